@@ -88,8 +88,8 @@ void serve_requests(BrivaneApp& app, ControlRequests& requests) {
     };
 }
 
-Hooks::Hooks(BrivaneApp& app, const std::atomic<bool>& stop)
-    : app_(app), stop_(stop), no_native_menu_(std::getenv("BRIVANE_NO_NATIVE_MENU") != nullptr) {}
+Hooks::Hooks(BrivaneApp& app, const std::atomic<bool>& stop, bool ask)
+    : app_(app), stop_(stop), no_native_menu_(std::getenv("BRIVANE_NO_NATIVE_MENU") != nullptr), ask_(ask) {}
 
 void Hooks::logic(brivane::ui::kit::Frame& frame) {
     if (!no_native_menu_ && menu_language_ != app_.ui_state.language) {
@@ -97,6 +97,17 @@ void Hooks::logic(brivane::ui::kit::Frame& frame) {
         menu_language_ = app_.ui_state.language;
     }
     if (menu_) menu_->poll(app_);
+    if (ask_ && stop_) {
+        const unsigned requests = quit_signal_count();
+        if (requests != quit_requests_seen_) {
+            // Whatever the answers, nothing typed is lost if the system does not wait for them.
+            if (app_.session.recovery_dir)
+                (void)brivane::engine::recovery::save(app_.session, *app_.session.recovery_dir);
+            if (quit_requests_seen_ == 0) brivane::ui::closing::quit(app_);
+            else app_.quit_requested = true;
+            quit_requests_seen_ = requests;
+        }
+    }
     app_.logic(frame);
 }
 
@@ -123,6 +134,14 @@ void block_quit_signals() {
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
 }
 
+namespace {
+
+std::atomic<unsigned> g_quit_signals{0};
+
+}  // namespace
+
+unsigned quit_signal_count() { return g_quit_signals; }
+
 const std::atomic<bool>& watch_quit_signals(std::shared_ptr<Waker> waker) {
     // Blocked in every thread and taken by one thread that wakes the loop, so no handler runs
     // in signal context.
@@ -132,6 +151,7 @@ const std::atomic<bool>& watch_quit_signals(std::shared_ptr<Waker> waker) {
     std::thread([set, waker] {
         int sig = 0;
         while (sigwait(&set, &sig) == 0) {
+            ++g_quit_signals;
             quit = true;
             waker->wake();
         }
@@ -178,6 +198,8 @@ void exit_app(BrivaneApp& app, ControlRequests& requests) {
     app.widget_replies.clear();
     requests.close(std::chrono::seconds(2));
     save_settings(app);
+    // A clean exit leaves no lock behind; one with documents kept for recovery keeps it.
+    if (app.session.recovery_dir) brivane::engine::recovery::release(*app.session.recovery_dir);
     record("Exiting application");
     std::fflush(nullptr);
     // The server's threads never stop: leave without running destructors under them.

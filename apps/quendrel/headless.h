@@ -23,15 +23,18 @@ namespace quendrel {
 void serve_requests(brivane::ui::BrivaneApp& app, ControlRequests& requests);
 
 // The frame hooks over the app object; the loop ends when the app asks to quit or `stop` is set.
+// With `ask` (a window, where someone can answer), a quit request of the system asks about
+// unsaved documents as the Quit item does, once their recovery copies are written; a second
+// request ends the program at once.
 class Hooks : public brivane::ui::kit::App {
 public:
-    Hooks(brivane::ui::BrivaneApp& app, const std::atomic<bool>& stop);
+    Hooks(brivane::ui::BrivaneApp& app, const std::atomic<bool>& stop, bool ask = false);
     void raw_input_hook(std::vector<brivane::ui::input::Event>& events) override { app_.raw_input_hook(events); }
     // The native menu bar's upkeep (installed on the first frame and again after a change of
     // language), then the app's logic.
     void logic(brivane::ui::kit::Frame& frame) override;
     void ui() override { app_.ui(); }
-    bool done() const override { return app_.quit_requested || stop_; }
+    bool done() const override { return app_.quit_requested || (stop_ && !ask_); }
     // The recovery timer fires once its interval has passed, not at the instant it ends.
     std::optional<double> wake_at() const override;
 
@@ -39,6 +42,8 @@ private:
     brivane::ui::BrivaneApp& app_;
     const std::atomic<bool>& stop_;
     const bool no_native_menu_;  // BRIVANE_NO_NATIVE_MENU set at start
+    const bool ask_;
+    unsigned quit_requests_seen_ = 0;
     std::optional<NativeMenu> menu_;
     std::optional<std::string> menu_language_;  // the language of the last install
 };
@@ -48,6 +53,8 @@ private:
 void block_quit_signals();
 // SIGTERM, SIGINT and SIGHUP become quit requests: the flag returned is set and `waker` woken.
 const std::atomic<bool>& watch_quit_signals(std::shared_ptr<Waker> waker);
+// How many quit signals have come since `watch_quit_signals`.
+unsigned quit_signal_count();
 
 // The creation step: the engine session with its recovered documents, the app object with the
 // host's services, the settings, the control server (its receiving end in `requests`) and the

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,7 +52,10 @@ public:
         glfwSetMouseButtonCallback(window_, on_button);
         glfwSetScrollCallback(window_, on_scroll);
         glfwSetDropCallback(window_, on_drop);
+        glfwSetWindowCloseCallback(window_, on_close);
     }
+    // What the window's close button asks for; the window stays open until the app quits.
+    std::function<void()> on_close_request;
     ~Window() override {
         glfwDestroyWindow(window_);
         for (GLFWcursor* cursor : cursors_)
@@ -186,6 +190,13 @@ private:
         of(w).raw_.push_back(input::Scroll{static_cast<float>(dx) * notch, static_cast<float>(dy) * notch, std::nullopt});
     }
 
+    static void on_close(GLFWwindow* w) {
+        Window& self = of(w);
+        if (!self.on_close_request) return;
+        glfwSetWindowShouldClose(w, GLFW_FALSE);
+        self.on_close_request();
+    }
+
     static void on_drop(GLFWwindow* w, int count, const char** paths) {
         Window& self = of(w);
         for (int i = 0; i < count; ++i)
@@ -274,7 +285,9 @@ int run_windowed(LaunchArgs launch) {
     ControlRequests requests;
     std::unique_ptr<brivane::ui::BrivaneApp> app = create_app(launch, waker, requests, std::move(services));
     app->textures = &glyph_textures;  // the canvas's page images live in the same context
-    Hooks hooks(*app, quit);
+    // Closing the window is quitting: unsaved documents are asked about first.
+    window->on_close_request = [&app = *app] { brivane::ui::closing::quit(app); };
+    Hooks hooks(*app, quit, true);
     kit::FrameLoop loop(*window, hooks);
     loop.run();
 

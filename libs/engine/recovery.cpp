@@ -208,6 +208,20 @@ void discard(const fs::path& folder, std::uint64_t uid) {
     fs::remove(folder / (base + ".json"), ec);
 }
 
+void release(const fs::path& folder) {
+    Sessions& s = sessions();
+    std::lock_guard lock(s.mutex);
+    const auto held = s.locks.find(folder);
+    if (held == s.locks.end()) return;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        if (it->path().filename().string().starts_with(s.prefix + "-")) return;
+    if (ec) return;
+    fs::remove(folder / (s.prefix + ".lock"), ec);
+    ::close(held->second);
+    s.locks.erase(held);
+}
+
 json::Value list(const fs::path& folder) {
     Held held;
     json::Value out = json::Value::array();

@@ -30,6 +30,10 @@ std::optional<std::filesystem::path> default_dir();
 // Removes the two recovery files of document `uid` of this process; failures are ignored.
 void discard(const std::filesystem::path& folder, std::uint64_t uid);
 
+// At a clean exit: gives up this session's lock in `folder` and removes its lock file, unless
+// documents of this session are still kept there for the next start to reopen.
+void release(const std::filesystem::path& folder);
+
 // The documents of ended sessions in `folder`: [{"file", "path", "saved", "title", "uid"}].
 json::Value list(const std::filesystem::path& folder);
 // Reopens the documents of ended sessions as unsaved documents with their paths, and renames

@@ -27,6 +27,7 @@
 #include "geom/units.h"
 #include "json/value.h"
 #include "render/renderer.h"
+#include "ui/closing.h"
 #include "ui/input.h"
 #include "ui/kit/frame.h"
 #include "ui/kit/log.h"
@@ -318,9 +319,12 @@ public:
     // open is an error.
     using PickThen = std::function<std::expected<json::Value, std::string>(BrivaneApp&, Picked)>;
     std::expected<json::Value, std::string> pick(PickRequest request, PickThen then);
-    // Whether a picker is open: while one is, shortcuts do nothing, and the main window's input
-    // is dropped as long as the picker is a window of its own.
-    bool picking() const { return pending_pick != nullptr; }
+    // Whether a picker is open, or the question before a close: while one is, shortcuts do
+    // nothing and the canvas takes no input, and the main window's input is dropped as long as
+    // the picker is a window of its own.
+    bool picking() const { return pending_pick != nullptr || closing != nullptr; }
+    // A close or quit asked by the user, while it waits for answers (`closing::quit`).
+    std::shared_ptr<CloseRequest> closing;
     // Test runs only: the answers of the next picks, oldest first ("test.pick").
     std::deque<Picked> queued_picks;
     struct PendingPick {
@@ -330,8 +334,11 @@ public:
         std::shared_ptr<file_dialog::State> dialog;  // the in-window dialog's
     };
     std::shared_ptr<PendingPick> pending_pick;
-    // Where the in-window dialog starts: the folder it was last left in, else the working folder.
+    // The folder the in-window dialog was last left in.
     std::string pick_folder_hint;
+    // Where the in-window dialog starts: the active document's folder, else the folder it was
+    // last left in, else the home folder.
+    std::string pick_start_folder() const;
     // Takes an outside picker's answer, once it is there, and runs what waited for it.
     void poll_pick();
     // Draws the in-window file dialog while it is open, and runs what waited for its answer.

@@ -248,6 +248,7 @@ void BrivaneApp::ui() {
     story_editor::show(*this);
     dialogs::show(*this);
     show_file_dialog();
+    closing::show(*this);
     about::show(*this);
     indesign::show(*this);
     menus::palette(*this);

@@ -17,6 +17,7 @@
 #include "ui/canvas/view.h"
 #include "ui/canvas/worker.h"
 #include "ui/dialogs/confirm.h"
+#include "ui/dialogs/file_dialog.h"
 #include "ui/menus/bar.h"
 #include "ui/menus/menu_table.h"
 #include "ui/menus/ui_commands.h"
@@ -335,13 +336,18 @@ json::Value inspect(const BrivaneApp& app) {
         if (app.pending_pick) {
             static constexpr const char* MODES[] = {"open", "openSeveral", "save", "folder"};
             const PickRequest& r = app.pending_pick->request;
-            out["picker"] = {{"inWindow", app.pending_pick->dialog != nullptr},
+            const auto& dialog = app.pending_pick->dialog;
+            out["picker"] = {{"inWindow", dialog != nullptr},
                              {"kind", r.kind},
                              {"mode", MODES[static_cast<int>(r.mode)]},
+                             {"replace", dialog && dialog->replace ? json::Value(*dialog->replace) : json::Value()},
                              {"suggested", r.suggested}};
         } else {
             out["picker"] = nullptr;
         }
+        // The question before a close, as shown; null when none is asked.
+        const std::string question = closing::question(app);
+        out["closeQuestion"] = question.empty() ? json::Value() : json::Value(question);
     }
     return out;
 }

@@ -2,6 +2,9 @@
 // files, whatever answers it.
 #include "ui/pick.h"
 
+#include <sys/stat.h>
+
+#include <cstdlib>
 #include <initializer_list>
 
 #include "ui/app.h"
@@ -85,11 +88,77 @@ bool passes(const FileFilter& filter, std::string_view name) {
     if (filter.extensions.empty()) return true;
     const auto dot = name.rfind('.');
     if (dot == std::string_view::npos || dot == 0) return false;
-    const std::string_view ext = name.substr(dot + 1);
+    const std::string ext = ascii_lowercase(name.substr(dot + 1));
     for (const std::string& e : filter.extensions)
-        if (e == ext) return true;
+        if (ascii_lowercase(e) == ext) return true;
     return false;
 }
+
+FileFilter all_files_filter() { return {"All files", {}}; }
+
+namespace pick_parts {
+
+std::string_view file_name(std::string_view path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+bool exists(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+}  // namespace pick_parts
+
+bool has_extension(std::string_view path) {
+    const std::string_view name = pick_parts::file_name(path);
+    const auto dot = name.rfind('.');
+    return dot != std::string_view::npos && dot > 0 && dot + 1 < name.size();
+}
+
+std::string with_extension(std::string_view path, std::string_view extension) {
+    if (extension.empty() || has_extension(path) || pick_parts::file_name(path).empty()) return std::string(path);
+    const std::string_view name = pick_parts::file_name(path);
+    if (name == "." || name == "..") return std::string(path);
+    std::string out(path);
+    if (out.ends_with('.')) out.pop_back();  // "report." is "report" with its dot typed
+    out += '.';
+    out += extension;
+    return out;
+}
+
+std::string without_extension(std::string_view name) {
+    if (!has_extension(name)) return std::string(name);
+    return std::string(name.substr(0, name.rfind('.')));
+}
+
+SaveTarget save_target(const PickRequest& request, std::string_view picked) {
+    SaveTarget target{with_extension(picked, request.extension), false};
+    target.asks_again = target.path != picked && pick_parts::exists(target.path);
+    return target;
+}
+
+namespace pick_parts {
+
+// A save's step behind the extension rule: the picked path gets the request's extension; when
+// that names another file that exists, the user is asked before it is replaced.
+BrivaneApp::PickThen saving_step(PickRequest request, BrivaneApp::PickThen then) {
+    return [request = std::move(request), then = std::move(then)](
+               BrivaneApp& app, Picked paths) -> std::expected<json::Value, std::string> {
+        if (paths.empty()) return then(app, std::move(paths));
+        SaveTarget target = save_target(request, paths.front());
+        if (!target.asks_again) return then(app, Picked{std::move(target.path)});
+        auto pending = std::make_shared<BrivaneApp::PendingPick>();
+        pending->request = request;
+        pending->then = then;
+        pending->dialog = std::make_shared<file_dialog::State>(file_dialog::confirm_replace(request, target.path));
+        app.pending_pick = std::move(pending);
+        if (app.request_repaint) app.request_repaint();
+        return json::Value();
+    };
+}
+
+}  // namespace pick_parts
 
 std::expected<json::Value, std::string> BrivaneApp::pick(PickRequest request, PickThen then) {
     if (pending_pick) {
@@ -97,6 +166,8 @@ std::expected<json::Value, std::string> BrivaneApp::pick(PickRequest request, Pi
         status(error);
         return std::unexpected(std::move(error));
     }
+    if (request.mode == PickMode::Save && !request.extension.empty())
+        then = pick_parts::saving_step(request, std::move(then));
     if (!queued_picks.empty()) {
         Picked answer = std::move(queued_picks.front());
         queued_picks.pop_front();
@@ -116,7 +187,7 @@ std::expected<json::Value, std::string> BrivaneApp::pick(PickRequest request, Pi
         pending_pick = pending;
         services.pick_async(request, pending->mailbox, request_repaint ? request_repaint : std::function<void()>());
     } else {
-        pending->dialog = std::make_shared<file_dialog::State>(file_dialog::start(request, pick_folder_hint));
+        pending->dialog = std::make_shared<file_dialog::State>(file_dialog::start(request, pick_start_folder()));
         pending_pick = pending;
         if (request_repaint) request_repaint();
     }
@@ -137,10 +208,20 @@ void BrivaneApp::poll_pick() {
         // The outside picker could not run: the in-window dialog asks instead.
         pending_pick->mailbox.reset();
         pending_pick->dialog =
-            std::make_shared<file_dialog::State>(file_dialog::start(pending_pick->request, pick_folder_hint));
+            std::make_shared<file_dialog::State>(file_dialog::start(pending_pick->request, pick_start_folder()));
         return;
     }
     finish_pick(std::move(*answer));
+}
+
+std::string BrivaneApp::pick_start_folder() const {
+    if (const engine::DocState* state = session.active_state(); state && state->path) {
+        const std::string folder = state->path->parent_path().string();
+        if (!folder.empty() && folder[0] == '/') return folder;
+    }
+    if (!pick_folder_hint.empty()) return pick_folder_hint;
+    const char* home = std::getenv("HOME");
+    return home && *home == '/' ? std::string(home) : std::string("/");
 }
 
 void BrivaneApp::show_file_dialog() {
@@ -148,7 +229,7 @@ void BrivaneApp::show_file_dialog() {
     // The dialog may finish the pick, and the step it runs may ask for another.
     const std::shared_ptr<file_dialog::State> dialog = pending_pick->dialog;
     if (auto answer = file_dialog::show(*dialog)) {
-        pick_folder_hint = dialog->folder;
+        if (!dialog->confirm_only) pick_folder_hint = dialog->folder;
         finish_pick(std::move(*answer));
     }
 }

@@ -21,6 +21,9 @@ struct PickRequest {
     PickMode mode = PickMode::Open;
     std::string kind;       // which files the open modes offer (`open_filters`)
     std::string suggested;  // the file name a save dialog starts with
+    // What a save adds to a typed name that has no extension of its own ("qdrl", "pdf"), before
+    // any question about replacing a file; empty: the name is taken as typed.
+    std::string extension{};
     bool operator==(const PickRequest&) const = default;
 };
 
@@ -40,9 +43,30 @@ struct FileFilter {
 std::vector<FileFilter> open_filters(std::string_view kind);
 
 // Whether a file name passes a filter: its extension (after the last dot, not a leading one)
-// equals one of the filter's, exactly as the filter lists it. A filter without extensions
-// passes every name.
+// equals one of the filter's, capitals and small letters alike (a camera's PHOTO.JPG is a
+// "jpg"). A filter without extensions passes every name.
 bool passes(const FileFilter& filter, std::string_view name);
+
+// The filter that lists every file, offered last by the in-window dialog.
+FileFilter all_files_filter();
+
+// Whether the file name of a path has an extension: a dot after its first character.
+bool has_extension(std::string_view path);
+// The path with ".{extension}" added when its file name has no extension (and `extension` is
+// not empty); else the path unchanged.
+std::string with_extension(std::string_view path, std::string_view extension);
+// A file name without its extension: "report.qdrl" gives "report"; a name without one, or a
+// leading dot's ("." files), unchanged.
+std::string without_extension(std::string_view name);
+
+// The path a save will write: the picked path with the request's extension added. When that
+// adds an extension and names a file that exists, the picker's own question (if any) was about
+// another name: `asks_again` is then true, and the caller asks before replacing it.
+struct SaveTarget {
+    std::string path;
+    bool asks_again = false;
+};
+SaveTarget save_target(const PickRequest& request, std::string_view picked);
 
 // Where an outside picker leaves its answer for the frame loop to take: written once, from the
 // picker's thread. `ran` is false when the picker could not run at all (the in-window dialog then

@@ -22,6 +22,7 @@
 #include <tuple>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -29,6 +30,8 @@
 #include "images/png_out.h"
 #include "program.h"
 #include "ui/app.h"
+#include "ui/closing.h"
+#include "ui/dialogs/file_dialog.h"
 #include "ui/kit/platform.h"
 #include "ui/theme.h"
 
@@ -924,7 +927,9 @@ TEST_F(Xvfb, TheWindowGoesOnWhileAPickerIsOpen) {
     ASSERT_EQ(app.call("ui.menu.invoke", {{"command", "app.openDialog"}})["ok"], true);
     const auto picker = [&] { return app.call("ui.inspect")["result"]["picker"]; };
     ASSERT_TRUE(eventually([&] { return picker().is_object(); }));
-    EXPECT_EQ(picker(), (Value{{"inWindow", false}, {"kind", "open"}, {"mode", "open"}, {"suggested", ""}}));
+    EXPECT_EQ(
+        picker(),
+        (Value{{"inWindow", false}, {"kind", "open"}, {"mode", "open"}, {"replace", nullptr}, {"suggested", ""}}));
     // Frames go on: a screenshot is a frame drawn after the request.
     const fs::path shot = home_ / "shot.png";
     EXPECT_EQ(app.call("ui.screenshot", {{"path", shot.string()}})["ok"], true);
@@ -2182,6 +2187,147 @@ TEST_F(Xvfb, KeysStayInTheFieldThatHasThem) {
         EXPECT_EQ(app.call("app.quit")["ok"], true);
         EXPECT_EQ(app.wait(), 0);
     }
+}
+
+// ---- closing with unsaved work, and files through the in-window dialog
+
+// A zenity that cannot open its window: the in-window dialog asks instead.
+std::string failing_zenity(const fs::path& home) {
+    const fs::path bin = home / "bin";
+    fs::create_directories(bin);
+    std::ofstream(bin / "zenity") << "#!/bin/sh\necho 'cannot open display' >&2\nexit 3\n";
+    fs::permissions(bin / "zenity", fs::perms::owner_all);
+    return "PATH=" + bin.string() + ":/usr/bin:/bin";
+}
+
+// The window's image; whether it was taken and reads as a PNG of the window's size.
+bool window_shot(Program& app, const fs::path& shot) {
+    if (app.call("ui.screenshot", {{"path", shot.string()}})["ok"] != true) return false;
+    const auto image = brivane::images::decode_rgba(bytes_of(shot));
+    return image && image->width > 0 && image->height > 0;
+}
+
+// The recovery folder's lock files.
+std::size_t lock_files(const fs::path& home) {
+    std::size_t n = 0;
+    std::error_code ec;
+    for (fs::directory_iterator it(home / ".local/state/Brivane/Recovery", ec), end; !ec && it != end; it.increment(ec))
+        n += it->path().extension() == ".lock";
+    return n;
+}
+
+// A real Ctrl+Q with a changed document asks before anything is lost: Cancel keeps the program,
+// Save of the untitled document goes through the picker (a bare name gets ".qdrl") and then the
+// program ends, leaving no recovery lock; in another run Don't Save ends it without a file. The
+// question in French, the default, and in English.
+TEST_F(Xvfb, QuitWithUnsavedWorkAsksFirst) {
+    for (const char* language : {"fr", ""}) {
+        SCOPED_TRACE(language);
+        for (const bool save : {true, false}) {
+            fs::create_directories(home_ / ".local/state/Brivane/Recovery");  // the session locks it
+            Program app(home_, window_env());
+            ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
+            ASSERT_TRUE(eventually([&] { return lock_files(home_) == 1; }));
+            RealClicks real(app, [this](const std::string& c) { return tool(c); });
+            app.ok("ui.set", {{"language", language}});
+            app.command("file.new", {{"width", 300}, {"height", 200}, {"pages", 1}});
+            app.command("frame.create", {{"rect", {20, 20, 200, 120}}, {"content", "text"}});
+            const std::string title = app.ok("ui.inspect")["documents"][0]["title"];
+            const auto question = [&] { return app.ok("ui.inspect")["closeQuestion"]; };
+            const auto ctrl_q = [&] { return tool("xdotool keydown ctrl key q keyup ctrl").first; };
+            const std::string want =
+                *language ? "Enregistrer les modifications de \u00AB " + title + " \u00BB avant de fermer ?"
+                          : "Save changes to \u201C" + title + "\u201D before closing?";
+            ASSERT_TRUE(app.drawn_widget(brivane::ui::TEST_FIELD).is_object());
+            ASSERT_TRUE(ctrl_q());
+            ASSERT_TRUE(eventually([&] { return question().is_string(); }));
+            EXPECT_EQ(question(), want);
+            ASSERT_TRUE(app.drawn_widget(brivane::ui::closing::QUESTION).is_object());
+            EXPECT_TRUE(window_shot(app, home_ / fmt::format("quit-{}-{}.png", *language ? language : "en", save)));
+            if (save) {
+                ASSERT_TRUE(tool("xdotool key Escape").first);  // Cancel
+                ASSERT_TRUE(eventually([&] { return question().is_null(); }));
+                EXPECT_EQ(app.ok("ui.inspect")["status"], "Quit cancelled: the program stays open");
+                EXPECT_EQ(app.ok("ui.inspect")["documents"].size(), 1u);
+                ASSERT_TRUE(ctrl_q());
+                ASSERT_TRUE(eventually([&] { return question().is_string(); }));
+                ASSERT_EQ(app.call("test.pick", {{"path", (home_ / "Kept").string()}})["ok"], true);
+                ASSERT_TRUE(real.click("Save"));
+            } else {
+                ASSERT_TRUE(real.click(std::string(brivane::ui::closing::DONT_SAVE)));
+            }
+            const int status = app.wait();
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+            EXPECT_EQ(fs::exists(home_ / "Kept.qdrl"), save);
+            EXPECT_EQ(lock_files(home_), 0u);
+            fs::remove(home_ / "Kept.qdrl");
+        }
+    }
+}
+
+// File › Save As… in the in-window dialog, the name "report" typed over the suggested one in a
+// folder that holds report.qdrl: the question names report.qdrl, and Replace writes it.
+TEST_F(Xvfb, SaveAsABareNameOverADocumentAsks) {
+    std::vector<std::string> env = window_env();
+    env.push_back(failing_zenity(home_));
+    Program app(home_, env);
+    ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
+    RealClicks real(app, [this](const std::string& c) { return tool(c); });
+    const fs::path report = home_ / "docs" / "report.qdrl";
+    fs::create_directories(report.parent_path());
+    app.command("file.new", {{"width", 300}, {"height", 200}, {"pages", 1}});
+    app.command("file.saveAs", {{"path", report.string()}});
+    const auto before = fs::file_size(report);
+    app.command("frame.create", {{"rect", {20, 20, 200, 120}}, {"content", "text"}});
+    const auto picker = [&] { return app.ok("ui.inspect")["picker"]; };
+
+    ASSERT_TRUE(real.file_menu("Save As…"));
+    ASSERT_TRUE(eventually([&] { return picker().is_object() && picker()["inWindow"] == true; })) << picker();
+    EXPECT_EQ(picker()["suggested"], "report.qdrl");
+    ASSERT_TRUE(real.click(std::string(brivane::ui::file_dialog::NAME_KEY)));
+    ASSERT_TRUE(tool("xdotool keydown ctrl key a keyup ctrl").first);
+    ASSERT_TRUE(tool("xdotool type --delay 30 report").first);
+    ASSERT_TRUE(eventually([&] { return app.test_widget(brivane::ui::file_dialog::NAME_KEY)["text"] == "report"; }));
+    ASSERT_TRUE(real.click("OK"));
+    // The dialog starts in the document's folder; the question is about the file to be written.
+    ASSERT_TRUE(eventually([&] { return picker().is_object() && picker()["replace"].is_string(); })) << picker();
+    EXPECT_EQ(picker()["replace"], report.string());
+    EXPECT_EQ(fs::file_size(report), before);
+    EXPECT_TRUE(window_shot(app, home_ / "replace.png"));
+    ASSERT_TRUE(real.click("Replace"));
+    ASSERT_TRUE(eventually([&] { return picker().is_null(); }));
+    EXPECT_NE(fs::file_size(report), before);
+    EXPECT_FALSE(fs::exists(home_ / "docs" / "report"));
+    EXPECT_EQ(app.ok("ui.inspect")["documents"][0]["dirty"], false);
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+    EXPECT_EQ(app.wait(), 0);
+}
+
+// A camera's PHOTO.JPG is listed by the in-window Place dialog (which starts in the home folder
+// for a document never saved) and placed with real clicks.
+TEST_F(Xvfb, PlacesAPhotoWithACapitalExtension) {
+    std::vector<std::string> env = window_env();
+    env.push_back(failing_zenity(home_));
+    Program app(home_, env);
+    ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
+    RealClicks real(app, [this](const std::string& c) { return tool(c); });
+    ASSERT_TRUE(tool("convert -size 120x80 xc:red '" + (home_ / "PHOTO.JPG").string() + "'").first);
+    app.command("file.new", {{"width", 300}, {"height", 200}, {"pages", 1}});
+    const auto picker = [&] { return app.ok("ui.inspect")["picker"]; };
+    ASSERT_TRUE(real.file_menu("Place…"));
+    ASSERT_TRUE(eventually([&] { return picker().is_object() && picker()["inWindow"] == true; })) << picker();
+    ASSERT_TRUE(app.drawn_widget("PHOTO.JPG").is_object());
+    EXPECT_TRUE(window_shot(app, home_ / "place.png"));
+    ASSERT_TRUE(real.click("PHOTO.JPG"));
+    ASSERT_TRUE(real.click("OK"));
+    ASSERT_TRUE(eventually([&] { return picker().is_null(); }));
+    // The photo is the document's one link.
+    EXPECT_TRUE(eventually([&] {
+        return app.run("links.list")["result"].dump().find((home_ / "PHOTO.JPG").string()) != std::string::npos;
+    })) << app.run("links.list")
+        << app.ok("ui.inspect")["status"];
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+    EXPECT_EQ(app.wait(), 0);
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "ui/actions/export.h"
 
-#include <filesystem>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -25,10 +24,13 @@ using Bytes = std::vector<std::uint8_t>;
 
 // Runs `step` with the args' path, else with the path the user picks in a save dialog; a
 // cancelled dialog writes nothing and says so.
+// A name typed without an extension gets `extension`.
 using Step = std::function<Answer(BrivaneApp&, const std::string& path)>;
-Answer with_path(BrivaneApp& app, const json::Value& args, const std::string& suggested, Step step) {
+Answer with_path(BrivaneApp& app, const json::Value& args, std::string_view extension, const std::string& suggested,
+                 Step step) {
     if (auto path = text(args, "path")) return step(app, *path);
-    return app.pick({PickMode::Save, "", suggested}, [step = std::move(step)](BrivaneApp& app, Picked paths) -> Answer {
+    return app.pick({PickMode::Save, "", suggested, std::string(extension)},
+                    [step = std::move(step)](BrivaneApp& app, Picked paths) -> Answer {
         if (paths.empty()) {
             app.status("Export cancelled: nothing was written");
             return json::Value();
@@ -58,16 +60,21 @@ std::expected<Bytes, std::string> payload(const json::Value& result, std::string
 }  // namespace actions_export
 
 std::string with_doc_ext(std::string_view name) {
-    const std::string file = std::filesystem::path(std::string(name)).filename().string();
-    const auto dot = file.find('.', 1);
-    if (!file.empty() && file != "." && file != ".." && dot != std::string::npos) return std::string(name);
-    return fmt::format("{}.{}", name, "qdrl");
+    // An empty name stays a name: the save command says what is missing.
+    if (name.empty() || name.ends_with('/')) return fmt::format("{}.{}", name, DOC_EXT);
+    return with_extension(name, DOC_EXT);
+}
+
+std::string doc_stem(const BrivaneApp& app) {
+    const engine::DocState* state = app.session.active_state();
+    if (!state) return std::string();
+    return state->path ? without_extension(state->title()) : state->title();
 }
 
 Answer export_pdf(BrivaneApp& app, const json::Value& args) {
     namespace x = actions_export;
     if (!app.session.active_state()) return std::unexpected(std::string("no document"));
-    return x::with_path(app, args, fmt::format("{}.pdf", doc_title(app)), [args](BrivaneApp& app, const std::string& path) -> Answer {
+    return x::with_path(app, args, "pdf", fmt::format("{}.pdf", doc_stem(app)), [args](BrivaneApp& app, const std::string& path) -> Answer {
         json::Value options = args.is_object() ? args : json::Value::object();
         options.erase("path");
         if (!options.contains("bleed")) options["bleed"] = true;
@@ -93,7 +100,7 @@ Answer export_png(BrivaneApp& app, const json::Value& args) {
         return canvas::current_page(app).value_or(0);
     }();
     const double scale = number(args, "scale").value_or(2.0);
-    return x::with_path(app, args, fmt::format("{}-p{}.png", doc_title(app), page + 1),
+    return x::with_path(app, args, "png", fmt::format("{}-p{}.png", doc_stem(app), page + 1),
                         [page, scale](BrivaneApp& app, const std::string& path) -> Answer {
         const engine::DocState* state = app.session.active_state();
         if (!state) return std::unexpected(std::string("no document"));
@@ -114,7 +121,7 @@ Answer export_png(BrivaneApp& app, const json::Value& args) {
 Answer export_idml(BrivaneApp& app, const json::Value& args) {
     namespace x = actions_export;
     if (!app.session.active_state()) return std::unexpected(std::string("no document"));
-    return x::with_path(app, args, fmt::format("{}.idml", doc_title(app)), [](BrivaneApp& app, const std::string& path) -> Answer {
+    return x::with_path(app, args, "idml", fmt::format("{}.idml", doc_stem(app)), [](BrivaneApp& app, const std::string& path) -> Answer {
         auto result = app.run("file.exportIdml", json::Value::object());
         if (!result) return std::unexpected(result.error());
         auto bytes = x::payload(*result, "file.exportIdml", false);
@@ -128,7 +135,7 @@ Answer export_idml(BrivaneApp& app, const json::Value& args) {
 Answer export_bytes(BrivaneApp& app, const json::Value& args, std::string_view extension, std::string_view command) {
     namespace x = actions_export;
     if (!app.session.active_state()) return std::unexpected(std::string("no document"));
-    return x::with_path(app, args, fmt::format("{}.{}", doc_title(app), extension),
+    return x::with_path(app, args, extension, fmt::format("{}.{}", doc_stem(app), extension),
                         [args, command = std::string(command)](BrivaneApp& app, const std::string& path) -> Answer {
         // The caller's options go with the command (the EPUB's cover among them), the path aside.
         json::Value params = args.is_object() ? args : json::Value::object();

@@ -19,7 +19,12 @@ Answer export_idml(BrivaneApp& app, const json::Value& args);
 // The shared road of the other exports: `command`, given the args without `path`, answers
 // with "text" or "base64".
 Answer export_bytes(BrivaneApp& app, const json::Value& args, std::string_view extension, std::string_view command);
+// The program's document extension.
+inline constexpr std::string_view DOC_EXT = "qdrl";
 // Adds the document extension when the path's file name has none.
 std::string with_doc_ext(std::string_view name);
+// The active document's title without the extension of the file it came from ("report" for
+// report.qdrl), the root of every suggested file name; empty without a document.
+std::string doc_stem(const BrivaneApp& app);
 
 }  // namespace brivane::ui::actions

@@ -29,7 +29,7 @@ const std::string& first(const Picked& paths) { return paths.front(); }
 // that name.
 Answer save_download(BrivaneApp& app) {
     if (!app.session.active_state()) return std::unexpected(std::string("no document"));
-    const std::string name = fmt::format("{}.{}", doc_title(app), "qdrl");
+    const std::string name = fmt::format("{}.{}", doc_stem(app), DOC_EXT);
     auto result = app.run("file.serialize", json::Value::object());
     if (!result) return std::unexpected(result.error());
     const json::Value* b = member(*result, "base64");
@@ -41,8 +41,8 @@ Answer save_download(BrivaneApp& app) {
 Answer save_dialog(BrivaneApp& app, Args) {
     if (app.services.offer_download) return save_download(app);
     const engine::DocState* state = app.session.active_state();
-    const std::string suggested = state ? fmt::format("{}.{}", doc_title(app), "qdrl") : std::string();
-    return app.pick({PickMode::Save, "", suggested}, [](BrivaneApp& app, Picked paths) -> Answer {
+    const std::string suggested = state ? fmt::format("{}.{}", doc_stem(app), DOC_EXT) : std::string();
+    return app.pick({PickMode::Save, "", suggested, std::string(DOC_EXT)}, [](BrivaneApp& app, Picked paths) -> Answer {
         // Not choosing a file leaves the document unsaved: an error, so that nobody takes it
         // for saved.
         if (paths.empty()) {
@@ -55,8 +55,8 @@ Answer save_dialog(BrivaneApp& app, Args) {
 
 Answer save_copy_dialog(BrivaneApp& app, Args) {
     const engine::DocState* state = app.session.active_state();
-    const std::string suggested = state ? fmt::format("{} copie.{}", doc_title(app), "qdrl") : std::string();
-    return app.pick({PickMode::Save, "", suggested}, [](BrivaneApp& app, Picked paths) -> Answer {
+    const std::string suggested = state ? fmt::format("{} copie.{}", doc_stem(app), DOC_EXT) : std::string();
+    return app.pick({PickMode::Save, "", suggested, std::string(DOC_EXT)}, [](BrivaneApp& app, Picked paths) -> Answer {
         if (paths.empty()) return cancelled(app, "Save a Copy cancelled: no copy was saved");
         return app.run("file.saveACopy", {{"path", with_doc_ext(first(paths))}});
     });
@@ -94,7 +94,7 @@ Answer write_swatches(BrivaneApp& app, const std::string& path) {
 
 Answer save_swatches(BrivaneApp& app, Args args) {
     if (std::optional<std::string> path = text(args, "path")) return write_swatches(app, *path);
-    return app.pick({PickMode::Save, "", "Swatches.ase"}, [](BrivaneApp& app, Picked paths) -> Answer {
+    return app.pick({PickMode::Save, "", "Swatches.ase", "ase"}, [](BrivaneApp& app, Picked paths) -> Answer {
         if (paths.empty()) return cancelled(app, "Save Swatches cancelled: nothing was written");
         return write_swatches(app, first(paths));
     });
@@ -102,7 +102,7 @@ Answer save_swatches(BrivaneApp& app, Args args) {
 
 Answer package(BrivaneApp& app, Args) {
     const engine::DocState* state = app.session.active_state();
-    const std::string suggested = state ? fmt::format("{} Folder", doc_title(app)) : std::string();
+    const std::string suggested = state ? fmt::format("{} Folder", doc_stem(app)) : std::string();
     return app.pick({PickMode::Save, "", suggested}, [](BrivaneApp& app, Picked paths) -> Answer {
         if (paths.empty()) return cancelled(app, "Package cancelled: nothing was packaged");
         auto result = app.run("file.package", {{"dir", first(paths)}});

@@ -58,7 +58,7 @@ void doc_tabs(BrivaneApp& app, kit::EdgeAreas& central) {
     }
     painter.line({strip.x0, strip.y1 - 0.5f}, {strip.x1, strip.y1 - 0.5f}, 1, t.bar_border);
     kit::end_area();
-    if (close) (void)app.run("file.close", {{"index", *close}});
+    if (close) closing::close_document(app, *close);
     else if (activate) (void)app.run("file.activate", {{"index", *activate}});
 }
 

@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
 #include <fmt/format.h>
 #include <imgui.h>
 
+#include "doc/text.h"
 #include "ui/kit/input.h"
 #include "ui/kit/layout.h"
 #include "ui/kit/log.h"
@@ -38,6 +40,17 @@ bool is_folder(const std::string& path) {
 bool exists(const std::string& path) {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0;
+}
+
+bool is_file(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);  // never a pipe or a device
+}
+
+std::string home_folder() {
+    const char* home = std::getenv("HOME");
+    if (home && *home == '/' && is_folder(home)) return home;
+    return "/";
 }
 
 bool several(const State& s) { return s.request.mode == PickMode::OpenSeveral; }
@@ -101,6 +114,13 @@ bool entry_row(const Entry& entry, std::size_t index, bool selected, const theme
     return clicked;
 }
 
+// Names as a person reads them: capitals and small letters together, then by bytes.
+bool name_order(const Entry& a, const Entry& b) {
+    const std::string fa = doc::text::lower(a.name), fb = doc::text::lower(b.name);
+    if (fa != fb) return fa < fb;
+    return a.name < b.name;
+}
+
 }  // namespace file_dialog_parts
 
 namespace parts = file_dialog_parts;
@@ -121,9 +141,8 @@ std::expected<std::vector<Entry>, std::string> list(const std::string& folder, c
         else if (!folders_only && (!filter || passes(*filter, name))) files.push_back({name, false});
     }
     if (ec) return std::unexpected(fmt::format("{}: {}", folder, ec.message()));
-    const auto by_name = [](const Entry& a, const Entry& b) { return a.name < b.name; };
-    std::ranges::sort(folders, by_name);
-    std::ranges::sort(files, by_name);
+    std::ranges::sort(folders, parts::name_order);
+    std::ranges::sort(files, parts::name_order);
     folders.insert(folders.end(), std::make_move_iterator(files.begin()), std::make_move_iterator(files.end()));
     return folders;
 }
@@ -151,13 +170,12 @@ bool valid_name(std::string_view name) {
 State start(const PickRequest& request, std::string folder) {
     State s;
     s.request = request;
-    if (request.mode == PickMode::Open || request.mode == PickMode::OpenSeveral) s.filters = open_filters(request.kind);
-    if (request.mode == PickMode::Save) s.name = request.suggested;
-    if (folder.empty() || folder[0] != '/' || !parts::is_folder(folder)) {
-        std::error_code ec;
-        const fs::path cwd = fs::current_path(ec);
-        folder = ec ? std::string("/") : cwd.string();
+    if (request.mode == PickMode::Open || request.mode == PickMode::OpenSeveral) {
+        s.filters = open_filters(request.kind);
+        if (!s.filters.empty()) s.filters.push_back(all_files_filter());
     }
+    if (request.mode == PickMode::Save) s.name = request.suggested;
+    if (folder.empty() || folder[0] != '/' || !parts::is_folder(folder)) folder = parts::home_folder();
     s.folder = folder;
     s.folder_text = folder;
     parts::relist(s);
@@ -179,17 +197,38 @@ void go_to(State& s, std::string folder) {
     s.chosen.clear();
 }
 
-void go_to_typed(State& s) {
+State confirm_replace(const PickRequest& request, std::string path) {
+    State s;
+    s.request = request;
+    s.folder = parent(path);
+    s.folder_text = s.folder;
+    s.replace = std::move(path);
+    s.confirm_only = true;
+    return s;
+}
+
+std::optional<Picked> go_to_typed(State& s) {
     std::string typed = s.folder_text;
     if (typed.empty()) {
         s.folder_text = s.folder;
-        return;
+        return std::nullopt;
     }
     if (typed[0] != '/') typed = join(s.folder, typed);
     // The path as typed, tidied by its text: "." and ".." steps are taken as written.
-    go_to(s, fs::path(typed).lexically_normal().string());
-    while (s.folder.size() > 1 && s.folder.back() == '/') s.folder.pop_back();
+    typed = fs::path(typed).lexically_normal().string();
+    while (typed.size() > 1 && typed.back() == '/') typed.pop_back();
+    if (parts::is_file(typed) && !parts::folders_only(s)) {
+        // A file: opened as it stands, whatever the filter; a save goes to its folder with its
+        // name, and OK then asks before replacing it.
+        s.error.clear();
+        if (!parts::saving(s)) return Picked{typed};
+        go_to(s, parent(typed));
+        s.name = fs::path(typed).filename().string();
+        return std::nullopt;
+    }
+    go_to(s, typed);
     s.folder_text = s.folder;
+    return std::nullopt;
 }
 
 void up(State& s) { go_to(s, parent(s.folder)); }
@@ -228,7 +267,8 @@ std::optional<Picked> ok(State& s) {
             s.error = s.name.empty() ? "Type a file name" : "A file name cannot hold \"/\"";
             return std::nullopt;
         }
-        const std::string path = join(s.folder, s.name);
+        // The extension goes on before the question: the question names the file written.
+        const std::string path = join(s.folder, with_extension(s.name, s.request.extension));
         if (parts::is_folder(path)) {
             go_to(s, path);
             return std::nullopt;
@@ -256,6 +296,7 @@ std::optional<Picked> ok(State& s) {
 std::optional<Picked> replace(State& s, bool yes) {
     std::optional<std::string> path = std::move(s.replace);
     s.replace.reset();
+    if (!yes && s.confirm_only) return Picked{};
     if (!yes || !path) return std::nullopt;
     return Picked{*path};
 }
@@ -291,16 +332,17 @@ std::optional<Picked> show(State& s) {
         ImGui::SameLine();
         const kit::TextFieldResponse typed =
             kit::TextField::singleline(FOLDER_KEY).width(parts::LIST_WIDTH - 110).show(s.folder_text);
-        if (typed.enter_pressed) go_to_typed(s);
+        if (typed.enter_pressed)
+            if (auto opened = go_to_typed(s)) answer = std::move(opened);
         ImGui::SameLine();
         if (kit::button("Up").clicked) up(s);
         if (s.filters.size() > 1) {
             const std::string combo_id = "##file_filter";
-            const std::string current = s.filters[std::min(s.filter, s.filters.size() - 1)].name;
+            const std::string current = kit::shown_text(s.filters[std::min(s.filter, s.filters.size() - 1)].name);
             ImGui::SetNextItemWidth(parts::LIST_WIDTH);
             if (ImGui::BeginCombo(combo_id.c_str(), current.c_str())) {
                 for (std::size_t i = 0; i < s.filters.size(); ++i) {
-                    const std::string item = s.filters[i].name + fmt::format("##filter_{}", i);
+                    const std::string item = kit::shown_text(s.filters[i].name) + fmt::format("##filter_{}", i);
                     if (ImGui::Selectable(item.c_str(), i == s.filter)) set_filter(s, i);
                 }
                 ImGui::EndCombo();
@@ -327,7 +369,8 @@ std::optional<Picked> show(State& s) {
             ImGui::SameLine();
             kit::TextField::singleline(NAME_KEY).width(parts::LIST_WIDTH - 60).show(s.name);
         }
-        if (!s.error.empty()) parts::plain_line(s.error, parts::ERROR_RED);
+        // The dialog's own refusals are translated; a folder's error is the system's text.
+        if (!s.error.empty()) parts::plain_line(kit::shown_text(s.error), parts::ERROR_RED);
         ImGui::Dummy(ImVec2(0, 10));
         const bool cancel = kit::button("Cancel").clicked || parts::key_pressed(input::Key::Escape);
         ImGui::SameLine();
@@ -337,7 +380,7 @@ std::optional<Picked> show(State& s) {
         ImGui::PopStyleColor(2);
         const bool enter = parts::key_pressed(input::Key::Enter) && !typed.enter_pressed && !typed.has_focus;
         if (cancel) answer = Picked{};
-        else if (pressed_ok || enter || double_clicked_file) answer = ok(s);
+        else if (!answer && (pressed_ok || enter || double_clicked_file)) answer = ok(s);
         ImGui::EndGroup();
     });
     if (answer) kit::clear_text_focus();

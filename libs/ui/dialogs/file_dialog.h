@@ -27,8 +27,8 @@ struct Entry {
 };
 
 // A folder's entries as the dialog lists them: its folders, then its files that `filter` passes
-// (all files when none; no files at all when `folders_only`), each group in byte order of the
-// names. Names starting with a dot are left out. The system's reason when it cannot be read.
+// (all files when none; no files at all when `folders_only`), each group in the order of the
+// names with their case folded ("Alpha", "beta", "Zeta"). Names starting with a dot are left out. The system's reason when it cannot be read.
 std::expected<std::vector<Entry>, std::string> list(const std::string& folder, const FileFilter* filter,
                                                     bool folders_only);
 
@@ -54,16 +54,21 @@ struct State {
     std::string error;  // why the last step did not go through
     // A save waiting for the user to say whether it may replace this file.
     std::optional<std::string> replace;
+    // Only the replace question, for a path another picker chose: no cancels the save.
+    bool confirm_only = false;
 };
 
-// A new dialog for the request, listing `folder` (the process's working folder when it cannot be
-// read, else "/").
+// A new dialog for the request, listing `folder` (the home folder when it cannot be read, else
+// "/"). The open modes offer the kind's filters, then "All files".
 State start(const PickRequest& request, std::string folder);
+// The question alone, before a save replaces `path`.
+State confirm_replace(const PickRequest& request, std::string path);
 
 // Lists another folder; the folder shown stays when it cannot be read (the error says why).
 void go_to(State& state, std::string folder);
-// The folder field's text, made absolute against the folder shown.
-void go_to_typed(State& state);
+// The folder field's text, made absolute against the folder shown. A path to a folder lists it;
+// a path to a file is the answer of the open modes, and for a save fills the name in its folder.
+std::optional<Picked> go_to_typed(State& state);
 void up(State& state);
 // A click on an entry: a folder is entered; a file is selected (added to the selection with
 // `add` when several may be chosen), and for a save its name fills the name field.
@@ -72,9 +77,11 @@ void click(State& state, const Entry& entry, bool add);
 void set_filter(State& state, std::size_t filter);
 
 // OK: the answer, or none while the dialog stays open (nothing chosen, a bad name, or a file the
-// save would replace, which waits in `replace`).
+// save would replace, which waits in `replace`). A saved name without an extension gets the
+// request's.
 std::optional<Picked> ok(State& state);
-// The answer to the replace question: yes gives the answer, no goes back to the dialog.
+// The answer to the replace question: yes gives the answer, no goes back to the dialog (or, for
+// the question alone, cancels).
 std::optional<Picked> replace(State& state, bool yes);
 
 // The English keys of its controls in the widget log.

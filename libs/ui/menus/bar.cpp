@@ -169,6 +169,7 @@ void activate(BrivaneApp& app, std::string_view id, const json::Value& args) {
         (void)app.run(id, args);
         return;
     }
+    if (closing::asked_by_person(app, id)) return;
     if (id == "edit.cut" || id == "edit.copy") {
         auto result = app.run(id, json::Value::object());
         if (result && result->is_object())

@@ -141,7 +141,8 @@ void palette(BrivaneApp& app) {
         return;
     }
     app.ui_state.palette_query.reset();
-    if (chosen) (void)app.run(chosen->id, chosen->args);
+    if (chosen && !(chosen->args.is_null() && closing::asked_by_person(app, chosen->id)))
+        (void)app.run(chosen->id, chosen->args);
 }
 
 }  // namespace brivane::ui::menus

@@ -240,7 +240,7 @@ TEST(ActionsFiles, SaveNamesAndPaths) {
 
     host.save_answer = (dir / "Copy").string();
     ASSERT_TRUE(app.run("app.saveCopyDialog", Value::object()));
-    EXPECT_EQ(host.suggested.back(), "Book.qdrl copie.qdrl");
+    EXPECT_EQ(host.suggested.back(), "Book copie.qdrl");  // the title without its file's extension
     EXPECT_EQ(*last_args(host, "file.saveACopy"), (Value{{"path", (dir / "Copy.qdrl").string()}}));
 
     // No document: an empty suggestion; the path still gets the extension.

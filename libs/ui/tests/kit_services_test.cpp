@@ -388,7 +388,7 @@ TEST(KitFrames, DriverRecordsTheAppsCommands) {
     EXPECT_EQ(snapshot["status"], app.ui_state.status_text);
     EXPECT_EQ(snapshot["pendingInput"], 0);
     EXPECT_EQ(snapshot["picker"], nullptr);
-    EXPECT_EQ(snapshot.size(), 13u);
+    EXPECT_EQ(snapshot.size(), 14u);
     app.widget_log.reset();
     EXPECT_EQ(brivane::ui::control::inspect(app).size(), 10u);
 }

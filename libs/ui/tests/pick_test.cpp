@@ -28,6 +28,11 @@ using brivane::ui::PickMode;
 using brivane::ui::Picked;
 using brivane::ui::PickRequest;
 
+std::string slurp_text(const fs::path& p) {
+    std::ifstream in(p);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 struct TempDir {
     fs::path path = fs::temp_directory_path() / fmt::format("pick_test_{}_{}", ::getpid(), counter()++);
     TempDir() { fs::create_directories(path); }
@@ -172,16 +177,22 @@ TEST(Pickers, AnAnswerThatComesLaterRunsTheStepThen) {
 
 TEST(FileDialog, ListsFoldersFirstThenFilesTheFilterPasses) {
     TempDir dir;
-    for (const char* name : {"b.qdrl", "a.idml", "notes.txt", ".hidden.qdrl", "c.QDRL"}) dir.file(name);
-    fs::create_directories(dir.path / "zeta");
-    fs::create_directories(dir.path / "Alpha");
-    fs::create_directories(dir.path / ".cache");
+    for (const char* name : {"b.qdrl", "a.idml", "notes.txt", ".hidden.qdrl", "c.QDRL", "Story.IDML"}) dir.file(name);
+    for (const char* folder : {"zeta", "Alpha", ".cache", "Z folder", "sub"}) fs::create_directories(dir.path / folder);
     const auto filters = brivane::ui::open_filters("open");
     const auto listed = fd::list(dir.path.string(), &filters[0], false);
     ASSERT_TRUE(listed) << listed.error();
-    EXPECT_EQ(*listed, (std::vector<fd::Entry>{{"Alpha", true}, {"zeta", true}, {"a.idml", false}, {"b.qdrl", false}}));
-    EXPECT_EQ(fd::list(dir.path.string(), nullptr, true)->size(), 2u);
-    EXPECT_EQ(fd::list(dir.path.string(), nullptr, false)->size(), 6u);
+    // Extensions in capitals pass; names in the order of their folded case, folders first.
+    EXPECT_EQ(*listed, (std::vector<fd::Entry>{{"Alpha", true},
+                                               {"sub", true},
+                                               {"Z folder", true},
+                                               {"zeta", true},
+                                               {"a.idml", false},
+                                               {"b.qdrl", false},
+                                               {"c.QDRL", false},
+                                               {"Story.IDML", false}}));
+    EXPECT_EQ(fd::list(dir.path.string(), nullptr, true)->size(), 4u);
+    EXPECT_EQ(fd::list(dir.path.string(), nullptr, false)->size(), 9u);
     EXPECT_FALSE(fd::list((dir.path / "none").string(), nullptr, false));
 
     const struct {
@@ -193,6 +204,99 @@ TEST(FileDialog, ListsFoldersFirstThenFilesTheFilterPasses) {
     EXPECT_TRUE(fd::valid_name("Book.qdrl"));
     EXPECT_TRUE(brivane::ui::passes({"x", {}}, "anything"));
     EXPECT_FALSE(brivane::ui::passes(filters[1], ".qdrl"));
+    const auto graphics = brivane::ui::open_filters("place")[1];
+    for (const char* name : {"PHOTO.JPG", "scan.Tiff", "a.b.png"})
+        EXPECT_TRUE(brivane::ui::passes(graphics, name)) << name;
+    for (const char* name : {"PHOTO.JPG.txt", "png", "jpg."}) EXPECT_FALSE(brivane::ui::passes(graphics, name)) << name;
+}
+
+// A save's extension goes on a bare name only; suggested names are the title without the
+// extension of its file, plus the output's own.
+TEST(SaveNames, ExtensionsAddedToBareNamesOnly) {
+    const struct {
+        const char* path;
+        const char* extension;
+        const char* want;
+    } cases[] = {
+        {"/tmp/report", "qdrl", "/tmp/report.qdrl"},
+        {"/tmp/report.qdrl", "qdrl", "/tmp/report.qdrl"},
+        {"/tmp/out", "pdf", "/tmp/out.pdf"},
+        {"/tmp/out.PDF", "pdf", "/tmp/out.PDF"},
+        {"/tmp/notes.txt", "rtf", "/tmp/notes.txt"},
+        {"/tmp/a.b/report", "png", "/tmp/a.b/report.png"},
+        {"/tmp/.profile", "qdrl", "/tmp/.profile.qdrl"},
+        {"/tmp/report.", "pdf", "/tmp/report.pdf"},
+        {"/tmp/report", "", "/tmp/report"},
+        {"/tmp/", "pdf", "/tmp/"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(brivane::ui::with_extension(c.path, c.extension), c.want) << c.path;
+    const std::pair<const char*, const char*> stems[] = {
+        {"report.qdrl", "report"}, {"report", "report"}, {"a.b.idml", "a.b"}, {".hidden", ".hidden"}, {"", ""}};
+    for (const auto& [name, stem] : stems) EXPECT_EQ(brivane::ui::without_extension(name), stem) << name;
+
+    // Suggestions for a document opened from report.qdrl.
+    TempDir dir;
+    dir.file("report.qdrl");
+    Fixture f;
+    ASSERT_TRUE(f.app.run("file.saveAs", {{"path", (dir.path / "report.qdrl").string()}}));
+    std::vector<std::string> suggested;
+    f.app.services.save_file = [&](const std::string& name) -> std::optional<std::string> {
+        suggested.push_back(name);
+        return std::nullopt;
+    };
+    for (const char* action : {"app.saveDialog", "app.saveCopyDialog", "app.exportPdf", "app.exportPng",
+                               "app.exportIdml", "app.exportEpub", "app.packageDialog"})
+        (void)f.app.run(action, Value::object());
+    EXPECT_EQ(suggested, (std::vector<std::string>{"report.qdrl", "report copie.qdrl", "report.pdf", "report-p1.png",
+                                                   "report.idml", "report.epub", "report Folder"}));
+}
+
+// A picker that answers a bare name: the file written gets the extension, and when that file
+// exists the user is asked first; "no" writes nothing.
+TEST(SaveNames, AnAddedExtensionThatNamesAFileAsksFirst) {
+    TempDir dir;
+    dir.file("report.qdrl", "old");
+    dir.file("out.pdf", "old");
+    Fixture f;
+    std::vector<std::pair<std::string, Value>> runs;
+    f.app.on_run = [&](std::string_view id, const Value& args) { runs.emplace_back(std::string(id), args); };
+    const auto ran = [&](const char* id) {
+        return std::ranges::count(runs, std::string(id), &std::pair<std::string, Value>::first);
+    };
+    // Not there yet: written at once, with the extension.
+    f.app.queued_picks.push_back({(dir.path / "fresh").string()});
+    ASSERT_TRUE(f.app.run("app.saveDialog", Value::object()));
+    EXPECT_FALSE(f.app.picking());
+    EXPECT_TRUE(fs::exists(dir.path / "fresh.qdrl"));
+
+    const struct {
+        const char* action;
+        const char* typed;
+        const char* command;  // what runs once the user says yes; none: the file is written
+        fs::path final;
+    } cases[] = {
+        {"app.saveDialog", "report", "file.saveAs", dir.path / "report.qdrl"},
+        {"app.exportPdf", "out", nullptr, dir.path / "out.pdf"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.action);
+        for (const bool yes : {false, true}) {
+            runs.clear();
+            f.written.clear();
+            f.app.queued_picks.push_back({(dir.path / c.typed).string()});
+            ASSERT_EQ(f.app.run(c.action, Value::object()), Value());
+            ASSERT_TRUE(f.app.picking());
+            ASSERT_NE(f.app.pending_pick->dialog, nullptr);
+            ASSERT_EQ(f.app.pending_pick->dialog->replace, c.final.string());  // the question names the final file
+            auto answer = fd::replace(*f.app.pending_pick->dialog, yes);
+            ASSERT_TRUE(answer);
+            f.app.finish_pick(std::move(*answer));
+            EXPECT_FALSE(f.app.picking());
+            if (c.command) EXPECT_EQ(ran(c.command), yes ? 1 : 0);
+            else EXPECT_EQ(f.written.count(c.final.string()), yes ? 1u : 0u);
+        }
+    }
+    EXPECT_EQ(slurp_text(dir.path / "out.pdf"), "old");  // written through the fixture's writer only
 }
 
 TEST(FileDialog, SaveAsksBeforeReplacingAndNeverLeavesTheFolder) {
@@ -220,6 +324,18 @@ TEST(FileDialog, SaveAsksBeforeReplacingAndNeverLeavesTheFolder) {
     EXPECT_EQ(s.folder, dir.path.string());
     s.name = "New.qdrl";
     EXPECT_EQ(fd::ok(s), (Picked{(dir.path / "New.qdrl").string()}));
+    // A bare name gets the save's extension before the question, which names the final file.
+    fd::State bare = fd::start({PickMode::Save, "", "Book.qdrl", "qdrl"}, dir.path.string());
+    bare.name = "Book";
+    EXPECT_EQ(fd::ok(bare), std::nullopt);
+    EXPECT_EQ(bare.replace, (dir.path / "Book.qdrl").string());
+    bare.name = "Other";
+    EXPECT_EQ(fd::ok(bare), (Picked{(dir.path / "Other.qdrl").string()}));
+    // A typed path to a file fills the name in its folder.
+    s.folder_text = (dir.path / "Book.qdrl").string();
+    EXPECT_EQ(fd::go_to_typed(s), std::nullopt);
+    EXPECT_EQ(s.name, "Book.qdrl");
+    EXPECT_EQ(s.folder, dir.path.string());
     // A typed folder that cannot be read keeps the folder shown.
     s.folder_text = (dir.path / "missing").string();
     fd::go_to_typed(s);
@@ -242,6 +358,38 @@ TEST(FileDialog, OpenSeveralAndFoldersByClicks) {
     fd::State folder = fd::start({PickMode::Folder, "", ""}, dir.path.string());
     EXPECT_TRUE(folder.entries.empty());
     EXPECT_EQ(fd::ok(folder), (Picked{dir.path.string()}));
+}
+
+// "All files" comes last; a file typed into the folder field, absolute or relative to the folder
+// shown, is the answer whatever the filter.
+TEST(FileDialog, AllFilesAndTypedFilePaths) {
+    TempDir dir;
+    dir.file("PHOTO.JPG");
+    dir.file("notes.odt");
+    fs::create_directories(dir.path / "sub");
+    dir.file("sub/inner.odt");
+    fd::State s = fd::start({PickMode::Open, "place", ""}, dir.path.string());
+    ASSERT_EQ(s.filters.back(), brivane::ui::all_files_filter());
+    EXPECT_EQ(s.entries, (std::vector<fd::Entry>{{"sub", true}, {"PHOTO.JPG", false}}));
+    fd::set_filter(s, s.filters.size() - 1);
+    EXPECT_EQ(s.entries.size(), 3u);
+    for (const auto& [typed, want] :
+         {std::pair<std::string, fs::path>{(dir.path / "notes.odt").string(), dir.path / "notes.odt"},
+          {"sub/inner.odt", dir.path / "sub/inner.odt"},
+          {"./PHOTO.JPG", dir.path / "PHOTO.JPG"}}) {
+        s.folder_text = typed;
+        EXPECT_EQ(fd::go_to_typed(s), (Picked{want.string()})) << typed;
+        EXPECT_TRUE(s.error.empty()) << s.error;
+    }
+    // Without a folder of its own to start in, the home folder.
+    const char* home = std::getenv("HOME");
+    if (home && fs::is_directory(home)) {
+        EXPECT_EQ(fd::start({PickMode::Open, "", ""}, "").folder, home);
+    }
+    Fixture f;
+    f.app.pick_folder_hint.clear();
+    ASSERT_TRUE(f.app.run("file.saveAs", {{"path", (dir.path / "sub" / "Doc.qdrl").string()}}));
+    EXPECT_EQ(f.app.pick_start_folder(), (dir.path / "sub").string());
 }
 
 // The dialog in frames: drawn when nothing else can pick, a file clicked and OK opens it, and
