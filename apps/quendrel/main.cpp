@@ -8,6 +8,7 @@
 #include "compose/pool.h"
 #include "headless.h"
 #include "startup.h"
+#include "ui/notices.h"
 #include "window.h"
 
 int main(int argc, char** argv) {
@@ -18,6 +19,13 @@ int main(int argc, char** argv) {
     quendrel::LaunchArgs launch = quendrel::parse_launch_args(args, std::getenv("BRIVANE_CONTROL_PORT"));
     if (launch.version) {
         std::printf("Quendrel %.*s\n", static_cast<int>(quendrel::VERSION.size()), quendrel::VERSION.data());
+        std::printf(
+            "Built with third-party libraries and fonts under their own licences: "
+            "`quendrel --licenses` lists them.\n");
+        return 0;
+    }
+    if (launch.licenses) {
+        std::fputs(brivane::ui::notices::text(quendrel::VERSION).c_str(), stdout);
         return 0;
     }
     // Quit signals are blocked before any thread starts, so every thread inherits the mask and a

@@ -50,6 +50,9 @@ LaunchArgs parse_launch_args(const std::vector<std::string>& args, const char* e
         } else if (arg == "--version") {
             out.version = true;
             return out;
+        } else if (arg == "--licenses") {
+            out.licenses = true;
+            return out;
         } else {
             out.paths.push_back(arg);
         }

@@ -16,6 +16,7 @@ inline constexpr std::string_view VERSION = "0.4.1";
 // What the command line asks of one start of the program.
 struct LaunchArgs {
     bool version = false;             // "--version" seen: print the version line and stop
+    bool licenses = false;            // "--licenses" seen: print the third-party notices and stop
     std::optional<uint16_t> control;  // port of the local control server, if any
     std::vector<std::string> paths;   // every other argument: a document to open
 };
@@ -25,7 +26,7 @@ struct LaunchArgs {
 std::optional<uint16_t> parse_port(std::string_view text);
 
 // Reads the arguments after the program's name, left to right. `env_port` is the value of
-// BRIVANE_CONTROL_PORT when set. Scanning stops at "--version".
+// BRIVANE_CONTROL_PORT when set. Scanning stops at "--version" and at "--licenses".
 LaunchArgs parse_launch_args(const std::vector<std::string>& args, const char* env_port);
 
 // The settings folder, `${XDG_CONFIG_HOME:-$HOME/.config}/Quendrel`; none without either.

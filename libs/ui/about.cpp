@@ -21,6 +21,7 @@
 #include "ui/kit/text.h"
 #include "ui/kit/widgets.h"
 #include "ui/modals.h"
+#include "ui/notices.h"
 #include "ui/rtl.h"
 #include "ui/theme.h"
 #include "ui/theme_fonts.h"
@@ -102,18 +103,33 @@ void credits_tab(BrivaneApp& app, const theme::Tokens& tokens, int tab, float wi
     ImGui::Separator();
 }
 
+// The libraries and fonts the program is built from, in a region as high as the credits'.
+void licences_tab(BrivaneApp& app, const theme::Tokens& tokens, float width) {
+    const float h = credits_height(static_cast<float>(app.window_height));
+    if (ImGui::BeginChild("licences_region", ImVec2(width, h), false, ImGuiWindowFlags_NoScrollbar)) {
+        small(notices::INTRO, tokens.text_dim);
+        small(notices::GPL_NOTE, tokens.text_dim);
+        space(4);
+        notices::table_ui();
+    }
+    ImGui::EndChild();
+    kit::log_item("region", "licences_region", "");
+    ImGui::Separator();
+}
+
 void body(BrivaneApp& app, const theme::Tokens& tokens, Asked& asked) {
-    const int tab = std::clamp(app.ui_state.about_tab, 0, 2);
+    const int tab = std::clamp(app.ui_state.about_tab, 0, static_cast<int>(std::size(TABS)) - 1);
     const float width = content_width(tab);
     ImGui::BeginGroup();
     ImGui::Dummy(ImVec2(width, 0));
     ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + width);
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < static_cast<int>(std::size(TABS)); ++i) {
         if (i > 0) ImGui::SameLine();
         if (dialogs::selectable(TABS[i], tab == i)) app.ui_state.about_tab = i;
     }
     ImGui::Separator();
     if (tab == 0) about_tab(app, tokens, width, asked);
+    else if (tab == LICENCES_TAB) licences_tab(app, tokens, width);
     else credits_tab(app, tokens, tab, width, asked);
     if (kit::button("  Close  ").clicked) asked.close = true;
     ImGui::PopTextWrapPos();

@@ -1,7 +1,8 @@
 #pragma once
-// The About window: a modal over the whole window, above any open dialog, with three tabs. "About"
+// The About window: a modal over the whole window, above any open dialog, with four tabs. "About"
 // shows the logo and name, the test-card emblem, the version, the description, three link rows
-// and the notes; "Contributors" and "Models" show the credits in a region sized from the window.
+// and the notes; "Contributors" and "Models" show the credits and "Licences" the third-party
+// notices, in a region sized from the window.
 // Its Close button, a click on its backdrop or Escape closes it. A link row runs its `help.`
 // action, which queues the address for the browser; only http and https addresses ever reach it.
 
@@ -18,8 +19,10 @@ struct Tokens;
 
 namespace brivane::ui::about {
 
-// The tabs, in the order of the tab row and of `UiState::about_tab`.
-inline constexpr std::string_view TABS[] = {"About", "Contributors", "Models"};
+// The tabs, in the order of the tab row and of `UiState::about_tab`; "Licences" lists what the
+// program is built from (ui/notices.h).
+inline constexpr std::string_view TABS[] = {"About", "Contributors", "Models", "Licences"};
+inline constexpr int LICENCES_TAB = 3;
 
 // One link row: its key (the action is "help.{key}"), its label and the address it opens.
 struct Link {
@@ -51,7 +54,7 @@ inline constexpr std::string_view NOTES[] = {
 inline constexpr std::string_view CREDITS_NOTE =
     "Brivane contributors: the people who built the open-source base of this app.";
 
-// The content's width on a tab: 460 on "About", 640 on the credits tabs.
+// The content's width on a tab: 460 on "About", 640 on the others.
 float content_width(int tab);
 // The credits region's height for a window content area `window_height` high: 0.7 of it, within
 // 160 and 400.

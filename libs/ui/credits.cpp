@@ -21,31 +21,9 @@ namespace brivane::ui::credits {
 
 namespace credits_data {
 
-// The people credited with the base's code, as the code-hosting service counted them.
-constexpr Contributor CONTRIBUTORS[] = {
-    {"mlautrec", "2022-09-14T08:12:40Z", "2026-11-30T17:05:12Z", "Maëlle Lautrec", "Maëlle Lautrec", 412, 3187, 612448,
-     201733, 96, 31},
-    {"jvanterpool", "2022-10-02T19:44:03Z", "2026-10-21T09:18:55Z", "Joris", "Joris van Terpool", 238, 1420, 201554,
-     87410, 12, 4},
-    {"okwabena", "2023-01-19T11:02:27Z", "2026-12-02T13:40:01Z", "Kwabena O.", std::nullopt, 151, 866, 90321, 41208, 40,
-     18},
-    {"saskia-b", "2023-04-08T15:30:00Z", "2025-06-11T10:22:19Z", std::nullopt, "Saskia Brandhorst", 64, 301, 28790,
-     9312, 3, 0},
-    {"ytamura", "2023-07-22T06:51:48Z", "2026-08-05T22:14:36Z", "Yui T.", "Yui Tamura", 57, 244, 31022, 12954, 0, 0},
-    {"Ewa-Nowak", "2024-02-11T12:00:09Z", "2026-09-17T08:45:30Z", "Ewa", "Ewa Nowak", 33, 118, 9412, 6120, 7, 2},
-    {"tdelorme", "2024-05-30T18:27:14Z", "2024-11-03T07:09:51Z", "Théo D.", "Théo Delorme", 12, 47, 3104, 2251, 0, 0},
-    {"rkhalil", "", "", "Rania", std::nullopt, 2, 3, 41, 12, 0, 0},
-};
-constexpr std::uint64_t TOTAL_COMMITS = 6296;
-
-// The models credited with commits to the code.
-constexpr ModelRow MODELS[] = {
-    {"Anthropic", "Claude", "Sonnet 4", 1204, 301877, 98410},
-    {"Anthropic", "Claude", "Opus 4", 806, 244019, 71288},
-    {"OpenAI", "GPT", "4.1", 97, 12840, 6132},
-};
-
-constexpr std::string_view PROFILE_PREFIX = "https://github.com/";
+// The rows made from the repository's history: CONTRIBUTOR_ROWS, MODEL_ROWS, their counts and
+// TOTAL_COMMITS.
+#include "ui/credits.inc"
 
 struct Key {
     std::string_view label, header;
@@ -164,15 +142,28 @@ void settings_row(View& view) {
     if (dialogs::selectable("Table", view.table)) view.table = true;
 }
 
-// A contributor's name as a link to the profile page, the summary as its hover text; the page
-// when clicked.
+// How wide `name_link` draws a contributor's name.
+float name_width(const Contributor& c, NameMode mode) {
+    const std::string name = shown_name(c, mode);
+    if (profile_url(c)) return chrome::draw::width(chrome::draw::text(name, false, 11, {})) + 2;
+    return ImGui::CalcTextSize(name.c_str()).x;
+}
+
+// A contributor's name, the summary as its hover text: a link to the profile page where the
+// record holds one (the page when clicked), plain text otherwise.
 std::optional<std::string> name_link(const Contributor& c, NameMode mode) {
     const std::string name = shown_name(c, mode);
-    const float width = chrome::draw::width(chrome::draw::text(name, false, 11, {})) + 2;
-    const kit::Response r = widgets::link_label(name, width);
+    std::optional<std::string> url = profile_url(c);
+    kit::Response r;
+    if (url) {
+        r = widgets::link_label(name, name_width(c, mode));
+    } else {
+        ImGui::TextUnformatted(name.c_str());
+        r = kit::response();
+        kit::log_item("label", name, name);
+    }
     kit::tooltip(r, r.hovered ? c.summary() : std::string());
-    if (r.clicked) return profile_url(c);
-    return std::nullopt;
+    return r.clicked ? url : std::nullopt;
 }
 
 std::optional<std::string> table(const std::vector<const Contributor*>& rows, View& view) {
@@ -230,8 +221,7 @@ std::optional<std::string> grab_bag(const std::vector<const Contributor*>& rows,
             flow.next(dot);
             weak("\xC2\xB7");
         }
-        const std::string name = shown_name(*rows[i], mode);
-        flow.next(chrome::draw::width(chrome::draw::text(name, false, 11, {})) + 2);
+        flow.next(name_width(*rows[i], mode));
         ImGui::PushID(static_cast<int>(i));
         if (auto url = name_link(*rows[i], mode)) clicked = std::move(url);
         ImGui::PopID();
@@ -241,8 +231,10 @@ std::optional<std::string> grab_bag(const std::vector<const Contributor*>& rows,
 
 }  // namespace credits_data
 
-std::span<const Contributor> contributors() { return credits_data::CONTRIBUTORS; }
-std::span<const ModelRow> models() { return credits_data::MODELS; }
+std::span<const Contributor> contributors() {
+    return std::span(credits_data::CONTRIBUTOR_ROWS).first(credits_data::CONTRIBUTOR_COUNT);
+}
+std::span<const ModelRow> models() { return std::span(credits_data::MODEL_ROWS).first(credits_data::MODEL_COUNT); }
 std::uint64_t total_commits() { return credits_data::TOTAL_COMMITS; }
 
 std::string_view sort_label(std::uint8_t key) {
@@ -271,7 +263,10 @@ std::string date_text(std::string_view iso) {
     return std::string(iso);
 }
 
-std::string profile_url(const Contributor& c) { return fmt::format("{}{}", credits_data::PROFILE_PREFIX, c.login); }
+std::optional<std::string> profile_url(const Contributor& c) {
+    if (!c.profile || !c.profile->starts_with("https://")) return std::nullopt;
+    return std::string(*c.profile);
+}
 
 int compare(const Contributor& a, const Contributor& b, NameMode mode, std::uint8_t key) {
     using namespace credits_data;

@@ -1,6 +1,7 @@
 #pragma once
 // The credits of the About window: the people who built the code base and the models credited
-// with commits to it, from tables compiled into the program. The contributors show as a flowing
+// with commits to it, from tables compiled into the program (data/credits.json, which
+// scripts/make-credits makes from the repository's history). The contributors show as a flowing
 // "grab bag" of names or as a sortable table; how the view is set up lives in the toolkit's
 // per-id memory while the program runs. Nothing here reads a document or runs a command. A row
 // whose dates are empty or malformed sorts as its bytes say (empty dates last) and never throws.
@@ -24,6 +25,9 @@ struct Contributor {
     std::optional<std::string_view> display_name;
     std::optional<std::string_view> full_name;
     std::uint64_t prs = 0, commits = 0, added = 0, deleted = 0, bin_added = 0, bin_removed = 0;
+    // The person's profile page, only where the record holds one (an https address); the name is
+    // a link only then.
+    std::optional<std::string_view> profile = {};
 
     // "@{login}: {prs} PRs, {commits} commits, +{added} / −{deleted} lines (Δ {delta}), +{bin
     // added} / −{bin removed} binary assets, {first} – {last}".
@@ -70,8 +74,8 @@ std::string shown_name(const Contributor& c, NameMode mode);
 // The date part (the first 10 bytes when they end on a character boundary, else the whole
 // text); "—" for an empty text.
 std::string date_text(std::string_view iso);
-// The profile page at the code-hosting service.
-std::string profile_url(const Contributor& c);
+// The profile page the record holds, if any.
+std::optional<std::string> profile_url(const Contributor& c);
 
 // Three-way comparison on one key: names lower-cased without their leading "@", counts as
 // numbers, the line delta as a signed 128-bit number, dates byte by byte with an empty date

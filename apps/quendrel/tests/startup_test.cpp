@@ -48,6 +48,11 @@ TEST(LaunchArgs, ScansSwitchesAndPaths) {
         EXPECT_EQ(got.control, c.port);
         EXPECT_EQ(got.paths, c.paths);
     }
+    // "--licenses" stops the scan as "--version" does.
+    const auto licenses = parse_launch_args({"a.qdrl", "--licenses", "--version"}, nullptr);
+    EXPECT_TRUE(licenses.licenses);
+    EXPECT_FALSE(licenses.version);
+    EXPECT_EQ(licenses.paths, std::vector<std::string>{"a.qdrl"});
 }
 
 namespace {

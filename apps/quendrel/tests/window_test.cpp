@@ -31,6 +31,7 @@
 #include "program.h"
 #include "ui/app.h"
 #include "ui/closing.h"
+#include "ui/credits.h"
 #include "ui/dialogs/file_dialog.h"
 #include "ui/kit/platform.h"
 #include "ui/theme.h"
@@ -2326,6 +2327,50 @@ TEST_F(Xvfb, PlacesAPhotoWithACapitalExtension) {
         return app.run("links.list")["result"].dump().find((home_ / "PHOTO.JPG").string()) != std::string::npos;
     })) << app.run("links.list")
         << app.ok("ui.inspect")["status"];
+// The About window's Licences and Contributors tabs reached with real clicks, in French (the
+// default) and in English: the notices' table with its translated headers, drawn on screen, and
+// the contributors the history holds.
+TEST_F(Xvfb, AboutLicencesAndContributorsWithRealClicks) {
+    Program app(home_, window_env());
+    ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
+    app.command("file.new");  // Help › About Quendrel asks for an open document
+    RealClicks real(app, [this](const std::string& c) { return tool(c); });
+    const auto shown = [&](const std::string& key) {
+        const Value w = app.drawn_widget(key);
+        return w.is_object() ? w["text"].get<std::string>() : std::string();
+    };
+    ASSERT_TRUE(real.click("Help"));
+    ASSERT_TRUE(real.click("About Quendrel"));
+    ASSERT_TRUE(eventually([&] { return app.ok("ui.inspect")["ui"]["about"] == true; }));
+    ASSERT_TRUE(real.click("Licences"));
+    EXPECT_EQ(shown("Component"), "Composant");
+    EXPECT_EQ(shown("Copyright"),
+              "Droits d\xE2\x80\x99"
+              "auteur");
+    EXPECT_TRUE(app.drawn_widget("Dear ImGui").is_object());
+
+    // The table is on screen: its region holds drawn text, not one flat fill.
+    const fs::path shot = home_ / "licences.png";
+    ASSERT_EQ(app.call("ui.screenshot", {{"path", shot.string()}})["ok"], true);
+    const auto image = brivane::images::decode_rgba(bytes_of(shot));
+    ASSERT_TRUE(image);
+    std::uint32_t w = 0, h = 0;
+    const std::vector<std::uint8_t> region = crop_widget(*image, app.drawn_widget("licences_region"), w, h);
+    std::vector<std::array<std::uint8_t, 3>> colours;
+    for (std::size_t i = 0; i + 3 < region.size() && colours.size() < 8; i += 4) {
+        const std::array<std::uint8_t, 3> c{region[i], region[i + 1], region[i + 2]};
+        if (std::ranges::find(colours, c) == colours.end()) colours.push_back(c);
+    }
+    EXPECT_GE(colours.size(), 8u);
+
+    // In English, the same table; then the Contributors tab lists the history's people.
+    app.command("app.language", {{"lang", ""}});
+    EXPECT_TRUE(eventually([&] { return shown("Component") == "Component"; }));
+    ASSERT_TRUE(real.click("Contributors"));
+    const std::string login = "@" + std::string(brivane::ui::credits::contributors()[0].login);
+    EXPECT_TRUE(app.drawn_widget(login).is_object()) << login;
+    ASSERT_TRUE(real.click("  Close  "));
+    EXPECT_TRUE(eventually([&] { return app.ok("ui.inspect")["ui"]["about"] == false; }));
     EXPECT_EQ(app.call("app.quit")["ok"], true);
     EXPECT_EQ(app.wait(), 0);
 }

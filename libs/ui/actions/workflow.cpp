@@ -57,10 +57,11 @@ Answer queue_url(BrivaneApp& app, std::string url) {
 Answer about(BrivaneApp& app, Args args) {
     if (auto tab = text(args, "tab")) {
         const std::string lower = ascii_lowercase(*tab);
-        static constexpr std::string_view TABS[] = {"about", "contributors", "models"};
+        static constexpr std::string_view TABS[] = {"about", "contributors", "models", "licences"};
         const auto it = std::ranges::find(TABS, lower);
         if (it == std::end(TABS))
-            return std::unexpected(fmt::format("help.about: unknown tab `{}` (about, contributors, models)", *tab));
+            return std::unexpected(
+                fmt::format("help.about: unknown tab `{}` (about, contributors, models, licences)", *tab));
         app.ui_state.about_tab = static_cast<int>(it - std::begin(TABS));
     }
     const bool open = flag(args, "open").value_or(true);

@@ -127,7 +127,7 @@ inline constexpr UiCommand UI_COMMANDS[] = {
     {"app.tocDialog", "Table of Contents…", std::nullopt, "{} — choose the paragraph styles and their levels (toc.generate)"},
     {"app.exportFolded", "Export Folded Notebook PDF…", std::nullopt, "{flip?: bool} — 2 strips per sheet: cut once, fold each strip, nest and staple"},
     {"app.foldedTest", "Folded Notebook Test Print…", std::nullopt, "{flip?: bool} — 8 numbered pages to check duplex printing"},
-    {"help.about", "About Quendrel", std::nullopt, "{open?: true, tab?: \"about\"|\"contributors\"|\"models\"} — the About window: splash with community links, contributor and model credits (open: false closes it)"},
+    {"help.about", "About Quendrel", std::nullopt, "{open?: true, tab?: \"about\"|\"contributors\"|\"models\"|\"licences\"} — the About window: splash with community links, contributor and model credits, third-party licences (open: false closes it)"},
     {"window.toolsDoubleColumn", "Tools: Double Column", std::nullopt, "{}"},
     {"window.workspace", "Workspace", std::nullopt, "{name: Essentials|Advanced|Book|Digital Publishing|Interactive for PDF|Printing and Proofing|Typography}"},
     {"window.newWorkspace", "New Workspace…", std::nullopt, "{name} — saves the current bars and panel arrangement"},

@@ -1,9 +1,13 @@
-// The About window and its credits: the number texts, the comparison on each key and the stable
-// display order with its ties and empty dates, the view's key choice; the window driven through
+// The About window, its credits and its licences: the number texts, the comparison on each key
+// and the stable display order with its ties and empty dates, the view's key choice; the
+// compiled-in credits against the repository's history, and the notices against what the build
+// links; the window driven through
 // frames above an open dialog (the three ways of closing it, Escape reaching only the upper
 // modal), its tabs and the credits region, and its links going to the browser only as web
 // addresses, a frame after the click.
 #include <algorithm>
+#include <cstdio>
+#include <fstream>
 #include <limits>
 #include <optional>
 #include <span>
@@ -21,6 +25,8 @@
 #include "ui/kit/layout.h"
 #include "ui/kit/memory.h"
 #include "ui/modals.h"
+#include "ui/notices.h"
+#include "fonts/fonts.h"
 
 namespace about_test {
 
@@ -73,7 +79,17 @@ TEST(Credits, NamesDatesAndSummary) {
     EXPECT_EQ(credits::shown_name(c, NameMode::Username), "@ada");
     EXPECT_EQ(credits::shown_name(c, NameMode::DisplayName), "Ada L.");
     EXPECT_EQ(credits::shown_name(c, NameMode::FullName), "@ada");  // no full name: the login
-    EXPECT_EQ(credits::profile_url(c), "https://github.com/ada");
+    // A name links only to a profile page the record holds, and only to a web one.
+    EXPECT_FALSE(credits::profile_url(c).has_value());
+    for (const auto& [profile, url] : std::vector<std::pair<std::string_view, std::optional<std::string>>>{
+             {"https://example.org/ada", "https://example.org/ada"},
+             {"http://example.org/ada", std::nullopt},
+             {"javascript:alert(1)", std::nullopt},
+             {"", std::nullopt}}) {
+        Contributor linked = c;
+        linked.profile = profile;
+        EXPECT_EQ(credits::profile_url(linked), url) << profile;
+    }
 
     const struct {
         std::string iso, shown;
@@ -188,6 +204,69 @@ TEST(Credits, ViewChoosesKeys) {
     EXPECT_EQ(v.sort_key, 9);
     EXPECT_EQ(credits::sort_label(0), "Name (A\xE2\x80\x93Z)");
     EXPECT_EQ(credits::column_header(5), "\xCE\x94LOC");
+}
+
+// ---- the compiled-in rows and the history they come from
+
+std::string run(const std::string& command, int& status) {
+    std::string out;
+    if (FILE* p = ::popen(command.c_str(), "r")) {
+        char buf[4096];
+        for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+        status = ::pclose(p);
+    } else {
+        status = -1;
+    }
+    return out;
+}
+
+TEST(CreditsData, TheRowsAreTheHistorys) {
+    std::ifstream in(std::string(BRIVANE_SOURCE_DIR) + "/libs/ui/data/credits.json");
+    ASSERT_TRUE(in) << "libs/ui/data/credits.json";
+    const nlohmann::json data = nlohmann::json::parse(in);
+
+    // The compiled-in tables are the file's, row for row.
+    EXPECT_EQ(credits::total_commits(), data.at("totalCommits").get<std::uint64_t>());
+    const auto people = credits::contributors();
+    ASSERT_EQ(people.size(), data.at("contributors").size());
+    ASSERT_FALSE(people.empty());
+    std::uint64_t commits = 0;
+    for (std::size_t i = 0; i < people.size(); ++i) {
+        const nlohmann::json& row = data["contributors"][i];
+        const Contributor& c = people[i];
+        EXPECT_EQ(c.login, row.at("login").get<std::string>());
+        EXPECT_EQ(c.display_name.value_or(""), row.value("display", ""));
+        EXPECT_EQ(c.full_name.value_or(""), row.value("full", ""));
+        EXPECT_EQ(c.first, row.at("first").get<std::string>());
+        EXPECT_EQ(c.last, row.at("last").get<std::string>());
+        std::vector<std::uint64_t> counts;
+        for (const char* key : {"prs", "commits", "added", "deleted", "binAdded", "binRemoved"})
+            counts.push_back(row.at(key).get<std::uint64_t>());
+        EXPECT_EQ((std::vector<std::uint64_t>{c.prs, c.commits, c.added, c.deleted, c.bin_added, c.bin_removed}),
+                  counts)
+            << c.login;
+        EXPECT_EQ(credits::profile_url(c).value_or(""), row.value("profile", "")) << c.login;
+        commits += c.commits;
+    }
+    // Each commit has its author; co-authors may credit one commit more than once.
+    EXPECT_GE(commits, credits::total_commits());
+    EXPECT_EQ(credits::models().size(), data.at("models").size());
+
+    // The file is what the history gives at the revision it was made from: the script makes it
+    // again from there and compares. That needs the whole history, which a shallow clone or an
+    // unpacked archive lacks.
+    const std::string head = data.at("head").get<std::string>();
+    ASSERT_EQ(head.size(), 40u);
+    ASSERT_EQ(head.find_first_not_of("0123456789abcdef"), std::string::npos);
+    const std::string git = std::string("git -C ") + BRIVANE_SOURCE_DIR;
+    int status = 0;
+    const std::string shallow = run(git + " rev-parse --is-shallow-repository 2>/dev/null", status);
+    if (status != 0 || shallow != "false\n") GTEST_SKIP() << "not a whole git checkout: the history cannot be read";
+    (void)run(git + " cat-file -e " + head + "^{commit} 2>/dev/null", status);
+    if (status != 0) GTEST_SKIP() << "the revision " << head << " is not in this checkout";
+    const std::string report = run(
+        std::string("python3 ") + BRIVANE_SOURCE_DIR + "/scripts/make-credits --check --at " + head + " 2>&1", status);
+    EXPECT_EQ(status, 0) << report;
 }
 
 TEST(CreditsFrames, EmptyListsSayTheyAreEmpty) {
@@ -336,7 +415,9 @@ TEST(AboutWindow, TabsWidthsAndTheCreditsRegion) {
     ASSERT_TRUE(click_kind(driver, "selectable", "Models"));
     driver.step(3);
     EXPECT_TRUE(drawn(driver, about::CREDITS_NOTE));
-    EXPECT_TRUE(drawn(driver, "% of all commits"));
+    // The models the history credits, or the note that it credits none.
+    EXPECT_TRUE(
+        drawn(driver, credits::models().empty() ? "No model credits were built into this copy." : "% of all commits"));
 
     EXPECT_EQ(about::credits_height(100), 160);
     EXPECT_EQ(about::credits_height(400), 280);
@@ -387,9 +468,80 @@ TEST(AboutWindow, UnknownTabOpensNothing) {
     app.ui_state.about_tab = 2;
     const auto r = app.run("help.about", {{"tab", "credits"}});
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error(), "help.about: unknown tab `credits` (about, contributors, models)");
+    EXPECT_EQ(r.error(), "help.about: unknown tab `credits` (about, contributors, models, licences)");
     EXPECT_FALSE(app.ui_state.about);
     EXPECT_EQ(app.ui_state.about_tab, 2);
+}
+
+// ---- the licences
+
+TEST(Notices, EveryLinkedLibraryAndCompiledInFileIsListed) {
+    namespace notices = brivane::ui::notices;
+    // What the build found: the walk of the program's link graph reached its libraries.
+    std::vector<std::string> linked;
+    for (const notices::LinkedLibrary& l : notices::linked_libraries()) linked.emplace_back(l.name);
+    for (const char* name : {"imgui", "glfw", "harfbuzz", "poppler-glib", "qpdf", "cairo", "fmt", "nlohmann_json"})
+        EXPECT_NE(std::ranges::find(linked, name), linked.end()) << name;
+
+    std::vector<std::string> names = linked;
+    for (std::string_view f : notices::compiled_in_files()) names.emplace_back(f);
+    for (const auto& font : brivane::fonts::compiled_in_fonts()) names.emplace_back(font.file);
+    for (const std::string& name : names) EXPECT_NE(notices::covering(name), nullptr) << name << " is in no notice";
+
+    // Every notice names something the build links or compiles in, but for what the libraries
+    // bring in themselves.
+    for (const notices::Notice& n : notices::list()) {
+        const bool used = std::ranges::any_of(names, [&](const std::string& name) { return notices::covers(n, name); });
+        EXPECT_TRUE(used || n.kind.find("lib2geom") != std::string_view::npos) << n.component << " is not built in";
+        EXPECT_FALSE(n.licence.empty()) << n.component;
+        EXPECT_FALSE(n.copyright.empty()) << n.component;
+        EXPECT_FALSE(notices::version(n).empty()) << n.component;
+    }
+
+    // Patterns and versions: the build's version wins over the file's.
+    const notices::Notice fonts{"F", "font", "1.0", "OFL-1.1", "c", "Src-*.ttf Other.ttf"};
+    const struct {
+        std::string_view name;
+        bool covered;
+    } patterns[] = {{"Src-Regular.ttf", true},  {"Src-.ttf", true}, {"Other.ttf", true},
+                    {"Src-Regular.otf", false}, {"Src", false},     {"XOther.ttf", false}};
+    for (const auto& p : patterns) EXPECT_EQ(notices::covers(fonts, p.name), p.covered) << p.name;
+    EXPECT_EQ(notices::version(fonts), "1.0");
+    const notices::Notice* harfbuzz = notices::covering("harfbuzz");
+    ASSERT_NE(harfbuzz, nullptr);
+    const auto built = std::ranges::find(notices::linked_libraries(), "harfbuzz", &notices::LinkedLibrary::name);
+    ASSERT_NE(built, notices::linked_libraries().end());
+    EXPECT_EQ(notices::version(*harfbuzz), built->version);
+
+    // The printed list holds every component and the GPL note.
+    const std::string text = notices::text("0.4.1");
+    EXPECT_TRUE(text.starts_with("Quendrel 0.4.1\n"));
+    for (const notices::Notice& n : notices::list()) EXPECT_NE(text.find(n.component), std::string::npos);
+    EXPECT_NE(text.find(notices::GPL_NOTE), std::string::npos);
+}
+
+TEST(AboutWindow, LicencesTabListsTheNotices) {
+    namespace notices = brivane::ui::notices;
+    BrivaneApp app = bare_app();
+    FrameDriver driver(app);
+    open(app, driver, {{"tab", "Licences"}});
+    EXPECT_EQ(app.ui_state.about_tab, about::LICENCES_TAB);
+    const brivane::ui::kit::WidgetRecord* region = driver.widget("licences_region");
+    ASSERT_NE(region, nullptr);
+    EXPECT_EQ(region->rect.width(), 640);
+    EXPECT_TRUE(drawn(driver, notices::INTRO));
+    EXPECT_TRUE(drawn(driver, notices::GPL_NOTE));
+    EXPECT_TRUE(drawn(driver, "Copyright"));
+    EXPECT_TRUE(drawn(driver, "Dear ImGui"));
+    EXPECT_TRUE(drawn(driver, notices::version(*notices::covering("imgui"))));
+    EXPECT_FALSE(drawn(driver, about::CREDITS_NOTE));
+    // To the other tabs by their buttons.
+    ASSERT_TRUE(click_kind(driver, "selectable", "Models"));
+    EXPECT_EQ(app.ui_state.about_tab, 2);
+    ASSERT_TRUE(click_kind(driver, "selectable", "Licences"));
+    EXPECT_EQ(app.ui_state.about_tab, about::LICENCES_TAB);
+    ASSERT_TRUE(click_kind(driver, "selectable", "About"));
+    EXPECT_EQ(app.ui_state.about_tab, 0);
 }
 
 }  // namespace about_test

@@ -644,7 +644,7 @@ TEST(ActionsWorkflow, DialogsPagesAndHelp) {
     EXPECT_EQ(app.run("help.about", {{"tab", "MODELS"}}), Value(true));
     EXPECT_EQ(app.ui_state.about_tab, 2);
     EXPECT_EQ(app.run("help.about", {{"tab", "credits"}, {"open", false}}),
-              std::unexpected(err("help.about: unknown tab `credits` (about, contributors, models)")));
+              std::unexpected(err("help.about: unknown tab `credits` (about, contributors, models, licences)")));
     EXPECT_TRUE(app.ui_state.about);
     EXPECT_EQ(app.run("help.about", {{"open", false}}), Value(false));
     EXPECT_FALSE(app.ui_state.about);
