@@ -2327,6 +2327,10 @@ TEST_F(Xvfb, PlacesAPhotoWithACapitalExtension) {
         return app.run("links.list")["result"].dump().find((home_ / "PHOTO.JPG").string()) != std::string::npos;
     })) << app.run("links.list")
         << app.ok("ui.inspect")["status"];
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+    EXPECT_EQ(app.wait(), 0);
+}
+
 // The About window's Licences and Contributors tabs reached with real clicks, in French (the
 // default) and in English: the notices' table with its translated headers, drawn on screen, and
 // the contributors the history holds.
