@@ -1,4 +1,5 @@
 #include "geom/units.h"
+#include "geom/typed.h"
 
 #include <charconv>
 #include <cmath>
@@ -286,9 +287,13 @@ std::optional<double> evaluate(std::string_view text, std::optional<Unit> unit, 
 
 }  // namespace
 
-std::expected<double, std::string> parse_measure_rel(std::string_view text, Unit unit, std::optional<double> base,
-                                                     bool decimal_comma) {
-    if (auto v = evaluate(text, unit, base, decimal_comma)) return *v;
+std::expected<double, std::string> parse_measure_rel(std::string_view text, Unit unit, std::optional<double> base) {
+    if (auto v = evaluate(text, unit, base, false)) return *v;
+    return std::unexpected(std::string(text));
+}
+
+std::expected<double, std::string> parse_measure_typed(std::string_view text, Unit unit, bool decimal_comma) {
+    if (auto v = evaluate(text, unit, std::nullopt, decimal_comma)) return *v;
     return std::unexpected(std::string(text));
 }
 

@@ -46,23 +46,12 @@ std::optional<Unit> unit_from_name(std::string_view name);
 // which have their own notation.
 std::string_view unit_suffix(Unit u);
 
-// What people type as numbers. A number is an optional sign, digits with one decimal separator
-// (the point, and the comma too when `decimal_comma`, as in French) and an optional exponent
-// ("2.5E-1"); white space anywhere is dropped, and "−", "×" and "÷" are the minus, times and
-// division signs. Words ("inf", "nan") and other characters are not numbers, and a result must
-// be finite.
-
 // Parses what a user typed into a field of unit `unit` (sums, products, unit suffixes, picas and
 // ciceros notation, percentages of `base`) into points. A failure gives back the text as typed.
 // Text that is not UTF-8 is refused, and so is a result that is not finite in every unit (it
 // could not be shown).
 std::expected<double, std::string> parse_measure_rel(std::string_view text, Unit unit,
-                                                     std::optional<double> base = std::nullopt,
-                                                     bool decimal_comma = false);
-// A unitless sum of products of numbers ("10+5", "3*2.5"); none when it does not read.
-std::optional<double> parse_expression(std::string_view text, bool decimal_comma = false);
-// One number alone ("-1,5e3"); none when the text is anything else.
-std::optional<double> parse_number(std::string_view text, bool decimal_comma = false);
+                                                     std::optional<double> base = std::nullopt);
 
 // Formats a length in points in `unit` with `prec` digits after the point, trailing zeros
 // removed ("3p6", "3.528 mm", "12 pt").

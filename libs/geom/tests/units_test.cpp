@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "geom/typed.h"
 #include "geom/units.h"
 
 namespace units_test {
@@ -157,7 +158,7 @@ TEST(Units, NumbersAndExpressions) {
         EXPECT_EQ(parse_number(c.text, c.comma), c.number) << c.text;
         EXPECT_EQ(parse_expression(c.text, c.comma), c.expression) << c.text;
     }
-    EXPECT_EQ(parse_measure_rel("1,5 mm", Unit::points, std::nullopt, true).value_or(0), 1.5 * 72 / 25.4);
+    EXPECT_EQ(parse_measure_typed("1,5 mm", Unit::points, true).value_or(0), 1.5 * 72 / 25.4);
     EXPECT_FALSE(parse_measure_rel("1,5 mm", Unit::points));
     EXPECT_FALSE(std::signbit(*parse_number("-0")));
 }
