@@ -290,6 +290,7 @@ TEST(DialogConfirm, DispatchAndFailures) {
         app.ui_state.open_dialog = Dialog::new_(c.id, Value::object());
         if (std::string_view(c.id) == "documentSetup") dialogs::open_document_setup(app);
         if (std::string_view(c.id) == "footnoteOptions") dialogs::open_footnote_options(app);
+        app.ui_state.open_dialog->opened.clear();  // as a script fills it: OK sends every field
         const dialogs::Confirmed r = dialogs::confirm(app);
         EXPECT_EQ(r.has_value(), !c.error) << c.id << ": " << (r ? r->dump() : r.error());
         if (c.error && !r) {
@@ -398,6 +399,12 @@ TEST(DialogConfirm, FootnoteArguments) {
     const Value before = *app.session.execute("footnote.options", Value::object());
     std::vector<Value> sent;
     app.on_run = [&](std::string_view, const Value& a) { sent.push_back(a); };
+    // Confirmed untouched it sends nothing; with every field sent, they read back as stored.
+    const brivane::ui::Dialog shown = *app.ui_state.open_dialog;
+    ASSERT_TRUE(dialogs::confirm(app));
+    EXPECT_TRUE(sent.empty());
+    app.ui_state.open_dialog = shown;
+    app.ui_state.open_dialog->opened.clear();
     ASSERT_TRUE(dialogs::confirm(app));
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0]["separator"], "\t");
@@ -608,7 +615,7 @@ TEST(DialogWindow, DocumentSetupOrientationAndOk) {
     EXPECT_NEAR(args["width"].get<double>(), 210 * MM, 1e-9);
     EXPECT_EQ(args["intent"], "web");
     EXPECT_EQ(args["pages"], 1);
-    EXPECT_EQ(args["bleed"], Value::array({0.0, 0.0, 0.0, 0.0}));
+    EXPECT_FALSE(args.contains("bleed")) << "left as shown: the stored bleed is kept";
     const Value setup = *app.session.execute("layout.documentSetup", Value::object());
     EXPECT_NEAR(setup["width"].get<double>(), 210 * MM, 1e-6);
     EXPECT_EQ(setup["intent"], "web");
