@@ -1205,6 +1205,7 @@ TEST_F(Xvfb, ControlBarAndTaskBar) {
 
     // The control bar's rotation field turns the frame: its bounds swap width and height.
     ASSERT_EQ(app.call("ui.set", {{"controlBar", true}})["ok"], true);
+    ASSERT_EQ(app.call("ui.set", {{"controlBar", true}})["ok"], true);
     ASSERT_TRUE(app.drawn_widget("crot").is_object()) << app.call("test.widgets").dump();
     ASSERT_TRUE(enter("crot", "90"));
     Value b;
@@ -2095,6 +2096,7 @@ TEST_F(Xvfb, DecimalCommaTypedInTheWindowByLanguage) {
         settled();
         return tool("xdotool key Return").first;
     };
+    ASSERT_EQ(app.call("ui.set", {{"controlBar", true}})["ok"], true);
     ASSERT_TRUE(app.drawn_widget("crot").is_object()) << app.call("test.widgets").dump();
 
     ASSERT_EQ(app.ok("ui.inspect")["ui"]["language"], "fr");
