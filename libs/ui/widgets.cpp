@@ -180,8 +180,9 @@ std::string not_a_number(std::string_view typed) {
 }
 
 std::string not_between(std::string_view typed, std::string_view low, std::string_view high) {
-    return fmt::format(fmt::runtime(std::string(i18n::tr(interface_language(), "\u201c{}\u201d is not between {} and {}"))),
-                       trim(typed), low, high);
+    return fmt::format(
+        fmt::runtime(std::string(i18n::tr(interface_language(), "\u201c{}\u201d is not between {} and {}"))),
+        trim(typed), low, high);
 }
 
 void refuse(std::string reason) { pending_refusal() = std::move(reason); }
@@ -200,8 +201,8 @@ std::optional<double> size_above_zero(std::optional<double> entered) {
 
 std::optional<std::string> margins_refusal(double width, double height, double top, double bottom, double inside,
                                            double outside) {
-    const bool fit = top >= 0 && bottom >= 0 && inside >= 0 && outside >= 0 && top + bottom < height &&
-                     inside + outside < width;
+    const bool fit =
+        top >= 0 && bottom >= 0 && inside >= 0 && outside >= 0 && top + bottom < height && inside + outside < width;
     if (fit) return std::nullopt;
     return std::string(i18n::tr(interface_language(),
                                 "The margins leave no room on the page: top and bottom must be less than the height "

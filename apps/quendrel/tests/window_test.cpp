@@ -2102,15 +2102,16 @@ TEST_F(Xvfb, DecimalCommaTypedInTheWindowByLanguage) {
     ASSERT_EQ(app.ok("ui.inspect")["ui"]["language"], "fr");
     ASSERT_TRUE(type_into("crot", "1,5"));
     EXPECT_TRUE(eventually([&] { return std::abs(rotation() - 1.5) < 1e-9; })) << rotation();
-    EXPECT_TRUE(eventually([&] { return app.test_widget("crot")["text"] == "1,5\xC2\xB0" ||
-                                        app.test_widget("crot")["text"] == "1.5\xC2\xB0"; }))
-        << app.test_widget("crot");
+    EXPECT_TRUE(eventually([&] {
+        return app.test_widget("crot")["text"] == "1,5\xC2\xB0" || app.test_widget("crot")["text"] == "1.5\xC2\xB0";
+    })) << app.test_widget("crot");
 
     ASSERT_EQ(app.call("ui.set", {{"language", ""}})["ok"], true);
     settled();
     ASSERT_TRUE(type_into("crot", "2,5"));
     EXPECT_TRUE(eventually([&] { return status() == "\u201c2,5\u201d is not a number"; })) << status();
-    EXPECT_TRUE(eventually([&] { return app.test_widget("crot")["text"] == "1.5\xC2\xB0"; })) << app.test_widget("crot");
+    EXPECT_TRUE(eventually([&] { return app.test_widget("crot")["text"] == "1.5\xC2\xB0"; }))
+        << app.test_widget("crot");
     EXPECT_DOUBLE_EQ(rotation(), 1.5);
     ASSERT_TRUE(type_into("crot", "2.5"));
     EXPECT_TRUE(eventually([&] { return std::abs(rotation() - 2.5) < 1e-9; })) << rotation();

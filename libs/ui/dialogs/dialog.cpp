@@ -130,7 +130,9 @@ bool Dialog::touched(std::string_view name) const {
 bool Dialog::untouched() const {
     if (opened.empty()) return false;
     constexpr std::string_view NAVIGATION[] = {"section", "tab", "status"};
-    const auto navigation = [&](std::string_view k) { return std::ranges::find(NAVIGATION, k) != std::end(NAVIGATION); };
+    const auto navigation = [&](std::string_view k) {
+        return std::ranges::find(NAVIGATION, k) != std::end(NAVIGATION);
+    };
     for (const auto& [k, v] : fields)
         if (!navigation(k) && touched(k)) return false;
     for (const auto& [k, v] : opened)
@@ -226,14 +228,16 @@ std::uint64_t whole(std::optional<double> x, std::uint64_t fallback, std::uint64
 }
 
 std::expected<std::uint64_t, std::string> typed_whole(const Dialog& dialog, std::string_view key,
-                                                     std::string_view label, std::uint64_t fallback, std::uint64_t lo,
-                                                     std::uint64_t hi) {
+                                                      std::string_view label, std::uint64_t fallback, std::uint64_t lo,
+                                                      std::uint64_t hi) {
     const auto it = dialog.fields.find(key);
     if (it == dialog.fields.end()) return fallback;
     const std::string text = it->second.is_string() ? it->second.get<std::string>() : it->second.dump();
     if (it->second.is_string() && json::utf8::is_blank(text)) return fallback;
     const std::string_view lang = i18n::french_flag().load(std::memory_order_relaxed) ? "fr" : "";
-    const auto refused = [&](std::string why) { return std::unexpected(fmt::format("{} {}", i18n::tr(lang, label), why)); };
+    const auto refused = [&](std::string why) {
+        return std::unexpected(fmt::format("{} {}", i18n::tr(lang, label), why));
+    };
     const std::optional<double> v = dialog.n(key);
     if (!v) return refused(widgets::num::not_a_number(text));
     if (!(*v >= static_cast<double>(lo) && *v <= static_cast<double>(hi)))

@@ -87,8 +87,8 @@ std::uint64_t whole(std::optional<double> x, std::uint64_t fallback, std::uint64
 // the interface language ("“12abc3” is not a number", "Copies: 99999 is not between 1 and 999").
 // An absent or blank field gives `fallback`.
 std::expected<std::uint64_t, std::string> typed_whole(const Dialog& dialog, std::string_view key,
-                                                     std::string_view label, std::uint64_t fallback, std::uint64_t lo,
-                                                     std::uint64_t hi);
+                                                      std::string_view label, std::uint64_t fallback, std::uint64_t lo,
+                                                      std::uint64_t hi);
 // A number or null: what a measure becomes in command parameters.
 json::Value number_or_null(std::optional<double> x);
 

@@ -271,7 +271,8 @@ TEST(ControlBarFrames, WidthAndHeightAboveZero) {
         for (const char* bad : {"0", "-5", "-0"}) {
             enter(d, id, bad);
             d.step();
-            EXPECT_EQ(brivane::ui::widgets::num::take_refusal(), "Width and height must be greater than 0") << id << bad;
+            EXPECT_EQ(brivane::ui::widgets::num::take_refusal(), "Width and height must be greater than 0")
+                << id << bad;
         }
     EXPECT_TRUE(b.runs.empty()) << b.runs.size();
     enter(d, "cw", "50pt");  // the document is in picas

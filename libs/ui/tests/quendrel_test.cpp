@@ -371,11 +371,22 @@ TEST(QuendrelControls, NumbersAsShownAndAsRead) {
     // The comma reads as the point in either language; white space inside a number is dropped, as
     // in every field ("1 000"); words are not numbers.
     Dialog d{"qdBleed", {}};
-    const std::pair<Value, std::optional<double>> read[] = {
-        {"12,5 mm", 12.5}, {" 12.5mm ", 12.5},   {"12.5", 12.5},         {"20mmmm", 20.0},        {"+3", 3.0},
-        {"1e2", 100.0},    {"mm", std::nullopt}, {"", std::nullopt},     {"1 000", 1000.0},       {3, 3.0},
-        {16.5, 16.5},      {true, std::nullopt}, {nullptr, std::nullopt}, {"12abc3", std::nullopt}, {"inf", std::nullopt},
-        {"1,2,3", std::nullopt}};
+    const std::pair<Value, std::optional<double>> read[] = {{"12,5 mm", 12.5},
+                                                            {" 12.5mm ", 12.5},
+                                                            {"12.5", 12.5},
+                                                            {"20mmmm", 20.0},
+                                                            {"+3", 3.0},
+                                                            {"1e2", 100.0},
+                                                            {"mm", std::nullopt},
+                                                            {"", std::nullopt},
+                                                            {"1 000", 1000.0},
+                                                            {3, 3.0},
+                                                            {16.5, 16.5},
+                                                            {true, std::nullopt},
+                                                            {nullptr, std::nullopt},
+                                                            {"12abc3", std::nullopt},
+                                                            {"inf", std::nullopt},
+                                                            {"1,2,3", std::nullopt}};
     for (const bool in_french : {true, false}) {
         french = in_french;
         for (const auto& [value, expected] : read) {

@@ -131,7 +131,9 @@ TEST(TemplateDialog, EditedAndBadFields) {
         {"pages beyond a double", {{"pages", "1e400"}}, {{"pages", "absent"}}},
         {"infinite pages", {{"pages", "inf"}}, {{"pages", "absent"}}},  // a word is not a number
         {"pages not a number", {{"pages", "nan"}}, {{"pages", "absent"}}},
-        {"more pages than a page count holds", {{"pages", "1e308"}}, {{"pages", std::numeric_limits<std::uint64_t>::max()}}},
+        {"more pages than a page count holds",
+         {{"pages", "1e308"}},
+         {{"pages", std::numeric_limits<std::uint64_t>::max()}}},
         {"one margin cleared", {{"marginTop", ""}, {"marginBottom", "20"}}, {{"margins", "absent"}}},
         {"margins edited", {{"marginTop", "1"}, {"marginInside", "2,5"}}, {{"margins", {1.0, 10.0, 2.5, 8.0}}}},
         {"a key outside the table", {{"template", "nope"}}, {{"template", "nope"}}},
@@ -166,9 +168,11 @@ TEST(TemplateDialog, MarginsWithinThePageAndPagesWithinBounds) {
         "outside less than the width";
     const Case cases[] = {
         {"top larger than the page", {{"height", "148"}, {"marginTop", "200"}}, no_room.c_str()},
-        {"top and bottom fill the height", {{"height", "148"}, {"marginTop", "74"}, {"marginBottom", "74"}},
+        {"top and bottom fill the height",
+         {{"height", "148"}, {"marginTop", "74"}, {"marginBottom", "74"}},
          no_room.c_str()},
-        {"inside and outside past the width", {{"width", "105"}, {"marginInside", "60"}, {"marginOutside", "50"}},
+        {"inside and outside past the width",
+         {{"width", "105"}, {"marginInside", "60"}, {"marginOutside", "50"}},
          no_room.c_str()},
         {"a page count of 1e308", {{"pages", "1e308"}}, "Pages: \u201c1e308\u201d is not between 0 and 999"},
         {"margins that fit", {{"height", "148"}, {"marginTop", "20"}, {"marginBottom", "20"}}, ""},

@@ -102,10 +102,10 @@ std::expected<std::vector<std::pair<std::string, std::string>>, std::string> aut
 }
 
 json::Value document_preference_args(const Dialog& d, const json::Value& current) {
-    using preferences_confirm::number;
-    using preferences_confirm::raw;
     using preferences_confirm::changed_m;
     using preferences_confirm::changed_n;
+    using preferences_confirm::number;
+    using preferences_confirm::raw;
     json::Value args = json::Value::object();
     args["horizontalUnits"] = raw(d, "horizontalUnits", json::Value());
     args["verticalUnits"] = raw(d, "verticalUnits", json::Value());
@@ -114,8 +114,10 @@ json::Value document_preference_args(const Dialog& d, const json::Value& current
     bg["relativeTo"] = d.s("bg.relativeTo");
     bg["color"] = raw(d, "bg.color", json::Value::array({140, 205, 230}));
     if (auto start = changed_m(d, "bg.start")) bg["start"] = number(std::max(*start, 0.0));
-    if (auto increment = changed_m(d, "bg.increment"); increment && *increment > 0) bg["increment"] = number(*increment);
-    if (auto threshold = changed_n(d, "bg.viewThreshold")) bg["viewThreshold"] = number(std::clamp(*threshold / 100, 0.05, 40.0));
+    if (auto increment = changed_m(d, "bg.increment"); increment && *increment > 0)
+        bg["increment"] = number(*increment);
+    if (auto threshold = changed_n(d, "bg.viewThreshold"))
+        bg["viewThreshold"] = number(std::clamp(*threshold / 100, 0.05, 40.0));
     args["baselineGrid"] = std::move(bg);
 
     json::Value grid = json::Value::object();
@@ -123,7 +125,8 @@ json::Value document_preference_args(const Dialog& d, const json::Value& current
     grid["color"] = raw(d, "grid.color", json::Value::array({200, 200, 200}));
     if (auto h = changed_m(d, "grid.horizontal"); h && *h > 0) grid["horizontal"] = number(*h);
     if (auto v = changed_m(d, "grid.vertical"); v && *v > 0) grid["vertical"] = number(*v);
-    if (auto sub = changed_n(d, "grid.subdivisions")) grid["subdivisions"] = whole(std::clamp(*sub, 1.0, 100.0), 1, 1, 100);
+    if (auto sub = changed_n(d, "grid.subdivisions"))
+        grid["subdivisions"] = whole(std::clamp(*sub, 1.0, 100.0), 1, 1, 100);
     args["grid"] = std::move(grid);
 
     for (const char* key : {"marginColor", "columnColor", "bleedColor", "slugColor"})
@@ -131,12 +134,15 @@ json::Value document_preference_args(const Dialog& d, const json::Value& current
     // The pasteboard is sent whole: a side left as shown keeps its stored value.
     const auto side = [&](const char* key, std::size_t i) -> std::optional<double> {
         if (d.touched(key)) return d.m(key);
-        const json::Value* board = current.is_object() && current.contains("pasteboard") ? &current["pasteboard"] : nullptr;
-        if (board && board->is_array() && board->size() > i && (*board)[i].is_number()) return (*board)[i].get<double>();
+        const json::Value* board =
+            current.is_object() && current.contains("pasteboard") ? &current["pasteboard"] : nullptr;
+        if (board && board->is_array() && board->size() > i && (*board)[i].is_number())
+            return (*board)[i].get<double>();
         return d.m(key);
     };
     const auto h = side("pasteboard.h", 0), v = side("pasteboard.v", 1);
-    if (h && v && (d.touched("pasteboard.h") || d.touched("pasteboard.v"))) args["pasteboard"] = json::Value::array({number(std::max(*h, 0.0)), number(std::max(*v, 0.0))});
+    if (h && v && (d.touched("pasteboard.h") || d.touched("pasteboard.v")))
+        args["pasteboard"] = json::Value::array({number(std::max(*h, 0.0)), number(std::max(*v, 0.0))});
     // The increment's bare numbers are points, unlike the other lengths' picas.
     if (const auto it = d.fields.find("keyboardIncrement");
         it != d.fields.end() && it->second.is_string() && d.touched("keyboardIncrement"))

@@ -37,13 +37,14 @@ ParagraphStyleCommands paragraph_style_commands(const Dialog& d) {
 // Why a bounded character attribute of the edit is refused (a size of 0 or -5 would make the
 // text vanish), none when every one lies within the interface's bounds.
 std::optional<std::string> out_of_bounds(const Dialog& d) {
-    for (const auto& [attribute, label] : {std::pair{"size", "Size:"}, std::pair{"leading", "Leading:"},
-                                           std::pair{"tracking", "Tracking:"}}) {
+    for (const auto& [attribute, label] :
+         {std::pair{"size", "Size:"}, std::pair{"leading", "Leading:"}, std::pair{"tracking", "Tracking:"}}) {
         const auto it = d.fields.find(std::string("c.") + attribute);
         if (it == d.fields.end()) continue;
-        const json::Value& v = attribute == std::string_view("leading") && it->second.is_object() && it->second.contains("value")
-                                   ? it->second["value"]
-                                   : it->second;
+        const json::Value& v =
+            attribute == std::string_view("leading") && it->second.is_object() && it->second.contains("value")
+                ? it->second["value"]
+                : it->second;
         if (!v.is_number()) continue;
         const double x = v.get<double>();
         const auto bounds = panels::properties::character_bounds(attribute);

@@ -199,8 +199,8 @@ void basic_chars(Context& c) {
     cell();
     label("Leading:");
     cell();
-    if (auto v = number_field("pslead", widgets::NumKind::Plain(" pt", 2), 80, leading_points(c.shown("c.leading", "leading")),
-                              "leading"))
+    if (auto v = number_field("pslead", widgets::NumKind::Plain(" pt", 2), 80,
+                              leading_points(c.shown("c.leading", "leading")), "leading"))
         d.fields.insert_or_assign("c.leading", leading_value(*v));
     end_grid();
 }
