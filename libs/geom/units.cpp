@@ -1,4 +1,5 @@
 #include "geom/units.h"
+#include "geom/typed.h"
 
 #include <charconv>
 #include <cmath>
@@ -45,9 +46,11 @@ const UnitRow& row(Unit u) {
     return UNIT_TABLE[i < UNIT_TABLE.size() ? i : 0];
 }
 
-// Drops every White_Space character and lower-cases ASCII capitals; text that is not valid
-// UTF-8 gives nothing (it must not parse: a stray byte is not a space).
-std::optional<std::string> normalise(std::string_view s) {
+// Drops every White_Space character, lower-cases ASCII capitals, writes the minus, times and
+// division signs as "-", "*" and "/", and a comma as the point when the comma is a decimal
+// separator; text that is not valid UTF-8 gives nothing (it must not parse: a stray byte is not
+// a space).
+std::optional<std::string> normalise(std::string_view s, bool decimal_comma) {
     std::string out;
     out.reserve(s.size());
     for (std::size_t i = 0; i < s.size();) {
@@ -56,6 +59,10 @@ std::optional<std::string> normalise(std::string_view s) {
         if (c == utf8::INVALID) return std::nullopt;
         if (utf8::is_white_space(c)) continue;
         if (c >= 'A' && c <= 'Z') out.push_back(static_cast<char>(c - 'A' + 'a'));
+        else if (c == U'\u2212') out.push_back('-');
+        else if (c == U'\u00D7') out.push_back('*');
+        else if (c == U'\u00F7') out.push_back('/');
+        else if (c == ',' && decimal_comma) out.push_back('.');
         else out.append(s.substr(start, i - start));
     }
     return out;
@@ -63,8 +70,8 @@ std::optional<std::string> normalise(std::string_view s) {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-// A plain decimal number: optional sign, digits with an optional point, optional exponent;
-// also "inf", "infinity" and "nan" (the text is already lower case).
+// A plain decimal number: optional sign, digits with an optional point, optional exponent (the
+// text is already lower case). Words such as "inf" and "nan" are not numbers.
 std::optional<double> parse_plain(std::string_view s) {
     if (s.empty()) return std::nullopt;
     bool neg = false;
@@ -72,8 +79,6 @@ std::optional<double> parse_plain(std::string_view s) {
         neg = s[0] == '-';
         s.remove_prefix(1);
     }
-    if (s == "inf" || s == "infinity") return neg ? -HUGE_VAL : HUGE_VAL;
-    if (s == "nan") return std::nan("");
     std::size_t i = 0;
     std::size_t digits = 0;
     while (i < s.size() && is_digit(s[i])) {
@@ -109,6 +114,19 @@ std::optional<double> parse_plain(std::string_view s) {
         return std::nullopt;
     }
     return neg ? -v : v;
+}
+
+// Where the number at the start of `f` ends: its digits and point, then an exponent when one
+// follows ("1e3mm" ends before "mm").
+std::size_t number_end(std::string_view f) {
+    std::size_t i = 0;
+    while (i < f.size() && (is_digit(f[i]) || f[i] == '.')) ++i;
+    if (i == 0 || i >= f.size() || f[i] != 'e') return i;
+    std::size_t j = i + 1;
+    if (j < f.size() && (f[j] == '+' || f[j] == '-')) ++j;
+    if (j >= f.size() || !is_digit(f[j])) return i;
+    while (j < f.size() && is_digit(f[j])) ++j;
+    return j;
 }
 
 // The whole-and-rest notation ("1p6", "p6", "2p"): split at the first `letter`.
@@ -164,8 +182,7 @@ std::optional<double> parse_measurement(std::string_view f, Unit unit, std::opti
     }
     if (auto v = parse_whole_rest(f, 'p', 12.0, 1.0)) return v;
     if (auto v = parse_whole_rest(f, 'c', CICERO, DIDOT_POINT)) return v;
-    std::size_t i = 0;
-    while (i < f.size() && (is_digit(f[i]) || f[i] == '.')) ++i;
+    const std::size_t i = number_end(f);
     const auto num = parse_plain(f.substr(0, i));
     if (!num) return std::nullopt;
     const auto factor = suffix_factor(f.substr(i), unit);
@@ -173,8 +190,9 @@ std::optional<double> parse_measurement(std::string_view f, Unit unit, std::opti
     return *num * *factor;
 }
 
-// A product: the measurement, then plain numbers multiplied or divided in.
-std::optional<double> parse_term(std::string_view term, Unit unit, std::optional<double> base) {
+// A product: the measurement (a plain number when there is no unit), then plain numbers
+// multiplied or divided in.
+std::optional<double> parse_term(std::string_view term, std::optional<Unit> unit, std::optional<double> base) {
     std::size_t start = 0;
     char op = 0;
     double value = 0.0;
@@ -183,7 +201,7 @@ std::optional<double> parse_term(std::string_view term, Unit unit, std::optional
         const std::string_view factor = term.substr(start, i - start);
         if (factor.empty()) return std::nullopt;
         if (op == 0) {
-            const auto v = parse_measurement(factor, unit, base);
+            const auto v = unit ? parse_measurement(factor, *unit, base) : parse_plain(factor);
             if (!v) return std::nullopt;
             value = *v;
         } else {
@@ -217,10 +235,15 @@ std::optional<Unit> unit_from_name(std::string_view name) {
 
 std::string_view unit_suffix(Unit u) { return row(u).suffix; }
 
-std::expected<double, std::string> parse_measure_rel(std::string_view text, Unit unit, std::optional<double> base) {
-    const auto fail = [&] { return std::unexpected(std::string(text)); };
-    const auto normalised = normalise(text);
-    if (!normalised || normalised->empty()) return fail();
+namespace {
+
+// Terms joined by "+" and "-", each a product; a sign after "*", "/" or an exponent's "e" belongs
+// to the number that follows. Lengths (with `unit`) must also show in every unit: 1e308 pt is
+// finite but infinite in Q.
+std::optional<double> evaluate(std::string_view text, std::optional<Unit> unit, std::optional<double> base,
+                               bool decimal_comma) {
+    const auto normalised = normalise(text, decimal_comma);
+    if (!normalised || normalised->empty()) return std::nullopt;
     const std::string& s = *normalised;
 
     struct Term {
@@ -235,8 +258,10 @@ std::expected<double, std::string> parse_measure_rel(std::string_view text, Unit
                 if (c == '-') cur.sign = -cur.sign;
                 continue;
             }
+            const std::size_t n = cur.text.size();
             const char prev = cur.text.back();
-            if (prev == '*' || prev == '/') {
+            const bool exponent = prev == 'e' && n >= 2 && (is_digit(cur.text[n - 2]) || cur.text[n - 2] == '.');
+            if (prev == '*' || prev == '/' || exponent) {
                 cur.text.push_back(c);
                 continue;
             }
@@ -245,20 +270,43 @@ std::expected<double, std::string> parse_measure_rel(std::string_view text, Unit
         }
         cur.text.push_back(c);
     }
-    if (terms.back().text.empty()) return fail();
+    if (terms.back().text.empty()) return std::nullopt;
 
     double sum = 0.0;
     for (const auto& t : terms) {
         const auto v = parse_term(t.text, unit, base);
-        if (!v) return fail();
+        if (!v) return std::nullopt;
         sum += t.sign * *v;
     }
-    // The value must also show in every unit: 1e308 pt is finite but infinite in Q.
-    if (!std::isfinite(sum)) return fail();
-    for (const auto& r : UNIT_TABLE) {
-        if (!std::isfinite(sum / r.factor)) return fail();
-    }
-    return sum;
+    if (!std::isfinite(sum)) return std::nullopt;
+    if (unit)
+        for (const auto& r : UNIT_TABLE)
+            if (!std::isfinite(sum / r.factor)) return std::nullopt;
+    return sum + 0.0;  // -0 reads as 0
+}
+
+}  // namespace
+
+std::expected<double, std::string> parse_measure_rel(std::string_view text, Unit unit, std::optional<double> base) {
+    if (auto v = evaluate(text, unit, base, false)) return *v;
+    return std::unexpected(std::string(text));
+}
+
+std::expected<double, std::string> parse_measure_typed(std::string_view text, Unit unit, bool decimal_comma) {
+    if (auto v = evaluate(text, unit, std::nullopt, decimal_comma)) return *v;
+    return std::unexpected(std::string(text));
+}
+
+std::optional<double> parse_expression(std::string_view text, bool decimal_comma) {
+    return evaluate(text, std::nullopt, std::nullopt, decimal_comma);
+}
+
+std::optional<double> parse_number(std::string_view text, bool decimal_comma) {
+    const auto normalised = normalise(text, decimal_comma);
+    if (!normalised) return std::nullopt;
+    const auto v = parse_plain(*normalised);
+    if (!v || !std::isfinite(*v)) return std::nullopt;
+    return *v + 0.0;
 }
 
 namespace {

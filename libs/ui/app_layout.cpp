@@ -254,6 +254,8 @@ void BrivaneApp::ui() {
     menus::palette(*this);
     quendrel::watch_links(*this);
     if (widget_log) app_layout::test_controls(*this);
+    // A field that refused what was typed says why.
+    if (auto why = widgets::num::take_refusal()) status(std::move(*why));
     // 10. Web links queued before this frame, each handed over once; those this frame's widgets
     // queued (a link of the About window) wait for the next one.
     const auto due = ui_state.pendingUrls.begin() +

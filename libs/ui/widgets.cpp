@@ -9,9 +9,11 @@
 #include <cmath>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "color/swatch.h"
+#include "geom/typed.h"
 #include "doc/document.h"
 #include "ui/i18n.h"
 #include "ui/icons.h"
@@ -38,23 +40,12 @@ std::string_view trim(std::string_view s) {
     return s;
 }
 
-// Whether some number written in the text does not fit a double ("1e400"): such a text reads as
-// nothing rather than as its digits run together.
-bool has_unreadable_number(std::string_view text) {
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const bool starts = (text[i] >= '0' && text[i] <= '9') || text[i] == '.';
-        const bool after_number = i > 0 && ((text[i - 1] >= '0' && text[i - 1] <= '9') || text[i - 1] == '.');
-        if (!starts || after_number) continue;
-        double v = 0;
-        const std::errc ec = std::from_chars(text.data() + i, text.data() + text.size(), v).ec;
-        if (ec == std::errc::result_out_of_range || (ec == std::errc{} && !std::isfinite(v))) return true;
-    }
-    return false;
-}
+// The interface language as `i18n::tr` takes it.
+std::string_view interface_language() { return i18n::french_flag().load(std::memory_order_relaxed) ? "fr" : ""; }
 
-std::optional<double> finite(std::optional<double> v) {
-    if (v && !std::isfinite(*v)) return std::nullopt;
-    return v;
+std::optional<std::string>& pending_refusal() {
+    static std::optional<std::string> reason;
+    return reason;
 }
 
 kit::FontSelection proportional(float size) { return {std::string(kit::PROPORTIONAL), size}; }
@@ -116,22 +107,16 @@ std::string NumKind::format(const NumKind& kind, double value) {
 }
 
 std::optional<double> NumKind::parse(const NumKind& kind, std::string_view text) {
-    if (has_unreadable_number(text)) return std::nullopt;
+    const bool comma = i18n::french_flag().load(std::memory_order_relaxed);
     if (kind.tag == Tag::Measure) {
-        auto v = geom::parse_measure_rel(text, kind.unit);
-        return v ? finite(*v) : std::nullopt;
+        auto v = geom::parse_measure_typed(text, kind.unit, comma);
+        return v ? std::optional(*v) : std::nullopt;
     }
-    std::string kept;
-    for (char c : text)
-        if ((c >= '0' && c <= '9') || c == ' ' || c == '(' || c == ')' || c == '*' || c == '+' || c == '-' ||
-            c == '.' || c == '/')
-            kept.push_back(c);
-    const std::string_view t = trim(kept);
-    if (auto v = geom::parse_measure_rel(t, geom::Unit::points)) return finite(*v);
-    double v = 0;
-    const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v, std::chars_format::fixed);
-    if (ec != std::errc{} || end != t.data() + t.size() || t.empty()) return std::nullopt;
-    return finite(v);
+    // The field's own suffix may follow the number ("50 %", "12 pt").
+    std::string_view t = trim(text);
+    const std::string_view suffix = trim(kind.suffix);
+    if (!suffix.empty() && t.size() > suffix.size() && t.ends_with(suffix)) t.remove_suffix(suffix.size());
+    return geom::parse_expression(t, comma);
 }
 
 double NumKind::default_step() const {
@@ -176,14 +161,56 @@ std::optional<double> stepped(double base, double step, bool up, bool shift, dou
 std::optional<double> committed(const NumKind& kind, std::string_view text, std::optional<double> value, double min,
                                 double max) {
     const std::optional<double> v = read(kind, text);
-    if (!v) return std::nullopt;
+    if (!v) {
+        if (!trim(text).empty()) refuse(not_a_number(text));
+        return std::nullopt;
+    }
+    if (kind.refuse_outside && (*v < min || *v > max)) {
+        refuse(not_between(text, NumKind::format(kind, min), NumKind::format(kind, max)));
+        return std::nullopt;
+    }
     const double c = clamp(*v, min, max);
     if (!std::isfinite(c)) return std::nullopt;
     if (value && std::abs(*value - c) <= 1e-9) return std::nullopt;
     return c;
 }
 
+std::string not_a_number(std::string_view typed) {
+    return fmt::format(fmt::runtime(std::string(i18n::tr(interface_language(), "\u201c{}\u201d is not a number"))),
+                       trim(typed));
+}
+
+std::string not_between(std::string_view typed, std::string_view low, std::string_view high) {
+    return fmt::format(
+        fmt::runtime(std::string(i18n::tr(interface_language(), "\u201c{}\u201d is not between {} and {}"))),
+        trim(typed), low, high);
+}
+
+void refuse(std::string reason) { pending_refusal() = std::move(reason); }
+
+std::optional<std::string> take_refusal() { return std::exchange(pending_refusal(), std::nullopt); }
+
 }  // namespace num
+
+namespace guard {
+
+std::optional<double> size_above_zero(std::optional<double> entered) {
+    if (!entered || *entered > 0) return entered;
+    num::refuse(std::string(i18n::tr(interface_language(), "Width and height must be greater than 0")));
+    return std::nullopt;
+}
+
+std::optional<std::string> margins_refusal(double width, double height, double top, double bottom, double inside,
+                                           double outside) {
+    const bool fit =
+        top >= 0 && bottom >= 0 && inside >= 0 && outside >= 0 && top + bottom < height && inside + outside < width;
+    if (fit) return std::nullopt;
+    return std::string(i18n::tr(interface_language(),
+                                "The margins leave no room on the page: top and bottom must be less than the height "
+                                "together, inside and outside less than the width"));
+}
+
+}  // namespace guard
 
 // The edit buffer: the text being typed, kept under the field's id while it has the focus.
 struct NumEditBuffer {

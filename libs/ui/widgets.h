@@ -41,12 +41,23 @@ struct NumKind {
     geom::Unit unit = geom::Unit::points;  // Measure: lengths in points shown in this unit
     std::string suffix;                    // Plain: appended right after the number
     int decimals = 0;                      // Plain: the most decimals shown
+    // A number typed outside the field's range is refused rather than clamped, where a clamp
+    // would write something the user did not mean (a page count of 1e308).
+    bool refuse_outside = false;
 
     static NumKind Measure(geom::Unit unit) { return {Tag::Measure, unit, {}, 0}; }
     static NumKind Plain(std::string suffix, int decimals) { return {Tag::Plain, geom::Unit::points, std::move(suffix), decimals}; }
+    NumKind refusing() const {
+        NumKind k = *this;
+        k.refuse_outside = true;
+        return k;
+    }
 
     static std::string format(const NumKind& kind, double value);
-    // The value of a typed text; none when it does not read as a finite number.
+    // The value of a typed text; none when it does not read as a finite number. Both kinds read
+    // numbers alike (`geom::parse_number`'s rule, the comma a decimal separator while the
+    // interface is French) with arithmetic; Measure kinds take unit suffixes, Plain kinds their
+    // own suffix only. Nothing else is read: "12abc3" is not 123.
     static std::optional<double> parse(const NumKind& kind, std::string_view text);
     // The arrows' step when the field gives none, in points for Measure kinds.
     double default_step() const;
@@ -64,10 +75,31 @@ double clamp(double value, double min, double max);
 // result is not finite.
 std::optional<double> stepped(double base, double step, bool up, bool shift, double min, double max);
 // What leaving the field with `text` returns: the clamped number it reads as, unless it is
-// within 1e-9 of `value`; none when the text does not read.
+// within 1e-9 of `value`; none when the text does not read. A text that is not blank and does
+// not read, or a number outside the range of a kind that refuses, is refused: the field reverts
+// and `take_refusal` has the reason.
 std::optional<double> committed(const NumKind& kind, std::string_view text, std::optional<double> value, double min,
                                 double max);
+// The refusals' texts in the interface language: "“12abc3” is not a number", and "“0” is not
+// between 1 and 9999".
+std::string not_a_number(std::string_view typed);
+std::string not_between(std::string_view typed, std::string_view low, std::string_view high);
+// Why a field refused what was typed, in the interface language, for the status bar; the frame
+// takes it once after drawing.
+void refuse(std::string reason);
+std::optional<std::string> take_refusal();
 }  // namespace num
+
+// The rules every control that edits the same value applies alike.
+namespace guard {
+// A width or height entered anywhere: kept when above zero, else refused with the reason.
+std::optional<double> size_above_zero(std::optional<double> entered);
+// Why margins leave no room on a page `width` × `height` (any one unit): top and bottom must
+// together be less than the height, inside and outside less than the width, none negative.
+// None when they fit.
+std::optional<std::string> margins_refusal(double width, double height, double top, double bottom, double inside,
+                                           double outside);
+}  // namespace guard
 
 // The one numeric entry field of the interface.
 struct NumField {

@@ -1211,6 +1211,7 @@ TEST_F(Xvfb, ControlBarAndTaskBar) {
 
     // The control bar's rotation field turns the frame: its bounds swap width and height.
     ASSERT_EQ(app.call("ui.set", {{"controlBar", true}})["ok"], true);
+    ASSERT_EQ(app.call("ui.set", {{"controlBar", true}})["ok"], true);
     ASSERT_TRUE(app.drawn_widget("crot").is_object()) << app.call("test.widgets").dump();
     ASSERT_TRUE(enter("crot", "90"));
     Value b;
@@ -2377,6 +2378,52 @@ TEST_F(Xvfb, AboutLicencesAndContributorsWithRealClicks) {
     EXPECT_TRUE(eventually([&] { return app.ok("ui.inspect")["ui"]["about"] == false; }));
     EXPECT_EQ(app.call("app.quit")["ok"], true);
     EXPECT_EQ(app.wait(), 0);
+}
+
+// A decimal comma typed in the window, in the control bar's rotation field: in French "1,5" is one
+// and a half degrees; in English it is not a number: the field shows its value again and the
+// status says why; "2.5" reads in both. Read back through the engine and the field as drawn.
+TEST_F(Xvfb, DecimalCommaTypedInTheWindowByLanguage) {
+    Program app(home_, window_env());
+    ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
+    RealClicks real(app, [this](const std::string& c) { return tool(c); });
+    app.command("file.new");
+    const Value frame = app.command("frame.create", {{"rect", {72, 72, 216, 216}}});
+    ASSERT_TRUE(frame["id"].is_number_unsigned()) << frame.dump();
+    app.command("selection.set", {{"ids", {frame["id"]}}});
+    const auto rotation = [&] { return std::abs(app.command("transform.info")["rotation"].get<double>()); };
+    const auto status = [&] { return app.ok("ui.inspect")["status"]; };
+    const auto settled = [&] { app.call("ui.screenshot"); };
+    const auto type_into = [&](const std::string& key, const std::string& text) {
+        if (!real.click(key)) return false;
+        settled();
+        if (!tool("xdotool keydown ctrl key a keyup ctrl").first) return false;
+        settled();
+        if (!tool("xdotool type --delay 40 '" + text + "'").first) return false;
+        settled();
+        return tool("xdotool key Return").first;
+    };
+    ASSERT_EQ(app.call("ui.set", {{"controlBar", true}})["ok"], true);
+    ASSERT_TRUE(app.drawn_widget("crot").is_object()) << app.call("test.widgets").dump();
+
+    ASSERT_EQ(app.ok("ui.inspect")["ui"]["language"], "fr");
+    ASSERT_TRUE(type_into("crot", "1,5"));
+    EXPECT_TRUE(eventually([&] { return std::abs(rotation() - 1.5) < 1e-9; })) << rotation();
+    EXPECT_TRUE(eventually([&] {
+        return app.test_widget("crot")["text"] == "1,5\xC2\xB0" || app.test_widget("crot")["text"] == "1.5\xC2\xB0";
+    })) << app.test_widget("crot");
+
+    ASSERT_EQ(app.call("ui.set", {{"language", ""}})["ok"], true);
+    settled();
+    ASSERT_TRUE(type_into("crot", "2,5"));
+    EXPECT_TRUE(eventually([&] { return status() == "\u201c2,5\u201d is not a number"; })) << status();
+    EXPECT_TRUE(eventually([&] { return app.test_widget("crot")["text"] == "1.5\xC2\xB0"; }))
+        << app.test_widget("crot");
+    EXPECT_DOUBLE_EQ(rotation(), 1.5);
+    ASSERT_TRUE(type_into("crot", "2.5"));
+    EXPECT_TRUE(eventually([&] { return std::abs(rotation() - 2.5) < 1e-9; })) << rotation();
+    const auto image = shot_then_quit(app, home_ / "comma.png");
+    ASSERT_TRUE(image);
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <optional>
 #include <string>
 
+#include "geom/typed.h"
 #include "geom/units.h"
 
 namespace units_test {
@@ -59,7 +61,19 @@ TEST(Units, Parse) {
         {"1/2in", P, {}, {}},
         {"4/0", P, {}, {}},
         {"2*1e3", P, {}, 2000.0},
-        {"1e3", P, {}, {}},
+        {"1e3", P, {}, 1000.0},
+        {"2.5E-1", P, {}, 0.25},
+        {"1e3mm", P, {}, 2834.645669291339},
+        {"1e-1+1", P, {}, 1.1},
+        {"2*1e-3", P, {}, 0.002},
+        {"1e", P, {}, {}},
+        {"1e+", P, {}, {}},
+        {"e3", P, {}, {}},
+        {"1/inf", P, {}, {}},
+        {"\u22125", P, {}, -5.0},
+        {"2\u00D73", P, {}, 6.0},
+        {"6\u00F73", P, {}, 2.0},
+        {"-0", P, {}, 0.0},
         {"2*inf", P, {}, {}},
         {"2*nan", P, {}, {}},
         {"2,5", P, {}, {}},
@@ -112,6 +126,41 @@ TEST(Units, Parse) {
             EXPECT_EQ(r.error(), k.text);  // the text exactly as typed
         }
     }
+}
+
+// The comma is a decimal separator only where the caller says so; a number has one separator.
+TEST(Units, NumbersAndExpressions) {
+    struct Case {
+        const char* text;
+        bool comma;
+        std::optional<double> number, expression;
+    };
+    const Case cases[] = {
+        {"1,5", true, 1.5, 1.5},
+        {"1,5", false, {}, {}},
+        {"1.5", true, 1.5, 1.5},
+        {"1,5.2", true, {}, {}},
+        {"-1,5e3", true, -1500.0, -1500.0},
+        {"2.5E-1", false, 0.25, 0.25},
+        {"1e308", false, 1e308, 1e308},
+        {"1e400", false, {}, {}},
+        {"-0", false, 0.0, 0.0},
+        {"10+5", false, {}, 15.0},
+        {"10 \u00D7 1,5", true, {}, 15.0},
+        {"10mm", false, {}, {}},
+        {"12abc3", false, {}, {}},
+        {"inf", false, {}, {}},
+        {"nan", false, {}, {}},
+        {"", false, {}, {}},
+        {"   ", false, {}, {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(parse_number(c.text, c.comma), c.number) << c.text;
+        EXPECT_EQ(parse_expression(c.text, c.comma), c.expression) << c.text;
+    }
+    EXPECT_EQ(parse_measure_typed("1,5 mm", Unit::points, true).value_or(0), 1.5 * 72 / 25.4);
+    EXPECT_FALSE(parse_measure_rel("1,5 mm", Unit::points));
+    EXPECT_FALSE(std::signbit(*parse_number("-0")));
 }
 
 TEST(Units, Format) {

@@ -23,6 +23,13 @@ Answer open(BrivaneApp& app, std::string id, json::Value fields) {
     return json::Value();
 }
 
+// A dialog of settings the document or the session holds, filled with them: its OK sends only
+// what the user changed.
+Answer open_prefilled(BrivaneApp& app, std::string id, json::Value fields) {
+    app.ui_state.open_dialog = Dialog::prefilled(std::move(id), fields);
+    return json::Value();
+}
+
 // The first selected item of the active document, if it is in the document.
 const doc::Item* first_selected(const engine::DocState& state) {
     if (state.selection.items.empty()) return nullptr;
@@ -179,18 +186,18 @@ Answer fitting_options(BrivaneApp& app, Args) {
     const engine::DocState* state = app.session.active_state();
     const doc::Item* item = state ? first_selected(*state) : nullptr;
     if (!item || !item->content.graphic()) return std::unexpected(std::string("select a frame with a placed graphic"));
-    return open(app, "fittingOptions", fitting_fields(*item->content.graphic()));
+    return open_prefilled(app, "fittingOptions", fitting_fields(*item->content.graphic()));
 }
 
 Answer layer_options(BrivaneApp& app, Args) {
     auto layers = app.session.execute("object.pdfLayers", json::Value::object());
     if (!layers) return std::unexpected(layers.error().message());
-    return open(app, "layerOptions", {{"layers", *layers}});
+    return open_prefilled(app, "layerOptions", {{"layers", *layers}});
 }
 
 Answer color_settings(BrivaneApp& app, Args) {
     auto settings = app.session.execute("color.settings", json::Value::object());
-    return open(app, "colorSettings", settings ? *settings : json::Value());
+    return open_prefilled(app, "colorSettings", settings ? *settings : json::Value());
 }
 
 Answer palette(BrivaneApp& app, Args) {
@@ -213,7 +220,7 @@ constexpr Action ACTIONS[] = {
     {"app.fittingOptions", fitting_options},
     {"app.layerOptions", layer_options},
     {"app.colorSettings", color_settings},
-    {"app.preferences", [](BrivaneApp& app, Args) { return open(app, "preferences", preference_fields(app)); }},
+    {"app.preferences", [](BrivaneApp& app, Args) { return open_prefilled(app, "preferences", preference_fields(app)); }},
     {"app.palette", palette},
     {"app.storyEditor", story_editor},
 };

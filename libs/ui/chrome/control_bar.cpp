@@ -218,7 +218,10 @@ void object_controls(BrivaneApp& app, const panels::SelInfo* sel) {
     const NumKind measure = NumKind::Measure(document_unit(app));
     const auto xywh = position_fields(sel);
     const auto pos = [&](const char* id, std::size_t i, const char* key) {
-        return field_cell(field(id, xywh[i], measure, 64), [&app, key](double v) { set(app, key, v); });
+        return field_cell(field(id, xywh[i], measure, 64), [&app, i, key](double v) {
+            // A box of no size or less cannot be made.
+            if (i < 2 || widgets::guard::size_above_zero(v)) set(app, key, v);
+        });
     };
     row.item(GROUP_HEIGHT, [&] {
         ImGui::PushID("ctl_xywh");

@@ -96,6 +96,8 @@ Confirmed confirm(BrivaneApp& app) {
     if (!app.ui_state.open_dialog) return std::unexpected(std::string("no dialog open"));
     const Dialog dialog = std::move(*app.ui_state.open_dialog);
     app.ui_state.open_dialog.reset();
+    // A dialog of the document's settings confirmed as it opened changes nothing.
+    if (dialog.untouched()) return json::Value();
     if (const dialogs_confirm::Row* r = dialogs_confirm::row(dialog.id)) {
         if (!r->branch) return std::unexpected(fmt::format("the {} dialog cannot be confirmed yet", dialog.id));
         return r->branch(app, dialog);

@@ -7,10 +7,13 @@
 #include <string_view>
 #include <utility>
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "geom/typed.h"
 #include "geom/units.h"
 #include "json/utf8.h"
+#include "ui/i18n.h"
 #include "ui/widgets.h"
 
 namespace brivane::ui {
@@ -61,21 +64,16 @@ void footnote_fields(Dialog& d, const json::Value& initial) {
     d.fields.try_emplace("tab", "numbering");
 }
 
-// A decimal number once trimmed (a leading "+" allowed); none when it does not read whole or is
-// out of range.
+// A number as people type it (the comma a decimal separator while the interface is French); none
+// when it does not read whole or is not finite.
 std::optional<double> decimal(std::string_view text) {
-    text = json::utf8::trim(text);
-    if (text.size() > 1 && text[0] == '+' && text[1] != '-' && text[1] != '+') text.remove_prefix(1);
-    double v = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(v)) return std::nullopt;
-    return v;
+    return geom::parse_number(text, i18n::french_flag().load(std::memory_order_relaxed));
 }
 
 std::optional<double> finite(double v) { return std::isfinite(v) ? std::optional(v) : std::nullopt; }
 
 std::optional<double> measure(std::string_view text, geom::Unit unit) {
-    auto v = geom::parse_measure_rel(text, unit);
+    auto v = geom::parse_measure_typed(text, unit, i18n::french_flag().load(std::memory_order_relaxed));
     if (!v) return std::nullopt;
     return finite(*v);
 }
@@ -114,6 +112,32 @@ Dialog Dialog::new_(std::string id, const json::Value& initial) {
             if (auto it = d.fields.find(key); it != d.fields.end() && it->second.is_number())
                 it->second = geom::format_measure_prec(geom::Unit::picas, 3, it->second.get<double>());
     return d;
+}
+
+Dialog Dialog::prefilled(std::string id, const json::Value& initial) {
+    Dialog d = new_(std::move(id), initial);
+    d.opened = d.fields;
+    return d;
+}
+
+bool Dialog::touched(std::string_view name) const {
+    if (opened.empty()) return true;
+    const auto now = fields.find(name), then = opened.find(name);
+    if (now == fields.end() || then == opened.end()) return now != fields.end() || then != opened.end();
+    return now->second != then->second;
+}
+
+bool Dialog::untouched() const {
+    if (opened.empty()) return false;
+    constexpr std::string_view NAVIGATION[] = {"section", "tab", "status"};
+    const auto navigation = [&](std::string_view k) {
+        return std::ranges::find(NAVIGATION, k) != std::end(NAVIGATION);
+    };
+    for (const auto& [k, v] : fields)
+        if (!navigation(k) && touched(k)) return false;
+    for (const auto& [k, v] : opened)
+        if (!navigation(k) && !fields.contains(k)) return false;
+    return true;
 }
 
 std::string Dialog::s(std::string_view name) const {
@@ -201,6 +225,24 @@ std::uint64_t whole(std::optional<double> x, std::uint64_t fallback, std::uint64
     if (!x || std::isnan(*x)) return fallback;
     const std::uint64_t v = widgets::saturate<std::uint64_t>(*x);
     return v < lo ? lo : v > hi ? hi : v;
+}
+
+std::expected<std::uint64_t, std::string> typed_whole(const Dialog& dialog, std::string_view key,
+                                                      std::string_view label, std::uint64_t fallback, std::uint64_t lo,
+                                                      std::uint64_t hi) {
+    const auto it = dialog.fields.find(key);
+    if (it == dialog.fields.end()) return fallback;
+    const std::string text = it->second.is_string() ? it->second.get<std::string>() : it->second.dump();
+    if (it->second.is_string() && json::utf8::is_blank(text)) return fallback;
+    const std::string_view lang = i18n::french_flag().load(std::memory_order_relaxed) ? "fr" : "";
+    const auto refused = [&](std::string why) {
+        return std::unexpected(fmt::format("{} {}", i18n::tr(lang, label), why));
+    };
+    const std::optional<double> v = dialog.n(key);
+    if (!v) return refused(widgets::num::not_a_number(text));
+    if (!(*v >= static_cast<double>(lo) && *v <= static_cast<double>(hi)))
+        return refused(widgets::num::not_between(text, std::to_string(lo), std::to_string(hi)));
+    return widgets::saturate<std::uint64_t>(*v);
 }
 
 json::Value number_or_null(std::optional<double> x) {

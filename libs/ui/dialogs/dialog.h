@@ -6,6 +6,7 @@
 // type gives the documented fallback.
 
 #include <cstdint>
+#include <expected>
 #include <map>
 #include <optional>
 #include <string>
@@ -20,6 +21,10 @@ namespace brivane::ui {
 struct Dialog {
     std::string id;
     std::map<std::string, json::Value, std::less<>> fields;
+    // The fields as a dialog prefilled from the document showed them on opening (empty for
+    // the others), so that OK can tell what the user changed: a value shown rounded and sent
+    // back unchanged would move the stored one.
+    std::map<std::string, json::Value, std::less<>> opened{};
 
     // A dialog whose fields hold `initial` (an object; anything else gives none), nested objects
     // flattened to dotted names ("bleed.top"; the table of contents' "levels" and the import
@@ -28,6 +33,13 @@ struct Dialog {
     // escaped; a frame size given in points as picas text; paragraph style options: the section
     // "general", and "style" naming the style when "name" is absent).
     static Dialog new_(std::string id, const json::Value& initial);
+    // `new_` with the fields kept as `opened`.
+    static Dialog prefilled(std::string id, const json::Value& initial);
+    // Whether the user changed the field since a prefilled opening; always true for a dialog
+    // not prefilled.
+    bool touched(std::string_view name) const;
+    // Whether a prefilled dialog still holds what it opened with (its section or tab aside).
+    bool untouched() const;
 
     // A field as text: a string as it is, another value in its compact JSON form, an absent
     // field as the empty text.
@@ -70,6 +82,13 @@ void drop_nulls(json::Value& object);
 // A number as a whole number: `fallback` when absent (or not a number), else truncated toward
 // zero and held within [lo, hi]. Every whole number a dialog sends goes through here.
 std::uint64_t whole(std::optional<double> x, std::uint64_t fallback, std::uint64_t lo, std::uint64_t hi);
+// A whole number typed into a dialog field, for its OK step: the number when it reads (a JSON
+// number, or a text by the interface's number rule) and lies within [lo, hi]; else why not, in
+// the interface language ("“12abc3” is not a number", "Copies: 99999 is not between 1 and 999").
+// An absent or blank field gives `fallback`.
+std::expected<std::uint64_t, std::string> typed_whole(const Dialog& dialog, std::string_view key,
+                                                      std::string_view label, std::uint64_t fallback, std::uint64_t lo,
+                                                      std::uint64_t hi);
 // A number or null: what a measure becomes in command parameters.
 json::Value number_or_null(std::optional<double> x);
 

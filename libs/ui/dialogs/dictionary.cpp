@@ -34,10 +34,26 @@ std::vector<std::string> hyphenation_exceptions(BrivaneApp& app) {
     return out;
 }
 
+std::optional<std::string> word_refusal(std::string_view word) {
+    const std::string_view w = json::utf8::trim(word);
+    for (std::size_t i = 0; i < w.size();)
+        if (json::utf8::is_white_space(json::utf8::next(w, i)))
+            return fmt::format(
+                fmt::runtime(std::string(i18n::tr(i18n::french_flag() ? "fr" : "",
+                                                  "\u201c{}\u201d is not one word: a dictionary word has no spaces"))),
+                w);
+    return std::nullopt;
+}
+
 void add_exception(BrivaneApp& app, Dialog& dialog) {
     const std::string typed = dialog.s("word");
     const std::string word(json::utf8::trim(typed));
     if (word.empty()) return;
+    if (auto why = word_refusal(word)) {
+        app.status(
+            fmt::format(fmt::runtime(std::string(i18n::tr(app.ui_state.language, "User Dictionary: {}"))), *why));
+        return;
+    }
     const auto added = app.run("hyphenation.addException", {{"word", word}});
     if (added) {
         dialog.fields.insert_or_assign("word", std::string());

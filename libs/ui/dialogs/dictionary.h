@@ -3,7 +3,9 @@
 // written with "~" at each allowed break (none: never hyphenated). Add and Remove run their
 // command at once; the list is the engine's of the current frame. OK has nothing to run.
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace brivane::ui {
@@ -20,6 +22,10 @@ std::vector<std::string> hyphenation_exceptions(BrivaneApp& app);
 // empties "word"; a failure keeps it and puts "User Dictionary: {}" with the error into the
 // status text.
 void add_exception(BrivaneApp& app, Dialog& dialog);
+
+// Why a word cannot go into a dictionary (it holds white space: "a b" is two words), in the
+// interface language; none for a word it can hold.
+std::optional<std::string> word_refusal(std::string_view word);
 
 // The body.
 void user_dictionary(BrivaneApp& app, Dialog& dialog);

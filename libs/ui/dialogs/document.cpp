@@ -104,22 +104,34 @@ json::Value new_document_args(const Dialog& d, std::string_view untitled) {
 
 json::Value document_setup_args(const Dialog& d) {
     using dialogs_document::MAX_WHOLE;
-    return {
+    json::Value args = {
         {"intent", d.s("intent")},
         {"pages", whole(d.n("pages"), 1, 1, MAX_WHOLE)},
         {"startPage", whole(d.n("startPage"), 1, 1, MAX_WHOLE)},
         {"facingPages", d.b("facingPages")},
         {"binding", d.s("binding")},
-        {"width", number_or_null(d.m("width"))},
-        {"height", number_or_null(d.m("height"))},
-        {"bleed", d.side_values("bleed")},
-        {"slug", d.side_values("slug")},
         {"adjustLayout", d.b("adjustLayout")},
     };
+    // Lengths shown rounded go back only where the user changed them.
+    for (const char* key : {"width", "height"})
+        if (d.touched(key)) args[key] = number_or_null(d.m(key));
+    for (const char* group : {"bleed", "slug"}) {
+        const std::string g(group);
+        if (d.touched(g + "Top") || d.touched(g + "Bottom") || d.touched(g + "Inside") || d.touched(g + "Outside"))
+            args[group] = d.side_values(group);
+    }
+    return args;
 }
 
 Confirmed confirm_new_document(BrivaneApp& app, const Dialog& dialog) {
-    return app.run("file.new", new_document_args(dialog, i18n::tr(app.ui_state.language, "Untitled")));
+    const json::Value args = new_document_args(dialog, i18n::tr(app.ui_state.language, "Untitled"));
+    const auto points = [](const json::Value& v) { return v.is_number() ? v.get<double>() : 0.0; };
+    const json::Value& m = args["margins"];
+    if (args["width"].is_number() && args["height"].is_number())
+        if (auto why = widgets::guard::margins_refusal(points(args["width"]), points(args["height"]), points(m["top"]),
+                                                       points(m["bottom"]), points(m["inside"]), points(m["outside"])))
+            return kept_on_failure(app, dialog, std::unexpected(*why));
+    return app.run("file.new", args);
 }
 
 Confirmed confirm_document_setup(BrivaneApp& app, const Dialog& dialog) {
@@ -150,7 +162,7 @@ void open_document_setup(BrivaneApp& app) {
             fields[std::string(group) + names[i]] = length(v);
         }
     }
-    app.ui_state.open_dialog = Dialog::new_("documentSetup", fields);
+    app.ui_state.open_dialog = Dialog::prefilled("documentSetup", fields);
 }
 
 // ---- bodies

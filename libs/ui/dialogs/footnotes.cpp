@@ -99,7 +99,7 @@ Confirmed confirm_footnotes(BrivaneApp& app, const Dialog& dialog) {
 void open_footnote_options(BrivaneApp& app) {
     const engine::DocState* state = app.session.active_state();
     if (!state) return;
-    app.ui_state.open_dialog = Dialog::new_("footnoteOptions", json::to_value(state->doc->footnoteOptions));
+    app.ui_state.open_dialog = Dialog::prefilled("footnoteOptions", json::to_value(state->doc->footnoteOptions));
 }
 
 void footnote_options(BrivaneApp& app, Dialog& dialog) {

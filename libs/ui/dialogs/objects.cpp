@@ -123,6 +123,19 @@ Confirmed confirm_text_frame_options(BrivaneApp& app, const Dialog& dialog) {
 }
 
 Confirmed confirm_insert_table(BrivaneApp& app, const Dialog& dialog) {
+    // The sizes a table can have: a size beyond them is refused, never cut down.
+    struct Bound {
+        const char* key;
+        const char* label;
+        std::uint64_t fallback, lo, hi;
+    };
+    constexpr Bound BOUNDS[] = {{"bodyRows", "Body Rows:", 1, 1, 500},
+                                {"columns", "Columns:", 1, 1, 200},
+                                {"headerRows", "Header Rows:", 0, 0, 100},
+                                {"footerRows", "Footer Rows:", 0, 0, 100}};
+    for (const Bound& b : BOUNDS)
+        if (auto n = typed_whole(dialog, b.key, b.label, b.fallback, b.lo, b.hi); !n)
+            return kept_on_failure(app, dialog, std::unexpected(n.error()));
     return kept_on_failure(app, dialog, app.run("table.insert", insert_table_args(dialog)));
 }
 
@@ -151,7 +164,7 @@ Dialog text_frame_options_dialog(const BrivaneApp& app) {
             break;
         }
     }
-    return Dialog::new_("textFrameOptions", initial);
+    return Dialog::prefilled("textFrameOptions", initial);
 }
 
 void open_text_frame_options(BrivaneApp& app) { app.ui_state.open_dialog = text_frame_options_dialog(app); }

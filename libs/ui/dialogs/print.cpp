@@ -44,6 +44,9 @@ std::string print_sent(std::string_view language, const json::Value& result) {
 }
 
 Confirmed confirm_print(BrivaneApp& app, const Dialog& dialog) {
+    // The printer takes up to 999 copies: more is refused, never cut down.
+    if (auto copies = typed_whole(dialog, "copies", "Copies:", 1, 1, 999); !copies)
+        return kept_on_failure(app, dialog, std::unexpected(copies.error()));
     Confirmed result = app.run("file.print", print_args(dialog));
     if (!result) return kept_on_failure(app, dialog, std::move(result));
     app.status(print_sent(app.ui_state.language, *result));

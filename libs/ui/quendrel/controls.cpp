@@ -9,6 +9,8 @@
 #include <nlohmann/json.hpp>
 
 #include "fonts/group.h"
+#include "geom/typed.h"
+#include "geom/units.h"
 #include "json/utf8.h"
 #include "ui/dialogs/dialog.h"
 #include "ui/i18n.h"
@@ -23,17 +25,6 @@
 namespace brivane::ui::quendrel {
 
 namespace quendrel_controls {
-
-// A decimal number in full (a sign, digits, a fraction, an exponent, or the words for infinity
-// and not-a-number); none unless the whole text reads.
-std::optional<double> decimal(std::string_view text) {
-    if (text.size() > 1 && text[0] == '+' && text[1] != '-' && text[1] != '+') text.remove_prefix(1);
-    if (text.empty()) return std::nullopt;
-    double v = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return v;
-}
 
 // Lays the text out and draws it at the cursor, taking its room.
 void paint_text(const std::string& text, const kit::FontSelection& font, kit::Rgba colour, float width) {
@@ -108,10 +99,9 @@ std::optional<double> num(const Dialog& dialog, std::string_view key) {
     if (!it->second.is_string()) return std::nullopt;
     std::string_view text = json::utf8::trim(it->second.get_ref<const std::string&>());
     while (text.ends_with("mm")) text.remove_suffix(2);
-    std::string cleaned(json::utf8::trim(text));
-    for (char& c : cleaned)
-        if (c == ',') c = '.';
-    return quendrel_controls::decimal(cleaned);
+    // These dialogs are in millimetres for French-speaking makers: the comma reads as the point
+    // in either language, as they always did.
+    return geom::parse_number(text, true);
 }
 
 }  // namespace brivane::ui::quendrel

@@ -37,7 +37,8 @@ std::string fmt_dot(double value);
 // The same as the user reads it: with a decimal comma while the interface is French.
 std::string fmt(double value);
 // A field as a number: a JSON number, or a text with its trailing "mm"s and surrounding white
-// space dropped and "," read as "."; none when missing, of another kind or unreadable.
+// space dropped, read by the interface's number rule with "," as the decimal separator too in
+// either language; none when missing, of another kind or unreadable (words such as "inf" too).
 std::optional<double> num(const Dialog& dialog, std::string_view key);
 
 }  // namespace brivane::ui::quendrel

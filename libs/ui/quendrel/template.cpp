@@ -15,6 +15,7 @@
 #include "ui/quendrel/controls.h"
 #include "ui/quendrel/start.h"
 #include "ui/theme.h"
+#include "ui/widgets.h"
 
 namespace brivane::ui::quendrel {
 
@@ -185,7 +186,27 @@ json::Value template_args(const Dialog& d, const std::string& language) {
 }
 
 std::expected<json::Value, std::string> template_confirm(BrivaneApp& app, const Dialog& d) {
-    auto made = app.run("quendrel.newFromTemplate", template_args(d, app.ui_state.language));
+    // A template makes up to 999 pages: more is refused, never cut down.
+    if (auto pages = dialogs::typed_whole(d, "pages", "Pages:", 1, 0, 999); !pages) {
+        app.status(pages.error());
+        app.ui_state.open_dialog = d;
+        return std::unexpected(pages.error());
+    }
+    const json::Value args = template_args(d, app.ui_state.language);
+    // The page the template starts from must keep room inside its margins.
+    const quendrel_template::tq::Template& t = quendrel_template::record(args["template"].get<std::string>());
+    const auto mm = [&](const char* key, double fallback) {
+        return args.contains(key) && args[key].is_number() ? args[key].get<double>() : fallback;
+    };
+    const json::Value& m = args.contains("margins") ? args["margins"] : json::Value();
+    const auto margin = [&](std::size_t i) { return m.is_array() ? m[i].get<double>() : t.margins[i]; };
+    if (auto why = widgets::guard::margins_refusal(mm("width", t.width), mm("height", t.height), margin(0), margin(1),
+                                                   margin(2), margin(3))) {
+        app.status(*why);
+        app.ui_state.open_dialog = d;
+        return std::unexpected(*why);
+    }
+    auto made = app.run("quendrel.newFromTemplate", args);
     // A refusal (its reason already the status text) leaves the dialog open as the user left it.
     if (!made) app.ui_state.open_dialog = d;
     return made;

@@ -20,6 +20,7 @@
 #include "ui/kit/log.h"
 #include "ui/panels/properties/sel_info.h"
 #include "ui/panels/text_attrs.h"
+#include "ui/widgets.h"
 #include "support/driver.h"
 #include "support/text_app.h"
 
@@ -256,6 +257,29 @@ TEST(ControlBarFrames, ObjectControlsSendOneValueEach) {
     EXPECT_EQ(b.runs, want);
     EXPECT_TRUE(b.runs[0].second["rotation"].is_number_float());
     EXPECT_TRUE(b.runs[1].second["columns"].is_number_unsigned());
+}
+
+// W and H of no size or less are refused with the reason, as in the Properties panel; X and Y
+// take any number.
+TEST(ControlBarFrames, WidthAndHeightAboveZero) {
+    BarApp b;
+    const SelInfo sel = text_frame_info();
+    FrameDriver d([&] { in_window([&] { chrome::object_controls(b.app, &sel); }); });
+    d.step(3);
+    (void)brivane::ui::widgets::num::take_refusal();
+    for (const char* id : {"cw", "ch"})
+        for (const char* bad : {"0", "-5", "-0"}) {
+            enter(d, id, bad);
+            d.step();
+            EXPECT_EQ(brivane::ui::widgets::num::take_refusal(), "Width and height must be greater than 0")
+                << id << bad;
+        }
+    EXPECT_TRUE(b.runs.empty()) << b.runs.size();
+    enter(d, "cw", "50pt");  // the document is in picas
+    enter(d, "cx", "-5pt");
+    const Sent want{{"transform.set", {{"width", 50.0}}}, {"transform.set", {{"x", -5.0}}}};
+    EXPECT_EQ(b.runs, want);
+    EXPECT_FALSE(brivane::ui::widgets::num::take_refusal());
 }
 
 TEST(ControlBarFrames, WithoutASummaryTheFieldsAreEmptyAndStillSend) {

@@ -290,6 +290,7 @@ TEST(DialogConfirm, DispatchAndFailures) {
         app.ui_state.open_dialog = Dialog::new_(c.id, Value::object());
         if (std::string_view(c.id) == "documentSetup") dialogs::open_document_setup(app);
         if (std::string_view(c.id) == "footnoteOptions") dialogs::open_footnote_options(app);
+        app.ui_state.open_dialog->opened.clear();  // as a script fills it: OK sends every field
         const dialogs::Confirmed r = dialogs::confirm(app);
         EXPECT_EQ(r.has_value(), !c.error) << c.id << ": " << (r ? r->dump() : r.error());
         if (c.error && !r) {
@@ -368,6 +369,48 @@ TEST(DialogConfirm, DocumentSetupArguments) {
         EXPECT_EQ(dialogs::document_setup_args(with("documentSetup", c.fields))[c.key], c.want) << c.fields.dump();
 }
 
+// Counts and sizes beyond what the command takes are refused with the reason, never cut down:
+// nothing runs, the dialog stays as typed.
+TEST(DialogConfirm, ValuesBeyondTheirBoundsAreRefused) {
+    BrivaneApp app = app_with_document();
+    std::vector<std::string> ran;
+    app.on_run = [&](std::string_view id, const Value&) { ran.emplace_back(id); };
+    const struct {
+        const char* id;
+        Value fields;
+        const char* status;
+    } cases[] = {
+        {"print", {{"copies", "99999"}}, "Copies: \u201c99999\u201d is not between 1 and 999"},
+        {"print", {{"copies", "0"}}, "Copies: \u201c0\u201d is not between 1 and 999"},
+        {"print", {{"copies", "12abc3"}}, "Copies: \u201c12abc3\u201d is not a number"},
+        {"insertTable", {{"bodyRows", "1e9"}}, "Body Rows: \u201c1e9\u201d is not between 1 and 500"},
+        {"insertTable", {{"columns", 1e9}}, "Columns: \u201c1000000000.0\u201d is not between 1 and 200"},
+        {"insertTable", {{"headerRows", "x"}}, "Header Rows: \u201cx\u201d is not a number"},
+        {"paragraphStyleOptions",
+         {{"name", "Heading"}, {"c.size", 0}},
+         "Size: \u201c0\u201d is not between 0.1 and 1296"},
+        {"paragraphStyleOptions",
+         {{"name", "Heading"}, {"c.size", -5}},
+         "Size: \u201c-5\u201d is not between 0.1 and 1296"},
+        {"paragraphStyleOptions",
+         {{"name", "Heading"}, {"c.leading", {{"kind", "points"}, {"value", 6000}}}},
+         "Leading: \u201c6000\u201d is not between 0 and 5000"},
+    };
+    for (const auto& c : cases) {
+        ran.clear();
+        app.ui_state.open_dialog = Dialog::new_(c.id, Value::object());
+        for (const auto& [k, v] : c.fields.items()) app.ui_state.open_dialog->fields.insert_or_assign(k, v);
+        const Dialog shown = *app.ui_state.open_dialog;
+        const dialogs::Confirmed r = dialogs::confirm(app);
+        EXPECT_FALSE(r) << c.id << " " << c.fields.dump();
+        EXPECT_EQ(app.ui_state.status_text, c.status) << c.id;
+        EXPECT_TRUE(ran.empty()) << c.id << " ran " << ran.size();
+        ASSERT_TRUE(app.ui_state.open_dialog) << c.id;
+        for (const auto& [k, v] : c.fields.items()) EXPECT_EQ(app.ui_state.open_dialog->fields.at(k), v) << c.id;
+        EXPECT_EQ(app.ui_state.open_dialog->id, shown.id);
+    }
+}
+
 TEST(DialogConfirm, FootnoteArguments) {
     const Value base = dialogs::footnote_args(with("footnoteOptions", {{"startAt", 2.9},
                                                                        {"separator", "^^t"},
@@ -398,6 +441,12 @@ TEST(DialogConfirm, FootnoteArguments) {
     const Value before = *app.session.execute("footnote.options", Value::object());
     std::vector<Value> sent;
     app.on_run = [&](std::string_view, const Value& a) { sent.push_back(a); };
+    // Confirmed untouched it sends nothing; with every field sent, they read back as stored.
+    const brivane::ui::Dialog shown = *app.ui_state.open_dialog;
+    ASSERT_TRUE(dialogs::confirm(app));
+    EXPECT_TRUE(sent.empty());
+    app.ui_state.open_dialog = shown;
+    app.ui_state.open_dialog->opened.clear();
     ASSERT_TRUE(dialogs::confirm(app));
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0]["separator"], "\t");
@@ -608,7 +657,7 @@ TEST(DialogWindow, DocumentSetupOrientationAndOk) {
     EXPECT_NEAR(args["width"].get<double>(), 210 * MM, 1e-9);
     EXPECT_EQ(args["intent"], "web");
     EXPECT_EQ(args["pages"], 1);
-    EXPECT_EQ(args["bleed"], Value::array({0.0, 0.0, 0.0, 0.0}));
+    EXPECT_FALSE(args.contains("bleed")) << "left as shown: the stored bleed is kept";
     const Value setup = *app.session.execute("layout.documentSetup", Value::object());
     EXPECT_NEAR(setup["width"].get<double>(), 210 * MM, 1e-6);
     EXPECT_EQ(setup["intent"], "web");

@@ -20,6 +20,7 @@
 #include "doc/item/item.h"
 #include "engine/tests/fixture.h"
 #include "ui/app.h"
+#include "ui/dialogs/confirm.h"
 #include "ui/kit/log.h"
 #include "ui/kit/memory.h"
 #include "ui/kit/painter.h"
@@ -457,6 +458,7 @@ TEST(AppearanceSection, CornerArgumentsAndStrokeTypes) {
 }
 
 TEST(AppearanceSection, ControlsSendTheirCommandsAndLinksOpenPanels) {
+    using geom_shape = brivane::geom::corners::CornerShape;
     BoxApp t;
     panels::SelInfo info = panels::item_paint_info(t.item());
     info.corner_size = 0;
@@ -467,9 +469,25 @@ TEST(AppearanceSection, ControlsSendTheirCommandsAndLinksOpenPanels) {
     EXPECT_EQ(t.app.ui_state.openPanel, "stroke");
     click_at(d, d.widget_of("button", "opmore")->rect.centre());
     EXPECT_EQ(t.app.ui_state.openPanel, "effects");
+    // The Corner link opens the corner options of the selection; its OK edits the corners and
+    // makes no item.
     click_at(d, d.widget_of("link", "Corner")->rect.centre());
     ASSERT_TRUE(t.app.ui_state.open_dialog);
-    EXPECT_EQ(t.app.ui_state.open_dialog->id, "frameSize");
+    EXPECT_EQ(t.app.ui_state.open_dialog->id, "cmd:object.cornerOptions");
+    EXPECT_EQ(t.app.ui_state.open_dialog->s("shape"), "rounded");
+    EXPECT_EQ(t.app.ui_state.open_dialog->s("size"), "12");
+    const auto items = t.app.session.active_state()->doc->all_items().size();
+    t.app.ui_state.open_dialog->fields["size"] = "6";
+    const auto confirmed = brivane::ui::dialogs::confirm(t.app);
+    ASSERT_TRUE(confirmed) << confirmed.error();
+    ASSERT_FALSE(t.runs_of("object.cornerOptions").empty());
+    EXPECT_EQ(t.runs_of("object.cornerOptions").back().second, (Value{{"shape", "rounded"}, {"size", 6}}));
+    EXPECT_TRUE(t.runs_of("frame.create").empty());
+    EXPECT_EQ(t.app.session.active_state()->doc->all_items().size(), items);
+    EXPECT_EQ(panels::item_paint_info(t.item()).corner_size, 6);
+    const auto bevelled = props::corner_options_dialog(geom_shape::bevel, 3);
+    EXPECT_EQ(bevelled.s("shape"), "bevel");
+    EXPECT_EQ(bevelled.s("size"), "3");
 
     click_at(d, d.widget_of("dropdown", "stroke_type")->rect.centre());
     ASSERT_TRUE(d.widget_of("menuItem", "Dashed"));

@@ -14,6 +14,10 @@
 #include "ui/dialogs/dialog.h"
 #include "ui/dialogs/preferences/app_sections.h"
 #include "ui/dialogs/preferences/confirm.h"
+#include "ui/dialogs/document.h"
+#include "ui/dialogs/footnotes.h"
+#include "ui/dialogs/objects.h"
+#include "support/text_app.h"
 
 namespace preferences_test {
 
@@ -95,6 +99,7 @@ TEST(PreferencesDocument, LimitsAndOmissions) {
     };
     for (const Case& c : cases) {
         Dialog d = base;
+        d.opened.clear();  // every field read, as for a dialog a script filled
         d.fields.insert_or_assign(c.key, c.value);
         const Value args = dialogs::document_preference_args(d);
         const Value::json_pointer at(c.pointer);
@@ -217,6 +222,75 @@ TEST(PreferencesWindow, SectionsAndTheDictionaryEditor) {
     driver.settle();
     EXPECT_FALSE(app.ui_state.open_dialog);
     EXPECT_EQ(app.session.active_state()->doc->userWords, (std::vector<std::string>{"alpha", "beta"}));
+}
+
+// ---- OK on a dialog filled from the document
+
+// The dialogs that show the document's settings, in each unit: OK without a change leaves the
+// document as it was (no new snapshot, no new revision), even where the shown values are rounded.
+TEST(DialogsUntouched, OkChangesNothingInEveryUnit) {
+    using Open = void (*)(BrivaneApp&);
+    const struct {
+        const char* name;
+        Open open;
+    } dialogs_shown[] = {
+        {"preferences", [](BrivaneApp& app) { EXPECT_TRUE(app.run("app.preferences", Value::object())); }},
+        {"documentSetup", &dialogs::open_document_setup},
+        {"textFrameOptions", &dialogs::open_text_frame_options},
+        {"footnoteOptions", &dialogs::open_footnote_options},
+    };
+    for (const char* unit : {"points", "inches", "millimeters"}) {
+        brivane::ui::testing::TextApp t;
+        t.select_frame();
+        // Values that no unit shows exactly at three decimals.
+        t.exec("document.preferences", {{"horizontalUnits", unit},
+                                        {"verticalUnits", unit},
+                                        {"baselineGrid", {{"increment", 14.0}, {"start", 36.0}}},
+                                        {"pasteboard", {100.0, 50.0}}});
+        t.exec("object.textFrameOptions", {{"gutter", 13.0}, {"inset", 7.0}});
+        t.exec("layout.documentSetup", {{"width", 595.0}, {"bleed", {8.5, 8.5, 8.5, 8.5}}});
+        for (const auto& d : dialogs_shown) {
+            const auto& state = *t.app.session.active_state();
+            const auto before = state.doc;
+            const auto version = state.version;
+            d.open(t.app);
+            ASSERT_TRUE(t.app.ui_state.open_dialog) << d.name;
+            ASSERT_EQ(t.app.ui_state.open_dialog->id, d.name);
+            const auto done = dialogs::confirm(t.app);
+            EXPECT_TRUE(done) << unit << " " << d.name << ": " << done.error();
+            EXPECT_EQ(t.app.session.active_state()->doc, before) << unit << " " << d.name;
+            EXPECT_EQ(t.app.session.active_state()->version, version) << unit << " " << d.name;
+        }
+        // One field changed: only it is sent, the others keep their stored values.
+        EXPECT_TRUE(t.app.run("app.preferences", Value::object()));
+        t.app.ui_state.open_dialog->fields["grid.subdivisions"] = 4;
+        ASSERT_TRUE(dialogs::confirm(t.app));
+        const Value settings = *t.app.session.execute("document.preferences", Value::object());
+        EXPECT_EQ(settings["grid"]["subdivisions"], 4) << unit;
+        EXPECT_EQ(settings["baselineGrid"]["increment"].get<double>(), 14.0) << unit;
+        EXPECT_EQ(settings["baselineGrid"]["start"].get<double>(), 36.0) << unit;
+        EXPECT_EQ(settings["pasteboard"], Value::array({100.0, 50.0})) << unit;
+        dialogs::open_document_setup(t.app);
+        t.app.ui_state.open_dialog->fields["pages"] = 2;
+        ASSERT_TRUE(dialogs::confirm(t.app));
+        const Value setup = *t.app.session.execute("layout.documentSetup", Value::object());
+        EXPECT_EQ(setup["width"].get<double>(), 595.0) << unit;
+        EXPECT_EQ(setup["bleed"][0].get<double>(), 8.5) << unit;
+    }
+}
+
+// Words with a space inside cannot go into the user dictionary: OK is refused, the dialog stays.
+TEST(PreferencesConfirm, DictionaryWordsAreSingleWords) {
+    BrivaneApp app = app_with(true);
+    Dialog d = opened(app);
+    d.fields["userWords"] = "quendrel\na b";
+    app.ui_state.open_dialog = d;
+    const auto done = dialogs::confirm(app);
+    ASSERT_FALSE(done);
+    EXPECT_EQ(app.ui_state.status_text, "\u201ca b\u201d is not one word: a dictionary word has no spaces");
+    ASSERT_TRUE(app.ui_state.open_dialog);
+    EXPECT_EQ(app.ui_state.open_dialog->s("userWords"), "quendrel\na b");
+    EXPECT_TRUE(app.session.active_state()->doc->userWords.empty());
 }
 
 }  // namespace preferences_test

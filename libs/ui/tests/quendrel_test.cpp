@@ -368,15 +368,33 @@ TEST(QuendrelControls, NumbersAsShownAndAsRead) {
     EXPECT_EQ(q::fmt(3.5), "3.5");
     french = was;
 
+    // The comma reads as the point in either language; white space inside a number is dropped, as
+    // in every field ("1 000"); words are not numbers.
     Dialog d{"qdBleed", {}};
-    const std::pair<Value, std::optional<double>> read[] = {
-        {"12,5 mm", 12.5}, {" 12.5mm ", 12.5},   {"12.5", 12.5},         {"20mmmm", 20.0},        {"+3", 3.0},
-        {"1e2", 100.0},    {"mm", std::nullopt}, {"", std::nullopt},     {"1 000", std::nullopt}, {3, 3.0},
-        {16.5, 16.5},      {true, std::nullopt}, {nullptr, std::nullopt}};
-    for (const auto& [value, expected] : read) {
-        d.fields.insert_or_assign("x", value);
-        EXPECT_EQ(q::num(d, "x"), expected) << value.dump();
+    const std::pair<Value, std::optional<double>> read[] = {{"12,5 mm", 12.5},
+                                                            {" 12.5mm ", 12.5},
+                                                            {"12.5", 12.5},
+                                                            {"20mmmm", 20.0},
+                                                            {"+3", 3.0},
+                                                            {"1e2", 100.0},
+                                                            {"mm", std::nullopt},
+                                                            {"", std::nullopt},
+                                                            {"1 000", 1000.0},
+                                                            {3, 3.0},
+                                                            {16.5, 16.5},
+                                                            {true, std::nullopt},
+                                                            {nullptr, std::nullopt},
+                                                            {"12abc3", std::nullopt},
+                                                            {"inf", std::nullopt},
+                                                            {"1,2,3", std::nullopt}};
+    for (const bool in_french : {true, false}) {
+        french = in_french;
+        for (const auto& [value, expected] : read) {
+            d.fields.insert_or_assign("x", value);
+            EXPECT_EQ(q::num(d, "x"), expected) << value.dump() << in_french;
+        }
     }
+    french = was;
     EXPECT_EQ(q::num(d, "missing"), std::nullopt);
 }
 

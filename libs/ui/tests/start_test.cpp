@@ -122,15 +122,18 @@ TEST(TemplateDialog, EditedAndBadFields) {
     } cases[] = {
         {"a decimal comma", {{"width", "12,5"}}, {{"width", 12.5}}},
         {"with its unit", {{"width", "12,5 mm"}}, {{"width", 12.5}}},
-        {"infinite", {{"height", "inf"}, {"bleed", "-inf"}}, {{"height", nullptr}, {"bleed", nullptr}}},
+        {"infinite", {{"height", "inf"}, {"bleed", "-inf"}}, {{"height", "absent"}, {"bleed", "absent"}}},
         {"unreadable", {{"width", "wide"}, {"bleed", ""}}, {{"width", "absent"}, {"bleed", "absent"}}},
         {"no pages", {{"pages", "0"}}, {{"pages", 1}}},
         {"negative pages", {{"pages", "-1"}}, {{"pages", 1}}},
         {"a fraction of pages", {{"pages", "2.9"}}, {{"pages", 2}}},
         {"many pages", {{"pages", "5000"}}, {{"pages", 5000}}},
         {"pages beyond a double", {{"pages", "1e400"}}, {{"pages", "absent"}}},
-        {"infinite pages", {{"pages", "inf"}}, {{"pages", std::numeric_limits<std::uint64_t>::max()}}},
-        {"pages not a number", {{"pages", "nan"}}, {{"pages", 1}}},
+        {"infinite pages", {{"pages", "inf"}}, {{"pages", "absent"}}},  // a word is not a number
+        {"pages not a number", {{"pages", "nan"}}, {{"pages", "absent"}}},
+        {"more pages than a page count holds",
+         {{"pages", "1e308"}},
+         {{"pages", std::numeric_limits<std::uint64_t>::max()}}},
         {"one margin cleared", {{"marginTop", ""}, {"marginBottom", "20"}}, {{"margins", "absent"}}},
         {"margins edited", {{"marginTop", "1"}, {"marginInside", "2,5"}}, {{"margins", {1.0, 10.0, 2.5, 8.0}}}},
         {"a key outside the table", {{"template", "nope"}}, {{"template", "nope"}}},
@@ -149,6 +152,50 @@ TEST(TemplateDialog, EditedAndBadFields) {
     }
 }
 
+BrivaneApp bare_app();
+
+// Margins that leave no room on the page, or more pages than a template makes, are refused with
+// the reason: the dialog stays as typed and no document is made.
+TEST(TemplateDialog, MarginsWithinThePageAndPagesWithinBounds) {
+    BrivaneApp app = bare_app();
+    struct Case {
+        const char* name;
+        Value fields;
+        const char* status;  // "" where OK makes the document
+    };
+    const std::string no_room =
+        "The margins leave no room on the page: top and bottom must be less than the height together, inside and "
+        "outside less than the width";
+    const Case cases[] = {
+        {"top larger than the page", {{"height", "148"}, {"marginTop", "200"}}, no_room.c_str()},
+        {"top and bottom fill the height",
+         {{"height", "148"}, {"marginTop", "74"}, {"marginBottom", "74"}},
+         no_room.c_str()},
+        {"inside and outside past the width",
+         {{"width", "105"}, {"marginInside", "60"}, {"marginOutside", "50"}},
+         no_room.c_str()},
+        {"a page count of 1e308", {{"pages", "1e308"}}, "Pages: \u201c1e308\u201d is not between 0 and 999"},
+        {"margins that fit", {{"height", "148"}, {"marginTop", "20"}, {"marginBottom", "20"}}, ""},
+    };
+    for (const Case& c : cases) {
+        Dialog d = q::template_dialog("zine");
+        for (const auto& [k, v] : c.fields.items()) d.fields.insert_or_assign(k, v);
+        app.ui_state.open_dialog = d;
+        const std::size_t docs = app.session.docs.size();
+        const auto made = brivane::ui::dialogs::confirm(app);
+        if (std::string_view(c.status).empty()) {
+            EXPECT_TRUE(made) << c.name << ": " << made.error();
+            EXPECT_EQ(app.session.docs.size(), docs + 1) << c.name;
+            continue;
+        }
+        EXPECT_FALSE(made) << c.name;
+        EXPECT_EQ(app.ui_state.status_text, c.status) << c.name;
+        ASSERT_TRUE(app.ui_state.open_dialog) << c.name;
+        EXPECT_EQ(*app.ui_state.open_dialog, d) << c.name;
+        EXPECT_EQ(app.session.docs.size(), docs) << c.name;
+    }
+}
+
 BrivaneApp bare_app() {
     BrivaneApp app{brivane::engine::Session()};
     app.ui_state.language = "";
@@ -159,7 +206,7 @@ TEST(TemplateDialog, OkMakesTheDocumentAndARefusalKeepsTheDialog) {
     BrivaneApp app = bare_app();
     Dialog d = q::template_dialog("zine");
     d.fields.insert_or_assign("pages", "0");
-    d.fields.insert_or_assign("width", "12,5 mm");
+    d.fields.insert_or_assign("width", "112,5 mm");
     app.ui_state.open_dialog = d;
     const auto made = brivane::ui::dialogs::confirm(app);
     ASSERT_TRUE(made) << made.error();

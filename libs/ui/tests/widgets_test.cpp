@@ -13,6 +13,7 @@
 #include "color/swatch.h"
 #include "doc/document.h"
 #include "support/driver.h"
+#include "ui/i18n.h"
 #include "ui/kit/layout.h"
 #include "ui/kit/painter.h"
 #include "ui/widgets.h"
@@ -117,6 +118,100 @@ TEST(NumKindParse, TypedTexts) {
         ASSERT_TRUE(got) << c.text;
         EXPECT_NEAR(*got, *c.want, 1e-9) << c.text;
     }
+}
+
+// The interface language for the reading of numbers and the refusals' texts, while in scope.
+struct Language {
+    bool was = brivane::ui::i18n::french_flag().load();
+    explicit Language(bool french) {
+        brivane::ui::i18n::french_flag() = french;
+        (void)w::num::take_refusal();
+    }
+    ~Language() { brivane::ui::i18n::french_flag() = was; }
+};
+
+// What leaving a field with a text writes, by kind and language: the number read (clamped to the
+// range), or nothing with the reason in the status; a blank field reverts without a word.
+TEST(NumFieldRules, TypedTextsByKindAndLanguage) {
+    const NumKind pt = NumKind::Measure(Unit::points), mm = NumKind::Measure(Unit::millimeters);
+    const NumKind size = NumKind::Plain(" pt", 2), count = NumKind::Plain("", 0).refusing();
+    struct Case {
+        NumKind kind;
+        double min, max;
+        const char* text;
+        bool french;
+        std::optional<double> want;
+        const char* status;  // the refusal; "" for none
+    };
+    const Case cases[] = {
+        {pt, LOW, HIGH, "1,5", true, 1.5, ""},
+        {pt, LOW, HIGH, "1,5", false, std::nullopt, "\u201c1,5\u201d is not a number"},
+        {pt, LOW, HIGH, "1.5", true, 1.5, ""},
+        {pt, LOW, HIGH, "1.5", false, 1.5, ""},
+        {pt, LOW, HIGH, "1e3", false, 1000, ""},
+        {pt, LOW, HIGH, "2.5E-1", true, 0.25, ""},
+        {pt, LOW, HIGH, "1e308", false, 1e308, ""},
+        {pt, LOW, HIGH, "-0", false, 0, ""},
+        {pt, LOW, HIGH, "12abc3", false, std::nullopt, "\u201c12abc3\u201d is not a number"},
+        {pt, LOW, HIGH, "12abc3", true, std::nullopt, "\u00ab 12abc3 \u00bb n'est pas un nombre"},
+        {pt, LOW, HIGH, "10mm", false, 10 * MM, ""},
+        {pt, LOW, HIGH, "10+5", false, 15, ""},
+        {pt, LOW, HIGH, "", false, std::nullopt, ""},
+        {pt, LOW, HIGH, "   ", true, std::nullopt, ""},
+        {mm, LOW, HIGH, "1,5", true, 1.5 * MM, ""},
+        {mm, LOW, HIGH, "1,5 + 2,5", true, 4 * MM, ""},
+        {mm, LOW, HIGH, "1,5,2", true, std::nullopt, "\u00ab 1,5,2 \u00bb n'est pas un nombre"},
+        {size, 0.1, 1296, "1,5", true, 1.5, ""},
+        {size, 0.1, 1296, "1,5", false, std::nullopt, "\u201c1,5\u201d is not a number"},
+        {size, 0.1, 1296, "1e3", false, 1000, ""},
+        {size, 0.1, 1296, "2.5E-1", false, 0.25, ""},
+        {size, 0.1, 1296, "1e308", false, 1296, ""},  // clamped to the range
+        {size, 0.1, 1296, "-0", false, 0.1, ""},
+        {size, 0.1, 1296, "12abc3", false, std::nullopt, "\u201c12abc3\u201d is not a number"},
+        {size, 0.1, 1296, "10mm", false, std::nullopt, "\u201c10mm\u201d is not a number"},
+        {size, 0.1, 1296, "12 pt", false, 12, ""},
+        {size, 0.1, 1296, "10+5", true, 15, ""},
+        {size, 0.1, 1296, "3\u00d72,5", true, 7.5, ""},
+        {size, 0.1, 1296, "", true, std::nullopt, ""},
+        {size, 0.1, 1296, "   ", false, std::nullopt, ""},
+        {count, 1, 9999, "1e3", false, 1000, ""},
+        {count, 1, 9999, "1e308", false, std::nullopt, "\u201c1e308\u201d is not between 1 and 9999"},
+        {count, 1, 9999, "1e308", true, std::nullopt, "\u00ab 1e308 \u00bb n'est pas compris entre 1 et 9999"},
+        {count, 1, 9999, "-0", false, std::nullopt, "\u201c-0\u201d is not between 1 and 9999"},
+        {count, 1, 9999, "10+5", false, 15, ""},
+        {count, 1, 9999, "12abc3", false, std::nullopt, "\u201c12abc3\u201d is not a number"},
+    };
+    for (const Case& c : cases) {
+        const Language language(c.french);
+        const std::optional<double> got = w::num::committed(c.kind, c.text, 7, c.min, c.max);
+        const std::string label = std::string(c.text) + (c.french ? " (fr)" : " (en)");
+        if (c.want) {
+            ASSERT_TRUE(got) << label;
+            EXPECT_NEAR(*got, *c.want, 1e-9 * std::max(1.0, std::abs(*c.want))) << label;
+            EXPECT_FALSE(std::signbit(*got)) << label;
+        } else {
+            EXPECT_FALSE(got) << label << " gave " << *got;
+        }
+        EXPECT_EQ(w::num::take_refusal().value_or(""), c.status) << label;
+    }
+}
+
+// The guards shared by every control of the same value.
+TEST(NumFieldRules, SizeAndMarginGuards) {
+    const Language english(false);
+    EXPECT_EQ(w::guard::size_above_zero(12), 12);
+    EXPECT_EQ(w::guard::size_above_zero(std::nullopt), std::nullopt);
+    EXPECT_FALSE(w::num::take_refusal());
+    for (double bad : {0.0, -5.0, std::nan("")}) {
+        EXPECT_EQ(w::guard::size_above_zero(bad), std::nullopt) << bad;
+        EXPECT_EQ(w::num::take_refusal(), "Width and height must be greater than 0") << bad;
+    }
+    // An A6 page in millimetres.
+    EXPECT_FALSE(w::guard::margins_refusal(105, 148, 10, 10, 10, 10));
+    EXPECT_TRUE(w::guard::margins_refusal(105, 148, 200, 10, 10, 10));
+    EXPECT_TRUE(w::guard::margins_refusal(105, 148, 74, 74, 10, 10));  // no height left
+    EXPECT_TRUE(w::guard::margins_refusal(105, 148, 10, 10, 60, 50));
+    EXPECT_TRUE(w::guard::margins_refusal(105, 148, -1, 10, 10, 10));
 }
 
 TEST(NumFieldRules, StepsAndClamps) {

@@ -12,6 +12,7 @@
 #include "ui/actions/run_ui.h"
 #include "ui/app.h"
 #include "ui/dialogs/dialog.h"
+#include "ui/dialogs/dictionary.h"
 
 namespace brivane::ui::dialogs {
 
@@ -44,6 +45,15 @@ Confirmed failed(BrivaneApp& app, std::string_view step, const std::string& erro
     std::string text = fmt::format("Preferences: {} failed, the settings after it were not applied: {}", step, error);
     app.status(text);
     return std::unexpected(std::move(text));
+}
+
+// A number or a length the user changed: a value shown rounded and left as it was is not sent
+// back, so that it keeps its stored value.
+std::optional<double> changed_n(const Dialog& d, std::string_view key) {
+    return d.touched(key) ? d.n(key) : std::nullopt;
+}
+std::optional<double> changed_m(const Dialog& d, std::string_view key) {
+    return d.touched(key) ? d.m(key) : std::nullopt;
 }
 
 // A raw field: a copy, or `fallback` when absent.
@@ -91,7 +101,9 @@ std::expected<std::vector<std::pair<std::string, std::string>>, std::string> aut
     return pairs;
 }
 
-json::Value document_preference_args(const Dialog& d) {
+json::Value document_preference_args(const Dialog& d, const json::Value& current) {
+    using preferences_confirm::changed_m;
+    using preferences_confirm::changed_n;
     using preferences_confirm::number;
     using preferences_confirm::raw;
     json::Value args = json::Value::object();
@@ -101,32 +113,46 @@ json::Value document_preference_args(const Dialog& d) {
     json::Value bg = json::Value::object();
     bg["relativeTo"] = d.s("bg.relativeTo");
     bg["color"] = raw(d, "bg.color", json::Value::array({140, 205, 230}));
-    if (auto start = d.m("bg.start")) bg["start"] = number(std::max(*start, 0.0));
-    if (auto increment = d.m("bg.increment"); increment && *increment > 0) bg["increment"] = number(*increment);
-    if (auto threshold = d.n("bg.viewThreshold")) bg["viewThreshold"] = number(std::clamp(*threshold / 100, 0.05, 40.0));
+    if (auto start = changed_m(d, "bg.start")) bg["start"] = number(std::max(*start, 0.0));
+    if (auto increment = changed_m(d, "bg.increment"); increment && *increment > 0)
+        bg["increment"] = number(*increment);
+    if (auto threshold = changed_n(d, "bg.viewThreshold"))
+        bg["viewThreshold"] = number(std::clamp(*threshold / 100, 0.05, 40.0));
     args["baselineGrid"] = std::move(bg);
 
     json::Value grid = json::Value::object();
     grid["inBack"] = d.b("grid.inBack");
     grid["color"] = raw(d, "grid.color", json::Value::array({200, 200, 200}));
-    if (auto h = d.m("grid.horizontal"); h && *h > 0) grid["horizontal"] = number(*h);
-    if (auto v = d.m("grid.vertical"); v && *v > 0) grid["vertical"] = number(*v);
-    if (auto sub = d.n("grid.subdivisions")) grid["subdivisions"] = whole(std::clamp(*sub, 1.0, 100.0), 1, 1, 100);
+    if (auto h = changed_m(d, "grid.horizontal"); h && *h > 0) grid["horizontal"] = number(*h);
+    if (auto v = changed_m(d, "grid.vertical"); v && *v > 0) grid["vertical"] = number(*v);
+    if (auto sub = changed_n(d, "grid.subdivisions"))
+        grid["subdivisions"] = whole(std::clamp(*sub, 1.0, 100.0), 1, 1, 100);
     args["grid"] = std::move(grid);
 
     for (const char* key : {"marginColor", "columnColor", "bleedColor", "slugColor"})
         if (d.fields.contains(key)) args[key] = raw(d, key, json::Value());
-    const auto h = d.m("pasteboard.h"), v = d.m("pasteboard.v");
-    if (h && v) args["pasteboard"] = json::Value::array({number(std::max(*h, 0.0)), number(std::max(*v, 0.0))});
+    // The pasteboard is sent whole: a side left as shown keeps its stored value.
+    const auto side = [&](const char* key, std::size_t i) -> std::optional<double> {
+        if (d.touched(key)) return d.m(key);
+        const json::Value* board =
+            current.is_object() && current.contains("pasteboard") ? &current["pasteboard"] : nullptr;
+        if (board && board->is_array() && board->size() > i && (*board)[i].is_number())
+            return (*board)[i].get<double>();
+        return d.m(key);
+    };
+    const auto h = side("pasteboard.h", 0), v = side("pasteboard.v", 1);
+    if (h && v && (d.touched("pasteboard.h") || d.touched("pasteboard.v")))
+        args["pasteboard"] = json::Value::array({number(std::max(*h, 0.0)), number(std::max(*v, 0.0))});
     // The increment's bare numbers are points, unlike the other lengths' picas.
-    if (const auto it = d.fields.find("keyboardIncrement"); it != d.fields.end() && it->second.is_string())
+    if (const auto it = d.fields.find("keyboardIncrement");
+        it != d.fields.end() && it->second.is_string() && d.touched("keyboardIncrement"))
         if (auto inc = geom::parse_measure_rel(it->second.get<std::string>(), geom::Unit::points))
             args["keyboardIncrement"] = number(std::max(*inc, 0.001));
 
     json::Value adv = json::Value::object();
     for (const char* key : {"superscriptSize", "superscriptPosition", "subscriptSize", "subscriptPosition"}) {
         const std::string name(key);
-        const auto value = d.n("adv." + name);
+        const auto value = changed_n(d, "adv." + name);
         if (!value) continue;
         adv[key] = number(name.ends_with("Size") ? std::clamp(*value, 1.0, 200.0) : std::clamp(*value, -500.0, 500.0));
     }
@@ -141,6 +167,9 @@ Confirmed confirm_preferences(BrivaneApp& app, const Dialog& d) {
     // 1-2. The engine preferences. An autocorrect text that does not read sends nothing: the
     // dialog opens again as typed, for the user to mend the line.
     auto prefs = preferences_confirm::prefs_args(d);
+    if (prefs)
+        for (const std::string& w : text_lines(d.s("userWords")))
+            if (auto why = word_refusal(w)) prefs = std::unexpected(*why);
     if (!prefs) {
         app.status(prefs.error());
         app.ui_state.open_dialog = d;
@@ -149,8 +178,8 @@ Confirmed confirm_preferences(BrivaneApp& app, const Dialog& d) {
     if (auto r = app.run("prefs.set", std::move(*prefs)); !r) return failed(app, "prefs.set", r.error());
     // 3. Spelling as the interface shows it.
     app.ui_state.dynamicSpelling = d.b("dynamicSpelling");
-    // 4. The document's user dictionary.
-    if (d.fields.contains("userWords")) {
+    // 4. The document's user dictionary, when changed.
+    if (d.fields.contains("userWords") && d.touched("userWords")) {
         json::Value words = json::Value::array();
         for (std::string& w : text_lines(d.s("userWords"))) words.push_back(std::move(w));
         if (auto r = app.run("spelling.setWords", {{"words", std::move(words)}}); !r)
@@ -181,7 +210,8 @@ Confirmed confirm_preferences(BrivaneApp& app, const Dialog& d) {
     }
     // 10-11. The document's settings, when the dialog was opened with one.
     if (!d.fields.contains("horizontalUnits")) return json::Value();
-    auto r = app.run("document.preferences", document_preference_args(d));
+    const auto current = app.session.execute("document.preferences", json::Value::object());
+    auto r = app.run("document.preferences", document_preference_args(d, current ? *current : json::Value()));
     if (!r) return failed(app, "document.preferences", r.error());
     return r;
 }

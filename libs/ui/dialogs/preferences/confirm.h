@@ -22,8 +22,10 @@ std::expected<std::vector<std::pair<std::string, std::string>>, std::string> aut
 // An empty text has no line, and a final line feed ends the last line rather than starting one.
 std::vector<std::string> text_lines(std::string_view text);
 
-// The "document.preferences" parameters the fields give, with the limits and omissions of each.
-json::Value document_preference_args(const Dialog& dialog);
+// The "document.preferences" parameters the fields give, with the limits and omissions of each;
+// the numbers of a prefilled dialog only where the user changed them, the pasteboard side left
+// as shown taken from `current` (the settings as the engine gives them).
+json::Value document_preference_args(const Dialog& dialog, const json::Value& current = json::Value());
 
 Confirmed confirm_preferences(BrivaneApp& app, const Dialog& dialog);
 

@@ -1,9 +1,13 @@
 #include "ui/dialogs/pso/confirm.h"
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "ui/app.h"
 #include "ui/dialogs/dialog.h"
+#include "ui/i18n.h"
+#include "ui/panels/character.h"
+#include "ui/widgets.h"
 
 namespace brivane::ui::dialogs {
 
@@ -30,7 +34,36 @@ ParagraphStyleCommands paragraph_style_commands(const Dialog& d) {
     return out;
 }
 
+// Why a bounded character attribute of the edit is refused (a size of 0 or -5 would make the
+// text vanish), none when every one lies within the interface's bounds.
+std::optional<std::string> out_of_bounds(const Dialog& d) {
+    for (const auto& [attribute, label] :
+         {std::pair{"size", "Size:"}, std::pair{"leading", "Leading:"}, std::pair{"tracking", "Tracking:"}}) {
+        const auto it = d.fields.find(std::string("c.") + attribute);
+        if (it == d.fields.end()) continue;
+        const json::Value& v =
+            attribute == std::string_view("leading") && it->second.is_object() && it->second.contains("value")
+                ? it->second["value"]
+                : it->second;
+        if (!v.is_number()) continue;
+        const double x = v.get<double>();
+        const auto bounds = panels::properties::character_bounds(attribute);
+        if (bounds && !(x >= bounds->min && x <= bounds->max)) {
+            const std::string_view lang = i18n::french_flag().load(std::memory_order_relaxed) ? "fr" : "";
+            return fmt::format("{} {}", i18n::tr(lang, label),
+                               widgets::num::not_between(fmt::format("{}", x), fmt::format("{}", bounds->min),
+                                                         fmt::format("{}", bounds->max)));
+        }
+    }
+    return std::nullopt;
+}
+
 Confirmed confirm_paragraph_style_options(BrivaneApp& app, const Dialog& d) {
+    if (auto why = out_of_bounds(d)) {
+        app.status(*why);
+        app.ui_state.open_dialog = d;
+        return std::unexpected(*why);
+    }
     ParagraphStyleCommands commands = paragraph_style_commands(d);
     Confirmed edited = app.run("style.paragraph.edit", std::move(commands.edit));
     if (!edited) {

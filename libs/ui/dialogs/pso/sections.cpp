@@ -21,6 +21,7 @@
 #include "ui/kit/log.h"
 #include "ui/kit/painter.h"
 #include "ui/kit/widgets.h"
+#include "ui/panels/character.h"
 #include "ui/panels/font_menu.h"
 #include "ui/rtl.h"
 #include "ui/theme.h"
@@ -41,12 +42,19 @@ const json::Value* field(const Dialog& d, std::string_view key) {
 std::string text_of(const json::Value& v) { return v.is_string() ? v.get<std::string>() : std::string(); }
 
 // A numeric field of the dialog: its id, kind and width; the value it shows; what the user set.
-std::optional<double> number_field(std::string_view id, widgets::NumKind kind, float width, std::optional<double> value) {
+// A numeric field; a character attribute the interface bounds ("size", "leading", "tracking")
+// held to its bounds, as in the Character panel.
+std::optional<double> number_field(std::string_view id, widgets::NumKind kind, float width, std::optional<double> value,
+                                   std::string_view attribute = {}) {
     widgets::NumField f;
     f.id = std::string(id);
     f.kind = std::move(kind);
     f.width = width;
     f.value = value;
+    if (const auto bounds = panels::properties::character_bounds(attribute)) {
+        f.min = bounds->min;
+        f.max = bounds->max;
+    }
     return widgets::NumField::show(f);
 }
 
@@ -57,7 +65,8 @@ void number_row(Context& c, std::string_view label_text, char group, std::string
     cell();
     label(label_text);
     cell();
-    if (auto v = number_field("ps" + std::string(attribute), kind, width, number_of(c.shown(key, attribute))))
+    if (auto v = number_field("ps" + std::string(attribute), kind, width, number_of(c.shown(key, attribute)),
+                              group == 'c' ? attribute : std::string_view()))
         c.dialog.fields.insert_or_assign(key, finite_or_null(*v));
 }
 
@@ -190,7 +199,8 @@ void basic_chars(Context& c) {
     cell();
     label("Leading:");
     cell();
-    if (auto v = number_field("pslead", widgets::NumKind::Plain(" pt", 2), 80, leading_points(c.shown("c.leading", "leading"))))
+    if (auto v = number_field("pslead", widgets::NumKind::Plain(" pt", 2), 80,
+                              leading_points(c.shown("c.leading", "leading")), "leading"))
         d.fields.insert_or_assign("c.leading", leading_value(*v));
     end_grid();
 }

@@ -145,6 +145,13 @@ json::Value corner_shape_args(geom::corners::CornerShape chosen, double current_
             {"size", current_size > 0 ? current_size : 12.0}};
 }
 
+Dialog corner_options_dialog(geom::corners::CornerShape shape, double size) {
+    // The Object menu's Corner Options form, filled with the selection's corners.
+    const json::Value args = corner_size_args(shape, size > 0 ? size : 12.0);
+    return Dialog::new_("cmd:object.cornerOptions",
+                        {{"shape", args["shape"]}, {"size", fmt::format("{}", args["size"].get<double>())}});
+}
+
 std::span<const CornerRow> corner_menu() { return properties_appearance::CORNERS; }
 
 void paint_stroke_type_box(kit::Painter& p, kit::Rect box, std::string_view kind, bool hovered) {
@@ -270,13 +277,7 @@ void appearance_section(BrivaneApp& app, const SelInfo& info) {
     {
         const kit::Vec2 row = row_start();
         icon(row, "corner", t.accent);
-        if (link(row, "Corner")) {
-            // The selection's size when the summary has one; else the dialog's own defaults.
-            json::Value size = json::Value::object();
-            if (info.bounds.width() > 0 && info.bounds.height() > 0)
-                size = {{"width", info.bounds.width()}, {"height", info.bounds.height()}};
-            app.ui_state.open_dialog = Dialog::new_("frameSize", size);
-        }
+        if (link(row, "Corner")) app.ui_state.open_dialog = corner_options_dialog(info.corner_shape, info.corner_size);
         a::at(row, 96);
         if (const auto v = widgets::NumField::show(corner_size_field(info.corner_size)))
             (void)app.run("object.cornerOptions", corner_size_args(info.corner_shape, *v));

@@ -10,6 +10,7 @@
 
 #include "geom/corners.h"
 #include "json/value.h"
+#include "ui/dialogs/dialog.h"
 #include "ui/kit/painter.h"
 #include "ui/panels/properties/sel_info.h"
 #include "ui/widgets.h"
@@ -32,6 +33,9 @@ widgets::NumField section_opacity_field(double opacity);
 // chosen in the menu (the current size when above 0, else 12).
 json::Value corner_size_args(geom::corners::CornerShape shape, double size);
 json::Value corner_shape_args(geom::corners::CornerShape chosen, double current_size);
+// What the "Corner" link opens: the Corner Options form of the selection's corners (a shape of
+// none as rounded, a size not above 0 as 12), whose OK edits the selection and creates nothing.
+Dialog corner_options_dialog(geom::corners::CornerShape shape, double size);
 
 // The shapes in the menu's order, with their labels.
 struct CornerRow {

@@ -144,7 +144,10 @@ void document_section(BrivaneApp& app, const doc::Document& d, std::uint64_t pag
     widgets::NumField count;
     count.id = "pagecount";
     count.value = static_cast<double>(pages);
-    count.kind = widgets::NumKind::Plain("", 0);
+    count.kind = widgets::NumKind::Plain("", 0).refusing();
+    // 0 is held at one page; a count beyond the most pages is refused, not cut down.
+    count.min = 0;
+    count.max = document_parts::MAX_PAGES;
     count.width = 68;
     const auto typed = widgets::NumField::show(count);
     ImGui::SetCursorScreenPos(ImVec2(row.x, y + 26));

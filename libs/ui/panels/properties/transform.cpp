@@ -109,7 +109,7 @@ void transform_section(BrivaneApp& app, const SelInfo& summary) {
         f.width = 54;
         edits[k] = widgets::NumField::show(f);
         // A box of no size or less cannot be made: such an entry reverts.
-        if (k >= 2 && edits[k] && !(*edits[k] > 0)) edits[k].reset();
+        if (k >= 2) edits[k] = widgets::guard::size_above_zero(edits[k]);
     }
 
     ImGui::SetCursorScreenPos(ImVec2(origin.x + 200, origin.y + 12));
