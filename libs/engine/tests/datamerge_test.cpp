@@ -369,7 +369,13 @@ TEST_F(DataMerge, SyncAfterEveryEdit) {
         doc::Placeholder{2, 1, "f", doc::PlaceholderRole::Qr, {doc::PlaceholderAnchor::Item{made->first}}});
     dm::sync_placeholders(d);
     EXPECT_EQ(d.dataMerge->placeholders.size(), 2u);
+    // A cut inside its range shrinks it; the cut of all its text drops it.
     d.story_mut(s)->replace(3, 4, "");
+    dm::sync_placeholders(d);
+    ASSERT_EQ(d.dataMerge->placeholders.size(), 2u);
+    EXPECT_EQ(std::get<doc::PlaceholderAnchor::Text>(d.dataMerge->placeholders[0].anchor.value),
+              (doc::PlaceholderAnchor::Text{s, 2, 3}));
+    d.story_mut(s)->replace(2, 3, "");
     dm::sync_placeholders(d);
     ASSERT_EQ(d.dataMerge->placeholders.size(), 1u);
     EXPECT_EQ(d.dataMerge->placeholders[0].id, 2u);
