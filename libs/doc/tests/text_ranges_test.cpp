@@ -106,6 +106,10 @@ TEST(TextRanges, ACopyOfAStoryIsNotTheDocuments) {
 
 TEST(TextRanges, OtherStoriesAndWholeTextChanges) {
     Document d = hello();
+    // Written through the access that also reaches cells and notes.
+    d.text_story_mut(STORY, std::nullopt)->insert(0, "Oh ");
+    EXPECT_EQ(link_text(d), "world");
+    EXPECT_EQ(std::get<HyperlinkSource::Text>(d.hyperlinks[0].source.value).start, 9u);
     fixture::add_story(d, fixture::story(8, {}, "Other"));
     d.story_mut(StoryId{8})->delete_(0, 5);
     EXPECT_EQ(link_text(d), "world");

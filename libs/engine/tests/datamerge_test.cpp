@@ -336,10 +336,11 @@ TEST_F(DataMerge, SyncAfterEveryEdit) {
     ASSERT_TRUE(run("text.insert", {{"text", " <<name>>"}}));
     EXPECT_EQ(anchor(), 8u);
     ASSERT_TRUE(run("edit.undo"));
-    // A copy before it, the anchor stale: dropped.
+    // A copy before it: it moves on with its own text; the copy is plain text.
     ASSERT_TRUE(run("text.select", {{"story", story.value}, {"anchor", 0}, {"focus", 0}}));
     ASSERT_TRUE(run("text.insert", {{"text", "<<name>>"}}));
-    EXPECT_TRUE(merge().placeholders.empty());
+    ASSERT_EQ(merge().placeholders.size(), 1u);
+    EXPECT_EQ(anchor(), 16u);
     ASSERT_TRUE(run("edit.undo"));
     ASSERT_EQ(merge().placeholders.size(), 1u);
     EXPECT_EQ(merge().placeholders[0].id, id);
