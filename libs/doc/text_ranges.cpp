@@ -160,8 +160,8 @@ DocStatus Document::check_text_ranges() const {
     };
     const auto fault = [](std::string_view what, std::uint64_t id, StoryId story, std::uint64_t start,
                           std::uint64_t end) {
-        return std::unexpected(DocError::message(fmt::format("{} {} lies outside the text of story {}: {}..{}", what,
-                                                             id, to_string(story), start, end)));
+        return std::unexpected(DocError::message(
+            fmt::format("{} {} lies outside the text of story {}: {}..{}", what, id, to_string(story), start, end)));
     };
     for (const Hyperlink& h : hyperlinks)
         if (const auto* t = std::get_if<HyperlinkSource::Text>(&h.source.value); t && !fits(t->story, t->start, t->end))

@@ -251,12 +251,11 @@ void Exporter::stroke(writer::Surface& surface, const doc::Item& item, const geo
     if (dash && !clipped) {
         if (const auto g = gap()) stroke_once(surface, gap_stroke(*g, width), stroked);
     }
-    stroke_once(
-        surface,
-        writer::StrokeStyle{*colour, static_cast<float>(width), static_cast<float>(std::max(st.miterLimit, 1.0)),
-                            dotted ? writer::LineCap::Round : cap_of(st.cap), join_of(st.join), 1.0f, dash,
-                            st.overprint},
-        stroked);
+    stroke_once(surface,
+                writer::StrokeStyle{
+                    *colour, static_cast<float>(width), static_cast<float>(std::max(st.miterLimit, 1.0)),
+                    dotted ? writer::LineCap::Round : cap_of(st.cap), join_of(st.join), 1.0f, dash, st.overprint},
+                stroked);
     if (clipped) surface.pop();
 
     if (!arrows) return;

@@ -810,7 +810,8 @@ TEST_F(Headless, PanelCommandsReachTheDocument) {
     // A placed picture whose file goes away: Links and Preflight say so together.
     const fs::path picture = home_ / "pic.png";
     {
-        const std::vector<std::uint8_t> png = brivane::images::encode_png(std::vector<std::uint8_t>(4 * 4 * 4, 200), 4, 4).value();
+        const std::vector<std::uint8_t> png =
+            brivane::images::encode_png(std::vector<std::uint8_t>(4 * 4 * 4, 200), 4, 4).value();
         std::ofstream(picture, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::ssize(png));
     }
     app.command("file.place", {{"path", picture.string()}});

@@ -425,7 +425,8 @@ std::vector<Issue> check(const Session& session, double min_ppi) {
                         issues.push_back(
                             issue("error", "missingLink", fmt::format("Missing link: {}", asset.link.value_or(asset.name))));
                     } else if (link_state(asset) == "modified") {
-                        issues.push_back(issue("warning", "modifiedLink", fmt::format("Modified link: {}", *asset.link)));
+                        issues.push_back(
+                            issue("warning", "modifiedLink", fmt::format("Modified link: {}", *asset.link)));
                     } else if (print && !is_pdf_or_svg(asset)) {
                         if (auto ppi = effective_ppi(item, *g, asset); ppi && *ppi < min_ppi)
                             issues.push_back(issue("warning", "lowResolution",

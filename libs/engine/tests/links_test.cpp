@@ -159,9 +159,13 @@ TEST_F(Links, PreflightAgreesWithLinks) {
         std::vector<std::string> issues;
     } cases[] = {
         {"as placed", [] {}, "ok", {}},
-        {"changed on disk", [&] { put(file, flipped); }, "modified",
+        {"changed on disk",
+         [&] { put(file, flipped); },
+         "modified",
          {fmt::format("warning modifiedLink: Modified link: {}", file.string())}},
-        {"moved away", [&] { fs::rename(file, dir / "away.png"); }, "missing",
+        {"moved away",
+         [&] { fs::rename(file, dir / "away.png"); },
+         "missing",
          {fmt::format("error missingLink: Missing link: {}", file.string())}},
         {"back as it was", [&] { put(file, bytes); }, "ok", {}},
     };
