@@ -82,7 +82,7 @@ DocStatus Document::check() const {
 
     if (!by_id.empty() && nextId < greatest) return std::unexpected(failure("next_id behind existing ids"));
     if (nextId > MAX_NEXT_ID) return std::unexpected(failure(fmt::format("next_id {} out of range", nextId)));
-    return {};
+    return check_text_ranges();
 }
 
 }  // namespace brivane::doc

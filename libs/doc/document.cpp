@@ -116,6 +116,7 @@ Story* Document::story_mut(StoryId id) {
     auto it = stories.find(id);
     if (it == stories.end() || !it->second) return nullptr;
     Story& s = make_mut(stories[id]);
+    link_story_edits(s);
     if (s.anchor_scope() == SHARED_ANCHOR_SCOPE) {
         // Stories whose ids leave no room for an anchor counter share one scope, numbered
         // across the document.

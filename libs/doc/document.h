@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <expected>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -48,6 +49,7 @@ namespace brivane::doc {
 
 struct Item;
 struct Story;
+class TextEditSink;
 struct Styles;
 struct ParaFormat;
 struct NewDocument;
@@ -63,6 +65,19 @@ struct ItemLocation {
     SpreadRef spread;
     std::vector<std::size_t> path;
     bool operator==(const ItemLocation&) const = default;
+};
+
+// The sink a document's stories report their text changes to, so that the document's text ranges
+// follow them (text_ranges.cpp). Made on the first write access to a story; a copied or moved
+// document makes its own, so that a sink only ever serves the document that made it.
+class TextRangeKeeper {
+public:
+    TextRangeKeeper() = default;
+    TextRangeKeeper(const TextRangeKeeper&) noexcept {}
+    TextRangeKeeper(TextRangeKeeper&&) noexcept {}
+    TextRangeKeeper& operator=(const TextRangeKeeper&) noexcept { return *this; }
+    TextRangeKeeper& operator=(TextRangeKeeper&&) noexcept { return *this; }
+    std::shared_ptr<TextEditSink> sink;
 };
 
 // Every list, map and record below is held behind a shared handle (Cow, CowList, CowMap,
@@ -106,6 +121,8 @@ struct Document {
     // The document-font scope the font database handed out for the fonts folder beside the
     // document; 0 for none. Not stored: the file layer sets it after loading those fonts.
     std::uint32_t fontScope = 0;
+    // Not stored: see TextRangeKeeper.
+    TextRangeKeeper rangeKeeper;
 
     // Empty lists and maps, empty style sheets, and for the keys a file may leave out the values
     // the reader fills in.
@@ -321,6 +338,26 @@ struct Document {
     std::optional<std::string> variable_value(std::size_t index, std::optional<std::size_t> page) const;
     // The composer's lookup table of `hyphenationExceptions`.
     HyphenationExceptionMap hyphenation_exception_map() const;
+
+    // ---- text ranges kept as byte offsets (text_ranges.cpp): the hyperlink sources and the
+    // placeholders in a story's text. Every change made through the story operations moves them:
+    // a range moves with the bytes before it, grows or shrinks with changes inside it (text
+    // typed at its start goes before it, at its end after it; new text replacing some of its
+    // bytes joins it), and goes when all its bytes are removed. The ranges of stories the
+    // document does not hold are left alone.
+
+    // Moves the ranges in `story` over the bytes [pos, pos + removed) becoming `inserted` bytes.
+    void follow_text_edit(StoryId story, std::uint64_t pos, std::uint64_t removed, std::uint64_t inserted);
+    // Moves the ranges in `from` into `to`, `offset` bytes on: `from`'s text was appended there.
+    void move_text_ranges(StoryId from, StoryId to, std::uint64_t offset);
+    // Cuts every range to its story's text and character boundaries (a reversed one to an empty
+    // range at its start), as a file may hold them.
+    void fit_text_ranges();
+    // Makes `s`, one of this document's stories being written, report its text changes here.
+    void link_story_edits(Story& s);
+    // The first range that lies outside its story's text, is reversed or cuts a character, in
+    // words.
+    DocStatus check_text_ranges() const;
 
     static constexpr auto json_fields() {
         using namespace json::opt;

@@ -11,7 +11,10 @@
 namespace brivane::json {
 
 Status Codec<doc::Document>::read(const Value& v, doc::Document& out, ReadMode m) {
-    return read_record(v, out, m, "struct Document");
+    Status st = read_record(v, out, m, "struct Document");
+    // Older files may hold ranges their text no longer has; the model keeps them inside it.
+    if (st) out.fit_text_ranges();
+    return st;
 }
 
 void Codec<doc::Document>::write(const doc::Document& d, Sink& s) {

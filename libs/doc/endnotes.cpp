@@ -297,7 +297,10 @@ const Story* Document::text_story(StoryId story, const std::optional<CellAddr>& 
 
 Story* Document::text_story_mut(StoryId story, const std::optional<CellAddr>& cell) {
     const auto found = stories.find(story);
-    return found == stories.end() ? nullptr : addressed_text_mut(make_mut(stories[story]), cell);
+    if (found == stories.end()) return nullptr;
+    Story& s = make_mut(stories[story]);
+    link_story_edits(s);
+    return addressed_text_mut(s, cell);
 }
 
 }  // namespace brivane::doc

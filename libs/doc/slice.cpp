@@ -374,6 +374,7 @@ size_t Story::insert_story(size_t pos, const Story& other) {
         if (lines > own) paras.insert(from + 1 + own, lines - own, receiving);
     }
 
+    report(point, 0, src.size());
     text.splice(point, src);
     place_runs(point, pieces);
     // Without tables on either side no paragraph comes to name one: nothing to repair, and

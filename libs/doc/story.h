@@ -299,6 +299,33 @@ struct AnchorIds {
 // counter (2^40 - 1 and above); the document numbers them across all such stories.
 inline constexpr uint64_t SHARED_ANCHOR_SCOPE = (uint64_t{1} << 40) - 1;
 
+// Told of every change of a story's text made through the story operations, so that byte
+// ranges kept outside the story (the document's hyperlink sources and placeholders) follow it.
+class TextEditSink {
+public:
+    virtual ~TextEditSink() = default;
+    // The bytes [pos, pos + removed) of `story`'s text became `inserted` new bytes.
+    virtual void text_replaced(StoryId story, size_t pos, size_t removed, size_t inserted) = 0;
+};
+
+// A story's link to the sink of the document holding it: weak, and neither copied nor moved
+// with the story (a copy is not the document's story). The document links every story it hands
+// out for writing.
+class TextEditLink {
+public:
+    TextEditLink() = default;
+    TextEditLink(const TextEditLink&) noexcept {}
+    TextEditLink& operator=(const TextEditLink&) noexcept { return *this; }
+    void set(const std::shared_ptr<TextEditSink>& sink) { sink_ = sink; }
+    void report(StoryId story, size_t pos, size_t removed, size_t inserted) const {
+        if (removed == 0 && inserted == 0) return;
+        if (const std::shared_ptr<TextEditSink> sink = sink_.lock()) sink->text_replaced(story, pos, removed, inserted);
+    }
+
+private:
+    std::weak_ptr<TextEditSink> sink_;
+};
+
 // The parent of a linked copy: its id and its `rev` when the content was copied.
 using StoryLink = std::pair<StoryId, uint64_t>;
 
@@ -328,6 +355,8 @@ struct Story {
     std::optional<StoryLink> link;
     // Not stored: see AnchorIds.
     std::shared_ptr<AnchorIds> anchorIds;
+    // Not stored: where the changes of the text are reported (see TextEditLink).
+    TextEditLink edits;
 
     Story();
     // Defined in story.cpp: the member-wise copy and destruction of the text, the lists and the
@@ -541,6 +570,27 @@ struct Story {
 private:
     // Every change made through the operations above raises `rev` here, by one.
     void changed() { ++rev; }
+    // Reports a change of the text to `edits`, unless it is part of an outer operation that
+    // reported the whole change itself.
+    void report(size_t pos, size_t removed, size_t inserted) const {
+        if (editDepth_ == 0) edits.report(id, pos, removed, inserted);
+    }
+    // Reports one operation's change of the text as it begins and keeps the operations it is
+    // made of from reporting their parts.
+    class EditScope {
+    public:
+        EditScope(Story& s, size_t pos, size_t removed, size_t inserted) : s_(s) {
+            s_.report(pos, removed, inserted);
+            ++s_.editDepth_;
+        }
+        ~EditScope() { --s_.editDepth_; }
+        EditScope(const EditScope&) = delete;
+        EditScope& operator=(const EditScope&) = delete;
+
+    private:
+        Story& s_;
+    };
+    int editDepth_ = 0;
     // Takes `n` consecutive anchor ids, the first being next_anchor_id(), advancing the source.
     uint64_t take_anchor_ids(size_t n);
     // Gives every anchor of `nested` (a copied cell's or note's text, and all inside it) a new id

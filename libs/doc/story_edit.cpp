@@ -100,6 +100,7 @@ Story Story::with_text(StoryId id, std::string_view text, ParaFormat format) {
 void Story::insert(size_t pos, std::string_view s) {
     CharFormat format = format_at(pos);
     const size_t point = snap(pos);
+    const EditScope scope(*this, point, 0, s.size());
     const TableWindow window = table_window(point, point);
     insert_with_raw(point, s, std::move(format));
     fix_tables_after(window, point + s.size());
@@ -108,6 +109,7 @@ void Story::insert(size_t pos, std::string_view s) {
 void Story::insert_with_raw(size_t pos, std::string_view s, CharFormat format) {
     if (s.empty()) return;
     const size_t point = snap(pos);
+    const EditScope scope(*this, point, 0, s.size());
     const TextCounts added = count_text(s);
     add_mark_entries(point, s);
     if (added.line_feeds > 0) {
@@ -198,6 +200,7 @@ void Story::delete_(size_t start, size_t end) {
     const size_t a = snap(start);
     const size_t b = snap(end);
     if (a >= b) return;
+    const EditScope scope(*this, a, b - a, 0);
     const StoryText& t = text;
     const TableWindow window = table_window(a, b);
     remove_mark_entries(a, b);
@@ -289,6 +292,8 @@ size_t Story::fix_tables_after(const TableWindow& window, size_t end, size_t pos
         if (std::ranges::find(kept, id) == kept.end()) tables.erase(id);
     if (extra.empty()) return pos;
     for (auto at = extra.rbegin(); at != extra.rend(); ++at) {
+        // Reported even inside another operation: these bytes are not part of its change.
+        edits.report(id, *at, mark.size(), 0);
         text.erase(*at, mark.size());
         remove_run_bytes(*at, *at + mark.size());
         if (*at < pos) pos -= std::min(pos - *at, mark.size());
@@ -322,6 +327,8 @@ void Story::replace(size_t start, size_t end, std::string_view s) {
     } else {
         format = format_at(start);
     }
+    const size_t a = snap(start);
+    const EditScope scope(*this, a, std::max(a, snap(end)) - a, s.size());
     delete_(start, end);
     const size_t point = snap(start);
     const TableWindow window = table_window(point, point);
@@ -410,6 +417,8 @@ bool Story::replace_all(std::span<const Replacement> list, const CharAttrs* over
         at = r.end;
     }
     keep(t.size());
+    // Last first: each change is then told in the positions of the text as it stands.
+    for (auto r = list.rbegin(); r != list.rend(); ++r) report(r->start, r->end - r->start, r->text.size());
     text = std::string_view(out);
     chars = runs;
     changed();

@@ -115,7 +115,13 @@ DocStatus Document::thread(ItemId first, ItemId second) {
     }
 
     Story& s = *story_mut(s_id);
-    if (!r->text.empty()) thread_append_story(s, *r);
+    // The ranges in R's text come along, after the line feed that joins the texts.
+    const std::uint64_t joined_at = s.text.size() + (r->text.empty() ? 0 : 1);
+    if (!r->text.empty()) {
+        s.edits.report(s_id, s.text.size(), 0, r->text.size() + 1);
+        thread_append_story(s, *r);
+    }
+    move_text_ranges(t_id, s_id, joined_at);
     insert_after(s.frames, first, after);
     ++s.rev;
 
@@ -145,6 +151,9 @@ DocStatus Document::set_story_text(StoryId id, std::string_view text) {
     para.table.reset();
     CharFormat run = s->chars.empty() ? CharFormat::default_() : s->chars.front().format;
 
+    // All the old text goes, and with it every range in it.
+    s->edits.report(id, 0, s->text.size(), 0);
+    s->edits.report(id, 0, 0, text.size());
     s->text = text;
     s->paras.assign(count_char(text, U'\n') + 1, para);
     s->chars = {CharRun{text.size(), std::move(run)}};

@@ -1,5 +1,6 @@
 #include "geom/pathfinder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 
@@ -39,13 +40,30 @@ Point bp(const Geom::Point& p) { return {p[Geom::X], p[Geom::Y]}; }
 
 bool degenerate(const CubicBez& c) { return c.p0 == c.p1 && c.p1 == c.p2 && c.p2 == c.p3; }
 
+// Whether the segment is a straight line: both handles on the chord, within it. The boolean
+// operations go wrong on lines drawn as cubics (their derivative vanishes at both ends), so
+// these go in as line segments.
+bool straight(const CubicBez& c) {
+    const auto d = c.p3 - c.p0;
+    const double len2 = d.x * d.x + d.y * d.y;
+    if (len2 == 0.0) return false;
+    const auto on_chord = [&](Point q) {
+        const auto v = q - c.p0;
+        const double cross = d.x * v.y - d.y * v.x;
+        const double along = d.x * v.x + d.y * v.y;
+        return std::abs(cross) <= 1e-9 * len2 && along >= 0.0 && along <= len2;
+    };
+    return on_chord(c.p1) && on_chord(c.p2);
+}
+
 Geom::PathVector to_geom(const Contours& cs) {
     Geom::PathVector pv;
     for (const auto& c : cs) {
         Geom::Path path(gp(c.front().p0));
         for (const auto& s : c) {
             if (degenerate(s)) continue;
-            path.appendNew<Geom::CubicBezier>(gp(s.p1), gp(s.p2), gp(s.p3));
+            if (straight(s)) path.appendNew<Geom::LineSegment>(gp(s.p3));
+            else path.appendNew<Geom::CubicBezier>(gp(s.p1), gp(s.p2), gp(s.p3));
         }
         path.close(true);
         if (!path.empty()) pv.push_back(path);
@@ -121,7 +139,8 @@ Contours from_clipper(const ClipperLib::Paths& paths) {
     return out;
 }
 
-Contours run_clipper(const Contours& a, const Contours& b, Bool op) {
+// None when the coordinates lie beyond the clipper's integer range.
+std::optional<Contours> run_clipper(const Contours& a, const Contours& b, Bool op) {
     try {
         ClipperLib::Clipper clipper;
         const bool swap = op == Bool::b_minus_a;
@@ -134,26 +153,49 @@ Contours run_clipper(const Contours& a, const Contours& b, Bool op) {
         clipper.Execute(type, solution, ClipperLib::pftEvenOdd, ClipperLib::pftEvenOdd);
         return from_clipper(solution);
     } catch (const std::exception&) {
-        // Coordinates beyond the fallback's integer range: nothing can be computed.
-        return {};
+        return std::nullopt;
+    }
+}
+
+// The even-odd filled area of flattened contours, in square points.
+double filled_area(const Contours& cs) {
+    try {
+        ClipperLib::Clipper clipper;
+        clipper.AddPaths(to_clipper(cs), ClipperLib::ptSubject, true);
+        ClipperLib::Paths tidy;
+        clipper.Execute(ClipperLib::ctUnion, tidy, ClipperLib::pftEvenOdd, ClipperLib::pftEvenOdd);
+        double area = 0.0;
+        for (const auto& poly : tidy) area += ClipperLib::Area(poly);
+        return std::abs(area) / (CLIPPER_SCALE * CLIPPER_SCALE);
+    } catch (const std::exception&) {
+        return 0.0;
     }
 }
 
 Contours run(const Contours& a, const Contours& b, Bool op) {
+    const std::optional<Contours> polygons = run_clipper(a, b, op);
     try {
         Geom::PathIntersectionGraph graph(to_geom(a), to_geom(b), ACCURACY);
         if (graph.valid()) {
+            Contours curved;
             switch (op) {
-                case Bool::unite: return from_geom(graph.getUnion());
-                case Bool::a_minus_b: return from_geom(graph.getAminusB());
-                case Bool::b_minus_a: return from_geom(graph.getBminusA());
-                case Bool::intersect: return from_geom(graph.getIntersection());
+                case Bool::unite: curved = from_geom(graph.getUnion()); break;
+                case Bool::a_minus_b: curved = from_geom(graph.getAminusB()); break;
+                case Bool::b_minus_a: curved = from_geom(graph.getBminusA()); break;
+                case Bool::intersect: curved = from_geom(graph.getIntersection()); break;
             }
+            // The curved result keeps the operands' curves; the flattened one is the check on it,
+            // taken instead when their areas disagree beyond the flattening's error.
+            if (!polygons) return curved;
+            const double want = filled_area(*polygons);
+            const double got = filled_area(curved);
+            const double scale = std::max(filled_area(a), filled_area(b));
+            if (std::abs(got - want) <= 1e-3 * scale + 1e-3) return curved;
         }
     } catch (const std::exception&) {
-        // Fall through to the polygon clipper.
+        // The polygon clipper's result stands.
     }
-    return run_clipper(a, b, op);
+    return polygons.value_or(Contours{});
 }
 
 Contours union_of(const std::vector<Contours>& ops, std::size_t from, std::size_t to) {

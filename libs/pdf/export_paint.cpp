@@ -207,11 +207,16 @@ void Exporter::stroke(writer::Surface& surface, const doc::Item& item, const geo
     const auto gap = [&] {
         return st.gapSwatch == doc::SWATCH_NONE ? std::nullopt : swatch_color(st.gapSwatch, st.gapTint);
     };
+    const auto gap_stroke = [&](const PdfColor& g, double w) {
+        writer::StrokeStyle style = plain_stroke(g, w);
+        style.overprint = st.gapOverprint;
+        return style;
+    };
 
     // Decorated types: the gap under the filled outline; nothing else applies to them.
     if (auto outline = kind.outline(elements, st.weight, TOLERANCE)) {
         if (const auto shapes = to_path(*outline)) {
-            if (const auto g = gap()) stroke_once(surface, plain_stroke(*g, st.weight), path);
+            if (const auto g = gap()) stroke_once(surface, gap_stroke(*g, st.weight), path);
             fill_once(surface, *colour, *shapes);
             return;
         }
@@ -244,13 +249,13 @@ void Exporter::stroke(writer::Surface& surface, const doc::Item& item, const geo
     }
 
     if (dash && !clipped) {
-        if (const auto g = gap()) stroke_once(surface, plain_stroke(*g, width), stroked);
+        if (const auto g = gap()) stroke_once(surface, gap_stroke(*g, width), stroked);
     }
-    stroke_once(
-        surface,
-        writer::StrokeStyle{*colour, static_cast<float>(width), static_cast<float>(std::max(st.miterLimit, 1.0)),
-                            dotted ? writer::LineCap::Round : cap_of(st.cap), join_of(st.join), 1.0f, dash},
-        stroked);
+    stroke_once(surface,
+                writer::StrokeStyle{
+                    *colour, static_cast<float>(width), static_cast<float>(std::max(st.miterLimit, 1.0)),
+                    dotted ? writer::LineCap::Round : cap_of(st.cap), join_of(st.join), 1.0f, dash, st.overprint},
+                stroked);
     if (clipped) surface.pop();
 
     if (!arrows) return;

@@ -284,7 +284,8 @@ void Exporter::item_inner(writer::Surface& surface, const doc::Item& it, const g
             surface.push_transform(T);
             if (it.fill.swatch != doc::SWATCH_NONE) {
                 if (auto paint = fill_paint(it.fill, elements.bounding_box())) {
-                    surface.set_fill(writer::FillStyle{std::move(*paint), 1.0f, writer::FillRule::NonZero});
+                    surface.set_fill(
+                        writer::FillStyle{std::move(*paint), 1.0f, writer::FillRule::NonZero, it.fill.overprint});
                     surface.draw_path(*path);
                     surface.clear_fill();
                 }
@@ -326,10 +327,9 @@ void Exporter::item_inner(writer::Surface& surface, const doc::Item& it, const g
     if (path && it.fill.swatch != doc::SWATCH_NONE && all_closed(it)) {
         if (auto paint = fill_paint(it.fill, elements.bounding_box())) {
             surface.clear_stroke();
-            surface.set_fill(writer::FillStyle{std::move(*paint), 1.0f, writer::FillRule::NonZero});
+            surface.set_fill(writer::FillStyle{std::move(*paint), 1.0f, writer::FillRule::NonZero, it.fill.overprint});
             surface.draw_path(*path);
             surface.clear_fill();
-            if (it.fill.overprint) warn("overprint is not exported yet");
         }
     }
     if (tagged_text) surface.end_marked();

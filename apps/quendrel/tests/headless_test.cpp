@@ -717,6 +717,120 @@ TEST_F(Headless, TypingAndDeletingText) {
     EXPECT_EQ(app.call("app.quit")["ok"], true);
 }
 
+// A hyperlink made from selected text and two placeholders stay on their text while text is
+// typed before them, a link goes with its text, and undo puts every range back.
+TEST_F(Headless, TextRangesFollowTheirText) {
+    Program app(home_);
+    ASSERT_TRUE(app.start());
+    const fs::path csv = home_ / "cities.csv";
+    std::ofstream(csv) << "City\nParis\n";
+    app.command("file.new");
+    const Value frame = app.command(
+        "frame.create", {{"rect", {36, 36, 360, 300}}, {"content", "text"}, {"text", "Hello world! Dear , thanks "}});
+    const std::uint64_t story = frame["story"];
+    app.command("data.source.select", {{"path", csv.string()}});
+    app.command("data.placeholder.add", {{"field", "City"}, {"story", story}, {"at", 18}});
+    app.command("data.placeholder.add", {{"field", "City"}, {"story", story}, {"at", 35}});
+    app.command("text.select", {{"story", story}, {"anchor", 6}, {"focus", 11}});
+    const std::uint64_t link = app.command("hyperlink.create", {{"url", "https://example.org/"}})["ids"][0];
+    const auto text = [&] { return app.call("document.inspect")["result"]["stories"][0]["preview"]; };
+    const auto uses = [&] { return app.command("data.fields")[0]["uses"]; };
+    // The link's text as "go to source" selects it.
+    const auto linked = [&] {
+        app.command("hyperlink.goToSource", {{"id", link}});
+        const Value t = app.call("document.inspect")["result"]["selection"]["text"];
+        return std::pair{t["anchor"].get<std::uint64_t>(), t["focus"].get<std::uint64_t>()};
+    };
+    EXPECT_EQ(text(), "Hello world! Dear <<City>>, thanks <<City>>");
+    EXPECT_EQ(linked(), std::pair(std::uint64_t{6}, std::uint64_t{11}));
+    EXPECT_EQ(uses(), 2);
+
+    app.command("text.select", {{"story", story}, {"anchor", 0}});
+    app.command("text.insert", {{"text", "Oh, a "}});
+    EXPECT_EQ(text(), "Oh, a Hello world! Dear <<City>>, thanks <<City>>");
+    EXPECT_EQ(linked(), std::pair(std::uint64_t{12}, std::uint64_t{17}));
+    EXPECT_EQ(uses(), 2);
+    // All the linked text deleted: the link goes.
+    app.command("text.select", {{"story", story}, {"anchor", 12}, {"focus", 17}});
+    app.command("text.delete", Value::object());
+    EXPECT_EQ(app.command("hyperlink.list"), Value::array());
+    EXPECT_EQ(uses(), 2);
+
+    app.command("edit.undo");
+    EXPECT_EQ(linked(), std::pair(std::uint64_t{12}, std::uint64_t{17}));
+    app.command("edit.undo");
+    EXPECT_EQ(text(), "Hello world! Dear <<City>>, thanks <<City>>");
+    EXPECT_EQ(linked(), std::pair(std::uint64_t{6}, std::uint64_t{11}));
+    EXPECT_EQ(uses(), 2);
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+}
+
+// What the panels send reaches the document: Pathfinder on rectangles of different sizes, the
+// stylistic sets as the Character panel sends them, a built-in style kept by name, a missing
+// link in Preflight as in Links, and an undone frame gone from the selection.
+TEST_F(Headless, PanelCommandsReachTheDocument) {
+    Program app(home_);
+    ASSERT_TRUE(app.start());
+    const auto inspect = [&] { return app.call("document.inspect")["result"]; };
+    const auto rect = [&](double x0, double y0, double x1, double y1) -> std::uint64_t {
+        return app.command("frame.create", {{"rect", {x0, y0, x1, y1}}, {"content", "unassigned"}})["id"];
+    };
+    app.command("file.new");
+
+    const std::uint64_t back = rect(100, 100, 200, 200);
+    const std::uint64_t front = rect(150, 150, 250, 230);
+    EXPECT_EQ(app.command("object.pathfinder", {{"ids", {back, front}}, {"op", "intersect"}}), (Value{{"id", back}}));
+    const Value items = inspect()["spreads"][0]["items"];
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0]["bounds"], Value::array({150.0, 150.0, 200.0, 200.0}));
+    app.command("edit.undo");
+    EXPECT_EQ(inspect()["spreads"][0]["items"].size(), 2u);
+
+    const Value frame =
+        app.command("frame.create", {{"rect", {36, 300, 300, 400}}, {"content", "text"}, {"text", "Stylish"}});
+    app.command("text.select", {{"story", frame["story"]}, {"anchor", 0}, {"focus", 7}});
+    EXPECT_EQ(app.command("type.openType", {{"stylisticSets", std::vector<int>{3}}})["features"],
+              Value::array({"ss03"}));
+    EXPECT_EQ(app.command("type.openType", {{"stylisticSets", std::vector<int>{3, 7}}})["features"],
+              Value::array({"ss03", "ss07"}));
+    EXPECT_EQ(app.command("type.openType", {{"stylisticSets", std::vector<int>{7}}})["features"],
+              Value::array({"ss07"}));
+
+    const Value renamed = app.run("style.paragraph.edit", {{"name", "[Basic Paragraph]"}, {"rename", "Foo"}});
+    EXPECT_EQ(renamed["ok"], false);
+    EXPECT_EQ(renamed["error"], "invalid parameters for `style.paragraph.edit`: built-in styles can't be renamed");
+
+    // A frame undone: the selection no longer names it.
+    const std::uint64_t made = rect(300, 36, 340, 76);
+    app.command("selection.set", {{"ids", {made}}});
+    app.command("transform.move", {{"ids", {made}}, {"dx", 5}, {"dy", 0}});
+    app.command("edit.undo");
+    app.command("edit.undo");
+    const Value selected = inspect()["selection"]["items"];
+    for (const Value& id : selected) EXPECT_NE(id, made);
+
+    // A placed picture whose file goes away: Links and Preflight say so together.
+    const fs::path picture = home_ / "pic.png";
+    {
+        const std::vector<std::uint8_t> png =
+            brivane::images::encode_png(std::vector<std::uint8_t>(4 * 4 * 4, 200), 4, 4).value();
+        std::ofstream(picture, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::ssize(png));
+    }
+    app.command("file.place", {{"path", picture.string()}});
+    const auto missing = [&] {
+        std::size_t n = 0;
+        const Value issues = app.command("preflight.run")["issues"];
+        for (const Value& i : issues) n += i["kind"] == "missingLink";
+        return n;
+    };
+    EXPECT_EQ(app.command("links.list")[0]["status"], "ok");
+    EXPECT_EQ(missing(), 0u);
+    fs::rename(picture, home_ / "moved.png");
+    EXPECT_EQ(app.command("links.list")[0]["status"], "missing");
+    EXPECT_EQ(missing(), 1u);
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+}
+
 // Word and Excel files placed through the control server: styles, footnotes, tables and the
 // warning about pictures reach the document; a legacy .doc is refused.
 TEST_F(Headless, PlaceWordAndExcelFiles) {

@@ -189,7 +189,6 @@ Result placeholder_remove(Session& session, const json::Value& params) {
                 const doc::StoryId sid = t->story;
                 const std::uint64_t start = t->start, end = t->end;
                 d.story_mut(sid)->replace(start, end, "");
-                shift_after(d, sid, end, -static_cast<std::int64_t>(end - start));
             }
         }
         std::erase_if(list, [&](const doc::Placeholder& p) { return p.id == *id; });
@@ -477,7 +476,6 @@ parse::Parsed<json::Value> add_placeholder(doc::Document& d, const doc::Selectio
         if (role == doc::PlaceholderRole::Text) {
             const std::string text = marker(field);
             story->replace(start, start, text);
-            shift_after(d, story_id, start, static_cast<std::int64_t>(text.size()));
             end = start + text.size();
         } else {
             end = std::max<std::uint64_t>(story->snap(end), start);

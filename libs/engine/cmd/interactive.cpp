@@ -91,6 +91,11 @@ Result create(Session& session, const json::Value& params) {
     return session.edit([&](doc::Document& d, doc::Selection&) -> Result {
         json::Value ids = json::Value::array();
         for (doc::HyperlinkSource& source : *from) {
+            // A text source lies in its text and on characters, as the edits that move it keep it.
+            if (auto* t = std::get_if<doc::HyperlinkSource::Text>(&source.value))
+                if (const doc::Story* story = d.story(t->story))
+                    if (const auto r = doc::text_range(story->text, t->start, t->end))
+                        t->start = r->start, t->end = r->end;
             const std::uint64_t id = ++d.nextId;
             d.hyperlinks.push_back({.id = id, .name = name, .source = std::move(source), .dest = *dest});
             ids.push_back(id);

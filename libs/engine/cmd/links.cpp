@@ -392,6 +392,34 @@ std::string_view status(const doc::Asset& asset) {
     return std::ranges::equal(*bytes, asset.data()) ? "ok" : "modified";
 }
 
+std::uint64_t link_files_digest(const doc::Document& d) {
+    // FNV-1a over the fields, asset by asset.
+    std::uint64_t h = 14695981039346656037ull;
+    const auto mix = [&](std::uint64_t v) {
+        for (int k = 0; k < 8; ++k) {
+            h ^= (v >> (8 * k)) & 0xFF;
+            h *= 1099511628211ull;
+        }
+    };
+    for (const auto& [id, asset] : d.assets) {
+        if (!asset || !asset->link) continue;
+        mix(id.value);
+        struct stat st;
+        if (::stat(asset->link->c_str(), &st) != 0) {
+            mix(0);
+            continue;
+        }
+        mix(static_cast<std::uint64_t>(st.st_size));
+        mix(static_cast<std::uint64_t>(st.st_mtim.tv_sec));
+        mix(static_cast<std::uint64_t>(st.st_mtim.tv_nsec));
+        mix(static_cast<std::uint64_t>(st.st_ctim.tv_nsec));
+        mix(static_cast<std::uint64_t>(st.st_ino));
+        mix(static_cast<std::uint64_t>(st.st_dev));
+        mix(static_cast<std::uint64_t>(st.st_mode));
+    }
+    return h;
+}
+
 EngineResult<Loaded> reload(const std::string& path) {
     auto bytes = format::read_file(path, file::MAX_SOURCE_BYTES);
     if (!bytes) return std::unexpected(EngineError::doc(bytes.error().message()));

@@ -35,6 +35,10 @@ std::optional<std::string> plain_name(std::string_view path);
 // "embedded" (no link), "missing" (no metadata, not a regular file, too large, or unreadable),
 // "modified" (another size, read not at all, or other bytes) or "ok" (the same bytes).
 std::string_view status(const doc::Asset& asset);
+// What the file system says of the document's linked files (whether each is there, its size, its
+// change time and its identity), digested: it changes whenever `status` of one may have. Cheap:
+// no file is read.
+std::uint64_t link_files_digest(const doc::Document& d);
 
 // A linked file's bytes and natural size.
 struct Loaded {

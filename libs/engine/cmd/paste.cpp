@@ -78,11 +78,11 @@ EngineResult<json::Value> insert_plain(Session& session, std::string_view text) 
 EngineResult<json::Value> paste_anchored(Session& session, const DocPtr& clip) {
     return session.edit([&](doc::Document& d, doc::Selection& sel) -> EngineResult<json::Value> {
         doc::TextSel& t = *sel.text;
-        auto found = d.stories.find(t.story);
-        if (found == d.stories.end()) return std::unexpected(no_such_story(t.story));
+        doc::Story* target = d.story_mut(t.story);
+        if (!target) return std::unexpected(no_such_story(t.story));
         std::size_t pos = 0;
         {
-            doc::Story& story = doc::make_mut(d.stories[t.story]);
+            doc::Story& story = *target;
             const auto [lo, hi] = range_in(story.text, t);
             story.delete_(lo, hi);
             pos = lo;

@@ -27,6 +27,7 @@
 #include "doc/story.h"
 #include "doc/styles/styles.h"
 #include "engine/cmd/export.h"
+#include "engine/cmd/links.h"
 #include "engine/session.h"
 #include "fonts/fontdb.h"
 #include "images/images.h"
@@ -397,6 +398,17 @@ std::vector<Issue> check(const Session& session, double min_ppi) {
         issues.push_back(issue("warning", "unsupportedTypography", message));
     for (const FaceGlyphs& entry : found.glyphs) issues.push_back(issue("error", "missingGlyphs", glyph_message(entry)));
 
+    // An asset whose bytes the document lacks is missing; a linked one's state is otherwise the
+    // Links panel's (`links::status`), found once per asset.
+    std::unordered_map<std::uint64_t, std::string_view> states;
+    const auto link_state = [&](const doc::Asset& asset) -> std::string_view {
+        if (asset.data().empty()) return "missing";
+        if (!asset.link) return "embedded";
+        auto [at, added] = states.try_emplace(asset.id.value);
+        if (added) at->second = links::status(asset);
+        return at->second;
+    };
+
     // Items of the document spreads, a group before its members; their pages are found at once.
     const bool print = d.settings->intent == doc::Intent::Print;
     const std::size_t first_item_issue = issues.size();
@@ -409,9 +421,12 @@ std::vector<Issue> check(const Session& session, double min_ppi) {
                     const auto at = d.assets.find(g->asset);
                     if (at == d.assets.end() || !at->second) {
                         issues.push_back(issue("error", "missingLink", "Missing graphic"));
-                    } else if (const doc::Asset& asset = *at->second; asset.data().empty()) {
+                    } else if (const doc::Asset& asset = *at->second; link_state(asset) == "missing") {
                         issues.push_back(
                             issue("error", "missingLink", fmt::format("Missing link: {}", asset.link.value_or(asset.name))));
+                    } else if (link_state(asset) == "modified") {
+                        issues.push_back(
+                            issue("warning", "modifiedLink", fmt::format("Modified link: {}", *asset.link)));
                     } else if (print && !is_pdf_or_svg(asset)) {
                         if (auto ppi = effective_ppi(item, *g, asset); ppi && *ppi < min_ppi)
                             issues.push_back(issue("warning", "lowResolution",

@@ -151,6 +151,9 @@ Result edit_para(Session& session, const json::Value& params) {
     auto chars = read_attrs<doc::CharAttrs>(params, "chars");
     if (!chars) return std::unexpected(chars.error());
     const auto rename = str_param(params, "rename");
+    // Text and other styles fall back on the built-in names: they stay as they are.
+    if (rename && *rename != *name && name->starts_with('['))
+        return std::unexpected(bad(EDIT, "built-in styles can't be renamed"));
     const json::Value* based_on = member(params, "basedOn");
     if (based_on && !based_on->is_string() && !based_on->is_null()) based_on = nullptr;
 

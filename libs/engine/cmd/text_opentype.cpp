@@ -40,9 +40,10 @@ EngineResult<json::Value> open_type(Session& session, const json::Value& params)
             return std::unexpected(bad("type.openType", fmt::format("unknown figure style `{}`", *figures)));
     if (const json::Value* sets = member(params, "stylisticSets"); sets && sets->is_array()) {
         std::uint32_t mask = 0;
+        // Numbers come signed or unsigned, as the sender's JSON layer writes them.
         for (const json::Value& n : *sets)
-            if (n.is_number_unsigned() && n.get<std::uint64_t>() >= 1 && n.get<std::uint64_t>() <= 20)
-                mask |= std::uint32_t{1} << (n.get<std::uint64_t>() - 1);
+            if (n.is_number_integer() && n.get<std::int64_t>() >= 1 && n.get<std::int64_t>() <= 20)
+                mask |= std::uint32_t{1} << (n.get<std::int64_t>() - 1);
         doc::otf::set_stylistic_sets(list, mask);
     }
     json::Value features = json::Value::array();

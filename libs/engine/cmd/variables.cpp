@@ -196,7 +196,11 @@ EngineResult<json::Value> delete_(Session& session, const json::Value& params) {
         if (!index) return std::unexpected(bad(DELETE, fmt::format("no variable `{}`", *name)));
         const Deletion del{*index, d.textVariables.size(), d.variable_value(*index, 0).value_or("")};
         d.stories.update_if([&](const doc::Shared<doc::Story>& story) { return story && needs_rewrite(*story, del); },
-                            [&](doc::Shared<doc::Story>& story) { rewrite(doc::make_mut(story), del); });
+                            [&](doc::Shared<doc::Story>& story) {
+                                doc::Story& s = doc::make_mut(story);
+                                d.link_story_edits(s);  // the ranges in its text follow
+                                rewrite(s, del);
+                            });
         d.textVariables.mut().erase(d.textVariables.mut().begin() + static_cast<std::ptrdiff_t>(*index));
         return json::Value(nullptr);
     });

@@ -336,10 +336,11 @@ TEST_F(DataMerge, SyncAfterEveryEdit) {
     ASSERT_TRUE(run("text.insert", {{"text", " <<name>>"}}));
     EXPECT_EQ(anchor(), 8u);
     ASSERT_TRUE(run("edit.undo"));
-    // A copy before it, the anchor stale: dropped.
+    // A copy before it: it moves on with its own text; the copy is plain text.
     ASSERT_TRUE(run("text.select", {{"story", story.value}, {"anchor", 0}, {"focus", 0}}));
     ASSERT_TRUE(run("text.insert", {{"text", "<<name>>"}}));
-    EXPECT_TRUE(merge().placeholders.empty());
+    ASSERT_EQ(merge().placeholders.size(), 1u);
+    EXPECT_EQ(anchor(), 16u);
     ASSERT_TRUE(run("edit.undo"));
     ASSERT_EQ(merge().placeholders.size(), 1u);
     EXPECT_EQ(merge().placeholders[0].id, id);
@@ -369,7 +370,13 @@ TEST_F(DataMerge, SyncAfterEveryEdit) {
         doc::Placeholder{2, 1, "f", doc::PlaceholderRole::Qr, {doc::PlaceholderAnchor::Item{made->first}}});
     dm::sync_placeholders(d);
     EXPECT_EQ(d.dataMerge->placeholders.size(), 2u);
+    // A cut inside its range shrinks it; the cut of all its text drops it.
     d.story_mut(s)->replace(3, 4, "");
+    dm::sync_placeholders(d);
+    ASSERT_EQ(d.dataMerge->placeholders.size(), 2u);
+    EXPECT_EQ(std::get<doc::PlaceholderAnchor::Text>(d.dataMerge->placeholders[0].anchor.value),
+              (doc::PlaceholderAnchor::Text{s, 2, 3}));
+    d.story_mut(s)->replace(2, 3, "");
     dm::sync_placeholders(d);
     ASSERT_EQ(d.dataMerge->placeholders.size(), 1u);
     EXPECT_EQ(d.dataMerge->placeholders[0].id, 2u);

@@ -1,5 +1,6 @@
 // The undo history: a sweep back over typed letters, and its bound in memory.
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -170,6 +171,28 @@ TEST(History, MemoryLimitHoldsThroughUndoRedoAndDroppedSteps) {
         default: h.undo.clear(); h.redo.clear();
         }
     }
+}
+
+// A step keeps the selection made after it; going back to a document without the objects it
+// names leaves them out of the selection.
+TEST(History, UndoDropsRemovedObjectsFromTheSelection) {
+    const std::vector<cmd::CommandSpec> rows = commands();
+    Session s;
+    s.table = rows;
+    s.prefs.smartTextReflow = false;
+    s.add_document(DocState::new_(document(1, true)));
+    const R made = s.execute("frame.create", params(R"({"rect": [10, 10, 100, 100], "content": "text"})"));
+    ASSERT_TRUE(made) << made.error().message();
+    const doc::ItemId frame{(*made)["id"].get<std::uint64_t>()};
+    const doc::Selection& sel = s.active_state()->selection;
+    ASSERT_TRUE(std::ranges::find(sel.items, frame) != sel.items.end() || (sel.text && sel.text->frame == frame))
+        << json::to_compact_text(json::to_value(sel));
+    ASSERT_TRUE(s.execute("edit.undo", params("{}")));
+    EXPECT_FALSE(s.active_state()->doc->item(frame));
+    EXPECT_TRUE(s.active_state()->selection.items.empty());
+    EXPECT_FALSE(s.active_state()->selection.text);
+    ASSERT_TRUE(s.execute("edit.redo", params("{}")));
+    EXPECT_TRUE(s.active_state()->doc->item(frame));
 }
 
 TEST(History, MemoryLimitIsAPreference) {

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/cmd/links.h"
+#include "engine/cmd/preflight.h"
 #include "images/png_out.h"
 #include "object_fixture.h"
 
@@ -129,6 +131,55 @@ TEST_F(Links, StatusComparesContentsNotTimes) {
         EXPECT_EQ(status(1), c.want) << c.what;
     }
     EXPECT_EQ(status(2), "embedded");
+}
+
+// Preflight gives the link state the Links panel shows, and the file digest moves with every change
+// of a file so that a memo of the findings knows to look again.
+TEST_F(Links, PreflightAgreesWithLinks) {
+    const Bytes bytes = png(4, 4);
+    const fs::path file = dir / "a.png";
+    put(file, bytes);
+    asset(1, "a.png", bytes, file);
+    const doc::ItemId frame = place(1, 4, 4);
+    const auto link_issues = [&] {
+        std::vector<std::string> out;
+        for (const cmd::preflight::Issue& i : cmd::preflight::check(s, 1))
+            if (i.kind.ends_with("Link")) {
+                out.push_back(fmt::format("{} {}: {}", i.severity, i.kind, i.message));
+                EXPECT_EQ(i.item, frame);
+            }
+        return out;
+    };
+    Bytes flipped = bytes;
+    flipped[flipped.size() / 2] ^= 1;
+    const struct {
+        const char* what;
+        std::function<void()> act;
+        const char* status;
+        std::vector<std::string> issues;
+    } cases[] = {
+        {"as placed", [] {}, "ok", {}},
+        {"changed on disk",
+         [&] { put(file, flipped); },
+         "modified",
+         {fmt::format("warning modifiedLink: Modified link: {}", file.string())}},
+        {"moved away",
+         [&] { fs::rename(file, dir / "away.png"); },
+         "missing",
+         {fmt::format("error missingLink: Missing link: {}", file.string())}},
+        {"back as it was", [&] { put(file, bytes); }, "ok", {}},
+    };
+    std::uint64_t digest = cmd::links::link_files_digest(*st->doc);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.act();
+        EXPECT_EQ(status(1), c.status);
+        EXPECT_EQ(link_issues(), c.issues);
+        const std::uint64_t now = cmd::links::link_files_digest(*st->doc);
+        if (&c != &cases[0]) EXPECT_NE(now, digest);
+        digest = now;
+    }
+    EXPECT_EQ(cmd::links::link_files_digest(*st->doc), digest);
 }
 
 TEST_F(Links, ListGivesPlacementsAndResolution) {

@@ -179,11 +179,17 @@ TEST_F(Styles, EditCyclesParentsAttributesAndRename) {
     ASSERT_TRUE(run("style.paragraph.edit", R"({"name": "B", "basedOn": null})"));
     EXPECT_EQ(para_style("B")->basedOn, std::nullopt);
 
-    ASSERT_TRUE(run("style.paragraph.edit", R"({"name": "[Basic Paragraph]", "rename": "Plain"})"));
-    EXPECT_TRUE(para_style("Plain"));
-    EXPECT_FALSE(para_style("[Basic Paragraph]"));
-    EXPECT_EQ(para_styles(), (std::vector<std::string>{"Plain", "Plain", "Plain"}));
-    EXPECT_EQ(styles().find_object("[Basic Text Frame]")->paragraphStyle, "Plain");
+    // Built-in styles keep their names (new text and the object styles fall back on them); their
+    // attributes are edited like any other's.
+    const auto before = st->doc;
+    EXPECT_EQ(error("style.paragraph.edit", R"({"name": "[Basic Paragraph]", "rename": "Plain"})"),
+              "invalid parameters for `style.paragraph.edit`: built-in styles can't be renamed");
+    EXPECT_EQ(st->doc, before);
+    ASSERT_TRUE(run("style.paragraph.edit",
+                    R"({"name": "[Basic Paragraph]", "rename": "[Basic Paragraph]", "para": {"align": "right"}})"));
+    EXPECT_FALSE(para_style("Plain"));
+    EXPECT_EQ(para_styles(), (std::vector<std::string>{"[Basic Paragraph]", "[Basic Paragraph]", "[Basic Paragraph]"}));
+    EXPECT_EQ(styles().find_object("[Basic Text Frame]")->paragraphStyle, "[Basic Paragraph]");
 }
 
 // A story whose texts reach every place a rename visits: its own paragraphs, a table's cell, a

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <nlohmann/json.hpp>
 
 #include "doc/item/item.h"
@@ -427,6 +429,32 @@ TEST_F(Format, OpenTypeFeatures) {
             EXPECT_EQ(r.error().message(), step.result);
             EXPECT_EQ(json::to_compact_text(the_story()), before);
         }
+    }
+}
+
+// The sets as the Character panel sends them: signed integers, the whole list after each click.
+TEST_F(Format, StylisticSetsOneAtATime) {
+    open("abc def");
+    select(0, 7);
+    struct Click {
+        std::vector<int> sets;
+        const char* features;
+    };
+    const Click clicks[] = {
+        {{2}, R"(["ss02"])"},
+        {{2, 5}, R"(["ss02", "ss05"])"},
+        {{2, 5, 20}, R"(["ss02", "ss05", "ss20"])"},
+        {{5, 20}, R"(["ss05", "ss20"])"},
+        {{}, "[]"},
+    };
+    for (const Click& c : clicks) {
+        SCOPED_TRACE(c.features);
+        json::Value params = json::Value::object();
+        params["stylisticSets"] = c.sets;
+        ASSERT_TRUE(c.sets.empty() || !params["stylisticSets"][0].is_number_unsigned());
+        auto r = run("type.openType", params);
+        ASSERT_TRUE(r) << r.error().message();
+        EXPECT_EQ((*r)["features"], Value::parse(c.features));
     }
 }
 

@@ -186,4 +186,90 @@ TEST(Pathfinder, CurvesStayCurves) {
     EXPECT_NEAR(evenodd_area(*self), circle, 0.01 * circle);
 }
 
+// Shapes of any sizes, apart, nested and rotated, against a count of the operation done point by
+// point on the operands (and, for axis-aligned rectangles, the exact intersection).
+TEST(Pathfinder, AnySizesAgainstAPointByPointCount) {
+    const auto rect = [](double x0, double y0, double x1, double y1) { return shapes::rectangle({x0, y0, x1, y1}); };
+    const auto turned = [](PathData p, double degrees) {
+        const Rect b = *p.bounds();
+        const Point c{(b.x0 + b.x1) / 2, (b.y0 + b.y1) / 2};
+        return p.transformed(Affine::translate({c.x, c.y}) * Affine::rotate(degrees * std::numbers::pi / 180) *
+                             Affine::translate({-c.x, -c.y}));
+    };
+    struct Case {
+        const char* what;
+        PathData back, front;
+        bool rectangles;  // both axis-aligned rectangles: exact areas and bounds
+    };
+    const Case cases[] = {
+        {"different sizes", rect(100, 100, 200, 200), rect(150, 150, 250, 230), true},
+        {"different sizes, further on", rect(330, 450, 430, 550), rect(380, 500, 480, 580), true},
+        {"wide over tall", rect(0, 40, 300, 60), rect(140, 0, 160, 100), true},
+        {"apart", rect(0, 0, 10, 10), rect(20, 20, 60, 30), true},
+        {"front inside back", rect(0, 0, 100, 100), rect(20, 30, 50, 60), true},
+        {"back inside front", rect(20, 30, 50, 60), rect(0, 0, 100, 100), true},
+        {"equal", rect(5, 5, 25, 25), rect(5, 5, 25, 25), true},
+        {"rotated", turned(rect(100, 100, 200, 160), 30), rect(150, 120, 260, 240), false},
+        {"both rotated", turned(rect(0, 0, 80, 80), 45), turned(rect(40, 10, 140, 50), -20), false},
+        {"circle and bar", shapes::ellipse({0, 0, 100, 100}), rect(40, -20, 60, 300), false},
+    };
+    const Operation ops[] = {Operation::add, Operation::subtract, Operation::intersect, Operation::exclude,
+                             Operation::minusBack};
+    const auto wanted = [](Operation op, bool a, bool b) {
+        switch (op) {
+            case Operation::add: return a || b;
+            case Operation::subtract: return a && !b;
+            case Operation::intersect: return a && b;
+            case Operation::exclude: return a != b;
+            case Operation::minusBack: return b && !a;
+        }
+        return false;
+    };
+    for (const Case& c : cases) {
+        const Rect ba = *c.back.bounds(), bb = *c.front.bounds();
+        const Rect box{std::min(ba.x0, bb.x0), std::min(ba.y0, bb.y0), std::max(ba.x1, bb.x1), std::max(ba.y1, bb.y1)};
+        const BezPath a = c.back.to_bezpath(), b = c.front.to_bezpath();
+        for (const Operation op : ops) {
+            SCOPED_TRACE(::testing::Message() << c.what << ", operation " << int(op));
+            const auto r = combine(op, {c.back, c.front});
+            const BezPath got = r ? r->to_bezpath() : BezPath{};
+            constexpr int N = 100;
+            const double dx = box.width() / N, dy = box.height() / N;
+            int want_cells = 0, mismatched = 0;
+            for (int i = 0; i < N; ++i) {
+                for (int j = 0; j < N; ++j) {
+                    const Point q{box.x0 + (i + 0.5) * dx, box.y0 + (j + 0.5) * dy};
+                    const bool w = wanted(op, a.winding(q) != 0, b.winding(q) != 0);
+                    const bool g = r && got.winding(q) % 2 != 0;
+                    want_cells += w;
+                    mismatched += w != g;
+                }
+            }
+            // Only cells on an outline may differ.
+            EXPECT_LE(mismatched, 4 * N) << "of " << want_cells;
+            EXPECT_EQ(r.has_value(), want_cells > 0);
+            if (!c.rectangles) continue;
+            const double area_a = ba.width() * ba.height(), area_b = bb.width() * bb.height();
+            const double iw = std::max(0.0, std::min(ba.x1, bb.x1) - std::max(ba.x0, bb.x0));
+            const double ih = std::max(0.0, std::min(ba.y1, bb.y1) - std::max(ba.y0, bb.y0));
+            const double inter = iw * ih;
+            const double area = op == Operation::add         ? area_a + area_b - inter
+                                : op == Operation::subtract  ? area_a - inter
+                                : op == Operation::intersect ? inter
+                                : op == Operation::exclude   ? area_a + area_b - 2 * inter
+                                                             : area_b - inter;
+            if (area == 0) {
+                EXPECT_FALSE(r);
+                continue;
+            }
+            ASSERT_TRUE(r);
+            EXPECT_NEAR(evenodd_area(*r), area, 1e-6);
+            if (op == Operation::intersect)
+                expect_rect(*r->bounds(), {std::max(ba.x0, bb.x0), std::max(ba.y0, bb.y0), std::min(ba.x1, bb.x1),
+                                           std::min(ba.y1, bb.y1)});
+            if (op == Operation::add) expect_rect(*r->bounds(), box);
+        }
+    }
+}
+
 }  // namespace pathfinder_test

@@ -113,7 +113,7 @@ TEST(Driver, SheetsDrawnAheadGiveTheSameFile) {
         EXPECT_EQ(ahead.pages, 8u);
         EXPECT_TRUE(ahead.bytes == in_turn.bytes) << "compress " << compress;
         EXPECT_EQ(ahead.warnings, in_turn.warnings);
-        EXPECT_EQ(ahead.warnings, std::vector<std::string>{"overprint is not exported yet"});
+        EXPECT_EQ(ahead.warnings, std::vector<std::string>{});  // overprint is exported
         if (!compress) {
             EXPECT_NE(test::text_of(ahead.bytes).find("/ActualText"), std::string::npos);
         }

@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 
@@ -215,7 +217,55 @@ TEST(Spread, FillsStrokesAndOverprint) {
     const auto ops = x.ops(0);
     EXPECT_EQ(count(x.fills(0), RED), 0u);  // open: no fill
     EXPECT_EQ(count(ops, "0 0 1 RG"), 1u);  // but its stroke
-    EXPECT_EQ(std::count(x.report.warnings.begin(), x.report.warnings.end(), "overprint is not exported yet"), 1);
+    // Overprint is exported now: no warning (see OverprintOfFillStrokeAndGap).
+    EXPECT_EQ(std::count(x.report.warnings.begin(), x.report.warnings.end(), "overprint is not exported yet"), 0);
+}
+
+// Each overprinting paint is drawn under an ExtGState with /op (fill) or /OP (stroke, gap) and
+// the nonzero overprint mode; paint that does not overprint sets no overprint at all.
+TEST(Spread, OverprintOfFillStrokeAndGap) {
+    const struct {
+        const char* what;
+        std::function<void(doc::Item&)> set;
+        bool fill, stroke;  // the /op and /OP expected
+    } cases[] = {
+        {"fill", [](doc::Item& o) { o.fill.overprint = true; }, true, false},
+        {"stroke", [](doc::Item& o) { o.stroke.overprint = true; }, false, true},
+        {"gap",
+         [](doc::Item& o) {
+             o.stroke.type = doc::StrokeType::Dashed{{6, 3}};
+             o.stroke.gapSwatch = "G";
+             o.stroke.gapOverprint = true;
+         },
+         false, true},
+        {"none", [](doc::Item&) {}, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto d = plain(1);
+        doc::Item o = box(*d, {10, 10, 60, 60}, "R");
+        o.stroke = doc::Stroke{};
+        o.stroke.swatch = "B";
+        o.stroke.weight = 4;
+        c.set(o);
+        put(*d, o);
+        auto x = export_of(d);
+        ASSERT_EQ(x.pages.size(), 1u);
+        QPDFObjectHandle states = x.pages[0].getKey("/Resources").getKey("/ExtGState");
+        bool fill = false, stroke = false, mode = false;
+        for (const std::string& op : x.ops(0)) {
+            if (!op.ends_with(" gs") || !states.isDictionary()) continue;
+            QPDFObjectHandle gs = states.getKey(op.substr(0, op.size() - 3));
+            if (!gs.isDictionary()) continue;
+            fill = fill || (gs.hasKey("/op") && gs.getKey("/op").getBoolValue());
+            stroke = stroke || (gs.hasKey("/OP") && gs.getKey("/OP").getBoolValue());
+            mode = mode || (gs.hasKey("/OPM") && gs.getKey("/OPM").getIntValue() == 1);
+        }
+        EXPECT_EQ(fill, c.fill);
+        EXPECT_EQ(stroke, c.stroke);
+        EXPECT_EQ(mode, c.fill || c.stroke);
+        EXPECT_TRUE(x.report.warnings.empty());
+    }
 }
 
 TEST(Spread, DropShadow) {

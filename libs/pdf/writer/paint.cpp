@@ -198,12 +198,17 @@ Ref Resources::pattern(Ref shading, const std::array<float, 6>& m) {
 }
 
 Ref Resources::ext_gstate(float fill_opacity, float stroke_opacity, std::string_view blend,
-                          std::optional<Ref> soft_mask) {
+                          std::optional<Ref> soft_mask, bool overprint_fill, bool overprint_stroke) {
     Dict d{{"Type", name("ExtGState")}};
     if (fill_opacity < 1.0f) d.set("ca", std::clamp(fill_opacity, 0.0f, 1.0f));
     if (stroke_opacity < 1.0f) d.set("CA", std::clamp(stroke_opacity, 0.0f, 1.0f));
     if (!blend.empty() && blend != "Normal") d.set("BM", Name{std::string(blend)});
     if (soft_mask) d.set("SMask", Dict{{"Type", name("Mask")}, {"S", name("Luminosity")}, {"G", *soft_mask}});
+    if (overprint_fill || overprint_stroke) {
+        d.set("OP", overprint_stroke);
+        d.set("op", overprint_fill);
+        d.set("OPM", 1);
+    }
     return intern(d);
 }
 

@@ -118,8 +118,10 @@ public:
     std::optional<Ref> shading(const Paint& paint, bool opacities);
     // A shading pattern under `matrix` (pattern space to the frame's default space).
     Ref pattern(Ref shading, const std::array<float, 6>& matrix);
-    // An ExtGState; each value left at its default is left out.
-    Ref ext_gstate(float fill_opacity, float stroke_opacity, std::string_view blend, std::optional<Ref> soft_mask);
+    // An ExtGState; each value left at its default is left out. With either overprint, both are
+    // written (/op for the fill, /OP for the stroke) with the nonzero overprint mode (/OPM 1).
+    Ref ext_gstate(float fill_opacity, float stroke_opacity, std::string_view blend, std::optional<Ref> soft_mask,
+                   bool overprint_fill = false, bool overprint_stroke = false);
 
 private:
     Document& doc_;

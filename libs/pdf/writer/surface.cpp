@@ -378,9 +378,10 @@ struct Surface::Impl {
         }
         const float fo = f ? f->opacity : 1.0f;
         const float so = s ? s->opacity : 1.0f;
+        const bool fop = f && f->overprint, sop = s && s->overprint;
         out() += "q\n";
-        if (fo < 1.0f || so < 1.0f || mask) {
-            use(GS, res.ext_gstate(fo, so, "", mask));
+        if (fo < 1.0f || so < 1.0f || mask || fop || sop) {
+            use(GS, res.ext_gstate(fo, so, "", mask, fop, sop));
             out() += " gs\n";
         }
         if (f && !set_paint(f->paint, false)) f = nullptr;
@@ -558,9 +559,10 @@ void Surface::Impl::text(PointF start, std::span<const GlyphRecord> glyphs, cons
 
     const float fo = f ? f->opacity : 1.0f;
     const float so = s ? s->opacity : 1.0f;
+    const bool fop = f && f->overprint, sop = s && s->overprint;
     out() += "q\n";
-    if (fo < 1.0f || so < 1.0f) {
-        use(GS, res.ext_gstate(fo, so, "", std::nullopt));
+    if (fo < 1.0f || so < 1.0f || fop || sop) {
+        use(GS, res.ext_gstate(fo, so, "", std::nullopt, fop, sop));
         out() += " gs\n";
     }
     if (f && !set_paint(f->paint, false)) f = nullptr;

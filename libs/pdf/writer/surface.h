@@ -90,6 +90,7 @@ struct FillStyle {
     Paint paint;
     float opacity = 1;
     FillRule rule = FillRule::NonZero;
+    bool overprint = false;  // the paint overprints the inks under it
 };
 
 struct StrokeStyle {
@@ -100,6 +101,7 @@ struct StrokeStyle {
     LineJoin join = LineJoin::Miter;
     float opacity = 1;
     std::optional<Dash> dash;
+    bool overprint = false;
 };
 
 // Where a tagged span's content lies: its marked-content identifier on the page, and the form

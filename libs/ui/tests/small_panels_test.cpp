@@ -1,5 +1,10 @@
 // The small dock panels: Info, Text Wrap, Align, Pathfinder, Links, Preflight and Attributes,
 // each through frames of the whole app, with the links cells and the memo keys as tables.
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,6 +15,7 @@
 
 #include "doc/document.h"
 #include "doc/item/item.h"
+#include "geom/shapes.h"
 #include "engine/cmd/spec.h"
 #include "engine/tests/fixture.h"
 #include "ui/app.h"
@@ -136,6 +142,42 @@ TEST(PreflightMemo, KeyedByDocumentAndRevision) {
     EXPECT_EQ(panels::preflight_errors(p.app), 0u);
     BrivaneApp empty{brivane::engine::Session()};
     EXPECT_EQ(panels::preflight_errors(empty), 0u);
+}
+
+// A linked file moved away, or back, changes the findings with no edit of the document.
+TEST(PreflightMemo, LooksAgainWhenALinkedFileChanges) {
+    namespace doc = brivane::doc;
+    namespace fs = std::filesystem;
+    PanelApp p("preflight");
+    const fs::path dir = fs::temp_directory_path() / fmt::format("preflight-memo-{}", ::getpid());
+    fs::create_directories(dir);
+    const fs::path file = dir / "pic.png";
+    const std::vector<std::uint8_t> bytes{'p', 'i', 'c'};
+    std::ofstream(file, std::ios::binary).write("pic", 3);
+    brivane::engine::DocState& st = *p.app.session.active_state();
+    doc::Document d = st.doc->clone();
+    auto asset = std::make_shared<doc::Asset>();
+    asset->id = doc::AssetId{++d.nextId};
+    asset->name = "pic.png";
+    asset->mime = "image/png";
+    asset->link = file.string();
+    asset->bytes = std::make_shared<const std::vector<std::uint8_t>>(bytes);
+    d.assets[asset->id] = asset;
+    doc::Item item = doc::Item::new_(doc::ItemId{++d.nextId}, d.layers.front().id, doc::Shape::Rectangle,
+                                     brivane::geom::shapes::rectangle({0, 0, 30, 30}));
+    doc::Graphic g;
+    g.asset = asset->id;
+    g.size = {30, 30};
+    item.content = g;
+    ASSERT_TRUE(d.insert_item(doc::SpreadRef::doc(0), std::move(item)));
+    st.doc = std::make_shared<const doc::Document>(std::move(d));
+    st.bump();
+    EXPECT_EQ(panels::preflight_errors(p.app), 0u);
+    fs::rename(file, dir / "away.png");
+    EXPECT_EQ(panels::preflight_errors(p.app), 1u);
+    fs::rename(dir / "away.png", file);
+    EXPECT_EQ(panels::preflight_errors(p.app), 0u);
+    fs::remove_all(dir);
 }
 
 // ---- frames

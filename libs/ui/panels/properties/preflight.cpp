@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "doc/document.h"
+#include "engine/cmd/links.h"
 #include "engine/session.h"
 #include "ui/app.h"
 #include "ui/canvas/view.h"
@@ -30,7 +31,9 @@ constexpr double MIN_PPI = 150;
 
 struct Memo {
     std::mutex mutex;
-    std::uint64_t uid = 0, version = 0;
+    // The document and its revision, and the state of its linked files: a file moved away or
+    // changed on disk changes the findings without an edit.
+    std::uint64_t uid = 0, version = 0, files = 0;
     std::shared_ptr<const Findings> findings;
 };
 
@@ -53,10 +56,12 @@ std::shared_ptr<const Findings> preflight_findings(const engine::Session& sessio
     preflight_parts::Memo& m = preflight_parts::memo();
     // The mutex guards a plain record: a holder that failed left it whole.
     const std::lock_guard lock(m.mutex);
-    if (m.findings && m.uid == state->uid && m.version == state->version) return m.findings;
+    const std::uint64_t files = state->doc ? engine::cmd::links::link_files_digest(*state->doc) : 0;
+    if (m.findings && m.uid == state->uid && m.version == state->version && m.files == files) return m.findings;
     m.findings = std::make_shared<const Findings>(engine::cmd::preflight::check(session, preflight_parts::MIN_PPI));
     m.uid = state->uid;
     m.version = state->version;
+    m.files = files;
     return m.findings;
 }
 
