@@ -131,12 +131,6 @@ std::vector<std::uint64_t> all_documents(const BrivaneApp& app) {
     return uids;
 }
 
-bool key_pressed(input::Key key) {
-    for (const input::Event& e : kit::frame_events())
-        if (const auto* k = std::get_if<input::KeyEvent>(&e); k && k->pressed && k->key == key) return true;
-    return false;
-}
-
 }  // namespace closing_parts
 
 namespace parts = closing_parts;
@@ -217,11 +211,11 @@ void show(BrivaneApp& app) {
         ImGui::Dummy(ImVec2(0, 12));
         if (kit::button(DONT_SAVE).clicked) chosen = Answer::DontSave;
         ImGui::SameLine();
-        if (kit::button("Cancel").clicked || parts::key_pressed(input::Key::Escape)) chosen = Answer::Cancel;
+        if (kit::button("Cancel").clicked || kit::key_pressed(input::Key::Escape)) chosen = Answer::Cancel;
         ImGui::SameLine();
         ImGui::PushStyleColor(ImGuiCol_Button, kit::straight(tokens.accent));
         ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(255, 255, 255, 255));
-        if (kit::button("Save").clicked || parts::key_pressed(input::Key::Enter)) chosen = Answer::Save;
+        if (kit::button("Save").clicked || kit::key_pressed(input::Key::Enter)) chosen = Answer::Save;
         ImGui::PopStyleColor(2);
         ImGui::EndGroup();
     });

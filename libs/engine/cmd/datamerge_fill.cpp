@@ -356,15 +356,17 @@ std::string path_text(const std::filesystem::path& p) { return json::utf8::repai
 
 // ---- filling one record
 
-FillReport fill_row(doc::Document& d, std::span<const doc::DataField> fields, std::span<const std::string> record,
-                    std::uint32_t number, const doc::MergeOptions& options, const Maps& maps,
-                    const std::optional<std::string>& data_dir, const std::optional<std::string>& doc_dir) {
+namespace {
+
+FillReport fill_from(doc::Document& d, std::span<const doc::Placeholder> placeholders,
+                     std::span<const doc::DataField> fields, std::span<const std::string> record, std::uint32_t number,
+                     const doc::MergeOptions& options, const Maps& maps, const std::optional<std::string>& data_dir,
+                     const std::optional<std::string>& doc_dir) {
     namespace f = datamerge_fill;
     FillReport report;
     std::vector<Rep> reps;
     std::vector<PendingLink> links;
     bool parent_left = false;
-    const std::vector<doc::Placeholder> placeholders = d.dataMerge->placeholders;
     for (const doc::Placeholder& p : placeholders) {
         std::size_t index = 0;
         if (!f::find_field(fields, p.field, index)) continue;
@@ -411,6 +413,15 @@ FillReport fill_row(doc::Document& d, std::span<const doc::DataField> fields, st
     f::make_links(d, links, reps, number, report.warnings);
     if (parent_left) report.warnings.emplace_back(PARENT_LEFT);
     return report;
+}
+
+}  // namespace
+
+FillReport fill_row(doc::Document& d, std::span<const doc::DataField> fields, std::span<const std::string> record,
+                    std::uint32_t number, const doc::MergeOptions& options, const Maps& maps,
+                    const std::optional<std::string>& data_dir, const std::optional<std::string>& doc_dir) {
+    const std::vector<doc::Placeholder> placeholders = d.dataMerge->placeholders;
+    return fill_from(d, placeholders, fields, record, number, options, maps, data_dir, doc_dir);
 }
 
 std::vector<TypedMark> typed_marks(std::string_view text) {
@@ -559,7 +570,8 @@ void fill_at(doc::Document& d, const MergeData& data, std::size_t row, const doc
              const Maps& maps, const Folders& folders, MergeReport& report) {
     if (row >= data.rows.size()) return;
     const auto number = static_cast<std::uint32_t>(std::min<std::size_t>(row, std::numeric_limits<std::uint32_t>::max() - 1) + 1);
-    FillReport filled = fill_row(d, data.fields, data.rows[row], number, options, maps, folders.data, folders.document);
+    FillReport filled =
+        fill_from(d, data.placeholders, data.fields, data.rows[row], number, options, maps, folders.data, folders.document);
     for (MissingImage& m : filled.missing) report.missing.push_back(std::move(m));
     for (std::string& w : filled.warnings) {
         if (w == PARENT_LEFT) {
@@ -750,7 +762,7 @@ EngineResult<json::Value> merge_cmd(Session& session, const json::Value& params)
     if (state->path) folders.document = parse::parent_dir(f::path_text(*state->path));
 
     doc::Document out = tpl->clone();
-    const MergeData data{fields, rows};
+    const MergeData data{fields, rows, tpl->dataMerge->placeholders};
     auto built = multiple ? tile_records(out, *tpl, data, *selected, options, folders, report)
                           : copy_records(out, *tpl, data, *selected, options, folders, report);
     if (!built) return std::unexpected(built.error());

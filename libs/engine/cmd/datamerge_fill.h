@@ -148,6 +148,9 @@ void assign_page(doc::SpreadList& spreads, std::size_t index, const doc::Page& f
 struct MergeData {
     std::span<const doc::DataField> fields;
     std::span<const std::vector<std::string>> rows;
+    // The template's placeholders: every record is filled from them, since the ranges the output
+    // keeps follow the text each record writes.
+    std::span<const doc::Placeholder> placeholders;
 };
 
 // What a merge gathers over all its records.

@@ -78,12 +78,6 @@ std::string title(const State& s) {
     return "Open";
 }
 
-bool key_pressed(input::Key key) {
-    for (const input::Event& e : kit::frame_events())
-        if (const auto* k = std::get_if<input::KeyEvent>(&e); k && k->pressed && k->key == key) return true;
-    return false;
-}
-
 // A line of text that is not translated (a file or folder name, the system's error).
 void plain_line(std::string_view text, kit::Rgba colour) {
     kit::TextFormat format;
@@ -320,7 +314,7 @@ std::optional<Picked> show(State& s) {
             if (const auto at = question.find("{name}"); at != std::string::npos) question.replace(at, 6, name);
             parts::plain_line(question, tokens.text);
             ImGui::Dummy(ImVec2(0, 10));
-            const bool no = kit::button("Cancel").clicked || parts::key_pressed(input::Key::Escape);
+            const bool no = kit::button("Cancel").clicked || kit::key_pressed(input::Key::Escape);
             ImGui::SameLine();
             const bool yes = kit::button("Replace").clicked;
             if (yes || no) answer = replace(s, yes);
@@ -372,13 +366,13 @@ std::optional<Picked> show(State& s) {
         // The dialog's own refusals are translated; a folder's error is the system's text.
         if (!s.error.empty()) parts::plain_line(kit::shown_text(s.error), parts::ERROR_RED);
         ImGui::Dummy(ImVec2(0, 10));
-        const bool cancel = kit::button("Cancel").clicked || parts::key_pressed(input::Key::Escape);
+        const bool cancel = kit::button("Cancel").clicked || kit::key_pressed(input::Key::Escape);
         ImGui::SameLine();
         ImGui::PushStyleColor(ImGuiCol_Button, kit::straight(tokens.accent));
         ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(255, 255, 255, 255));
         const bool pressed_ok = kit::button("OK").clicked;
         ImGui::PopStyleColor(2);
-        const bool enter = parts::key_pressed(input::Key::Enter) && !typed.enter_pressed && !typed.has_focus;
+        const bool enter = kit::key_pressed(input::Key::Enter) && !typed.enter_pressed && !typed.has_focus;
         if (cancel) answer = Picked{};
         else if (!answer && (pressed_ok || enter || double_clicked_file)) answer = ok(s);
         ImGui::EndGroup();
