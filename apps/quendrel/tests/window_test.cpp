@@ -2119,6 +2119,19 @@ TEST_F(Xvfb, PopupsMenusAndDockIconsLieInsideTheWindow) {
     const auto shoot = [&](const std::string& name) {
         return app.call("ui.screenshot", {{"path", (shots / (name + ".png")).string()}})["ok"] == true;
     };
+    // Clicks `key` and answers the widgets its popup added once they are laid out at one place
+    // (`shows`, when given, among them); none when nothing opened.
+    const auto open_popup = [&](const std::string& key, const char* button, const std::string& shows) {
+        const Value before = widgets();
+        if (!click(key, button)) return std::vector<Value>{};
+        const auto opened = [&] {
+            const std::vector<Value> now = added(before);
+            return !now.empty() && (shows.empty() || std::ranges::any_of(now, [&](const Value& w) { return w["key"] == shows; }));
+        };
+        if (!eventually(opened) || !stable_centre(app, shows.empty() ? added(before).front()["key"].get<std::string>() : shows))
+            return std::vector<Value>{};
+        return added(before);
+    };
     const auto escape_until_gone = [&](const std::string& key) {
         app.call("ui.key", {{"key", "Escape"}});
         return eventually([&] { return !app.test_widget(key).is_object(); });
@@ -2149,10 +2162,8 @@ TEST_F(Xvfb, PopupsMenusAndDockIconsLieInsideTheWindow) {
                 const Value more = app.drawn_widget("More Panels");
                 ASSERT_TRUE(more.is_object()) << where;
                 EXPECT_EQ(outside({more}, size), std::vector<std::string>{}) << where;
-                const Value before = widgets();
-                ASSERT_TRUE(click("More Panels")) << where;
-                ASSERT_TRUE(eventually([&] { return !added(before).empty(); })) << where;
-                const std::vector<Value> listed = added(before);
+                const std::vector<Value> listed = open_popup("More Panels", "primary", "");
+                ASSERT_FALSE(listed.empty()) << where;
                 EXPECT_EQ(outside(listed, size), std::vector<std::string>{}) << where;
                 EXPECT_TRUE(shoot("more-panels-" + tag)) << where;
                 reached += std::ranges::count_if(listed, [](const Value& w) { return w["kind"] == "menuItem"; });
@@ -2164,20 +2175,18 @@ TEST_F(Xvfb, PopupsMenusAndDockIconsLieInsideTheWindow) {
             // The corner-shape menu of the Appearance section.
             ASSERT_TRUE(click("properties")) << where;
             ASSERT_TRUE(stable_centre(app, "corner_shape")) << where << widgets().dump();
-            Value before = widgets();
-            ASSERT_TRUE(click("corner_shape")) << where;
-            ASSERT_TRUE(eventually([&] { return !added(before).empty(); })) << where;
-            const std::vector<Value> shapes = added(before);
+            const std::vector<Value> shapes = open_popup("corner_shape", "primary", "");
+            ASSERT_FALSE(shapes.empty()) << where;
             EXPECT_EQ(outside(shapes, size), std::vector<std::string>{}) << where;
             EXPECT_TRUE(shoot("corner-shape-" + tag)) << where;
             EXPECT_TRUE(escape_until_gone(shapes.front()["key"])) << where;
+
             // The page menu, with a screenshot of it.
             ASSERT_TRUE(click("pages")) << where;
             ASSERT_TRUE(stable_centre(app, "page 1")) << where;
-            before = widgets();
-            ASSERT_TRUE(click("page 1", "right")) << where;
-            ASSERT_TRUE(app.drawn_widget("Delete Page").is_object()) << where;
-            EXPECT_EQ(outside(added(before), size), std::vector<std::string>{}) << where;
+            const std::vector<Value> page_menu = open_popup("page 1", "right", "Delete Page");
+            ASSERT_FALSE(page_menu.empty()) << where;
+            EXPECT_EQ(outside(page_menu, size), std::vector<std::string>{}) << where;
             EXPECT_TRUE(shoot("page-menu-" + tag)) << where;
             EXPECT_TRUE(escape_until_gone("Delete Page")) << where;
 
@@ -2185,20 +2194,16 @@ TEST_F(Xvfb, PopupsMenusAndDockIconsLieInsideTheWindow) {
             app.command("text.select", {{"story", frame["story"]}, {"anchor", 0}, {"focus", 5}});
             ASSERT_EQ(app.call("ui.set", {{"openPanel", "character"}})["ok"], true);
             ASSERT_TRUE(app.drawn_widget("OpenType").is_object()) << where;
-            before = widgets();
-            ASSERT_TRUE(click("OpenType")) << where;
-            ASSERT_TRUE(app.drawn_widget("Stylistic Sets").is_object()) << where;
-            EXPECT_EQ(outside(added(before), size), std::vector<std::string>{}) << where;
-            before = widgets();
-            ASSERT_TRUE(click("Stylistic Sets")) << where;
-            ASSERT_TRUE(eventually([&] { return !added(before).empty(); })) << where;
-            const std::vector<Value> sets = added(before);
+            const std::vector<Value> features = open_popup("OpenType", "primary", "Stylistic Sets");
+            ASSERT_FALSE(features.empty()) << where;
+            EXPECT_EQ(outside(features, size), std::vector<std::string>{}) << where;
+            const std::vector<Value> sets = open_popup("Stylistic Sets", "primary", "");
+            ASSERT_FALSE(sets.empty()) << where;
             EXPECT_EQ(outside(sets, size), std::vector<std::string>{}) << where;
             EXPECT_TRUE(shoot("opentype-" + tag)) << where;
             EXPECT_TRUE(escape_until_gone(sets.front()["key"])) << where;
             EXPECT_TRUE(escape_until_gone("Stylistic Sets")) << where;
             ASSERT_EQ(app.call("ui.set", {{"openPanel", nullptr}})["ok"], true);
-
         }
     EXPECT_EQ(app.call("app.quit")["ok"], true);
     EXPECT_EQ(app.wait(), 0);
