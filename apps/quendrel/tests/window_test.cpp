@@ -2084,8 +2084,8 @@ TEST_F(Xvfb, PopupsMenusAndDockIconsLieInsideTheWindow) {
     Program app(home_, window_env());
     ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
     app.command("file.new");
-    const Value frame = app.command("frame.create", {{"rect", {72, 72, 300, 200}}, {"content", "text"},
-                                                     {"text", "hello world"}, {"caret", false}});
+    const Value frame = app.command(
+        "frame.create", {{"rect", {72, 72, 300, 200}}, {"content", "text"}, {"text", "hello world"}, {"caret", false}});
     ASSERT_TRUE(frame["id"].is_number_unsigned()) << frame.dump();
     app.command("selection.set", {{"ids", {frame["id"]}}});
     const auto widgets = [&] { return app.call("test.widgets")["result"]; };
@@ -2093,7 +2093,9 @@ TEST_F(Xvfb, PopupsMenusAndDockIconsLieInsideTheWindow) {
         const auto at = stable_centre(app, key);
         return at && app.call("ui.click", {{"x", (*at)[0]}, {"y", (*at)[1]}, {"button", button}})["ok"] == true;
     };
-    const auto identity = [](const Value& w) { return w["kind"].get<std::string>() + " " + w["key"].get<std::string>(); };
+    const auto identity = [](const Value& w) {
+        return w["kind"].get<std::string>() + " " + w["key"].get<std::string>();
+    };
     // The widgets drawn now that were not drawn in `before`.
     const auto added = [&](const Value& before) {
         std::vector<Value> out;
@@ -2109,7 +2111,8 @@ TEST_F(Xvfb, PopupsMenusAndDockIconsLieInsideTheWindow) {
             const double x0 = w["rect"][0], y0 = w["rect"][1], x1 = x0 + w["rect"][2].get<double>(),
                          y1 = y0 + w["rect"][3].get<double>();
             if (x0 < -0.5 || y0 < -0.5 || x1 > size[0] + 0.5 || y1 > size[1] + 0.5)
-                out.push_back(w["kind"].get<std::string>() + " " + w["key"].get<std::string>() + " " + w["rect"].dump());
+                out.push_back(w["kind"].get<std::string>() + " " + w["key"].get<std::string>() + " " +
+                              w["rect"].dump());
         }
         return out;
     };
@@ -2126,9 +2129,11 @@ TEST_F(Xvfb, PopupsMenusAndDockIconsLieInsideTheWindow) {
         if (!click(key, button)) return std::vector<Value>{};
         const auto opened = [&] {
             const std::vector<Value> now = added(before);
-            return !now.empty() && (shows.empty() || std::ranges::any_of(now, [&](const Value& w) { return w["key"] == shows; }));
+            return !now.empty() &&
+                   (shows.empty() || std::ranges::any_of(now, [&](const Value& w) { return w["key"] == shows; }));
         };
-        if (!eventually(opened) || !stable_centre(app, shows.empty() ? added(before).front()["key"].get<std::string>() : shows))
+        if (!eventually(opened) ||
+            !stable_centre(app, shows.empty() ? added(before).front()["key"].get<std::string>() : shows))
             return std::vector<Value>{};
         return added(before);
     };

@@ -173,7 +173,8 @@ void icon_column(BrivaneApp& app, kit::Rect r, const theme::Tokens& t) {
     }
     if (shown < rows.size()) {
         const std::span<const menus::PanelRow> rest = rows.subspan(shown);
-        const bool selected = std::ranges::any_of(rest, [&](const menus::PanelRow& row) { return panel_shown(s, row.id); });
+        const bool selected =
+            std::ranges::any_of(rest, [&](const menus::PanelRow& row) { return panel_shown(s, row.id); });
         ImGui::SetCursorScreenPos(ImVec2(x, ImGui::GetCursorScreenPos().y));
         const kit::Response more = icons::button("menu", selected, kit::shown_text("More Panels"), ICON);
         draw::log("button", "More Panels", kit::shown_text("More Panels"), selected);

@@ -223,8 +223,9 @@ void fit_popup(ImGuiID id, bool placed) {
     if (!given && window->HiddenFramesCannotSkipItems > 0) return;
     // The size ImGui fits it to this frame, from what its content took last frame.
     const ImGuiWindowTempData& dc = window->DC;
-    const ImVec2 fitted(std::max(dc.CursorMaxPos.x, dc.IdealMaxPos.x) - dc.CursorStartPos.x + window->WindowPadding.x * 2,
-                        std::max(dc.CursorMaxPos.y, dc.IdealMaxPos.y) - dc.CursorStartPos.y + window->WindowPadding.y * 2);
+    const ImVec2 fitted(
+        std::max(dc.CursorMaxPos.x, dc.IdealMaxPos.x) - dc.CursorStartPos.x + window->WindowPadding.x * 2,
+        std::max(dc.CursorMaxPos.y, dc.IdealMaxPos.y) - dc.CursorStartPos.y + window->WindowPadding.y * 2);
     const ImVec2 size = ImClamp((window->Flags & ImGuiWindowFlags_AlwaysAutoResize) ? fitted : window->Size, lo, hi);
     ImVec2 at = window->Pos;
     if (given)

@@ -251,10 +251,9 @@ TEST(KitLayout, Arithmetic) {
         kit::Rect r, want;
     };
     const kit::Rect window{0, 0, 1366, 768};
-    for (const Inside& c : {Inside{{10, 10, 110, 60}, {10, 10, 110, 60}},
-                            Inside{{1300, 100, 1500, 200}, {1166, 100, 1366, 200}},
-                            Inside{{-20, 700, 80, 800}, {0, 668, 100, 768}},
-                            Inside{{100, -5, 1500, 5}, {0, 0, 1400, 10}}})
+    for (const Inside& c :
+         {Inside{{10, 10, 110, 60}, {10, 10, 110, 60}}, Inside{{1300, 100, 1500, 200}, {1166, 100, 1366, 200}},
+          Inside{{-20, 700, 80, 800}, {0, 668, 100, 768}}, Inside{{100, -5, 1500, 5}, {0, 0, 1400, 10}}})
         EXPECT_EQ(kit::keep_inside(c.r, window), c.want) << c.r.x0 << "," << c.r.y0;
 
     struct Split {
