@@ -30,6 +30,7 @@
 #include "images/png_out.h"
 #include "program.h"
 #include "ui/app.h"
+#include "ui/chrome/dock.h"
 #include "ui/closing.h"
 #include "ui/credits.h"
 #include "ui/dialogs/file_dialog.h"
@@ -2424,6 +2425,145 @@ TEST_F(Xvfb, DecimalCommaTypedInTheWindowByLanguage) {
     EXPECT_TRUE(eventually([&] { return std::abs(rotation() - 2.5) < 1e-9; })) << rotation();
     const auto image = shot_then_quit(app, home_ / "comma.png");
     ASSERT_TRUE(image);
+}
+
+// At 1366 × 768 and 1440 × 900, in French and in English: every panel of the dock's icon column
+// can be reached inside the window (the icons that do not fit folded under "More Panels"), and
+// the OpenType menu with its Stylistic Sets, the page menu and the corner-shape menu open inside
+// it. Each is judged by the rectangles of the widgets its opening added; Escape closes each.
+// The window's images are kept in the temporary directory's "quendrel-window-shots".
+TEST_F(Xvfb, PopupsMenusAndDockIconsLieInsideTheWindow) {
+    Program app(home_, window_env());
+    ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
+    app.command("file.new");
+    const Value frame = app.command(
+        "frame.create", {{"rect", {72, 72, 300, 200}}, {"content", "text"}, {"text", "hello world"}, {"caret", false}});
+    ASSERT_TRUE(frame["id"].is_number_unsigned()) << frame.dump();
+    app.command("selection.set", {{"ids", {frame["id"]}}});
+    const auto widgets = [&] { return app.call("test.widgets")["result"]; };
+    const auto click = [&](const std::string& key, const char* button = "primary") {
+        const auto at = stable_centre(app, key);
+        return at && app.call("ui.click", {{"x", (*at)[0]}, {"y", (*at)[1]}, {"button", button}})["ok"] == true;
+    };
+    const auto identity = [](const Value& w) {
+        return w["kind"].get<std::string>() + " " + w["key"].get<std::string>();
+    };
+    // The widgets drawn now that were not drawn in `before`.
+    const auto added = [&](const Value& before) {
+        std::vector<Value> out;
+        for (const Value& w : widgets())
+            if (std::none_of(before.begin(), before.end(), [&](const Value& b) { return identity(b) == identity(w); }))
+                out.push_back(w);
+        return out;
+    };
+    // Those of `ws` not wholly inside the window `size`.
+    const auto outside = [](const std::vector<Value>& ws, std::array<double, 2> size) {
+        std::vector<std::string> out;
+        for (const Value& w : ws) {
+            const double x0 = w["rect"][0], y0 = w["rect"][1], x1 = x0 + w["rect"][2].get<double>(),
+                         y1 = y0 + w["rect"][3].get<double>();
+            if (x0 < -0.5 || y0 < -0.5 || x1 > size[0] + 0.5 || y1 > size[1] + 0.5)
+                out.push_back(w["kind"].get<std::string>() + " " + w["key"].get<std::string>() + " " +
+                              w["rect"].dump());
+        }
+        return out;
+    };
+    // The window's image, kept for a person to look at.
+    const fs::path shots = fs::temp_directory_path() / "quendrel-window-shots";
+    fs::create_directories(shots);
+    const auto shoot = [&](const std::string& name) {
+        return app.call("ui.screenshot", {{"path", (shots / (name + ".png")).string()}})["ok"] == true;
+    };
+    // Clicks `key` and answers the widgets its popup added once they are laid out at one place
+    // (`shows`, when given, among them); none when nothing opened.
+    const auto open_popup = [&](const std::string& key, const char* button, const std::string& shows) {
+        const Value before = widgets();
+        if (!click(key, button)) return std::vector<Value>{};
+        const auto opened = [&] {
+            const std::vector<Value> now = added(before);
+            return !now.empty() &&
+                   (shows.empty() || std::ranges::any_of(now, [&](const Value& w) { return w["key"] == shows; }));
+        };
+        if (!eventually(opened) ||
+            !stable_centre(app, shows.empty() ? added(before).front()["key"].get<std::string>() : shows))
+            return std::vector<Value>{};
+        return added(before);
+    };
+    const auto escape_until_gone = [&](const std::string& key) {
+        app.call("ui.key", {{"key", "Escape"}});
+        return eventually([&] { return !app.test_widget(key).is_object(); });
+    };
+
+    for (const std::array<double, 2> size : {std::array<double, 2>{1366, 768}, std::array<double, 2>{1440, 900}})
+        for (const std::string language : {"fr", ""}) {  // French, then English
+            const std::string name = language.empty() ? "en" : language;
+            const std::string where = std::to_string(int(size[0])) + "x" + std::to_string(int(size[1])) + " " + name;
+            const std::string tag = std::to_string(int(size[0])) + "x" + std::to_string(int(size[1])) + "-" + name;
+            ASSERT_EQ(app.call("ui.resize", {{"width", size[0]}, {"height", size[1]}})["ok"], true);
+            ASSERT_EQ(app.call("ui.set", {{"language", language}, {"openPanel", nullptr}})["ok"], true);
+            ASSERT_TRUE(eventually([&] {
+                return app.call("ui.inspect")["result"]["window"] == Value::array({size[0], size[1]});
+            })) << where;
+
+            // The icon column: each icon inside, the rest listed under "More Panels".
+            std::vector<Value> icons;
+            ASSERT_TRUE(eventually([&] {
+                icons.clear();
+                for (const Value& w : widgets())
+                    if (w["kind"] == "panelIcon") icons.push_back(w);
+                return !icons.empty();
+            })) << where;
+            EXPECT_EQ(outside(icons, size), std::vector<std::string>{}) << where;
+            std::size_t reached = icons.size();
+            if (reached < brivane::ui::dock::icon_panels().size()) {
+                const Value more = app.drawn_widget("More Panels");
+                ASSERT_TRUE(more.is_object()) << where;
+                EXPECT_EQ(outside({more}, size), std::vector<std::string>{}) << where;
+                const std::vector<Value> listed = open_popup("More Panels", "primary", "");
+                ASSERT_FALSE(listed.empty()) << where;
+                EXPECT_EQ(outside(listed, size), std::vector<std::string>{}) << where;
+                EXPECT_TRUE(shoot("more-panels-" + tag)) << where;
+                reached += std::ranges::count_if(listed, [](const Value& w) { return w["kind"] == "menuItem"; });
+                EXPECT_TRUE(escape_until_gone(listed.front()["key"])) << where;
+            }
+            EXPECT_EQ(reached, brivane::ui::dock::icon_panels().size()) << where;
+
+            app.command("selection.set", {{"ids", {frame["id"]}}});
+            // The corner-shape menu of the Appearance section.
+            ASSERT_TRUE(click("properties")) << where;
+            ASSERT_TRUE(stable_centre(app, "corner_shape")) << where << widgets().dump();
+            const std::vector<Value> shapes = open_popup("corner_shape", "primary", "");
+            ASSERT_FALSE(shapes.empty()) << where;
+            EXPECT_EQ(outside(shapes, size), std::vector<std::string>{}) << where;
+            EXPECT_TRUE(shoot("corner-shape-" + tag)) << where;
+            EXPECT_TRUE(escape_until_gone(shapes.front()["key"])) << where;
+
+            // The page menu, with a screenshot of it.
+            ASSERT_TRUE(click("pages")) << where;
+            ASSERT_TRUE(stable_centre(app, "page 1")) << where;
+            const std::vector<Value> page_menu = open_popup("page 1", "right", "Delete Page");
+            ASSERT_FALSE(page_menu.empty()) << where;
+            EXPECT_EQ(outside(page_menu, size), std::vector<std::string>{}) << where;
+            EXPECT_TRUE(shoot("page-menu-" + tag)) << where;
+            EXPECT_TRUE(escape_until_gone("Delete Page")) << where;
+
+            // The OpenType menu of the Character panel, with text selected, then its Stylistic Sets.
+            app.command("text.select", {{"story", frame["story"]}, {"anchor", 0}, {"focus", 5}});
+            ASSERT_EQ(app.call("ui.set", {{"openPanel", "character"}})["ok"], true);
+            ASSERT_TRUE(app.drawn_widget("OpenType").is_object()) << where;
+            const std::vector<Value> features = open_popup("OpenType", "primary", "Stylistic Sets");
+            ASSERT_FALSE(features.empty()) << where;
+            EXPECT_EQ(outside(features, size), std::vector<std::string>{}) << where;
+            const std::vector<Value> sets = open_popup("Stylistic Sets", "primary", "");
+            ASSERT_FALSE(sets.empty()) << where;
+            EXPECT_EQ(outside(sets, size), std::vector<std::string>{}) << where;
+            EXPECT_TRUE(shoot("opentype-" + tag)) << where;
+            EXPECT_TRUE(escape_until_gone(sets.front()["key"])) << where;
+            EXPECT_TRUE(escape_until_gone("Stylistic Sets")) << where;
+            ASSERT_EQ(app.call("ui.set", {{"openPanel", nullptr}})["ok"], true);
+        }
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+    EXPECT_EQ(app.wait(), 0);
 }
 
 }  // namespace

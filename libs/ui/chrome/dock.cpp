@@ -135,29 +135,56 @@ void expanded(BrivaneApp& app, kit::Rect r, const theme::Tokens& t) {
     kit::end_area();
 }
 
+// What a click on the icon of `id` does, in the column or in its list of the rest.
+void open_icon_panel(UiState& s, std::string_view id) {
+    if (!icon_clicked(s, id)) return;
+    const std::string name = "###floating_panel/" + std::string(id);
+    if (ImGuiWindow* w = ImGui::FindWindowByName(name.c_str())) {
+        ImGui::BringWindowToDisplayFront(w);
+        ImGui::FocusWindow(w);
+    }
+}
+
+bool panel_shown(const UiState& s, std::string_view id) {
+    return s.openPanel == id || std::ranges::any_of(s.floating, [&](const FloatingPanel& f) { return f.first == id; });
+}
+
+// The column of panel icons; those that do not fit the window's height are folded into a list
+// under its last button, so that every panel can be reached in a short window.
 void icon_column(BrivaneApp& app, kit::Rect r, const theme::Tokens& t) {
+    constexpr float ICON = 28, SPACING = 1;
     kit::begin_area("##icon_column", r);
     fill_window(t.panel_bg);
     dock_header("\xC2\xAB");
     ImGui::Dummy(ImVec2(1, 4));
     UiState& s = app.ui_state;
-    const float x = r.x0 + std::floor((r.width() - 28) / 2);
-    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0, 1));
-    for (const menus::PanelRow& row : icon_panels()) {
-        const bool floats = std::ranges::any_of(s.floating, [&](const FloatingPanel& f) { return f.first == row.id; });
-        const bool selected = s.openPanel == row.id || floats;
+    const float x = r.x0 + std::floor((r.width() - ICON) / 2);
+    const std::span<const menus::PanelRow> rows = icon_panels();
+    const std::size_t shown = icons_shown(rows.size(), r.y1 - ImGui::GetCursorScreenPos().y, ICON + SPACING);
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0, SPACING));
+    for (const menus::PanelRow& row : rows.first(shown)) {
+        const bool selected = panel_shown(s, row.id);
         ImGui::SetCursorScreenPos(ImVec2(x, ImGui::GetCursorScreenPos().y));
         ImGui::PushID(row.id.data(), row.id.data() + row.id.size());
-        const kit::Response response = icons::button(row.icon, selected, kit::shown_text(row.title), 28);
+        const kit::Response response = icons::button(row.icon, selected, kit::shown_text(row.title), ICON);
         draw::log("panelIcon", row.id, kit::shown_text(row.title), selected);
         ImGui::PopID();
-        if (!response.clicked) continue;
-        if (icon_clicked(s, row.id)) {
-            const std::string name = "###floating_panel/" + std::string(row.id);
-            if (ImGuiWindow* w = ImGui::FindWindowByName(name.c_str())) {
-                ImGui::BringWindowToDisplayFront(w);
-                ImGui::FocusWindow(w);
-            }
+        if (response.clicked) open_icon_panel(s, row.id);
+    }
+    if (shown < rows.size()) {
+        const std::span<const menus::PanelRow> rest = rows.subspan(shown);
+        const bool selected =
+            std::ranges::any_of(rest, [&](const menus::PanelRow& row) { return panel_shown(s, row.id); });
+        ImGui::SetCursorScreenPos(ImVec2(x, ImGui::GetCursorScreenPos().y));
+        const kit::Response more = icons::button("menu", selected, kit::shown_text("More Panels"), ICON);
+        draw::log("button", "More Panels", kit::shown_text("More Panels"), selected);
+        if (more.clicked) ImGui::OpenPopup("##more_panels");
+        // Beside the column, towards the canvas.
+        ImGui::SetNextWindowPos(ImVec2(r.x0, more.rect.y1), ImGuiCond_Always, ImVec2(1, 1));
+        if (kit::begin_popup("##more_panels")) {
+            for (const menus::PanelRow& row : rest)
+                if (kit::menu_item(row.title, panel_shown(s, row.id))) open_icon_panel(s, row.id);
+            kit::end_popup();
         }
     }
     ImGui::PopStyleVar();
@@ -177,6 +204,13 @@ std::string_view panel_title(std::string_view id) {
     for (const menus::PanelRow& row : icon_panels())
         if (row.id == id) return row.title;
     return "Panel";
+}
+
+std::size_t icons_shown(std::size_t count, float height, float slot) {
+    if (!(slot > 0) || !(height > 0)) return 0;
+    const auto fit = static_cast<std::size_t>(std::floor(height / slot));
+    if (count <= fit) return count;
+    return fit == 0 ? 0 : fit - 1;
 }
 
 float dragged_width(float width, float delta) {

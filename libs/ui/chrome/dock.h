@@ -48,6 +48,9 @@ kit::Vec2 flyout_origin(float content_right, bool dock_expanded, std::optional<f
 // Whether a drag of the flyout's title bar from `press` to `pointer` tears the panel off: more
 // than 24 points, `scale` (pixels per point of the layer) taken out of the screen distance.
 bool tears_off(kit::Vec2 press, kit::Vec2 pointer, float scale = 1);
+// How many of `count` icons a column `height` points high shows, each `slot` points: all when
+// they fit; else one fewer than fit, the last place left for the button that lists the rest.
+std::size_t icons_shown(std::size_t count, float height, float slot);
 // The docked panel's width the toolkit remembers; none before the dock was first laid out.
 std::optional<float> remembered_width();
 

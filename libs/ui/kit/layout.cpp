@@ -82,6 +82,13 @@ std::vector<float> row_positions(std::span<const float> widths, float spacing, f
     return out;
 }
 
+Rect keep_inside(Rect r, Rect bounds) {
+    const float w = r.width(), h = r.height();
+    const float x = std::max(std::min(r.x0, bounds.x1 - w), bounds.x0);
+    const float y = std::max(std::min(r.y0, bounds.y1 - h), bounds.y0);
+    return {x, y, x + w, y + h};
+}
+
 float scroll_area_height(std::optional<float> last_content, float max_height) {
     if (!last_content || !std::isfinite(*last_content)) return max_height;
     return std::clamp(*last_content, 0.0f, max_height);
@@ -187,15 +194,69 @@ void end_field_grid() { ImGui::EndTable(); }
 
 MemoryKey popup_shadow_key() { return text_key({"kit", "popupShadow"}); }
 
+namespace {
+
+Rect window_rect() {
+    const ImGuiViewport* v = ImGui::GetMainViewport();
+    return {v->Pos.x, v->Pos.y, v->Pos.x + v->Size.x, v->Pos.y + v->Size.y};
+}
+
+// The popup `id` no larger than the window (what does not fit scrolls) and, when `placed`, where
+// its caller or ImGui put it, moved back inside the window. ImGui hides a popup in the frame it
+// opens while it measures its content.
+void fit_popup(ImGuiID id, bool placed) {
+    ImGuiContext& g = *GImGui;
+    const Rect screen = window_rect();
+    const ImVec2 most(std::max(screen.width(), 1.0f), std::max(screen.height(), 1.0f));
+    ImVec2 lo(0, 0), hi = most;
+    if (g.NextWindowData.Flags & ImGuiNextWindowDataFlags_HasSizeConstraint) {
+        lo = ImMin(g.NextWindowData.SizeConstraintRect.Min, most);
+        hi = ImMin(ImMax(g.NextWindowData.SizeConstraintRect.Max, lo), most);
+    }
+    ImGui::SetNextWindowSizeConstraints(lo, hi);
+    const int level = g.BeginPopupStack.Size;
+    if (!placed || level >= g.OpenPopupStack.Size || g.OpenPopupStack[level].PopupId != id) return;
+    const ImGuiWindow* window = g.OpenPopupStack[level].Window;
+    if (!window || !window->WasActive) return;
+    const bool given = g.NextWindowData.Flags & ImGuiNextWindowDataFlags_HasPos;
+    // In the frame after its hidden one ImGui places a popup it positions itself inside the window.
+    if (!given && window->HiddenFramesCannotSkipItems > 0) return;
+    // The size ImGui fits it to this frame, from what its content took last frame.
+    const ImGuiWindowTempData& dc = window->DC;
+    const ImVec2 fitted(
+        std::max(dc.CursorMaxPos.x, dc.IdealMaxPos.x) - dc.CursorStartPos.x + window->WindowPadding.x * 2,
+        std::max(dc.CursorMaxPos.y, dc.IdealMaxPos.y) - dc.CursorStartPos.y + window->WindowPadding.y * 2);
+    const ImVec2 size = ImClamp((window->Flags & ImGuiWindowFlags_AlwaysAutoResize) ? fitted : window->Size, lo, hi);
+    ImVec2 at = window->Pos;
+    if (given)
+        at = ImVec2(g.NextWindowData.PosVal.x - size.x * g.NextWindowData.PosPivotVal.x,
+                    g.NextWindowData.PosVal.y - size.y * g.NextWindowData.PosPivotVal.y);
+    const Rect inside = keep_inside({at.x, at.y, at.x + size.x, at.y + size.y}, screen);
+    ImGui::SetNextWindowPos(ImVec2(inside.x0, inside.y0), ImGuiCond_Always);
+}
+
+// Escape closes the uppermost open popup (the one being drawn when none is open above it), one
+// level at a time.
+void close_on_escape() {
+    ImGuiContext& g = *GImGui;
+    if (g.OpenPopupStack.Size != g.BeginPopupStack.Size || g.BeginPopupStack.Size == 0) return;
+    if (!ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false)) return;
+    ImGui::ClosePopupToLevel(g.BeginPopupStack.Size - 1, true);
+}
+
+}  // namespace
+
 // ImGui draws a window's background before anything its caller can add, so a popup that gets a
 // shadow is begun without one and its background is drawn again above the shadow.
-bool before_popup(unsigned int imgui_id) {
+bool before_popup(unsigned int imgui_id, bool placed) {
+    fit_popup(imgui_id, placed);
     if (!memory().get<Shadow>(popup_shadow_key()) || !ImGui::IsPopupOpen(imgui_id, ImGuiPopupFlags_None)) return false;
     ImGui::SetNextWindowBgAlpha(0);
     return true;
 }
 
 void after_popup(bool shadowed) {
+    close_on_escape();
     const Shadow* shadow = memory().get<Shadow>(popup_shadow_key());
     if (!shadowed || !shadow) return;
     const ImGuiStyle& style = ImGui::GetStyle();

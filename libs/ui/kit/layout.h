@@ -64,6 +64,10 @@ enum class Align { Start, End };
 std::vector<float> row_positions(std::span<const float> widths, float spacing, float left, float right, Align align,
                                  bool rtl);
 
+// `r` moved as little as puts it inside `bounds`: a popup that would open past an edge of the
+// window comes back in. One wider or taller than `bounds` starts at its left or top edge.
+Rect keep_inside(Rect r, Rect bounds);
+
 // A scroll area's height: what its content took last frame, at most `max_height`; `max_height`
 // before the first frame.
 float scroll_area_height(std::optional<float> last_content, float max_height);
@@ -115,14 +119,17 @@ void end_field_grid();
 
 // A popup whose size stays within `min` and `max`; `end_popup` only when this returned true.
 // Popups the kit begins (these, menus) have the shadow `popup_shadow_key` holds in the kit's
-// memory under them; the theme puts it there.
+// memory under them; the theme puts it there. They lie inside the window: one that would pass
+// an edge is moved back in, one taller or wider than the window scrolls; Escape closes the
+// uppermost.
 bool begin_popup(const char* id, Vec2 min, Vec2 max);
 bool begin_popup(const char* id);
 void end_popup();
 MemoryKey popup_shadow_key();
 // For popups begun by ImGui calls of their own: `before_popup` just before the call with the
-// popup's id, `after_popup` with what it returned just after it was begun.
-bool before_popup(unsigned int imgui_id);
+// popup's id, `after_popup` with what it returned just after it was begun. `placed`: the popup's
+// place is left to the kit (false for menus, which ImGui keeps inside the window itself).
+bool before_popup(unsigned int imgui_id, bool placed = true);
 void after_popup(bool shadowed);
 
 // Draws the layer's modals over `screen`, each over a backdrop of `dim`; `content` draws a

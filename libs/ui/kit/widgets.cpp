@@ -1,6 +1,7 @@
 #include "ui/kit/widgets.h"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <string>
 
@@ -63,8 +64,25 @@ bool menu_item(std::string_view english, bool checked, bool enabled) {
 bool begin_menu(std::string_view english, bool enabled) {
     const std::string shown = shown_text(english);
     const std::string label = id_label(shown, english);
-    const bool shadowed = before_popup(ImGui::GetID(label.c_str()));
+    const bool shadowed = before_popup(ImGui::GetID(label.c_str()), false);
+    // A menu of a row of titles (the menu bar) opens below its title, not over it: ImGui keeps a
+    // menu clear of a bar's clip band, here the title's row.
+    ImGuiWindow* row = ImGui::GetCurrentWindow();
+    const bool bar = row->DC.LayoutType == ImGuiLayoutType_Horizontal && !(row->Flags & ImGuiWindowFlags_Popup);
+    const bool appending = row->DC.MenuBarAppending;
+    if (bar) {
+        const float top = row->DC.CursorPos.y;
+        ImGui::PushClipRect(ImVec2(row->Pos.x, top), ImVec2(row->Pos.x + row->Size.x, top + ImGui::GetFrameHeight()),
+                            true);
+        row->DC.MenuBarAppending = true;
+    }
     const bool open = ImGui::BeginMenu(label.c_str(), enabled);
+    if (bar) {
+        // The row's window, which is not the current one when the menu opened.
+        row->DC.MenuBarAppending = appending;
+        row->DrawList->PopClipRect();
+        row->ClipRect = row->DrawList->_ClipRectStack.back();
+    }
     if (open) after_popup(shadowed);
     log_item("menu", english, shown, enabled);
     return open;

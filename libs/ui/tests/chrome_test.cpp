@@ -76,6 +76,18 @@ TEST(DockGeometry, WidthsFlyoutPlaceAndTearOff) {
         EXPECT_EQ(dock::tears_off({0, 0}, c.to, c.scale), c.torn) << c.to.x << "," << c.to.y;
 }
 
+// The icon column shows every icon that fits and folds the rest under its last place.
+TEST(DockGeometry, IconsShownInAColumn) {
+    struct Case {
+        std::size_t count;
+        float height;
+        std::size_t want;
+    };
+    for (const Case& c : {Case{34, 1000, 34}, Case{34, 34 * 29, 34}, Case{34, 34 * 29 - 1, 32}, Case{34, 680, 22},
+                          Case{34, 28, 0}, Case{34, 0, 0}, Case{0, 500, 0}})
+        EXPECT_EQ(dock::icons_shown(c.count, c.height, 29), c.want) << c.count << " in " << c.height;
+}
+
 TEST(DockState, PanelTableFloatDockAndIcons) {
     EXPECT_EQ(dock::tabs().size(), 3u);
     EXPECT_EQ(dock::icon_panels().size(), 34u);

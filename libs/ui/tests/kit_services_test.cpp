@@ -2,6 +2,7 @@
 // layout arithmetic, the modal layer, and frames driven by widget key.
 #include <gtest/gtest.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <nlohmann/json.hpp>
 
@@ -245,6 +246,16 @@ TEST(KitLayout, Arithmetic) {
     EXPECT_EQ(areas.central().width(), 0);
     EXPECT_EQ(areas.top(-5).height(), 0);
 
+    // A popup past an edge comes back in by the least move; one too large keeps its top-left.
+    struct Inside {
+        kit::Rect r, want;
+    };
+    const kit::Rect window{0, 0, 1366, 768};
+    for (const Inside& c :
+         {Inside{{10, 10, 110, 60}, {10, 10, 110, 60}}, Inside{{1300, 100, 1500, 200}, {1166, 100, 1366, 200}},
+          Inside{{-20, 700, 80, 800}, {0, 668, 100, 768}}, Inside{{100, -5, 1500, 5}, {0, 0, 1400, 10}}})
+        EXPECT_EQ(kit::keep_inside(c.r, window), c.want) << c.r.x0 << "," << c.r.y0;
+
     struct Split {
         float width, delta, want;
     };
@@ -325,6 +336,85 @@ TEST(KitFrames, PopupsDrawTheirShadowUnderTheirBackground) {
     ASSERT_NE(back, colours.end());
     EXPECT_LT(shadow - colours.begin(), back - colours.begin());
     EXPECT_GE(lowest, bottom + 4 + 12 - 0.01f);
+}
+
+// A popup opened past an edge of the window, or larger than it, is drawn inside it; Escape
+// closes it.
+TEST(KitFrames, PopupsLieInsideTheWindowAndCloseOnEscape) {
+    struct Case {
+        const char* name;
+        kit::Vec2 at;    // where its caller puts it, from the window's bottom-right corner
+        kit::Vec2 size;  // its content
+    };
+    const Case cases[] = {
+        {"past the bottom-right corner", {-50, -20}, {300, 200}},
+        {"past the top-left corner", {-5000, -5000}, {300, 200}},
+        {"taller than the window", {-400, -300}, {100, 3000}},
+    };
+    for (const Case& c : cases) {
+        kit::Rect drawn, screen;
+        int frames = 0;
+        bool open = false;
+        brivane::ui::testing::FrameDriver driver([&] {
+            const ImVec2 display = ImGui::GetIO().DisplaySize;
+            screen = {0, 0, display.x, display.y};
+            kit::begin_area("##panel", {10, 10, 300, 100});
+            if (frames++ == 0) ImGui::OpenPopup("list");
+            ImGui::SetNextWindowPos(ImVec2(display.x + c.at.x, display.y + c.at.y));
+            open = kit::begin_popup("list");
+            if (open) {
+                ImGui::Dummy(ImVec2(c.size.x, c.size.y));
+                const ImVec2 at = ImGui::GetWindowPos(), size = ImGui::GetWindowSize();
+                drawn = {at.x, at.y, at.x + size.x, at.y + size.y};
+                kit::end_popup();
+            }
+            kit::end_area();
+        });
+        driver.step(4);
+        ASSERT_TRUE(open) << c.name;
+        EXPECT_GE(drawn.x0, screen.x0) << c.name;
+        EXPECT_GE(drawn.y0, screen.y0) << c.name;
+        EXPECT_LE(drawn.x1, screen.x1) << c.name;
+        EXPECT_LE(drawn.y1, screen.y1) << c.name;
+        EXPECT_GT(drawn.width(), std::min(c.size.x, 100.0f)) << c.name;
+        driver.press(brivane::ui::input::Key::Escape);
+        driver.step(2);
+        EXPECT_FALSE(open) << c.name;
+    }
+}
+
+// A menu of a row of titles opens below its title, not over it.
+TEST(KitFrames, BarMenusOpenBelowTheirTitle) {
+    std::optional<kit::Rect> menu;
+    brivane::ui::testing::FrameDriver driver([&] {
+        kit::begin_area("##bar", {0, 0, 600, 60});
+        ImGui::SetCursorScreenPos(ImVec2(40, 12));
+        ImGuiWindow* window = ImGui::GetCurrentWindow();
+        window->DC.LayoutType = ImGuiLayoutType_Horizontal;
+        menu.reset();
+        for (const char* title : {"File", "Edit"}) {
+            if (!kit::begin_menu(title)) continue;
+            (void)kit::menu_item("Open");
+            const ImVec2 at = ImGui::GetWindowPos(), size = ImGui::GetWindowSize();
+            menu = kit::Rect{at.x, at.y, at.x + size.x, at.y + size.y};
+            kit::end_menu();
+        }
+        window->DC.LayoutType = ImGuiLayoutType_Vertical;
+        kit::end_area();
+    });
+    driver.step(2);
+    const kit::WidgetRecord* title = driver.widget_of("menu", "Edit");
+    ASSERT_NE(title, nullptr);
+    const kit::Rect closed = title->rect;
+    ASSERT_TRUE(driver.click("Edit"));
+    driver.step(3);
+    ASSERT_TRUE(menu);
+    EXPECT_GE(menu->y0, closed.y1 - 0.5f);
+    EXPECT_LT(menu->y0, closed.y1 + 12);
+    EXPECT_NEAR(menu->x0, closed.x0, 12);
+    driver.press(brivane::ui::input::Key::Escape);
+    driver.step(2);
+    EXPECT_FALSE(menu);
 }
 
 TEST(KitFrames, DriverClicksByKey) {
