@@ -195,7 +195,7 @@ using Ranges = std::map<doc::StoryId, std::vector<std::pair<std::uint64_t, std::
 
 void add_typed_marks(const doc::Document& d, std::span<const doc::DataField> fields,
                      std::span<const std::string> record, const Maps& maps,
-                     const std::vector<doc::Placeholder>& placeholders, std::vector<Rep>& reps) {
+                     std::span<const doc::Placeholder> placeholders, std::vector<Rep>& reps) {
     Ranges ranges;
     for (const doc::Placeholder& p : placeholders) {
         if (p.role != doc::PlaceholderRole::Text) continue;
