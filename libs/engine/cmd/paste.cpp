@@ -226,6 +226,10 @@ EngineResult<json::Value> paste_text(Session& session, std::optional<std::string
         return paste_anchored(session, clip);
     if (!copied) {
         if (text) return insert_plain(session, *text);
+        if (clip && !clip->spreads.empty() &&
+            std::ranges::any_of(clip->spreads.front()->items, [](const auto& item) { return item->content.text(); }))
+            return std::unexpected(
+                bad("edit.paste", "a text frame can't be anchored in text; paste it outside the text"));
         return empty();
     }
     if (text && crlf_to_lf(*text) != copied->text) return insert_plain(session, *text);
