@@ -1,9 +1,11 @@
 #include "ui/dialogs/pso/confirm.h"
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "ui/app.h"
 #include "ui/dialogs/dialog.h"
+#include "ui/dialogs/fields.h"
 
 namespace brivane::ui::dialogs {
 
@@ -31,6 +33,15 @@ ParagraphStyleCommands paragraph_style_commands(const Dialog& d) {
 }
 
 Confirmed confirm_paragraph_style_options(BrivaneApp& app, const Dialog& d) {
+    // A GREP style the engine could not read would style nothing: refused before anything is sent.
+    if (const auto found = d.fields.find("p.grepStyles"); found != d.fields.end() && found->second.is_array())
+        for (const json::Value& entry : found->second) {
+            const json::Value* pattern = entry.is_object() && entry.contains("pattern") ? &entry["pattern"] : nullptr;
+            if (!pattern || !pattern->is_string()) continue;
+            const std::string text = pattern->get<std::string>();
+            if (auto why = regex_refusal(text))
+                return kept_on_failure(app, d, std::unexpected(fmt::format("GREP style `{}`: {}", text, *why)));
+        }
     ParagraphStyleCommands commands = paragraph_style_commands(d);
     Confirmed edited = app.run("style.paragraph.edit", std::move(commands.edit));
     if (!edited) {
