@@ -517,7 +517,7 @@ private:
     void add(char32_t c) {
         flush_high();
         if (top().symbol != SymbolFont::None || top().label) {
-            if (auto u = from_symbol_font(c, top().symbol)) c = *u;
+            if (auto u = top().label ? from_symbol_font(c, top().symbol) : from_symbol_text(c, top().symbol)) c = *u;
             else if (top().label && c >= 0xF000 && c <= 0xF0FF) c = 0x2022;
         }
         utf8::append(pending_, c);

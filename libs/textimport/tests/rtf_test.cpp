@@ -297,6 +297,11 @@ TEST(RtfImport, SymbolFontListLabels) {
         {"{\\rtf1{\\fonttbl{\\f1 Symbol;}}\\f1 \\'ae \\f0 \\'ae}", "\u2192 \u00AE"},
         {"{\\rtf1 {\\listtext 1.\\tab}x}", "1.\tx"},
         {"{\\rtf1 \\u-3913?}", "\uF0B7"},  // outside a label and a symbol font, as written
+        // In running text Symbol's letters are Greek; a label keeps them as written.
+        {"{\\rtf1{\\fonttbl{\\f1 Symbol;}}{\\f1 a b p \\'b7}}", "\u03B1 \u03B2 \u03C0 \u2022"},
+        {"{\\rtf1{\\fonttbl{\\f1\\fcharset2 Symbol;}}\\f1 W\\'61J\\f0  a}", "\u03A9\u03B1\u03D1 a"},
+        {"{\\rtf1{\\fonttbl{\\f1 Symbol;}}{\\listtext\\f1 a\\tab}x}", "a\tx"},
+        {"{\\rtf1{\\fonttbl{\\f2 Wingdings;}}\\f2 a}", "a"},
     };
     for (const auto& c : cases) EXPECT_EQ(read(c.bytes).story.text, c.text) << c.bytes;
 }
