@@ -199,8 +199,7 @@ std::string rtf(const doc::Document& document, const doc::Story& story, std::vec
         warnings.push_back(fmt::format("{} footnote(s) and endnote(s) were left out of the RTF file.", notes));
     if (listed > 0)
         warnings.push_back(fmt::format("{} list paragraph(s) were written without their list labels.", listed));
-    if (tables > 0)
-        warnings.push_back(fmt::format("{} table(s) were written as tab-separated text.", tables));
+    if (tables > 0) warnings.push_back(fmt::format("{} table(s) were written as tab-separated text.", tables));
 
     std::string out = "{\\rtf1\\ansi\\ansicpg1252\\uc1\\deff0\n{\\fonttbl";
     for (std::size_t n = 0; n < fonts.size(); ++n) {

@@ -1043,7 +1043,8 @@ private:
         else if (word == "cell") end_cell();
         else if (word == "row") end_row();
         else if (word == "nestcell") add(U'\t');
-        else if (word == "nestrow") nested_row_end(); else if (word == "tab") add(U'\t');
+        else if (word == "nestrow") nested_row_end();
+        else if (word == "tab") add(U'\t');
         else if (word == "line") add(0x2028);
         else if (word == "page") add(0xE004);
         else if (word == "column") add(0xE002);

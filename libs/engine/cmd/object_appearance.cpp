@@ -108,8 +108,7 @@ Result stroke(Session& session, const json::Value& params) {
     return per_item(session, params, [&](doc::Item& item) {
         // A stroke with a swatch (visible, or at weight 0 for now) or a new swatch is changed;
         // otherwise a new stroke is made, so that a weight brought back up keeps its colour.
-        doc::Stroke s =
-            item.stroke.swatch != doc::SWATCH_NONE || names_swatch ? item.stroke : doc::Stroke::default_();
+        doc::Stroke s = item.stroke.swatch != doc::SWATCH_NONE || names_swatch ? item.stroke : doc::Stroke::default_();
         keys("swatch", s.swatch);
         keys("tint", s.tint);
         if (auto w = number_param(params, "weight")) s.weight = std::max(*w, 0.0);

@@ -392,8 +392,9 @@ TEST_F(Clip, TextFramePastedAtACaretIsRefused) {
     ASSERT_TRUE(run("edit.cut"));
     select_text(2, 2);
     const auto before = st->doc;
-    EXPECT_EQ(error("edit.paste"), "invalid parameters for `edit.paste`: a text frame can't be anchored in text; paste it "
-                                   "outside the text");
+    EXPECT_EQ(error("edit.paste"),
+              "invalid parameters for `edit.paste`: a text frame can't be anchored in text; paste it "
+              "outside the text");
     EXPECT_EQ(st->doc, before);
     select({});
     ASSERT_TRUE(run("edit.paste"));  // outside the text it lands as a frame

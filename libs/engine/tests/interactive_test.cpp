@@ -143,7 +143,8 @@ TEST_F(Hyperlinks, OnlySafeAddresses) {
         {"ftp://files.example/x.zip", ""},
         {"mailto:x@y.example", ""},
         {"https://", ""},  // what the buttons' URL field starts from
-        {"javascript:app.alert(1)", "`javascript:app.alert(1)`: a link takes only an http, https, mailto or ftp address"},
+        {"javascript:app.alert(1)",
+         "`javascript:app.alert(1)`: a link takes only an http, https, mailto or ftp address"},
         {"JavaScript:x", "`JavaScript:x`: a link takes only an http, https, mailto or ftp address"},
         {"file:///etc/passwd", "`file:///etc/passwd`: a link takes only an http, https, mailto or ftp address"},
         {"data:text/html,x", "`data:text/html,x`: a link takes only an http, https, mailto or ftp address"},
@@ -167,7 +168,8 @@ TEST_F(Hyperlinks, OnlySafeAddresses) {
         }
         EXPECT_EQ(link ? link->dump() : link.error().message(),
                   "invalid parameters for `hyperlink.create`: " + c.refusal);
-        EXPECT_EQ(button ? button->dump() : button.error().message(), "invalid parameters for `button.set`: " + c.refusal);
+        EXPECT_EQ(button ? button->dump() : button.error().message(),
+                  "invalid parameters for `button.set`: " + c.refusal);
         EXPECT_EQ(links().size(), before);
     }
     // An e-mail destination is a mailto address; editing a link checks its new address too.

@@ -107,10 +107,11 @@ TEST_F(Appearance, StrokeStartsFromTheVisibleStrokeOrTheDefault) {
         // a zero weight keeps the stroke's swatch and the rest, for when the weight comes back up
         {with(red, [](auto& s) { s.weight = 0; }),
          {{"tint", 0.5}},
-         with(red, [](auto& s) {
-             s.weight = 0;
-             s.tint = 0.5f;
-         })},
+         with(red,
+              [](auto& s) {
+                  s.weight = 0;
+                  s.tint = 0.5f;
+              })},
         {with(red, [](auto& s) { s.weight = 0; }), {{"weight", 2}}, with(red, [](auto& s) { s.weight = 2; })},
         {with(none, [](auto& s) { s.weight = 4; }),
          {{"weight", 2}},

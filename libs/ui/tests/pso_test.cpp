@@ -154,7 +154,8 @@ TEST(PsoConfirm, RenameSizeAndTagLandRefusalsReopen) {
     // the dialog back with what was typed.
     {
         const auto before = app.session.active_state()->doc;
-        const Value grep = Value::array({{{"style", "Heading"}, {"pattern", "\\d+"}}, {{"style", "Heading"}, {"pattern", "(a"}}});
+        const Value grep =
+            Value::array({{{"style", "Heading"}, {"pattern", "\\d+"}}, {{"style", "Heading"}, {"pattern", "(a"}}});
         opened(Value{{"name", "Body"}, {"c.size", 30}, {"p.grepStyles", grep}});
         const auto result = dialogs::confirm(app);
         ASSERT_FALSE(result);
