@@ -33,6 +33,31 @@ std::optional<TextRange> text_range(const StoryText& text, std::uint64_t start, 
     return TextRange{clamp(start), clamp(end)};
 }
 
+std::optional<std::string> address_refusal(std::string_view address) {
+    if (address.empty()) return "a link needs an address";
+    const bool control = std::ranges::any_of(address, [](char c) {
+        const auto b = static_cast<unsigned char>(c);
+        return b < 0x20 || b == 0x7F;
+    });
+    if (control || address.front() == ' ' || address.back() == ' ')
+        return "an address may not hold control characters or start or end with a space";
+    const std::size_t colon = address.find(':');
+    std::string scheme;
+    if (colon != std::string_view::npos && address.substr(0, colon).find_first_of("/?#") == std::string_view::npos)
+        for (const char c : address.substr(0, colon)) scheme += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    constexpr std::string_view allowed[] = {"http", "https", "mailto", "ftp"};
+    if (std::ranges::find(allowed, scheme) == std::end(allowed))
+        return fmt::format("`{}`: a link takes only an http, https, mailto or ftp address", address);
+    if (colon + 1 == address.size()) return fmt::format("`{}`: the address is missing after the scheme", address);
+    return std::nullopt;
+}
+
+std::optional<std::string> link_address(const HyperlinkDest& dest) {
+    if (const auto* url = std::get_if<HyperlinkDest::Url>(&dest.value)) return url->value;
+    if (const auto* mail = std::get_if<HyperlinkDest::Email>(&dest.value)) return "mailto:" + mail->value;
+    return std::nullopt;
+}
+
 std::string default_hyperlink_name(const HyperlinkDest& dest) {
     struct Visitor {
         std::string operator()(const HyperlinkDest::Url& u) const { return u.value; }

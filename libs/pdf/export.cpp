@@ -17,6 +17,7 @@
 #include "compose/cache.h"
 #include "compose/pool.h"
 #include "doc/document.h"
+#include "doc/resources.h"
 #include "doc/story.h"
 #include "doc/styles/styles.h"
 #include "json/utf8.h"
@@ -335,8 +336,14 @@ std::expected<ExportReport, PdfError> export_pdf_with_report(std::shared_ptr<con
 
         for (const auto& a : links::annotations(d, cache, list, i)) {
             writer::LinkAnnotation link{a.x0, a.y0, a.x1, a.y1, std::string(), a.contents};
-            if (const auto* uri = std::get_if<links::Uri>(&a.target)) link.target = uri->text;
-            else link.target = destination(std::get<links::Dest>(a.target), pages, heights);
+            if (const auto* uri = std::get_if<links::Uri>(&a.target)) {
+                // A document read from a file may hold an address no command would take.
+                if (auto why = doc::address_refusal(uri->text)) {
+                    ex.warn(fmt::format("a link was left out: {}", *why));
+                    continue;
+                }
+                link.target = uri->text;
+            } else link.target = destination(std::get<links::Dest>(a.target), pages, heights);
             page.annots.push_back(writer::link_annotation(link, page.height, ex.pdfa));
         }
         pdf.put_page(pages[i], page);

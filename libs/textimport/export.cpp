@@ -156,6 +156,11 @@ std::string plain_text(const doc::Story& story) {
 }
 
 std::string rtf(const doc::Document& document, const doc::Story& story) {
+    std::vector<std::string> unused;
+    return rtf(document, story, unused);
+}
+
+std::string rtf(const doc::Document& document, const doc::Story& story, std::vector<std::string>& warnings) {
     const doc::Styles& styles = *document.styles;
     std::vector<std::string> fonts;
     const auto font = [&](const std::string& family) {
@@ -185,6 +190,16 @@ std::string rtf(const doc::Document& document, const doc::Story& story) {
         if (out.runs.empty()) font(out.chars.fontFamily);
         paras.push_back(std::move(out));
     }
+    std::size_t listed = 0, tables = 0;
+    for (const ParaOut& para : paras) {
+        listed += para.para.listType != doc::ListType::None;
+        tables += anchored_table(story, para.index) != nullptr;
+    }
+    if (const std::size_t notes = story.notes.size() + story.endnotes.size(); notes > 0)
+        warnings.push_back(fmt::format("{} footnote(s) and endnote(s) were left out of the RTF file.", notes));
+    if (listed > 0)
+        warnings.push_back(fmt::format("{} list paragraph(s) were written without their list labels.", listed));
+    if (tables > 0) warnings.push_back(fmt::format("{} table(s) were written as tab-separated text.", tables));
 
     std::string out = "{\\rtf1\\ansi\\ansicpg1252\\uc1\\deff0\n{\\fonttbl";
     for (std::size_t n = 0; n < fonts.size(); ++n) {

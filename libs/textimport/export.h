@@ -22,6 +22,9 @@ std::string plain_text(const doc::Story& story);
 // and per run font, size, bold, italic, underline, strikethrough and super- or subscript. Leaves
 // out tracked deletions and text whose conditions the document all hides.
 std::string rtf(const doc::Document& document, const doc::Story& story);
+// The same, adding to `warnings` what the file leaves out: footnotes and endnotes, list
+// formatting (the labels are not written), and tables (written as tab-separated lines).
+std::string rtf(const doc::Document& document, const doc::Story& story, std::vector<std::string>& warnings);
 
 // One string per row: the row's cell texts joined by tabs, each cell's line feeds as spaces;
 // a slot without a cell (or covered by a merged cell) is empty.

@@ -88,6 +88,7 @@ struct State {
     bool fonts = false;                    // the font table, read for the fonts' names
     bool label = false;                    // a list label (\listtext, \pntext)
     SymbolFont symbol = SymbolFont::None;  // the current font, when it is a symbol font
+    bool nestProps = false;                // Word's nested-row properties: only \nestrow is read
     // The list definitions: the list table, the override table, a level's text; an old-style
     // paragraph numbering (\pn) and its text before or after the number.
     enum class Defs : std::uint8_t { None, Lists, Overrides, LevelText, Numbering, Before, After };
@@ -243,6 +244,13 @@ private:
     bool flatTables_ = false;      // the bound on table cells is reached: cells become text
     uint64_t flatRows_ = 0;
     uint64_t nestedRows_ = 0;
+    bool nestBreak_ = false;  // a nested row ended inside its properties group, still open
+
+    // A row of a table nested in a cell: the model holds no table there, so its rows are lines.
+    void nested_row_end() {
+        ++nestedRows_;
+        add(0x2028);
+    }
     uint64_t hiddenCells_ = 0;
 
     // Lists: the list table as read, each list's \listid to its place; the override being read;
@@ -517,7 +525,7 @@ private:
     void add(char32_t c) {
         flush_high();
         if (top().symbol != SymbolFont::None || top().label) {
-            if (auto u = from_symbol_font(c, top().symbol)) c = *u;
+            if (auto u = top().label ? from_symbol_font(c, top().symbol) : from_symbol_text(c, top().symbol)) c = *u;
             else if (top().label && c >= 0xF000 && c <= 0xF0FF) c = 0x2022;
         }
         utf8::append(pending_, c);
@@ -775,6 +783,10 @@ private:
             emit();
             pop();
             format_ = top().format();
+            if (nestBreak_ && !top().nestProps) {
+                nestBreak_ = false;
+                if (!top().skip) nested_row_end();
+            }
         } else if (c == '\\') {
             ++i_;
             if (i_ >= text_.size()) return;  // a final backslash does nothing
@@ -909,6 +921,15 @@ private:
             return;
         }
         if (top().skip) {
+            // Word writes each nested row's end inside its properties group: the row ends after it.
+            if (word == "nesttableprops" && opens && !openedInSkip_) {
+                top_mut().nestProps = true;
+                return;
+            }
+            if (word == "nestrow" && top().nestProps) {
+                nestBreak_ = true;
+                return;
+            }
             if (word == "pn" && opens && !openedInSkip_ && top().defs == State::Defs::None && !top().fonts) {
                 pn_ = PnDef{};
                 top_mut().defs = State::Defs::Numbering;
@@ -1022,10 +1043,8 @@ private:
         else if (word == "cell") end_cell();
         else if (word == "row") end_row();
         else if (word == "nestcell") add(U'\t');
-        else if (word == "nestrow") {
-            ++nestedRows_;
-            add(0x2028);
-        } else if (word == "tab") add(U'\t');
+        else if (word == "nestrow") nested_row_end();
+        else if (word == "tab") add(U'\t');
         else if (word == "line") add(0x2028);
         else if (word == "page") add(0xE004);
         else if (word == "column") add(0xE002);

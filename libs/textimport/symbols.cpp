@@ -81,6 +81,21 @@ std::optional<char32_t> from_symbol_font(char32_t c, SymbolFont font) {
     return std::nullopt;
 }
 
+std::optional<char32_t> from_symbol_text(char32_t c, SymbolFont font) {
+    // Symbol's letters A to Z and a to z, in the font's order.
+    static constexpr char32_t UPPER[] = {0x391, 0x392, 0x3A7, 0x394, 0x395, 0x3A6, 0x393, 0x397, 0x399,
+                                         0x3D1, 0x39A, 0x39B, 0x39C, 0x39D, 0x39F, 0x3A0, 0x398, 0x3A1,
+                                         0x3A3, 0x3A4, 0x3A5, 0x3C2, 0x3A9, 0x39E, 0x3A8, 0x396};
+    static constexpr char32_t LOWER[] = {0x3B1, 0x3B2, 0x3C7, 0x3B4, 0x3B5, 0x3C6, 0x3B3, 0x3B7, 0x3B9,
+                                         0x3D5, 0x3BA, 0x3BB, 0x3BC, 0x3BD, 0x3BF, 0x3C0, 0x3B8, 0x3C1,
+                                         0x3C3, 0x3C4, 0x3C5, 0x3D6, 0x3C9, 0x3BE, 0x3C8, 0x3B6};
+    const char32_t code = c >= 0xF020 && c <= 0xF0FF ? c - 0xF000 : c;
+    const bool symbol = font == SymbolFont::Symbol || (font == SymbolFont::None && code != c);
+    if (symbol && code >= 'A' && code <= 'Z') return UPPER[code - 'A'];
+    if (symbol && code >= 'a' && code <= 'z') return LOWER[code - 'a'];
+    return from_symbol_font(c, font);
+}
+
 std::string bullet_text(std::string_view text, std::string_view family) {
     return bullet_text(text, symbol_font(family));
 }

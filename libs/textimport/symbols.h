@@ -20,6 +20,10 @@ SymbolFont symbol_font(std::string_view family);
 // for every other character.
 std::optional<char32_t> from_symbol_font(char32_t c, SymbolFont font);
 
+// The same for a code in running text, where Symbol's letters are the Greek letters they show
+// ("a" α, "P" Π, "J" ϑ); a list label keeps its letters, as `from_symbol_font` reads them.
+std::optional<char32_t> from_symbol_text(char32_t c, SymbolFont font);
+
 // A list label written in font `family`: symbol codes as their characters; a private-use code
 // with no entry as U+2022, the bullet it stands in for; an empty label as U+2022.
 std::string bullet_text(std::string_view text, std::string_view family);

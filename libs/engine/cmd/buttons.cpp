@@ -10,6 +10,7 @@
 
 #include "doc/document.h"
 #include "doc/item/item.h"
+#include "doc/resources.h"
 #include "engine/cmd/families.h"
 #include "engine/session.h"
 #include "json/record.h"
@@ -44,6 +45,7 @@ EngineResult<Plan> action_of(const json::Value& params) {
     } else if (name == "url") {
         auto url = str_param(params, "url");
         if (!url) return std::unexpected(bad(ID, "`url` required"));
+        if (auto why = doc::address_refusal(*url)) return std::unexpected(bad(ID, std::move(*why)));
         plan.url = std::move(*url);
     }
     return plan;

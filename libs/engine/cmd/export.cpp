@@ -865,13 +865,16 @@ EngineResult<json::Value> export_text(Session& session, const json::Value& param
         format = Format::Rtf;
     }
     std::string text;
+    std::vector<std::string> warnings;
     switch (format) {
         case Format::Txt: text = textimport::export_::plain_text(*story); break;
-        case Format::Rtf: text = textimport::export_::rtf(d, *story); break;
+        case Format::Rtf: text = textimport::export_::rtf(d, *story, warnings); break;
         case Format::Tagged: text = textimport::tagged::tagged_text(d, *story); break;
     }
     const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-    return deliver(params, bytes, json::Value::object(), Inline::Text);
+    json::Value out = json::Value::object();
+    if (!warnings.empty()) out["warnings"] = warnings;
+    return deliver(params, bytes, std::move(out), Inline::Text);
 }
 
 Rows specs() {

@@ -60,20 +60,12 @@ std::optional<doc::HyperlinkDest> dest_param(const json::Value& params) {
     return std::nullopt;
 }
 
-// A URL or address a reader could follow: no control characters, and not spaces alone (exported
-// links carry it as it is).
+// A URL or address a reader may be sent to (see `doc::address_refusal`); pages always.
 std::optional<EngineError> unfollowable(std::string_view id, const doc::HyperlinkDest& dest) {
-    const std::string* text = nullptr;
-    if (const auto* url = std::get_if<doc::HyperlinkDest::Url>(&dest.value)) text = &url->value;
-    if (const auto* mail = std::get_if<doc::HyperlinkDest::Email>(&dest.value)) text = &mail->value;
-    if (!text) return std::nullopt;
-    const bool control = std::ranges::any_of(*text, [](char c) {
-        const auto b = static_cast<unsigned char>(c);
-        return b < 0x20 || b == 0x7F;
-    });
-    const bool spaces = !text->empty() && text->find_first_not_of(' ') == std::string::npos;
-    if (!control && !spaces) return std::nullopt;
-    return bad(id, "a URL or address may not hold control characters or only spaces");
+    const std::optional<std::string> address = doc::link_address(dest);
+    if (!address) return std::nullopt;
+    if (auto why = doc::address_refusal(*address)) return bad(id, std::move(*why));
+    return std::nullopt;
 }
 
 }  // namespace

@@ -112,8 +112,9 @@ Result stroke(Session& session, const json::Value& params) {
     const bool names_swatch = member(params, "swatch") != nullptr;
     const Keys keys{params};
     return per_item(session, params, [&](doc::Item& item) {
-        // A visible stroke (or a new swatch) is changed; otherwise a new stroke is made.
-        doc::Stroke s = item.stroke.painted() || names_swatch ? item.stroke : doc::Stroke::default_();
+        // A stroke with a swatch (visible, or at weight 0 for now) or a new swatch is changed;
+        // otherwise a new stroke is made, so that a weight brought back up keeps its colour.
+        doc::Stroke s = item.stroke.swatch != doc::SWATCH_NONE || names_swatch ? item.stroke : doc::Stroke::default_();
         keys("swatch", s.swatch);
         keys("tint", s.tint);
         if (auto w = number_param(params, "weight")) s.weight = std::max(*w, 0.0);

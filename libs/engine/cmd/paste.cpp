@@ -231,9 +231,8 @@ EngineResult<json::Value> paste_text(Session& session, std::optional<std::string
     if (!copied) {
         if (text) return insert_plain(session, *text);
         if (objects_at_caret)
-            return std::unexpected(bad("edit.paste",
-                                       "the copied objects hold a text frame, and text frames can't be "
-                                       "anchored yet"));
+            return std::unexpected(
+                bad("edit.paste", "a text frame can't be anchored in text; paste it outside the text"));
         return empty();
     }
     if (text && crlf_to_lf(*text) != copied->text) return insert_plain(session, *text);

@@ -383,6 +383,24 @@ TEST_F(Clip, AnchoredPasteTakesFreshIds) {
     EXPECT_TRUE(st->doc->check()) << st->doc->check().error().message();
 }
 
+// A cut text frame can't go into text: the paste says so and where it can go, and changes nothing.
+TEST_F(Clip, TextFramePastedAtACaretIsRefused) {
+    add_text("first");
+    const doc::ItemId cut = frame;
+    add_text("second");
+    select({cut});
+    ASSERT_TRUE(run("edit.cut"));
+    select_text(2, 2);
+    const auto before = st->doc;
+    EXPECT_EQ(error("edit.paste"),
+              "invalid parameters for `edit.paste`: a text frame can't be anchored in text; paste it "
+              "outside the text");
+    EXPECT_EQ(st->doc, before);
+    select({});
+    ASSERT_TRUE(run("edit.paste"));  // outside the text it lands as a frame
+    EXPECT_NE(st->doc, before);
+}
+
 TEST_F(Clip, DuplicateMovesCopies) {
     const doc::ItemId a = add({0, 0, 10, 10});
     select({a});
@@ -480,8 +498,7 @@ TEST(ClipboardSequence, ObjectsHoldingATextFrameAreNotAnchored) {
     auto pasted = s.execute("edit.paste", json::Value::object());
     ASSERT_FALSE(pasted);
     EXPECT_EQ(pasted.error().message(),
-              "invalid parameters for `edit.paste`: the copied objects hold a text frame, and text frames can't be "
-              "anchored yet");
+              "invalid parameters for `edit.paste`: a text frame can't be anchored in text; paste it outside the text");
     EXPECT_EQ(s.active_state()->doc, before);
     // Pasted as objects, the frame and its text frame come back whole.
     s.active_state()->selection = doc::Selection{};

@@ -65,18 +65,20 @@ TEST_F(Hyperlinks, DestinationsNamesAndSources) {
          {{"kind", "page"}, {"value", 2}},
          "",
          {{{"kind", "item"}, {"id", b}}}},
-        {{{"url", ""}, {"ids", {b}}}, "", {{"kind", "url"}, {"value", ""}}, "", {{{"kind", "item"}, {"id", b}}}},
         {{{"page", 2.0}, {"ids", {b}}}, "invalid parameters for `hyperlink.create`: give `url`, `email` or `page`"},
         {{{"page", -1}, {"url", nullptr}}, "invalid parameters for `hyperlink.create`: give `url`, `email` or `page`"},
         {{{"url", "https://a\nb"}, {"ids", {b}}},
-         "invalid parameters for `hyperlink.create`: a URL or address may not hold control characters or only spaces"},
+         "invalid parameters for `hyperlink.create`: an address may not hold control characters or start or "
+         "end with a space"},
         {{{"url", "   "}, {"ids", {b}}},
-         "invalid parameters for `hyperlink.create`: a URL or address may not hold control characters or only spaces"},
+         "invalid parameters for `hyperlink.create`: an address may not hold control characters or start or "
+         "end with a space"},
         {{{"email", "a@b\x7f"}, {"ids", {b}}},
-         "invalid parameters for `hyperlink.create`: a URL or address may not hold control characters or only spaces"},
-        {{{"url", "u"}, {"ids", Value::array()}},
+         "invalid parameters for `hyperlink.create`: an address may not hold control characters or start or "
+         "end with a space"},
+        {{{"url", "https://u.example"}, {"ids", Value::array()}},
          "invalid parameters for `hyperlink.create`: select text or frames first"},
-        {{{"url", "u"}, {"ids", {"1", 2.5, -1}}},
+        {{{"url", "https://u.example"}, {"ids", {"1", 2.5, -1}}},
          "invalid parameters for `hyperlink.create`: select text or frames first"},
     };
     for (const auto& c : cases) {
@@ -105,14 +107,14 @@ TEST_F(Hyperlinks, DestinationsNamesAndSources) {
     // selected frames, two of them making two links.
     text(7, 2);
     const std::uint64_t next = st->doc->nextId;
-    ASSERT_TRUE(run("hyperlink.create", {{"url", "u"}}));
+    ASSERT_TRUE(run("hyperlink.create", {{"url", "https://u.example"}}));
     EXPECT_EQ(links().back()["source"], (Value{{"kind", "text"}, {"story", story.value}, {"start", 2}, {"end", 7}}));
     text(3, 3);
     st->selection.items = {box, frame};
-    EXPECT_EQ(*run("hyperlink.create", {{"url", "u"}}), (Value{{"ids", {next + 2, next + 3}}}));
+    EXPECT_EQ(*run("hyperlink.create", {{"url", "https://u.example"}}), (Value{{"ids", {next + 2, next + 3}}}));
     EXPECT_EQ(links().back()["source"], (Value{{"kind", "item"}, {"id", f}}));
     select({});
-    EXPECT_EQ(error("hyperlink.create", {{"url", "u"}}),
+    EXPECT_EQ(error("hyperlink.create", {{"url", "https://u.example"}}),
               "invalid parameters for `hyperlink.create`: select text or frames first");
 
     // A range in a table cell or a footnote is no range of the story's own text: the selected
@@ -120,17 +122,68 @@ TEST_F(Hyperlinks, DestinationsNamesAndSources) {
     for (const doc::CellAddr cell : {doc::CellAddr{7, 0, 0}, doc::CellAddr::footnote(1)}) {
         text(0, 4);
         st->selection.text->cell = cell;
-        EXPECT_EQ(error("hyperlink.create", {{"url", "u"}}),
+        EXPECT_EQ(error("hyperlink.create", {{"url", "https://u.example"}}),
                   "invalid parameters for `hyperlink.create`: select text or frames first");
         st->selection.items = {box};
-        ASSERT_TRUE(run("hyperlink.create", {{"url", "u"}}));
+        ASSERT_TRUE(run("hyperlink.create", {{"url", "https://u.example"}}));
         EXPECT_EQ(links().back()["source"], (Value{{"kind", "item"}, {"id", b}}));
     }
 }
 
+// A link leads to a web, mail or file-transfer address; a script, a local program or nothing
+// is refused by the hyperlink and button commands alike.
+TEST_F(Hyperlinks, OnlySafeAddresses) {
+    const doc::ItemId box = add();
+    const struct {
+        std::string address;
+        std::string refusal;  // empty: taken
+    } cases[] = {
+        {"https://a.example/p?q=1#f", ""},
+        {"HTTP://A.EXAMPLE", ""},
+        {"ftp://files.example/x.zip", ""},
+        {"mailto:x@y.example", ""},
+        {"https://", ""},  // what the buttons' URL field starts from
+        {"javascript:app.alert(1)",
+         "`javascript:app.alert(1)`: a link takes only an http, https, mailto or ftp address"},
+        {"JavaScript:x", "`JavaScript:x`: a link takes only an http, https, mailto or ftp address"},
+        {"file:///etc/passwd", "`file:///etc/passwd`: a link takes only an http, https, mailto or ftp address"},
+        {"data:text/html,x", "`data:text/html,x`: a link takes only an http, https, mailto or ftp address"},
+        {"page2.html", "`page2.html`: a link takes only an http, https, mailto or ftp address"},
+        {"/a:b", "`/a:b`: a link takes only an http, https, mailto or ftp address"},
+        {"mailto:", "`mailto:`: the address is missing after the scheme"},
+        {"", "a link needs an address"},
+        {" https://a.example", "an address may not hold control characters or start or end with a space"},
+        {"java\tscript:x", "an address may not hold control characters or start or end with a space"},
+    };
+    for (const auto& c : cases) {
+        select({box});
+        const std::size_t before = links().size();
+        auto link = run("hyperlink.create", {{"url", c.address}});
+        auto button = run("button.set", {{"action", "url"}, {"url", c.address}});
+        if (c.refusal.empty()) {
+            EXPECT_TRUE(link) << c.address << ": " << link.error().message();
+            EXPECT_TRUE(button) << c.address << ": " << button.error().message();
+            EXPECT_EQ(links().size(), before + 1);
+            continue;
+        }
+        EXPECT_EQ(link ? link->dump() : link.error().message(),
+                  "invalid parameters for `hyperlink.create`: " + c.refusal);
+        EXPECT_EQ(button ? button->dump() : button.error().message(),
+                  "invalid parameters for `button.set`: " + c.refusal);
+        EXPECT_EQ(links().size(), before);
+    }
+    // An e-mail destination is a mailto address; editing a link checks its new address too.
+    EXPECT_EQ(error("hyperlink.create", {{"email", ""}}),
+              "invalid parameters for `hyperlink.create`: `mailto:`: the address is missing after the scheme");
+    const std::uint64_t id = links().front()["id"];
+    EXPECT_EQ(error("hyperlink.edit", {{"id", id}, {"url", "javascript:x"}}),
+              "invalid parameters for `hyperlink.edit`: `javascript:x`: a link takes only an http, https, mailto or "
+              "ftp address");
+}
+
 TEST_F(Hyperlinks, EditDeleteAndGoToSource) {
     text(2, 7);
-    ASSERT_TRUE(run("hyperlink.create", {{"url", "u"}, {"name", "N"}}));
+    ASSERT_TRUE(run("hyperlink.create", {{"url", "https://u.example"}, {"name", "N"}}));
     const std::uint64_t t = links()[0]["id"];
     ASSERT_TRUE(run("hyperlink.create", {{"email", "e@x.example"}, {"ids", {frame.value}}}));
     const std::uint64_t i = links()[1]["id"];

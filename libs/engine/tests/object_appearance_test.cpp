@@ -104,10 +104,18 @@ TEST_F(Appearance, StrokeStartsFromTheVisibleStrokeOrTheDefault) {
         // a "swatch" key of any value starts from the current stroke, invisible or not
         {none, {{"swatch", 7}}, none},
         {none, {{"swatch", "Blue"}}, with(none, [](auto& s) { s.swatch = "Blue"; })},
-        // a zero weight is not visible either
+        // a zero weight keeps the stroke's swatch and the rest, for when the weight comes back up
         {with(red, [](auto& s) { s.weight = 0; }),
          {{"tint", 0.5}},
-         with(doc::Stroke::default_(), [](auto& s) { s.tint = 0.5f; })},
+         with(red,
+              [](auto& s) {
+                  s.weight = 0;
+                  s.tint = 0.5f;
+              })},
+        {with(red, [](auto& s) { s.weight = 0; }), {{"weight", 2}}, with(red, [](auto& s) { s.weight = 2; })},
+        {with(none, [](auto& s) { s.weight = 4; }),
+         {{"weight", 2}},
+         with(doc::Stroke::default_(), [](auto& s) { s.weight = 2; })},
         {red,
          {{"align", "inside"},
           {"type", {{"kind", "dashed"}, {"pattern", {6, 3}}}},

@@ -260,6 +260,49 @@ TEST(Links, WrittenToTheFile) {
     }
 }
 
+// A document read from a file may hold an address no command takes: the export leaves that
+// link out and says so, and writes the others.
+TEST(Links, OnlySafeAddressesWritten) {
+    const compose::Cache cache;
+    const struct {
+        decltype(doc::HyperlinkDest::value) dest;
+        std::string written;  // empty: left out
+    } cases[] = {
+        {doc::HyperlinkDest::Url{"https://a.example/"}, "/URI(https://a.example/)"},
+        {doc::HyperlinkDest::Email{"x@y.example"}, "/URI(mailto:x@y.example)"},
+        {doc::HyperlinkDest::Url{"ftp://f.example/"}, "/URI(ftp://f.example/)"},
+        {doc::HyperlinkDest::Url{"javascript:app.alert(1)"}, ""},
+        {doc::HyperlinkDest::Url{"file:///etc/passwd"}, ""},
+        {doc::HyperlinkDest::Url{""}, ""},
+        {doc::HyperlinkDest::Email{""}, ""},
+    };
+    for (const auto& c : cases) {
+        auto d = document(1, words(10));
+        d->hyperlinks = {{1, "link", text_source(*d->settings->primaryStory, 0, 2), {c.dest}}};
+        const auto r = export_pdf_with_report(d, cache, PdfOptions{});
+        ASSERT_TRUE(r);
+        const std::string_view t = as_text(r->bytes);
+        const std::string address = *doc::link_address({c.dest});
+        if (!c.written.empty()) {
+            EXPECT_NE(t.find(c.written), std::string_view::npos) << address;
+            EXPECT_TRUE(r->warnings.empty()) << address;
+            continue;
+        }
+        EXPECT_EQ(t.find("/S/URI"), std::string_view::npos) << address;
+        EXPECT_EQ(r->warnings, std::vector<std::string>{"a link was left out: " + *doc::address_refusal(address)});
+    }
+    // A button's address alike.
+    auto d = document(1, "");
+    doc::Item b = rect_item(*d, {10, 10, 50, 30});
+    b.button = doc::ButtonAction{doc::ButtonAction::GoToUrl{"javascript:app.alert(1)"}};
+    ASSERT_TRUE(d->insert_item(doc::SpreadRef::doc(0), std::move(b)));
+    const auto r = export_pdf_with_report(d, cache, PdfOptions{});
+    ASSERT_TRUE(r);
+    EXPECT_EQ(as_text(r->bytes).find("javascript"), std::string_view::npos);
+    EXPECT_EQ(r->warnings, std::vector<std::string>{"a link was left out: `javascript:app.alert(1)`: a link takes only "
+                                                    "an http, https, mailto or ftp address"});
+}
+
 }  // namespace
 }  // namespace links_test
 }  // namespace brivane::pdf

@@ -136,4 +136,29 @@ TEST(RtfText, LeavesOutAndTables) {
                                              "{\\plain\\f0\\fs24 b}{\\plain\\f0\\fs24 #}\\par\n}");
 }
 
+// What RTF cannot carry here is named in the warnings; a plain story has none.
+TEST(RtfText, WarnsOfWhatItLeavesOut) {
+    const doc::Document document;
+    doc::Story listed = story_of("one\ntwo\nthree");
+    for (std::size_t p : {0, 2}) listed.paras.mut(p).para.mut().listType = doc::ListType::Bullets;
+    doc::Story noted = story_of("text");
+    noted.insert_note(2, "note", doc::ParaFormat::default_());
+    const struct {
+        std::string label;
+        doc::Story story;
+        std::vector<std::string> warnings;
+    } cases[] = {
+        {"plain", story_of("a\nb"), {}},
+        {"table", with_table(table(2, 2, {"x", "y", "z", ""})), {"1 table(s) were written as tab-separated text."}},
+        {"lists", listed, {"2 list paragraph(s) were written without their list labels."}},
+        {"notes", noted, {"1 footnote(s) and endnote(s) were left out of the RTF file."}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> warnings;
+        const std::string out = export_::rtf(document, c.story, warnings);
+        EXPECT_EQ(out, export_::rtf(document, c.story)) << c.label;
+        EXPECT_EQ(warnings, c.warnings) << c.label;
+    }
+}
+
 }  // namespace export_test

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -240,6 +241,35 @@ TEST(RtfImport, Tables) {
     EXPECT_DOUBLE_EQ(two.story.tables.at(1)->columns[1].width, 100.0);
 }
 
+// A table in a cell: each nested row ends in a line break of the cell's text, in Word's form
+// (the row's end inside its properties group) and the older one, and the warnings count them.
+TEST(RtfImport, NestedTableRowsAreLines) {
+    const std::string LS = "\u2028";
+    const struct {
+        std::string bytes;
+        std::string cell;
+        std::size_t rows;  // counted in the warning
+    } cases[] = {
+        {"{\\rtf1\\trowd\\cellx5000 \\intbl r1c1\\nestcell r1c2\\nestcell{\\*\\nesttableprops\\trowd\\cellx100"
+         "\\cellx200\\nestrow}r2c1\\nestcell r2c2\\nestcell{\\*\\nesttableprops\\trowd\\cellx100\\cellx200\\nestrow}"
+         "\\cell\\row}",
+         "r1c1\tr1c2\t" + LS + "r2c1\tr2c2\t" + LS, 2},
+        {"{\\rtf1\\trowd\\cellx5000 a\\nestcell\\nestrow b\\nestcell\\nestrow\\cell\\row}", "a\t" + LS + "b\t" + LS, 2},
+        // a \nestrow in another ignored group is not a row's end
+        {"{\\rtf1\\trowd\\cellx5000 a{\\*\\other\\nestrow}b\\cell\\row}", "ab", 0},
+    };
+    for (const auto& c : cases) {
+        const Imported r = read(c.bytes);
+        ASSERT_EQ(r.story.tables.size(), 1u) << c.bytes;
+        const auto& t = *r.story.tables.begin()->second;
+        ASSERT_FALSE(t.cells.empty()) << c.bytes;
+        EXPECT_EQ(t.cells[0].text.text.str(), c.cell) << c.bytes;
+        const std::string told =
+            fmt::format("{} row(s) of tables nested in table cells were imported as text in their cells.", c.rows);
+        EXPECT_EQ(std::ranges::count(r.warnings, told), c.rows > 0 ? 1 : 0) << c.bytes;
+    }
+}
+
 TEST(RtfImport, TablesAreBounded) {
     // Past the bound on table cells, cells are text separated by tabs and rows paragraphs.
     std::string many = "{\\rtf1\\trowd";
@@ -297,6 +327,11 @@ TEST(RtfImport, SymbolFontListLabels) {
         {"{\\rtf1{\\fonttbl{\\f1 Symbol;}}\\f1 \\'ae \\f0 \\'ae}", "\u2192 \u00AE"},
         {"{\\rtf1 {\\listtext 1.\\tab}x}", "1.\tx"},
         {"{\\rtf1 \\u-3913?}", "\uF0B7"},  // outside a label and a symbol font, as written
+        // In running text Symbol's letters are Greek; a label keeps them as written.
+        {"{\\rtf1{\\fonttbl{\\f1 Symbol;}}{\\f1 a b p \\'b7}}", "\u03B1 \u03B2 \u03C0 \u2022"},
+        {"{\\rtf1{\\fonttbl{\\f1\\fcharset2 Symbol;}}\\f1 W\\'61J\\f0  a}", "\u03A9\u03B1\u03D1 a"},
+        {"{\\rtf1{\\fonttbl{\\f1 Symbol;}}{\\listtext\\f1 a\\tab}x}", "a\tx"},
+        {"{\\rtf1{\\fonttbl{\\f2 Wingdings;}}\\f2 a}", "a"},
     };
     for (const auto& c : cases) EXPECT_EQ(read(c.bytes).story.text, c.text) << c.bytes;
 }

@@ -138,7 +138,14 @@ void style_combo(const BrivaneApp& app, Dialog& dialog, std::string_view key, bo
     combo(dialog, key, options);
 }
 
-bool regex_ok(std::string_view pattern) { return !pattern.empty() && !compose::regex::Pattern::compile(pattern); }
+bool regex_ok(std::string_view pattern) { return compose::regex::Pattern::compile(pattern) != nullptr; }
+
+std::optional<std::string> regex_refusal(std::string_view pattern) {
+    if (regex_ok(pattern)) return std::nullopt;
+    // The same flags as the GREP styles' reader: the text of the reason it refuses.
+    auto built = compose::regex::Pattern::build(pattern, {});
+    return built ? std::string("invalid pattern") : built.error();
+}
 
 bool begin_grid(const char* id, int columns) {
     ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(4, 3));

@@ -50,9 +50,11 @@ void translated_combo(Dialog& dialog, std::string_view key, std::span<const Opti
 void style_combo(const BrivaneApp& app, Dialog& dialog, std::string_view key, bool character_styles);
 // The options `style_combo` offers.
 std::vector<Option> style_options(const BrivaneApp& app, bool character_styles);
-// True when `pattern` is not empty and the regular-expression engine refuses it: what the GREP
-// editors mark in red.
+// True when the engine's reader of GREP patterns takes `pattern` (the empty one too); the GREP
+// editors mark the others in red.
 bool regex_ok(std::string_view pattern);
+// Why that reader refuses `pattern`, or nothing when it takes it.
+std::optional<std::string> regex_refusal(std::string_view pattern);
 
 // A grid of `columns` columns, 8 points between columns and 6 between rows: `cell` moves to the
 // next cell, wrapping to the next row (the first call goes to the first cell); `end_grid` only

@@ -137,7 +137,7 @@ void text_body(BrivaneApp& app, Dialog& dialog) {
 
 bool object_mode(const Dialog& dialog) { return dialog.b("objectMode"); }
 
-bool bad_pattern(const Dialog& dialog) { return dialog.b("grep") && regex_ok(dialog.s("find")); }
+bool bad_pattern(const Dialog& dialog) { return dialog.b("grep") && !regex_ok(dialog.s("find")); }
 
 json::Value search_args(const Dialog& d) {
     return {{"find", d.s("find")},           {"change", d.s("change")},       {"grep", d.b("grep")},

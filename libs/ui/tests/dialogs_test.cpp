@@ -188,9 +188,24 @@ TEST(DialogRecord, OkStepReaders) {
 // ---- widgets and presets
 
 TEST(DialogFields, PatternCheckAndStyleLists) {
-    EXPECT_FALSE(dialogs::regex_ok(""));
-    EXPECT_FALSE(dialogs::regex_ok("a+"));
-    EXPECT_TRUE(dialogs::regex_ok("("));
+    // What the GREP styles' reader answers, and why it refuses.
+    const struct {
+        std::string pattern;
+        bool ok;
+        std::string refusal;
+    } patterns[] = {
+        {"", true, ""},
+        {"a+", true, ""},
+        {"\\d{2,}", true, ""},
+        {"(", false, "missing closing parenthesis"},
+        {"(?=a)b", false,
+         "look-around, back-references, recursion, callouts, control verbs, \\K, atomic groups and possessive "
+         "quantifiers are not supported"},
+    };
+    for (const auto& p : patterns) {
+        EXPECT_EQ(dialogs::regex_ok(p.pattern), p.ok) << p.pattern;
+        EXPECT_EQ(dialogs::regex_refusal(p.pattern).value_or(""), p.refusal) << p.pattern;
+    }
 
     const auto values = [](const std::vector<dialogs::Option>& options) {
         std::vector<std::string> out;

@@ -150,6 +150,21 @@ TEST(PsoConfirm, RenameSizeAndTagLandRefusalsReopen) {
         ASSERT_TRUE(app.ui_state.open_dialog);
         EXPECT_EQ(app.ui_state.open_dialog->fields, d.fields);
     }
+    // A GREP style whose pattern the engine can't read: refused with the reason, nothing sent,
+    // the dialog back with what was typed.
+    {
+        const auto before = app.session.active_state()->doc;
+        const Value grep =
+            Value::array({{{"style", "Heading"}, {"pattern", "\\d+"}}, {{"style", "Heading"}, {"pattern", "(a"}}});
+        opened(Value{{"name", "Body"}, {"c.size", 30}, {"p.grepStyles", grep}});
+        const auto result = dialogs::confirm(app);
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error(), "GREP style `(a`: missing closing parenthesis");
+        EXPECT_EQ(app.ui_state.status_text, result.error());
+        EXPECT_EQ(app.session.active_state()->doc, before);
+        ASSERT_TRUE(app.ui_state.open_dialog);
+        EXPECT_EQ(app.ui_state.open_dialog->fields.at("p.grepStyles"), grep);
+    }
     // Renamed, 14 pt, tagged under the new name.
     opened(Value{{"name", "Body"}, {"rename", "Body Large"}, {"c.size", 14}, {"x.tag", "h3"}, {"x.class", "lead"}});
     ASSERT_TRUE(dialogs::confirm(app));

@@ -5,6 +5,7 @@
 
 #include "ui/app.h"
 #include "ui/dialogs/dialog.h"
+#include "ui/dialogs/fields.h"
 #include "ui/i18n.h"
 #include "ui/panels/character.h"
 #include "ui/widgets.h"
@@ -64,6 +65,15 @@ Confirmed confirm_paragraph_style_options(BrivaneApp& app, const Dialog& d) {
         app.ui_state.open_dialog = d;
         return std::unexpected(*why);
     }
+    // A GREP style the engine could not read would style nothing: refused before anything is sent.
+    if (const auto found = d.fields.find("p.grepStyles"); found != d.fields.end() && found->second.is_array())
+        for (const json::Value& entry : found->second) {
+            const json::Value* pattern = entry.is_object() && entry.contains("pattern") ? &entry["pattern"] : nullptr;
+            if (!pattern || !pattern->is_string()) continue;
+            const std::string text = pattern->get<std::string>();
+            if (auto why = regex_refusal(text))
+                return kept_on_failure(app, d, std::unexpected(fmt::format("GREP style `{}`: {}", text, *why)));
+        }
     ParagraphStyleCommands commands = paragraph_style_commands(d);
     Confirmed edited = app.run("style.paragraph.edit", std::move(commands.edit));
     if (!edited) {

@@ -180,7 +180,7 @@ void grep_row(json::Value& entry, std::size_t position, std::span<const std::str
     ImGui::SameLine();
     ImGui::PushID(static_cast<int>(position));
     const std::string pattern = text_member(entry, "pattern");
-    text_member_field(entry, "pattern", "gs_pattern", 150, regex_ok(pattern), edit);
+    text_member_field(entry, "pattern", "gs_pattern", 150, !regex_ok(pattern), edit);
     ImGui::PopID();
     ImGui::SameLine();
     remove_button(position, edit);
