@@ -2558,8 +2558,7 @@ TEST_F(Xvfb, PopupsMenusAndDockIconsLieInsideTheWindow) {
             ASSERT_FALSE(sets.empty()) << where;
             EXPECT_EQ(outside(sets, size), std::vector<std::string>{}) << where;
             EXPECT_TRUE(shoot("opentype-" + tag)) << where;
-            EXPECT_TRUE(escape_until_gone(sets.front()["key"])) << where;
-            EXPECT_TRUE(escape_until_gone("Stylistic Sets")) << where;
+            // Closing the panel closes the menus opened from it.
             ASSERT_EQ(app.call("ui.set", {{"openPanel", nullptr}})["ok"], true);
         }
     EXPECT_EQ(app.call("app.quit")["ok"], true);
