@@ -1,24 +1,100 @@
 #include "engine/error.h"
 
+#include <optional>
+
 #include <fmt/format.h>
 
 #include "doc/ids.h"
 
 namespace brivane::engine {
 
+namespace {
+
+// The fixed openings of the kinds that name their command, and how they are told for people:
+// `said` in their place, or `alone` when nothing follows them.
+struct Opening {
+    std::string_view open, close, said, alone;
+};
+constexpr Opening UNAVAILABLE{"command `", "` is not available right now: ", "", "This can't be done right now"};
+constexpr Opening BAD_PARAMS{"invalid parameters for `", "`: ", "", "These values were refused"};
+constexpr Opening INTERNAL{"internal error in `", "` (the document was kept as it was): ",
+                           "Something went wrong (the document was kept as it was): ",
+                           "Something went wrong (the document was kept as it was)"};
+constexpr Opening OPENINGS[] = {UNAVAILABLE, BAD_PARAMS, INTERNAL};
+constexpr std::string_view NO_DOCUMENT = "no active document";
+constexpr std::string_view UNKNOWN = "unknown command `";
+constexpr std::string_view NO_DOCUMENT_SAID = "No document is open";
+
+std::string opened(const Opening& o, std::string_view command, std::string_view detail) {
+    return fmt::format("{}{}{}{}", o.open, command, o.close, detail);
+}
+
+bool id_char(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
+           c == '-' || c == ':';
+}
+
+// A capital for a text that begins with a plain lower-case word ("select a frame"); a first
+// word with other signs (a file name, "lp:") is left as it is.
+void capitalise(std::string& s) {
+    const std::string_view first = std::string_view(s).substr(0, s.find(' '));
+    const bool plain = !first.empty() && first.find_first_not_of(
+                                             "abcdefghijklmnopqrstuvwxyz"
+                                             "ABCDEFGHIJKLMNOPQRSTUVWXYZ'-") == std::string_view::npos;
+    if (plain && s[0] >= 'a' && s[0] <= 'z') s[0] = static_cast<char>(s[0] - 'a' + 'A');
+}
+
+// Leaves out one opening at `at` when one stands there; where the text goes on.
+std::optional<std::size_t> tell_at(std::string& s, std::size_t at, const Opening& o) {
+    const std::size_t begin = at + o.open.size();
+    std::size_t end = begin;
+    while (end < s.size() && id_char(s[end])) ++end;
+    if (end == begin || s.compare(end, o.close.size(), o.close) != 0) return std::nullopt;
+    const std::size_t rest = end + o.close.size();
+    const std::string_view said = rest == s.size() ? o.alone : o.said;
+    s.replace(at, rest - at, said);
+    return at + said.size();
+}
+
+}  // namespace
+
 EngineError EngineError::from(const doc::DocError& e) { return doc(e.message()); }
 
 std::string EngineError::message() const {
     switch (kind_) {
-        case Kind::UnknownCommand: return fmt::format("unknown command `{}`", command_);
-        case Kind::Unavailable: return fmt::format("command `{}` is not available right now: {}", command_, detail_);
-        case Kind::BadParams: return fmt::format("invalid parameters for `{}`: {}", command_, detail_);
-        case Kind::NoDocument: return "no active document";
+        case Kind::UnknownCommand: return fmt::format("{}{}`", UNKNOWN, command_);
+        case Kind::Unavailable: return opened(UNAVAILABLE, command_, detail_);
+        case Kind::BadParams: return opened(BAD_PARAMS, command_, detail_);
+        case Kind::NoDocument: return std::string(NO_DOCUMENT);
         case Kind::Doc: return detail_;
-        case Kind::Internal:
-            return fmt::format("internal error in `{}` (the document was kept as it was): {}", command_, detail_);
+        case Kind::Internal: return opened(INTERNAL, command_, detail_);
     }
     return detail_;
+}
+
+std::string EngineError::sentence() const { return as_sentence(message()); }
+
+std::string told(std::string_view text) {
+    if (text == NO_DOCUMENT) return std::string(NO_DOCUMENT_SAID);
+    std::string s(text);
+    bool from_start = false;
+    // A detail may hold another command's message: each opening is told where it stands.
+    for (const Opening& o : OPENINGS) {
+        std::size_t at = s.find(o.open);
+        while (at != std::string::npos) {
+            const auto next = tell_at(s, at, o);
+            if (next && at == 0) from_start = true;
+            at = s.find(o.open, next ? *next : at + 1);
+        }
+    }
+    if (from_start) capitalise(s);
+    return s;
+}
+
+std::string as_sentence(std::string_view text) {
+    std::string s = told(text);
+    if (!s.starts_with(UNKNOWN)) capitalise(s);
+    return s;
 }
 
 }  // namespace brivane::engine

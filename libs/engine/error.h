@@ -40,6 +40,9 @@ public:
     const std::string& detail() const { return detail_; }
     // The fixed text of the kind.
     std::string message() const;
+    // The same error told for people, as the interface shows it: no command names and no fixed
+    // openings ("Nothing to redo" for `edit.redo`'s "nothing to redo"): `as_sentence(message())`.
+    std::string sentence() const;
 
     bool operator==(const EngineError&) const = default;
 
@@ -53,6 +56,16 @@ private:
 };
 
 inline std::string to_string(const EngineError& e) { return e.message(); }
+
+// A text that holds engine error messages (passed on as text, perhaps after a prefix of the
+// caller's), told for people: each fixed opening that names a command ("command `x` is not
+// available right now: ", "invalid parameters for `x`: ", "internal error in `x` …: ") is left
+// out or said in words, and what follows an opening the text began with begins with a capital.
+// "unknown command `x`", which only automation can cause, stays as it is.
+std::string told(std::string_view text);
+// `told`, and a text that begins with a plain lower-case word ("select a frame") begins with a
+// capital; a first word with other signs (a file name, "lp:") is left as it is.
+std::string as_sentence(std::string_view text);
 
 template <class T>
 using EngineResult = std::expected<T, EngineError>;

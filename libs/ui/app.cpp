@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "engine/cmd/spec.h"
 #include "engine/recovery.h"
 #include "ui/actions/run_ui.h"
 #include "ui/canvas/view.h"
@@ -47,15 +48,76 @@ BrivaneApp::BrivaneApp(engine::Session s, Services host) : session(std::move(s))
 
 std::expected<json::Value, std::string> BrivaneApp::run(std::string_view id, json::Value args) {
     if (on_run) on_run(id, args);
-    if (auto answer = actions::run_ui(*this, id, args)) return std::move(*answer);
+    const std::uint64_t said = status_serial;
+    if (auto answer = actions::run_ui(*this, id, args)) {
+        // A refusal of the interface's own is shown like the engine's, unless the action said
+        // something itself (a cancelled pick says so; a nested engine command already did).
+        if (!*answer && status_serial == said) refuse(answer->error());
+        return std::move(*answer);
+    }
     auto result = session.execute(id, args);
+    if (result) {
+        const engine::cmd::CommandSpec* spec = engine::cmd::find_command(id);
+        if (spec && (spec->logged || spec->edits)) succeeded();
+    }
     after_engine();
     if (!result) {
         std::string text = result.error().message();
-        status(text);
+        refuse(text);
         return std::unexpected(std::move(text));
     }
     return std::move(*result);
+}
+
+namespace app_status {
+
+// The active document as the status rules see it: its uid and change counter, (0, 0) without one.
+std::pair<std::uint64_t, std::uint64_t> mark(const engine::Session& session) {
+    const engine::DocState* state = session.active_state();
+    return state ? std::pair{state->uid, state->version} : std::pair<std::uint64_t, std::uint64_t>{0, 0};
+}
+
+}  // namespace app_status
+
+void BrivaneApp::set_status(std::string text, StatusKind kind, std::vector<std::string> details) {
+    ui_state.status_text = std::move(text);
+    ui_state.status_kind = kind;
+    ui_state.status_details = std::move(details);
+    ++status_serial;
+    if (kind != StatusKind::Note) status_mark = app_status::mark(session);
+}
+
+void BrivaneApp::status(std::string text) {
+    // A caller that shows the road's refusal again, or names itself before it ("Table: …"),
+    // still shows that refusal, told as the road told it.
+    if (ui_state.status_kind == StatusKind::Refusal && !refused_raw.empty())
+        if (const std::size_t at = text.find(refused_raw); at != std::string::npos) {
+            text.replace(at, refused_raw.size(), ui_state.status_text);
+            return set_status(engine::told(text), StatusKind::Refusal);
+        }
+    set_status(engine::told(text), StatusKind::Note);
+}
+
+void BrivaneApp::refuse(std::string text) {
+    std::string shown = engine::as_sentence(text);
+    refused_raw = std::move(text);
+    set_status(std::move(shown), StatusKind::Refusal);
+}
+
+void BrivaneApp::cancelled(std::string text) { set_status(std::move(text), StatusKind::Cancel); }
+
+void BrivaneApp::report(std::string text, std::vector<std::string> details) {
+    set_status(std::move(text), StatusKind::Note, std::move(details));
+}
+
+void BrivaneApp::succeeded() {
+    if (ui_state.status_kind == StatusKind::Note) return;
+    refused_raw.clear();
+    set_status(std::string(), StatusKind::Note);
+}
+
+void BrivaneApp::follow_status() {
+    if (ui_state.status_kind != StatusKind::Note && app_status::mark(session) != status_mark) succeeded();
 }
 
 void BrivaneApp::after_engine() {
@@ -278,6 +340,8 @@ void BrivaneApp::logic(Frame& frame) {
         injected_drops.clear();
     }
     if (!frame.dropped.empty()) open_dropped(frame.dropped);
+    // A refusal or cancellation shown goes once the document has changed since.
+    follow_status();
 }
 
 void BrivaneApp::queue_screenshot(std::promise<json::Value> reply, std::optional<std::string> path) {

@@ -272,14 +272,31 @@ public:
     // The wall clock of the screenshot deadlines; tests replace it.
     std::function<double()> clock = &now_ms;
 
-    // The one road to the engine: interface-only actions first, then the engine. An engine
-    // error becomes the status text and the error result; an interface-only action's answer
-    // passes unchanged.
+    // The one road to the engine: interface-only actions first, then the engine. Every error,
+    // the engine's or an interface-only action's, is the error result unchanged and is shown in
+    // the status bar as a refusal (an action that set a status text of its own keeps it); a
+    // logged engine command's success clears a refusal or cancellation shown before.
     std::expected<json::Value, std::string> run(std::string_view id, json::Value args);
     // Carries out the interface requests the engine queued, then makes sure the active document
     // has its pane-0 view.
     void after_engine();
-    void status(std::string text) { ui_state.status_text = std::move(text); }
+    // The status text. `status` shows a note of what was done, told for people (an engine
+    // message in it loses its command name); a text that restates the refusal shown (a panel's
+    // name before it) stays that refusal. `refuse` shows a refusal as a sentence, `cancelled` a
+    // cancellation: both go at the next success (a logged command through `run`, or a change of
+    // the active document by any road). `report` shows a note with the full list behind it (an
+    // export's warnings), which a click on the status text opens.
+    void status(std::string text);
+    void refuse(std::string text);
+    void cancelled(std::string text);
+    void report(std::string text, std::vector<std::string> details);
+    // Something succeeded since: a refusal or a cancellation shown goes.
+    void succeeded();
+    // Clears a refusal or a cancellation once the active document changed (another document, or
+    // an edit by any road: the canvas, a panel, the engine); called every frame.
+    void follow_status();
+    // How many status texts were set: a caller tells whether a step set its own.
+    std::uint64_t status_serial = 0;
     // Selects a canvas tool; an engine error has already reached the status text.
     void select_tool(std::string_view id);
     // Makes pane 0 or 1 current.
@@ -354,6 +371,12 @@ public:
     std::optional<double> next_recovery_time() const;
     // The recovery interval in seconds: `recoveryMinutes`, at least a tenth of a minute.
     double recovery_interval() const;
+
+    // The refusal shown, as it was given (an engine message), and the active document (its uid
+    // and change counter) when a refusal or cancellation was shown.
+    std::string refused_raw;
+    std::pair<std::uint64_t, std::uint64_t> status_mark{0, 0};
+    void set_status(std::string text, StatusKind kind, std::vector<std::string> details = {});
 
     // A "ui.screenshot" request: numbered, waits its frames, answered by its capture or expiry.
     void queue_screenshot(std::promise<json::Value> reply, std::optional<std::string> path);

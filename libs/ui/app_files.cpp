@@ -66,8 +66,8 @@ std::expected<json::Value, std::string> BrivaneApp::pick_and_open(std::string_vi
     return pick({PickMode::Open, std::string(kind), ""},
                 [kind = std::string(kind)](BrivaneApp& app, Picked paths) -> std::expected<json::Value, std::string> {
                     if (paths.empty()) {
-                        app.status(kind == "place" ? "Place cancelled: no file was chosen"
-                                                   : "Open cancelled: no file was chosen");
+                        app.cancelled(kind == "place" ? "Place cancelled: no file was chosen"
+                                                      : "Open cancelled: no file was chosen");
                         return app_files::null_value();
                     }
                     return app.open_picked_path(kind, paths.front());

@@ -38,7 +38,7 @@ void cancel(BrivaneApp& app, bool say) {
     if (!app.closing) return;
     const bool quitting = app.closing->quit;
     app.closing.reset();
-    if (say) app.status(std::string(quitting ? QUIT_CANCELLED : CLOSE_CANCELLED));
+    if (say) app.cancelled(std::string(quitting ? QUIT_CANCELLED : CLOSE_CANCELLED));
 }
 
 // Goes on with the documents left: closes each one without changes, stops at the first with

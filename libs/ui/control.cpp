@@ -331,6 +331,8 @@ json::Value inspect(const BrivaneApp& app) {
         const std::size_t in_frame = std::max<std::size_t>(app.input_in_frame, app.input_held ? 1 : 0);
         out["pendingInput"] = app.input_queue.size() + in_frame + app.injected_drops.size();
         out["status"] = app.ui_state.status_text;
+        // The list behind the status text (an export's warnings), which a click on it opens.
+        out["statusDetails"] = app.ui_state.status_details;
         // The picker waiting for the user: how it asks ("open", "openSeveral", "save", "folder"),
         // the kind of file and the suggested name, and whether it is the in-window dialog.
         if (app.pending_pick) {

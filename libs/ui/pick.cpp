@@ -239,9 +239,9 @@ void BrivaneApp::finish_pick(Picked answer) {
     pending_pick.reset();
     if (!done || !done->then) return;
     // An error becomes the status text, unless the step said something itself.
-    const std::string said = ui_state.status_text;
+    const std::uint64_t said = status_serial;
     auto result = done->then(*this, std::move(answer));
-    if (!result && ui_state.status_text == said) status(result.error());
+    if (!result && status_serial == said) refuse(result.error());
 }
 
 }  // namespace brivane::ui

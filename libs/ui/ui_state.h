@@ -31,6 +31,10 @@ namespace brivane::ui {
 
 // The canvas's screen mode; in "presentation" the window shows no bars, tabs or panels.
 enum class ScreenMode : std::uint8_t { normal, preview, bleed, slug, presentation };
+
+// What the status text is: a note of what was done, which stays until another text replaces it;
+// a refusal or a cancellation, which the next success clears.
+enum class StatusKind : std::uint8_t { Note, Refusal, Cancel };
 BV_ENUM_NAMES(ScreenMode, "normal", "preview", "bleed", "slug", "presentation")
 
 // Lists of pairs written as two-element arrays: [name, text] and [panel id, [x, y]].
@@ -144,6 +148,8 @@ struct UiState {
     // ---- runtime only
     std::optional<std::uint8_t> tool_flyout;  // the tool group whose flyout is open
     std::string status_text;
+    StatusKind status_kind = StatusKind::Note;
+    std::vector<std::string> status_details;  // the full list behind the text (an export's warnings)
     std::optional<std::string> idml_notice;
     std::optional<Dialog> open_dialog;
     std::optional<std::string> palette_query;  // present while the palette is open

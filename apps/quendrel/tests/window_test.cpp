@@ -31,9 +31,11 @@
 #include "program.h"
 #include "ui/app.h"
 #include "ui/chrome/dock.h"
+#include "ui/chrome/status_bar.h"
 #include "ui/closing.h"
 #include "ui/credits.h"
 #include "ui/dialogs/file_dialog.h"
+#include "ui/dialogs/print.h"
 #include "ui/kit/platform.h"
 #include "ui/theme.h"
 
@@ -1438,7 +1440,7 @@ TEST_F(Xvfb, GoToPageAndFindChangeInTheWindow) {
     EXPECT_EQ(dialog()["id"], "goToPage");
     ASSERT_EQ(app.call("ui.dialog.set", {{"field", "page"}, {"value", "99"}})["ok"], true);
     ASSERT_TRUE(real.click("  OK  "));
-    ASSERT_TRUE(eventually([&] { return inspect()["status"] == "no page \"99\""; })) << inspect()["status"];
+    ASSERT_TRUE(eventually([&] { return inspect()["status"] == "No page \"99\""; })) << inspect()["status"];
     EXPECT_EQ(dialog()["id"], "goToPage");  // kept, with what was typed
     EXPECT_EQ(dialog()["fields"]["page"], "99");
     ASSERT_EQ(app.call("ui.dialog.cancel")["ok"], true);
@@ -2563,6 +2565,104 @@ TEST_F(Xvfb, PopupsMenusAndDockIconsLieInsideTheWindow) {
         }
     EXPECT_EQ(app.call("app.quit")["ok"], true);
     EXPECT_EQ(app.wait(), 0);
+}
+
+// ---- the status bar
+
+// The status text as the window drew it, in the interface language; empty when none is drawn.
+std::string shown_status(Program& app) {
+    const Value w = app.test_widget(brivane::ui::chrome::STATUS_KEY);
+    return w.is_object() ? w["text"].get<std::string>() : std::string();
+}
+
+// In the window, with real keys and clicks, in French (the default) and English, without a print
+// server: Ctrl+Shift+Z with nothing to redo says so as a sentence, and a real Delete of the
+// selected frame clears it; Object › Object Layer Options… on a rectangle says why it cannot
+// open; File › Export PDF… says what it wrote; a PDF/A export counts its warnings and a click on
+// the status text lists them; Ctrl+P opens Print, which says there is no printer, OK is refused in
+// words, and the dialog's Export PDF… writes the PDF. No text the user reads names a command.
+TEST_F(Xvfb, StatusBarTellsWhatHappened) {
+    for (const std::string language : {"fr", ""}) {
+        SCOPED_TRACE(language);
+        const bool fr = !language.empty();
+        std::vector<std::string> env = window_env();
+        env.push_back("CUPS_SERVER=" + (home_ / "no-print-server.sock").string());
+        Program app(home_, env);
+        ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
+        RealClicks real(app, [this](const std::string& c) { return tool(c); });
+        app.ok("ui.set", {{"language", language}});
+        app.command("file.new", {{"width", 300}, {"height", 200}, {"pages", 2}, {"facingPages", false}});
+        const auto status = [&] { return app.ok("ui.inspect")["status"].get<std::string>(); };
+        const auto shows = [&](const std::string& text) {
+            return eventually([&] { return shown_status(app) == text; });
+        };
+        const auto no_command_names = [&] {
+            EXPECT_EQ(status().find('`'), std::string::npos) << status();
+            EXPECT_EQ(shown_status(app).find('`'), std::string::npos) << shown_status(app);
+        };
+
+        // A refusal of the engine, then a real edit that clears it.
+        app.command("frame.create", {{"rect", {20, 20, 120, 120}}});
+        ASSERT_TRUE(app.drawn_widget(brivane::ui::TEST_FIELD).is_object());
+        ASSERT_TRUE(tool("xdotool keydown ctrl keydown shift key z keyup shift keyup ctrl").first);
+        ASSERT_TRUE(shows(fr ? "Rien à rétablir" : "Nothing to redo")) << status() << " / " << shown_status(app);
+        EXPECT_EQ(status(), "Nothing to redo");
+        no_command_names();
+        ASSERT_TRUE(tool("xdotool key Delete").first);
+        ASSERT_TRUE(eventually([&] { return status().empty(); })) << status();
+        EXPECT_TRUE(shows(""));
+
+        // A refusal of the interface's own, from the menu.
+        app.command("frame.create", {{"rect", {20, 20, 120, 120}}});
+        ASSERT_TRUE(real.click("Object"));
+        ASSERT_TRUE(real.click("Object Layer Options\u2026"));
+        ASSERT_TRUE(shows(fr ? "Ce n'est pas un PDF importé" : "Not a placed PDF")) << status();
+        no_command_names();
+
+        // File › Export PDF… says what it wrote.
+        const fs::path pdf = home_ / "booklet.pdf";
+        ASSERT_EQ(app.call("test.pick", {{"path", pdf.string()}})["ok"], true);
+        ASSERT_TRUE(real.file_menu("Export PDF\u2026"));
+        ASSERT_TRUE(shows(fr ? "Exporté : booklet.pdf (2 pages)" : "Exported booklet.pdf (2 pages)")) << status();
+        EXPECT_TRUE(fs::exists(pdf));
+
+        // A PDF/A export's warnings: counted, and listed by a click on the status text.
+        const Value exported = app.command("app.exportPdf", {{"path", pdf.string()}, {"standard", "a2b"}});
+        ASSERT_TRUE(exported["warnings"].is_array() && !exported["warnings"].empty()) << exported.dump();
+        const std::string first = exported["warnings"][0];
+        ASSERT_TRUE(eventually([&] {
+            const Value w = app.test_widget(brivane::ui::chrome::STATUS_KEY);
+            return w.is_object() && w["kind"] == "statusButton";
+        })) << app.call("test.widgets").dump();
+        EXPECT_NE(shown_status(app).find(fr ? "cliquez pour les voir" : "click to see them"), std::string::npos)
+            << shown_status(app);
+        EXPECT_EQ(app.ok("ui.inspect")["statusDetails"].size(), exported["warnings"].size());
+        ASSERT_TRUE(real.click(std::string(brivane::ui::chrome::STATUS_KEY)));
+        ASSERT_TRUE(app.drawn_widget(first).is_object()) << app.call("test.widgets").dump();
+        EXPECT_TRUE(window_shot(app, home_ / fmt::format("status-warnings-{}.png", fr ? "fr" : "en")));
+        ASSERT_TRUE(tool("xdotool key Escape").first);
+
+        // Print (a real Ctrl+P) without a print server: no printer, OK refused in words, Export PDF…
+        // instead.
+        ASSERT_TRUE(tool("xdotool keydown ctrl key p keyup ctrl").first);
+        ASSERT_TRUE(app.drawn_widget(brivane::ui::dialogs::NO_PRINTER).is_object()) << app.call("test.widgets").dump();
+        EXPECT_FALSE(app.test_widget("System default").is_object());
+        EXPECT_TRUE(window_shot(app, home_ / fmt::format("print-no-printer-{}.png", fr ? "fr" : "en")));
+        ASSERT_TRUE(real.click("  OK  "));
+        ASSERT_TRUE(shows(fr ? "Il n'y a aucune imprimante : exportez plutôt un PDF"
+                             : "There is no printer to print to: export a PDF instead"))
+            << status();
+        ASSERT_TRUE(app.ok("ui.inspect")["dialog"].is_object());
+        const fs::path printed = home_ / "print.pdf";
+        ASSERT_EQ(app.call("test.pick", {{"path", printed.string()}})["ok"], true);
+        ASSERT_TRUE(real.click("Export PDF\u2026"));
+        ASSERT_TRUE(shows(fr ? "Exporté : print.pdf (2 pages)" : "Exported print.pdf (2 pages)")) << status();
+        EXPECT_TRUE(fs::exists(printed));
+        EXPECT_TRUE(app.ok("ui.inspect")["dialog"].is_null());
+        no_command_names();
+        EXPECT_EQ(app.call("app.quit")["ok"], true);
+        EXPECT_EQ(app.wait(), 0);
+    }
 }
 
 }  // namespace

@@ -29,6 +29,40 @@ TEST(EngineError, Texts) {
     for (const auto& [error, text] : cases) EXPECT_EQ(to_string(error), text);
 }
 
+// What the interface shows: the same errors with no command names, as sentences, also when the
+// message travels as text behind a caller's prefix or inside another command's message.
+TEST(EngineError, ToldForPeople) {
+    const std::pair<EngineError, const char*> errors[] = {
+        {EngineError::unavailable("edit.redo", "nothing to redo"), "Nothing to redo"},
+        {EngineError::unavailable("a.b", ""), "This can't be done right now"},
+        {EngineError::bad_params("file.exportPdf", "page 5 does not exist"), "Page 5 does not exist"},
+        {EngineError::bad_params("a.b", "`rect` out of range"), "`rect` out of range"},
+        {EngineError::bad_params("file.print", ""), "These values were refused"},
+        {EngineError::no_document(), "No document is open"},
+        {EngineError::doc("no such item i7"), "No such item i7"},
+        {EngineError::doc("booklet.qdrl: not a document"), "booklet.qdrl: not a document"},
+        {EngineError::internal("a.b", "boom"), "Something went wrong (the document was kept as it was): boom"},
+        {EngineError::unknown_command("a.b"), "unknown command `a.b`"},
+    };
+    for (const auto& [error, said] : errors) {
+        EXPECT_EQ(error.sentence(), said) << error.message();
+        EXPECT_EQ(as_sentence(error.message()), said) << error.message();
+    }
+    const std::pair<const char*, const char*> texts[] = {
+        {"Table: command `table.x` is not available right now: nothing selected", "Table: nothing selected"},
+        {"invalid parameters for `file.print`: invalid parameters for `file.exportPdf`: bad page range `x`",
+         "Bad page range `x`"},
+        {"command `a.b` is not available right now: internal error in `c.d` (the document was kept as it was): e",
+         "Something went wrong (the document was kept as it was): e"},
+        {"kept", "kept"},
+        {"lp: Error - No default destination.", "lp: Error - No default destination."},
+        {"a `command ` is not a command", "a `command ` is not a command"},
+    };
+    for (const auto& [text, said] : texts) EXPECT_EQ(told(text), said) << text;
+    EXPECT_EQ(as_sentence("select a text frame"), "Select a text frame");
+    EXPECT_EQ(as_sentence("it's locked"), "It's locked");
+}
+
 json::Value ok(Session&, const json::Value&) { return json::Value::object(); }
 
 const CommandSpec ROWS[] = {

@@ -8,12 +8,15 @@
 #include <nlohmann/json.hpp>
 
 #include "compose/cache.h"
+#include "engine/error.h"
 #include "engine/layout.h"
 #include "format/base64.h"
 #include "render/renderer.h"
 #include "ui/app.h"
 #include "ui/canvas/view.h"
+#include "ui/i18n.h"
 #include "ui/indesign.h"
+#include "ui/quendrel/links.h"
 #include "ui/quendrel/toc.h"
 
 namespace brivane::ui::actions {
@@ -21,6 +24,8 @@ namespace brivane::ui::actions {
 namespace actions_export {
 
 using Bytes = std::vector<std::uint8_t>;
+
+constexpr std::string_view NO_FILE = "the export gave no file: nothing was written";
 
 // Runs `step` with the args' path, else with the path the user picks in a save dialog; a
 // cancelled dialog writes nothing and says so.
@@ -32,11 +37,34 @@ Answer with_path(BrivaneApp& app, const json::Value& args, std::string_view exte
     return app.pick({PickMode::Save, "", suggested, std::string(extension)},
                     [step = std::move(step)](BrivaneApp& app, Picked paths) -> Answer {
         if (paths.empty()) {
-            app.status("Export cancelled: nothing was written");
+            app.cancelled("Export cancelled: nothing was written");
             return json::Value();
         }
         return step(app, paths.front());
     });
+}
+
+// A count in a result: a non-negative integer member; none otherwise.
+std::optional<std::uint64_t> count(const json::Value& result, std::string_view key) { return page_index(result, key); }
+
+// "1 page", "18 pages": the count with its word, in the interface language.
+std::string counted(std::string_view language, std::uint64_t n, std::string_view one, std::string_view many) {
+    if (n == 1) return std::string(i18n::tr(language, one));
+    return fmt::format(fmt::runtime(std::string(i18n::tr(language, many))), n);
+}
+
+// `text` as the status line, with the warnings in `warnings` (texts) counted after it and listed
+// behind it, one click away; the text alone without any.
+void add_warnings(BrivaneApp& app, std::string text, const json::Value& warnings) {
+    std::vector<std::string> list;
+    if (warnings.is_array())
+        for (const json::Value& w : warnings)
+            if (w.is_string()) list.push_back(engine::as_sentence(w.get_ref<const std::string&>()));
+    if (list.empty()) return app.status(std::move(text));
+    const std::string_view lang = app.ui_state.language;
+    text += fmt::format(fmt::runtime(std::string(i18n::tr(lang, " · {}: click to see them"))),
+                        counted(lang, list.size(), "1 warning", "{} warnings"));
+    app.report(std::move(text), std::move(list));
 }
 
 std::expected<void, std::string> write(BrivaneApp& app, const std::string& path, const Bytes& bytes) {
@@ -46,18 +74,27 @@ std::expected<void, std::string> write(BrivaneApp& app, const std::string& path,
 
 // The file an export command answered with: its "text" when `text_ok`, else its "base64".
 // A result that carries neither is a failure: nothing is written.
-std::expected<Bytes, std::string> payload(const json::Value& result, std::string_view command, bool text_ok) {
+std::expected<Bytes, std::string> payload(const json::Value& result, bool text_ok) {
     if (text_ok)
         if (const json::Value* t = member(result, "text"); t && t->is_string()) {
             const std::string& s = t->get_ref<const std::string&>();
             return Bytes(s.begin(), s.end());
         }
     const json::Value* b = member(result, "base64");
-    if (!b || !b->is_string()) return std::unexpected(fmt::format("{}: the export gave no file", command));
+    if (!b || !b->is_string()) return std::unexpected(std::string(NO_FILE));
     return format::base64_decode(b->get_ref<const std::string&>());
 }
 
 }  // namespace actions_export
+
+void say_written(BrivaneApp& app, std::string_view english, std::string_view path, std::optional<std::uint64_t> pages,
+                 const json::Value& warnings) {
+    namespace x = actions_export;
+    const std::string_view lang = app.ui_state.language;
+    std::string text = fmt::format(fmt::runtime(std::string(i18n::tr(lang, english))), quendrel::file_name(path));
+    if (pages) text += fmt::format(" ({})", x::counted(lang, *pages, "1 page", "{} pages"));
+    x::add_warnings(app, std::move(text), warnings);
+}
 
 std::string with_doc_ext(std::string_view name) {
     // An empty name stays a name: the save command says what is missing.
@@ -82,9 +119,10 @@ Answer export_pdf(BrivaneApp& app, const json::Value& args) {
         if (!app.ui_state.flattener.empty() && !options.contains("flatten")) options["flatten"] = app.ui_state.flattener;
         auto result = app.run("file.exportPdf", std::move(options));
         if (!result) return std::unexpected(result.error());
-        auto bytes = x::payload(*result, "file.exportPdf", false);
+        auto bytes = x::payload(*result, false);
         if (!bytes) return std::unexpected(bytes.error());
         if (auto w = x::write(app, path, *bytes); !w) return std::unexpected(w.error());
+        say_written(app, "Exported {}", path, x::count(*result, "pages"), copied(*result, "warnings"));
         return json::Value{{"bytes", bytes->size()},
                            {"pages", copied(*result, "pages")},
                            {"path", path},
@@ -114,6 +152,9 @@ Answer export_png(BrivaneApp& app, const json::Value& args) {
         const x::Bytes png = image->to_png();
         if (png.empty()) return std::unexpected(std::string("PNG encode: failed"));
         if (auto w = x::write(app, path, png); !w) return std::unexpected(w.error());
+        app.status(
+            fmt::format(fmt::runtime(std::string(i18n::tr(app.ui_state.language, "Exported {} ({} × {} pixels)"))),
+                        quendrel::file_name(path), image->width, image->height));
         return json::Value{{"height", image->height}, {"path", path}, {"width", image->width}};
     });
 }
@@ -124,10 +165,12 @@ Answer export_idml(BrivaneApp& app, const json::Value& args) {
     return x::with_path(app, args, "idml", fmt::format("{}.idml", doc_stem(app)), [](BrivaneApp& app, const std::string& path) -> Answer {
         auto result = app.run("file.exportIdml", json::Value::object());
         if (!result) return std::unexpected(result.error());
-        auto bytes = x::payload(*result, "file.exportIdml", false);
+        auto bytes = x::payload(*result, false);
         if (!bytes) return std::unexpected(bytes.error());
         if (auto w = x::write(app, path, *bytes); !w) return std::unexpected(w.error());
         indesign::after_export(app, path);
+        // The notice says what was written; warnings are counted after it and listed behind it.
+        x::add_warnings(app, app.ui_state.status_text, copied(*result, "warnings"));
         return json::Value{{"bytes", bytes->size()}, {"path", path}, {"warnings", copied(*result, "warnings")}};
     });
 }
@@ -143,9 +186,10 @@ Answer export_bytes(BrivaneApp& app, const json::Value& args, std::string_view e
         if (command == "file.exportText") params["format"] = ascii_lowercase(path).ends_with(".txt") ? "txt" : "rtf";
         auto result = app.run(command, std::move(params));
         if (!result) return std::unexpected(result.error());
-        auto bytes = x::payload(*result, command, true);
+        auto bytes = x::payload(*result, true);
         if (!bytes) return std::unexpected(bytes.error());
         if (auto w = x::write(app, path, *bytes); !w) return std::unexpected(w.error());
+        say_written(app, "Exported {}", path, x::count(*result, "pages"), copied(*result, "warnings"));
         return json::Value{{"bytes", bytes->size()}, {"path", path}, {"warnings", copied(*result, "warnings")}};
     });
 }

@@ -3,6 +3,8 @@
 // where the user chose through the host. A null success means the dialog was cancelled (or the
 // host has none): nothing was exported.
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,6 +21,12 @@ Answer export_idml(BrivaneApp& app, const json::Value& args);
 // The shared road of the other exports: `command`, given the args without `path`, answers
 // with "text" or "base64".
 Answer export_bytes(BrivaneApp& app, const json::Value& args, std::string_view extension, std::string_view command);
+// The status line of a file written: `english` ("Exported {}", "Saved {}") filled with the
+// file's name, in the interface language; the pages counted after it when given ("Exported
+// booklet.pdf (18 pages)"); the warnings (texts) counted after that and listed behind the text,
+// one click away.
+void say_written(BrivaneApp& app, std::string_view english, std::string_view path,
+                 std::optional<std::uint64_t> pages = std::nullopt, const json::Value& warnings = json::Value());
 // The program's document extension.
 inline constexpr std::string_view DOC_EXT = "qdrl";
 // Adds the document extension when the path's file name has none.

@@ -11,6 +11,7 @@
 #include "ui/actions/export.h"
 #include "ui/actions/run_ui.h"
 #include "ui/app.h"
+#include "ui/i18n.h"
 
 namespace brivane::ui::actions {
 
@@ -18,8 +19,14 @@ namespace actions_files {
 
 // A pick the user cancelled: the status bar says what did not happen; the answer is null.
 Answer cancelled(BrivaneApp& app, std::string_view what) {
-    app.status(std::string(what));
+    app.cancelled(std::string(what));
     return json::Value();
+}
+
+// A save that succeeded says where it wrote: "Saved booklet.qdrl".
+Answer saved(BrivaneApp& app, std::string_view english, Answer result) {
+    if (result) say_written(app, english, text(*result, "path").value_or(""));
+    return result;
 }
 
 // The first chosen path, for the pickers of one file.
@@ -35,7 +42,7 @@ Answer save_download(BrivaneApp& app) {
     const json::Value* b = member(*result, "base64");
     const auto bytes = format::base64_decode(b && b->is_string() ? b->get_ref<const std::string&>() : std::string());
     app.services.offer_download(name, bytes);
-    return app.run("file.saveAs", {{"path", name}});
+    return saved(app, "Saved {}", app.run("file.saveAs", {{"path", name}}));
 }
 
 Answer save_dialog(BrivaneApp& app, Args) {
@@ -46,10 +53,10 @@ Answer save_dialog(BrivaneApp& app, Args) {
         // Not choosing a file leaves the document unsaved: an error, so that nobody takes it
         // for saved.
         if (paths.empty()) {
-            app.status("Save cancelled: the document was not saved");
+            app.cancelled("Save cancelled: the document was not saved");
             return std::unexpected(std::string("no file was chosen: the document was not saved"));
         }
-        return app.run("file.saveAs", {{"path", with_doc_ext(first(paths))}});
+        return saved(app, "Saved {}", app.run("file.saveAs", {{"path", with_doc_ext(first(paths))}}));
     });
 }
 
@@ -58,7 +65,7 @@ Answer save_copy_dialog(BrivaneApp& app, Args) {
     const std::string suggested = state ? fmt::format("{} copie.{}", doc_stem(app), DOC_EXT) : std::string();
     return app.pick({PickMode::Save, "", suggested, std::string(DOC_EXT)}, [](BrivaneApp& app, Picked paths) -> Answer {
         if (paths.empty()) return cancelled(app, "Save a Copy cancelled: no copy was saved");
-        return app.run("file.saveACopy", {{"path", with_doc_ext(first(paths))}});
+        return saved(app, "Saved a copy as {}", app.run("file.saveACopy", {{"path", with_doc_ext(first(paths))}}));
     });
 }
 
@@ -85,10 +92,11 @@ Answer write_swatches(BrivaneApp& app, const std::string& path) {
     auto result = app.run("swatch.save", json::Value::object());
     if (!result) return std::unexpected(result.error());
     const json::Value* b = member(*result, "base64");
-    if (!b || !b->is_string()) return std::unexpected(std::string("swatch.save: the export gave no file"));
+    if (!b || !b->is_string()) return std::unexpected(std::string("the swatches gave no file: nothing was written"));
     const auto bytes = format::base64_decode(b->get_ref<const std::string&>());
     if (!app.services.write_file) return std::unexpected(std::string("no writer"));
     if (auto w = app.services.write_file(path, bytes); !w) return std::unexpected(w.error());
+    say_written(app, "Saved the swatches in {}", path);
     return json::Value{{"bytes", bytes.size()}, {"path", path}};
 }
 
@@ -109,7 +117,8 @@ Answer package(BrivaneApp& app, Args) {
         if (!result) return result;
         const json::Value* files = member(*result, "files");
         const auto folder = text(*result, "dir").value_or("");
-        app.status(fmt::format("Packaged {} files into {}", files && files->is_array() ? files->size() : 0, folder));
+        app.status(fmt::format(fmt::runtime(std::string(i18n::tr(app.ui_state.language, "Packaged {} files into {}"))),
+                               files && files->is_array() ? files->size() : 0, folder));
         return result;
     });
 }
@@ -138,7 +147,8 @@ Answer place_and_link(BrivaneApp& app, Args) {
 // downloads) goes through the save dialog.
 Answer save(BrivaneApp& app, Args args) {
     const engine::DocState* state = app.session.active_state();
-    if (state && state->path && !app.services.offer_download) return app.run("file.save", json::Value::object());
+    if (state && state->path && !app.services.offer_download)
+        return saved(app, "Saved {}", app.run("file.save", json::Value::object()));
     return save_dialog(app, args);
 }
 

@@ -40,6 +40,35 @@ float text_at(kit::Painter& p, float x, float cy, std::string_view s, kit::Rgba 
     return draw::paint_left(p, x, cy, draw::text(s, false, TEXT, colour));
 }
 
+// The status text at `x`: a refusal in the strong text colour, a note dimmed; the whole text
+// as a tooltip. A text with a list behind it (an export's warnings) opens the list above the
+// bar when clicked.
+void status_text(BrivaneApp& app, kit::Painter& painter, const kit::Rect& bar, float x, const theme::Tokens& t) {
+    const UiState& s = app.ui_state;
+    if (s.status_text.empty()) return;
+    const bool refusal = s.status_kind == StatusKind::Refusal;
+    const kit::GalleyRef g = draw::text(s.status_text, false, TEXT, refusal ? t.text_strong : t.text_dim);
+    const kit::Rect box{x - 3, bar.y0 + 2, std::max(x - 3, std::min(x + draw::width(g) + 3, bar.x1 - 2)), bar.y1 - 2};
+    const kit::Response r = draw::hit("##status_text", box);
+    draw::log(s.status_details.empty() ? "statusText" : "statusButton", STATUS_KEY, kit::shown_text(s.status_text));
+    const bool listed = !s.status_details.empty();
+    if (listed && r.hovered) painter.rect_fill(box, t.hover_bg, 2);
+    draw::paint_left(painter, x, bar.centre().y, g);
+    if (r.hovered && x + draw::width(g) > bar.x1) draw::tooltip(r, s.status_text);
+    if (listed && r.clicked) ImGui::OpenPopup("##status_list");
+    ImGui::SetNextWindowPos(ImVec2(box.x0, bar.y0), ImGuiCond_Always, ImVec2(0, 1));
+    if (kit::begin_popup("##status_list")) {
+        if (kit::begin_scroll_area("##status_lines", 320, 560))
+            for (std::size_t i = 0; i < s.status_details.size(); ++i) {
+                ImGui::PushID(static_cast<int>(i));
+                kit::label(s.status_details[i]);
+                ImGui::PopID();
+            }
+        kit::end_scroll_area();
+        kit::end_popup();
+    }
+}
+
 }  // namespace status_bar_parts
 
 std::string zoom_preset_label(double fraction) {
@@ -146,7 +175,7 @@ void status_bar(BrivaneApp& app, kit::EdgeAreas& area) {
         x += 9 + 4;
         x += status_bar_parts::text_at(painter, x, cy, preflight_label(lang, errors), t.text) + 4 + 12;
     }
-    status_bar_parts::text_at(painter, x, cy, app.ui_state.status_text, t.text_dim);
+    status_bar_parts::status_text(app, painter, bar, x, t);
     painter.line({bar.x0, bar.y0 + 0.5f}, {bar.x1, bar.y0 + 0.5f}, 1, t.bar_border);
     kit::end_area();
 }

@@ -2,7 +2,8 @@
 // The status bar along the bottom of the window. With a document active: the zoom menu (ten
 // presets), the first, previous, next and last page buttons around the page field with its
 // list of pages, the preflight profile, the preflight state and the status text; without one,
-// the status text alone. Page moves are clamped to the document's pages. Also the vertical
+// the status text alone; a status text with a list behind it (an export's warnings) opens the
+// list when clicked. Page moves are clamped to the document's pages. Also the vertical
 // separator and the captioned icon that the control bar places in its rows.
 
 #include <array>
@@ -19,6 +20,9 @@ class BrivaneApp;
 namespace brivane::ui::chrome {
 
 inline constexpr float STATUS_BAR_HEIGHT = 17;
+// The status text's key in the widget log of test runs ("statusText", or "statusButton" when a
+// list is behind it), logged with the text as shown.
+inline constexpr std::string_view STATUS_KEY = "status text";
 inline constexpr std::array<double, 10> ZOOM_PRESETS = {0.05, 0.125, 0.25, 0.5, 0.75, 1, 2, 4, 8, 16};
 
 // "5%", "12.5%" … "1600%".

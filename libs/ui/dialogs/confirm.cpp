@@ -81,10 +81,11 @@ const Row* row(std::string_view id) {
 
 Confirmed kept_on_failure(BrivaneApp& app, const Dialog& dialog, Confirmed result) {
     if (result) return result;
-    app.status(result.error());
+    app.refuse(result.error());
     if (!app.ui_state.open_dialog) {
         Dialog kept = dialog;
-        kept.fields.insert_or_assign("status", result.error());
+        // As the status bar tells it: a sentence, no command names.
+        kept.fields.insert_or_assign("status", app.ui_state.status_text);
         app.ui_state.open_dialog = std::move(kept);
     }
     return result;

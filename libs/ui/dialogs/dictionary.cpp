@@ -50,7 +50,7 @@ void add_exception(BrivaneApp& app, Dialog& dialog) {
     const std::string word(json::utf8::trim(typed));
     if (word.empty()) return;
     if (auto why = word_refusal(word)) {
-        app.status(
+        app.refuse(
             fmt::format(fmt::runtime(std::string(i18n::tr(app.ui_state.language, "User Dictionary: {}"))), *why));
         return;
     }

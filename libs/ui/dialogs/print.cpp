@@ -6,10 +6,12 @@
 #include <imgui.h>
 #include <nlohmann/json.hpp>
 
+#include "engine/error.h"
 #include "ui/app.h"
 #include "ui/dialogs/dialog.h"
 #include "ui/dialogs/fields.h"
 #include "ui/i18n.h"
+#include "ui/kit/widgets.h"
 
 namespace brivane::ui::dialogs {
 
@@ -19,6 +21,12 @@ std::vector<std::string> printer_names(const Dialog& dialog) {
     if (it == dialog.fields.end() || !it->second.is_array()) return names;
     for (const json::Value& p : it->second)
         if (p.is_string()) names.push_back(p.get<std::string>());
+    return names;
+}
+
+std::vector<std::string> offered_printers(const Dialog& dialog) {
+    std::vector<std::string> names = printer_names(dialog);
+    if (const std::string chosen = dialog.s("printer"); names.empty() && !chosen.empty()) names.push_back(chosen);
     return names;
 }
 
@@ -43,24 +51,45 @@ std::string print_sent(std::string_view language, const json::Value& result) {
                        pages ? pages->dump() : std::string("null"), to);
 }
 
+std::string print_refusal(std::string_view language, std::string_view error) {
+    std::string said = engine::as_sentence(error);
+    // The spooler's own answer, after what did not happen.
+    if (said.starts_with("lp: ")) said = fmt::format("{}{}", i18n::tr(language, PRINT_FAILED), said.substr(4));
+    return said;
+}
+
 Confirmed confirm_print(BrivaneApp& app, const Dialog& dialog) {
+    // Export PDF… in place of a printer the system does not have.
+    if (dialog.b("exportPdf")) return app.run("app.exportPdf", json::Value::object());
     // The printer takes up to 999 copies: more is refused, never cut down.
     if (auto copies = typed_whole(dialog, "copies", "Copies:", 1, 1, 999); !copies)
         return kept_on_failure(app, dialog, std::unexpected(copies.error()));
+    if (offered_printers(dialog).empty())
+        return kept_on_failure(app, dialog, std::unexpected(std::string(NO_PRINTER_REFUSAL)));
     Confirmed result = app.run("file.print", print_args(dialog));
-    if (!result) return kept_on_failure(app, dialog, std::move(result));
+    if (!result) {
+        app.refuse(print_refusal(app.ui_state.language, result.error()));
+        return kept_on_failure(app, dialog, std::unexpected(app.ui_state.status_text));
+    }
     app.status(print_sent(app.ui_state.language, *result));
     return result;
 }
 
 void print_dialog(BrivaneApp&, Dialog& dialog) {
-    const std::vector<std::string> names = printer_names(dialog);
+    const std::vector<std::string> names = offered_printers(dialog);
     if (begin_grid("print", 2)) {
         cell();
         label("Printer:");
         cell();
         if (names.empty()) {
-            italic_label("System default");
+            // Nothing to print to (no print server, or none set up): the way to a PDF instead.
+            ImGui::BeginGroup();
+            label(NO_PRINTER);
+            if (kit::button("Export PDF\u2026").clicked) {
+                dialog.fields.insert_or_assign("exportPdf", true);
+                dialog.fields.insert_or_assign("confirm", true);
+            }
+            ImGui::EndGroup();
         } else {
             std::vector<Option> options;
             for (const std::string& n : names) options.push_back({n, n});

@@ -217,9 +217,9 @@ void show(BrivaneApp& app) {
     // An engine error is already the status text; any other error of a confirmation (a page
     // not found) becomes it too rather than going unseen. A dialog without a confirmation only
     // closes.
+    const std::uint64_t said = app.status_serial;
     Confirmed confirmed = confirm(app);
-    if (!confirmed && has_confirmation(id) && app.ui_state.status_text != confirmed.error())
-        app.status(confirmed.error());
+    if (!confirmed && has_confirmation(id) && app.status_serial == said) app.refuse(confirmed.error());
 }
 
 void open_print(BrivaneApp& app) {

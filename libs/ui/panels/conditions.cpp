@@ -90,7 +90,7 @@ void run_action(BrivaneApp& app, const RowAction& a, bool text_selected) {
         (void)app.run("condition.options", {{"name", a.name}, {"visible", a.flag}});
     } else if (a.kind == RowAction::Name) {
         if (!text_selected) {
-            app.status(NO_SELECTION);
+            app.refuse(NO_SELECTION);
             return;
         }
         if (auto done = app.run("condition.apply", {{"name", a.name}, {"on", !a.flag}}); !done)

@@ -132,7 +132,7 @@ void name_field(BrivaneApp& app, std::size_t index, std::string& name, float wid
     if (edit.index != index || (!json::utf8::trim(edit.text).empty() && edit.text != name)) edit = {index, name};
     const kit::TextFieldResponse r = kit::TextField::singleline("Script name").hint("Script name").width(width).show(edit.text);
     if (!r.changed) return;
-    if (json::utf8::trim(edit.text).empty()) app.status("Scripts: a script needs a name that is not only spaces");
+    if (json::utf8::trim(edit.text).empty()) app.refuse("Scripts: a script needs a name that is not only spaces");
     else name = edit.text;
 }
 

@@ -58,7 +58,7 @@ std::expected<json::Value, std::string> folded_confirm(BrivaneApp& app, const Di
                     [test, params = std::move(params)](BrivaneApp& app, Picked paths) mutable
                     -> std::expected<json::Value, std::string> {
         if (paths.empty()) {
-            app.status("Export cancelled: nothing was written");
+            app.cancelled("Export cancelled: nothing was written");
             return json::Value();
         }
         const std::string& path = paths.front();

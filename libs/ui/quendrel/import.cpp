@@ -88,7 +88,7 @@ std::expected<json::Value, std::string> start_import(BrivaneApp& app, bool folde
     if (folder)
         return app.pick({PickMode::Folder, "", ""}, [](BrivaneApp& app, Picked paths) -> std::expected<json::Value, std::string> {
             if (paths.empty()) {
-                app.status("Import cancelled: no folder was chosen");
+                app.cancelled("Import cancelled: no folder was chosen");
                 return json::Value();
             }
             auto images = engine::cmd::quendrel::folder_images(paths.front());
@@ -102,7 +102,7 @@ std::expected<json::Value, std::string> start_import(BrivaneApp& app, bool folde
         });
     return app.pick({PickMode::OpenSeveral, "images", ""}, [](BrivaneApp& app, Picked images) -> std::expected<json::Value, std::string> {
         if (images.empty()) {
-            app.status("Import cancelled: no images were chosen");
+            app.cancelled("Import cancelled: no images were chosen");
             return json::Value();
         }
         sort_naturally(images);

@@ -160,7 +160,7 @@ std::expected<json::Value, std::string> edit_original(BrivaneApp& app, const jso
                         [target = std::move(*target), path, asset, kind](BrivaneApp& app, Picked chosen)
                             -> std::expected<json::Value, std::string> {
                             if (chosen.empty()) {
-                                app.status("No application was chosen: the image was not opened");
+                                app.cancelled("No application was chosen: the image was not opened");
                                 return json::Value();
                             }
                             const std::optional<std::string> application = quendrel_links::remember(app, kind, chosen.front());

@@ -60,7 +60,7 @@ std::expected<json::Value, std::string> export_image_references(BrivaneApp& app)
     return app.pick({PickMode::Save, "", "references-images.tsv"},
                     [refs = std::move(*refs), entries](BrivaneApp& app, Picked paths) -> std::expected<json::Value, std::string> {
                         if (paths.empty()) {
-                            app.status("Export cancelled: nothing was written");
+                            app.cancelled("Export cancelled: nothing was written");
                             return json::Value();
                         }
                         const json::Value* table = refs.contains("table") ? &refs["table"] : nullptr;
@@ -80,7 +80,7 @@ std::expected<json::Value, std::string> import_image_references(BrivaneApp& app)
     return app.pick({PickMode::Open, "imageReferences", ""},
                     [](BrivaneApp& app, Picked paths) -> std::expected<json::Value, std::string> {
                         if (paths.empty()) {
-                            app.status("Import cancelled: no file was chosen");
+                            app.cancelled("Import cancelled: no file was chosen");
                             return json::Value();
                         }
                         return quendrel_references::import_file(app, paths.front());

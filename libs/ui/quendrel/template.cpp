@@ -188,7 +188,7 @@ json::Value template_args(const Dialog& d, const std::string& language) {
 std::expected<json::Value, std::string> template_confirm(BrivaneApp& app, const Dialog& d) {
     // A template makes up to 999 pages: more is refused, never cut down.
     if (auto pages = dialogs::typed_whole(d, "pages", "Pages:", 1, 0, 999); !pages) {
-        app.status(pages.error());
+        app.refuse(pages.error());
         app.ui_state.open_dialog = d;
         return std::unexpected(pages.error());
     }
@@ -202,7 +202,7 @@ std::expected<json::Value, std::string> template_confirm(BrivaneApp& app, const 
     const auto margin = [&](std::size_t i) { return m.is_array() ? m[i].get<double>() : t.margins[i]; };
     if (auto why = widgets::guard::margins_refusal(mm("width", t.width), mm("height", t.height), margin(0), margin(1),
                                                    margin(2), margin(3))) {
-        app.status(*why);
+        app.refuse(*why);
         app.ui_state.open_dialog = d;
         return std::unexpected(*why);
     }

@@ -178,7 +178,7 @@ TEST(ActionsExport, ResultWithoutAFileWritesNothing) {
     // A command whose result carries neither "text" nor "base64".
     const auto r = actions::export_bytes(app, {{"path", "/out/x.bin"}}, "bin", "document.inspect");
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error(), "document.inspect: the export gave no file");
+    EXPECT_EQ(r.error(), "the export gave no file: nothing was written");
     EXPECT_TRUE(host.written.empty());
 }
 

@@ -300,7 +300,7 @@ TEST(ControlBarFrames, WithoutASummaryTheFieldsAreEmptyAndStillSend) {
     ASSERT_EQ(b.runs, (Sent{{"transform.set", {{"rotation", 30.0}}}}));
     const auto refused = b.app.session.execute("transform.set", {{"rotation", 30.0}});
     ASSERT_FALSE(refused);
-    EXPECT_EQ(b.app.ui_state.status_text, refused.error().message());
+    EXPECT_EQ(b.app.ui_state.status_text, refused.error().sentence());
     EXPECT_EQ(b.app.session.active_state()->doc, before) << "the same snapshot";
     b.runs.clear();
     b.select_frame();

@@ -141,7 +141,7 @@ TEST(CommandForm, AFailedRunKeepsWhatWasTypedAndASuccessCloses) {
     ASSERT_TRUE(app.ui_state.open_dialog);
     EXPECT_EQ(app.ui_state.open_dialog->id, "cmd:swatch.create");
     Value kept = typed;
-    kept["status"] = failed.error();
+    kept["status"] = brivane::engine::as_sentence(failed.error());  // told without the command's name
     EXPECT_EQ(app.ui_state.open_dialog->to_value()["fields"], kept);
 
     app.ui_state.open_dialog->fields["color"] = "#336699";

@@ -14,6 +14,7 @@
 #include "color/cms.h"
 #include "doc/document.h"
 #include "doc/new_document.h"
+#include "engine/error.h"
 #include "engine/tests/fixture.h"
 #include "support/dialog_window.h"
 #include "support/driver.h"
@@ -248,10 +249,11 @@ TEST(GeneralDialogs, GoToPageErrorsKeepTheDialog) {
         }
         ASSERT_FALSE(r);
         EXPECT_EQ(r.error(), *c.error);
-        EXPECT_EQ(app.ui_state.status_text, *c.error);
+        // The status bar and the dialog tell it as a sentence.
+        EXPECT_EQ(app.ui_state.status_text, brivane::engine::as_sentence(*c.error));
         ASSERT_TRUE(app.ui_state.open_dialog) << c.fields.dump();
         Dialog expected = d;
-        expected.fields["status"] = *c.error;
+        expected.fields["status"] = brivane::engine::as_sentence(*c.error);
         EXPECT_EQ(*app.ui_state.open_dialog, expected);  // every field as typed, and the status
     }
     // No document: the same error, the dialog back.
@@ -283,9 +285,12 @@ TEST(GeneralDialogs, EngineRefusalsKeepTheDialog) {
         const dialogs::Confirmed r = dialogs::confirm(app);
         ASSERT_FALSE(r) << c.id << ": " << r->dump();
         EXPECT_EQ(ran, std::vector<std::string>{c.command}) << c.id;
-        EXPECT_EQ(app.ui_state.status_text, r.error()) << c.id;
+        // Told as a sentence, with no command name.
+        EXPECT_EQ(app.ui_state.status_text, brivane::engine::as_sentence(r.error())) << c.id;
+        EXPECT_EQ(app.ui_state.status_text.find('`' + std::string(c.command)), std::string::npos) << c.id;
+        EXPECT_EQ(app.ui_state.status_text.find("`file.exportPdf`"), std::string::npos) << c.id;
         ASSERT_TRUE(app.ui_state.open_dialog) << c.id;
-        EXPECT_EQ(app.ui_state.open_dialog->s("status"), r.error()) << c.id;
+        EXPECT_EQ(app.ui_state.open_dialog->s("status"), app.ui_state.status_text) << c.id;
         auto kept = app.ui_state.open_dialog->fields;
         kept.erase("status");
         EXPECT_EQ(kept, d.fields) << c.id;
@@ -465,7 +470,8 @@ TEST(GeneralDialogsWindow, BodiesShowTheirFields) {
         {Dialog::new_("polygonSettings", {{"sides", 6}, {"starInset", 0}}), {"Number of Sides:", "sides", "starInset", "%"}, {}},
         {Dialog::new_("insertTable", Value::object()), {"Table Dimensions", "bodyRows", "columns", "headerRows", "footerRows"}, {}},
         {Dialog::new_("textFrameOptions", Value::object()), {"Number of columns", "gutter", "inset", "Vertical justification"}, {}},
-        {Dialog::new_("print", {{"printers", nullptr}, {"printer", ""}}), {"System default", "copies", "All", "Range:", "pages", "Spreads", "Printer's Marks", "Include Bleed"}, {}},
+        {Dialog::new_("print", {{"printers", nullptr}, {"printer", ""}}), {"No printer is set up on this computer.", "Export PDF\u2026", "copies", "All", "Range:", "pages", "Spreads", "Printer's Marks", "Include Bleed"}, {"System default"}},
+        {Dialog::new_("print", {{"printers", Value::array()}, {"printer", "Office"}}), {"copies"}, {"Export PDF\u2026", "No printer is set up on this computer."}},
         {Dialog::new_("goToPage", {{"status", "no page \"9\""}}), {"no page \"9\""}, {}},
     };
     for (const auto& c : cases) {

@@ -322,7 +322,7 @@ TEST(DialogConfirm, DispatchAndFailures) {
     none.ui_state.open_dialog = with("documentSetup", {{"intent", "print"}});
     const dialogs::Confirmed refused = dialogs::confirm(none);
     ASSERT_FALSE(refused);
-    EXPECT_EQ(none.ui_state.status_text, refused.error());
+    EXPECT_EQ(none.ui_state.status_text, brivane::engine::as_sentence(refused.error()));
     EXPECT_FALSE(none.ui_state.open_dialog);
 }
 

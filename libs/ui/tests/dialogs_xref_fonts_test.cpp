@@ -151,7 +151,7 @@ TEST(XrefDialog, OkWithoutDestinationKeepsTheDialog) {
     const dialogs::Confirmed refused = dialogs::confirm(app);
     ASSERT_FALSE(refused);
     ASSERT_TRUE(app.ui_state.open_dialog);
-    EXPECT_EQ(app.ui_state.open_dialog->s("status"), refused.error());
+    EXPECT_EQ(app.ui_state.open_dialog->s("status"), brivane::engine::as_sentence(refused.error()));
     EXPECT_EQ(app.ui_state.open_dialog->s("target"), x.key(x.first, 2));
     // The anchor: inserted, the dialog closed.
     const std::string format = app.session.active_state()->doc->xrefFormats.front().name;
@@ -323,7 +323,7 @@ TEST(UserDictionaryWindow, AddRemoveAndRefusals) {
     ASSERT_TRUE(w.click("Add"));
     EXPECT_EQ(w.dialog().s("word"), " ~~ ");
     EXPECT_TRUE(w.app.ui_state.status_text.starts_with("User Dictionary: ")) << w.app.ui_state.status_text;
-    EXPECT_NE(w.app.ui_state.status_text.find("missing word"), std::string::npos) << w.app.ui_state.status_text;
+    EXPECT_NE(w.app.ui_state.status_text.find("Missing word"), std::string::npos) << w.app.ui_state.status_text;
     ASSERT_TRUE(w.click("Remove"));
     EXPECT_EQ(w.ran().back(), "hyphenation.removeException");
     EXPECT_EQ(w.last_args(), (Value{{"word", "ex~am~ple"}}));

@@ -152,7 +152,7 @@ TEST(InteractivePanels, ObjectStates) {
     d.settle();
     ASSERT_TRUE(d.click("Convert Selection to Multi-State Object"));
     EXPECT_EQ(t.app.ui_state.status_text,
-              "Object States: invalid parameters for `states.create`: select two or more objects (or a group)");
+              "Object States: Select two or more objects (or a group)");
 
     t.select({t.a, t.b});
     d.settle();
@@ -747,7 +747,7 @@ TEST(InteractivePanels, TagsKeepTheirDtdWhenANewOneDoesNotParse) {
     t.app.queued_picks.push_back({(dir / "bad.dtd").string()});
     ASSERT_TRUE(d.click("Load DTD…"));
     EXPECT_EQ(t.app.ui_state.status_text,
-              "Load DTD: invalid parameters for `xml.loadDtd`: <!ELEMENT x>: unexpected `|` in a content model");
+              "Load DTD: <!ELEMENT x>: unexpected `|` in a content model");
     EXPECT_EQ(dtd(), good);
     problems = kit::memory().get<std::vector<std::string>>(kit::text_key({"dtd_problems"}));
     ASSERT_NE(problems, nullptr);

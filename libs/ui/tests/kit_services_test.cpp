@@ -473,12 +473,13 @@ TEST(KitFrames, DriverRecordsTheAppsCommands) {
     ASSERT_EQ(driver.sink.commands.size(), 1u);
     EXPECT_EQ(driver.sink.commands[0].id, "file.new");
     EXPECT_EQ(driver.sink.commands[0].args, (nlohmann::json{{"x", 1}}));
-    // The snapshot of a test run adds the status and the queued input.
+    // The snapshot of a test run adds the status (with the list behind it) and the queued input.
     const nlohmann::json snapshot = brivane::ui::control::inspect(app);
     EXPECT_EQ(snapshot["status"], app.ui_state.status_text);
     EXPECT_EQ(snapshot["pendingInput"], 0);
     EXPECT_EQ(snapshot["picker"], nullptr);
-    EXPECT_EQ(snapshot.size(), 14u);
+    EXPECT_EQ(snapshot["statusDetails"], nlohmann::json::array());
+    EXPECT_EQ(snapshot.size(), 15u);
     app.widget_log.reset();
     EXPECT_EQ(brivane::ui::control::inspect(app).size(), 10u);
 }

@@ -603,7 +603,7 @@ TEST_F(PanelFrames, ClicksRangeMenuDeleteAndDrop) {
     d.sink.commands.clear();
     ASSERT_TRUE(d.click("trash"));
     EXPECT_EQ(page_count(*app.session.active_state()->doc), 9u);
-    EXPECT_NE(app.ui_state.status_text.find("a document needs at least one page"), std::string::npos)
+    EXPECT_NE(app.ui_state.status_text.find("A document needs at least one page"), std::string::npos)
         << app.ui_state.status_text;
 }
 

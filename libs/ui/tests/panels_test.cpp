@@ -344,7 +344,7 @@ TEST(FontFamilyPicker, SearchChooseAndFavourites) {
     const std::size_t before = t.runs.size();
     click_at(d, d.widget_of("star", "fav:Source Sans 3"));
     EXPECT_EQ(t.runs.size(), before + 1);
-    EXPECT_EQ(t.app.ui_state.status_text, EngineError::no_document().message());
+    EXPECT_EQ(t.app.ui_state.status_text, EngineError::no_document().sentence());
     EXPECT_TRUE(d.widget_of("star", "fav:Source Sans 3")->checked);
     t.app.session.table = cmd::command_specs();
 

@@ -145,7 +145,7 @@ TEST(PsoConfirm, RenameSizeAndTagLandRefusalsReopen) {
         const Dialog d = opened(bad);
         const auto result = dialogs::confirm(app);
         ASSERT_FALSE(result) << bad.dump();
-        EXPECT_EQ(app.ui_state.status_text, result.error());
+        EXPECT_EQ(app.ui_state.status_text, brivane::engine::as_sentence(result.error()));
         EXPECT_EQ(*app.session.active_state()->doc->styles, *before->styles) << bad.dump();
         ASSERT_TRUE(app.ui_state.open_dialog);
         EXPECT_EQ(app.ui_state.open_dialog->fields, d.fields);
@@ -160,7 +160,7 @@ TEST(PsoConfirm, RenameSizeAndTagLandRefusalsReopen) {
         const auto result = dialogs::confirm(app);
         ASSERT_FALSE(result);
         EXPECT_EQ(result.error(), "GREP style `(a`: missing closing parenthesis");
-        EXPECT_EQ(app.ui_state.status_text, result.error());
+        EXPECT_EQ(app.ui_state.status_text, brivane::engine::as_sentence(result.error()));
         EXPECT_EQ(app.session.active_state()->doc, before);
         ASSERT_TRUE(app.ui_state.open_dialog);
         EXPECT_EQ(app.ui_state.open_dialog->fields.at("p.grepStyles"), grep);

@@ -300,7 +300,7 @@ TEST(LayersPanel, ContextMenuEntriesAndCommands) {
     ASSERT_TRUE(d.click("Layer 2", input::Button::Secondary));
     ASSERT_TRUE(d.click("Delete Layer"));
     EXPECT_EQ(t.doc().layers.size(), 1u);
-    EXPECT_NE(t.app.ui_state.status_text.find("a document needs at least one layer"), std::string::npos)
+    EXPECT_NE(t.app.ui_state.status_text.find("A document needs at least one layer"), std::string::npos)
         << t.app.ui_state.status_text;
     ASSERT_TRUE(d.click("Layer 2", input::Button::Secondary));
     ASSERT_TRUE(d.click("Delete Unused Layers"));
@@ -328,7 +328,7 @@ TEST(ActionButtons, LayerAndStyleButtons) {
     // The only layer cannot go: the engine's text is the status, the layer stays.
     ASSERT_TRUE(d.click("Delete Layer"));
     EXPECT_EQ(t.doc().layers.size(), 1u);
-    EXPECT_NE(t.app.ui_state.status_text.find("a document needs at least one layer"), std::string::npos);
+    EXPECT_NE(t.app.ui_state.status_text.find("A document needs at least one layer"), std::string::npos);
     ASSERT_TRUE(d.click("Create New Layer"));
     EXPECT_EQ(t.doc().layers.size(), 2u);
     auto runs = t.take();

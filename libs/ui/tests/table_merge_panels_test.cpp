@@ -264,7 +264,7 @@ TEST(TablePanel, AFailedMoveSaysTable) {
     d.step(2);
     ASSERT_TRUE(d.click("Row ↓"));
     EXPECT_EQ(t.app.ui_state.status_text.rfind("Table: ", 0), 0u) << t.app.ui_state.status_text;
-    EXPECT_NE(t.app.ui_state.status_text.find("unmerge cells that span rows first"), std::string::npos)
+    EXPECT_NE(t.app.ui_state.status_text.find("Unmerge cells that span rows first"), std::string::npos)
         << t.app.ui_state.status_text;
 }
 
@@ -386,7 +386,9 @@ TEST(DataMergePanel, AnUnreadableSourceKeepsThePreviousOne) {
         t.app.ui_state.status_text.clear();
         t.next_pick = bad.string();
         ASSERT_TRUE(d.click("Select Data Source…"));
-        EXPECT_NE(t.app.ui_state.status_text.find("data.source.select"), std::string::npos) << t.app.ui_state.status_text;
+        // The reason, with the file, and no command name.
+        EXPECT_NE(t.app.ui_state.status_text.find(bad.string()), std::string::npos) << t.app.ui_state.status_text;
+        EXPECT_EQ(t.app.ui_state.status_text.find("data.source.select"), std::string::npos) << t.app.ui_state.status_text;
         ASSERT_EQ(t.merge().sources.size(), 1u);
         EXPECT_EQ(t.merge().sources.front(), before);
         EXPECT_TRUE(d.widget("people.csv"));

@@ -43,7 +43,7 @@ std::expected<json::Value, std::string> prefs_args(const Dialog& d) {
 // A step that failed: the status says which, and that the later ones were not applied.
 Confirmed failed(BrivaneApp& app, std::string_view step, const std::string& error) {
     std::string text = fmt::format("Preferences: {} failed, the settings after it were not applied: {}", step, error);
-    app.status(text);
+    app.refuse(text);
     return std::unexpected(std::move(text));
 }
 
@@ -171,7 +171,7 @@ Confirmed confirm_preferences(BrivaneApp& app, const Dialog& d) {
         for (const std::string& w : text_lines(d.s("userWords")))
             if (auto why = word_refusal(w)) prefs = std::unexpected(*why);
     if (!prefs) {
-        app.status(prefs.error());
+        app.refuse(prefs.error());
         app.ui_state.open_dialog = d;
         return std::unexpected(prefs.error());
     }

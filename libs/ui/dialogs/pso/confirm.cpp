@@ -61,7 +61,7 @@ std::optional<std::string> out_of_bounds(const Dialog& d) {
 
 Confirmed confirm_paragraph_style_options(BrivaneApp& app, const Dialog& d) {
     if (auto why = out_of_bounds(d)) {
-        app.status(*why);
+        app.refuse(*why);
         app.ui_state.open_dialog = d;
         return std::unexpected(*why);
     }

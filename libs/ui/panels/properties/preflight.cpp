@@ -123,7 +123,7 @@ void go_to_finding(BrivaneApp& app, const engine::cmd::preflight::Issue& issue) 
         if (state && state->doc && state->doc->item(*issue.item))
             (void)app.run("selection.set", {{"ids", {issue.item->value}}});
         else
-            app.status(std::string(i18n::tr(app.ui_state.language, "The object of this finding no longer exists.")));
+            app.refuse(std::string(i18n::tr(app.ui_state.language, "The object of this finding no longer exists.")));
     }
     if (issue.page) canvas::go_to_page(app, *issue.page);
 }

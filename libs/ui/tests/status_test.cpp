@@ -1,0 +1,239 @@
+// The status bar's rules, kept by the command road and the status text for every panel: a
+// success clears a refusal or a cancellation shown before it, every refusal (the engine's or the
+// interface's) is shown as a sentence without command names, and saves and exports say what
+// they wrote, with their warnings counted and listed.
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "engine/tests/fixture.h"
+#include "ui/actions/export.h"
+#include "ui/app.h"
+#include "ui/dialogs/print.h"
+
+namespace status_test {
+
+namespace {
+
+namespace fs = std::filesystem;
+using brivane::json::Value;
+using brivane::ui::BrivaneApp;
+using brivane::ui::StatusKind;
+
+// An app over a real session with one three-page document, whose save dialog answers `save`
+// (none: cancelled) and whose files go to disk.
+struct Bench {
+    std::optional<std::string> save;
+    BrivaneApp app;
+    fs::path dir;
+
+    explicit Bench(std::string language) : app(make()) {
+        app.ui_state.language = std::move(language);
+        dir = fs::temp_directory_path() / fmt::format("status_test_{}", ::getpid());
+        fs::create_directories(dir);
+        app.session.add_document(
+            brivane::engine::DocState::new_(brivane::engine::testing::document(3, false, "Booklet")));
+        app.session.set_active(0);
+    }
+    ~Bench() { fs::remove_all(dir); }
+
+    BrivaneApp make() {
+        brivane::ui::Services services;
+        services.save_file = [this](const std::string&) { return save; };
+        services.write_file = [](const std::string& path,
+                                 std::span<const std::uint8_t> bytes) -> std::expected<void, std::string> {
+            FILE* f = std::fopen(path.c_str(), "wb");
+            if (!f) return std::unexpected(std::string("cannot write"));
+            std::fwrite(bytes.data(), 1, bytes.size(), f);
+            std::fclose(f);
+            return {};
+        };
+        return BrivaneApp{brivane::engine::Session(), std::move(services)};
+    }
+};
+
+const Value BOX = {{"rect", {20, 20, 120, 120}}};
+
+// What the status bar says after each step, in order, in English and in French.
+TEST(StatusRules, EachStepLeavesTheTextItShould) {
+    struct Step {
+        const char* what;
+        std::function<void(Bench&)> act;
+        const char* english;
+        const char* french;  // the text as set; a plain English sentence is translated when drawn
+        StatusKind kind;
+    };
+    const auto run = [](const char* id, Value args = Value::object()) {
+        return [id, args](Bench& b) { (void)b.app.run(id, args); };
+    };
+    const Step steps[] = {
+        {"an engine refusal", run("edit.redo"), "Nothing to redo", "Nothing to redo", StatusKind::Refusal},
+        {"a later edit clears it", run("frame.create", BOX), "", "", StatusKind::Note},
+        {"an interface refusal (Frame Fitting Options… on an empty frame)", run("app.fittingOptions"),
+         "Select a frame with a placed graphic", "Select a frame with a placed graphic", StatusKind::Refusal},
+        {"undo clears it", run("edit.undo"), "", "", StatusKind::Note},
+        {"a panel names itself before the road's refusal",
+         [](Bench& b) {
+             ASSERT_TRUE(b.app.run("frame.create", BOX));  // nothing left to redo
+             auto r = b.app.run("edit.redo", Value::object());
+             ASSERT_FALSE(r);
+             EXPECT_EQ(r.error(), "command `edit.redo` is not available right now: nothing to redo");
+             b.app.status("History: " + r.error());
+         },
+         "History: Nothing to redo", "History: Nothing to redo", StatusKind::Refusal},
+        {"an edit by another road (the canvas) clears it at the next frame",
+         [](Bench& b) {
+             ASSERT_TRUE(b.app.session.execute("frame.create", BOX));
+             b.app.follow_status();
+         },
+         "", "", StatusKind::Note},
+        {"a cancelled save", [](Bench& b) { (void)b.app.run("app.saveDialog", Value::object()); },
+         "Save cancelled: the document was not saved", "Save cancelled: the document was not saved",
+         StatusKind::Cancel},
+        {"a save replaces the cancel text",
+         [](Bench& b) {
+             b.save = (b.dir / "booklet").string();
+             (void)b.app.run("app.saveDialog", Value::object());
+         },
+         "Saved booklet.qdrl", "Enregistré : booklet.qdrl", StatusKind::Note},
+        {"a note stays through an edit", run("frame.create", BOX), "Saved booklet.qdrl", "Enregistré : booklet.qdrl",
+         StatusKind::Note},
+        {"Save again, in place", run("app.save"), "Saved booklet.qdrl", "Enregistré : booklet.qdrl", StatusKind::Note},
+        {"an export says what it wrote",
+         [](Bench& b) {
+             (void)b.app.run("app.exportPdf", {{"path", (b.dir / "booklet.pdf").string()}});
+         },
+         "Exported booklet.pdf (3 pages)", "Exporté : booklet.pdf (3 pages)", StatusKind::Note},
+        {"a refusal after it", run("app.layerOptions"), nullptr, nullptr, StatusKind::Refusal},
+        {"a cancelled export",
+         [](Bench& b) {
+             b.save.reset();
+             (void)b.app.run("app.exportHtml", Value::object());
+         },
+         "Export cancelled: nothing was written", "Export cancelled: nothing was written", StatusKind::Cancel},
+        {"an export replaces it",
+         [](Bench& b) {
+             (void)b.app.run("app.exportHtml", {{"path", (b.dir / "booklet.html").string()}});
+         },
+         "Exported booklet.html", "Exporté : booklet.html", StatusKind::Note},
+    };
+    for (const char* language : {"", "fr"}) {
+        Bench b(language);
+        for (const Step& step : steps) {
+            step.act(b);
+            const std::string& said = b.app.ui_state.status_text;
+            const char* want = *language ? step.french : step.english;
+            if (want) EXPECT_EQ(said, want) << language << ": " << step.what;
+            EXPECT_EQ(b.app.ui_state.status_kind, step.kind) << language << ": " << step.what << ": " << said;
+            // No command name reaches what the user reads.
+            EXPECT_EQ(said.find('`'), std::string::npos) << language << ": " << step.what << ": " << said;
+        }
+        EXPECT_TRUE(fs::exists(b.dir / "booklet.qdrl"));
+        EXPECT_TRUE(fs::exists(b.dir / "booklet.pdf"));
+    }
+}
+
+// Every refusal of an interface action reaches the status bar, unless the action said something
+// of its own; what automation gets back is the action's error unchanged.
+TEST(StatusRules, InterfaceRefusalsAreShown) {
+    Bench b("");
+    const struct {
+        const char* id;
+        const char* error;  // the answer
+        const char* shown;  // the status text
+    } cases[] = {
+        {"app.fittingOptions", "select a frame with a placed graphic", "Select a frame with a placed graphic"},
+        {"app.placeAndLink", "select a text frame", "Select a text frame"},
+        {"app.exportPng", "no such page", "No such page"},
+    };
+    for (const auto& c : cases) {
+        b.app.status("");
+        const Value args =
+            std::string_view(c.id) == "app.exportPng" ? Value{{"page", 9}, {"path", "/x.png"}} : Value::object();
+        const auto r = b.app.run(c.id, args);
+        ASSERT_FALSE(r) << c.id;
+        EXPECT_EQ(r.error(), c.error) << c.id;
+        EXPECT_EQ(b.app.ui_state.status_text, c.shown) << c.id;
+        EXPECT_EQ(b.app.ui_state.status_kind, StatusKind::Refusal) << c.id;
+    }
+    // Layer Options… asks the engine by itself: its refusal is told without the command's name.
+    const auto layers = b.app.run("app.layerOptions", Value::object());
+    ASSERT_FALSE(layers);
+    EXPECT_FALSE(b.app.ui_state.status_text.empty());
+    EXPECT_EQ(b.app.ui_state.status_text, brivane::engine::as_sentence(layers.error()));
+    EXPECT_EQ(b.app.ui_state.status_text.find("object."), std::string::npos) << b.app.ui_state.status_text;
+}
+
+// An export's warnings: counted in the text, the whole list behind it.
+TEST(StatusRules, ExportWarningsAreCountedAndListed) {
+    for (const char* language : {"", "fr"}) {
+        Bench b(language);
+        const auto r = b.app.run("app.exportPdf", {{"path", (b.dir / "booklet.pdf").string()}, {"standard", "a2b"}});
+        ASSERT_TRUE(r) << r.error();
+        const std::vector<std::string> warnings = (*r)["warnings"].get<std::vector<std::string>>();
+        ASSERT_FALSE(warnings.empty());
+        const std::size_t n = warnings.size();
+        const std::string english = n == 1 ? "1 warning" : fmt::format("{} warnings", n);
+        const std::string french = n == 1 ? "1 avertissement" : fmt::format("{} avertissements", n);
+        EXPECT_EQ(b.app.ui_state.status_text,
+                  *language ? fmt::format("Exporté : booklet.pdf (3 pages) · {} : cliquez pour les voir", french)
+                            : fmt::format("Exported booklet.pdf (3 pages) · {}: click to see them", english));
+        ASSERT_EQ(b.app.ui_state.status_details.size(), n);
+        for (std::size_t i = 0; i < n; ++i)
+            EXPECT_EQ(b.app.ui_state.status_details[i], brivane::engine::as_sentence(warnings[i]));
+        // The next text has no list behind it.
+        b.app.status("x");
+        EXPECT_TRUE(b.app.ui_state.status_details.empty());
+    }
+    BrivaneApp bare{brivane::engine::Session()};
+    bare.ui_state.language = "";
+    brivane::ui::actions::say_written(bare, "Exported {}", "/a/b/report.pdf", 1, Value{"first", "second"});
+    EXPECT_EQ(bare.ui_state.status_text, "Exported report.pdf (1 page) · 2 warnings: click to see them");
+    EXPECT_EQ(bare.ui_state.status_details, (std::vector<std::string>{"First", "Second"}));
+}
+
+// Printing: a refusal names no command, the print server's answer comes after what did not
+// happen; without a printer OK is refused and the dialog offers Export PDF… instead.
+TEST(StatusRules, PrintRefusalsAreSentences) {
+    namespace dialogs = brivane::ui::dialogs;
+    EXPECT_EQ(dialogs::print_refusal("", "invalid parameters for `file.print`: lp: Error - No default destination."),
+              "The print server did not take the job: Error - No default destination.");
+    EXPECT_EQ(dialogs::print_refusal("fr", "invalid parameters for `file.print`: lp: Error - No default destination."),
+              "Le serveur d'impression n'a pas pris la tâche : Error - No default destination.");
+    EXPECT_EQ(dialogs::print_refusal("", "invalid parameters for `file.exportPdf`: page 5 does not exist"),
+              "Page 5 does not exist");
+    Bench b("");
+    b.app.ui_state.open_dialog = brivane::ui::Dialog::new_(
+        "print", {{"printers", Value::array()}, {"printer", ""}, {"copies", 1}, {"range", "all"}, {"pages", "1"}});
+    const auto none = dialogs::confirm(b.app);
+    ASSERT_FALSE(none);
+    EXPECT_EQ(b.app.ui_state.status_text, "There is no printer to print to: export a PDF instead");
+    ASSERT_TRUE(b.app.ui_state.open_dialog);
+    EXPECT_EQ(b.app.ui_state.open_dialog->s("status"), b.app.ui_state.status_text);
+    // A range the document does not have, for a printer that exists: refused before any spooling.
+    b.app.ui_state.open_dialog = brivane::ui::Dialog::new_(
+        "print", {{"printers", {"Office"}}, {"printer", "Office"}, {"copies", 1}, {"range", "range"}, {"pages", "5"}});
+    const auto range = dialogs::confirm(b.app);
+    ASSERT_FALSE(range);
+    EXPECT_EQ(b.app.ui_state.status_text, "Page 5 does not exist");
+    // Export PDF… in the dialog runs the PDF export (here cancelled: no file chosen).
+    std::vector<std::string> ran;
+    b.app.on_run = [&](std::string_view id, const Value&) { ran.emplace_back(id); };
+    b.app.ui_state.open_dialog =
+        brivane::ui::Dialog::new_("print", {{"printers", Value::array()}, {"exportPdf", true}});
+    (void)dialogs::confirm(b.app);
+    EXPECT_EQ(ran, std::vector<std::string>{"app.exportPdf"});
+    EXPECT_EQ(b.app.ui_state.status_text, "Export cancelled: nothing was written");
+}
+
+}  // namespace
+
+}  // namespace status_test
