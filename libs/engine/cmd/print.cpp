@@ -159,6 +159,9 @@ EngineResult<json::Value> print(Session& session, const json::Value& params) {
     const DocPtr snapshot = state->doc;
     const std::uint64_t count = page_count(*snapshot);
     auto settings = export_::options(params, count);
+    // The pages and options are the print's own parameters: a refusal of them names this command.
+    if (!settings && settings.error().kind() == EngineError::Kind::BadParams)
+        return std::unexpected(bad(PRINT, settings.error().detail()));
     if (!settings) return std::unexpected(settings.error());
     const std::uint64_t copies = copies_of(params);
     const std::optional<std::string> printer = str_param(params, "printer");

@@ -186,10 +186,10 @@ TEST_F(FakeSpooler, DryRunsAndFailures) {
         const char* error;
     };
     const Case cases[] = {
-        {R"({"dryRun": true, "pages": "5"})", "invalid parameters for `file.exportPdf`: page 5 does not exist"},
-        {R"({"dryRun": true, "pages": "x"})", "invalid parameters for `file.exportPdf`: bad page range `x`"},
+        {R"({"dryRun": true, "pages": "5"})", "invalid parameters for `file.print`: page 5 does not exist"},
+        {R"({"dryRun": true, "pages": "x"})", "invalid parameters for `file.print`: bad page range `x`"},
         {R"({"pages": []})", "nothing to export (no pages selected)"},
-        {R"({"pages": true})", "invalid parameters for `file.exportPdf`: bad `pages`: true"},
+        {R"({"pages": true})", "invalid parameters for `file.print`: bad `pages`: true"},
     };
     for (const Case& c : cases) EXPECT_EQ(s.execute("file.print", params(c.p)).error().message(), c.error) << c.p;
     EXPECT_FALSE(fs::exists(dir / "lp.argv"));
