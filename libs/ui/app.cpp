@@ -112,8 +112,11 @@ void BrivaneApp::report(std::string text, std::vector<std::string> details) {
 
 void BrivaneApp::succeeded() {
     if (ui_state.status_kind == StatusKind::Note) return;
+    // Not a text of its own: a step that fails after a nested success still shows its refusal.
     refused_raw.clear();
-    set_status(std::string(), StatusKind::Note);
+    ui_state.status_text.clear();
+    ui_state.status_kind = StatusKind::Note;
+    ui_state.status_details.clear();
 }
 
 void BrivaneApp::follow_status() {

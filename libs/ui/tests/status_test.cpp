@@ -113,6 +113,11 @@ TEST(StatusRules, EachStepLeavesTheTextItShould) {
          },
          "Exported booklet.pdf (3 pages)", "Exporté : booklet.pdf (3 pages)", StatusKind::Note},
         {"a refusal after it", run("app.layerOptions"), nullptr, nullptr, StatusKind::Refusal},
+        {"a write that fails after the export command succeeded",
+         [](Bench& b) {
+             (void)b.app.run("app.exportPdf", {{"path", (b.dir / "none" / "x.pdf").string()}});
+         },
+         "Cannot write", "Cannot write", StatusKind::Refusal},
         {"a cancelled export",
          [](Bench& b) {
              b.save.reset();
