@@ -336,12 +336,12 @@ bool show_modal(ModalLayer& layer, std::string_view id, Rect screen, Rgba dim, c
     // content that never settles is still seen); the next frame comes at once.
     ImGuiWindow* shown = ImGui::GetCurrentWindow();
     int& unseen = memory().get_or(MemoryKey{pane_key(shown->ID).value ^ (6ULL << 40)}, 0);
-    if (size_unsettled() && unseen < MAX_UNSEEN_FRAMES) {
+    if (!size_unsettled()) {
+        unseen = 0;
+    } else if (unseen < MAX_UNSEEN_FRAMES) {  // past the last, shown until it settles once
         ++unseen;
         shown->Hidden = true;
         request_repaint_after(0);
-    } else {
-        unseen = 0;
     }
     ImGui::End();
     // The popups a modal opened (its drop-downs' lists) stay above it.

@@ -390,6 +390,7 @@ TEST(KitFrames, ModalsTakeTheirOwnSizeAndShowOnlyOnceLaidOut) {
     kit::ModalLayer layer;
     layer.open("dialog", false);
     std::string content = "wide";
+    int grown = 0;                               // frames of the content that never settles
     std::vector<std::pair<bool, float>> frames;  // hidden, width
     brivane::ui::testing::FrameDriver driver([&] {
         const ImVec2 display = ImGui::GetIO().DisplaySize;
@@ -397,7 +398,8 @@ TEST(KitFrames, ModalsTakeTheirOwnSizeAndShowOnlyOnceLaidOut) {
         (void)kit::show_modal(
             layer, "dialog", {0, 0, display.x, display.y}, {0, 0, 0, 100},
             [&] {
-                ImGui::Dummy(ImVec2(content == "wide" ? 900.0f : 200.0f, 40));
+                const float own = content == "wide" ? 900.0f : content == "narrow" ? 200.0f : 200.0f + 10 * grown++;
+                ImGui::Dummy(ImVec2(own, 40));
                 ImGui::Dummy(ImVec2(ImGui::GetContentRegionAvail().x, 20));
                 window = ImGui::GetCurrentWindow();
             },
@@ -419,6 +421,12 @@ TEST(KitFrames, ModalsTakeTheirOwnSizeAndShowOnlyOnceLaidOut) {
         if (!hidden) {
             EXPECT_FLOAT_EQ(width, settled);
         }
+    // A content whose size never settles is still shown, after a few frames, and stays shown.
+    content = "growing";
+    frames.clear();
+    driver.step(12);
+    ASSERT_EQ(frames.size(), 12u);
+    EXPECT_TRUE(std::none_of(frames.begin() + 6, frames.end(), [](const auto& f) { return f.first; }));
 }
 
 // A menu of a row of titles opens below its title, not over it.
