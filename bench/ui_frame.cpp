@@ -23,6 +23,12 @@
 //
 // And the start screen (no document) with the seven template previews made and kept. Target: at
 // most 4 ms of CPU a frame; its ratio to the bare frame is printed.
+//
+// And every dock panel, one at a time as the open flyout, over the corpus as a 300-page document
+// (one story threaded through a frame a page) holding a note, an added and a deleted passage on
+// every page, a caret in the middle of the story. Target: at most 4 ms of CPU a frame for each
+// panel (Notes and Track Changes among them); every panel's time is printed beside the frame with
+// no panel open. The test build takes a few pages of the corpus only.
 
 #include <imgui.h>
 
@@ -39,6 +45,8 @@
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
+#include "corpus.h"
+#include "corpus_document.h"
 #include "headless.h"
 #include "ratio.h"
 #include "engine/cmd/quendrel.h"
@@ -55,6 +63,7 @@
 #include "ui/kit/frame.h"
 #include "ui/kit/painter.h"
 #include "ui/kit/platform.h"
+#include "ui/menus/panels.h"
 
 namespace bench_ui_frame {
 
@@ -170,6 +179,75 @@ void start_screen_frame(benchmark::State& state) {
                                              });
     if (missing) return state.SkipWithError("a template preview was not kept");
     for (auto _ : state) h.frame();
+}
+
+#ifdef BRIVANE_TEX_PEER
+constexpr std::uint64_t PANEL_PAGES = 300;
+#else
+constexpr std::uint64_t PANEL_PAGES = 6;  // the test build: a few pages, once
+#endif
+
+// The corpus over PANEL_PAGES pages (about 3,400 characters a page), with on every page one
+// editorial note, one added and one deleted passage.
+brivane::doc::Document annotated_corpus() {
+    namespace doc = brivane::doc;
+    std::vector<std::string> paras;
+    std::size_t bytes = 0;
+    for (const std::string& p : brivane::bench::corpus_paragraphs()) {
+        if (bytes >= PANEL_PAGES * 3400) break;
+        paras.push_back(p);
+        bytes += p.size() + 1;
+    }
+    doc::Document d = brivane::bench::make_document(paras, PANEL_PAGES);
+    doc::Story& story = *d.story_mut(*d.settings->primaryStory);
+    const std::size_t step = story.text.size() / PANEL_PAGES;
+    // From the end back, so that each edit leaves the places before it where they were.
+    for (std::uint64_t k = PANEL_PAGES; k-- > 0;) {
+        const std::size_t at = story.snap(k * step + step / 2);
+        const auto mark = [&](std::size_t a, std::size_t b, doc::ChangeMark m) {
+            story.format_chars(story.snap(a), story.snap(b), [m](doc::CharFormat& f) { f.over.mut().change = m; });
+        };
+        mark(at + 200, at + 260, doc::ChangeMark::Deleted);
+        mark(at + 100, at + 140, doc::ChangeMark::Inserted);
+        story.insert(at, doc::mark_text(doc::EDITORIAL_MARK));
+    }
+    for (std::size_t k = 0; k < story.editorial.size(); ++k) {
+        doc::EditorialNote& note = doc::make_mut(story.editorial.mut(k));
+        note.author = "Reviewer";
+        note.text = fmt::format("Check the wording of this verse against the older edition ({}).", k + 1);
+    }
+    return d;
+}
+
+// The app over the annotated corpus, a caret in the middle of its story.
+struct PanelBench {
+    HeadlessApp h;
+    bool ready = false;
+    PanelBench() {
+        for (int i = 0; i < 3; ++i) h.frame();
+        h.app.session.add_document(brivane::engine::DocState::new_(annotated_corpus()));
+        const brivane::doc::Document& d = *h.app.session.active_state()->doc;
+        const brivane::doc::StoryId story = *d.settings->primaryStory;
+        const std::size_t middle = d.story(story)->snap(d.story(story)->text.size() / 2);
+        ready = static_cast<bool>(
+            h.app.run("text.select", {{"story", story.value}, {"anchor", middle}, {"focus", middle}}));
+        for (int i = 0; i < 3; ++i) h.frame();
+    }
+};
+
+PanelBench& panel_bench() {
+    static PanelBench b;
+    return b;
+}
+
+void panel_frame(benchmark::State& state, std::string panel) {
+    PanelBench& b = panel_bench();
+    if (!b.ready) return state.SkipWithError("the caret could not be placed");
+    if (panel.empty()) b.h.app.ui_state.openPanel.reset();
+    else b.h.app.ui_state.openPanel = panel;
+    for (int i = 0; i < 3; ++i) b.h.frame();  // the panel's first layout and memos
+    for (auto _ : state) b.h.frame();
+    b.h.app.ui_state.openPanel.reset();
 }
 
 void bare_frame(benchmark::State& state) {
@@ -336,6 +414,10 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("ui_frame/font_list", font_list_frame)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("ui_frame/links_preflight", links_preflight_frame)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("ui_frame/start_screen", start_screen_frame)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("ui_frame/panel/none", panel_frame, std::string())->Unit(benchmark::kMicrosecond);
+    for (const auto& row : brivane::ui::menus::PANELS)
+        benchmark::RegisterBenchmark(fmt::format("ui_frame/panel/{}", row.id).c_str(), panel_frame, std::string(row.id))
+            ->Unit(benchmark::kMicrosecond);
     brivane::bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const std::string a = "ui_frame/headless", b = "ui_frame/bare_imgui";
@@ -358,6 +440,19 @@ int main(int argc, char** argv) {
             std::printf("%-48s %.2fx (%.3f ms a frame, %.2fx the aim of 4 ms)\n", line,
                         reporter.times[name] / reporter.times[b], reporter.times[name] / 1000,
                         reporter.times[name] / 4000);
+    // Every panel over the annotated corpus: its frame's time against the 4 ms.
+    std::string over;
+    for (const auto& row : brivane::ui::menus::PANELS) {
+        const std::string name = fmt::format("ui_frame/panel/{}", row.id);
+        if (!reporter.times.contains(name)) continue;
+        const double ms = reporter.times[name] / 1000;
+        std::printf("%-48s %.3f ms a frame%s\n", fmt::format("{} panel, {} pages", row.title, PANEL_PAGES).c_str(), ms,
+                    ms > 4 ? "  (over the aim of 4 ms)" : "");
+        if (ms > 4) over += std::string(over.empty() ? "" : ", ") + std::string(row.title);
+    }
+    if (reporter.times.contains("ui_frame/panel/none"))
+        std::printf("%-48s %.3f ms a frame\n", "no panel open", reporter.times["ui_frame/panel/none"] / 1000);
+    if (!over.empty()) std::printf("panels over 4 ms a frame: %s\n", over.c_str());
     benchmark::Shutdown();
     return 0;
 }

@@ -2560,7 +2560,19 @@ TEST_F(Xvfb, PopupsMenusAndDockIconsLieInsideTheWindow) {
             ASSERT_FALSE(sets.empty()) << where;
             EXPECT_EQ(outside(sets, size), std::vector<std::string>{}) << where;
             EXPECT_TRUE(shoot("opentype-" + tag)) << where;
-            // Closing the panel closes the menus opened from it.
+            // Escape on the keyboard, with the text still selected: the sets' list first, then the
+            // menu; the text stays selected.
+            const auto real_escape_until_gone = [&](const std::string& key) {
+                if (!tool("xdotool search --name '^Quendrel$' mousemove --window %1 4 4 key Escape").first)
+                    return false;
+                return eventually([&] { return !app.test_widget(key).is_object(); });
+            };
+            EXPECT_TRUE(real_escape_until_gone(sets.front()["key"])) << where;
+            EXPECT_TRUE(app.test_widget("Stylistic Sets").is_object()) << where;
+            EXPECT_TRUE(real_escape_until_gone("Stylistic Sets")) << where;
+            EXPECT_TRUE(app.test_widget("OpenType").is_object()) << where;
+            const Value selected = app.call("document.inspect")["result"]["selection"];
+            EXPECT_NE(selected.dump().find("\"focus\":5"), std::string::npos) << where << selected.dump();
             ASSERT_EQ(app.call("ui.set", {{"openPanel", nullptr}})["ok"], true);
         }
     EXPECT_EQ(app.call("app.quit")["ok"], true);
@@ -2663,6 +2675,147 @@ TEST_F(Xvfb, StatusBarTellsWhatHappened) {
         EXPECT_EQ(app.call("app.quit")["ok"], true);
         EXPECT_EQ(app.wait(), 0);
     }
+}
+
+// The interface's text keeps its size from the first frame: a real click and a character met
+// later grow the atlas, not the text, so the menu titles stay where they were. In French and in
+// English: a drop-down shows its value in the body font with its hyphens; each dialog takes its
+// own size (Go to Page as wide after the wide template dialog as before it); a right click's
+// menu is on the screen before any other input reaches the window. Judged by the widgets'
+// rectangles and by the window's images (kept in the temporary directory's
+// "quendrel-window-shots").
+TEST_F(Xvfb, TextSettledDropDownsDialogsAndPopupsAtOnce) {
+    Program app(home_, window_env());
+    ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
+    RealClicks real(app, [this](const std::string& c) { return tool(c); });
+    const fs::path shots = fs::temp_directory_path() / "quendrel-window-shots";
+    fs::create_directories(shots);
+    const Value view = app.drawn_widget("View");
+    ASSERT_TRUE(view.is_object());
+    ASSERT_TRUE(real.click(std::string(brivane::ui::TEST_FIELD)));
+    ASSERT_EQ(app.call("ui.text", {{"text", "\xCE\x9B\xCE\xA9"}})["ok"], true);  // Greek: new to the atlas
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    EXPECT_EQ(app.drawn_widget("View")["rect"], view["rect"]);
+    app.command("file.new", {{"pages", 2}});
+
+    // The window's image through the X server, as a person sees it: no request reaches the
+    // program to take it.
+    const auto [found, geometry] = tool("xdotool search --name '^Quendrel$' getwindowgeometry --shell");
+    ASSERT_TRUE(found) << geometry;
+    const auto field = [&](const char* key) {
+        const std::size_t at = geometry.find(std::string(key) + "=");
+        return at == std::string::npos ? 0 : std::stoi(geometry.substr(at + std::string(key).size() + 1));
+    };
+    const auto screen = [&](const std::string& name) {
+        const fs::path path = shots / (name + ".png");
+        const std::string crop = std::to_string(field("WIDTH")) + "x" + std::to_string(field("HEIGHT")) + "+" +
+                                 std::to_string(field("X")) + "+" + std::to_string(field("Y"));
+        const bool taken = tool("import -window root -crop " + crop + " +repage png:" + path.string()).first;
+        return taken ? brivane::images::decode_rgba(bytes_of(path)) : std::nullopt;
+    };
+    const auto luminance = [](const brivane::images::RgbaImage& im, int x, int y) {
+        const std::uint8_t* p = &im.pixels[(std::size_t(y) * im.width + std::size_t(x)) * 4];
+        return (p[0] * 3 + p[1] * 6 + p[2]) / 10;
+    };
+    const auto widget_where = [&](const std::function<bool(const Value&)>& match) {
+        Value found_widget;
+        eventually([&] {
+            const Value widgets = app.call("test.widgets")["result"];
+            for (const Value& w : widgets)
+                if (match(w)) found_widget = w;
+            return found_widget.is_object();
+        });
+        return found_widget;
+    };
+    const auto ok_right = [&] {
+        const Value ok = widget_where([](const Value& w) { return w["kind"] == "button" && w["key"] == "  OK  "; });
+        if (!ok.is_object() || !stable_centre(app, "  OK  ")) return -1.0;
+        const Value settled = app.drawn_widget("  OK  ");
+        return settled["rect"][0].get<double>() + settled["rect"][2].get<double>();
+    };
+
+    for (const std::string language : {"fr", ""}) {
+        const std::string name = language.empty() ? "en" : language;
+        ASSERT_EQ(app.call("ui.set", {{"language", language}, {"openPanel", nullptr}})["ok"], true);
+
+        // The colour settings' working space: its closed value at the body's size, hyphens drawn.
+        ASSERT_EQ(app.call("ui.menu.invoke", {{"command", "app.colorSettings"}})["ok"], true) << name;
+        const Value dropdown = widget_where([](const Value& w) {
+            return w["kind"] == "dropdown" && w["key"].get<std::string>().find("IEC61966-2.1") != std::string::npos;
+        });
+        ASSERT_TRUE(dropdown.is_object()) << name;
+        ASSERT_TRUE(stable_centre(app, dropdown["key"])) << name;
+        const auto image = screen("dropdown-" + name);
+        ASSERT_TRUE(image) << name;
+        const int x0 = static_cast<int>(dropdown["rect"][0].get<double>()) + 3,
+                  x1 = static_cast<int>(dropdown["rect"][0].get<double>() + dropdown["rect"][2].get<double>()) - 20,
+                  y0 = static_cast<int>(dropdown["rect"][1].get<double>()) + 2,
+                  y1 = static_cast<int>(dropdown["rect"][1].get<double>() + dropdown["rect"][3].get<double>()) - 2;
+        const int ground = luminance(*image, x0, (y0 + y1) / 2);
+        const auto ink = [&](int x, int y) { return std::abs(luminance(*image, x, y) - ground) > 60; };
+        int top = y1, bottom = y0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                if (ink(x, y)) {
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+        EXPECT_GE(bottom - top + 1, 7) << name << ": the value is " << bottom - top + 1 << " px high";
+        // A hyphen: columns whose only ink is one thin run in the middle of the line.
+        int hyphen_columns = 0;
+        for (int x = x0; x < x1; ++x) {
+            std::vector<int> rows;
+            for (int y = top; y <= bottom; ++y)
+                if (ink(x, y)) rows.push_back(y);
+            const bool thin = !rows.empty() && rows.back() - rows.front() <= 2 &&
+                              static_cast<int>(rows.size()) == rows.back() - rows.front() + 1;
+            const double middle = (rows.empty() ? 0 : rows.front() - top) / double(std::max(1, bottom - top));
+            if (thin && middle > 0.3 && middle < 0.8) ++hyphen_columns;
+        }
+        EXPECT_GE(hyphen_columns, 2) << name << ": no hyphen drawn";
+        ASSERT_EQ(app.call("ui.dialog.cancel")["ok"], true);
+
+        // Go to Page, alone and after the template dialog.
+        ASSERT_EQ(app.call("ui.dialog.open", {{"id", "goToPage"}})["ok"], true) << name;
+        const double alone = ok_right();
+        ASSERT_GT(alone, 0) << name;
+        ASSERT_EQ(app.call("ui.dialog.cancel")["ok"], true);
+        ASSERT_EQ(app.call("ui.dialog.open", {{"id", "qdTemplate"}})["ok"], true) << name;
+        const double wide = ok_right();
+        ASSERT_GT(wide, alone + 100) << name;
+        ASSERT_EQ(app.call("ui.dialog.cancel")["ok"], true);
+        ASSERT_EQ(app.call("ui.dialog.open", {{"id", "goToPage"}})["ok"], true) << name;
+        EXPECT_NEAR(ok_right(), alone, 1.0) << name;
+        ASSERT_EQ(app.call("ui.dialog.cancel")["ok"], true);
+
+        // The page menu of a real right click, seen before anything else reaches the program.
+        ASSERT_EQ(app.call("ui.set", {{"openPanel", "pages"}})["ok"], true);
+        const auto page = stable_centre(app, "page 2");
+        ASSERT_TRUE(page) << name;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const auto before = screen("before-page-menu-" + name);
+        ASSERT_TRUE(before) << name;
+        ASSERT_TRUE(tool("xdotool search --name '^Quendrel$' mousemove --window %1 " +
+                         std::to_string(std::lround((*page)[0])) + " " + std::to_string(std::lround((*page)[1])) +
+                         " sleep 0.15 click 3")
+                        .first);
+        std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        const auto after = screen("page-menu-" + name);
+        ASSERT_TRUE(after) << name;
+        const Value item = app.drawn_widget("Delete Page");
+        ASSERT_TRUE(item.is_object()) << name;
+        long changed = 0, total = 0;
+        for (int y = static_cast<int>(item["rect"][1].get<double>());
+             y < static_cast<int>(item["rect"][1].get<double>() + item["rect"][3].get<double>()); ++y)
+            for (int x = static_cast<int>(item["rect"][0].get<double>());
+                 x < static_cast<int>(item["rect"][0].get<double>() + item["rect"][2].get<double>()); ++x, ++total)
+                changed += luminance(*before, x, y) != luminance(*after, x, y);
+        EXPECT_GT(changed * 10, total) << name << ": the menu was not on the screen";
+        ASSERT_TRUE(tool("xdotool search --name '^Quendrel$' mousemove --window %1 4 4 key Escape").first);
+        EXPECT_TRUE(eventually([&] { return !app.test_widget("Delete Page").is_object(); })) << name;
+    }
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+    EXPECT_EQ(app.wait(), 0);
 }
 
 }  // namespace

@@ -17,14 +17,15 @@ namespace brivane::ui::dialogs {
 
 namespace dialogs_menus {
 
-// A menu path shown translated, title by title.
+// A menu path (titles joined by "/") shown translated, title by title, as menus are named
+// everywhere else: "Type › Notes".
 std::string shown_path(std::string_view language, std::string_view path) {
     std::string out;
     while (true) {
         const std::size_t slash = path.find('/');
         out += i18n::tr(language, path.substr(0, slash));
         if (slash == std::string_view::npos) return out;
-        out += '/';
+        out += " \u203A ";
         path.remove_prefix(slash + 1);
     }
 }

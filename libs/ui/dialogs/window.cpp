@@ -198,9 +198,11 @@ void show(BrivaneApp& app) {
     Result result = Result::None;
     const std::string english_title = title(working);
     const ImVec2 display = ImGui::GetIO().DisplaySize;
-    // The dialog's modal, which a click on its backdrop leaves open.
-    (void)kit::show_modal(modals(app), DIALOG_MODAL, {0, 0, display.x, display.y}, kit::Rgba{0, 0, 0, 100},
-                          [&] { show_body(app, working, english_title, result); });
+    // The dialog's modal, which a click on its backdrop leaves open; each dialog in a window of
+    // its own size.
+    (void)kit::show_modal(
+        modals(app), DIALOG_MODAL, {0, 0, display.x, display.y}, kit::Rgba{0, 0, 0, 100},
+        [&] { show_body(app, working, english_title, result); }, working.id);
     // A true "confirm" presses OK; any other value is only dropped.
     if (auto it = working.fields.find("confirm"); it != working.fields.end()) {
         if (it->second.is_boolean() && it->second.get<bool>()) result = Result::Ok;

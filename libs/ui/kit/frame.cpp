@@ -33,6 +33,20 @@ bool guarded(const char* step, F&& f) {
     return false;
 }
 
+// Whether the toolkit laid out a popup, a tooltip or a window this frame without showing it, to
+// measure it (the frame that opens a menu): it shows it in the next frame, which must come
+// without waiting for input. Child regions scrolled out of view are hidden too; they wait.
+bool measured_unseen() {
+    const ImGuiContext* g = ImGui::GetCurrentContext();
+    if (!g) return false;
+    for (const ImGuiWindow* w : g->Windows) {
+        const bool own = (w->Flags & (ImGuiWindowFlags_Popup | ImGuiWindowFlags_Tooltip)) != 0 ||
+                         (w->Flags & ImGuiWindowFlags_ChildWindow) == 0;
+        if (w->Active && w->Hidden && own) return true;
+    }
+    return false;
+}
+
 std::optional<double>& repaint_request() {
     static std::optional<double> ms;
     return ms;
@@ -100,7 +114,10 @@ void FrameLoop::frame(double time) {
     platform_.present(ImGui::GetDrawData(), f.capture_requests, captures_);
     if (f.resize) platform_.resize((*f.resize)[0], (*f.resize)[1], ppp);
 
-    repaint_ = f.repaint || feed_.pending() || !captures_.empty();
+    // A window measured unseen is drawn in the next frame, at once; a few such frames in a row
+    // at most, so that a window kept hidden on purpose does not keep the loop awake.
+    unseen_frames_ = measured_unseen() ? unseen_frames_ + 1 : 0;
+    repaint_ = f.repaint || feed_.pending() || !captures_.empty() || (unseen_frames_ > 0 && unseen_frames_ <= 4);
     last_ = std::move(f);
 }
 

@@ -85,6 +85,7 @@ private:
     Frame last_;
     std::optional<double> last_time_;
     bool repaint_ = true;
+    int unseen_frames_ = 0;  // frames in a row that laid a window out without showing it
     std::uint64_t failures_ = 0;
 };
 

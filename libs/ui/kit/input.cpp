@@ -156,6 +156,31 @@ bool key_pressed(input::Key key) {
     return false;
 }
 
+namespace {
+
+std::optional<ImVec2>& escape_pointer() {
+    static std::optional<ImVec2> at;
+    return at;
+}
+
+}  // namespace
+
+void note_escape_closed_popup() { escape_pointer() = ImGui::GetIO().MousePos; }
+
+bool pointer_rests_since_escape() {
+    std::optional<ImVec2>& at = escape_pointer();
+    const ImGuiIO& io = ImGui::GetIO();
+    if (at && (at->x != io.MousePos.x || at->y != io.MousePos.y || io.MouseClicked[0])) at.reset();
+    return at.has_value();
+}
+
+void take_key_presses(input::Key key) {
+    std::erase_if(taken(), [&](const input::Event& e) {
+        const auto* k = std::get_if<input::KeyEvent>(&e);
+        return k && k->pressed && k->key == key;
+    });
+}
+
 std::span<const input::Event> frame_events() { return taken(); }
 
 namespace {

@@ -63,6 +63,14 @@ std::span<const input::Event> frame_events();
 void set_frame_events(std::span<const input::Event> events);
 // Whether this frame's events press `key`.
 bool key_pressed(input::Key key);
+// Escape closed a popup in this frame: a menu under the resting pointer does not open again by
+// hovering (the toolkit opens a submenu whenever the pointer is over its item) until the pointer
+// moves or clicks.
+void note_escape_closed_popup();
+bool pointer_rests_since_escape();
+// Takes this frame's presses of `key` out of its events, for the one that took the key: no
+// widget, shortcut or canvas reading the events afterwards sees them.
+void take_key_presses(input::Key key);
 
 // Who takes this frame's keys: the interface (a text field has the keyboard, a popup, a dialog
 // or the palette is open) or the canvas with the shortcuts and tool keys. The app decides it

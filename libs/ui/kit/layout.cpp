@@ -7,6 +7,8 @@
 #include <cmath>
 #include <vector>
 
+#include "ui/kit/frame.h"
+#include "ui/kit/input.h"
 #include "ui/kit/memory.h"
 #include "ui/kit/response.h"
 
@@ -237,10 +239,12 @@ void fit_popup(ImGuiID id, bool placed) {
 
 // Escape closes the uppermost open popup (the one being drawn when none is open above it), one
 // level at a time.
+// A frame whose keys were routed had its Escape answered by the routing already, before any
+// widget read it.
 void close_on_escape() {
     ImGuiContext& g = *GImGui;
     if (g.OpenPopupStack.Size != g.BeginPopupStack.Size || g.BeginPopupStack.Size == 0) return;
-    if (!ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false)) return;
+    if (key_route() || !ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false)) return;
     ImGui::ClosePopupToLevel(g.BeginPopupStack.Size - 1, true);
 }
 
@@ -292,7 +296,23 @@ bool begin_popup(const char* id, Vec2 min, Vec2 max) {
 
 void end_popup() { ImGui::EndPopup(); }
 
-bool show_modal(ModalLayer& layer, std::string_view id, Rect screen, Rgba dim, const std::function<void()>& content) {
+namespace {
+
+constexpr int MAX_UNSEEN_FRAMES = 4;
+
+// Whether the current auto-sized window's content, as laid out so far this frame, asks for
+// another size than the one it was given: ImGui sizes such a window from the last frame's content.
+bool size_unsettled() {
+    const ImGuiWindow* w = ImGui::GetCurrentWindow();
+    const ImVec2 ideal{std::floor(std::max(w->DC.CursorMaxPos.x, w->DC.IdealMaxPos.x) - w->DC.CursorStartPos.x),
+                       std::floor(std::max(w->DC.CursorMaxPos.y, w->DC.IdealMaxPos.y) - w->DC.CursorStartPos.y)};
+    return std::fabs(ideal.x - w->ContentSizeIdeal.x) >= 1 || std::fabs(ideal.y - w->ContentSizeIdeal.y) >= 1;
+}
+
+}  // namespace
+
+bool show_modal(ModalLayer& layer, std::string_view id, Rect screen, Rgba dim, const std::function<void()>& content,
+                std::string_view content_key) {
     if (!layer.is_open(id)) return false;
     const std::string name(id);
     const std::string backdrop = "##modal-backdrop-" + name;
@@ -304,13 +324,25 @@ bool show_modal(ModalLayer& layer, std::string_view id, Rect screen, Rgba dim, c
     const bool clicked = response().clicked;
     end_area();
 
-    const std::string window = name + "###modal-" + name;
+    std::string window = name + "###modal-" + name;
+    if (!content_key.empty()) window.append("-").append(content_key);
     ImGui::SetNextWindowPos(ImVec2(screen.centre().x, screen.centre().y), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
     ImGui::Begin(window.c_str(), nullptr,
                  ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings |
                      ImGuiWindowFlags_NoMove);
     ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
     content();
+    // Laid out, not shown, while its size is still moving (a few frames at most, so that a
+    // content that never settles is still seen); the next frame comes at once.
+    ImGuiWindow* shown = ImGui::GetCurrentWindow();
+    int& unseen = memory().get_or(MemoryKey{pane_key(shown->ID).value ^ (6ULL << 40)}, 0);
+    if (!size_unsettled()) {
+        unseen = 0;
+    } else if (unseen < MAX_UNSEEN_FRAMES) {  // past the last, shown until it settles once
+        ++unseen;
+        shown->Hidden = true;
+        request_repaint_after(0);
+    }
     ImGui::End();
     // The popups a modal opened (its drop-downs' lists) stay above it.
     for (ImGuiPopupData& popup : ImGui::GetCurrentContext()->OpenPopupStack)

@@ -138,7 +138,12 @@ void show_modals(ModalLayer& layer, Rect screen, Rgba dim, const std::function<v
 // The same for the one modal `id` (nothing when it is not open), for layers whose modals are
 // drawn by different modules: each modal's windows are named by its id, so a modal keeps them
 // when one below it opens or closes. True when its backdrop was clicked while it was the upper
-// modal and allows that: it is closed then.
-bool show_modal(ModalLayer& layer, std::string_view id, Rect screen, Rgba dim, const std::function<void()>& content);
+// modal and allows that: it is closed then. `content_key` names what the modal shows (a
+// dialog's id): each content has a window of its own, so that it takes its own size rather than
+// the last one's. A modal is not drawn in a frame whose content would give it another size in the
+// next (a first frame, a table settling its columns): that frame is laid out unseen and another
+// follows at once.
+bool show_modal(ModalLayer& layer, std::string_view id, Rect screen, Rgba dim, const std::function<void()>& content,
+                std::string_view content_key = {});
 
 }  // namespace brivane::ui::kit

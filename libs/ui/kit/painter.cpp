@@ -506,6 +506,11 @@ void DrawListPainter::push_clip(Rect r) {
 
 void DrawListPainter::pop_clip() { list_->PopClipRect(); }
 
+bool DrawListPainter::visible(Rect r) const {
+    const ImVec2 lo = list_->GetClipRectMin(), hi = list_->GetClipRectMax();
+    return r.x1 >= lo.x && r.x0 <= hi.x && r.y1 >= lo.y && r.y0 <= hi.y;
+}
+
 Painter& DrawListPainter::foreground() {
     if (foreground_list_ == list_) return *this;
     if (front_.empty()) front_.emplace_back(foreground_list_, foreground_list_, ppp_);

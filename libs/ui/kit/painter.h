@@ -114,6 +114,9 @@ public:
     // Clipping nests; the pushed rectangle is cut by the enclosing one.
     virtual void push_clip(Rect r) = 0;
     virtual void pop_clip() = 0;
+    // Whether anything drawn in `r` could be seen through the current clipping; true where the
+    // painter keeps no clipping of its own.
+    virtual bool visible(Rect) const { return true; }
     // The layer above every window: drag previews, overlays.
     virtual Painter& foreground() = 0;
     virtual float pixels_per_point() const = 0;
@@ -153,6 +156,7 @@ public:
     void text(Vec2 at, Rgba colour, std::string_view text, float size = 0) override;
     void push_clip(Rect r) override;
     void pop_clip() override;
+    bool visible(Rect r) const override;
     Painter& foreground() override;
     float pixels_per_point() const override { return ppp_; }
 

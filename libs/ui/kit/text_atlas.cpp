@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <optional>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "json/utf8.h"
 #include "ui/kit/gl.h"
@@ -271,6 +273,10 @@ bool FontAtlas::rebuild_if_needed(float pixels_per_point, std::uint64_t fonts_ke
     if (m.baked.empty()) atlas->AddFontDefault();
     atlas->Build();
     io.FontGlobalScale = 1.0f / pixels_per_point;
+    // The atlas is this context's before the default font is picked from it, so that the first
+    // build already gives ordinary text its size (no font of another size until a later build).
+    m.imgui = ImGui::GetCurrentContext();
+    m.atlas = atlas;
     io.FontDefault = m.baked.empty() ? nullptr : pick(names.front(), DEFAULT_TEXT_SIZE).font;
     // A renderer that already made its texture makes it again from the new pixels.
     if (io.BackendRendererUserData) {
@@ -281,8 +287,6 @@ bool FontAtlas::rebuild_if_needed(float pixels_per_point, std::uint64_t fonts_ke
         int w = 0, h = 0;
         atlas->GetTexDataAsRGBA32(&pixels, &w, &h);
     }
-    m.imgui = ImGui::GetCurrentContext();
-    m.atlas = atlas;
     m.dirty = false;
     m.ppp = pixels_per_point;
     m.fonts_key = fonts_key;
@@ -311,13 +315,22 @@ void TextContext::paint(Painter& painter, Vec2 at, const Galley& galley) {
     const float ppp = galley.pixels_per_point > 0 ? galley.pixels_per_point : 1;
     const TextureId atlas_texture =
         ImGui::GetCurrentContext() ? static_cast<TextureId>(reinterpret_cast<std::uintptr_t>(ImGui::GetIO().Fonts->TexID)) : 0;
+    // The baked font of the glyph before, while the font and size stay the same.
+    std::optional<std::pair<std::pair<std::uint32_t, float>, FontAtlas::Pick>> picked;
     for (const Row& row : galley.rows) {
+        // A row wholly outside the clipping costs nothing: long lists and scrolled text.
+        const Rect box{at.x + row.rect.x0, at.y + row.rect.y0, at.x + row.rect.x1, at.y + row.rect.y1};
+        if (!painter.visible({box.x0 - row.rect.height(), box.y0 - row.rect.height(), box.x1 + row.rect.height(),
+                              box.y1 + row.rect.height()}))
+            continue;
         for (const Glyph& g : row.glyphs) {
             if (g.size <= 0) continue;
             const float ox = std::round((at.x + row.rect.x0 + g.x) * ppp);
             const float oy = std::round((at.y + row.rect.y0 + row.baseline + g.y) * ppp);
             if (g.atlas_char) {
-                const FontAtlas::Pick p = atlas_->pick(font_name(g.font), g.size);
+                if (!picked || picked->first != std::pair{g.font, g.size})
+                    picked = {{g.font, g.size}, atlas_->pick(font_name(g.font), g.size)};
+                const FontAtlas::Pick& p = picked->second;
                 const ImFontGlyph* ig = p.font ? p.font->FindGlyphNoFallback(g.atlas_char) : nullptr;
                 if (ig) {
                     if (!ig->Visible) continue;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "ui/i18n.h"
+#include "ui/kit/input.h"
 #include "ui/kit/layout.h"
 #include "ui/kit/log.h"
 #include "ui/kit/text.h"
@@ -82,6 +83,14 @@ bool begin_menu(std::string_view english, bool enabled) {
         row->DC.MenuBarAppending = appending;
         row->DrawList->PopClipRect();
         row->ClipRect = row->DrawList->_ClipRectStack.back();
+    }
+    // A submenu Escape just closed stays closed under the resting pointer. It is shut in the frame
+    // it would open in, which the toolkit lays out unseen; its item is the last one again then.
+    if (open && ImGui::IsWindowAppearing() && pointer_rests_since_escape()) {
+        ImGui::ClosePopupToLevel(GImGui->BeginPopupStack.Size - 1, true);  // this one, not its parents
+        ImGui::EndMenu();
+        log_item("menu", english, shown, enabled);
+        return false;
     }
     if (open) after_popup(shadowed);
     log_item("menu", english, shown, enabled);

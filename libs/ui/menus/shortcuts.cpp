@@ -218,6 +218,16 @@ bool popup_shown() {
     return false;
 }
 
+// The level of the uppermost popup shown in the last frame (its place in the toolkit's stack of
+// open popups); none when no popup is shown.
+std::optional<int> uppermost_popup() {
+    const ImGuiContext* g = ImGui::GetCurrentContext();
+    if (!g) return std::nullopt;
+    for (int i = g->OpenPopupStack.Size; i-- > 0;)
+        if (const ImGuiWindow* w = g->OpenPopupStack[i].Window; w && w->Active) return i;
+    return std::nullopt;
+}
+
 // Whether one of the toolkit's own text inputs (the one a drag field turns into) has the
 // keyboard.
 bool toolkit_text_input() {
@@ -233,6 +243,14 @@ bool interface_holds_keys(const BrivaneApp& app) {
 }
 
 kit::KeyRoute route_keys(const BrivaneApp& app) {
+    // Escape closes the uppermost popup first, one level a press, whatever holds the other keys (a
+    // text field, the text being edited on the canvas, a dialog): none of them sees that press.
+    if (const std::optional<int> upper = menus_shortcuts::uppermost_popup();
+        upper && kit::key_pressed(input::Key::Escape)) {
+        ImGui::ClosePopupToLevel(*upper, true);
+        kit::take_key_presses(input::Key::Escape);
+        kit::note_escape_closed_popup();
+    }
     const kit::KeyRoute route = interface_holds_keys(app) ? kit::KeyRoute::Interface : kit::KeyRoute::Canvas;
     kit::route_keys(route);
     return route;

@@ -4,7 +4,9 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
+#include <vector>
 
 #include <imgui.h>
 #include <nlohmann/json.hpp>
@@ -37,6 +39,13 @@ constexpr float CARD_MARGIN = 6;
 void note_text(std::string_view text, float width, const theme::Tokens& t) {
     rtl::wrapped_text_item(text, text, {std::string(kit::PROPORTIONAL), 12.5f}, t.text, width);
 }
+
+// The cards' heights under the list, width and language they were laid out for.
+struct CardHeights {
+    using Key = std::tuple<std::uint64_t, std::uint64_t, const void*, float, std::string>;
+    Key key;
+    std::vector<float> heights;
+};
 
 // What a card's buttons asked for.
 enum class Asked { None, GoTo, Convert, Delete };
@@ -86,10 +95,9 @@ NoteCard note_card(const json::Value& note) {
 }
 
 void show(BrivaneApp& app) {
-    const auto listed = app.session.execute("note.list", json::Value::object());
-    if (!listed) return;
-    const json::Value list = listed->is_array() ? *listed : json::Value::array();
     const engine::DocState* state = app.session.active_state();
+    if (!state) return;
+    const json::Value& list = interactive::engine_list(app, "note.list");
     const bool caret = state && state->selection.text.has_value();
     const theme::Tokens t = theme::current();
 
@@ -114,13 +122,27 @@ void show(BrivaneApp& app) {
         return;
     }
     const theme::Visuals v = theme::current_visuals();
+    // Each card's height when it was last laid out: a card outside the visible part of the panel
+    // only takes its place, so that a long list costs what is shown. The heights start again when
+    // the list, the width or the language changes.
+    const float width = std::max(1.0f, ImGui::GetContentRegionAvail().x);
+    CardHeights& heights = kit::memory().get_or(kit::pane_key(ImGui::GetID("note_heights")), CardHeights{});
+    const CardHeights::Key laid_for{state->uid, state->version, state->doc.get(), width, app.ui_state.language};
+    if (heights.key != laid_for) heights = {laid_for, std::vector<float>(list.size(), 0.0f)};
     std::optional<std::pair<const char*, json::Value>> asked;
     for (std::size_t i = 0; i < list.size(); ++i) {
+        const float known = heights.heights[i];
+        if (known > 0 && !ImGui::IsRectVisible(ImVec2(width, known))) {
+            ImGui::Dummy(ImVec2(width, known));
+            continue;
+        }
         const json::Value& note = list[i];
         const NoteCard shown = note_card(note);
+        const float top = ImGui::GetCursorScreenPos().y;
         ImGui::PushID(static_cast<int>(i));
         const Asked a = card(shown, t, v);
         ImGui::PopID();
+        heights.heights[i] = std::max(1.0f, ImGui::GetItemRectMax().y - top);
         const json::Value story = interactive::member_or_null(note, "story"),
                           id = interactive::member_or_null(note, "id");
         // The anchor is one private-use mark of three bytes.

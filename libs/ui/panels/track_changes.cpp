@@ -1,6 +1,7 @@
 #include "ui/panels/track_changes.h"
 
 #include <algorithm>
+#include <climits>
 #include <optional>
 #include <string>
 
@@ -118,7 +119,7 @@ void show(BrivaneApp& app) {
     bool tracking = state->doc->settings->trackChanges;
     if (kit::checkbox("Track Changes in All Stories", tracking).clicked)
         (void)app.run("changes.track", {{"on", tracking}});
-    const json::Value list = interactive::engine_list(app, "changes.list");
+    const json::Value& list = interactive::engine_list(app, "changes.list");
     ImGui::Separator();
     if (list.empty()) {
         interactive::dim_note("No changes.");
@@ -130,22 +131,28 @@ void show(BrivaneApp& app) {
     if (kit::begin_scroll_area("changes", LIST_MAX_HEIGHT)) {
         const float spacing = ImGui::GetStyle().ItemSpacing.x;
         const float buttons = right_buttons_width({"Reject", "Accept"});
-        for (std::size_t i = 0; i < list.size(); ++i) {
-            const json::Value& change = list[i];
-            ImGui::PushID(static_cast<int>(i));
-            const float width = std::max(1.0f, ImGui::GetContentRegionAvail().x - buttons - spacing);
-            const kit::Response r = text_button(change, width, t);
-            ImGui::SameLine();
-            const std::optional<std::size_t> clicked = right_buttons({"Reject", "Accept"});
-            ImGui::PopID();
-            const json::Value story = interactive::member_or_null(change, "story"),
-                              start = interactive::member_or_null(change, "start");
-            if (r.clicked)
-                asked = {"text.select",
-                         {{"story", story}, {"anchor", start}, {"focus", interactive::member_or_null(change, "end")}}};
-            else if (clicked == 0u) asked = {"changes.reject", {{"story", story}, {"start", start}}};
-            else if (clicked == 1u) asked = {"changes.accept", {{"story", story}, {"start", start}}};
-        }
+        // The rows are one line each: only those in view are laid out.
+        ImGuiListClipper clipper;
+        clipper.Begin(static_cast<int>(std::min<std::size_t>(list.size(), INT_MAX)));
+        while (clipper.Step())
+            for (std::size_t i = static_cast<std::size_t>(clipper.DisplayStart);
+                 i < static_cast<std::size_t>(clipper.DisplayEnd); ++i) {
+                const json::Value& change = list[i];
+                ImGui::PushID(static_cast<int>(i));
+                const float width = std::max(1.0f, ImGui::GetContentRegionAvail().x - buttons - spacing);
+                const kit::Response r = text_button(change, width, t);
+                ImGui::SameLine();
+                const std::optional<std::size_t> clicked = right_buttons({"Reject", "Accept"});
+                ImGui::PopID();
+                const json::Value story = interactive::member_or_null(change, "story"),
+                                  start = interactive::member_or_null(change, "start");
+                if (r.clicked)
+                    asked = {
+                        "text.select",
+                        {{"story", story}, {"anchor", start}, {"focus", interactive::member_or_null(change, "end")}}};
+                else if (clicked == 0u) asked = {"changes.reject", {{"story", story}, {"start", start}}};
+                else if (clicked == 1u) asked = {"changes.accept", {{"story", story}, {"start", start}}};
+            }
     }
     kit::end_scroll_area();
     ImGui::Separator();

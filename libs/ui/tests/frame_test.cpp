@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 #include <nlohmann/json.hpp>
 
 #include "engine/tests/fixture.h"
@@ -544,6 +545,35 @@ TEST(OpenFiles, PickedByTheHost) {
     app.services.picked_files->files.emplace_back("notes.txt", bytes);
     app.logic(third);
     EXPECT_TRUE(app.ui_state.status_text.starts_with("notes.txt: ")) << app.ui_state.status_text;
+}
+
+// A popup is drawn in the frame after the one that opens it (the toolkit measures it unseen
+// first), and the loop asks for that frame itself: run as the window's idle loop runs, frames
+// only while the loop wants one, the page menu a right click opens is shown; then the loop rests.
+TEST(FrameLogic, APopupIsShownWithoutWaitingForInput) {
+    BrivaneApp app = make_app();
+    app.ui_state.language = "";
+    app.session.add_document(brivane::engine::DocState::new_(brivane::engine::testing::document()));
+    app.ui_state.openPanel = "pages";
+    FrameDriver driver(app);
+    driver.settle();
+    driver.step(3);
+    const brivane::ui::kit::WidgetRecord* page = driver.widget("page 1");
+    ASSERT_NE(page, nullptr);
+    const auto c = page->rect.centre();
+    driver.send({input::PointerMoved{c.x, c.y}, input::PointerButton{c.x, c.y, input::Button::Secondary, true, {}},
+                 input::PointerButton{c.x, c.y, input::Button::Secondary, false, {}}});
+    int frames = 0;
+    do {
+        driver.step();
+    } while (driver.loop().wants_frame() && ++frames < 30);
+    EXPECT_LT(frames, 30) << "the loop never rests";
+    ASSERT_TRUE(driver.widget_of("menuItem", "Delete Page"));
+    const ImGuiContext* g = ImGui::GetCurrentContext();
+    ASSERT_GT(g->OpenPopupStack.Size, 0);
+    const ImGuiWindow* menu = g->OpenPopupStack.back().Window;
+    ASSERT_NE(menu, nullptr);
+    EXPECT_FALSE(menu->Hidden);
 }
 
 }  // namespace frame_test

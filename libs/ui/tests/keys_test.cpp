@@ -301,4 +301,52 @@ TEST(NumberFieldKeys, UndoAndRedoStayInTheField) {
     EXPECT_EQ(f.sent, (std::vector<std::string>{"x=50"}));
 }
 
+// Escape closes the uppermost popup first, one level a press, whatever holds the keys: with text
+// selected on the canvas (the Type tool) the OpenType menu's Stylistic Sets close, then the menu;
+// with the font picker's search holding the keyboard, the picker's list closes. The selection
+// and the tool stay as they were and no command runs.
+TEST(KeysToTheFocus, EscapeClosesTheUppermostPopupFirst) {
+    KeysApp t;
+    t.app.ui_state.openPanel = "character";
+    FrameDriver d(t.app);
+    d.settle();
+    d.step(2);
+    const auto kept = [&](const char* where) {
+        EXPECT_EQ(t.tool(), "type") << where;
+        for (const auto& [id, args] : t.runs) ADD_FAILURE() << where << " ran " << id;
+        const auto& sel = t.app.session.active_state()->selection.text;
+        ASSERT_TRUE(sel) << where;
+        EXPECT_EQ(sel->anchor, 0u) << where;
+        EXPECT_EQ(sel->focus, 5u) << where;
+    };
+
+    ASSERT_TRUE(d.click("OpenType"));
+    d.step(2);
+    ASSERT_TRUE(d.click("Stylistic Sets"));
+    d.step(2);
+    ASSERT_TRUE(d.widget_of("menuItem", "Set 1"));
+    t.runs.clear();
+    stroke(d, input::Key::Escape);
+    d.step(2);
+    EXPECT_FALSE(d.widget_of("menuItem", "Set 1"));
+    EXPECT_TRUE(d.widget_of("menu", "Stylistic Sets"));
+    stroke(d, input::Key::Escape);
+    d.step(2);
+    EXPECT_FALSE(d.widget_of("menu", "Stylistic Sets"));
+    kept("the OpenType menu");
+
+    const kit::WidgetRecord* picker = last_of(d, "fontFamilyPicker", "font_family");
+    ASSERT_NE(picker, nullptr);
+    click_at(d, picker->rect.centre());
+    d.step(2);
+    ASSERT_TRUE(kit::text_focus().any());
+    const std::size_t open = d.log().last().size();
+    t.runs.clear();
+    stroke(d, input::Key::Escape);
+    d.step(2);
+    EXPECT_LT(d.log().last().size(), open);
+    EXPECT_TRUE(last_of(d, "fontFamilyPicker", "font_family"));
+    kept("the font picker");
+}
+
 }  // namespace keys_test

@@ -383,6 +383,52 @@ TEST(KitFrames, PopupsLieInsideTheWindowAndCloseOnEscape) {
     }
 }
 
+// Each content of a modal has a window of its own size: a narrow dialog opened after a wide one
+// is not drawn at the wide one's width (its button row fills the width it is given, as the
+// dialogs' does), and no frame shows it before its size is settled.
+TEST(KitFrames, ModalsTakeTheirOwnSizeAndShowOnlyOnceLaidOut) {
+    kit::ModalLayer layer;
+    layer.open("dialog", false);
+    std::string content = "wide";
+    int grown = 0;                               // frames of the content that never settles
+    std::vector<std::pair<bool, float>> frames;  // hidden, width
+    brivane::ui::testing::FrameDriver driver([&] {
+        const ImVec2 display = ImGui::GetIO().DisplaySize;
+        ImGuiWindow* window = nullptr;
+        (void)kit::show_modal(
+            layer, "dialog", {0, 0, display.x, display.y}, {0, 0, 0, 100},
+            [&] {
+                const float own = content == "wide" ? 900.0f : content == "narrow" ? 200.0f : 200.0f + 10 * grown++;
+                ImGui::Dummy(ImVec2(own, 40));
+                ImGui::Dummy(ImVec2(ImGui::GetContentRegionAvail().x, 20));
+                window = ImGui::GetCurrentWindow();
+            },
+            content);
+        if (window) frames.emplace_back(window->Hidden, window->Size.x);
+    });
+    driver.step(4);
+    ASSERT_FALSE(frames.empty());
+    EXPECT_FALSE(frames.back().first);
+    EXPECT_GT(frames.back().second, 900);
+    content = "narrow";
+    frames.clear();
+    driver.step(6);
+    ASSERT_FALSE(frames.empty());
+    const float settled = frames.back().second;
+    EXPECT_FALSE(frames.back().first);
+    EXPECT_LT(settled, 300);
+    for (const auto& [hidden, width] : frames)
+        if (!hidden) {
+            EXPECT_FLOAT_EQ(width, settled);
+        }
+    // A content whose size never settles is still shown, after a few frames, and stays shown.
+    content = "growing";
+    frames.clear();
+    driver.step(12);
+    ASSERT_EQ(frames.size(), 12u);
+    EXPECT_TRUE(std::none_of(frames.begin() + 6, frames.end(), [](const auto& f) { return f.first; }));
+}
+
 // A menu of a row of titles opens below its title, not over it.
 TEST(KitFrames, BarMenusOpenBelowTheirTitle) {
     std::optional<kit::Rect> menu;

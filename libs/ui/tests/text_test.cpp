@@ -239,12 +239,18 @@ TEST(InterfaceText, AtlasBakesAndGrows) {
     EXPECT_EQ(f.ctx.atlas().pick("dejavu-sans", 14).font, nullptr);
     EXPECT_NE(ui.font->FindGlyphNoFallback(u'\u00E9'), nullptr);
     EXPECT_EQ(ui.font->FindGlyphNoFallback(u'\u039B'), nullptr);
+    // The toolkit's own text is at the ordinary size from the first bake, and stays there when
+    // the atlas grows: the interface does not change size under the pointer.
+    ASSERT_EQ(ImGui::GetIO().FontDefault, ui.font);
+    const float first_size = ui.font->FontSize;
 
     const std::uint64_t before = f.ctx.generation();
     f.ctx.atlas().add_text("\xCE\x95\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD\xCE\xB9\xCE\xBA\xCE\xAC \xCE\x9B");  // Greek
     f.ctx.begin_frame(1);
     EXPECT_GT(f.ctx.generation(), before);
     EXPECT_NE(f.ctx.atlas().pick("ui", 14).font->FindGlyphNoFallback(u'\u039B'), nullptr);
+    ASSERT_EQ(ImGui::GetIO().FontDefault, f.ctx.atlas().pick("ui", 14).font);
+    EXPECT_FLOAT_EQ(ImGui::GetIO().FontDefault->FontSize, first_size);
     const std::uint64_t after = f.ctx.generation();
     f.ctx.begin_frame(1);
     EXPECT_EQ(f.ctx.generation(), after);

@@ -34,7 +34,7 @@ void articles(BrivaneApp& app) {
     if (create && selected) (void)app.run("article.new", json::Value::object());
     ImGui::Separator();
 
-    const json::Value list = engine_list(app, "article.list");
+    const json::Value& list = engine_list(app, "article.list");
     if (list.empty()) {
         dim_note("No articles: exports follow page order.");
         return;

@@ -33,7 +33,7 @@ void bookmarks(BrivaneApp& app) {
         (void)app.run("bookmark.add", {{"page", shown ? *shown + 1 : 1}});
     }
     ImGui::Separator();
-    const json::Value list = engine_list(app, "bookmark.list");
+    const json::Value& list = engine_list(app, "bookmark.list");
     for (std::size_t i = 0; i < list.size(); ++i) {
         const json::Value& mark = list[i];
         const std::string name = mark.is_object() && mark.contains("name") && mark["name"].is_string()

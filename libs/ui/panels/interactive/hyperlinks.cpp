@@ -45,7 +45,7 @@ void hyperlinks(BrivaneApp& app) {
             app.status(fmt::format("Hyperlinks: {}", made.error()));
     ImGui::Separator();
 
-    const json::Value list = engine_list(app, "hyperlink.list");
+    const json::Value& list = engine_list(app, "hyperlink.list");
     if (list.empty()) {
         dim_note("No hyperlinks. Select text or a frame, type a URL and click New.");
         return;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <tuple>
 
 #include <imgui.h>
 #include <nlohmann/json.hpp>
@@ -12,7 +13,9 @@
 #include "ui/kit/log.h"
 #include "ui/kit/response.h"
 #include "ui/kit/widgets.h"
+#include "ui/kit/memory.h"
 #include "ui/panels/label.h"
+#include "ui/panels/memo.h"
 #include "ui/theme.h"
 
 namespace brivane::ui::panels::interactive {
@@ -76,9 +79,20 @@ bool push_button(std::string_view english, bool enabled) { return rows_parts::te
 
 void dim_note(std::string_view english) { detail::text_label(english, 11, theme::current().text_dim); }
 
-json::Value engine_list(BrivaneApp& app, const char* query) {
-    auto answer = app.session.execute(query, json::Value::object());
-    return answer && answer->is_array() ? *answer : json::Value::array();
+const json::Value& engine_list(BrivaneApp& app, const char* query) {
+    // The document's identity and change counter: every edit, undo and file read moves one.
+    using Key = std::tuple<std::uint64_t, std::uint64_t, const void*>;
+    const kit::MemoryKey slot = kit::text_key({"panels", "engine_list", query});
+    return detail::once_a_frame<Key, json::Value>(
+        slot,
+        [&] {
+            const engine::DocState* state = app.session.active_state();
+            return state ? Key{state->uid, state->version, state->doc.get()} : Key{};
+        },
+        [&] {
+            auto answer = app.session.execute(query, json::Value::object());
+            return answer && answer->is_array() ? *answer : json::Value::array();
+        });
 }
 
 std::string text_member(const json::Value& v, const char* key) {

@@ -59,8 +59,10 @@ void to_right_end(float width);
 void dim_note(std::string_view english);
 
 // What the list query `query` answers for the active document; an empty list on a failure or
-// an answer that is not a list.
-json::Value engine_list(BrivaneApp& app, const char* query);
+// an answer that is not a list. The answer is kept until the document changes (its snapshot or
+// its change counter), so that a panel listing a long document does not walk it every frame.
+// The reference holds until the next call with another document state.
+const json::Value& engine_list(BrivaneApp& app, const char* query);
 
 // The text member `key` of a JSON object; empty when absent or not text.
 std::string text_member(const json::Value& v, const char* key);
