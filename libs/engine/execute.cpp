@@ -115,7 +115,8 @@ void Session::refresh_after_edit(DocState& s, const DocPtr& before) {
     // Frames sized by their text follow the edit of their text.
     if (before && s.doc != before) {
         doc::Document copy = s.doc->clone();
-        if (cmd::object::fit_sized_frames(copy, before.get())) s.doc = std::make_shared<const doc::Document>(std::move(copy));
+        if (cmd::object::fit_sized_frames(copy, before.get()))
+            s.doc = std::make_shared<const doc::Document>(std::move(copy));
     }
     if (prefs.smartTextReflow)
         if (auto story = s.doc->settings->primaryStory; story && s.doc->story(*story)) smart_reflow(s, *story);

@@ -342,8 +342,8 @@ Result text_frame_options(Session& session, const json::Value& params) {
         if (vertical) text::set_story_direction(d, stories, *vertical);
         // Frames sized by their text take the height their text needs now.
         for (const doc::ItemId target : *listed)
-            if (const doc::Item* item = d.item(target); item && item->content.text() &&
-                                                       sizes_height(item->content.text()->options.autoSize))
+            if (const doc::Item* item = d.item(target);
+                item && item->content.text() && sizes_height(item->content.text()->options.autoSize))
                 (void)fit_height_to_text(d, target);
         return json::Value{{"changed", listed->size()}};
     });

@@ -78,15 +78,15 @@ void ungroup_names(doc::Document& d, const std::vector<std::string>& names) {
         std::erase_if(g.swatches, [&](const std::string& n) { return std::ranges::find(names, n) != names.end(); });
 }
 
-
 // ---- what names a swatch
 
 // The keys under which the document's records name a swatch: the fills, strokes and gap colours
 // of items, cells, text and styles; the colours of effects, paragraph rules, shading, borders,
 // underlines, strikethroughs, column rules, note rules and alternating table fills.
-constexpr std::array<std::string_view, 12> SWATCH_KEYS{
-    "swatch",       "gapSwatch",   "fill",        "stroke",          "color",     "underlineColor",
-    "shadingColor", "borderColor", "strikethroughColor", "columnRuleColor", "firstColor", "nextColor"};
+constexpr std::array<std::string_view, 12> SWATCH_KEYS{"swatch",          "gapSwatch",   "fill",
+                                                       "stroke",          "color",       "underlineColor",
+                                                       "shadingColor",    "borderColor", "strikethroughColor",
+                                                       "columnRuleColor", "firstColor",  "nextColor"};
 
 // Counts the strings under those keys in `v` that are `from`, and gives them the name `to` when
 // there is one. Guides carry colours of their own, not swatches.
@@ -99,7 +99,8 @@ std::size_t name_refs(json::Value& v, std::string_view from, const std::string* 
             if (key == "guides") continue;
             if (!value.is_string()) {
                 n += name_refs(value, from, to);
-            } else if (value.get_ref<const std::string&>() == from && std::ranges::find(SWATCH_KEYS, key) != SWATCH_KEYS.end()) {
+            } else if (value.get_ref<const std::string&>() == from &&
+                       std::ranges::find(SWATCH_KEYS, key) != SWATCH_KEYS.end()) {
                 ++n;
                 if (to) value = *to;
             }
@@ -152,7 +153,8 @@ std::size_t count_uses(const doc::Document& d, std::string_view name) {
         if (story) each_part(*story, [&](const auto& part) { n += uses_in(part, name); });
     n += uses_in(*d.styles, name) + uses_in(*d.footnoteOptions, name) + uses_in(*d.endnoteOptions, name);
     for (const color::Swatch& s : d.swatches)
-        if (const auto* tint = s.value.get<color::SwatchValue::Tint>(); tint && tint->base == name && s.name != name) ++n;
+        if (const auto* tint = s.value.get<color::SwatchValue::Tint>(); tint && tint->base == name && s.name != name)
+            ++n;
     return n;
 }
 
@@ -188,8 +190,7 @@ EngineResult<void> replace_part(const T& part, std::string_view from, const std:
 // `to` instead; parts that do not name it stay shared.
 std::expected<void, std::string> replace_uses(doc::Document& d, std::string_view from, const std::string& to) {
     if (auto r = replace_on(d, doc::SpreadRef::Kind::Doc, from, to); !r) return std::unexpected(r.error().message());
-    if (auto r = replace_on(d, doc::SpreadRef::Kind::Parent, from, to); !r)
-        return std::unexpected(r.error().message());
+    if (auto r = replace_on(d, doc::SpreadRef::Kind::Parent, from, to); !r) return std::unexpected(r.error().message());
     std::vector<doc::StoryId> ids;
     for (const auto& [id, story] : d.stories) ids.push_back(id);
     for (const doc::StoryId id : ids) {

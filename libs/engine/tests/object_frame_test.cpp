@@ -323,7 +323,9 @@ TEST_F(Frames, FitTextHoldsItsTextAndNoMore) {
         {"two columns", {72, 72, 372, 100}, &long_text, {{"columns", 2}, {"gutter", 12}}, 0},
         {"vertical justification", {72, 72, 272, 700}, &short_text, {{"verticalJustification", "bottom"}}, 0},
     };
-    const auto overset = [&](doc::StoryId story) { return compose::compose_story(*st->doc, story).overset.has_value(); };
+    const auto overset = [&](doc::StoryId story) {
+        return compose::compose_story(*st->doc, story).overset.has_value();
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const auto [frame, story] = text(c.rect);

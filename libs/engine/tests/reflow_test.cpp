@@ -252,8 +252,8 @@ struct RealReflow : ::testing::Test {
     }
     const doc::Document& current() { return *session.active_state()->doc; }
     static std::string words(std::size_t count) {
-        static const char* const WORDS[] = {"the", "evening", "and", "morning", "were", "a", "long",
-                                            "quiet", "day", "of", "reading", "by", "lamplight"};
+        static const char* const WORDS[] = {"the",   "evening", "and", "morning", "were", "a",        "long",
+                                            "quiet", "day",     "of",  "reading", "by",   "lamplight"};
         std::string out;
         for (std::size_t i = 0; i < count; ++i) {
             out += WORDS[(i * 7 + i / 13) % std::size(WORDS)];

@@ -235,7 +235,9 @@ struct SwatchUsers : engine::testing::TableStory {
         change(d);
         st().doc = std::make_shared<const doc::Document>(std::move(d));
     }
-    std::uint64_t uses(const char* name) { return (*run("swatch.uses", {{"name", name}}))["uses"].get<std::uint64_t>(); }
+    std::uint64_t uses(const char* name) {
+        return (*run("swatch.uses", {{"name", name}}))["uses"].get<std::uint64_t>();
+    }
     // Whether any text of the document's saved form is exactly `name`.
     bool named_anywhere(std::string_view name) {
         std::function<bool(const json::Value&)> has = [&](const json::Value& v) {
