@@ -10,6 +10,7 @@
 #include "doc/page.h"
 #include "doc/story.h"
 #include "engine/cmd/layout.h"
+#include "engine/cmd/object.h"
 #include "engine/cmd/lengths.h"
 #include "engine/guard.h"
 #include "engine/recovery.h"
@@ -111,6 +112,12 @@ void Session::smart_reflow(DocState& state, doc::StoryId story) {
 }
 
 void Session::refresh_after_edit(DocState& s, const DocPtr& before) {
+    // Frames sized by their text follow the edit of their text.
+    if (before && s.doc != before) {
+        doc::Document copy = s.doc->clone();
+        if (cmd::object::fit_sized_frames(copy, before.get()))
+            s.doc = std::make_shared<const doc::Document>(std::move(copy));
+    }
     if (prefs.smartTextReflow)
         if (auto story = s.doc->settings->primaryStory; story && s.doc->story(*story)) smart_reflow(s, *story);
     if (hooks.refresh_live_captions && has_live_caption(*s.doc, s.live_captions)) {

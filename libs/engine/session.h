@@ -127,6 +127,9 @@ struct DocState {
     DocPtr doc;    // the current snapshot
     DocPtr saved;  // the snapshot last saved or loaded
     std::optional<std::filesystem::path> path;
+    // The title is the one the document was made with ("Untitled-1"), not one of the user's: the
+    // first save names the document after its file.
+    bool untitled = false;
     std::uint64_t uid = 0;
     doc::Selection selection;
     std::optional<Interaction> interaction;

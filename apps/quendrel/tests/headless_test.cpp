@@ -717,6 +717,60 @@ TEST_F(Headless, TypingAndDeletingText) {
     EXPECT_EQ(app.call("app.quit")["ok"], true);
 }
 
+// A swatch in use deleted through the control server: its count of uses, then its frame and its
+// text taking the swatch named in its place; an overset frame fitted to its text; a new
+// document saved as booklet.qdrl exports a PDF whose title is "booklet" (read back by qpdf).
+TEST_F(Headless, SwatchReplacementFitTextAndTheSavedTitle) {
+    Program app(home_);
+    ASSERT_TRUE(app.start());
+    app.command("file.new");
+    const Value frame =
+        app.command("frame.create",
+                    {{"rect", {72, 72, 272, 100}}, {"content", "text"}, {"text", running_text(120)}, {"caret", false}});
+    const std::uint64_t story = frame["story"];
+    app.command("swatch.create", {{"color", "#00a0a0"}, {"name", "Zinnia"}});
+    app.command("selection.set", {{"ids", {frame["id"]}}});
+    app.command("object.fill", {{"swatch", "Zinnia"}});
+    app.command("text.select", {{"story", story}, {"anchor", 0}, {"focus", 5}});
+    app.command("type.char", {{"attrs", {{"fill", "Zinnia"}}}});
+    EXPECT_EQ(app.command("swatch.uses", {{"name", "Zinnia"}}), (Value{{"uses", 2}}));
+    app.command("swatch.delete", {{"name", "Zinnia"}, {"replaceWith", "[Paper]"}});
+    const Value doc = app.call("document.inspect")["result"];
+    EXPECT_EQ(doc["swatches"].dump().find("\"Zinnia\""), std::string::npos) << doc["swatches"];
+    EXPECT_EQ(app.command("swatch.uses", {{"name", "[Paper]"}})["uses"].get<int>() >= 2, true);
+    EXPECT_EQ(app.command("type.selectionAttrs")["chars"]["fill"], "[Paper]");
+
+    const auto inspected = [&](const char* what) {
+        const Value d = app.call("document.inspect")["result"];
+        if (std::string_view(what) == "overset") return d["stories"][0]["overset"];
+        for (const Value& spread : d["spreads"])
+            for (const Value& item : spread["items"])
+                if (item["id"] == frame["id"]) return item["bounds"];
+        return Value();
+    };
+    ASSERT_EQ(inspected("overset"), true);
+    app.command("selection.set", {{"ids", {frame["id"]}}});
+    app.command("object.textFrameOptions", {{"autoSize", "heightOnly"}});
+    EXPECT_EQ(inspected("overset"), false);
+    const Value fitted = inspected("bounds");
+    EXPECT_NEAR(fitted[1].get<double>(), 72.0, 1e-6) << fitted.dump();
+    EXPECT_GT(fitted[3].get<double>(), 100.0) << fitted.dump();
+
+    const fs::path saved = home_ / "booklet.qdrl", pdf = home_ / "booklet.pdf";
+    app.command("file.saveAs", {{"path", saved.string()}});
+    app.command("file.exportPdf", {{"path", pdf.string()}});
+    const auto [trailer, read] = run_tool("qpdf --show-object=trailer '" + pdf.string() + "'");
+    ASSERT_TRUE(read) << trailer;
+    const std::size_t at = trailer.find("/Info ");
+    ASSERT_NE(at, std::string::npos) << trailer;
+    const std::string info = trailer.substr(at + 6, trailer.find(' ', at + 6) - at - 6);
+    const auto [shown, ok] = run_tool("qpdf --show-object=" + info + " '" + pdf.string() + "'");
+    ASSERT_TRUE(ok) << shown;
+    EXPECT_NE(shown.find("/Title (booklet)"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("Untitled"), std::string::npos) << shown;
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+}
+
 // A hyperlink made from selected text and two placeholders stay on their text while text is
 // typed before them, a link goes with its text, and undo puts every range back.
 TEST_F(Headless, TextRangesFollowTheirText) {

@@ -781,7 +781,7 @@ public:
         : app_(app), tool_(tool) {}
 
     std::optional<std::array<double, 2>> centre(const std::string& key) { return stable_centre(app_, key); }
-    bool click(const std::string& key) {
+    bool click(const std::string& key, int button = 1) {
         const auto at = centre(key);
         if (!at) return false;
         if (window_.empty()) {
@@ -791,11 +791,11 @@ public:
         }
         // Widgets are laid out in points; the pointer moves in the window's pixels.
         const double pixels = pixels_per_point();
-        const std::string line = "xdotool mousemove --window " + window_ + " " +
-                                 std::to_string(std::lround((*at)[0] * pixels)) + " " +
-                                 std::to_string(std::lround((*at)[1] * pixels)) +
-                                 // As a hand does it: the pointer rests, then the button goes down and up.
-                                 " sleep 0.15 mousedown 1 sleep 0.08 mouseup 1";
+        const std::string line =
+            "xdotool mousemove --window " + window_ + " " + std::to_string(std::lround((*at)[0] * pixels)) + " " +
+            std::to_string(std::lround((*at)[1] * pixels)) +
+            // As a hand does it: the pointer rests, then the button goes down and up.
+            " sleep 0.15 mousedown " + std::to_string(button) + " sleep 0.08 mouseup " + std::to_string(button);
         return tool_(line).first;
     }
     // File › the item: two real clicks.
@@ -2816,6 +2816,99 @@ TEST_F(Xvfb, TextSettledDropDownsDialogsAndPopupsAtOnce) {
     }
     EXPECT_EQ(app.call("app.quit")["ok"], true);
     EXPECT_EQ(app.wait(), 0);
+}
+
+// A swatch that a frame and its text use, deleted from the Swatches panel with real clicks (its
+// row's menu, "Delete Swatch"), asks what takes its place: the dialog's drop-down lists the other
+// swatches, and OK gives the frame and the text the one chosen. In French, then in English.
+TEST_F(Xvfb, DeletingASwatchInUseAsksWhatTakesItsPlace) {
+    Program app(home_, window_env());
+    ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
+    RealClicks real(app, [this](const std::string& c) { return tool(c); });
+    app.command("file.new");
+    const Value frame = app.command(
+        "frame.create", {{"rect", {72, 72, 300, 200}}, {"content", "text"}, {"text", "hello world"}, {"caret", false}});
+    ASSERT_TRUE(frame["id"].is_number_unsigned()) << frame.dump();
+    const auto fill = [&] {
+        const Value inspected = app.ok("document.inspect");
+        for (const Value& item : inspected["spreads"][0]["items"])
+            if (item["id"] == frame["id"]) return item["fill"];
+        return Value();
+    };
+    const auto listed = [&](const std::string& name) {
+        return app.ok("document.inspect")["swatches"].dump().find(Value(name).dump()) != std::string::npos;
+    };
+    ASSERT_EQ(app.call("ui.set", {{"openPanel", "swatches"}})["ok"], true);
+    struct Round {
+        const char* language;
+        const char* deleted;
+        const char* replacement;
+        const char* status;
+    };
+    const Round rounds[] = {
+        {"fr", "Zinnia", "Teal",
+         "Nuance \u00ab Zinnia \u00bb supprim\u00e9e : ce qui l'utilisait prend \u00ab Teal \u00bb"},
+        {"", "Teal", "[Paper]", "Deleted the swatch \u201cTeal\u201d: what used it takes \u201c[Paper]\u201d"},
+    };
+    app.command("swatch.create", {{"color", "#00a0a0"}, {"name", "Zinnia"}});
+    app.command("swatch.create", {{"color", "#a000a0"}, {"name", "Teal"}});
+    for (const Round& r : rounds) {
+        SCOPED_TRACE(r.deleted);
+        ASSERT_EQ(app.call("ui.set", {{"language", r.language}})["ok"], true);
+        app.command("selection.set", {{"ids", {frame["id"]}}});
+        app.command("object.fill", {{"swatch", r.deleted}});
+        app.command("text.select", {{"story", frame["story"]}, {"anchor", 0}, {"focus", 5}});
+        app.command("type.char", {{"attrs", {{"fill", r.deleted}}}});
+        app.command("selection.set", {{"ids", {frame["id"]}}});
+        ASSERT_TRUE(real.click(r.deleted, 3));
+        ASSERT_TRUE(real.click("Delete Swatch"));
+        ASSERT_TRUE(eventually([&] { return app.ok("ui.inspect")["dialog"]["id"] == "deleteSwatch"; }))
+            << app.ok("ui.inspect")["dialog"];
+        EXPECT_TRUE(listed(r.deleted));  // nothing goes before the question is answered
+        ASSERT_TRUE(real.click("[Black]"));
+        ASSERT_TRUE(real.click(r.replacement));
+        ASSERT_TRUE(eventually([&] {
+            return app.ok("ui.inspect")["dialog"]["fields"]["replaceWith"] == r.replacement;
+        })) << app.ok("ui.inspect")["dialog"];
+        ASSERT_TRUE(real.click("  OK  "));
+        ASSERT_TRUE(eventually([&] { return !listed(r.deleted); }));
+        const Value painted = fill();
+        EXPECT_EQ(painted.is_object() ? painted["swatch"] : painted, r.replacement) << painted;
+        app.command("text.select", {{"story", frame["story"]}, {"anchor", 0}, {"focus", 5}});
+        EXPECT_EQ(app.command("type.selectionAttrs")["chars"]["fill"], r.replacement);
+        EXPECT_EQ(app.command("swatch.uses", {{"name", r.deleted}})["uses"], 0);
+        EXPECT_EQ(app.ok("ui.inspect")["status"], r.status);
+    }
+    const auto image = shot_then_quit(app, home_ / "swatch-deleted.png");
+    ASSERT_TRUE(image);
+}
+
+// File › New Document… with real clicks, eight facing pages: the view shows page 1, not the
+// spread of pages 2 and 3. In French, then in English.
+TEST_F(Xvfb, NewDocumentOpensOnPageOne) {
+    Program app(home_, window_env());
+    ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
+    RealClicks real(app, [this](const std::string& c) { return tool(c); });
+    const auto settled = [&] { app.call("ui.screenshot"); };
+    for (const char* language : {"fr", ""}) {
+        SCOPED_TRACE(language);
+        ASSERT_EQ(app.call("ui.set", {{"language", language}})["ok"], true);
+        ASSERT_TRUE(real.file_menu("New Document\u2026"));
+        ASSERT_TRUE(eventually([&] { return app.ok("ui.inspect")["dialog"]["id"] == "newDocument"; }));
+        ASSERT_TRUE(real.click("pages"));
+        settled();
+        ASSERT_TRUE(tool("xdotool keydown ctrl key a keyup ctrl").first);
+        settled();
+        ASSERT_TRUE(tool("xdotool type --delay 40 '8'").first);
+        settled();
+        ASSERT_TRUE(real.click("  OK  "));
+        ASSERT_TRUE(eventually([&] { return app.ok("document.inspect")["pageCount"] == 8; }))
+            << app.ok("document.inspect")["pageCount"];
+        ASSERT_TRUE(eventually([&] { return app.ok("ui.inspect")["currentPage"] == 0; }))
+            << app.ok("ui.inspect")["currentPage"];
+    }
+    const auto image = shot_then_quit(app, home_ / "new-document.png");
+    ASSERT_TRUE(image);
 }
 
 }  // namespace

@@ -156,7 +156,9 @@ EngineResult<json::Value> new_document(Session& session, const json::Value& para
         }
     const std::string base = str_param(params, "untitledName").value_or("Untitled");
     nd.name = fmt::format("{}-{}", base, ++session.untitled_count);
-    const std::size_t index = session.add_document(DocState::new_(doc::Document::new_(nd)));
+    DocState state = DocState::new_(doc::Document::new_(nd));
+    state.untitled = true;
+    const std::size_t index = session.add_document(std::move(state));
     return json::Value{{"index", index}};
 }
 
@@ -234,15 +236,29 @@ EngineResult<json::Value> write_document(Session& session, const json::Value& pa
         path = state.path;
     }
     if (!path || path->empty()) return std::unexpected(bad(id, "missing `path`"));
-    const DocPtr snapshot = state.doc;
+    DocPtr snapshot = state.doc;
     const std::uint64_t version = state.version;
+    // A document still bearing the title it was made with takes its file's name, which the PDF
+    // and book exports then carry as its title.
+    std::optional<std::string> named;
+    if (kind != SaveKind::Copy && state.untitled)
+        if (const fs::path stem = path->stem(); !stem.empty() && stem != "." && stem != "..")
+            named = json::utf8::repair_subparts(stem.string());
     doc::Document copy = snapshot->clone();
+    if (named) copy.title = *named;
     if (session.hooks.refresh_relative_paths) session.hooks.refresh_relative_paths(copy, *path);
     auto bytes = format::save(copy);
     if (!bytes) return std::unexpected(EngineError::doc(bytes.error().message()));
     if (auto written = format::write_file(*path, *bytes); !written)
         return std::unexpected(EngineError::doc(written.error().message()));
     if (kind != SaveKind::Copy) {
+        if (named) {
+            doc::Document titled = snapshot->clone();
+            titled.title = *named;
+            snapshot = std::make_shared<const doc::Document>(std::move(titled));
+            state.doc = snapshot;
+            state.untitled = false;
+        }
         state.path = *path;
         state.saved = snapshot;
         state.saved_version = version;

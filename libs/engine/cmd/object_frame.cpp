@@ -9,6 +9,8 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "compose/composed.h"
+#include "compose/story.h"
 #include "doc/item/item.h"
 #include "doc/story.h"
 #include "engine/cmd/object.h"
@@ -210,6 +212,94 @@ Result fitting_options(Session& session, const json::Value& params) {
 
 // ---- text frames
 
+namespace {
+
+// Tall enough for any story a frame shows, well within the geometry bound.
+constexpr double TALL_FRAME = 1e6;
+
+const compose::FrameText* text_in(const compose::ComposedStory& c, doc::ItemId frame) {
+    const auto it = std::ranges::find(c.frames, frame, &compose::FrameText::item);
+    return it == c.frames.end() ? nullptr : &*it;
+}
+
+// The height at which the frame, the last of its story's thread, holds the rest of its text: the
+// frame made tall with its text set from the top gives the depth of its last line, plus the
+// insets; with columns (or where that height does not hold it) the least height that does, by
+// halving. None for a frame this does not fit: not rectangular, on a path, vertical, not the end
+// of its thread, without text of its own, or with text that no height holds.
+std::optional<double> fitted_height(const doc::Document& d, doc::ItemId id) {
+    const doc::Item* item = d.item(id);
+    const doc::TextFrame* frame = item ? item->content.text() : nullptr;
+    if (!frame || item->shape != doc::Shape::Rectangle || frame->options.path) return std::nullopt;
+    const doc::Story* story = d.story(frame->story);
+    if (!story || story->vertical || story->frames.empty() || story->frames.back() != id) return std::nullopt;
+    const std::optional<geom::Rect> box = item->path.bounds();
+    if (!box || !box->is_finite()) return std::nullopt;
+    const doc::StoryId story_id = frame->story;
+    const auto compose_at = [&](double height) {
+        doc::Document trial = d.clone();
+        doc::Item& t = *trial.item_mut(id);
+        t.path = geom::shapes::rectangle({box->x0, box->y0, box->x1, box->y0 + height});
+        t.content.text()->options.verticalJustification = doc::VerticalJustification::Top;
+        return compose::compose_story(trial, story_id);
+    };
+    const auto holds = [&](double height) { return !compose_at(height).overset; };
+    const compose::ComposedStory tall = compose_at(TALL_FRAME);
+    const compose::FrameText* text = text_in(tall, id);
+    if (tall.overset || !text || text->start >= text->end) return std::nullopt;
+    const auto& inset = frame->options.inset;
+    const double one_column = inset[0] + text->depth + inset[2];
+    if (!std::isfinite(one_column) || one_column <= 0) return std::nullopt;
+    const std::uint32_t columns = std::max<std::uint32_t>(frame->options.columns, 1);
+    if (columns == 1 && holds(one_column)) return one_column;
+    double lo = columns == 1 ? one_column : one_column / columns, hi = one_column;
+    while (!holds(hi)) {
+        lo = hi;
+        hi = std::min(hi * 2, TALL_FRAME);
+        if (lo == TALL_FRAME) return std::nullopt;
+    }
+    for (int step = 0; step < 40 && hi - lo > 0.25; ++step) {
+        const double mid = (lo + hi) / 2;
+        (holds(mid) ? hi : lo) = mid;
+    }
+    return hi;
+}
+
+bool sizes_height(doc::AutoSize a) { return a != doc::AutoSize::Off && a != doc::AutoSize::WidthOnly; }
+
+}  // namespace
+
+bool fit_height_to_text(doc::Document& d, doc::ItemId id) {
+    const std::optional<double> height = fitted_height(d, id);
+    if (!height) return false;
+    const geom::Rect box = *d.item(id)->path.bounds();
+    if (std::abs(box.height() - *height) < 1e-6) return false;
+    doc::Item& item = *d.item_mut(id);
+    const std::uint8_t row = std::min<std::uint8_t>(item.content.text()->options.autoSizeRef, 8) / 3;
+    const double top = row == 0 ? box.y0 : row == 1 ? (box.y0 + box.y1 - *height) / 2 : box.y1 - *height;
+    item.path = geom::shapes::rectangle({box.x0, top, box.x1, top + *height});
+    return true;
+}
+
+bool fit_sized_frames(doc::Document& d, const doc::Document* before) {
+    bool changed = false;
+    std::vector<doc::ItemId> frames;
+    for (const auto& [id, story] : d.stories) {
+        if (!story) continue;
+        if (before)
+            if (const auto was = before->stories.find(id); was != before->stories.end() && was->second == story)
+                continue;
+        // Only the last frame of a thread is sized by its text.
+        if (!story->frames.empty()) frames.push_back(story->frames.back());
+    }
+    for (const doc::ItemId frame : frames) {
+        const doc::Item* item = d.item(frame);
+        if (item && item->content.text() && sizes_height(item->content.text()->options.autoSize))
+            changed = fit_height_to_text(d, frame) || changed;
+    }
+    return changed;
+}
+
 Result text_frame_options(Session& session, const json::Value& params) {
     const DocState* state = session.active_state();
     if (!state) return std::unexpected(EngineError::no_document());
@@ -250,6 +340,11 @@ Result text_frame_options(Session& session, const json::Value& params) {
             if (rule) o.columnRule = *rule;
         }
         if (vertical) text::set_story_direction(d, stories, *vertical);
+        // Frames sized by their text take the height their text needs now.
+        for (const doc::ItemId target : *listed)
+            if (const doc::Item* item = d.item(target);
+                item && item->content.text() && sizes_height(item->content.text()->options.autoSize))
+                (void)fit_height_to_text(d, target);
         return json::Value{{"changed", listed->size()}};
     });
 }

@@ -82,9 +82,10 @@ std::uint32_t drop_empty_tail(doc::Document& d, doc::StoryId story, const std::s
         if (text != c->frames.end() && text->start < text->end) break;
         const auto page = d.page_of_item(*it);
         const doc::Page* p = page ? page_at(d, *page) : nullptr;
-        if (!p || !added_pages.contains(p->id)) break;
+        if (!p) break;
         doomed_frames.push_back(*it);
-        doomed_pages.push_back(*page);
+        // A page that was there before (empty, and taken for the story) stays.
+        if (added_pages.contains(p->id)) doomed_pages.push_back(*page);
     }
     // Frames first (page indexes stay), then the pages in one regrouping.
     for (doc::ItemId f : doomed_frames)
@@ -147,6 +148,13 @@ Target decide_target(const DocState& state, const json::Value& params) {
         if (item->content.text() || std::holds_alternative<doc::Content::Unassigned>(item->content.value))
             return {Target::Kind::Frame, {}, id};
     }
+    // With nothing chosen, an empty primary story takes the text, so that smart reflow lays it
+    // out over the pages made for it (a new frame on the first page would push them all to the
+    // end, empty); a story that holds text is never replaced unasked.
+    if (!member(params, "page") && !member(params, "rect"))
+        if (const auto primary = state.doc->settings->primaryStory)
+            if (const doc::Story* s = state.doc->story(*primary); s && s->text.empty() && !s->frames.empty())
+                return {Target::Kind::Frame, {}, s->frames.front()};
     return {};
 }
 
@@ -242,8 +250,39 @@ std::uint64_t numbering_room(const doc::Document& d, std::uint64_t k, std::uint6
 
 }  // namespace
 
+namespace {
+
+// The document pages after page `k` on which no item lies, in page order.
+std::vector<std::uint64_t> empty_pages_after(const doc::Document& d, std::uint64_t k) {
+    std::set<std::uint64_t> used;
+    std::uint64_t first = 0;
+    for (const auto& spread : d.spreads) {
+        for (const auto& item : spread->items)
+            if (const auto p = item ? spread->page_of(*item) : std::nullopt) used.insert(first + *p);
+        first += spread->pages.size();
+    }
+    std::vector<std::uint64_t> out;
+    for (std::uint64_t i = k + 1; i < first; ++i)
+        if (!used.contains(i)) out.push_back(i);
+    return out;
+}
+
+// A frame in the margins of page `index`, threaded after `previous`; gives its id.
+EngineResult<doc::ItemId> frame_on(doc::Document& d, std::uint64_t index, doc::ItemId previous) {
+    const auto at = locate_page(d, index);
+    if (!at) return std::unexpected(fail("page insert failed"));
+    const geom::Rect box = d.spreads[at->first]->pages[at->second].margin_rect();
+    auto frame = d.add_text_frame(doc::SpreadRef::doc(at->first), box, first_layer(d), "", default_format());
+    if (!frame) return std::unexpected(EngineError::from(frame.error()));
+    if (auto threaded = d.thread(previous, frame->first); !threaded)
+        return std::unexpected(EngineError::from(threaded.error()));
+    return frame->first;
+}
+
+}  // namespace
+
 EngineResult<std::uint32_t> autoflow(doc::Document& d, doc::StoryId story, std::uint32_t limit,
-                                     const compose::Cache* cache) {
+                                     const compose::Cache* cache, bool reuse_empty_pages) {
     Fit last = fit(d, story, cache);
     if (!last.overset) return 0u;
     std::uint32_t added = 0;
@@ -258,27 +297,29 @@ EngineResult<std::uint32_t> autoflow(doc::Document& d, doc::StoryId story, std::
         doc::ItemId previous = s->frames.back();
         const std::uint64_t pages = page_count(d);
         const std::uint64_t k = d.page_of_item(previous).value_or(pages == 0 ? 0 : pages - 1);
-        const doc::Page* base = page_at(d, k);
-        const std::optional<doc::SpreadId> parent = base ? base->parent : std::nullopt;
-        if (const std::uint64_t room = numbering_room(d, k, count, parent); room < count) {
-            if (room == 0) return std::unexpected(fail(fmt::format("{}: {}", stopped(added), layout::NUMBERING_LIMIT)));
-            count = room;
+        std::vector<std::uint64_t> on;
+        if (reuse_empty_pages) on = empty_pages_after(d, k);
+        if (on.size() > count) on.resize(count);
+        if (on.empty()) {
+            const doc::Page* base = page_at(d, k);
+            const std::optional<doc::SpreadId> parent = base ? base->parent : std::nullopt;
+            if (const std::uint64_t room = numbering_room(d, k, count, parent); room < count) {
+                if (room == 0)
+                    return std::unexpected(fail(fmt::format("{}: {}", stopped(added), layout::NUMBERING_LIMIT)));
+                count = room;
+            }
+            auto made = d.insert_pages(k, count, parent);
+            if (!made) return std::unexpected(EngineError::from(made.error()));
+            added_pages.insert(made->begin(), made->end());
+            for (std::uint64_t i = 1; i <= count; ++i) on.push_back(k + i);
+            added += static_cast<std::uint32_t>(count);
         }
-        auto made = d.insert_pages(k, count, parent);
-        if (!made) return std::unexpected(EngineError::from(made.error()));
-        added_pages.insert(made->begin(), made->end());
-        for (std::uint64_t i = 1; i <= count; ++i) {
-            const auto at = locate_page(d, k + i);
-            if (!at) return std::unexpected(fail("page insert failed"));
-            const geom::Rect box = d.spreads[at->first]->pages[at->second].margin_rect();
-            auto frame = d.add_text_frame(doc::SpreadRef::doc(at->first), box, first_layer(d), "", default_format());
-            if (!frame) return std::unexpected(EngineError::from(frame.error()));
-            if (auto threaded = d.thread(previous, frame->first); !threaded)
-                return std::unexpected(EngineError::from(threaded.error()));
-            added_frames.insert(frame->first);
-            previous = frame->first;
+        for (const std::uint64_t page : on) {
+            auto frame = frame_on(d, page, previous);
+            if (!frame) return std::unexpected(frame.error());
+            added_frames.insert(*frame);
+            previous = *frame;
         }
-        added += static_cast<std::uint32_t>(count);
         AUTOFLOW_PASSES.fetch_add(1, std::memory_order_relaxed);
         const Fit now = fit(d, story, cache);
         if (!now.overset) return added - drop_empty_tail(d, story, added_frames, added_pages, cache);
@@ -293,7 +334,7 @@ EngineResult<std::uint32_t> autoflow(doc::Document& d, doc::StoryId story, std::
 
 EngineResult<void> reflow(doc::Document& document, doc::StoryId story, std::uint32_t limit,
                           const compose::Cache* cache) {
-    auto added = autoflow(document, story, limit, cache);
+    auto added = autoflow(document, story, limit, cache, true);
     if (!added) return std::unexpected(added.error());
     return {};
 }

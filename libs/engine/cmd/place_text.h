@@ -68,13 +68,16 @@ std::uint64_t pages_to_add(std::size_t length, std::size_t frames, std::size_t o
 // to the story, until the story fits; gives the pages added (0 when it already fits). Trailing
 // pages it added whose frames received no text are taken away again. Fails with "autoflow
 // stopped after {} pages" at `limit` pages, or as soon as a pass moves no text on.
+// With `reuse_empty_pages`, pages after the story's last frame on which no item lies take
+// frames first, and only then are pages added.
 EngineResult<std::uint32_t> autoflow(doc::Document& document, doc::StoryId story, std::uint32_t limit,
-                                     const compose::Cache* cache = nullptr);
+                                     const compose::Cache* cache = nullptr, bool reuse_empty_pages = false);
 
 // Process-wide count of autoflow passes (each adds pages once, then fits again), for benchmarks.
 extern std::atomic<std::uint64_t> AUTOFLOW_PASSES;
 
-// `autoflow` as the engine's smart text reflow calls it.
+// `autoflow` as the engine's smart text reflow calls it: empty pages after the story's last frame
+// are used before any page is added.
 EngineResult<void> reflow(doc::Document& document, doc::StoryId story, std::uint32_t limit,
                           const compose::Cache* cache);
 

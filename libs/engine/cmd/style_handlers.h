@@ -2,6 +2,7 @@
 // Private to the style module: the handlers its row list names, spread over style.cpp,
 // style_char.cpp, style_object.cpp and composite_fonts.cpp, and what they share.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -56,6 +57,10 @@ Result set_composite_font(Session& session, const json::Value& params);
 // Swatches and colour groups (swatches.cpp).
 Result create_swatch(Session& session, const json::Value& params);
 Result delete_swatch(Session& session, const json::Value& params);
+Result swatch_uses(Session& session, const json::Value& params);
+// How many times the document names the swatch: items, text, styles, cells, notes, options and
+// the tints made from it.
+std::size_t count_uses(const doc::Document& d, std::string_view name);
 Result new_color_group(Session& session, const json::Value& params);
 Result move_to_group(Session& session, const json::Value& params);
 Result ungroup_color_group(Session& session, const json::Value& params);

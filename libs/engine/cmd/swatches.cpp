@@ -1,9 +1,12 @@
 // Colour values in commands and the document's swatches and colour groups: a colour read from
 // a command's parameters, the name that follows from a colour's value, new swatches, deleting
-// them, and the colour groups that fold swatches into folders of the Swatches panel.
+// them (what used a deleted swatch takes another in its place), and the colour groups that fold
+// swatches into folders of the Swatches panel.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <expected>
 #include <string>
 #include <vector>
 
@@ -11,12 +14,19 @@
 #include <nlohmann/json.hpp>
 
 #include "color/swatch.h"
+#include "doc/anchored.h"
 #include "doc/document.h"
+#include "doc/endnotes.h"
+#include "doc/item/item.h"
+#include "doc/notes.h"
+#include "doc/story.h"
 #include "doc/styles/styles.h"
+#include "doc/table.h"
 #include "engine/cmd/spec.h"
 #include "engine/cmd/style.h"
 #include "engine/cmd/style_handlers.h"
 #include "engine/session.h"
+#include "json/record.h"
 #include "json/utf8.h"
 
 namespace brivane::engine::cmd::style {
@@ -25,6 +35,7 @@ namespace {
 
 constexpr std::string_view CREATE_SWATCH = "swatch.create";
 constexpr std::string_view DELETE_SWATCH = "swatch.delete";
+constexpr std::string_view SWATCH_USES = "swatch.uses";
 constexpr std::string_view NEW_GROUP = "swatch.newColorGroup";
 constexpr std::string_view MOVE_TO_GROUP = "swatch.moveToGroup";
 constexpr std::string_view UNGROUP = "swatch.ungroupColorGroup";
@@ -65,6 +76,179 @@ doc::ColorGroup* find_group(doc::Document& d, std::string_view name) {
 void ungroup_names(doc::Document& d, const std::vector<std::string>& names) {
     for (doc::ColorGroup& g : d.colorGroups.mut())
         std::erase_if(g.swatches, [&](const std::string& n) { return std::ranges::find(names, n) != names.end(); });
+}
+
+// ---- what names a swatch
+
+// The keys under which the document's records name a swatch: the fills, strokes and gap colours
+// of items, cells, text and styles; the colours of effects, paragraph rules, shading, borders,
+// underlines, strikethroughs, column rules, note rules and alternating table fills.
+constexpr std::array<std::string_view, 12> SWATCH_KEYS{"swatch",          "gapSwatch",   "fill",
+                                                       "stroke",          "color",       "underlineColor",
+                                                       "shadingColor",    "borderColor", "strikethroughColor",
+                                                       "columnRuleColor", "firstColor",  "nextColor"};
+
+// Counts the strings under those keys in `v` that are `from`, and gives them the name `to` when
+// there is one. Guides carry colours of their own, not swatches.
+std::size_t name_refs(json::Value& v, std::string_view from, const std::string* to) {
+    std::size_t n = 0;
+    if (v.is_array()) {
+        for (json::Value& e : v) n += name_refs(e, from, to);
+    } else if (v.is_object()) {
+        for (auto& [key, value] : v.items()) {
+            if (key == "guides") continue;
+            if (!value.is_string()) {
+                n += name_refs(value, from, to);
+            } else if (value.get_ref<const std::string&>() == from &&
+                       std::ranges::find(SWATCH_KEYS, key) != SWATCH_KEYS.end()) {
+                ++n;
+                if (to) value = *to;
+            }
+        }
+    }
+    return n;
+}
+
+template <class T>
+std::size_t uses_in(const T& part, std::string_view name) {
+    json::Value v = json::to_value(part);
+    return name_refs(v, name, nullptr);
+}
+
+// Gives `part` the name `to` wherever it names `from`, read back from its own saved form; false
+// when it names no `from`. On failure `part` may be half read: callers work on a copy.
+template <class T>
+EngineResult<bool> rename_part(T& part, std::string_view from, const std::string& to) {
+    json::Value v = json::to_value(part);
+    if (name_refs(v, from, &to) == 0) return false;
+    if (auto read = json::read_into(v, part); !read) return std::unexpected(EngineError::doc(read.error().message()));
+    return true;
+}
+
+// The parts of a story that name swatches: its formats, tables, notes and anchored objects.
+template <class S, class F>
+void each_part(S& s, F&& f) {
+    f(s.paras);
+    f(s.chars);
+    f(s.tables);
+    f(s.notes);
+    f(s.endnotes);
+    f(s.objects);
+}
+
+std::size_t count_on(const doc::SpreadList& spreads, std::string_view name) {
+    std::size_t n = 0;
+    for (const auto& spread : spreads)
+        if (spread)
+            for (const auto& item : spread->items)
+                if (item) n += uses_in(*item, name);
+    return n;
+}
+
+}  // namespace
+
+std::size_t count_uses(const doc::Document& d, std::string_view name) {
+    std::size_t n = count_on(d.spreads, name) + count_on(d.parents, name);
+    for (const auto& [id, story] : d.stories)
+        if (story) each_part(*story, [&](const auto& part) { n += uses_in(part, name); });
+    n += uses_in(*d.styles, name) + uses_in(*d.footnoteOptions, name) + uses_in(*d.endnoteOptions, name);
+    for (const color::Swatch& s : d.swatches)
+        if (const auto* tint = s.value.get<color::SwatchValue::Tint>(); tint && tint->base == name && s.name != name)
+            ++n;
+    return n;
+}
+
+namespace {
+
+EngineResult<void> replace_on(doc::Document& d, doc::SpreadRef::Kind kind, std::string_view from,
+                              const std::string& to) {
+    const doc::SpreadList& spreads = kind == doc::SpreadRef::Kind::Doc ? d.spreads : d.parents;
+    for (std::size_t i = 0; i < spreads.size(); ++i) {
+        if (!spreads[i]) continue;
+        for (std::size_t k = 0; k < spreads[i]->items.size(); ++k) {
+            const doc::Shared<doc::Item>& now = spreads[i]->items[k];
+            if (!now || uses_in(*now, from) == 0) continue;
+            doc::Item item = *now;
+            if (auto r = rename_part(item, from, to); !r) return std::unexpected(r.error());
+            d.spread_mut({kind, i})->items[k] = std::make_shared<doc::Item>(std::move(item));
+        }
+    }
+    return {};
+}
+
+// Gives the document's copy of `part` the name `to` where it names `from`; `set` takes it.
+template <class T, class Set>
+EngineResult<void> replace_part(const T& part, std::string_view from, const std::string& to, Set&& set) {
+    if (uses_in(part, from) == 0) return {};
+    T copy = part;
+    if (auto r = rename_part(copy, from, to); !r) return std::unexpected(r.error());
+    set(std::move(copy));
+    return {};
+}
+
+// Every item, text run, paragraph, table cell, note, style and option that names `from` names
+// `to` instead; parts that do not name it stay shared.
+std::expected<void, std::string> replace_uses(doc::Document& d, std::string_view from, const std::string& to) {
+    if (auto r = replace_on(d, doc::SpreadRef::Kind::Doc, from, to); !r) return std::unexpected(r.error().message());
+    if (auto r = replace_on(d, doc::SpreadRef::Kind::Parent, from, to); !r) return std::unexpected(r.error().message());
+    std::vector<doc::StoryId> ids;
+    for (const auto& [id, story] : d.stories) ids.push_back(id);
+    for (const doc::StoryId id : ids) {
+        const doc::Story* story = d.story(id);
+        if (!story) continue;
+        std::size_t uses = 0;
+        each_part(*story, [&](const auto& part) { uses += uses_in(part, from); });
+        if (uses == 0) continue;
+        doc::Story copy = *story;
+        std::optional<std::string> failed;
+        each_part(copy, [&](auto& part) {
+            if (auto r = rename_part(part, from, to); !r && !failed) failed = r.error().message();
+        });
+        if (failed) return std::unexpected(*failed);
+        doc::Story& s = *d.story_mut(id);
+        s.paras = std::move(copy.paras);
+        s.chars = std::move(copy.chars);
+        s.tables = std::move(copy.tables);
+        s.notes = std::move(copy.notes);
+        s.endnotes = std::move(copy.endnotes);
+        s.objects = std::move(copy.objects);
+        ++s.rev;
+    }
+    if (auto r = replace_part(*d.styles, from, to, [&](doc::Styles&& back) { d.styles_mut() = std::move(back); }); !r)
+        return std::unexpected(r.error().message());
+    if (auto r = replace_part(*d.footnoteOptions, from, to,
+                              [&](doc::FootnoteOptions&& back) { d.footnoteOptions.mut() = std::move(back); });
+        !r)
+        return std::unexpected(r.error().message());
+    if (auto r = replace_part(*d.endnoteOptions, from, to,
+                              [&](doc::EndnoteOptions&& back) { d.endnoteOptions.mut() = std::move(back); });
+        !r)
+        return std::unexpected(r.error().message());
+    return {};
+}
+
+// The tints of `from` follow `to`: a tint of a colour, paper or registration becomes a tint of
+// it; of a tint, a tint of that tint's base at both tints; of a gradient or no paint, the colour
+// it showed, kept as a plain colour.
+void rebase_tints(doc::Document& d, std::string_view from, const color::Swatch& replacement) {
+    const std::vector<color::Swatch> before = d.swatches;
+    const color::Swatch to = replacement;  // the list below may move
+    const auto* to_tint = to.value.get<color::SwatchValue::Tint>();
+    const bool paint = to.value.get<color::SwatchValue::Color>() || to.value.get<color::SwatchValue::Paper>() ||
+                       to.value.get<color::SwatchValue::Registration>();
+    const std::string to_name = to.name;
+    for (color::Swatch& s : d.swatches.mut()) {
+        const auto* tint = s.value.get<color::SwatchValue::Tint>();
+        if (!tint || tint->base != from || s.name == from) continue;
+        if (paint) {
+            s.value = color::SwatchValue::Tint{to_name, tint->tint};
+        } else if (to_tint) {
+            s.value = color::SwatchValue::Tint{to_tint->base, tint->tint * to_tint->tint};
+        } else {
+            const auto shown = color::swatch::resolve(before, s.name, 1.0f);
+            s.value = color::SwatchValue::Color{shown.value_or(color::Color::gray(0.0f)), color::ColorType::Process};
+        }
+    }
 }
 
 }  // namespace
@@ -128,12 +312,31 @@ Result create_swatch(Session& session, const json::Value& params) {
     });
 }
 
+Result swatch_uses(Session& session, const json::Value& params) {
+    const DocState* state = session.active_state();
+    if (!state) return std::unexpected(EngineError::no_document());
+    const std::string name = str_param(params, "name").value_or("");
+    return json::Value{{"uses", count_uses(*state->doc, name)}};
+}
+
 Result delete_swatch(Session& session, const json::Value& params) {
     const std::string name = str_param(params, "name").value_or("");
+    const std::string with = str_param(params, "replaceWith").value_or(doc::SWATCH_BLACK);
     return session.edit([&](doc::Document& d, doc::Selection&) -> Result {
-        if (const color::Swatch* s = find_swatch(d, name); s && s->locked)
-            return std::unexpected(bad(DELETE_SWATCH, "special swatches can't be deleted"));
-        // What names the swatch (fills, strokes, text, styles, tints) keeps the name.
+        const color::Swatch* s = find_swatch(d, name);
+        if (s && s->locked) return std::unexpected(bad(DELETE_SWATCH, "special swatches can't be deleted"));
+        if (!s) return json::Value(nullptr);
+        if (count_uses(d, name) > 0) {
+            const color::Swatch* r = find_swatch(d, with);
+            if (!r || with == name)
+                return std::unexpected(bad(DELETE_SWATCH, fmt::format("no swatch `{}` to take its place", with)));
+            if (const auto* tint = r->value.get<color::SwatchValue::Tint>(); tint && tint->base == name)
+                return std::unexpected(
+                    bad(DELETE_SWATCH, fmt::format("`{}` is a tint of `{}` and goes with it", with, name)));
+            rebase_tints(d, name, *r);
+            if (auto replaced = replace_uses(d, name, with); !replaced)
+                return std::unexpected(bad(DELETE_SWATCH, replaced.error()));
+        }
         std::erase_if(d.swatches.mut(), [&](const color::Swatch& s) { return s.name == name; });
         ungroup_names(d, {name});
         return json::Value(nullptr);

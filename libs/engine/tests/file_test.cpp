@@ -149,6 +149,27 @@ TEST_F(Files, SaveAsCopyAndAFailedSave) {
     EXPECT_EQ(text_of(read->document), text_of(*st.doc));
 }
 
+// A new document bears the title it was made with until its first save names it after its
+// file (without the extension); a copy saved before that names nothing, and a title of the
+// document's own (an opened file's) stays through later saves under other names.
+TEST_F(Files, TheFirstSaveNamesANewDocument) {
+    ASSERT_TRUE(run("file.new"));
+    DocState& st = *s.active_state();
+    const std::string made = st.doc->title;
+    ASSERT_TRUE(made.starts_with("Untitled-")) << made;
+    ASSERT_TRUE(run("file.saveACopy", json::Value{{"path", (dir / "copy.qdrl").string()}}));
+    EXPECT_EQ(st.doc->title, made);
+    ASSERT_TRUE(run("file.saveAs", json::Value{{"path", (dir / "booklet.qdrl").string()}}));
+    EXPECT_EQ(st.doc->title, "booklet");
+    EXPECT_FALSE(st.unsaved());
+    ASSERT_TRUE(run("file.saveAs", json::Value{{"path", (dir / "other.qdrl").string()}}));
+    EXPECT_EQ(st.doc->title, "booklet");
+    ASSERT_TRUE(run("file.open", json::Value{{"path", (dir / "booklet.qdrl").string()}}));
+    EXPECT_EQ(s.active_state()->doc->title, "booklet");
+    ASSERT_TRUE(run("file.saveAs", json::Value{{"path", (dir / "third.qdrl").string()}}));
+    EXPECT_EQ(s.active_state()->doc->title, "booklet");
+}
+
 TEST_F(Files, OpenBytesRevertCloseActivate) {
     auto bytes = format::save(sample());
     ASSERT_TRUE(bytes);

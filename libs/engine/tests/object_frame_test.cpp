@@ -5,8 +5,11 @@
 
 #include <functional>
 
+#include "compose/composed.h"
+#include "compose/story.h"
 #include "doc/story.h"
 #include "engine/cmd/spec.h"
+#include "geom/shapes.h"
 #include "json/record.h"
 #include "object_fixture.h"
 
@@ -295,6 +298,70 @@ TEST_F(Frames, TextFrameOptions) {
         c.expect(expected);
         EXPECT_EQ(options(frame), expected) << p.dump();
     }
+}
+
+// Fit Text: the frame takes the height that holds its text and no more (a point less leaves it
+// overset), its reference point's row staying put; later edits of the text fit it again, and
+// "off" leaves it as it is.
+TEST_F(Frames, FitTextHoldsItsTextAndNoMore) {
+    std::string long_text;
+    for (int i = 0; i < 40; ++i) long_text += "The evening and the morning were the day. ";
+    struct Case {
+        const char* name;
+        geom::Rect rect;
+        const std::string* text;
+        Value options;
+        int row;  // 0 top, 1 middle, 2 bottom: which edge (or the centre) stays
+    };
+    const std::string short_text = "A few words.";
+    const Case cases[] = {
+        {"overset grows", {72, 72, 272, 100}, &long_text, Value::object(), 0},
+        {"too tall shrinks", {72, 72, 272, 700}, &short_text, Value::object(), 0},
+        {"insets count", {72, 72, 272, 100}, &long_text, {{"inset", {6, 4, 10, 4}}}, 0},
+        {"bottom stays", {72, 72, 272, 100}, &long_text, Value::object(), 2},
+        {"centre stays", {72, 72, 272, 700}, &short_text, Value::object(), 1},
+        {"two columns", {72, 72, 372, 100}, &long_text, {{"columns", 2}, {"gutter", 12}}, 0},
+        {"vertical justification", {72, 72, 272, 700}, &short_text, {{"verticalJustification", "bottom"}}, 0},
+    };
+    const auto overset = [&](doc::StoryId story) {
+        return compose::compose_story(*st->doc, story).overset.has_value();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto [frame, story] = text(c.rect);
+        change([&, frame = frame, story = story](doc::Document& d) {
+            EXPECT_TRUE(d.set_story_text(story, *c.text));
+            d.item_mut(frame)->content.text()->options.autoSizeRef = static_cast<std::uint8_t>(c.row * 3 + 1);
+            return 0;
+        });
+        Value p = c.options;
+        p["ids"] = ids({frame});
+        p["autoSize"] = "heightOnly";
+        ASSERT_TRUE(run("object.textFrameOptions", p));
+        const geom::Rect box = *item(frame).path.bounds();
+        EXPECT_FALSE(overset(story));
+        const double edge[] = {box.y0 - c.rect.y0, (box.y0 + box.y1 - c.rect.y0 - c.rect.y1) / 2, box.y1 - c.rect.y1};
+        EXPECT_NEAR(edge[c.row], 0, 1e-6) << box.y0 << " " << box.y1;
+        EXPECT_EQ(box.x0, c.rect.x0);
+        EXPECT_EQ(box.x1, c.rect.x1);
+        change([&, frame = frame](doc::Document& d) {
+            d.item_mut(frame)->path = geom::shapes::rectangle({box.x0, box.y0, box.x1, box.y1 - 1});
+            return 0;
+        });
+        EXPECT_TRUE(overset(story)) << box.height();
+    }
+
+    // Typing on: the frame follows; switched off, it stays as it is.
+    const auto [frame, story] = text({72, 72, 272, 100});
+    ASSERT_TRUE(run("object.textFrameOptions", {{"ids", ids({frame})}, {"autoSize", "heightOnly"}}));
+    const double one_word = item(frame).path.bounds()->height();
+    ASSERT_TRUE(run("story.setText", {{"story", story.value}, {"text", long_text}}));
+    EXPECT_FALSE(overset(story));
+    const double grown = item(frame).path.bounds()->height();
+    EXPECT_GT(grown, one_word);
+    ASSERT_TRUE(run("object.textFrameOptions", {{"ids", ids({frame})}, {"autoSize", "off"}}));
+    ASSERT_TRUE(run("story.setText", {{"story", story.value}, {"text", "words"}}));
+    EXPECT_EQ(item(frame).path.bounds()->height(), grown);
 }
 
 TEST_F(Frames, TextFrameOptionsVerticalAndTheCaretStory) {

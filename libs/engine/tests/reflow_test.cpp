@@ -1,8 +1,13 @@
 // Smart text reflow after editing commands, on small documents with a composer of the test's own.
 
+#include <fstream>
+
 #include <gtest/gtest.h>
 
+#include "compose/composed.h"
+#include "compose/story.h"
 #include "doc/item/item.h"
+#include "doc/new_document.h"
 #include "doc/story.h"
 #include "engine/session.h"
 #include "fixture.h"
@@ -221,4 +226,122 @@ TEST(SharedComposer, SessionComposesThroughTheCache) {
 
 }  // namespace
 
+}  // namespace reflow_test
+
+namespace reflow_test {
+
+namespace {
+
+using namespace brivane;
+using namespace brivane::engine;
+
+// Smart reflow with real compositions: 6,000 short words in the primary story of an 8-page A5
+// document.
+struct RealReflow : ::testing::Test {
+    Session session;
+    doc::StoryId story;
+
+    void SetUp() override {
+        doc::NewDocument nd;
+        nd.width = 419.53;
+        nd.height = 595.28;
+        nd.pages = 8;
+        nd.primaryTextFrame = true;
+        session.add_document(DocState::new_(doc::Document::new_(nd)));
+        story = *session.active_state()->doc->settings->primaryStory;
+    }
+    const doc::Document& current() { return *session.active_state()->doc; }
+    static std::string words(std::size_t count) {
+        static const char* const WORDS[] = {"the",   "evening", "and", "morning", "were", "a",        "long",
+                                            "quiet", "day",     "of",  "reading", "by",   "lamplight"};
+        std::string out;
+        for (std::size_t i = 0; i < count; ++i) {
+            out += WORDS[(i * 7 + i / 13) % std::size(WORDS)];
+            out += (i + 1) % 120 == 0 ? "\n" : " ";
+        }
+        return out;
+    }
+    // Pages, and how many of the story's frames, from the first, hold text; whether overset.
+    struct Fill {
+        std::uint64_t pages = 0, frames = 0, holding = 0;
+        bool overset = false;
+        bool operator==(const Fill&) const = default;
+    };
+    Fill fill() {
+        const compose::ComposedStory c = compose::compose_story(current(), story);
+        Fill f;
+        for (const auto& spread : current().spreads) f.pages += spread->pages.size();
+        f.frames = current().story(story)->frames.size();
+        for (const compose::FrameText& t : c.frames) f.holding += t.start < t.end;
+        f.overset = c.overset.has_value();
+        return f;
+    }
+};
+
+TEST_F(RealReflow, PagesOnlyWhileOversetAndNoneLeftEmpty) {
+    ASSERT_TRUE(session.execute("story.setText", {{"story", story.value}, {"text", words(6000)}}));
+    const Fill placed = fill();
+    EXPECT_FALSE(placed.overset);
+    EXPECT_GT(placed.pages, 8u);
+    // One frame a page, every one holding text: the last page added is the last one needed.
+    EXPECT_EQ(placed.frames, placed.pages);
+    EXPECT_EQ(placed.holding, placed.frames);
+    EXPECT_TRUE(current().check()) << current().check().error().message();
+
+    // A page in the middle goes: the text it held runs on, onto one page added at the end.
+    ASSERT_TRUE(session.execute("layout.pages.delete", {{"pages", {7}}}));
+    EXPECT_EQ(fill(), placed);
+
+    // Most of the text goes: so do the pages it filled, and no empty one stays at the end.
+    ASSERT_TRUE(session.execute("story.setText", {{"story", story.value}, {"text", words(600)}}));
+    const Fill shorter = fill();
+    EXPECT_FALSE(shorter.overset);
+    EXPECT_EQ(shorter.holding, shorter.frames);
+    EXPECT_LT(shorter.pages, placed.pages);
+}
+
+}  // namespace
+
+}  // namespace reflow_test
+
+namespace reflow_test {
+namespace {
+// A text file placed with nothing chosen goes into the empty primary story, not into a new
+// frame on page 1 that would push the eight pages made for it to the end, empty.
+TEST_F(RealReflow, PlacedTextGoesIntoTheEmptyPrimaryStory) {
+    const std::string path = ::testing::TempDir() + "/reflow-words.txt";
+    std::ofstream(path) << words(6000);
+    const auto placed = session.execute("file.place", {{"path", path}});
+    ASSERT_TRUE(placed) << placed.error().message();
+    EXPECT_EQ((*placed)["story"], story.value);
+    const Fill f = fill();
+    EXPECT_FALSE(f.overset);
+    EXPECT_GT(f.pages, 8u);
+    EXPECT_EQ(f.frames, f.pages);
+    EXPECT_EQ(f.holding, f.frames);
+    EXPECT_EQ(current().stories.size(), 1u);
+
+    // A story that holds text is never replaced unasked: with nothing selected, the next file
+    // gets a frame of its own.
+    session.active_state()->selection = {};
+    const auto again = session.execute("file.place", {{"path", path}});
+    ASSERT_TRUE(again) << again.error().message();
+    EXPECT_NE((*again)["story"], story.value);
+}
+
+// Pages left empty after the story's last frame take its text before any page is added.
+TEST_F(RealReflow, EmptyPagesAreUsedBeforeAnyIsAdded) {
+    ASSERT_TRUE(session.execute("story.setText", {{"story", story.value}, {"text", words(6000)}}));
+    const Fill reference = fill();
+    SetUp();
+    doc::Document d = current().clone();
+    const std::vector<doc::ItemId> frames(d.story(story)->frames.begin(), d.story(story)->frames.end());
+    for (std::size_t i = 2; i < frames.size(); ++i) ASSERT_TRUE(d.remove_item(frames[i]));
+    session.active_state()->doc = std::make_shared<const doc::Document>(std::move(d));
+    ASSERT_EQ(fill().frames, 2u);
+    ASSERT_EQ(fill().pages, 8u);
+    ASSERT_TRUE(session.execute("story.setText", {{"story", story.value}, {"text", words(6000)}}));
+    EXPECT_EQ(fill(), reference);
+}
+}  // namespace
 }  // namespace reflow_test

@@ -1,10 +1,14 @@
 // Colour values read from parameters, names by value, and swatches and colour groups by command.
 
+#include <functional>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "color/swatch.h"
+#include "doc/notes.h"
+#include "doc/story.h"
+#include "json/record.h"
 #include "engine/cmd/style.h"
 #include "engine/session.h"
 #include "fixture.h"
@@ -200,7 +204,7 @@ TEST_F(Swatches, DeleteAndGroups) {
     EXPECT_EQ(st->doc->swatches.size(), color::swatch::default_swatches().size() + 2);
 }
 
-TEST_F(Swatches, DeletedSwatchStaysInFillsAndTwiceNamedGroupsGo) {
+TEST_F(Swatches, DeletedSwatchsFillsTakeBlackAndTwiceNamedGroupsGo) {
     const doc::ItemId box = [&] {
         doc::Document d = st->doc->clone();
         const doc::ItemId id = engine::testing::add_box(d);
@@ -211,10 +215,183 @@ TEST_F(Swatches, DeletedSwatchStaysInFillsAndTwiceNamedGroupsGo) {
     }();
     ASSERT_EQ(run("swatch.create", R"({"color": "#ff0000", "name": "Red"})"), R"({"name":"Red"})");
     ASSERT_EQ(run("swatch.delete", R"({"name": "Red"})"), "null");
-    EXPECT_EQ(st->doc->item(box)->fill.swatch, "Red");
+    EXPECT_EQ(st->doc->item(box)->fill.swatch, "[Black]");
     EXPECT_EQ(groups(), "Twice:;Twice:;");
     ASSERT_EQ(run("swatch.ungroupColorGroup", R"({"name": "Twice"})"), "null");
     EXPECT_EQ(groups(), "");
+}
+
+// A story with a two-cell table and the swatches "Zinnia" and "Teal".
+struct SwatchUsers : engine::testing::TableStory {
+    std::uint64_t table = 0;
+
+    void reopen() {
+        table = open_table("Hello world", 11, {{"a", "b"}});
+        ASSERT_TRUE(run("swatch.create", {{"color", "#00a0a0"}, {"name", "Zinnia"}}));
+        ASSERT_TRUE(run("swatch.create", {{"color", "#a000a0"}, {"name", "Teal"}}));
+    }
+    void edit(const std::function<void(doc::Document&)>& change) {
+        doc::Document d = st().doc->clone();
+        change(d);
+        st().doc = std::make_shared<const doc::Document>(std::move(d));
+    }
+    std::uint64_t uses(const char* name) {
+        return (*run("swatch.uses", {{"name", name}}))["uses"].get<std::uint64_t>();
+    }
+    // Whether any text of the document's saved form is exactly `name`.
+    bool named_anywhere(std::string_view name) {
+        std::function<bool(const json::Value&)> has = [&](const json::Value& v) {
+            if (v.is_string()) return v.get_ref<const std::string&>() == name;
+            if (v.is_array() || v.is_object())
+                for (const json::Value& e : v)
+                    if (has(e)) return true;
+            return false;
+        };
+        return has(json::to_value(*st().doc));
+    }
+    void box(const std::function<void(doc::Item&)>& paint, doc::SpreadRef on = doc::SpreadRef::doc(0)) {
+        edit([&](doc::Document& d) {
+            auto item = doc::Item::new_(doc::ItemId{++d.nextId}, d.layers.front().id, doc::Shape::Rectangle,
+                                        geom::shapes::rectangle({100, 100, 200, 200}));
+            paint(item);
+            ASSERT_TRUE(d.insert_item(on, std::move(item)));
+        });
+    }
+};
+
+// Every kind of record that names a swatch names the replacement once the swatch is deleted, and
+// the deleted name is left nowhere in the document.
+TEST_F(SwatchUsers, EveryUserTakesTheReplacement) {
+    using Use = std::function<void(SwatchUsers&)>;
+    const auto chars = [](json::Value attrs) {
+        return Use([attrs](SwatchUsers& t) {
+            t.caret(0, 5);
+            ASSERT_TRUE(t.run("type.char", {{"attrs", attrs}}));
+        });
+    };
+    const auto para = [](json::Value attrs) {
+        return Use([attrs](SwatchUsers& t) {
+            t.caret(0, 5);
+            ASSERT_TRUE(t.run("type.para", {{"attrs", attrs}}));
+        });
+    };
+    struct Case {
+        const char* user;
+        Use use;
+    };
+    const Case cases[] = {
+        {"item fill", [](SwatchUsers& t) { t.box([](doc::Item& i) { i.fill.swatch = "Zinnia"; }); }},
+        {"item stroke", [](SwatchUsers& t) { t.box([](doc::Item& i) { i.stroke.swatch = "Zinnia"; }); }},
+        {"stroke gap", [](SwatchUsers& t) { t.box([](doc::Item& i) { i.stroke.gapSwatch = "Zinnia"; }); }},
+        {"drop shadow", [](SwatchUsers& t) { t.box([](doc::Item& i) { i.effects.dropShadow.color = "Zinnia"; }); }},
+        {"item on a parent spread",
+         [](SwatchUsers& t) { t.box([](doc::Item& i) { i.fill.swatch = "Zinnia"; }, doc::SpreadRef::parent(0)); }},
+        {"column rule",
+         [](SwatchUsers& t) {
+             t.edit([&](doc::Document& d) { d.item_mut(t.frame)->content.text()->options.columnRuleColor = "Zinnia"; });
+         }},
+        {"text fill", chars({{"fill", "Zinnia"}})},
+        {"text stroke", chars({{"stroke", "Zinnia"}})},
+        {"underline", chars({{"underline", true}, {"underlineColor", "Zinnia"}})},
+        {"strikethrough", chars({{"strikethrough", true}, {"strikethroughColor", "Zinnia"}})},
+        {"paragraph rule", para({{"ruleAbove", {{"on", true}, {"color", "Zinnia"}}}})},
+        {"paragraph shading", para({{"shadingColor", "Zinnia"}})},
+        {"paragraph style",
+         [](SwatchUsers& t) {
+             ASSERT_TRUE(t.run("style.paragraph.create", {{"name", "P"}, {"chars", {{"fill", "Zinnia"}}}}));
+         }},
+        {"character style",
+         [](SwatchUsers& t) {
+             ASSERT_TRUE(t.run("style.character.create", {{"name", "C"}, {"chars", {{"stroke", "Zinnia"}}}}));
+         }},
+        {"object style",
+         [](SwatchUsers& t) {
+             ASSERT_TRUE(t.run("style.object.create", {{"name", "O"}, {"fromSelection", false}, {"fill", "Zinnia"}}));
+         }},
+        {"table cell",
+         [](SwatchUsers& t) {
+             t.caret(0, 0, doc::CellAddr{t.table, 0, 1});
+             ASSERT_TRUE(t.run("table.setCell", {{"fill", "Zinnia"}}));
+         }},
+        {"text in a table cell",
+         [](SwatchUsers& t) {
+             t.caret(0, 1, doc::CellAddr{t.table, 0, 0});
+             ASSERT_TRUE(t.run("type.char", {{"attrs", {{"fill", "Zinnia"}}}}));
+         }},
+        {"footnote rule",
+         [](SwatchUsers& t) { t.edit([](doc::Document& d) { d.footnoteOptions.mut().rule.color = "Zinnia"; }); }},
+        {"tint",
+         [](SwatchUsers& t) {
+             t.edit([](doc::Document& d) {
+                 d.swatches.push_back({"Zinnia 40%", color::SwatchValue::Tint{"Zinnia", 0.4f}, false, true, false});
+             });
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.user);
+        reopen();
+        c.use(*this);
+        const std::uint64_t used = uses("Zinnia"), teal = uses("Teal");
+        EXPECT_GE(used, 1u);
+        ASSERT_EQ(error("swatch.delete", {{"name", "Zinnia"}, {"replaceWith", "Teal"}}), "(ok)");
+        EXPECT_FALSE(named_anywhere("Zinnia"));
+        EXPECT_EQ(uses("Teal"), teal + used);
+        EXPECT_TRUE(st().doc->check()) << st().doc->check().error().message();
+        ASSERT_TRUE(run("edit.undo"));
+        EXPECT_EQ(uses("Zinnia"), used);
+    }
+}
+
+// Without a replacement, [Black]; a replacement that does not exist, is the swatch itself or a
+// tint of it is refused and nothing changes; a tint's tints follow its base, a gradient's take
+// the colour they showed; a swatch nothing uses goes whatever is asked.
+TEST_F(SwatchUsers, ReplacementsAndRefusals) {
+    reopen();
+    box([](doc::Item& i) { i.fill.swatch = "Zinnia"; });
+    const doc::ItemId painted{st().doc->nextId};
+    edit([](doc::Document& d) {
+        d.swatches.push_back({"Zinnia 40%", color::SwatchValue::Tint{"Zinnia", 0.4f}, false, true, false});
+        d.swatches.push_back({"Teal 50%", color::SwatchValue::Tint{"Teal", 0.5f}, false, true, false});
+        color::Gradient g;
+        g.stops = {{0, color::Color::rgb(1, 0, 0)}, {1, color::Color::rgb(0, 0, 1)}};
+        d.swatches.push_back({"Sky", color::SwatchValue::Gradient{g}, false, true, false});
+    });
+    struct Refusal {
+        const char* with;
+        const char* message;
+    };
+    const Refusal refusals[] = {
+        {"Nope", "invalid parameters for `swatch.delete`: no swatch `Nope` to take its place"},
+        {"Zinnia", "invalid parameters for `swatch.delete`: no swatch `Zinnia` to take its place"},
+        {"Zinnia 40%", "invalid parameters for `swatch.delete`: `Zinnia 40%` is a tint of `Zinnia` and goes with it"},
+    };
+    for (const Refusal& r : refusals) {
+        const DocPtr before = st().doc;
+        EXPECT_EQ(error("swatch.delete", {{"name", "Zinnia"}, {"replaceWith", r.with}}), r.message);
+        EXPECT_EQ(st().doc, before);
+    }
+    const auto tint_of = [&](const char* name) {
+        return *st().doc->swatch(name)->value.get<color::SwatchValue::Tint>();
+    };
+
+    ASSERT_EQ(error("swatch.delete", {{"name", "Zinnia"}, {"replaceWith", "Teal 50%"}}), "(ok)");
+    EXPECT_EQ(tint_of("Zinnia 40%"), (color::SwatchValue::Tint{"Teal", 0.4f * 0.5f}));
+    ASSERT_TRUE(run("edit.undo"));
+    const auto shown = color::swatch::resolve(st().doc->swatches, "Zinnia 40%", 1.0f);
+    ASSERT_TRUE(shown);
+    ASSERT_EQ(error("swatch.delete", {{"name", "Zinnia"}, {"replaceWith", "Sky"}}), "(ok)");
+    const auto* baked = st().doc->swatch("Zinnia 40%")->value.get<color::SwatchValue::Color>();
+    ASSERT_TRUE(baked);
+    EXPECT_EQ(baked->color, *shown);
+    EXPECT_EQ(st().doc->item(painted)->fill.swatch, "Sky");
+    ASSERT_TRUE(run("edit.undo"));
+    ASSERT_EQ(error("swatch.delete", {{"name", "Zinnia"}}), "(ok)");
+    EXPECT_EQ(st().doc->item(painted)->fill.swatch, "[Black]");
+    EXPECT_EQ(tint_of("Zinnia 40%"), (color::SwatchValue::Tint{"[Black]", 0.4f}));
+    EXPECT_FALSE(named_anywhere("Zinnia"));
+
+    ASSERT_EQ(error("swatch.delete", {{"name", "Teal 50%"}, {"replaceWith", "Nope"}}), "(ok)");
+    EXPECT_EQ(st().doc->swatch("Teal 50%"), nullptr);
 }
 
 // Two boxes at the top level, a group holding a third on the first spread.

@@ -166,7 +166,11 @@ void fit(BrivaneApp& app, kit::Rect canvas, std::string_view mode) {
     const std::optional<tools::CanvasLayout> layout = current_layout(app);
     if (!state || !layout) return;
     const doc::Document& d = *state->doc;
-    const std::size_t slot = current_slot(app, *layout).value_or(0);
+    // A view never placed (a document just made or opened) starts on the first spread; one that
+    // has been placed fits the spread it shows.
+    const View* placed = app.view();
+    const bool fresh = !placed || *placed == View{};
+    const std::size_t slot = fresh ? 0 : current_slot(app, *layout).value_or(0);
     if (slot >= layout->slots.size()) return;
     const tools::SpreadSlot& s = layout->slots[slot];
     geom::Rect target = s.rect;

@@ -19,6 +19,7 @@
 #include "ui/dialogs/xref.h"
 #include "ui/dialogs/preferences/confirm.h"
 #include "ui/dialogs/pso/confirm.h"
+#include "ui/panels/swatches/swatches.h"
 #include "ui/quendrel/bleed.h"
 #include "ui/quendrel/folded.h"
 #include "ui/quendrel/import.h"
@@ -58,6 +59,7 @@ constexpr Row ROWS[] = {
     {"colorSettings", &confirm_color_settings},
     {"print", &confirm_print},
     {"newWorkspace", &confirm_new_workspace},
+    {"deleteSwatch", &panels::swatches::confirm_delete_swatch},
     {"paragraphStyleOptions", &confirm_paragraph_style_options},
     {"preferences", &confirm_preferences},
     {"documentSetup", &confirm_document_setup},

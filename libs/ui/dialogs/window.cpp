@@ -35,6 +35,7 @@
 #include "ui/kit/widgets.h"
 #include "ui/menus/shortcuts_dialog.h"
 #include "ui/modals.h"
+#include "ui/panels/swatches/swatches.h"
 #include "ui/quendrel/bleed.h"
 #include "ui/quendrel/folded.h"
 #include "ui/quendrel/import.h"
@@ -66,6 +67,7 @@ constexpr std::pair<std::string_view, std::string_view> TITLES[] = {
     {"preferences", "Preferences"},
     {"colorPicker", "Color Picker"},
     {"newWorkspace", "New Workspace"},
+    {"deleteSwatch", "Delete Swatch"},
     {"layerOptions", "Object Layer Options"},
     {"documentSetup", "Document Setup"},
     {"importOptions", "Import Options"},
@@ -116,6 +118,7 @@ constexpr std::pair<std::string_view, Body> BODIES[] = {
     {"colorSettings", &color_settings},
     {"layerOptions", &layer_options},
     {"colorPicker", &color_picker},
+    {"deleteSwatch", &panels::swatches::delete_swatch_body},
 };
 
 // Whether a key was pressed this frame.

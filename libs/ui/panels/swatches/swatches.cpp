@@ -12,6 +12,10 @@
 #include "doc/document.h"
 #include "engine/session.h"
 #include "ui/app.h"
+#include "ui/dialogs/confirm.h"
+#include "ui/dialogs/dialog.h"
+#include "ui/dialogs/fields.h"
+#include "ui/i18n.h"
 #include "ui/icons.h"
 #include "ui/kit/layout.h"
 #include "ui/kit/log.h"
@@ -30,6 +34,28 @@ bool in_any_group(const doc::Document& d, std::string_view name) {
     for (const doc::ColorGroup& g : d.colorGroups)
         if (std::ranges::find(g.swatches, name) != g.swatches.end()) return true;
     return false;
+}
+
+std::string lang_format(BrivaneApp& app, std::string_view english, auto&&... args) {
+    return fmt::format(fmt::runtime(std::string(i18n::tr(app.ui_state.language, english))), args...);
+}
+
+// A swatch nothing uses goes at once; one in use goes once the user has chosen what takes its
+// place, in the "deleteSwatch" dialog.
+void ask_delete(BrivaneApp& app, const std::string& name) {
+    const auto uses = app.session.execute("swatch.uses", {{"name", name}});
+    if (!uses) {
+        app.status(uses.error().message());
+        return;
+    }
+    const std::uint64_t count = uses->value("uses", std::uint64_t{0});
+    if (count == 0) {
+        if (app.run("swatch.delete", {{"name", name}}))
+            app.status(lang_format(app, "Deleted the swatch \u201c{}\u201d", name));
+        return;
+    }
+    app.ui_state.open_dialog =
+        Dialog::new_("deleteSwatch", {{"name", name}, {"uses", count}, {"replaceWith", doc::SWATCH_BLACK}});
 }
 
 // A name shown as it is in a menu (never translated); true when chosen.
@@ -144,8 +170,7 @@ void swatch_row(BrivaneApp& app, const doc::Document& document, const color::Swa
             }
             if (kit::menu_item("New Color Group with Swatch")) (void)app.run("swatch.newColorGroup", {{"swatches", names}});
             ImGui::Separator();
-            // The engine decides whether a swatch in use may go (and what its items take).
-            if (kit::menu_item("Delete Swatch")) (void)app.run("swatch.delete", {{"name", swatch.name}});
+            if (kit::menu_item("Delete Swatch")) swatches_swatches::ask_delete(app, swatch.name);
         }
         kit::end_popup();
     }
@@ -234,6 +259,39 @@ void show(BrivaneApp& app, const std::optional<std::string>& selection_fill) {
 void show(BrivaneApp& app) {
     const std::optional<SelInfo> info = paint_sel_info(app);
     show(app, info ? std::optional<std::string>(info->fill) : std::nullopt);
+}
+
+std::vector<dialogs::Option> replacement_options(const doc::Document& document, std::string_view deleted) {
+    std::vector<dialogs::Option> out;
+    for (const color::Swatch& s : document.swatches) {
+        const auto* tint = s.value.get<color::SwatchValue::Tint>();
+        if (s.hidden || s.name == deleted || (tint && tint->base == deleted)) continue;
+        out.push_back({s.name, s.name});
+    }
+    return out;
+}
+
+void delete_swatch_body(BrivaneApp& app, Dialog& dialog) {
+    const doc::Document* document = active_document(app);
+    if (!document) return;
+    const std::string name = dialog.s("name");
+    dialogs::plain_text(
+        swatches_swatches::lang_format(app, "\u201c{}\u201d is used {} times.", name, dialog.n("uses").value_or(0)),
+        12.5f);
+    dialogs::label("Replace with:");
+    ImGui::SameLine();
+    const std::vector<dialogs::Option> options = replacement_options(*document, name);
+    dialogs::combo(dialog, "replaceWith", options, 200);
+    dialogs::status_line(dialog);
+}
+
+dialogs::Confirmed confirm_delete_swatch(BrivaneApp& app, const Dialog& dialog) {
+    const std::string name = dialog.s("name"), with = dialog.s("replaceWith");
+    dialogs::Confirmed done = app.run("swatch.delete", {{"name", name}, {"replaceWith", with}});
+    if (!done) return dialogs::kept_on_failure(app, dialog, std::move(done));
+    app.status(swatches_swatches::lang_format(
+        app, "Deleted the swatch \u201c{}\u201d: what used it takes \u201c{}\u201d", name, with));
+    return done;
 }
 
 }  // namespace brivane::ui::panels::swatches

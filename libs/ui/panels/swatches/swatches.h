@@ -5,11 +5,13 @@
 // the panel menu (ink manager, new group, swatch exchange). Only the groups' open flags are kept
 // between frames, by group name in the toolkit's memory.
 
+#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "json/value.h"
 #include "ui/kit/memory.h"
 
 namespace brivane::color {
@@ -22,6 +24,7 @@ struct Document;
 
 namespace brivane::ui {
 class BrivaneApp;
+struct Dialog;
 }
 
 namespace brivane::ui::panels::swatches {
@@ -44,5 +47,10 @@ void swatch_row(BrivaneApp& app, const doc::Document& document, const color::Swa
 void show(BrivaneApp& app, const std::optional<std::string>& selection_fill);
 // The dock's entry.
 void show(BrivaneApp& app);
+
+// The "deleteSwatch" dialog (fields "name", "uses", "replaceWith"): which remaining swatch takes
+// the place of one in use; OK deletes it with that replacement.
+void delete_swatch_body(BrivaneApp& app, Dialog& dialog);
+std::expected<json::Value, std::string> confirm_delete_swatch(BrivaneApp& app, const Dialog& dialog);
 
 }  // namespace brivane::ui::panels::swatches
