@@ -288,6 +288,7 @@ private:
     // by "\par"; in a cell the last ends with "\cell".
     void write_story(const doc::Story& story, std::string& out, Where where) {
         const std::vector<ParaOut> paras = paragraphs(story);
+        if (paras.empty() && where == Where::Cell) out += "\\pard\\intbl\\cell\n";
         for (std::size_t k = 0; k < paras.size(); ++k) {
             const ParaOut& para = paras[k];
             const bool last = k + 1 == paras.size();
