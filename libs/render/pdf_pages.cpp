@@ -168,8 +168,9 @@ std::optional<std::string> normalised(QPDF& q) {
 // Draws `page` at `scale` into a `width` × `height` ARGB32 image in a child process, the image in
 // memory shared with it, and stops the child at `deadline`: poppler has no way to stop a page
 // half-drawn. The image rows (`stride` bytes each), or none when drawing failed or ran out of time.
-std::expected<std::vector<std::uint8_t>, DecodeFailure> draw_before(PopplerPage* page, double scale, int width, int height,
-                                                                   int stride, std::chrono::milliseconds deadline) {
+std::expected<std::vector<std::uint8_t>, DecodeFailure> draw_before(PopplerPage* page, double scale, int width,
+                                                                    int height, int stride,
+                                                                    std::chrono::milliseconds deadline) {
     const auto unreadable = std::unexpected(DecodeFailure::Unreadable);
     const std::size_t bytes = std::size_t(stride) * std::size_t(height);
     void* shared = ::mmap(nullptr, bytes + 1, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);

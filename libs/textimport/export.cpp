@@ -292,7 +292,7 @@ private:
         for (std::size_t k = 0; k < paras.size(); ++k) {
             const ParaOut& para = paras[k];
             const bool last = k + 1 == paras.size();
-            const std::string_view end = where == Where::Cell ? (last ? "\\cell\n" : "\\par\n")
+            const std::string_view end = where == Where::Cell   ? (last ? "\\cell\n" : "\\par\n")
                                          : where == Where::Note ? (last ? "" : "\\par ")
                                                                 : "\\par\n";
             // A table written in RTF is rows of its own, not text of a paragraph.
@@ -439,22 +439,25 @@ private:
                 const RtfLists::Level level = lists_.lists[n].levels[l].value_or(RtfLists::Level{});
                 const int nfc = lists_.lists[n].levels[l] ? level_format(level) : 0;
                 const int follow = level.separator == " " ? 1 : level.separator.empty() ? 2 : 0;
-                fmt::format_to(std::back_inserter(out), "{{\\listlevel\\levelnfc{}\\levelstartat{}\\levelfollow{}",
-                               nfc, level.start, follow);
+                fmt::format_to(std::back_inserter(out), "{{\\listlevel\\levelnfc{}\\levelstartat{}\\levelfollow{}", nfc,
+                               level.start, follow);
                 if (nfc == 23) {
                     const std::u32string chars = utf8::decode(level.bullet);
-                    fmt::format_to(std::back_inserter(out), "{{\\leveltext\\'{:02x}", std::min<std::size_t>(chars.size(), 64));
+                    fmt::format_to(std::back_inserter(out), "{{\\leveltext\\'{:02x}",
+                                   std::min<std::size_t>(chars.size(), 64));
                     escape(out, level.bullet);
                     out += ";}{\\levelnumbers;}}";
                 } else {
-                    fmt::format_to(std::back_inserter(out), "{{\\leveltext\\'02\\'{:02x}.;}}{{\\levelnumbers\\'01;}}}}", l);
+                    fmt::format_to(std::back_inserter(out), "{{\\leveltext\\'02\\'{:02x}.;}}{{\\levelnumbers\\'01;}}}}",
+                                   l);
                 }
             }
             fmt::format_to(std::back_inserter(out), "\\listid{}}}", n + 1);
         }
         out += "}\n{\\*\\listoverridetable";
         for (std::size_t n = 0; n < lists_.lists.size(); ++n)
-            fmt::format_to(std::back_inserter(out), "{{\\listoverride\\listid{}\\listoverridecount0\\ls{}}}", n + 1, n + 1);
+            fmt::format_to(std::back_inserter(out), "{{\\listoverride\\listid{}\\listoverridecount0\\ls{}}}", n + 1,
+                           n + 1);
         out += "}\n";
     }
 
@@ -465,7 +468,8 @@ private:
             warnings_.push_back(fmt::format(
                 "{} list paragraph(s) start their numbers again, which the RTF file does not carry.", restarts_));
         if (symbols_ > 0)
-            warnings_.push_back(fmt::format("{} list paragraph(s) numbered with symbols were written with numbers.", symbols_));
+            warnings_.push_back(
+                fmt::format("{} list paragraph(s) numbered with symbols were written with numbers.", symbols_));
     }
 };
 

@@ -2610,10 +2610,12 @@ TEST_F(Xvfb, DataMergeSaysWhatToDoAndTypingFollowsTheInsertedField) {
         const char* language;
         const char* said;
     } languages[] = {
-        {"fr", "Choisissez une source de donn\u00e9es : S\u00e9lectionner la source de donn\u00e9es\u2026 dans le "
-               "panneau Fusion des donn\u00e9es, puis un fichier CSV, TSV, texte ou Excel."},
-        {"", "Choose a data source: Select Data Source\u2026 in the Data Merge panel, then a CSV, TSV, text or Excel "
-             "file."},
+        {"fr",
+         "Choisissez une source de donn\u00e9es : S\u00e9lectionner la source de donn\u00e9es\u2026 dans le "
+         "panneau Fusion des donn\u00e9es, puis un fichier CSV, TSV, texte ou Excel."},
+        {"",
+         "Choose a data source: Select Data Source\u2026 in the Data Merge panel, then a CSV, TSV, text or Excel "
+         "file."},
     };
     for (const auto& l : languages) {
         ASSERT_EQ(app.call("ui.set", {{"language", l.language}})["ok"], true);

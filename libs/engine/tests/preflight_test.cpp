@@ -77,8 +77,8 @@ TEST(Preflight, OversetOnPagesAndParents) {
     EXPECT_EQ(found[0].item, d.story(story)->frames.back());
 
     // A left indent wider than the frame: the paragraph is overset, not set out of sight.
-    const doc::Document indented = with_text(
-        {{"Hello"}, {"abc", [](doc::ParaFormat& f) { f.para.mut().leftIndent = 1e6; }}}, {36, 36, 360, 576});
+    const doc::Document indented =
+        with_text({{"Hello"}, {"abc", [](doc::ParaFormat& f) { f.para.mut().leftIndent = 1e6; }}}, {36, 36, 360, 576});
     EXPECT_EQ(messages(issues_of(indented), "overset"), Messages{"Overset text: 3 characters"});
 
     // The same story's frame on the parent spread: no page.

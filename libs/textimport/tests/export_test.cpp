@@ -135,12 +135,13 @@ TEST(RtfText, LeavesOutAndTables) {
     doc::Story s = with_table(t);
     s = appended(appended(appended(s, "d", deleted), "h", hidden), "\uE000\uE005", doc::CharFormat::default_());
     const std::string cell = std::string("\\pard\\intbl\\ql\\li0\\ri0\\fi0\\sb0\\sa0");
-    EXPECT_EQ(export_::rtf(document, s),
-              std::string(HEADER) + "{\\f0\\fnil Source Serif 4;}}\n" + std::string(PARD) + "{\\plain\\f0\\fs24 a}\\par\n" +
-                  "\\trowd\\cellx1000\\cellx2400\n" + cell + "{\\plain\\f0\\fs24 x}\\cell\n" + cell +
-                  "{\\plain\\f0\\fs24 y}\\cell\n\\row\n\\trowd\\cellx1000\\cellx2400\n" + cell +
-                  "{\\plain\\f0\\fs24 z}\\cell\n" + cell + "\\plain\\f0\\fs24 \\cell\n\\row\n" + std::string(PARD) +
-                  "{\\plain\\f0\\fs24 b}{\\plain\\f0\\fs24 #}\\par\n}");
+    EXPECT_EQ(export_::rtf(document, s), std::string(HEADER) + "{\\f0\\fnil Source Serif 4;}}\n" + std::string(PARD) +
+                                             "{\\plain\\f0\\fs24 a}\\par\n" + "\\trowd\\cellx1000\\cellx2400\n" + cell +
+                                             "{\\plain\\f0\\fs24 x}\\cell\n" + cell +
+                                             "{\\plain\\f0\\fs24 y}\\cell\n\\row\n\\trowd\\cellx1000\\cellx2400\n" +
+                                             cell + "{\\plain\\f0\\fs24 z}\\cell\n" + cell +
+                                             "\\plain\\f0\\fs24 \\cell\n\\row\n" + std::string(PARD) +
+                                             "{\\plain\\f0\\fs24 b}{\\plain\\f0\\fs24 #}\\par\n}");
 }
 
 // Notes, list levels and tables written in RTF come back through the RTF reader.
@@ -238,7 +239,8 @@ TEST(RtfText, WarnsOfWhatItLeavesOut) {
         {"lists", listed, {}},
         {"notes", noted, {}},
         {"a table in a cell", nested, {"1 table(s) inside table cells or notes were written as text."}},
-        {"numbers started again", restarted,
+        {"numbers started again",
+         restarted,
          {"1 list paragraph(s) start their numbers again, which the RTF file does not carry."}},
     };
     for (const auto& c : cases) {

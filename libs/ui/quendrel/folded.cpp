@@ -48,8 +48,9 @@ std::string folded_sheet_name(double page_width, double page_height) {
         const char* name;
         double w, h;
     };
-    static constexpr Paper PAPERS[] = {{"A2", 420, 594}, {"A3", 297, 420}, {"A4", 210, 297},         {"A5", 148, 210},
-                                       {"Letter", 215.9, 279.4}, {"Legal", 215.9, 355.6}, {"Tabloid", 279.4, 431.8}};
+    static constexpr Paper PAPERS[] = {{"A2", 420, 594},         {"A3", 297, 420},         {"A4", 210, 297},
+                                       {"A5", 148, 210},         {"Letter", 215.9, 279.4}, {"Legal", 215.9, 355.6},
+                                       {"Tabloid", 279.4, 431.8}};
     const double narrow = std::min(w, h), wide = std::max(w, h);
     for (const Paper& p : PAPERS)
         if (std::abs(narrow - p.w) <= 1.5 && std::abs(wide - p.h) <= 1.5) return p.name;
@@ -64,14 +65,18 @@ void folded_body(BrivaneApp& app, Dialog& d) {
         // The test print is made at the open document's page size (the default notebook's
         // without one): its sheet is named, whatever it is.
         const engine::DocState* state = app.session.active_state();
-        const std::string sheet = state ? folded_sheet_name(state->doc->settings->pageWidth, state->doc->settings->pageHeight)
-                                        : folded_sheet_name(148.5 * 72.0 / 25.4, 105 * 72.0 / 25.4);
-        const std::string text = fmt::format(fmt::runtime(std::string(i18n::tr(app.ui_state.language, FOLDED_TEST_NOTE))), sheet);
+        const std::string sheet =
+            state ? folded_sheet_name(state->doc->settings->pageWidth, state->doc->settings->pageHeight)
+                  : folded_sheet_name(148.5 * 72.0 / 25.4, 105 * 72.0 / 25.4);
+        const std::string text =
+            fmt::format(fmt::runtime(std::string(i18n::tr(app.ui_state.language, FOLDED_TEST_NOTE))), sheet);
         note(text, 12, tokens.text, WIDTH, true);
     } else {
-        note("2 strips per sheet (twice the page size: A4 for an A6 notebook). Print at actual size, two-sided. Then: 1 "
-             "cut across the middle, each strip folded in two, the strips nested (strip 1 outside), 2 staples in the fold.",
-             12, tokens.text, WIDTH);
+        note(
+            "2 strips per sheet (twice the page size: A4 for an A6 notebook). Print at actual size, two-sided. Then: 1 "
+            "cut across the middle, each strip folded in two, the strips nested (strip 1 outside), 2 staples in the "
+            "fold.",
+            12, tokens.text, WIDTH);
     }
     ImGui::Dummy(ImVec2(0, 8));
     dialogs::check(d, "flip", "Backs turned 180° (printer set to flip on the long edge)");

@@ -455,17 +455,27 @@ TEST(GeneralDialogsWindow, BodiesShowTheirFields) {
         std::vector<const char*> keys;
         std::vector<const char*> absent;
     } cases[] = {
-        {Dialog::new_("qrCode", {{"type", "vcard"}}), {"Type:", "name", "org", "phone", "email", "url", "color"}, {"content"}},
+        {Dialog::new_("qrCode", {{"type", "vcard"}}),
+         {"Type:", "name", "org", "phone", "email", "url", "color"},
+         {"content"}},
         {Dialog::new_("qrCode", {{"type", "geo"}}), {"URL:", "content", "color"}, {"name"}},
         {Dialog::new_("qrCode", {{"type", "sms"}}), {"Cell Number:", "number", "message"}, {"content"}},
         {Dialog::new_("ruby", {{"text", "x"}}), {"Ruby:", "text", "Set over the selected text; empty removes it."}, {}},
         {Dialog::new_("goToPage", Value::object()), {"Page", "page"}, {}},
         {Dialog::new_("newWorkspace", {{"name", ""}}), {"Name:", "name"}, {}},
         {Dialog::new_("frameSize", {{"width", 100}, {"height", 50}}), {"Width", "width", "Height", "height"}, {}},
-        {Dialog::new_("polygonSettings", {{"sides", 6}, {"starInset", 0}}), {"Number of Sides:", "sides", "starInset", "%"}, {}},
-        {Dialog::new_("insertTable", Value::object()), {"Table Dimensions", "bodyRows", "columns", "headerRows", "footerRows"}, {}},
-        {Dialog::new_("textFrameOptions", Value::object()), {"Number of columns", "gutter", "inset", "Vertical justification"}, {}},
-        {Dialog::new_("print", {{"printers", nullptr}, {"printer", ""}}), {"System default", "copies", "All", "Range:", "pages", "Spreads", "Printer's Marks", "Include Bleed"}, {}},
+        {Dialog::new_("polygonSettings", {{"sides", 6}, {"starInset", 0}}),
+         {"Number of Sides:", "sides", "starInset", "%"},
+         {}},
+        {Dialog::new_("insertTable", Value::object()),
+         {"Table Dimensions", "bodyRows", "columns", "headerRows", "footerRows"},
+         {}},
+        {Dialog::new_("textFrameOptions", Value::object()),
+         {"Number of columns", "gutter", "inset", "Vertical justification"},
+         {}},
+        {Dialog::new_("print", {{"printers", nullptr}, {"printer", ""}}),
+         {"System default", "copies", "All", "Range:", "pages", "Spreads", "Printer's Marks", "Include Bleed"},
+         {}},
         {Dialog::new_("goToPage", {{"status", "no page \"9\""}}), {"no page \"9\""}, {}},
     };
     for (const auto& c : cases) {

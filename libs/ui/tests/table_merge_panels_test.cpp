@@ -320,11 +320,15 @@ TEST(DataMergePanel, SourceFieldsPreviewAndOptions) {
     d.step(2);
     EXPECT_FALSE(d.widget("Update")->enabled);
     EXPECT_FALSE(d.widget("First")->enabled);
-    ASSERT_TRUE(d.widget("Choose a data source: Select Data Source\u2026 in the Data Merge panel, then a CSV, TSV, text or Excel file."));
+    ASSERT_TRUE(
+        d.widget("Choose a data source: Select Data Source\u2026 in the Data Merge panel, then a CSV, TSV, text or "
+                 "Excel file."));
 
     // A cancelled choice only says how else to give data.
     ASSERT_TRUE(d.click("Select Data Source…"));
-    EXPECT_EQ(t.app.ui_state.status_text, "Choose a data source: Select Data Source\u2026 in the Data Merge panel, then a CSV, TSV, text or Excel file.");
+    EXPECT_EQ(
+        t.app.ui_state.status_text,
+        "Choose a data source: Select Data Source\u2026 in the Data Merge panel, then a CSV, TSV, text or Excel file.");
     EXPECT_TRUE(t.take().empty());
 
     t.next_pick = (t.dir / "people.csv").string();
@@ -392,7 +396,8 @@ TEST(DataMergePanel, AnUnreadableSourceKeepsThePreviousOne) {
         t.app.ui_state.status_text.clear();
         t.next_pick = bad.string();
         ASSERT_TRUE(d.click("Select Data Source…"));
-        EXPECT_NE(t.app.ui_state.status_text.find("data.source.select"), std::string::npos) << t.app.ui_state.status_text;
+        EXPECT_NE(t.app.ui_state.status_text.find("data.source.select"), std::string::npos)
+            << t.app.ui_state.status_text;
         ASSERT_EQ(t.merge().sources.size(), 1u);
         EXPECT_EQ(t.merge().sources.front(), before);
         EXPECT_TRUE(d.widget("people.csv"));

@@ -143,8 +143,8 @@ TEST(FoldedNotebook, NamesAndAResultWithoutItsPdf) {
     const struct {
         double w, h;
         const char* sheet;
-    } sheets[] = {{148.5, 105, "A4"}, {105, 148, "A4"}, {210, 297, "A2"}, {148, 210, "A3"},
-                  {107.95, 139.7, "Letter"}, {100, 100, "200 \u00d7 200 mm"}};
+    } sheets[] = {{148.5, 105, "A4"}, {105, 148, "A4"},          {210, 297, "A2"},
+                  {148, 210, "A3"},   {107.95, 139.7, "Letter"}, {100, 100, "200 \u00d7 200 mm"}};
     for (const auto& c : sheets) EXPECT_EQ(q::folded_sheet_name(c.w * MM, c.h * MM), c.sheet) << c.w << " " << c.h;
 
     std::map<std::string, Bytes> written;
