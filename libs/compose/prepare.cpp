@@ -250,6 +250,11 @@ double line_width(double span, const doc::ParaProps& para, bool para_first_line)
     return std::fmax(span - para.leftIndent - para.rightIndent - indent, 1.0);
 }
 
+bool indents_leave_room(double span, const doc::ParaProps& para, bool para_first_line) {
+    const double indent = para_first_line ? para.firstLineIndent : 0.0;
+    return span - para.leftIndent - para.rightIndent - indent > 0;  // false for NaN too
+}
+
 std::vector<breaker::LineBreak> break_piece(const Prepared& p, std::size_t from, const breaker::WidthFn& span,
                                             bool first) {
     const std::span<const Glyph> glyphs = std::span(p.glyphs).subspan(std::min(from, p.glyphs.size()));

@@ -123,6 +123,10 @@ FinishedLine finish_prepared(const Prepared& p, std::span<const shape::Glyph> gl
 // The width line k of a paragraph piece gets in a span `span` wide: less the indents, and the
 // first-line indent for the paragraph's very first line; at least 1.
 double line_width(double span, const doc::ParaProps& para, bool para_first_line);
+// Whether the indents leave the line any room in a span `span` wide: a line with none does not
+// fit there, as a line too deep for the column does not, so that the text goes on in the next
+// column or is overset rather than set outside the frame.
+bool indents_leave_room(double span, const doc::ParaProps& para, bool para_first_line);
 
 // Breaks the glyphs of `p` from glyph `from` on; `width` gives the span of each line of the piece
 // and `first` says whether the piece's first line is the paragraph's first. Greedy for the

@@ -1423,6 +1423,7 @@ std::optional<std::size_t> Composer::set_lines(Piece& piece, const geom::Rect& c
         std::vector<std::pair<std::size_t, double>> fresh;
         const double room = note_room(glyphs, fresh, col.width());
         const bool fits = baseline + m.descent <= col.y1 - room + FIT_TOLERANCE &&
+                          indents_leave_room(col.width(), p.para, s == 0) &&
                           !(piece.here > 0 && keeps_.split_reached(piece.para, piece.placed));
         if (!fits) {
             const Misfit misfit{piece.para, cursor_.frame, cursor_.column, piece.frame0, piece.column0, piece.at_top,
@@ -1993,6 +1994,7 @@ bool Composer::place_memo(const ParaMemo& memo, Piece& piece, std::size_t& k, st
             line_room = notes_.room(doc_.footnoteOptions, cursor_.frame, cursor_.column, extra);
         }
         const bool fits = baseline + m.descent <= col.y1 - line_room + FIT_TOLERANCE &&
+                          indents_leave_room(col.width(), memo.para, k == 0 && piece.placed == 0) &&
                           !(piece.here > 0 && keeps_.split_reached(piece.para, piece.placed));
         if (!fits) {
             const Misfit misfit{piece.para,

@@ -56,12 +56,13 @@ void Renderer::draw_graphic(raster::Context& ctx, const DrawEnv& env, const doc:
         ctx.fill_path(play);
         return;
     }
-    if (env.opts.display_quality == DisplayQuality::Fast) {
+    // The grey box of the fast display, also for a page that took too long to draw.
+    const auto grey_box = [&] {
         ctx.set_transform(t);
         set_paint(ctx, DisplayColor::fixed(178, 178, 178, 255));
         ctx.fill_rect({0, 0, w, h});
-        return;
-    }
+    };
+    if (env.opts.display_quality == DisplayQuality::Fast) return grey_box();
 
     double scale = std::sqrt(std::abs(t.determinant()));
     if (env.opts.display_quality == DisplayQuality::Typical) scale = std::min(scale, 1.0);
@@ -70,7 +71,10 @@ void Renderer::draw_graphic(raster::Context& ctx, const DrawEnv& env, const doc:
     if (!HIDDEN_LAYERS.empty() && is_pdf(bytes)) bytes = pdf_layers::layered(bytes, HIDDEN_LAYERS);
 
     std::shared_ptr<const Pixmap> pix = images::cache().mip(bytes, asset.page, w, scale);
-    if (!pix) return;
+    if (!pix) {
+        if (images::cache().failure(bytes, asset.page) == DecodeFailure::TooSlow) grey_box();
+        return;
+    }
     if (PLATE) pix = plate_pixmap::plate_pixmap(pix, *PLATE);
     if (!pix) return;
 

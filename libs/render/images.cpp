@@ -20,7 +20,7 @@ std::uint64_t bytes_of(const Pixmap& p) { return std::uint64_t(p.width()) * p.he
 Cache::Cache(std::uint64_t limit, std::uint64_t target, Decoder decode)
     : limit_(limit), target_(target), decode_(std::move(decode)) {
     if (!decode_)
-        decode_ = [](std::span<const std::uint8_t> b, std::uint32_t page) { return decode_pixmap_page(b, page); };
+        decode_ = [](std::span<const std::uint8_t> b, std::uint32_t page) { return decode_placed_page(b, page); };
 }
 
 PixmapRef Cache::lookup(const Key& key) {
@@ -67,10 +67,11 @@ PixmapRef Cache::decoded(const doc::AssetBytes& bytes, std::uint32_t page) {
         // An expired record is of an earlier buffer that lay at the same address.
         if (found != failed_.end() && !found->second.bytes.expired()) return nullptr;
     }
-    std::optional<Pixmap> pix = decode_(std::span<const std::uint8_t>(*bytes), page);
+    std::expected<Pixmap, DecodeFailure> pix = decode_(std::span<const std::uint8_t>(*bytes), page);
     if (!pix) {
         std::lock_guard g(lock_);
-        failed_[key] = Failure{bytes, ++clock_};
+        failed_[key] = Failure{bytes, ++clock_, pix.error()};
+        ++recorded_;
         if (failed_.size() > MAX_FAILED) {
             auto oldest = failed_.begin();
             for (auto it = failed_.begin(); it != failed_.end(); ++it)
@@ -122,6 +123,19 @@ bool Cache::contains(const Key& key) const {
 std::size_t Cache::failures() const {
     std::lock_guard g(lock_);
     return failed_.size();
+}
+
+std::optional<DecodeFailure> Cache::failure(const doc::AssetBytes& bytes, std::uint32_t page) const {
+    if (!bytes) return std::nullopt;
+    std::lock_guard g(lock_);
+    const auto found = failed_.find({identity(bytes), page});
+    if (found == failed_.end() || found->second.bytes.expired()) return std::nullopt;
+    return found->second.why;
+}
+
+std::uint64_t Cache::failures_recorded() const {
+    std::lock_guard g(lock_);
+    return recorded_;
 }
 
 Cache& cache() {

@@ -11,6 +11,7 @@
 // at once both store, the later replacing the earlier.
 
 #include <compare>
+#include <expected>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -20,6 +21,7 @@
 #include <span>
 
 #include "doc/resources.h"
+#include "render/pdf_pages.h"
 #include "render/pixmap.h"
 
 namespace brivane::render::images {
@@ -42,7 +44,7 @@ inline constexpr std::size_t MAX_FAILED = 256;
 
 class Cache {
 public:
-    using Decoder = std::function<std::optional<Pixmap>(std::span<const std::uint8_t>, std::uint32_t)>;
+    using Decoder = std::function<std::expected<Pixmap, DecodeFailure>(std::span<const std::uint8_t>, std::uint32_t)>;
 
     // Above `limit` bytes of pixels one eviction pass brings the total down to `target`.
     static constexpr std::uint64_t LIMIT = 805'306'368;   // 768 MiB
@@ -70,6 +72,10 @@ public:
     bool contains(const Key& key) const;
     // Failed files and pages remembered.
     std::size_t failures() const;
+    // Why the file's page gave no pixmap, while that failure is remembered.
+    std::optional<DecodeFailure> failure(const doc::AssetBytes& bytes, std::uint32_t page) const;
+    // How many failures were ever recorded: it changes whenever a file newly fails.
+    std::uint64_t failures_recorded() const;
 
 private:
     struct Entry {
@@ -83,7 +89,9 @@ private:
     struct Failure {
         std::weak_ptr<const std::vector<std::uint8_t>> bytes;  // alive: the address is the same file
         std::uint64_t stamp = 0;                                 // the clock when it failed
+        DecodeFailure why = DecodeFailure::Unreadable;
     };
+    std::uint64_t recorded_ = 0;
     std::map<std::pair<std::uintptr_t, std::uint32_t>, Failure> failed_;
     std::uint64_t total_ = 0;
     std::uint64_t clock_ = 0;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cmath>
@@ -142,6 +143,8 @@ std::optional<BoxOffset> pdf_page_box(PdfBytes bytes, std::uint32_t page, std::s
 
 namespace {
 
+std::atomic<std::int64_t> DEADLINE_MS{PDF_PAGE_DEADLINE.count()};
+
 // The file as qpdf writes it again: every object parsed defensively and written out afresh,
 // decrypted, with the streams' data as it is (nothing is inflated). Poppler reads this copy,
 // never the placed bytes, so what it meets is what qpdf could make sense of. None when qpdf
@@ -165,11 +168,13 @@ std::optional<std::string> normalised(QPDF& q) {
 // Draws `page` at `scale` into a `width` × `height` ARGB32 image in a child process, the image in
 // memory shared with it, and stops the child at `deadline`: poppler has no way to stop a page
 // half-drawn. The image rows (`stride` bytes each), or none when drawing failed or ran out of time.
-std::optional<std::vector<std::uint8_t>> draw_before(PopplerPage* page, double scale, int width, int height, int stride,
-                                                     std::chrono::milliseconds deadline) {
+std::expected<std::vector<std::uint8_t>, DecodeFailure> draw_before(PopplerPage* page, double scale, int width,
+                                                                    int height, int stride,
+                                                                    std::chrono::milliseconds deadline) {
+    const auto unreadable = std::unexpected(DecodeFailure::Unreadable);
     const std::size_t bytes = std::size_t(stride) * std::size_t(height);
     void* shared = ::mmap(nullptr, bytes + 1, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-    if (shared == MAP_FAILED) return std::nullopt;
+    if (shared == MAP_FAILED) return unreadable;
     struct Unmap {
         void* at;
         std::size_t size;
@@ -178,7 +183,7 @@ std::optional<std::vector<std::uint8_t>> draw_before(PopplerPage* page, double s
     auto* rows = static_cast<unsigned char*>(shared);
     volatile unsigned char* done = rows + bytes;  // 1 once the child has drawn the page
     const pid_t child = ::fork();
-    if (child < 0) return std::nullopt;
+    if (child < 0) return unreadable;
     if (child == 0) {
         // A fault while drawing ends the child alone: the program's own crash handling (which
         // saves documents) belongs to the parent.
@@ -203,25 +208,37 @@ std::optional<std::vector<std::uint8_t>> draw_before(PopplerPage* page, double s
             ::kill(child, SIGKILL);
             while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
             }
-            return std::nullopt;
+            return std::unexpected(DecodeFailure::TooSlow);
         }
         std::this_thread::sleep_for(pause);
         pause = std::min(pause * 2, std::chrono::microseconds(5000));
     }
-    if (*done != 1) return std::nullopt;
+    if (*done != 1) return unreadable;
     return std::vector<std::uint8_t>(rows, rows + bytes);
 }
 
 }  // namespace
 
+std::chrono::milliseconds pdf_page_deadline() { return std::chrono::milliseconds(DEADLINE_MS.load()); }
+
+void set_pdf_page_deadline(std::chrono::milliseconds deadline) { DEADLINE_MS.store(deadline.count()); }
+
 std::optional<Pixmap> render_pdf_page(PdfBytes bytes, std::uint32_t page, std::uint32_t max_px,
                                       std::chrono::milliseconds deadline) {
+    auto drawn = draw_pdf_page(bytes, page, max_px, deadline);
+    if (!drawn) return std::nullopt;
+    return std::move(*drawn);
+}
+
+std::expected<Pixmap, DecodeFailure> draw_pdf_page(PdfBytes bytes, std::uint32_t page, std::uint32_t max_px,
+                                                   std::chrono::milliseconds deadline) {
+    const auto unreadable = std::unexpected(DecodeFailure::Unreadable);
     auto q = pdf::open(bytes);
-    if (!q) return std::nullopt;
+    if (!q) return unreadable;
     auto g = pdf::page_geometry(*q, page);
-    if (!g) return std::nullopt;
+    if (!g) return unreadable;
     const auto clean = normalised(*q);
-    if (!clean) return std::nullopt;
+    if (!clean) return unreadable;
     const float longer = empty_area(g->visible) ? A4_HEIGHT_PT
                                                 : std::max({float(std::max(g->visible.width(), 1.0)),
                                                             float(std::max(g->visible.height(), 1.0)), 1.0f});
@@ -233,21 +250,21 @@ std::optional<Pixmap> render_pdf_page(PdfBytes bytes, std::uint32_t page, std::u
     PopplerDocument* doc = poppler_document_new_from_bytes(data, "", &error);
     g_bytes_unref(data);
     if (error) g_error_free(error);
-    if (!doc) return std::nullopt;
+    if (!doc) return unreadable;
     std::unique_ptr<PopplerDocument, void (*)(PopplerDocument*)> doc_guard(doc, [](PopplerDocument* d) { g_object_unref(d); });
-    if (page >= std::uint32_t(std::max(poppler_document_get_n_pages(doc), 0))) return std::nullopt;
+    if (page >= std::uint32_t(std::max(poppler_document_get_n_pages(doc), 0))) return unreadable;
     PopplerPage* p = poppler_document_get_page(doc, int(page));
-    if (!p) return std::nullopt;
+    if (!p) return unreadable;
     std::unique_ptr<PopplerPage, void (*)(PopplerPage*)> page_guard(p, [](PopplerPage* x) { g_object_unref(x); });
     double pw = 0, ph = 0;
     poppler_page_get_size(p, &pw, &ph);
-    if (!std::isfinite(pw) || !std::isfinite(ph)) return std::nullopt;
+    if (!std::isfinite(pw) || !std::isfinite(ph)) return unreadable;
 
     const std::uint16_t width = pixmap_side(pw * scale), height = pixmap_side(ph * scale);
     const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width);
-    if (stride <= 0) return std::nullopt;
+    if (stride <= 0) return unreadable;
     const auto drawn = draw_before(p, scale, width, height, stride, deadline);
-    if (!drawn) return std::nullopt;
+    if (!drawn) return std::unexpected(drawn.error());
 
     // The surface's rows are already in the pixmap's order; only the stride may differ.
     std::vector<std::uint8_t> pixels(std::size_t(width) * height * 4);
@@ -255,7 +272,9 @@ std::optional<Pixmap> render_pdf_page(PdfBytes bytes, std::uint32_t page, std::u
     for (std::uint32_t y = 0; y < height; ++y) {
         std::memcpy(pixels.data() + std::size_t(y) * width * 4, rows + std::size_t(y) * stride, std::size_t(width) * 4);
     }
-    return Pixmap::from_native(width, height, std::move(pixels));
+    auto pixmap = Pixmap::from_native(width, height, std::move(pixels));
+    if (!pixmap) return unreadable;
+    return std::move(*pixmap);
 }
 
 std::optional<std::vector<std::uint8_t>> pdf_page_png(PdfBytes bytes, std::uint32_t page, std::uint32_t max_px,

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <span>
 #include <string>
@@ -39,16 +40,27 @@ std::optional<std::pair<double, double>> pdf_page_size(PdfBytes bytes, std::uint
 // Where the "art", "trim", "bleed" or "media" box lies; any other name gives the visible area.
 std::optional<BoxOffset> pdf_page_box(PdfBytes bytes, std::uint32_t page, std::string_view which);
 
+// Why a placed file gives no pixels: its bytes do not read as what they claim to be, or its page
+// passed the drawing deadline.
+enum class DecodeFailure : std::uint8_t { Unreadable, TooSlow };
+
 // The longest a placed PDF page may take to draw. The page is drawn in a child process, which is
 // stopped at the deadline: a page that draws slowly (hundreds of megabytes of content) then gives
 // none, as a damaged one does, and holds the lock shared with the other vector readers no longer
 // than that.
 inline constexpr std::chrono::milliseconds PDF_PAGE_DEADLINE{10'000};
+// The deadline the renderer's decoder gives pages: PDF_PAGE_DEADLINE unless set otherwise (tests
+// set it near 0 to see a page pass it).
+std::chrono::milliseconds pdf_page_deadline();
+void set_pdf_page_deadline(std::chrono::milliseconds deadline);
 
 // The page drawn with its longer side at most `max_px` pixels and at most 8 pixels a point, on a
 // transparent background, rotated as the page says; at least 1 × 1 pixels. None past `deadline`.
 std::optional<Pixmap> render_pdf_page(PdfBytes bytes, std::uint32_t page, std::uint32_t max_px,
                                       std::chrono::milliseconds deadline = PDF_PAGE_DEADLINE);
+// The same, saying why there is none.
+std::expected<Pixmap, DecodeFailure> draw_pdf_page(PdfBytes bytes, std::uint32_t page, std::uint32_t max_px,
+                                                   std::chrono::milliseconds deadline);
 
 // The page as PNG bytes, rendered as render_pdf_page does after the named optional-content
 // layers are turned off (names matching no layer, and files without layers, render as they

@@ -39,33 +39,42 @@ std::optional<::brivane::images::PixelSize> image_size(std::span<const std::uint
 
 namespace {
 
-std::optional<Pixmap> decode_unguarded(std::span<const std::uint8_t> bytes, std::uint32_t page) {
-    if (placed_is_pdf(bytes)) return render_pdf_page(bytes, page, VECTOR_PIXMAP_SIDE);
+std::expected<Pixmap, DecodeFailure> decode_unguarded(std::span<const std::uint8_t> bytes, std::uint32_t page) {
+    const auto unreadable = std::unexpected(DecodeFailure::Unreadable);
+    if (placed_is_pdf(bytes)) return draw_pdf_page(bytes, page, VECTOR_PIXMAP_SIDE, pdf_page_deadline());
     std::optional<::brivane::images::RgbaImage> img;
     if (::brivane::images::is_svg(bytes)) {
         img = ::brivane::images::render_svg(bytes, VECTOR_PIXMAP_SIDE);
     } else {
         // A header too large for a pixmap is refused before anything is decoded.
         if (auto size = ::brivane::images::pixel_size(bytes); size && (size->width > 65535 || size->height > 65535)) {
-            return std::nullopt;
+            return unreadable;
         }
         img = ::brivane::images::decode_premultiplied(bytes);
     }
-    if (!img) return std::nullopt;
-    return Pixmap::from_rgba(img->width, img->height, std::move(img->pixels));
+    if (!img) return unreadable;
+    auto pixmap = Pixmap::from_rgba(img->width, img->height, std::move(img->pixels));
+    if (!pixmap) return unreadable;
+    return std::move(*pixmap);
 }
 
 }  // namespace
 
-std::optional<Pixmap> decode_pixmap_page(std::span<const std::uint8_t> bytes, std::uint32_t page) {
+std::expected<Pixmap, DecodeFailure> decode_placed_page(std::span<const std::uint8_t> bytes, std::uint32_t page) {
     // Allocation failure is a failed decoding like any other.
     try {
         return decode_unguarded(bytes, page);
     } catch (const std::bad_alloc&) {
-        return std::nullopt;
+        return std::unexpected(DecodeFailure::Unreadable);
     } catch (const std::length_error&) {
-        return std::nullopt;
+        return std::unexpected(DecodeFailure::Unreadable);
     }
+}
+
+std::optional<Pixmap> decode_pixmap_page(std::span<const std::uint8_t> bytes, std::uint32_t page) {
+    auto decoded = decode_placed_page(bytes, page);
+    if (!decoded) return std::nullopt;
+    return std::move(*decoded);
 }
 
 }  // namespace brivane::render

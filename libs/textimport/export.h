@@ -19,11 +19,14 @@ namespace brivane::textimport::export_ {
 std::string plain_text(const doc::Story& story);
 
 // An RTF document: a font table of the families used, paragraph indents, spacing and alignment,
-// and per run font, size, bold, italic, underline, strikethrough and super- or subscript. Leaves
-// out tracked deletions and text whose conditions the document all hides.
+// and per run font, size, bold, italic, underline, strikethrough and super- or subscript;
+// footnotes and endnotes (`\footnote`), list paragraphs by a list table and each paragraph's
+// `\ls` and `\ilvl`, and tables as rows (`\trowd` … `\cell` … `\row`) with their column widths
+// and merged cells, in the forms the RTF reader reads back. Leaves out tracked deletions and text
+// whose conditions the document all hides.
 std::string rtf(const doc::Document& document, const doc::Story& story);
-// The same, adding to `warnings` what the file leaves out: footnotes and endnotes, list
-// formatting (the labels are not written), and tables (written as tab-separated lines).
+// The same, adding to `warnings` what the file cannot carry: tables inside cells or notes
+// (written as text), list numbers started again mid-list, numbering with symbols.
 std::string rtf(const doc::Document& document, const doc::Story& story, std::vector<std::string>& warnings);
 
 // One string per row: the row's cell texts joined by tabs, each cell's line feeds as spaces;

@@ -783,7 +783,18 @@ public:
     std::optional<std::array<double, 2>> centre(const std::string& key) { return stable_centre(app_, key); }
     bool click(const std::string& key, int button = 1) {
         const auto at = centre(key);
-        if (!at) return false;
+        return at && click_at((*at)[0], (*at)[1], button);
+    }
+    // A click at (x, y) points of the first page of a new document, viewed at 100 % with a
+    // whole-point origin: the page (right of the spine at x = 0) stands at the canvas's corner
+    // less the origin.
+    bool click_on_page(double x, double y) {
+        const Value ui = quendrel_test::whole_point_view(app_);
+        return click_at(ui["canvasRect"][0].get<double>() - ui["view"]["origin"]["x"].get<double>() + x,
+                        ui["canvasRect"][1].get<double>() - ui["view"]["origin"]["y"].get<double>() + y);
+    }
+    // A click at (x, y) window points.
+    bool click_at(double x, double y, int button = 1) {
         if (window_.empty()) {
             const auto [found, id] = tool_("xdotool search --name '^Quendrel$'");
             if (!found) return false;
@@ -792,14 +803,19 @@ public:
         // Widgets are laid out in points; the pointer moves in the window's pixels.
         const double pixels = pixels_per_point();
         const std::string line =
-            "xdotool mousemove --window " + window_ + " " + std::to_string(std::lround((*at)[0] * pixels)) + " " +
-            std::to_string(std::lround((*at)[1] * pixels)) +
+            "xdotool mousemove --window " + window_ + " " + std::to_string(std::lround(x * pixels)) + " " +
+            std::to_string(std::lround(y * pixels)) +
             // As a hand does it: the pointer rests, then the button goes down and up.
             " sleep 0.15 mousedown " + std::to_string(button) + " sleep 0.08 mouseup " + std::to_string(button);
         return tool_(line).first;
     }
     // File › the item: two real clicks.
     bool file_menu(const std::string& item) { return click("File") && click(item); }
+    // Two clicks in quick succession at the widget's centre.
+    bool double_click(const std::string& key) {
+        if (!click(key)) return false;
+        return tool_("xdotool sleep 0.05 mousedown 1 sleep 0.05 mouseup 1").first;
+    }
 
 private:
     // The window's width in pixels over its width in points.
@@ -1991,22 +2007,8 @@ TEST_F(Xvfb, TrackChangesPanelListsATypedWordAndAcceptsAll) {
         return keys;
     };
 
-    // A real click inside the frame, at 100 % with a whole-point origin: the page (the first of
-    // a new document, right of the spine at x = 0) stands at the canvas's corner less the origin.
-    const Value ui = quendrel_test::whole_point_view(app);
-    const double x = ui["canvasRect"][0].get<double>() - ui["view"]["origin"]["x"].get<double>() + 200;
-    const double y = ui["canvasRect"][1].get<double>() - ui["view"]["origin"]["y"].get<double>() + 150;
-    const auto [found, ids] = tool("xdotool search --name '^Quendrel$'");
-    ASSERT_TRUE(found) << ids;
-    const std::string window = ids.substr(0, ids.find('\n'));
-    const auto [measured, geometry] = tool("xdotool getwindowgeometry --shell " + window);
-    const std::size_t width_at = geometry.find("WIDTH=");
-    ASSERT_TRUE(measured && width_at != std::string::npos) << geometry;
-    const double pixels = std::stod(geometry.substr(width_at + 6)) / ui["window"][0].get<double>();
-    const std::string at = std::to_string(std::lround(x * pixels)) + " " + std::to_string(std::lround(y * pixels));
-    const auto [clicked, said] =
-        tool("xdotool mousemove --window " + window + " " + at + " sleep 0.15 mousedown 1 sleep 0.08 mouseup 1");
-    ASSERT_TRUE(clicked) << said;
+    // A real click inside the frame.
+    ASSERT_TRUE(real.click_on_page(200, 150));
     ASSERT_TRUE(eventually([&] { return app.ok("document.inspect")["selection"]["text"].is_object(); }))
         << app.ok("document.inspect")["selection"].dump();
     const auto [typed, told] = tool("xdotool type --delay 60 word");
@@ -2908,6 +2910,93 @@ TEST_F(Xvfb, NewDocumentOpensOnPageOne) {
             << app.ok("ui.inspect")["currentPage"];
     }
     const auto image = shot_then_quit(app, home_ / "new-document.png");
+    ASSERT_TRUE(image);
+}
+
+// The page box names the parent spread while it is edited: the parent's row in the Pages panel
+// double-clicked with real clicks shows "A-Parent" in the status bar's page box, and a page's row
+// double-clicked brings back "1"; in French and in English.
+TEST_F(Xvfb, TheParentBeingEditedIsNamedInThePageBox) {
+    Program app(home_, window_env());
+    ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
+    RealClicks real(app, [this](const std::string& c) { return tool(c); });
+    app.command("file.new");
+    const auto page_box = [&] { return app.test_widget("page")["text"]; };
+    for (const char* language : {"fr", ""}) {
+        ASSERT_EQ(app.call("ui.set", {{"language", language}})["ok"], true);
+        app.ok("ui.set", {{"openPanel", "pages"}});
+        ASSERT_TRUE(app.drawn_widget("A-Parent").is_object()) << app.call("test.widgets").dump();
+        ASSERT_TRUE(eventually([&] { return page_box() == "1"; })) << page_box();
+        ASSERT_TRUE(real.double_click("A-Parent"));
+        EXPECT_TRUE(eventually([&] { return page_box() == "A-Parent"; })) << language << " " << page_box();
+        const Value parents = app.ok("document.inspect")["parents"];
+        ASSERT_EQ(parents.size(), 1u) << parents.dump();
+        EXPECT_EQ(parents[0]["label"], "A-Parent");
+        ASSERT_TRUE(real.double_click("page 1"));
+        EXPECT_TRUE(eventually([&] { return page_box() == "1"; })) << language << " " << page_box();
+    }
+    const fs::path shots = fs::temp_directory_path() / "quendrel-window-shots";
+    fs::create_directories(shots);
+    const auto image = shot_then_quit(app, shots / "page-box.png");
+    ASSERT_TRUE(image);
+}
+
+// Data Merge in the window: a cancelled pick of a data source says what to do in the interface's
+// language; Insert Field, clicked with a caret in the text, leaves the caret after the field, so
+// the word typed next (real keys) follows it.
+TEST_F(Xvfb, DataMergeSaysWhatToDoAndTypingFollowsTheInsertedField) {
+    Program app(home_, window_env());
+    ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
+    RealClicks real(app, [this](const std::string& c) { return tool(c); });
+    app.command("file.new");
+    app.ok("ui.set", {{"openPanel", "dataMerge"}});
+    const auto status = [&] { return app.ok("ui.inspect")["status"]; };
+    const struct {
+        const char* language;
+        const char* said;
+    } languages[] = {
+        {"fr",
+         "Choisissez une source de donn\u00e9es : S\u00e9lectionner la source de donn\u00e9es\u2026 dans le "
+         "panneau Fusion des donn\u00e9es, puis un fichier CSV, TSV, texte ou Excel."},
+        {"",
+         "Choose a data source: Select Data Source\u2026 in the Data Merge panel, then a CSV, TSV, text or Excel "
+         "file."},
+    };
+    for (const auto& l : languages) {
+        ASSERT_EQ(app.call("ui.set", {{"language", l.language}})["ok"], true);
+        ASSERT_TRUE(app.drawn_widget("Select Data Source\u2026").is_object()) << app.call("test.widgets").dump();
+        ASSERT_EQ(app.call("test.pick", {{"cancel", true}})["ok"], true);
+        ASSERT_TRUE(real.click("Select Data Source\u2026"));
+        EXPECT_TRUE(eventually([&] { return status() == l.said; })) << status();
+    }
+
+    const Value frame =
+        app.command("frame.create", {{"rect", {36, 36, 360, 300}}, {"content", "text"}, {"text", "Dear"}});
+    ASSERT_TRUE(frame["story"].is_number_unsigned()) << frame.dump();
+    const fs::path csv = home_ / "people.csv";
+    std::ofstream(csv) << "name\nAnn\n";
+    app.command("data.source.select", {{"path", csv.string()}});
+    app.command("edit.deselectAll");
+    app.command("tool.select", {{"tool", "type"}});
+    // A real click in the frame below its one line puts the caret after "Dear".
+    ASSERT_TRUE(real.click_on_page(200, 150));
+    ASSERT_TRUE(eventually([&] { return app.ok("document.inspect")["selection"]["text"].is_object(); }))
+        << app.ok("document.inspect")["selection"].dump();
+    ASSERT_TRUE(app.drawn_widget("Insert field").is_object()) << app.call("test.widgets").dump();
+    ASSERT_TRUE(real.click("Insert field"));
+    const auto text = [&] {
+        const Value inspected = app.ok("document.inspect");
+        for (const Value& st : inspected["stories"])
+            if (st["id"] == frame["story"]) return st["preview"].get<std::string>();
+        return std::string();
+    };
+    ASSERT_TRUE(eventually([&] { return text() == "Dear<<name>>"; })) << text();
+    const auto [typed, told] = tool("xdotool type --delay 60 ' again'");
+    ASSERT_TRUE(typed) << told;
+    EXPECT_TRUE(eventually([&] { return text() == "Dear<<name>> again"; })) << text();
+    const fs::path shots = fs::temp_directory_path() / "quendrel-window-shots";
+    fs::create_directories(shots);
+    const auto image = shot_then_quit(app, shots / "data-merge.png");
     ASSERT_TRUE(image);
 }
 

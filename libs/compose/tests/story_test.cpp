@@ -68,6 +68,46 @@ TEST(ComposeStory, MissingStoryAndNoFrames) {
     EXPECT_EQ(empty.len, 5u);
 }
 
+// Indents that leave a line no room in the frame: the paragraph goes on in the next frame, or
+// is overset where it starts, never set outside the frame.
+TEST(ComposeStory, IndentsWiderThanTheFrameOverset) {
+    const struct {
+        const char* label;
+        double left, right, first;
+        bool overset;
+    } cases[] = {
+        {"left indent past the frame", 1e6, 0, 0, true},
+        {"right indent past the frame", 0, 150, 0, true},
+        {"first-line indent eats the rest", 40, 0, 70, true},
+        {"left and first line leave room", 40, -20, 20, false},
+    };
+    for (const auto& c : cases) {
+        Fixture f("first\nsecond paragraph", {{36, 36, 136, 300}});
+        doc::ParaAttrs& a = f.text().paras.mut(1).para.mut();
+        a.leftIndent = c.left;
+        a.rightIndent = c.right;
+        a.firstLineIndent = c.first;
+        const ComposedStory one = f.compose();
+        ASSERT_EQ(one.frames.size(), 1u) << c.label;
+        const FrameLines& lines = one.frames[0].lines;
+        if (!c.overset) {
+            EXPECT_FALSE(one.overset) << c.label;
+            continue;
+        }
+        EXPECT_EQ(one.overset, 6u) << c.label;  // the second paragraph's start
+        ASSERT_EQ(lines.size(), 1u) << c.label;
+        EXPECT_EQ(lines.end_byte(lines.back()), 5u) << c.label;
+    }
+    // With a wider frame threaded after it, the paragraph goes on there.
+    Fixture f("first\nsecond", {{36, 36, 136, 300}, {36, 36, 536, 300}});
+    f.text().paras.mut(1).para.mut().leftIndent = 200;
+    const ComposedStory two = f.compose();
+    EXPECT_FALSE(two.overset);
+    ASSERT_EQ(two.frames.size(), 2u);
+    ASSERT_EQ(two.frames[1].lines.size(), 1u);
+    EXPECT_GE(two.frames[1].lines.front().glyphs.front().x, 200.0);
+}
+
 TEST(ComposeStory, LinesRangesAndOverset) {
     Fixture f("one two three four five six seven eight nine ten\nsecond paragraph", {{36, 36, 136, 76}, {36, 36, 136, 500}});
     const ComposedStory c = f.compose();

@@ -396,7 +396,7 @@ std::expected<void, std::string> validate(const doc::MergeOptions& o) {
 
 // ---- placeholders
 
-parse::Parsed<json::Value> add_placeholder(doc::Document& d, const doc::Selection& sel, const json::Value& params,
+parse::Parsed<json::Value> add_placeholder(doc::Document& d, doc::Selection& sel, const json::Value& params,
                                            const std::string& field) {
     if (d.dataMerge->sources.empty()) return std::unexpected("select a data source");
     const doc::DataSource& source = d.dataMerge->sources.front();
@@ -477,6 +477,11 @@ parse::Parsed<json::Value> add_placeholder(doc::Document& d, const doc::Selectio
             const std::string text = marker(field);
             story->replace(start, start, text);
             end = start + text.size();
+            if (sel.text && sel.text->story == story_id) {
+                const auto past = [&](std::uint64_t at) { return at >= start ? at + text.size() : at; };
+                sel.text->anchor = past(sel.text->anchor);
+                sel.text->focus = past(sel.text->focus);
+            }
         } else {
             end = std::max<std::uint64_t>(story->snap(end), start);
         }

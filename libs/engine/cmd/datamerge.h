@@ -64,8 +64,10 @@ std::expected<void, std::string> validate(const doc::MergeOptions& options);
 
 // ---- placeholders
 
-// The decision and the change of `data.placeholder.add` on `document`; gives {"id"}.
-parse::Parsed<json::Value> add_placeholder(doc::Document& document, const doc::Selection& selection,
+// The decision and the change of `data.placeholder.add` on `document`; gives {"id"}. A text
+// placeholder put in at the text selection moves the selection past it, so that what is typed
+// next follows the field.
+parse::Parsed<json::Value> add_placeholder(doc::Document& document, doc::Selection& selection,
                                            const json::Value& params, const std::string& field);
 // `x + delta`, kept within 0 and the largest offset.
 std::uint64_t moved_by(std::uint64_t x, std::int64_t delta);

@@ -25,6 +25,7 @@
 #include "format/package.h"
 #include "images/images.h"
 #include "json/utf8.h"
+#include "render/images.h"
 #include "render/placed.h"
 
 namespace brivane::engine::cmd::links {
@@ -139,6 +140,8 @@ Result list(Session& session, const json::Value&) {
                        {"status", std::string(status(asset))},
                        {"pixels", std::move(pixels)},
                        {"uses", std::move(uses_list)}});
+        // Only a file the renderer gave up on carries why.
+        if (auto why = drawing(asset)) out.back()["drawing"] = std::move(*why);
     }
     return out;
 }
@@ -390,6 +393,16 @@ std::string_view status(const doc::Asset& asset) {
     auto bytes = format::read_file(*asset.link, file::MAX_SOURCE_BYTES);
     if (!bytes) return "missing";
     return std::ranges::equal(*bytes, asset.data()) ? "ok" : "modified";
+}
+
+std::optional<std::string> drawing(const doc::Asset& asset) {
+    if (render::images::cache().failure(asset.bytes, asset.page) == render::DecodeFailure::TooSlow)
+        return std::string("too slow to draw");
+    return std::nullopt;
+}
+
+std::string drawing_message(const doc::Asset& asset) {
+    return fmt::format("{}: the page took too long to draw and shows as a grey box", asset.name);
 }
 
 std::uint64_t link_files_digest(const doc::Document& d) {

@@ -237,6 +237,19 @@ TEST_F(DataMerge, Placeholders) {
     EXPECT_EQ(text(), "<<link>><<name>>Hello <<name>>w<<name>>\xC3\xB6rld");
     EXPECT_EQ(text_anchor(0).start, 22u);
     EXPECT_EQ(text_anchor(3).start, 8u);
+    // The selection moves with "Hello", past the field.
+    ASSERT_TRUE(st().selection.text);
+    EXPECT_EQ(st().selection.text->anchor, 21u);
+    EXPECT_EQ(st().selection.text->focus, 16u);
+    // At a caret, the caret ends after the field, so that what is typed next follows it.
+    st().selection.text = doc::TextSel{story, 0, 0, frame, {}};
+    ok("data.placeholder.add", {{"field", "link"}});
+    EXPECT_EQ(st().selection.text->focus, 8u);
+    EXPECT_EQ(st().selection.text->anchor, 8u);
+    ok("text.insert", {{"text", "X"}});
+    EXPECT_TRUE(text().starts_with("<<link>>X<<link>>")) << text();
+    ok("edit.undo");
+    ok("edit.undo");
     const std::string linked = text();
 
     // A hyperlink over the selection inserts nothing; an end inside a character moves back.

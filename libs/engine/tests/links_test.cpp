@@ -19,6 +19,7 @@
 #include "engine/cmd/links.h"
 #include "engine/cmd/preflight.h"
 #include "images/png_out.h"
+#include "render/images.h"
 #include "object_fixture.h"
 
 namespace links_test {
@@ -214,6 +215,35 @@ TEST_F(Links, ListGivesPlacementsAndResolution) {
     };
     EXPECT_EQ(*r, want) << r->dump();
     EXPECT_TRUE(r->at(0).at("uses").at(0).at("ppi").is_number_float());
+}
+
+// A placed PDF whose page passed its drawing deadline: the list says so beside an "ok" file.
+TEST_F(Links, APageTooSlowToDrawIsListed) {
+    // A one-page file with its cross-reference table.
+    const char* objects[] = {"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Kids[3 0 R]/Count 1>>",
+                             "<</Type/Page/Parent 2 0 R/MediaBox[0 0 20 20]>>"};
+    std::string pdf = "%PDF-1.4\n";
+    std::vector<std::size_t> at;
+    for (std::size_t k = 0; k < 3; ++k) {
+        at.push_back(pdf.size());
+        pdf += fmt::format("{} 0 obj\n{}\nendobj\n", k + 1, objects[k]);
+    }
+    const std::size_t xref = pdf.size();
+    pdf += "xref\n0 4\n0000000000 65535 f \n";
+    for (std::size_t o : at) pdf += fmt::format("{:010} 00000 n \n", o);
+    pdf += fmt::format("trailer\n<</Size 4/Root 1 0 R>>\nstartxref\n{}\n%%EOF\n", xref);
+    const Bytes bytes(pdf.begin(), pdf.end());
+    put(dir / "slow.pdf", bytes);
+    asset(1, "slow.pdf", bytes, dir / "slow.pdf", "application/pdf");
+    place(1, 20, 20);
+    render::set_pdf_page_deadline(std::chrono::milliseconds(0));
+    (void)render::images::cache().decoded(held(1).bytes, 0);
+    render::set_pdf_page_deadline(render::PDF_PAGE_DEADLINE);
+    const auto r = run("links.list");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->at(0).at("status"), "ok");
+    EXPECT_EQ(r->at(0).value("drawing", Value()), "too slow to draw") << r->dump();
+    EXPECT_EQ(cmd::links::drawing_message(held(1)), "slow.pdf: the page took too long to draw and shows as a grey box");
 }
 
 TEST_F(Links, RelinkReadsOnlyImagesItCanMeasure) {

@@ -76,6 +76,11 @@ TEST(Preflight, OversetOnPagesAndParents) {
     const doc::StoryId story = d.stories.begin()->first;
     EXPECT_EQ(found[0].item, d.story(story)->frames.back());
 
+    // A left indent wider than the frame: the paragraph is overset, not set out of sight.
+    const doc::Document indented =
+        with_text({{"Hello"}, {"abc", [](doc::ParaFormat& f) { f.para.mut().leftIndent = 1e6; }}}, {36, 36, 360, 576});
+    EXPECT_EQ(messages(issues_of(indented), "overset"), Messages{"Overset text: 3 characters"});
+
     // The same story's frame on the parent spread: no page.
     doc::Document parent = document();
     auto made = parent.add_text_frame(doc::SpreadRef::parent(0), {36, 36, 360, 58}, parent.layers.front().id,

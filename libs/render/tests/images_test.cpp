@@ -40,10 +40,10 @@ struct Counting {
     std::function<void()> during;  // runs inside each decoding
 
     images::Cache::Decoder decoder() {
-        return [this](std::span<const std::uint8_t> b, std::uint32_t) -> std::optional<Pixmap> {
+        return [this](std::span<const std::uint8_t> b, std::uint32_t) -> std::expected<Pixmap, DecodeFailure> {
             ++decodes;
             if (during) during();
-            if (b.size() < 4 || b[0] == 0xFF) return std::nullopt;
+            if (b.size() < 4 || b[0] == 0xFF) return std::unexpected(DecodeFailure::Unreadable);
             return Pixmap(std::uint16_t(b[0] << 8 | b[1]), std::uint16_t(b[2] << 8 | b[3]));
         };
     }
@@ -236,6 +236,32 @@ TEST(PlacedGraphics, MediaBoxesAndQualities) {
     EXPECT_TRUE(blank(c.item(item))) << "a missing asset draws nothing";
     EXPECT_TRUE(blank(c.item(c.frame("image/png", file(3, 3))))) << "an undecodable file draws nothing";
     EXPECT_TRUE(blank(c.item(c.frame("video", file(3, 3))))) << "\"video\" alone is no media type";
+}
+
+// A placed PDF page that passes its drawing deadline shows the grey box of the fast display,
+// and the image cache says why it has no pixels; an unreadable one stays blank.
+TEST(PlacedGraphics, APdfPageTooSlowToDrawIsAGreyBox) {
+    const auto pdf = [] {
+        const auto bytes = pdf_builder::one_page("/MediaBox [0 0 20 20]").bytes();
+        return std::make_shared<const std::vector<std::uint8_t>>(bytes.begin(), bytes.end());
+    };
+    set_pdf_page_deadline(std::chrono::milliseconds(0));
+    GraphicCanvas slow;
+    const doc::AssetBytes slow_bytes = pdf();
+    const Rendered grey = slow.item(slow.frame("application/pdf", slow_bytes, {20, 20}));
+    set_pdf_page_deadline(PDF_PAGE_DEADLINE);
+    EXPECT_EQ(at(grey, 50, 50), (Px{178, 178, 178, 255}));
+    EXPECT_EQ(at(grey, 5, 95), (Px{178, 178, 178, 255}));
+    EXPECT_EQ(images::cache().failure(slow_bytes, 0), DecodeFailure::TooSlow);
+
+    GraphicCanvas drawn;
+    const doc::AssetBytes fine = pdf();
+    const Rendered page = drawn.item(drawn.frame("application/pdf", fine, {20, 20}));
+    EXPECT_FALSE(images::cache().failure(fine, 0));
+    EXPECT_NE(at(page, 50, 50), (Px{178, 178, 178, 255}));
+    const doc::AssetBytes bad = file(3, 3);
+    EXPECT_TRUE(blank(drawn.item(drawn.frame("image/png", bad))));
+    EXPECT_EQ(images::cache().failure(bad, 0), DecodeFailure::Unreadable);
 }
 
 TEST(PlacedGraphics, PixmapsCoverTheNominalBox) {

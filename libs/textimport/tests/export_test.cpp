@@ -6,6 +6,7 @@
 
 #include "doc/document.h"
 #include "doc/table.h"
+#include "package_fixtures.h"
 #include "textimport/export.h"
 #include "textimport/rtf.h"
 
@@ -128,12 +129,88 @@ TEST(RtfText, LeavesOutAndTables) {
     deleted.over.mut().change = doc::ChangeMark::Deleted;
     doc::CharFormat hidden;
     hidden.over.mut().conditions = std::vector<std::string>{"Hidden"};
-    doc::Story s = with_table(table(2, 2, {"x", "y", "z", ""}));
+    doc::Table t = table(2, 2, {"x", "y", "z", ""});
+    t.columns[0].width = 50;
+    t.columns[1].width = 70;
+    doc::Story s = with_table(t);
     s = appended(appended(appended(s, "d", deleted), "h", hidden), "\uE000\uE005", doc::CharFormat::default_());
+    const std::string cell = std::string("\\pard\\intbl\\ql\\li0\\ri0\\fi0\\sb0\\sa0");
     EXPECT_EQ(export_::rtf(document, s), std::string(HEADER) + "{\\f0\\fnil Source Serif 4;}}\n" + std::string(PARD) +
-                                             "{\\plain\\f0\\fs24 a}\\par\n" + std::string(PARD) +
-                                             "{\\plain\\f0\\fs24 x\\tab y\\line z\\tab }\\par\n" + std::string(PARD) +
+                                             "{\\plain\\f0\\fs24 a}\\par\n" + "\\trowd\\cellx1000\\cellx2400\n" + cell +
+                                             "{\\plain\\f0\\fs24 x}\\cell\n" + cell +
+                                             "{\\plain\\f0\\fs24 y}\\cell\n\\row\n\\trowd\\cellx1000\\cellx2400\n" +
+                                             cell + "{\\plain\\f0\\fs24 z}\\cell\n" + cell +
+                                             "\\plain\\f0\\fs24 \\cell\n\\row\n" + std::string(PARD) +
                                              "{\\plain\\f0\\fs24 b}{\\plain\\f0\\fs24 #}\\par\n}");
+}
+
+// Notes, list levels and tables written in RTF come back through the RTF reader.
+TEST(RtfText, NotesListsAndTablesReadBack) {
+    const doc::Document document;
+    // Paragraphs: "intro" with a footnote, two bullets of level 1, a numbered item of level 2,
+    // the table, "end" with an endnote.
+    doc::Story s = story_of("intro\none\ntwo\nthree\n\uE009\nend");
+    s.insert_note(5, "the note", doc::ParaFormat::default_());
+    s.insert_endnote(s.text.size(), "last", doc::ParaFormat::default_());
+    for (std::size_t p : {1, 2}) {
+        auto& a = s.paras.mut(p).para.mut();
+        a.listType = doc::ListType::Bullets;
+        a.listName = "Steps.1";
+        a.bulletChar = "\u2013";
+    }
+    auto& numbered = s.paras.mut(3).para.mut();
+    numbered.listType = doc::ListType::Numbers;
+    numbered.listName = "Steps.2";
+    numbered.numberStyle = doc::NumberStyle::LowerRoman;
+    numbered.listSeparator = " ";
+    // 3 × 3: a header cell across two columns, a cell down two rows, a cell of two paragraphs
+    // holding a note.
+    doc::Table t = table(3, 3, {"wide", "", "c", "tall", "p\nq", "f", "", "g", "h"});
+    for (auto& c : t.columns) c.width = 60;
+    t.cells[0].colSpan = 2;
+    t.cells[3].rowSpan = 2;
+    t.cells[4].text.insert_note(1, "cell note", doc::ParaFormat::default_());
+    s.paras.mut(4).table = t.id;
+    s.tables[t.id] = std::make_shared<doc::Table>(t);
+
+    std::vector<std::string> warnings;
+    const std::string out = export_::rtf(document, s, warnings);
+    EXPECT_TRUE(warnings.empty()) << warnings.front();
+    const auto back = rtf::import(out);
+    ASSERT_TRUE(back) << out;
+    EXPECT_TRUE(back->warnings.empty()) << back->warnings.front();
+    const doc::Story& r = back->story;
+    ASSERT_EQ(r.notes.size(), 1u);
+    EXPECT_EQ(r.notes[0]->text.text, "the note");
+    ASSERT_EQ(r.endnotes.size(), 1u);
+    EXPECT_EQ(r.endnotes[0]->text.text, "last");
+    ASSERT_EQ(r.tables.size(), 1u);
+    const doc::Table& got = *r.tables.begin()->second;
+    ASSERT_EQ(got.rows.size(), 3u);
+    ASSERT_EQ(got.columns.size(), 3u);
+    EXPECT_EQ(got.columns[1].width, 60.0);
+    const struct {
+        std::size_t slot;
+        std::string text;
+        std::uint32_t rows, cols;
+    } cells[] = {{0, "wide", 1, 2}, {2, "c", 1, 1}, {3, "tall", 2, 1}, {4, "p\uE00A\nq", 1, 1},
+                 {5, "f", 1, 1},    {7, "g", 1, 1}, {8, "h", 1, 1}};
+    for (const auto& c : cells) {
+        EXPECT_EQ(got.cells[c.slot].text.text, c.text) << c.slot;
+        EXPECT_EQ(got.cells[c.slot].rowSpan, c.rows) << c.slot;
+        EXPECT_EQ(got.cells[c.slot].colSpan, c.cols) << c.slot;
+    }
+    ASSERT_EQ(got.cells[4].text.notes.size(), 1u);
+    EXPECT_EQ(got.cells[4].text.notes[0]->text.text, "cell note");
+    // The list levels: one list, its first level bullets, its second lower-roman numbers.
+    const auto rows = package_fixtures::list_rows(r);
+    const std::string roman = std::to_string(static_cast<int>(doc::NumberStyle::LowerRoman));
+    ASSERT_GE(rows.size(), 4u);
+    EXPECT_EQ(rows[0], "intro\uE00A||||||");
+    EXPECT_EQ(rows[1], "one|bullets|RTF list 1.1|||\u2013|\t");
+    EXPECT_EQ(rows[2], "two|bullets|RTF list 1.1|||\u2013|\t");
+    EXPECT_EQ(rows[3], "three|numbers|RTF list 1.2||" + roman + "|| ");
+    EXPECT_EQ(r.text.str(), "intro\uE00A\none\ntwo\nthree\n\uE009\nend\uE00F");
 }
 
 // What RTF cannot carry here is named in the warnings; a plain story has none.
@@ -143,15 +220,28 @@ TEST(RtfText, WarnsOfWhatItLeavesOut) {
     for (std::size_t p : {0, 2}) listed.paras.mut(p).para.mut().listType = doc::ListType::Bullets;
     doc::Story noted = story_of("text");
     noted.insert_note(2, "note", doc::ParaFormat::default_());
+    doc::Table outer = table(1, 1, {"\uE009"});
+    outer.cells[0].text.paras.mut(0).table = 8;
+    doc::Table inner = table(1, 2, {"i", "j"});
+    inner.id = 8;
+    outer.cells[0].text.tables[8] = std::make_shared<doc::Table>(inner);
+    const doc::Story nested = with_table(outer);
+    doc::Story restarted = story_of("a\nb");
+    for (std::size_t p : {0, 1}) restarted.paras.mut(p).para.mut().listType = doc::ListType::Numbers;
+    restarted.paras.mut(1).para.mut().startAt = 5;
     const struct {
         std::string label;
         doc::Story story;
         std::vector<std::string> warnings;
     } cases[] = {
         {"plain", story_of("a\nb"), {}},
-        {"table", with_table(table(2, 2, {"x", "y", "z", ""})), {"1 table(s) were written as tab-separated text."}},
-        {"lists", listed, {"2 list paragraph(s) were written without their list labels."}},
-        {"notes", noted, {"1 footnote(s) and endnote(s) were left out of the RTF file."}},
+        {"a table", with_table(table(2, 2, {"x", "y", "z", ""})), {}},
+        {"lists", listed, {}},
+        {"notes", noted, {}},
+        {"a table in a cell", nested, {"1 table(s) inside table cells or notes were written as text."}},
+        {"numbers started again",
+         restarted,
+         {"1 list paragraph(s) start their numbers again, which the RTF file does not carry."}},
     };
     for (const auto& c : cases) {
         std::vector<std::string> warnings;

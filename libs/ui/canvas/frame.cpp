@@ -10,6 +10,8 @@
 
 #include "doc/document.h"
 #include "doc/item/item.h"
+#include "engine/cmd/links.h"
+#include "render/images.h"
 #include "tools/layout.h"
 #include "ui/app.h"
 #include "ui/canvas/guides.h"
@@ -129,6 +131,20 @@ kit::Cursor frame_cursor(bool space_held, bool wants_text, bool middle_down, std
     return kit::tool_cursor(tool_cursor);
 }
 
+// A placed page the renderer gave up on (too slow to draw, shown as a grey box) is said in the
+// status bar once, when the image cache records a new failure.
+void report_undrawn(BrivaneApp& app, const doc::Document& d) {
+    const std::uint64_t recorded = render::images::cache().failures_recorded();
+    std::uint64_t& seen = kit::memory().get_or<std::uint64_t>(kit::text_key({"canvas", "undrawnSeen"}), 0);
+    if (recorded == seen) return;
+    seen = recorded;
+    for (const auto& [id, asset] : d.assets)
+        if (asset && engine::cmd::links::drawing(*asset)) {
+            app.status(engine::cmd::links::drawing_message(*asset));
+            return;
+        }
+}
+
 void show(BrivaneApp& app, kit::Rect available) {
     app.note(app.active_pane == 0 ? "canvas::show 0" : "canvas::show 1");
     // 1.
@@ -187,6 +203,7 @@ void show(BrivaneApp& app, kit::Rect available) {
     }
     // 13.
     render_texture(app, *app.canvas_cache, painter, xf, *layout);
+    report_undrawn(app, *document);
     // 14.
     for (const tools::SpreadSlot& slot : layout->slots)
         painter.rect_stroke(xf.rect(slot.rect), 1 / painter.pixels_per_point(), {74, 74, 74, 255});

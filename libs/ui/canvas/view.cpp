@@ -255,6 +255,16 @@ std::optional<std::uint64_t> current_page(const BrivaneApp& app) {
     return before + p.value_or(0);
 }
 
+std::optional<std::string> current_parent(const BrivaneApp& app) {
+    const std::optional<tools::CanvasLayout> layout = current_layout(app);
+    if (!layout) return std::nullopt;
+    const std::optional<std::size_t> slot = current_slot(app, *layout);
+    if (!slot || layout->slots[*slot].spread.kind != doc::SpreadRef::Kind::Parent) return std::nullopt;
+    const doc::Spread* spread = canvas_view::slot_spread(*app.session.active_state()->doc, layout->slots[*slot].spread);
+    if (!spread || !spread->parent) return std::nullopt;
+    return spread->parent->prefix + "-" + spread->parent->name;
+}
+
 void go_to_page(BrivaneApp& app, std::uint64_t page) {
     const engine::DocState* state = app.session.active_state();
     if (!state || !state->doc) return;

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include <nlohmann/json_fwd.hpp>
@@ -85,6 +86,9 @@ std::optional<std::size_t> current_slot(const BrivaneApp& app, const tools::Canv
 // The document page at the pane's centre, counted from 0 over the document spreads; 0 while the
 // pane shows a parent spread.
 std::optional<std::uint64_t> current_page(const BrivaneApp& app);
+// "{prefix}-{name}" of the parent spread the pane shows ("A-Parent"); none while it shows a
+// document spread.
+std::optional<std::string> current_parent(const BrivaneApp& app);
 // Centres a document page in the pane; zoom, rotation and the fitted flag stay.
 void go_to_page(BrivaneApp& app, std::uint64_t page);
 // One view request the engine queued: "powerZoom" (with "at"), "pan", "zoomAt" (with "factor").

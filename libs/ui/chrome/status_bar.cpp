@@ -140,7 +140,8 @@ void status_bar(BrivaneApp& app, kit::EdgeAreas& area) {
         button("prev", "Previous Spread");
         const kit::Rect field{x, cy - 7, x + 80, cy + 7};
         const kit::Response rp = draw::hit("##page_field", field);
-        const std::string current = status_bar_parts::page_label(app, d, p);
+        // A parent spread being edited is named in the page box, not taken for page 1.
+        const std::string current = canvas::current_parent(app).value_or(status_bar_parts::page_label(app, d, p));
         draw::log("pageField", "page", current);
         painter.rect_fill(field, t.field_bg);
         painter.rect_stroke(field, 1, t.border);

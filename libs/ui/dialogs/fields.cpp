@@ -204,23 +204,6 @@ void field_cells(Dialog& dialog, std::string_view label_text, std::string_view k
     text_field(dialog, key, width);
 }
 
-void value_combo(Dialog& dialog, std::string_view key, std::span<const std::string_view> values, float width) {
-    const std::string current = dialog.s(key);
-    std::vector<std::string> labels;
-    std::optional<std::size_t> selected;
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        labels.push_back(kit::shown_text(values[i]));
-        kit::text_context().atlas().add_text(labels.back());
-        if (!selected && values[i] == current) selected = i;
-    }
-    const std::string shown = kit::shown_text(current);
-    kit::text_context().atlas().add_text(shown);
-    ImGui::PushID(key.data(), key.data() + key.size());
-    const std::optional<std::size_t> chosen = widgets::dropdown_list(shown, labels, selected, width);
-    ImGui::PopID();
-    if (chosen && *chosen < values.size()) dialog.fields.insert_or_assign(std::string(key), std::string(values[*chosen]));
-}
-
 void radio(Dialog& dialog, std::string_view key, std::string_view value, std::string_view label_text) {
     const bool on = dialog.s(key) == value;
     const std::string shown = kit::shown_text(label_text);

@@ -75,10 +75,6 @@ void note(std::string_view english, float size);
 void italic_label(std::string_view english);
 // Two grid cells: the label and a text field bound to `key`.
 void field_cells(Dialog& dialog, std::string_view label_text, std::string_view key, float width);
-// A drop-down whose entries are the values themselves, each shown translated; closed, it shows
-// the translation of the field's text, whether or not it is one of them.
-void value_combo(Dialog& dialog, std::string_view key, std::span<const std::string_view> values,
-                 float width = COMBO_WIDTH);
 // A radio button captioned `label`, on when the field's text is exactly `value`; a click stores
 // `value`.
 void radio(Dialog& dialog, std::string_view key, std::string_view value, std::string_view label);

@@ -19,7 +19,7 @@ namespace brivane::ui::dialogs {
 
 namespace dialogs_find {
 
-constexpr std::string_view SCOPES[] = {"document", "story", "selection"};
+const Option SCOPES[] = {{"document", "Document"}, {"story", "Story"}, {"selection", "Selection"}};
 // The object kinds, the empty one meaning any.
 const Option KINDS[] = {{"", "(any)"},      {"text", "text"}, {"graphic", "graphic"},
                         {"shape", "shape"}, {"line", "line"}, {"group", "group"}};
@@ -113,7 +113,7 @@ void text_body(BrivaneApp& app, Dialog& dialog) {
         cell();
         const std::string id = "fcscope";
         ImGui::PushID(id.c_str());
-        value_combo(dialog, "scope", SCOPES);
+        translated_combo(dialog, "scope", SCOPES);
         ImGui::PopID();
         end_grid();
     }

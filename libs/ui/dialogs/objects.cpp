@@ -38,7 +38,7 @@ constexpr QrType TYPES[] = {
     {"email", "Email", EMAIL_FIELDS},       {"vcard", "Business Card", VCARD_FIELDS},
 };
 
-constexpr std::string_view JUSTIFICATIONS[] = {"top", "center", "bottom", "justify"};
+const Option JUSTIFICATIONS[] = {{"top", "Top"}, {"center", "Center"}, {"bottom", "Bottom"}, {"justify", "Justify"}};
 
 // A coordinate of the frame: only a JSON number counts.
 double coordinate(const Dialog& d, std::string_view key) {
@@ -202,7 +202,7 @@ void text_frame_options(BrivaneApp&, Dialog& dialog) {
     cell();
     const std::string id = "vj";
     ImGui::PushID(id.c_str());
-    value_combo(dialog, "verticalJustification", dialogs_objects::JUSTIFICATIONS);
+    translated_combo(dialog, "verticalJustification", dialogs_objects::JUSTIFICATIONS);
     ImGui::PopID();
     end_grid();
     status_line(dialog);

@@ -85,8 +85,10 @@ PointerSample sample_last_item() {
     PointerSample s = sample_pointer();
     s.hovered = ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem) &&
                 ImGui::IsMouseHoveringRect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
-    // A focused button leaves Enter and Space to the text field that has the keyboard.
-    s.focused = ImGui::IsItemFocused() && !text_focus().any();
+    // A focused button leaves Enter and Space to the text field that has the keyboard, and to
+    // the canvas when this frame's keys are the canvas's (text typed after a click on a panel
+    // button goes to the text, not to the button again).
+    s.focused = ImGui::IsItemFocused() && !text_focus().any() && key_route() != KeyRoute::Canvas;
     s.enter = ImGui::IsKeyPressed(imgui_key_index(input::Key::Enter), false);
     s.space = ImGui::IsKeyPressed(imgui_key_index(input::Key::Space), false);
     return s;

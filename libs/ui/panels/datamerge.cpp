@@ -32,7 +32,9 @@ namespace brivane::ui::panels::datamerge {
 
 namespace datamerge_parts {
 
-constexpr std::string_view NO_SOURCE_HINT = "Pass csv, rows, or bytes from the control channel.";
+// What to do while the document has no source, and after a cancelled pick.
+constexpr std::string_view NO_SOURCE_HINT =
+    "Choose a data source: Select Data Source\u2026 in the Data Merge panel, then a CSV, TSV, text or Excel file.";
 constexpr double MAX_LIMIT = 100000;
 
 // A label before the control that follows on its row.
@@ -107,7 +109,7 @@ void field_row(BrivaneApp& app, const Field& field, const theme::Tokens& t) {
 void pick_source(BrivaneApp& app) {
     (void)app.pick({PickMode::Open, "dataMerge", ""}, [](BrivaneApp& app, Picked paths) -> std::expected<json::Value, std::string> {
         if (paths.empty()) {
-            app.status(std::string(NO_SOURCE_HINT));
+            app.status(std::string(i18n::tr(app.ui_state.language, NO_SOURCE_HINT)));
             return json::Value();
         }
         // A file the engine cannot read is refused there: its message is the status text and

@@ -18,6 +18,8 @@
 #include "ui/app.h"
 #include "ui/kit/log.h"
 #include "ui/kit/response.h"
+#include "ui/kit/text.h"
+#include "ui/kit/text_atlas.h"
 #include "ui/kit/widgets.h"
 #include "ui/panels/action_buttons.h"
 #include "ui/panels/interactive/rows.h"
@@ -122,6 +124,21 @@ void heading_in(interactive::Flow& row, std::string_view english) {
 bool small_in(interactive::Flow& row, std::string_view english, bool enabled = true) {
     row.next(interactive::small_button_width(english));
     return interactive::small_button(english, enabled);
+}
+
+// A small button as the next item of a flowing row, its caption shown as written (the move
+// buttons' arrows are not translated); true when clicked.
+bool stored_small_in(interactive::Flow& row, std::string_view caption, bool enabled) {
+    const std::string text(caption);
+    kit::text_context().atlas().add_text(text);
+    row.next(ImGui::CalcTextSize(text.c_str()).x + ImGui::GetStyle().FramePadding.x * 2);
+    const std::string id = text + "###" + text;
+    ImGui::BeginDisabled(!enabled);
+    ImGui::SmallButton(id.c_str());
+    ImGui::EndDisabled();
+    const bool clicked = kit::response().clicked;
+    kit::log_item("button", caption, text, enabled);
+    return clicked && enabled;
 }
 
 widgets::NumField number_field(const char* id, std::optional<double> value, widgets::NumKind kind, float width) {
@@ -250,7 +267,7 @@ void show(BrivaneApp& app) {
         {"Col →", "table.moveColumn", v.c0, true, v.c0 + 1 < ncols},
     };
     for (const Move& m : moves) {
-        if (small_in(move_row, m.label, m.enabled))
+        if (stored_small_in(move_row, m.label, m.enabled))
             run_prefixed(app, m.id, {{"from", m.from}, {"to", m.up ? m.from + 1 : m.from - 1}});
     }
 

@@ -1,5 +1,6 @@
 #include "ui/quendrel/folded.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <fmt/format.h>
@@ -11,11 +12,21 @@
 #include "ui/app.h"
 #include "ui/dialogs/dialog.h"
 #include "ui/dialogs/fields.h"
+#include "ui/i18n.h"
 #include "ui/quendrel/controls.h"
 #include "ui/quendrel/toc.h"
 #include "ui/theme.h"
 
 namespace brivane::ui::quendrel {
+
+namespace {
+
+constexpr std::string_view FOLDED_TEST_NOTE =
+    "8 numbered pages imposed like the notebook. Print on {}, actual size, two-sided. Cut, fold and nest the strips: "
+    "the numbers must follow from 1 to 8, all upright. Otherwise tick « Backs turned » (or change the printer's flip "
+    "edge).";
+
+}  // namespace
 
 Dialog folded_dialog(bool test) { return Dialog::new_("qdFolded", {{"test", test}, {"flip", false}}); }
 
@@ -29,17 +40,44 @@ std::string folded_file_name(std::string_view title, bool test, bool english) {
     return base + ".pdf";
 }
 
-void folded_body(BrivaneApp&, Dialog& d) {
+std::string folded_sheet_name(double page_width, double page_height) {
+    // Each side of the sheet holds two pages.
+    const double w = 2 * page_width / (72.0 / 25.4), h = 2 * page_height / (72.0 / 25.4);
+    if (!std::isfinite(w) || !std::isfinite(h)) return "?";
+    struct Paper {
+        const char* name;
+        double w, h;
+    };
+    static constexpr Paper PAPERS[] = {{"A2", 420, 594},         {"A3", 297, 420},         {"A4", 210, 297},
+                                       {"A5", 148, 210},         {"Letter", 215.9, 279.4}, {"Legal", 215.9, 355.6},
+                                       {"Tabloid", 279.4, 431.8}};
+    const double narrow = std::min(w, h), wide = std::max(w, h);
+    for (const Paper& p : PAPERS)
+        if (std::abs(narrow - p.w) <= 1.5 && std::abs(wide - p.h) <= 1.5) return p.name;
+    return fmt::format("{:.0f} \u00d7 {:.0f} mm", w, h);
+}
+
+void folded_body(BrivaneApp& app, Dialog& d) {
     const theme::Tokens tokens = theme::current();
     constexpr float WIDTH = 460;
     ImGui::Dummy(ImVec2(WIDTH, 0));
-    note(d.b("test") ? "8 numbered pages imposed like the notebook. Print on A4, actual size, two-sided. Cut, fold and "
-                       "nest the strips: the numbers must follow from 1 to 8, all upright. Otherwise tick « Backs "
-                       "turned » (or change the printer's flip edge)."
-                     : "2 strips per sheet (twice the page size: A4 for an A6 notebook). Print at actual size, "
-                       "two-sided. Then: 1 cut across the middle, each strip folded in two, the strips nested (strip 1 "
-                       "outside), 2 staples in the fold.",
-         12, tokens.text, WIDTH);
+    if (d.b("test")) {
+        // The test print is made at the open document's page size (the default notebook's
+        // without one): its sheet is named, whatever it is.
+        const engine::DocState* state = app.session.active_state();
+        const std::string sheet =
+            state ? folded_sheet_name(state->doc->settings->pageWidth, state->doc->settings->pageHeight)
+                  : folded_sheet_name(148.5 * 72.0 / 25.4, 105 * 72.0 / 25.4);
+        const std::string text =
+            fmt::format(fmt::runtime(std::string(i18n::tr(app.ui_state.language, FOLDED_TEST_NOTE))), sheet);
+        note(text, 12, tokens.text, WIDTH, true);
+    } else {
+        note(
+            "2 strips per sheet (twice the page size: A4 for an A6 notebook). Print at actual size, two-sided. Then: 1 "
+            "cut across the middle, each strip folded in two, the strips nested (strip 1 outside), 2 staples in the "
+            "fold.",
+            12, tokens.text, WIDTH);
+    }
     ImGui::Dummy(ImVec2(0, 8));
     dialogs::check(d, "flip", "Backs turned 180° (printer set to flip on the long edge)");
 }

@@ -28,5 +28,9 @@ std::expected<json::Value, std::string> write_folded(BrivaneApp& app, const std:
 
 // The suggested file name: "/" and control characters of the title replaced by "-".
 std::string folded_file_name(std::string_view title, bool test, bool english);
+// The sheet a folded notebook of pages `page_width` × `page_height` (points) prints on: twice
+// the page each way, named when it is a common paper size ("A4", "Letter"), else
+// "{w} × {h} mm".
+std::string folded_sheet_name(double page_width, double page_height);
 
 }  // namespace brivane::ui::quendrel

@@ -352,6 +352,13 @@ TEST(ChromeFrames, TabsStatusBarAndWorkspaces) {
     EXPECT_EQ(page(), 0u);
     ASSERT_NE(d.widget("page"), nullptr);
     EXPECT_EQ(d.widget("page")->text, "1");
+    // While the parent spread is edited, the page box names it.
+    ASSERT_TRUE(app.run("layout.parents.edit", {{"on", true}}));
+    d.step(3);
+    EXPECT_EQ(d.widget("page")->text, "A-Parent");
+    ASSERT_TRUE(app.run("layout.parents.edit", {{"on", false}}));
+    d.step(3);
+    EXPECT_EQ(d.widget("page")->text, "1");
 
     d.sink.commands.clear();
     ASSERT_TRUE(d.click("zoom"));

@@ -460,7 +460,9 @@ TEST(GeneralDialogsWindow, BodiesShowTheirFields) {
         std::vector<const char*> keys;
         std::vector<const char*> absent;
     } cases[] = {
-        {Dialog::new_("qrCode", {{"type", "vcard"}}), {"Type:", "name", "org", "phone", "email", "url", "color"}, {"content"}},
+        {Dialog::new_("qrCode", {{"type", "vcard"}}),
+         {"Type:", "name", "org", "phone", "email", "url", "color"},
+         {"content"}},
         {Dialog::new_("qrCode", {{"type", "geo"}}), {"URL:", "content", "color"}, {"name"}},
         {Dialog::new_("qrCode", {{"type", "sms"}}), {"Cell Number:", "number", "message"}, {"content"}},
         {Dialog::new_("ruby", {{"text", "x"}}), {"Ruby:", "text", "Set over the selected text; empty removes it."}, {}},
@@ -497,6 +499,36 @@ TEST(GeneralDialogsWindow, BodiesShowTheirFields) {
     EXPECT_EQ(print.dialog().s("range"), "range");
     ASSERT_TRUE(print.click("Include Bleed"));
     EXPECT_TRUE(print.dialog().b("bleed"));
+}
+
+// A drop-down of stored values shows each value's label, translated, closed and open.
+TEST(GeneralDialogsWindow, DropDownsShowTheLabelsOfTheirValues) {
+    const struct {
+        Dialog dialog;
+        const char* language;
+        const char* closed;
+        const char* raw;
+    } cases[] = {
+        {Dialog::new_("findChange", {{"scope", "document"}}), "", "Document", "document"},
+        {Dialog::new_("findChange", {{"scope", "selection"}}), "fr", "S\u00e9lection", "selection"},
+        {Dialog::new_("textFrameOptions", {{"verticalJustification", "top"}}), "", "Top", "top"},
+        {Dialog::new_("textFrameOptions", {{"verticalJustification", "justify"}}), "fr", "Justifier", "justify"},
+    };
+    for (const auto& c : cases) {
+        Window w(c.dialog);
+        w.app.ui_state.language = c.language;
+        w.settle();
+        const auto* box = w.widget(c.closed);
+        ASSERT_NE(box, nullptr) << c.dialog.id << " " << c.closed;
+        EXPECT_EQ(box->kind, "dropdown");
+        const auto* raw = w.widget(c.raw);  // the window around the dialog may have such a key
+        EXPECT_TRUE(!raw || raw->kind != "dropdown") << c.dialog.id;
+    }
+    Window open(Dialog::new_("textFrameOptions", {{"verticalJustification", "center"}}));
+    ASSERT_TRUE(open.click("Center"));
+    for (const char* entry : {"Top", "Center", "Bottom", "Justify"}) EXPECT_TRUE(open.has(entry)) << entry;
+    ASSERT_TRUE(open.click("Bottom"));
+    EXPECT_EQ(open.dialog().s("verticalJustification"), "bottom");
 }
 
 TEST(GeneralDialogsWindow, MenuCheckBoxesActAtOnce) {

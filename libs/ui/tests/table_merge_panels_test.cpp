@@ -183,6 +183,12 @@ TEST(TablePanel, MovesAreBoundedAndCountsChangeTheTable) {
         EXPECT_EQ(d.widget(key)->enabled, enabled) << key;
     }
     EXPECT_EQ(d.widget("tp_rows")->text, "3");
+    // The move labels are shown as written, in French too.
+    t.app.ui_state.language = "fr";
+    d.step(2);
+    for (const auto& [key, enabled] : moves) EXPECT_EQ(d.widget(key)->text, key);
+    t.app.ui_state.language = "";
+    d.step(2);
     ASSERT_TRUE(d.click("Row ↑"));  // disabled: nothing
     ASSERT_TRUE(d.click("Col →"));
     EXPECT_EQ(t.take(), (std::vector<Sent>{{"table.moveColumn", {{"from", 0}, {"to", 1}}}}));
@@ -314,11 +320,15 @@ TEST(DataMergePanel, SourceFieldsPreviewAndOptions) {
     d.step(2);
     EXPECT_FALSE(d.widget("Update")->enabled);
     EXPECT_FALSE(d.widget("First")->enabled);
-    ASSERT_TRUE(d.widget("Pass csv, rows, or bytes from the control channel."));
+    ASSERT_TRUE(
+        d.widget("Choose a data source: Select Data Source\u2026 in the Data Merge panel, then a CSV, TSV, text or "
+                 "Excel file."));
 
     // A cancelled choice only says how else to give data.
     ASSERT_TRUE(d.click("Select Data Source…"));
-    EXPECT_EQ(t.app.ui_state.status_text, "Pass csv, rows, or bytes from the control channel.");
+    EXPECT_EQ(
+        t.app.ui_state.status_text,
+        "Choose a data source: Select Data Source\u2026 in the Data Merge panel, then a CSV, TSV, text or Excel file.");
     EXPECT_TRUE(t.take().empty());
 
     t.next_pick = (t.dir / "people.csv").string();

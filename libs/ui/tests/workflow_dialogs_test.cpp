@@ -138,6 +138,15 @@ TEST(FoldedNotebook, NamesAndAResultWithoutItsPdf) {
     };
     for (const auto& n : names) EXPECT_EQ(q::folded_file_name(n.title, n.test, n.english), n.name) << n.title;
 
+    // The sheet the test print names: twice the page each way.
+    constexpr double MM = 72.0 / 25.4;
+    const struct {
+        double w, h;
+        const char* sheet;
+    } sheets[] = {{148.5, 105, "A4"}, {105, 148, "A4"},          {210, 297, "A2"},
+                  {148, 210, "A3"},   {107.95, 139.7, "Letter"}, {100, 100, "200 \u00d7 200 mm"}};
+    for (const auto& c : sheets) EXPECT_EQ(q::folded_sheet_name(c.w * MM, c.h * MM), c.sheet) << c.w << " " << c.h;
+
     std::map<std::string, Bytes> written;
     BrivaneApp app{brivane::engine::Session()};
     app.services.write_file = [&](const std::string& path, std::span<const std::uint8_t> b) -> std::expected<void, std::string> {

@@ -114,6 +114,9 @@ LinkCell link_status(const json::Value& entry) {
     const std::string s = links_parts::text_of(entry, "status");
     if (s == "modified") return {"\xE2\x96\xB2 Modified", links_parts::AMBER};
     if (s == "missing") return {"\xE2\x9A\xA0 Missing", links_parts::RED};
+    // A file that is there but could not be drawn is not "OK".
+    if (links_parts::text_of(entry, "drawing") == "too slow to draw")
+        return {"\xE2\x9A\xA0 Too slow to draw", links_parts::AMBER};
     if (s == "embedded") return {"Embedded", std::nullopt};
     return {"OK", std::nullopt};
 }
