@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -85,6 +86,9 @@ std::optional<std::size_t> current_slot(const BrivaneApp& app, const tools::Canv
 // The document page at the pane's centre, counted from 0 over the document spreads; 0 while the
 // pane shows a parent spread.
 std::optional<std::uint64_t> current_page(const BrivaneApp& app);
+// The document spread at the pane's centre and that centre in its coordinates (points): where
+// a paste lands; none without a view or while the pane shows a parent spread.
+std::optional<std::pair<std::size_t, geom::Point>> view_centre(const BrivaneApp& app);
 // Centres a document page in the pane; zoom, rotation and the fitted flag stay.
 void go_to_page(BrivaneApp& app, std::uint64_t page);
 // One view request the engine queued: "powerZoom" (with "at"), "pan", "zoomAt" (with "factor").
