@@ -2576,8 +2576,8 @@ TEST_F(Xvfb, PopupsMenusAndDockIconsLieInsideTheWindow) {
 
 // How many pixels of two window images of one size differ, by more than 24 in a channel, inside a
 // rectangle of points [x0, y0, x1, y1] (`pixels` to a point).
-std::size_t pixels_changed(const brivane::images::RgbaImage& a, const brivane::images::RgbaImage& b,
-                           const Value& rect, double pixels) {
+std::size_t pixels_changed(const brivane::images::RgbaImage& a, const brivane::images::RgbaImage& b, const Value& rect,
+                           double pixels) {
     if (a.width != b.width || a.height != b.height || !rect.is_array() || rect.size() != 4) return 0;
     const auto px = [&](const Value& v, std::uint32_t limit) {
         return static_cast<std::uint32_t>(std::clamp(v.get<double>() * pixels, 0.0, double(limit)));
@@ -2649,8 +2649,8 @@ TEST_F(Xvfb, RelinkAMissingPictureThroughThePicker) {
         EXPECT_TRUE(eventually([&] { return link_named(app, name).value("path", "") == moved.string(); }))
             << link_named(app, name) << app.ok("ui.inspect")["status"];
         EXPECT_TRUE(eventually([&] { return status_of(name) == "OK"; })) << status_of(name);
-        EXPECT_EQ(app.ok("ui.inspect")["status"], language.empty() ? "Relinked to " + moved.string()
-                                                                    : "Lien r\xC3\xA9tabli vers " + moved.string());
+        EXPECT_EQ(app.ok("ui.inspect")["status"],
+                  language.empty() ? "Relinked to " + moved.string() : "Lien r\xC3\xA9tabli vers " + moved.string());
         EXPECT_TRUE(window_shot(app, home_ / ("relinked-" + name)));
 
         // Relink to Folder…: the file moves again; the folder of the file picked relinks it.
@@ -2681,8 +2681,8 @@ TEST_F(Xvfb, HidingAConditionShowsOnTheCanvasAtOnce) {
     ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
     RealClicks real(app, [this](const std::string& c) { return tool(c); });
     app.command("file.new", {{"width", 400}, {"height", 300}, {"pages", 1}, {"facingPages", false}});
-    const Value frame = app.command("frame.create", {{"rect", {40, 40, 360, 160}}, {"content", "text"},
-                                                     {"text", "Hidden words in a frame"}});
+    const Value frame = app.command(
+        "frame.create", {{"rect", {40, 40, 360, 160}}, {"content", "text"}, {"text", "Hidden words in a frame"}});
     ASSERT_TRUE(frame["story"].is_number_unsigned()) << frame.dump();
     app.command("text.select", {{"story", frame["story"]}, {"anchor", 0}, {"focus", 23}});
     app.command("type.char", {{"attrs", {{"size", 36}}}});
@@ -2746,8 +2746,8 @@ TEST_F(Xvfb, DoubleClickOnAStyleOpensItsOptionsWithoutApplyingIt) {
     ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
     RealClicks real(app, [this](const std::string& c) { return tool(c); });
     app.command("file.new");
-    const Value frame = app.command("frame.create", {{"rect", {36, 36, 360, 200}}, {"content", "text"},
-                                                     {"text", "Heading line"}});
+    const Value frame =
+        app.command("frame.create", {{"rect", {36, 36, 360, 200}}, {"content", "text"}, {"text", "Heading line"}});
     ASSERT_TRUE(frame["story"].is_number_unsigned()) << frame.dump();
     app.command("style.paragraph.create", {{"name", "Heading"}});
     app.command("style.paragraph.create", {{"name", "Body"}});
@@ -2853,8 +2853,7 @@ TEST_F(Xvfb, PlaceAndPasteLandOnTheSpreadInView) {
 
         ASSERT_EQ(app.call("test.pick", {{"path", big.string()}})["ok"], true);
         ASSERT_TRUE(real.file_menu("Place…"));
-        ASSERT_TRUE(eventually([&] { return spread_items(1).size() == had + 1; }))
-            << app.ok("ui.inspect")["status"];
+        ASSERT_TRUE(eventually([&] { return spread_items(1).size() == had + 1; })) << app.ok("ui.inspect")["status"];
         EXPECT_TRUE(spread_items(0).empty()) << "nothing lands on page 1";
         const Value page = app.ok("document.inspect")["spreads"][1]["pages"][0];
         const double px0 = page["bounds"][0], px1 = page["bounds"][2], ph = page["bounds"][3];

@@ -306,7 +306,8 @@ EngineResult<json::Value> paste(Session& session, const json::Value& params) {
     const json::Value* in_place = member(params, "inPlace");
     const bool same_place = in_place && in_place->is_boolean() && in_place->get<bool>();
     const doc::SpreadRef spread = spread_param(params, "spread").value_or(doc::SpreadRef::doc(0));
-    return paste_objects(session, spread, same_place ? std::nullopt : point_param(params, "at"), same_place ? 0.0 : 12.0);
+    return paste_objects(session, spread, same_place ? std::nullopt : point_param(params, "at"),
+                         same_place ? 0.0 : 12.0);
 }
 
 EngineResult<json::Value> paste_into_row(Session& session, const json::Value& params) {

@@ -120,7 +120,9 @@ TEST(Damage, DocumentWideValuesDrawEverything) {
     d.conditions.mut().push_back({.name = "Print", .color = {255, 0, 0}, .visible = true});
     const std::function<void(doc::Document&)> edits[] = {
         [](doc::Document& x) { x.conditions.mut()[0].visible = false; },
-        [](doc::Document& x) { x.conditions.mut().push_back({.name = "Web", .color = {0, 0, 255}, .visible = false}); },
+        [](doc::Document& x) {
+            x.conditions.mut().push_back({.name = "Web", .color = {0, 0, 255}, .visible = false});
+        },
         [](doc::Document& x) { x.hyphenationExceptions.mut().push_back("ex-cep-tion"); },
         [](doc::Document& x) { x.endnoteOptions.mut().prefix = "n."; },
         [](doc::Document& x) { x.strokeStyles.mut().push_back({.name = "Dots", .kind = {}}); },

@@ -70,9 +70,21 @@ json::Value in_view(const BrivaneApp& app, std::string_view id, json::Value args
 
 bool needs_document(std::string_view id) {
     static constexpr std::string_view WITHOUT[] = {
-        "app.newDocumentDialog", "app.openDialog", "app.openIdml",       "app.quit",        "app.language",
-        "app.palette",           "app.preferences", "app.keyboardShortcuts", "app.menus",    "app.colorSettings",
-        "app.flattener",         "app.templates",   "app.importImages",  "app.importImageFolder", "app.foldedTest",
+        "app.newDocumentDialog",
+        "app.openDialog",
+        "app.openIdml",
+        "app.quit",
+        "app.language",
+        "app.palette",
+        "app.preferences",
+        "app.keyboardShortcuts",
+        "app.menus",
+        "app.colorSettings",
+        "app.flattener",
+        "app.templates",
+        "app.importImages",
+        "app.importImageFolder",
+        "app.foldedTest",
     };
     if (id.starts_with("window.") || id.starts_with("help.")) return false;
     return std::ranges::find(WITHOUT, id) == std::end(WITHOUT);

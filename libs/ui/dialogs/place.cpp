@@ -149,11 +149,13 @@ json::Value import_options_args(const Dialog& dialog) {
 }
 
 Confirmed confirm_pdf_import(BrivaneApp& app, const Dialog& dialog) {
-    return kept_on_failure(app, dialog, app.run("file.place", actions::in_view(app, "file.place", pdf_import_args(dialog))));
+    return kept_on_failure(app, dialog,
+                           app.run("file.place", actions::in_view(app, "file.place", pdf_import_args(dialog))));
 }
 
 Confirmed confirm_import_options(BrivaneApp& app, const Dialog& dialog) {
-    return kept_on_failure(app, dialog, app.run("file.place", actions::in_view(app, "file.place", import_options_args(dialog))));
+    return kept_on_failure(app, dialog,
+                           app.run("file.place", actions::in_view(app, "file.place", import_options_args(dialog))));
 }
 
 void pdf_import(BrivaneApp& app, Dialog& dialog) {

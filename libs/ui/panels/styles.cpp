@@ -189,9 +189,9 @@ void style_row(BrivaneApp& app, bool paragraph, std::string_view name, std::opti
         app.ui_state.open_dialog = Dialog::new_("paragraphStyleOptions", {{"name", name}});
     } else if (paragraph && r.clicked && !r.key_activated) {
         const engine::DocState* state = app.session.active_state();
-        kit::memory().set(styles_parts::pending_key(),
-                          styles_parts::PendingApply{state ? state->uid : 0, std::string(name), r.modifiers.alt,
-                                                     ImGui::GetTime()});
+        kit::memory().set(
+            styles_parts::pending_key(),
+            styles_parts::PendingApply{state ? state->uid : 0, std::string(name), r.modifiers.alt, ImGui::GetTime()});
         kit::request_repaint_after(styles_parts::double_click_time() * 1000 + 1);
     } else if (r.clicked) {
         (void)app.run(apply_cmd, {{"name", name}, {"clearOverrides", r.modifiers.alt}});

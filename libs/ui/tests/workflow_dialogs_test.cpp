@@ -100,8 +100,8 @@ TEST(ImageImport, WhatOkSends) {
 TEST(ImageImport, AFailedOkKeepsTheDialog) {
     BrivaneApp app{brivane::engine::Session()};
     ASSERT_TRUE(app.run("file.new", {{"pages", 1}}));
-    const Dialog typed = import_dialog({{"paths", {"/i/1.png", "/i/2.png"}}, {"imageToc", true}, {"thumbnailMm", "12abc"},
-                                        {"where", "after"}});
+    const Dialog typed = import_dialog(
+        {{"paths", {"/i/1.png", "/i/2.png"}}, {"imageToc", true}, {"thumbnailMm", "12abc"}, {"where", "after"}});
     app.ui_state.open_dialog = typed;
     const auto before = app.session.active_state()->doc;
     EXPECT_FALSE(brivane::ui::dialogs::confirm(app));

@@ -109,14 +109,13 @@ void linked_stories(BrivaneApp& app) {
 // Asks for one file of the kind "relink" through the app's pickers (a test's answer, zenity or
 // the in-window dialog), then runs `then` with its path; a cancelled pick says so.
 void pick_relink(BrivaneApp& app, std::function<Answer(BrivaneApp&, const std::string&)> then) {
-    (void)app.pick({PickMode::Open, "relink", ""},
-                   [then = std::move(then)](BrivaneApp& app, Picked paths) -> Answer {
-                       if (paths.empty()) {
-                           app.status("Relink cancelled: no file was chosen");
-                           return json::Value();
-                       }
-                       return then(app, paths.front());
-                   });
+    (void)app.pick({PickMode::Open, "relink", ""}, [then = std::move(then)](BrivaneApp& app, Picked paths) -> Answer {
+        if (paths.empty()) {
+            app.status("Relink cancelled: no file was chosen");
+            return json::Value();
+        }
+        return then(app, paths.front());
+    });
 }
 
 }  // namespace links_parts
@@ -207,7 +206,8 @@ void links_panel(BrivaneApp& app) {
         if (relink)
             pick_relink(app, [asset](BrivaneApp& app, const std::string& path) {
                 auto done = app.run("links.relink", {{"asset", asset}, {"path", path}});
-                if (done) app.status(fmt::format(fmt::runtime(i18n::tr(app.ui_state.language, "Relinked to {}")), path));
+                if (done)
+                    app.status(fmt::format(fmt::runtime(i18n::tr(app.ui_state.language, "Relinked to {}")), path));
                 return done;
             });
         if (go) (void)app.run("links.goTo", {{"asset", asset}});

@@ -159,8 +159,10 @@ void show(BrivaneApp& app, const std::optional<std::string>& selection_fill) {
     const theme::Tokens t = theme::current();
     const engine::DocState* state = app.session.active_state();
     const bool text_target = state && state->selection.text.has_value();
-    detail::text_label(text_target ? "Applies to text" : stroke_is_target() ? "Applies to stroke" : "Applies to fill", 11,
-                       t.text_dim);
+    detail::text_label(text_target          ? "Applies to text"
+                       : stroke_is_target() ? "Applies to stroke"
+                                            : "Applies to fill",
+                       11, t.text_dim);
 
     // The document may change under a command run by a row: keep this frame's snapshot.
     const std::shared_ptr<const doc::Document> snapshot = state->doc;
