@@ -109,6 +109,9 @@ std::optional<std::vector<Area>> damage_with(const doc::Document& old, const doc
     if (!doc::same_part(old.styles, new_.styles) || old.swatches != new_.swatches || old.layers != new_.layers ||
         !(old.settings == new_.settings) || old.sections != new_.sections || old.textVariables != new_.textVariables ||
         !(old.footnoteOptions == new_.footnoteOptions) || old.xrefFormats != new_.xrefFormats ||
+        // What every composition or stroke reads: hidden conditions, hyphenation, endnotes.
+        old.conditions != new_.conditions || old.hyphenationExceptions != new_.hyphenationExceptions ||
+        !(old.endnoteOptions == new_.endnoteOptions) || old.strokeStyles != new_.strokeStyles ||
         old.spreads.size() != new_.spreads.size() || old.parents.size() != new_.parents.size())
         return std::nullopt;
     for (std::size_t i = 0; i < old.parents.size(); ++i)

@@ -3,8 +3,9 @@
 // spreads must be drawn again after an edit. Unchanged spreads, items and stories are the same
 // shared records in both snapshots and are never looked into; changed text is compared frame by
 // frame through the compositions the cache holds. Whatever cannot be bounded cheaply (settings,
-// styles, swatches, layers, pages, parent spreads, numbering, effects, text wrap, text that
-// depends on other stories) answers none: draw everything again.
+// styles, swatches, stroke styles, conditions, hyphenation exceptions, layers, pages, parent
+// spreads, numbering, effects, text wrap, text that depends on other stories) answers none: draw
+// everything again.
 
 #include <optional>
 #include <utility>

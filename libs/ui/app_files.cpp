@@ -10,6 +10,7 @@
 
 #include "format/base64.h"
 #include "render/pdf_pages.h"
+#include "ui/actions/run_ui.h"
 #include "ui/app.h"
 #include "ui/indesign.h"
 #include "ui/quendrel/import.h"
@@ -51,13 +52,13 @@ std::expected<json::Value, std::string> BrivaneApp::open_picked_path(std::string
             ui_state.open_dialog = Dialog::new_("pdfImport", {{"path", path}, {"page", "1"}, {"pages", *pages}});
             return app_files::null_value();
         }
-        return run("file.place", {{"path", path}});
+        return run("file.place", actions::in_view(*this, "file.place", {{"path", path}}));
     }
     if (indesign::is_indd(path)) {
         indesign::refuse_indd(*this, path);
         return app_files::null_value();
     }
-    auto result = run(command, {{"path", path}});
+    auto result = run(command, actions::in_view(*this, command, {{"path", path}}));
     if (result && command == "file.open" && app_files::ends_with_lower(path, ".idml")) indesign::after_import(*this);
     return result;
 }
@@ -94,7 +95,8 @@ void BrivaneApp::open_dropped(const std::vector<std::string>& paths) {
             (void)run("quendrel.newFromTemplate",
                       {{"template", "vierge"}, {"layout", true}, {"lang", ui_state.language}});
         // The engine's readers read the file, once, and check its size.
-        auto result = run(open ? "file.open" : "file.place", {{"path", path}});
+        const std::string command = open ? "file.open" : "file.place";
+        auto result = run(command, actions::in_view(*this, command, {{"path", path}}));
         if (!result) status(result.error());
         else if (open && app_files::ends_with_lower(path, ".idml")) indesign::after_import(*this);
     }
@@ -118,7 +120,7 @@ void BrivaneApp::open_picked() {
         } else if (app_files::is_document(name)) {
             result = run("file.openBytes", {{"name", name.substr(0, name.rfind('.'))}, {"base64", text}});
         } else {
-            result = run("file.place", {{"name", name}, {"base64", text}});
+            result = run("file.place", actions::in_view(*this, "file.place", {{"name", name}, {"base64", text}}));
         }
         if (!result) status(fmt::format("{}: {}", name, result.error()));
     }

@@ -456,13 +456,13 @@ TEST_F(Xvfb, RealAndSyntheticKeysAlike) {
 
 // The centre of the widget with this English key once frames lay it out at one place: a menu is
 // measured in its first frame and may move before it takes clicks.
-std::optional<std::array<double, 2>> stable_centre(Program& app, const std::string& key) {
+std::optional<std::array<double, 2>> stable_centre(Program& app, const std::string& key, const std::string& kind = "") {
     std::optional<std::array<double, 2>> seen;
     for (int tries = 0; tries < 250; ++tries) {
         std::optional<std::array<double, 2>> now;
         const Value widgets = app.call("test.widgets")["result"];
         for (const Value& w : widgets)
-            if (w["key"] == key)
+            if (w["key"] == key && (kind.empty() || w["kind"] == kind))
                 now = std::array<double, 2>{w["rect"][0].get<double>() + w["rect"][2].get<double>() / 2,
                                             w["rect"][1].get<double>() + w["rect"][3].get<double>() / 2};
         if (now && now == seen) return now;
@@ -792,6 +792,15 @@ public:
         const Value ui = quendrel_test::whole_point_view(app_);
         return click_at(ui["canvasRect"][0].get<double>() - ui["view"]["origin"]["x"].get<double>() + x,
                         ui["canvasRect"][1].get<double>() - ui["view"]["origin"]["y"].get<double>() + y);
+    }
+    // `times` clicks at (dx, dy) points from the centre of the widget (of that kind, when given),
+    // 0.1 seconds apart.
+    bool click_at(const std::string& key, double dx, double dy, int times, const std::string& kind = "") {
+        const auto at = stable_centre(app_, key, kind);
+        if (!at || !click_at((*at)[0] + dx, (*at)[1] + dy)) return false;
+        for (int i = 1; i < times; ++i)
+            if (!tool_("xdotool sleep 0.1 mousedown 1 sleep 0.05 mouseup 1").first) return false;
+        return true;
     }
     // A click at (x, y) window points.
     bool click_at(double x, double y, int button = 1) {
@@ -2998,6 +3007,418 @@ TEST_F(Xvfb, DataMergeSaysWhatToDoAndTypingFollowsTheInsertedField) {
     fs::create_directories(shots);
     const auto image = shot_then_quit(app, shots / "data-merge.png");
     ASSERT_TRUE(image);
+}
+
+// ---- what the panels do reaches the document
+
+// How many pixels of two window images of one size differ, by more than 24 in a channel, inside a
+// rectangle of points [x0, y0, x1, y1] (`pixels` to a point).
+std::size_t pixels_changed(const brivane::images::RgbaImage& a, const brivane::images::RgbaImage& b, const Value& rect,
+                           double pixels) {
+    if (a.width != b.width || a.height != b.height || !rect.is_array() || rect.size() != 4) return 0;
+    const auto px = [&](const Value& v, std::uint32_t limit) {
+        return static_cast<std::uint32_t>(std::clamp(v.get<double>() * pixels, 0.0, double(limit)));
+    };
+    std::size_t n = 0;
+    for (std::uint32_t y = px(rect[1], a.height); y < px(rect[3], a.height); ++y)
+        for (std::uint32_t x = px(rect[0], a.width); x < px(rect[2], a.width); ++x) {
+            const std::size_t at = (std::size_t(y) * a.width + x) * 4;
+            for (std::size_t c = 0; c < 3; ++c)
+                if (std::abs(int(a.pixels[at + c]) - int(b.pixels[at + c])) > 24) {
+                    ++n;
+                    break;
+                }
+        }
+    return n;
+}
+
+// The links list's entry for a file name; null when there is none.
+Value link_named(Program& app, const std::string& name) {
+    const Value list = app.run("links.list")["result"];
+    if (list.is_array())
+        for (const Value& e : list)
+            if (e.is_object() && e.value("name", "") == name) return e;
+    return nullptr;
+}
+
+// A picture whose file was moved away shows as missing in the Links panel; Relink… opens the
+// in-window dialog (the program's own picker road), a path typed there and OK relinks it, and
+// the document reads back the new path. Then Relink to Folder… through the same road, answered
+// by the test. In French and in English.
+TEST_F(Xvfb, RelinkAMissingPictureThroughThePicker) {
+    std::vector<std::string> env = window_env();
+    env.push_back(failing_zenity(home_));
+    Program app(home_, env);
+    ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
+    RealClicks real(app, [this](const std::string& c) { return tool(c); });
+    const auto picker = [&] { return app.ok("ui.inspect")["picker"]; };
+    const auto status_of = [&](const std::string& name) {
+        for (const Value& w : app.ok("test.widgets"))
+            if (w["kind"] == "linkStatus" && w["key"] == name) return w["text"].get<std::string>();
+        return std::string();
+    };
+    app.command("file.new", {{"width", 400}, {"height", 300}, {"pages", 1}});
+    for (const std::string language : {"fr", ""}) {
+        SCOPED_TRACE(language);
+        const std::string name = "photo-" + (language.empty() ? std::string("en") : language) + ".png";
+        const fs::path first = home_ / "pictures" / name, moved = home_ / "moved" / name;
+        fs::create_directories(first.parent_path());
+        fs::create_directories(moved.parent_path());
+        ASSERT_TRUE(tool("convert -size 60x40 xc:red '" + first.string() + "'").first);
+        app.command("file.place", {{"path", first.string()}, {"x", 20}, {"y", 20}});
+        fs::rename(first, moved);
+        ASSERT_EQ(app.call("ui.set", {{"language", language}, {"openPanel", "links"}})["ok"], true);
+        ASSERT_TRUE(eventually([&] { return status_of(name) == "\xE2\x9A\xA0 Missing"; })) << status_of(name);
+
+        // Relink…: the in-window dialog, the file's path typed in its folder field, Return.
+        ASSERT_TRUE(real.click_at(name, 0, 0, 1, "menuItem"));
+        ASSERT_TRUE(real.click("Relink\xE2\x80\xA6"));
+        ASSERT_TRUE(eventually([&] { return picker().is_object() && picker()["inWindow"] == true; })) << picker();
+        EXPECT_EQ(picker()["kind"], "relink");
+        ASSERT_TRUE(real.click(std::string(brivane::ui::file_dialog::FOLDER_KEY)));
+        ASSERT_TRUE(tool("xdotool keydown ctrl key a keyup ctrl").first);
+        ASSERT_TRUE(tool("xdotool type --delay 20 '" + moved.string() + "'").first);
+        ASSERT_TRUE(eventually(
+            [&] { return app.test_widget(brivane::ui::file_dialog::FOLDER_KEY)["text"] == moved.string(); }));
+        EXPECT_TRUE(window_shot(app, home_ / ("relink-dialog-" + name)));
+        ASSERT_TRUE(tool("xdotool key Return").first);
+        ASSERT_TRUE(eventually([&] { return picker().is_null(); }));
+        EXPECT_TRUE(eventually([&] { return link_named(app, name).value("path", "") == moved.string(); }))
+            << link_named(app, name) << app.ok("ui.inspect")["status"];
+        EXPECT_TRUE(eventually([&] { return status_of(name) == "OK"; })) << status_of(name);
+        EXPECT_EQ(app.ok("ui.inspect")["status"],
+                  language.empty() ? "Relinked to " + moved.string() : "Lien r\xC3\xA9tabli vers " + moved.string());
+        EXPECT_TRUE(window_shot(app, home_ / ("relinked-" + name)));
+
+        // Relink to Folder…: the file moves again; the folder of the file picked relinks it.
+        const fs::path again = home_ / "again" / name;
+        fs::create_directories(again.parent_path());
+        fs::rename(moved, again);
+        ASSERT_EQ(app.call("test.pick", {{"path", again.string()}})["ok"], true);
+        ASSERT_TRUE(real.click("Relink to Folder\xE2\x80\xA6"));
+        EXPECT_TRUE(eventually([&] { return link_named(app, name).value("path", "") == again.string(); }))
+            << link_named(app, name) << app.ok("ui.inspect")["status"];
+        // A cancelled pick says so and changes nothing.
+        ASSERT_EQ(app.call("test.pick", {{"cancel", true}})["ok"], true);
+        ASSERT_TRUE(real.click("Relink\xE2\x80\xA6"));
+        EXPECT_TRUE(eventually([&] {
+            return app.ok("ui.inspect")["status"] == "Relink cancelled: no file was chosen";
+        })) << app.ok("ui.inspect")["status"];
+        EXPECT_EQ(link_named(app, name).value("path", ""), again.string());
+    }
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+    EXPECT_EQ(app.wait(), 0);
+}
+
+// Hiding a condition with a real click on its eye in the Conditional Text panel takes its text
+// off the canvas in the next frames, and showing it brings the text back: judged by the ink in
+// the frame's area of a window image. In French and in English.
+TEST_F(Xvfb, HidingAConditionShowsOnTheCanvasAtOnce) {
+    Program app(home_, window_env());
+    ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
+    RealClicks real(app, [this](const std::string& c) { return tool(c); });
+    app.command("file.new", {{"width", 400}, {"height", 300}, {"pages", 1}, {"facingPages", false}});
+    const Value frame = app.command(
+        "frame.create", {{"rect", {40, 40, 360, 160}}, {"content", "text"}, {"text", "Hidden words in a frame"}});
+    ASSERT_TRUE(frame["story"].is_number_unsigned()) << frame.dump();
+    app.command("text.select", {{"story", frame["story"]}, {"anchor", 0}, {"focus", 23}});
+    app.command("type.char", {{"attrs", {{"size", 36}}}});
+    app.command("condition.new", {{"name", "Draft"}});
+    app.command("condition.apply", {{"name", "Draft"}});
+    app.command("edit.deselectAll");
+    app.command("selection.set", {{"ids", Value::array()}});
+    ASSERT_EQ(app.call("ui.set", {{"fit", "page"}, {"frameEdges", false}})["ok"], true);
+    const auto shot = [&](const std::string& name) {
+        const fs::path path = home_ / (name + ".png");
+        EXPECT_TRUE(window_shot(app, path));
+        return brivane::images::decode_rgba(bytes_of(path)).value_or(brivane::images::RgbaImage{});
+    };
+    const auto pixels = [&] {
+        const Value ui = app.ok("ui.inspect");
+        return double(shot("size").width) / ui["window"][0].get<double>();
+    };
+    const auto canvas = [&] { return app.ok("ui.inspect")["canvasRect"]; };
+    // Window images until one differs from `before` by more (`more`) or less than `limit`
+    // pixels in the canvas; that image.
+    const auto until = [&](const brivane::images::RgbaImage& before, bool more, std::size_t limit,
+                           const std::string& name) {
+        brivane::images::RgbaImage now;
+        for (int tries = 0; tries < 20; ++tries) {
+            now = shot(name);
+            const std::size_t changed = pixels_changed(before, now, canvas(), pixels());
+            if (more ? changed > limit : changed < limit) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return now;
+    };
+    for (const std::string language : {"fr", ""}) {
+        SCOPED_TRACE(language);
+        ASSERT_EQ(app.call("ui.set", {{"language", language}, {"openPanel", "conditions"}})["ok"], true);
+        ASSERT_TRUE(app.drawn_widget("cond_eye/Draft").is_object());
+        ASSERT_TRUE(tool("xdotool mousemove 4 4").first);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const brivane::images::RgbaImage shown = shot("shown-" + language);
+        ASSERT_TRUE(real.click("cond_eye/Draft"));
+        // The pointer leaves the eye, whose tooltip would lie over the canvas.
+        ASSERT_TRUE(tool("xdotool mousemove 4 4").first);
+        ASSERT_TRUE(eventually([&] { return app.run("condition.list")["result"][0]["visible"] == false; }));
+        const brivane::images::RgbaImage hidden = until(shown, true, 400, "hidden-" + language);
+        const std::size_t gone = pixels_changed(shown, hidden, canvas(), pixels());
+        EXPECT_GT(gone, 400u) << "the hidden text leaves the canvas";
+        ASSERT_TRUE(real.click("cond_eye/Draft"));
+        ASSERT_TRUE(tool("xdotool mousemove 4 4").first);
+        ASSERT_TRUE(eventually([&] { return app.run("condition.list")["result"][0]["visible"] == true; }));
+        const brivane::images::RgbaImage back = until(shown, false, gone / 20 + 1, "back-" + language);
+        EXPECT_LT(pixels_changed(shown, back, canvas(), pixels()), gone / 20 + 1) << "and comes back";
+    }
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+    EXPECT_EQ(app.wait(), 0);
+}
+
+// A real double-click on the Body row of the Paragraph Styles panel opens Body's options and
+// leaves "Heading line" in its own style; a single click then applies Body. In French and in
+// English.
+TEST_F(Xvfb, DoubleClickOnAStyleOpensItsOptionsWithoutApplyingIt) {
+    Program app(home_, window_env());
+    ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
+    RealClicks real(app, [this](const std::string& c) { return tool(c); });
+    app.command("file.new");
+    const Value frame =
+        app.command("frame.create", {{"rect", {36, 36, 360, 200}}, {"content", "text"}, {"text", "Heading line"}});
+    ASSERT_TRUE(frame["story"].is_number_unsigned()) << frame.dump();
+    app.command("style.paragraph.create", {{"name", "Heading"}});
+    app.command("style.paragraph.create", {{"name", "Body"}});
+    const auto attrs = [&] { return app.command("type.selectionAttrs"); };
+    const auto dialog = [&] { return app.ok("ui.inspect")["dialog"]; };
+    for (const std::string language : {"fr", ""}) {
+        SCOPED_TRACE(language);
+        app.command("text.select", {{"story", frame["story"]}, {"anchor", 0}, {"focus", 0}});
+        app.command("style.paragraph.apply", {{"name", "Heading"}});
+        ASSERT_EQ(app.call("ui.set", {{"language", language}, {"openPanel", "paragraphStyles"}})["ok"], true);
+        ASSERT_TRUE(app.drawn_widget("Body").is_object());
+        ASSERT_TRUE(real.click_at("Body", 0, 0, 2));
+        ASSERT_TRUE(eventually([&] { return dialog().is_object(); }));
+        EXPECT_EQ(dialog()["id"], "paragraphStyleOptions");
+        EXPECT_TRUE(window_shot(app, home_ / ("options-" + language + ".png")));
+        // Well past the double-click time, the style is still the text's own.
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        EXPECT_EQ(attrs()["paragraphStyle"], "Heading") << attrs().dump();
+        ASSERT_TRUE(tool("xdotool key Escape").first);
+        ASSERT_TRUE(eventually([&] { return dialog().is_null(); }));
+        // One click applies.
+        ASSERT_TRUE(real.click("Body"));
+        EXPECT_TRUE(eventually([&] { return attrs()["paragraphStyle"] == "Body"; })) << attrs().dump();
+        EXPECT_TRUE(dialog().is_null());
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+    EXPECT_EQ(app.wait(), 0);
+}
+
+// A real click on the tools panel's stroke chip makes the stroke the target: the Swatches panel
+// says "Applies to stroke" and a swatch clicked there paints the stroke; the X key brings the
+// fill back, and the next swatch paints the fill. In French and in English.
+TEST_F(Xvfb, TheStrokeProxyAndXMakeTheStrokeTheSwatchesTarget) {
+    Program app(home_, window_env());
+    ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
+    RealClicks real(app, [this](const std::string& c) { return tool(c); });
+    app.command("file.new", {{"width", 400}, {"height", 300}, {"pages", 1}});
+    const Value made = app.command("frame.create", {{"rect", {40, 40, 200, 160}}, {"content", "graphic"}});
+    ASSERT_TRUE(made["id"].is_number_unsigned()) << made.dump();
+    app.command("swatch.create", {{"name", "Sky"}, {"color", "#3366cc"}});
+    app.command("swatch.create", {{"name", "Leaf"}, {"color", "#33aa33"}});
+    const auto item = [&] { return app.ok("document.inspect")["spreads"][0]["items"][0]; };
+    const auto label_shown = [&](const std::string& key) { return app.test_widget(key).is_object(); };
+    for (const std::string language : {"fr", ""}) {
+        SCOPED_TRACE(language);
+        app.command("selection.set", {{"ids", {made["id"]}}});
+        ASSERT_EQ(app.call("ui.set", {{"language", language}, {"openPanel", "swatches"}})["ok"], true);
+        ASSERT_TRUE(app.drawn_widget("Applies to fill").is_object());
+        // The stroke chip's corner that the fill chip does not cover.
+        ASSERT_TRUE(real.click_at("Stroke (X)", 6, 6, 1));
+        ASSERT_TRUE(eventually([&] { return label_shown("Applies to stroke"); }));
+        EXPECT_TRUE(window_shot(app, home_ / ("stroke-target-" + language + ".png")));
+        const std::string stroke_swatch = language.empty() ? "Leaf" : "Sky";
+        const std::string fill_swatch = language.empty() ? "Sky" : "Leaf";
+        const Value fill_before = item()["fill"];
+        ASSERT_TRUE(real.click(stroke_swatch));
+        ASSERT_TRUE(eventually([&] { return item()["stroke"]["swatch"] == stroke_swatch; })) << item().dump();
+        EXPECT_EQ(item()["fill"], fill_before) << "the fill keeps its paint";
+        // X: the fill is the target again.
+        ASSERT_TRUE(tool("xdotool key x").first);
+        ASSERT_TRUE(eventually([&] { return label_shown("Applies to fill"); }));
+        ASSERT_TRUE(real.click(fill_swatch));
+        ASSERT_TRUE(eventually([&] { return item()["fill"] == fill_swatch; })) << item().dump();
+        EXPECT_EQ(item()["stroke"]["swatch"], stroke_swatch);
+        // X again targets the stroke, as the chip did.
+        ASSERT_TRUE(tool("xdotool key x").first);
+        ASSERT_TRUE(eventually([&] { return label_shown("Applies to stroke"); }));
+        ASSERT_TRUE(tool("xdotool key x").first);
+        ASSERT_TRUE(eventually([&] { return label_shown("Applies to fill"); }));
+    }
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+    EXPECT_EQ(app.wait(), 0);
+}
+
+// With pages 2–3 in view, File › Place… puts a picture larger than the page on that spread,
+// scaled into the page's margins, and the view stays where it was; a real Ctrl+C and Ctrl+V
+// then paste a copy on the same spread, its middle at the middle of the view. In French and in
+// English.
+TEST_F(Xvfb, PlaceAndPasteLandOnTheSpreadInView) {
+    Program app(home_, window_env());
+    ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
+    RealClicks real(app, [this](const std::string& c) { return tool(c); });
+    const fs::path big = home_ / "big.png";
+    ASSERT_TRUE(tool("convert -size 900x1200 xc:blue '" + big.string() + "'").first);
+    app.command("file.new", {{"width", 300},
+                             {"height", 400},
+                             {"pages", 3},
+                             {"facingPages", true},
+                             {"margins", {{"top", 36}, {"bottom", 36}, {"inside", 36}, {"outside", 36}}}});
+    const auto spread_items = [&](std::size_t spread) {
+        return app.ok("document.inspect")["spreads"][spread]["items"];
+    };
+    const auto view = [&] { return app.ok("ui.inspect")["view"]; };
+    for (const std::string language : {"fr", ""}) {
+        SCOPED_TRACE(language);
+        ASSERT_EQ(app.call("ui.set", {{"language", language}})["ok"], true);
+        ASSERT_EQ(app.run("view.goToPage", {{"page", 2}})["ok"], true);
+        ASSERT_TRUE(eventually([&] { return app.ok("ui.inspect")["currentPage"] == 1; }));
+        const Value before = view();
+        const std::size_t had = spread_items(1).size();
+        app.command("edit.deselectAll");  // a selected graphic frame would take the picture
+
+        ASSERT_EQ(app.call("test.pick", {{"path", big.string()}})["ok"], true);
+        ASSERT_TRUE(real.file_menu("Place…"));
+        ASSERT_TRUE(eventually([&] { return spread_items(1).size() == had + 1; })) << app.ok("ui.inspect")["status"];
+        EXPECT_TRUE(spread_items(0).empty()) << "nothing lands on page 1";
+        const Value page = app.ok("document.inspect")["spreads"][1]["pages"][0];
+        const double px0 = page["bounds"][0], px1 = page["bounds"][2], ph = page["bounds"][3];
+        const Value placed = spread_items(1)[had]["bounds"];
+        EXPECT_GE(placed[0].get<double>(), px0 + 36 - 0.01) << placed;
+        EXPECT_LE(placed[2].get<double>(), px1 - 36 + 0.01) << placed;
+        EXPECT_GE(placed[1].get<double>(), 36 - 0.01) << placed;
+        EXPECT_LE(placed[3].get<double>(), ph - 36 + 0.01) << placed;
+        EXPECT_NEAR(placed[2].get<double>() - placed[0].get<double>(), px1 - px0 - 72, 0.01) << "fitted to the margins";
+        EXPECT_EQ(view(), before) << "the view stays";
+        EXPECT_TRUE(window_shot(app, home_ / ("placed-" + language + ".png")));
+
+        // Copy and paste with real keys: the copy's middle at the middle of the view, page 2's.
+        ASSERT_TRUE(tool("xdotool keydown ctrl key c keyup ctrl").first);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        ASSERT_TRUE(tool("xdotool keydown ctrl key v keyup ctrl").first);
+        ASSERT_TRUE(eventually([&] { return spread_items(1).size() == had + 2; })) << app.ok("ui.inspect")["status"];
+        const Value pasted = spread_items(1)[had + 1]["bounds"];
+        EXPECT_NEAR((pasted[0].get<double>() + pasted[2].get<double>()) / 2, (px0 + px1) / 2, 1) << pasted;
+        EXPECT_NEAR((pasted[1].get<double>() + pasted[3].get<double>()) / 2, ph / 2, 1) << pasted;
+        EXPECT_TRUE(spread_items(0).empty());
+        EXPECT_EQ(view(), before);
+    }
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+    EXPECT_EQ(app.wait(), 0);
+}
+
+// With no document open, the document commands are greyed in the File menu and in the palette,
+// and a click on one runs nothing; New Document… stays. In French and in English.
+TEST_F(Xvfb, DocumentCommandsAreGreyedWithoutADocument) {
+    Program app(home_, window_env());
+    ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
+    RealClicks real(app, [this](const std::string& c) { return tool(c); });
+    ASSERT_EQ(app.ok("ui.inspect")["documents"].size(), 0u);
+    const auto enabled = [&](const std::string& key, const std::string& kind) {
+        for (const Value& w : app.ok("test.widgets"))
+            if (w["key"] == key && w["kind"] == kind) return w["enabled"];
+        return Value();
+    };
+    const std::vector<std::string> greyed = {"Save", "Save As…", "Place…", "Export PDF…", "Package…"};
+    for (const std::string language : {"fr", ""}) {
+        SCOPED_TRACE(language);
+        ASSERT_EQ(app.call("ui.set", {{"language", language}})["ok"], true);
+        ASSERT_TRUE(real.click("File"));
+        ASSERT_TRUE(app.drawn_widget("Place…").is_object());
+        for (const std::string& key : greyed) EXPECT_EQ(enabled(key, "menuItem"), false) << key;
+        EXPECT_EQ(enabled("New Document…", "menuItem"), true);
+        EXPECT_TRUE(window_shot(app, home_ / ("file-menu-" + language + ".png")));
+        // A click on a greyed item runs nothing: no picker opens.
+        ASSERT_TRUE(real.click("Save As…"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_TRUE(app.ok("ui.inspect")["picker"].is_null());
+        ASSERT_TRUE(tool("xdotool key Escape").first);
+        // The palette lists them greyed too.
+        ASSERT_TRUE(tool("xdotool keydown ctrl key Return keyup ctrl").first);
+        ASSERT_TRUE(app.drawn_widget("Quick Apply search").is_object());
+        ASSERT_TRUE(tool("xdotool type --delay 20 'export pdf'").first);
+        ASSERT_TRUE(eventually([&] { return enabled("Export PDF…", "button").is_boolean(); }));
+        EXPECT_EQ(enabled("Export PDF…", "button"), false);
+        ASSERT_TRUE(tool("xdotool key Return").first);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_TRUE(app.ok("ui.inspect")["picker"].is_null()) << "Return chose nothing that cannot run";
+        ASSERT_TRUE(tool("xdotool key Escape").first);
+        ASSERT_TRUE(eventually([&] { return !app.test_widget("Quick Apply search").is_object(); }));
+    }
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+    EXPECT_EQ(app.wait(), 0);
+}
+
+// The image import dialog with several pictures and a table of images whose thumbnail size does
+// not read: OK keeps the dialog open with every field as it was and says why in its status and
+// the status bar; a size that reads then imports. In French and in English.
+TEST_F(Xvfb, ImageImportKeepsItsFieldsWhenOkFails) {
+    Program app(home_, window_env());
+    ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
+    RealClicks real(app, [this](const std::string& c) { return tool(c); });
+    std::vector<std::string> paths;
+    for (int i = 1; i <= 3; ++i) {
+        const fs::path p = home_ / fmt::format("img-{}.png", i);
+        ASSERT_TRUE(tool(fmt::format("convert -size 80x60 xc:gray{} '{}'", 20 * i, p.string())).first);
+        paths.push_back(p.string());
+    }
+    const auto dialog = [&] { return app.ok("ui.inspect")["dialog"]; };
+    const auto page_count = [&] {
+        std::size_t n = 0;
+        const Value inspected = app.ok("document.inspect");
+        for (const Value& spread : inspected["spreads"]) n += spread["pages"].size();
+        return n;
+    };
+    for (const std::string language : {"fr", ""}) {
+        SCOPED_TRACE(language);
+        ASSERT_EQ(app.call("ui.set", {{"language", language}})["ok"], true);
+        ASSERT_EQ(app.call("test.pick", {{"paths", paths}})["ok"], true);
+        ASSERT_EQ(app.call("ui.menu.invoke", {{"command", "app.importImages"}})["ok"], true);
+        ASSERT_TRUE(eventually([&] { return dialog().is_object(); }));
+        ASSERT_EQ(dialog()["id"], "qdImportImages");
+        const std::size_t pages_before = page_count();
+        // A table of images, a thumbnail size that does not read, the last radio of "where".
+        ASSERT_TRUE(real.click("Créer une table des images après la dernière page importée"));
+        ASSERT_TRUE(real.click("After the current page"));
+        ASSERT_TRUE(app.drawn_widget("thumbnailMm").is_object());
+        ASSERT_TRUE(real.click("thumbnailMm"));
+        ASSERT_TRUE(tool("xdotool keydown ctrl key a keyup ctrl").first);
+        ASSERT_TRUE(tool("xdotool type --delay 30 12abc").first);
+        ASSERT_TRUE(eventually([&] { return dialog()["fields"]["thumbnailMm"] == "12abc"; })) << dialog();
+        const Value typed = dialog()["fields"];
+        ASSERT_TRUE(real.click("  OK  "));
+        ASSERT_TRUE(eventually([&] { return dialog().is_object() && dialog()["fields"].contains("status"); }))
+            << dialog();
+        Value kept = dialog()["fields"];
+        EXPECT_EQ(kept["status"], "Indiquez une taille de vignette entre 5 et 80 mm.");
+        kept.erase("status");
+        EXPECT_EQ(kept, typed) << "every field as it was";
+        EXPECT_EQ(kept["paths"].size(), 3u);
+        EXPECT_EQ(app.ok("ui.inspect")["status"], "Indiquez une taille de vignette entre 5 et 80 mm.");
+        EXPECT_EQ(page_count(), pages_before) << "nothing imported";
+        EXPECT_TRUE(window_shot(app, home_ / ("import-kept-" + language + ".png")));
+        // A size that reads imports the three pictures.
+        ASSERT_TRUE(real.click("thumbnailMm"));
+        ASSERT_TRUE(tool("xdotool keydown ctrl key a keyup ctrl").first);
+        ASSERT_TRUE(tool("xdotool type --delay 30 25").first);
+        ASSERT_TRUE(eventually([&] { return dialog()["fields"]["thumbnailMm"] == "25"; })) << dialog();
+        ASSERT_TRUE(real.click("  OK  "));
+        ASSERT_TRUE(eventually([&] { return dialog().is_null(); })) << app.ok("ui.inspect")["status"];
+        EXPECT_GE(page_count(), pages_before + 3);
+    }
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+    EXPECT_EQ(app.wait(), 0);
 }
 
 }  // namespace

@@ -304,7 +304,10 @@ EngineResult<json::Value> paste(Session& session, const json::Value& params) {
     if (state->selection.text) return paste_text(session, str_param(params, "text"), true);
     if (!session.clipboard) return std::unexpected(bad("edit.paste", "clipboard is empty"));
     const json::Value* in_place = member(params, "inPlace");
-    return paste_objects(session, in_place && in_place->is_boolean() && in_place->get<bool>() ? 0.0 : 12.0);
+    const bool same_place = in_place && in_place->is_boolean() && in_place->get<bool>();
+    const doc::SpreadRef spread = spread_param(params, "spread").value_or(doc::SpreadRef::doc(0));
+    return paste_objects(session, spread, same_place ? std::nullopt : point_param(params, "at"),
+                         same_place ? 0.0 : 12.0);
 }
 
 EngineResult<json::Value> paste_into_row(Session& session, const json::Value& params) {
@@ -407,7 +410,8 @@ Rows specs() {
          .id = "edit.paste",
          .label = "Paste",
          .menu = {"Edit"},
-         .params = "{inPlace?: bool, text?: the system clipboard's text (pastes it unless it is what was copied here)}",
+         .params = "{inPlace?: bool, text?: the system clipboard's text (pastes it unless it is what was copied here), "
+                   "spread?, at?: [x, y] (the middle of the pasted objects on `spread`)}",
          .enabled = has_clip_or_text,
          .run = paste,
          .logged = true,

@@ -46,9 +46,11 @@ std::optional<std::string> has_clip_or_text(const Session& session);
 
 // ---- pasting (paste.cpp)
 
-// Copies of the clipboard document's first-spread items on top of the first spread, moved by
-// (offset, offset) and selected: {"ids": [new ids]}.
-EngineResult<json::Value> paste_objects(Session& session, double offset);
+// Copies of the clipboard document's first-spread items on top of `spread`, selected: with `at`,
+// the middle of their bounds at that point of the spread, else moved by (offset, offset) from
+// where they were copied: {"ids": [new ids]}.
+EngineResult<json::Value> paste_objects(Session& session, doc::SpreadRef spread, std::optional<geom::Point> at,
+                                        double offset);
 // `edit.pasteInto`: the copied objects become the content of one frame: {"id", "items"}.
 EngineResult<json::Value> paste_into(Session& session, const json::Value& params);
 // At the insertion point: the copied objects anchored (with `objects`), the copied formatted

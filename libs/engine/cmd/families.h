@@ -177,13 +177,15 @@ struct NewFrame {
     double width = 0.0;
     double height = 0.0;
     doc::LayerId layer;
+    std::size_t page = 0;  // the page of the spread (from 0) whose margins the frame keeps to
 };
 // Puts the file into an existing frame (by id) or a new one, as one edit, and selects the frame:
 // {"id", "asset", "media": true}.
 EngineResult<json::Value> place_media(Session& session, MediaFile file, const std::variant<doc::ItemId, NewFrame>& target);
-// Where a new frame goes by default: the top-left margin corner of the spread's first page (the
-// outside margin on a left-hand page), or (36, 36) when the spread is missing or has no pages.
-geom::Point default_corner(const doc::Document& d, doc::SpreadRef at);
+// Where a new frame goes by default: the top-left margin corner of the spread's page `page` (its
+// first page when there is no such page; the outside margin on a left-hand page), or (36, 36)
+// when the spread is missing or has no pages.
+geom::Point default_corner(const doc::Document& d, doc::SpreadRef at, std::size_t page = 0);
 EngineResult<json::Value> options(Session& session, const json::Value& params);
 EngineResult<json::Value> get(Session& session, const json::Value& params);
 }  // namespace media

@@ -16,6 +16,7 @@
 #include "engine/cmd/edit.h"
 #include "engine/cmd/families.h"
 #include "engine/cmd/interchange.h"
+#include "engine/cmd/layout.h"
 #include "engine/cmd/links.h"
 #include "engine/cmd/object.h"
 #include "engine/cmd/object_handlers.h"
@@ -456,8 +457,9 @@ namespace {
 // ---- place
 
 // Where a placed file goes: the frame "frame", else the first selected empty or graphic frame,
-// else a new frame of `width` × `height` at "x", "y" on "spread". A frame holding text or a group
-// is refused: a story would go on listing it as one of its frames.
+// else a new frame of `width` × `height` at "x", "y" on "spread", or on the spread of document
+// page "page" (from 1) by that page's margins. A frame holding text or a group is refused: a
+// story would go on listing it as one of its frames.
 EngineResult<std::variant<doc::ItemId, media::NewFrame>> place_target(const DocState& state, const json::Value& params,
                                                                       std::string_view refusal, double width,
                                                                       double height) {
@@ -474,12 +476,29 @@ EngineResult<std::variant<doc::ItemId, media::NewFrame>> place_target(const DocS
         if (const doc::Item* item = d.item(id); item && placeable(*item)) return id;
     media::NewFrame made;
     made.spread = spread_param(params, "spread").value_or(doc::SpreadRef::doc(0));
+    if (const auto page = id_param(params, "page"); page && *page >= 1 && !member(params, "spread"))
+        if (const auto at = layout::locate_page(d, *page - 1)) {
+            made.spread = doc::SpreadRef::doc(at->spread);
+            made.page = at->page;
+        }
     made.x = number_param(params, "x");
     made.y = number_param(params, "y");
     made.width = width;
     made.height = height;
     made.layer = state.active_layer.value_or(d.layers.empty() ? doc::LayerId{} : d.layers.front().id);
     return made;
+}
+
+// The scale of a new frame's graphic: 1, or for a graphic wider or taller than the page it goes on,
+// the largest that fits the page's margins (the whole graphic shown, its proportions kept).
+double fit_scale(const doc::Document& d, const media::NewFrame& made) {
+    const doc::Spread* spread = d.spread(made.spread);
+    if (!spread || made.page >= spread->pages.size() || !(made.width > 0) || !(made.height > 0)) return 1;
+    const doc::Page& page = spread->pages[made.page];
+    if (made.width <= page.width && made.height <= page.height) return 1;
+    const geom::Rect m = page.margin_rect();
+    const double scale = std::min(m.width() / made.width, m.height() / made.height);
+    return std::isfinite(scale) && scale > 0 && scale < 1 ? scale : 1;
 }
 
 // Puts `graphic` into the empty or graphic frame `id`, its origin `offset` from the frame's top-left.
@@ -575,10 +594,19 @@ EngineResult<json::Value> place_graphic_file(Session& session, const json::Value
             frame = into_frame(d, *existing, graphic, {-shown.dx, -shown.dy}, ID);
         } else {
             const media::NewFrame& made = std::get<media::NewFrame>(*target);
-            const geom::Point corner = media::default_corner(d, made.spread);
-            const double x = made.x.value_or(corner.x), y = made.y.value_or(corner.y);
-            graphic.xf = geom::Affine::translate({x - shown.dx, y - shown.dy});
-            frame = new_graphic_frame(d, made.spread, made.layer, {x, y, x + made.width, y + made.height}, graphic, ID);
+            const geom::Point corner = media::default_corner(d, made.spread, made.page);
+            const double scale = fit_scale(d, made);
+            const double w = made.width * scale, h = made.height * scale;
+            double x = made.x.value_or(corner.x), y = made.y.value_or(corner.y);
+            // A graphic scaled down to its page's margins stands in the middle of them.
+            if (scale < 1) {
+                const geom::Rect m = d.spread(made.spread)->pages[made.page].margin_rect();
+                if (!made.x) x = m.x0 + (m.width() - w) / 2;
+                if (!made.y) y = m.y0 + (m.height() - h) / 2;
+            }
+            graphic.xf = geom::Affine::translate({x, y}) * geom::Affine::scale(scale) *
+                         geom::Affine::translate({-shown.dx, -shown.dy});
+            frame = new_graphic_frame(d, made.spread, made.layer, {x, y, x + w, y + h}, graphic, ID);
         }
         if (!frame) return std::unexpected(frame.error());
         sel = doc::Selection{};
@@ -876,8 +904,9 @@ Rows specs() {
          .menu = {"File"},
          .params = "{path | name + base64, removeStyles?, styleConflicts?: useExisting|redefine|autoRename, styleMap?: "
                    "{imported: document}, autoflow?, frame?, page? (from 1), rect?: [x0, y0, x1, y1]} — a text file "
-                   "into the text selection, a frame or a new frame; without a file the interface asks for one → "
-                   "{story, pagesAdded, overset, warnings}",
+                   "into the text selection, a frame or a new frame; a graphic into the selected frame or a new one "
+                   "on `page` (a graphic larger than the page fitted to its margins); without a file the interface "
+                   "asks for one → {story, pagesAdded, overset, warnings}",
          .enabled = has_doc,
          .run = place,
          .logged = true,

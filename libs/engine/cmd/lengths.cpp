@@ -41,6 +41,7 @@ std::span<const std::string_view> length_params(std::string_view id) {
             {"data.merge", {"insets", "columnSpacing", "rowSpacing"}},
             {"data.options", {"insets", "columnSpacing", "rowSpacing"}},
             {"document.preferences", {"keyboardIncrement", "baselineGrid", "grid"}},
+            {"edit.paste", {"at"}},
             {"edit.stepAndRepeat", {"dx", "dy"}},
             {"file.new", {"width", "height", "gutter", "margins", "bleed"}},
             {"file.place", {"rect"}},

@@ -32,10 +32,10 @@ doc::Graphic graphic_of(doc::AssetId asset, double x, double y, double w, double
 
 }  // namespace
 
-geom::Point default_corner(const doc::Document& d, doc::SpreadRef at) {
+geom::Point default_corner(const doc::Document& d, doc::SpreadRef at, std::size_t index) {
     const doc::Spread* spread = d.spread(at);
     if (!spread || spread->pages.empty()) return {36.0, 36.0};
-    const doc::Page& page = spread->pages.front();
+    const doc::Page& page = spread->pages[index < spread->pages.size() ? index : 0];
     const double margin = page.side == doc::PageSide::Left ? page.margins.outside : page.margins.inside;
     return {page.x + margin, page.margins.top};
 }
@@ -62,7 +62,7 @@ EngineResult<json::Value> place_media(Session& session, MediaFile file, const st
             frame = *existing;
         } else {
             const NewFrame& made = std::get<NewFrame>(target);
-            const geom::Point corner = default_corner(d, made.spread);
+            const geom::Point corner = default_corner(d, made.spread, made.page);
             const double x = made.x.value_or(corner.x), y = made.y.value_or(corner.y);
             const doc::ItemId id{++d.nextId};
             doc::Item item = doc::Item::new_(id, made.layer, doc::Shape::Rectangle,

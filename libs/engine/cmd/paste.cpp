@@ -120,12 +120,27 @@ EngineResult<json::Value> paste_formatted(Session& session, const doc::Story& st
 
 }  // namespace
 
-EngineResult<json::Value> paste_objects(Session& session, double offset) {
+EngineResult<json::Value> paste_objects(Session& session, doc::SpreadRef spread, std::optional<geom::Point> at,
+                                        double offset) {
     const DocPtr clip = session.clipboard;
     if (!clip) return std::unexpected(bad("edit.paste", "clipboard is empty"));
     const std::vector<doc::ItemId> ids = clip_items(*clip);
+    geom::Vec2 shift{offset, offset};
+    if (at) {
+        std::optional<geom::Rect> all;
+        if (!clip->spreads.empty())
+            for (const auto& item : clip->spreads.front()->items) {
+                const geom::Rect b = item->bounds();
+                if (!finite(b)) continue;
+                all = all ? geom::Rect{std::min(all->x0, b.x0), std::min(all->y0, b.y0), std::max(all->x1, b.x1),
+                                       std::max(all->y1, b.y1)}
+                          : b;
+            }
+        if (all) shift = {at->x - (all->x0 + all->x1) / 2, at->y - (all->y0 + all->y1) / 2};
+    }
     return session.edit([&](doc::Document& d, doc::Selection& sel) -> EngineResult<json::Value> {
-        auto made = object::duplicate_from(d, *clip, ids, doc::SpreadRef::doc(0), {offset, offset});
+        if (!d.spread(spread)) return std::unexpected(bad("edit.paste", "no such spread"));
+        auto made = object::duplicate_from(d, *clip, ids, spread, shift);
         if (!made) return std::unexpected(made.error());
         sel = doc::Selection{};
         sel.items = *made;

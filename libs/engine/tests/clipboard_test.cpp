@@ -163,6 +163,37 @@ TEST_F(Clip, ObjectPasteLandsOnTheFirstSpread) {
     EXPECT_EQ(undo_labels(), (std::vector<std::string>{"Paste", "Paste", "Paste in Place"}));
 }
 
+// "spread" and "at": the copies go onto that spread with the middle of their bounds at the point
+// (where the interface puts the middle of its view); in place they keep their coordinates there.
+TEST_F(Clip, ObjectPasteOnAGivenSpreadAtAPoint) {
+    const doc::ItemId a = add({0, 0, 10, 10}, {}, 4), b = add({20, 0, 30, 10}, geom::Affine::translate({0, 10}), 4);
+    select({a, b});
+    ASSERT_TRUE(run("edit.copy"));
+    const struct {
+        json::Value params;
+        geom::Vec2 shift;
+    } cases[] = {
+        {{{"spread", 2}, {"at", {100, 200}}}, {85, 190}},  // the copies' middle is (15, 10)
+        {{{"spread", 2}}, {12, 12}},
+        {{{"spread", 2}, {"at", {100, 200}}, {"inPlace", true}}, {0, 0}},
+    };
+    for (const auto& c : cases) {
+        auto r = run("edit.paste", c.params);
+        ASSERT_TRUE(r) << r.error().message();
+        std::vector<doc::ItemId> made;
+        for (const auto& id : (*r)["ids"]) made.emplace_back(id.get<std::uint64_t>());
+        EXPECT_EQ(order(2), made) << c.params;
+        ASSERT_EQ(made.size(), 2u);
+        EXPECT_EQ(offset_of(made[0]), (offset_of(a) + c.shift)) << c.params;
+        EXPECT_EQ(offset_of(made[1]), (offset_of(b) + c.shift)) << c.params;
+        change([&](doc::Document& d) {
+            for (doc::ItemId id : made) (void)d.remove_item(id);
+            return 0;
+        });
+    }
+    EXPECT_EQ(error("edit.paste", {{"spread", 40}}), "invalid parameters for `edit.paste`: no such spread");
+}
+
 TEST_F(Clip, PastedThreadsShareOneNewStory) {
     add_text("one two three");
     const doc::ItemId second = change([&](doc::Document& d) {

@@ -307,6 +307,55 @@ TEST_F(Package, FilePlaceGraphics) {
     EXPECT_EQ(st->doc, before);  // the refused places left no step: the undo took the text frame
 }
 
+// On a page given by number ("page", from 1: what the interface sends for the page in view), a
+// new frame goes on that page's spread at its margin corner; a graphic wider or taller than the
+// page is scaled down into the page's margins, whole and centred there.
+struct PackagePages : engine::testing::ObjectSession {
+    PackagePages() : ObjectSession(3) {}
+};
+
+TEST_F(PackagePages, FilePlaceOnAPageFitsALargeGraphicInItsMargins) {
+    PackagePages& t = *this;
+    const fs::path dir = fs::temp_directory_path() / fmt::format("package-pages-{}", ::getpid());
+    fs::create_directories(dir);
+    const doc::Page& page = t.st->doc->spreads[1]->pages[0];
+    const geom::Rect m = page.margin_rect();
+    const auto w = static_cast<std::uint32_t>(page.width * 3), h = static_cast<std::uint32_t>(page.width * 2);
+    put(dir / "small.png", png(40, 20));
+    put(dir / "wide.png", png(w, h));
+    put(dir / "tall.png", png(20, static_cast<std::uint32_t>(page.height + 10)));
+    const auto placed = [&](const std::string& file, const Value& more, std::uint64_t spread = 1) -> const doc::Item& {
+        Value params = more;
+        params["path"] = (dir / file).string();
+        t.st->selection = {};
+        auto r = t.run("file.place", params);
+        EXPECT_TRUE(r) << (r ? "" : r.error().message());
+        const doc::ItemId id{r ? (*r)["id"].get<std::uint64_t>() : 0};
+        const std::vector<doc::ItemId> on = t.order(spread);
+        EXPECT_TRUE(!on.empty() && on.back() == id) << file << " " << (r ? r->dump() : "");
+        return t.item(id);
+    };
+    const doc::Item& small = placed("small.png", {{"page", 2}});
+    EXPECT_EQ(small.path.bounds(), (geom::Rect{m.x0, m.y0, m.x0 + 40, m.y0 + 20}));
+    const doc::Item& wide = placed("wide.png", {{"page", 2}});
+    const double s = m.width() / w;
+    const geom::Rect wb = *wide.path.bounds();
+    EXPECT_NEAR(wb.x0, m.x0, 1e-9);
+    EXPECT_NEAR(wb.x1, m.x1, 1e-9);
+    EXPECT_NEAR(wb.height(), h * s, 1e-9);
+    EXPECT_NEAR((wb.y0 + wb.y1) / 2, (m.y0 + m.y1) / 2, 1e-9);
+    const doc::Graphic* g = wide.content.graphic();
+    ASSERT_TRUE(g);
+    EXPECT_NEAR(g->xf.apply({double(w), double(h)}).x, wb.x1, 1e-9) << "the whole graphic, scaled";
+    EXPECT_NEAR(g->xf.apply({double(w), double(h)}).y, wb.y1, 1e-9);
+    const geom::Rect tb = *placed("tall.png", {{"page", 2}}).path.bounds();
+    EXPECT_NEAR(tb.height(), m.height(), 1e-9);
+    EXPECT_NEAR((tb.x0 + tb.x1) / 2, (m.x0 + m.x1) / 2, 1e-9);
+    // A page past the last one leaves the frame on the first spread.
+    EXPECT_EQ(placed("small.png", {{"page", 9}, {"x", 0}, {"y", 0}}, 0).path.bounds(), (geom::Rect{0, 0, 40, 20}));
+    fs::remove_all(dir);
+}
+
 // A placed file's name comes from the document and may hold a path: the copy still lands inside
 // the folder, under the name's last part. The same file placed twice is copied and listed once.
 TEST_F(Package, CopiesStayInsideTheFolder) {

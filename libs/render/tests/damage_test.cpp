@@ -1,5 +1,7 @@
 #include "render/damage.h"
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "../../compose/tests/docs.h"
@@ -108,6 +110,30 @@ TEST(Damage, Snapshots) {
     doc::Document noted = d;
     noted.story_mut(story)->notes.push_back(doc::make_shared_part<doc::Footnote>());
     EXPECT_FALSE(damage::damage_with(d, noted, &cache));
+}
+
+// Document-wide values that change how text composes or strokes draw, with no item or story
+// touched, give none: the whole view is drawn again (hiding a condition shows at once).
+TEST(Damage, DocumentWideValuesDrawEverything) {
+    doc::Document d = pages_doc(1);
+    const doc::ItemId frame = add_frame(d, 0, geom::Rect(36, 36, 300, 300), "Some text here.");
+    d.conditions.mut().push_back({.name = "Print", .color = {255, 0, 0}, .visible = true});
+    const std::function<void(doc::Document&)> edits[] = {
+        [](doc::Document& x) { x.conditions.mut()[0].visible = false; },
+        [](doc::Document& x) {
+            x.conditions.mut().push_back({.name = "Web", .color = {0, 0, 255}, .visible = false});
+        },
+        [](doc::Document& x) { x.hyphenationExceptions.mut().push_back("ex-cep-tion"); },
+        [](doc::Document& x) { x.endnoteOptions.mut().prefix = "n."; },
+        [](doc::Document& x) { x.strokeStyles.mut().push_back({.name = "Dots", .kind = {}}); },
+    };
+    compose::Cache cache;
+    cache.get(d, story_of(d, frame));
+    for (std::size_t i = 0; i < std::size(edits); ++i) {
+        doc::Document changed = d;
+        edits[i](changed);
+        EXPECT_FALSE(damage::damage_with(d, changed, &cache)) << i;
+    }
 }
 
 }  // namespace

@@ -74,7 +74,8 @@ Answer place_with_options(BrivaneApp& app, Args) {
         if (paths.empty()) return cancelled(app, "Place cancelled: no file was chosen");
         const std::string& path = first(paths);
         const std::string low = ascii_lowercase(path);
-        if (!low.ends_with(".docx") && !low.ends_with(".rtf")) return app.run("file.place", {{"path", path}});
+        if (!low.ends_with(".docx") && !low.ends_with(".rtf"))
+            return app.run("file.place", in_view(app, "file.place", {{"path", path}}));
         auto styles = app.run("place.styles", {{"path", path}});
         if (!styles) return std::unexpected(styles.error());
         app.ui_state.open_dialog = Dialog::new_("importOptions", {{"path", path},

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "ui/app.h"
+#include "ui/canvas/view.h"
 #include "ui/canvas/worker.h"
 
 namespace brivane::ui::actions {
@@ -49,6 +50,44 @@ std::optional<Answer> run_ui(BrivaneApp& app, std::string_view id, const json::V
     const Action* action = run_ui_table::find(id);
     if (!action) return std::nullopt;
     return action->run(app, args);
+}
+
+json::Value in_view(const BrivaneApp& app, std::string_view id, json::Value args) {
+    if (!args.is_object()) return args;
+    const auto has = [&](std::initializer_list<const char*> keys) {
+        return std::ranges::any_of(keys, [&](const char* k) { return args.contains(k); });
+    };
+    if (id == "file.place" && !has({"page", "spread", "frame", "rect", "x", "y"})) {
+        if (const std::optional<std::uint64_t> page = canvas::current_page(app)) args["page"] = *page + 1;
+    } else if (id == "edit.paste" && !has({"spread", "at", "inPlace"})) {
+        if (const auto centre = canvas::view_centre(app)) {
+            args["spread"] = centre->first;
+            args["at"] = json::Value::array({centre->second.x, centre->second.y});
+        }
+    }
+    return args;
+}
+
+bool needs_document(std::string_view id) {
+    static constexpr std::string_view WITHOUT[] = {
+        "app.newDocumentDialog",
+        "app.openDialog",
+        "app.openIdml",
+        "app.quit",
+        "app.language",
+        "app.palette",
+        "app.preferences",
+        "app.keyboardShortcuts",
+        "app.menus",
+        "app.colorSettings",
+        "app.flattener",
+        "app.templates",
+        "app.importImages",
+        "app.importImageFolder",
+        "app.foldedTest",
+    };
+    if (id.starts_with("window.") || id.starts_with("help.")) return false;
+    return std::ranges::find(WITHOUT, id) == std::end(WITHOUT);
 }
 
 const json::Value* member(const json::Value& args, std::string_view key) {

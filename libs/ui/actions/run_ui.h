@@ -37,9 +37,21 @@ struct Action {
 // Declined (none), a value, or an English error text.
 std::optional<Answer> run_ui(BrivaneApp& app, std::string_view id, const json::Value& args);
 
+// Whether an interface action acts on the active document (saving, placing, exporting, its
+// dialogs and views): the menus and the palette grey it out without one. The program's own
+// actions (new, open, quit, preferences, language, help, windows and panels, the start-screen
+// workflows) need none.
+bool needs_document(std::string_view id);
+
 // The ids `run_ui` owns, in no particular order, and whether an id is one of them (exactly).
 std::span<const std::string_view> owned_ids();
 bool owns(std::string_view id);
+
+// What a placing or pasting command takes from the view, added to `args` (an object) when they
+// name no place of their own: `file.place` puts a new frame on the page in view ("page", from
+// 1); `edit.paste` puts the objects on the spread in view, their middle at the view's centre
+// ("spread", "at"). Any other command, or no view, gives `args` as they are.
+json::Value in_view(const BrivaneApp& app, std::string_view id, json::Value args);
 
 // Typed parameter readers.
 const json::Value* member(const json::Value& args, std::string_view key);

@@ -265,6 +265,20 @@ std::optional<std::string> current_parent(const BrivaneApp& app) {
     return spread->parent->prefix + "-" + spread->parent->name;
 }
 
+std::optional<std::pair<std::size_t, geom::Point>> view_centre(const BrivaneApp& app) {
+    const std::optional<tools::CanvasLayout> layout = current_layout(app);
+    if (!layout) return std::nullopt;
+    const std::optional<std::size_t> slot = current_slot(app, *layout);
+    const View* view = app.view();
+    const std::optional<kit::Rect> canvas = canvas_rect(app);
+    if (!slot || !view || !canvas) return std::nullopt;
+    const tools::SpreadSlot& s = layout->slots[*slot];
+    if (s.spread.kind != doc::SpreadRef::Kind::Doc) return std::nullopt;
+    const geom::Point centre{double(canvas->width()) * 0.5 / view->zoom + view->origin_x,
+                             double(canvas->height()) * 0.5 / view->zoom + view->origin_y};
+    return std::pair{std::size_t(s.spread.index), s.to_spread(centre)};
+}
+
 void go_to_page(BrivaneApp& app, std::uint64_t page) {
     const engine::DocState* state = app.session.active_state();
     if (!state || !state->doc) return;

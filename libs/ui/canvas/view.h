@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -89,6 +90,9 @@ std::optional<std::uint64_t> current_page(const BrivaneApp& app);
 // "{prefix}-{name}" of the parent spread the pane shows ("A-Parent"); none while it shows a
 // document spread.
 std::optional<std::string> current_parent(const BrivaneApp& app);
+// The document spread at the pane's centre and that centre in its coordinates (points): where
+// a paste lands; none without a view or while the pane shows a parent spread.
+std::optional<std::pair<std::size_t, geom::Point>> view_centre(const BrivaneApp& app);
 // Centres a document page in the pane; zoom, rotation and the fitted flag stay.
 void go_to_page(BrivaneApp& app, std::uint64_t page);
 // One view request the engine queued: "powerZoom" (with "at"), "pan", "zoomAt" (with "factor").

@@ -18,6 +18,7 @@
 #include "ui/kit/memory.h"
 #include "ui/kit/widgets.h"
 #include "ui/menus/bar.h"
+#include "ui/panels/paint_selection.h"
 #include "ui/panels/properties/frame.h"
 #include "ui/panels/properties/sel_info.h"
 #include "ui/theme.h"
@@ -175,7 +176,6 @@ void proxy_rule(kit::Painter& p, float x0, float x1, float y) {
     p.line({snap(x0 + 6), y + 0.5f}, {snap(x1 - 6), y + 0.5f}, 1, PROXY_RULE);
 }
 
-kit::MemoryKey stroke_front_key() { return kit::text_key({"proxy_stroke_front"}); }
 kit::MemoryKey text_key() { return kit::text_key({"proxy_text"}); }
 
 void screen_menu(BrivaneApp& app) {
@@ -292,6 +292,21 @@ void show(BrivaneApp& app, kit::EdgeAreas& area) {
     kit::end_area();
 }
 
+void default_fill_and_stroke(BrivaneApp& app) {
+    (void)app.run("object.fill", {{"swatch", "[None]"}});
+    (void)app.run("object.stroke", {{"swatch", "[Black]"}});
+}
+
+void swap_fill_and_stroke(BrivaneApp& app) {
+    const std::optional<panels::SelInfo> summary = panels::sel_info(app);
+    const std::string fill = summary ? summary->fill : std::string("[None]");
+    const std::string stroke = summary ? summary->stroke : std::string("[Black]");
+    (void)app.run("object.fill", {{"swatch", stroke}});
+    (void)app.run("object.stroke", {{"swatch", fill}});
+}
+
+void toggle_paint_target() { panels::set_stroke_target(!panels::stroke_is_target()); }
+
 void fill_stroke_proxy(BrivaneApp& app, float width) {
     const theme::Tokens t = theme::current();
     kit::DrawListPainter painter;
@@ -300,7 +315,7 @@ void fill_stroke_proxy(BrivaneApp& app, float width) {
     const float x0 = col_x0 + (width - 30) / 2;
     float y = origin.y;
     kit::IdMemory& memory = kit::memory();
-    bool stroke_front = memory.get_or<bool>(toolbar_parts::stroke_front_key(), false);
+    bool stroke_front = panels::stroke_is_target();
     bool text_active = memory.get_or<bool>(toolbar_parts::text_key(), false);
     // What the chips show: the selection's paints; with nothing selected, no fill and a black
     // stroke.
@@ -325,14 +340,8 @@ void fill_stroke_proxy(BrivaneApp& app, float width) {
     draw::log("button", "Swap Fill and Stroke (Shift+X)");
     draw::tooltip(rs, "Swap Fill and Stroke (Shift+X)");
     icons::paint(painter, swp, "swap", t.icon);
-    if (rd.clicked) {
-        (void)app.run("object.fill", {{"swatch", "[None]"}});
-        (void)app.run("object.stroke", {{"swatch", "[Black]"}});
-    }
-    if (rs.clicked) {
-        (void)app.run("object.fill", {{"swatch", stroke_name}});
-        (void)app.run("object.stroke", {{"swatch", fill_name}});
-    }
+    if (rd.clicked) default_fill_and_stroke(app);
+    if (rs.clicked) swap_fill_and_stroke(app);
     y += 11 + 2;
 
     // The chips, the one in front drawn last.
@@ -368,7 +377,7 @@ void fill_stroke_proxy(BrivaneApp& app, float width) {
     const ImVec2 pointer = ImGui::GetIO().MousePos;
     if (rk.clicked && (stroke_front || !fr.contains({pointer.x, pointer.y}))) stroke_front = true;
     else if (rf.clicked) stroke_front = false;
-    if (rk.clicked || rf.clicked) memory.set(toolbar_parts::stroke_front_key(), stroke_front);
+    if (rk.clicked || rf.clicked) panels::set_stroke_target(stroke_front);
     if (rf.double_clicked || rk.double_clicked) (void)app.run("window.panel", {{"panel", "swatches"}});
     y += 31 + 3;
 

@@ -58,5 +58,11 @@ kit::Response tool_button(std::string_view icon, bool active, std::string_view t
 void show(BrivaneApp& app, kit::EdgeAreas& area);
 // The fill and stroke proxy in a column `width` wide at the cursor.
 void fill_stroke_proxy(BrivaneApp& app, float width);
+// What the proxy's keys do, with the proxy's commands: D gives the selection no fill and a black
+// stroke; Shift+X swaps its fill and stroke; X brings the other chip to the front, making it
+// the paint the Swatches and Color panels apply.
+void default_fill_and_stroke(BrivaneApp& app);
+void swap_fill_and_stroke(BrivaneApp& app);
+void toggle_paint_target();
 
 }  // namespace brivane::ui::toolbar

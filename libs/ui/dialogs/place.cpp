@@ -11,6 +11,7 @@
 #include "doc/document.h"
 #include "doc/styles/styles.h"
 #include "engine/session.h"
+#include "ui/actions/run_ui.h"
 #include "ui/app.h"
 #include "ui/dialogs/dialog.h"
 #include "ui/dialogs/fields.h"
@@ -148,11 +149,13 @@ json::Value import_options_args(const Dialog& dialog) {
 }
 
 Confirmed confirm_pdf_import(BrivaneApp& app, const Dialog& dialog) {
-    return kept_on_failure(app, dialog, app.run("file.place", pdf_import_args(dialog)));
+    return kept_on_failure(app, dialog,
+                           app.run("file.place", actions::in_view(app, "file.place", pdf_import_args(dialog))));
 }
 
 Confirmed confirm_import_options(BrivaneApp& app, const Dialog& dialog) {
-    return kept_on_failure(app, dialog, app.run("file.place", import_options_args(dialog)));
+    return kept_on_failure(app, dialog,
+                           app.run("file.place", actions::in_view(app, "file.place", import_options_args(dialog))));
 }
 
 void pdf_import(BrivaneApp& app, Dialog& dialog) {

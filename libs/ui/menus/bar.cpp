@@ -12,6 +12,7 @@
 #include "doc/item/item.h"
 #include "doc/story.h"
 #include "engine/session.h"
+#include "ui/actions/run_ui.h"
 #include "ui/app.h"
 #include "ui/dialogs/command_form.h"
 #include "ui/dialogs/document.h"
@@ -54,7 +55,7 @@ bool menu_enabled(const engine::Session& session, std::string_view id) {
         return menus_bar::has_doc(session);
     if (id == "app.editWith" || id == "app.editOriginal")
         return menus_bar::has_doc(session) && selected_graphic(session);
-    if (ui_command(id)) return menus_bar::has_doc(session) || id.starts_with("app.") || id.starts_with("window.");
+    if (ui_command(id)) return menus_bar::has_doc(session) || !actions::needs_document(id);
     if (const engine::cmd::CommandSpec* spec = engine::cmd::find_command(id))
         return !spec->enabled || !spec->enabled(session);
     return true;
@@ -181,7 +182,7 @@ void activate(BrivaneApp& app, std::string_view id, const json::Value& args) {
         json::Value params = json::Value::object();
         if (app.services.clipboard_text)
             if (auto text = app.services.clipboard_text()) params["text"] = *text;
-        (void)app.run(id, std::move(params));
+        (void)app.run(id, actions::in_view(app, id, std::move(params)));
         return;
     }
     if (id == "file.print") {

@@ -14,6 +14,7 @@
 #include "ui/kit/log.h"
 #include "ui/kit/text_field.h"
 #include "ui/kit/widgets.h"
+#include "ui/menus/bar.h"
 #include "ui/menus/shortcuts.h"
 #include "ui/menus/table.h"
 #include "ui/theme.h"
@@ -114,9 +115,13 @@ void palette(BrivaneApp& app) {
             const QuickItem& row = rows[i];
             const std::string shown = kit::shown_text(row.label);
             ImGui::PushID(static_cast<int>(i));
+            // A command that cannot run now is shown greyed, as in the menus, and cannot be chosen;
+            // a style's refusal says why it did not apply.
+            const bool enabled = !row.kind.empty() || menu_enabled(app.session, row.id);
+            ImGui::BeginDisabled(!enabled);
             const bool clicked =
-                ImGui::Button(shown.c_str(), ImVec2(menus_palette::ROW_WIDTH, menus_palette::ROW_HEIGHT));
-            kit::log_item("button", row.label, shown);
+                ImGui::Button(shown.c_str(), ImVec2(menus_palette::ROW_WIDTH, menus_palette::ROW_HEIGHT)) && enabled;
+            kit::log_item("button", row.label, shown, enabled);
             const std::string right = !row.kind.empty() ? kit::shown_text(row.kind)
                                       : row.shortcut    ? kit::shown_text(shortcut_label(*row.shortcut))
                                                         : std::string();
@@ -127,6 +132,7 @@ void palette(BrivaneApp& app) {
                     ImVec2(max.x - size.x - 6, max.y - (menus_palette::ROW_HEIGHT + size.y) / 2),
                     kit::straight(tokens.text_dim), right.c_str());
             }
+            ImGui::EndDisabled();
             ImGui::PopID();
             if (clicked && !chosen) chosen = row;
         }
@@ -134,7 +140,12 @@ void palette(BrivaneApp& app) {
     kit::end_scroll_area();
     kit::end_area();
 
-    if (!chosen && menus_palette::plain_press(input::Key::Enter) && !rows.empty()) chosen = rows.front();
+    if (!chosen && menus_palette::plain_press(input::Key::Enter))
+        for (const QuickItem& row : rows)
+            if (!row.kind.empty() || menu_enabled(app.session, row.id)) {
+                chosen = row;
+                break;
+            }
     const bool escape = menus_palette::plain_press(input::Key::Escape);
     if (!chosen && !escape) {
         app.ui_state.palette_query = std::move(query);

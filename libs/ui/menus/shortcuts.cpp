@@ -12,6 +12,7 @@
 #include "json/log.h"
 #include "tools/catalog.h"
 #include "ui/app.h"
+#include "ui/chrome/toolbar.h"
 #include "ui/kit/input.h"
 #include "ui/kit/text_field.h"
 #include "ui/menus/bar.h"
@@ -195,6 +196,16 @@ void press(BrivaneApp& app, const input::KeyEvent& event, bool wants_text) {
                          std::string(input::key_name(event.key)).c_str(), debug_modifiers(m).c_str(),
                          std::string(*tool).c_str());
         app.select_tool(*tool);
+        return;
+    }
+    // The fill and stroke proxy's keys.
+    if (event.key == Key::X) {
+        if (m.shift) toolbar::swap_fill_and_stroke(app);
+        else toolbar::toggle_paint_target();
+        return;
+    }
+    if (event.key == Key::D && !m.shift) {
+        toolbar::default_fill_and_stroke(app);
         return;
     }
     if (event.key == Key::Escape) {

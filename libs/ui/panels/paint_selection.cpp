@@ -5,6 +5,7 @@
 #include "doc/item/item.h"
 #include "engine/session.h"
 #include "ui/app.h"
+#include "ui/kit/memory.h"
 
 namespace brivane::ui::panels {
 
@@ -47,5 +48,15 @@ std::optional<SelInfo> paint_sel_info(const BrivaneApp& app) {
     if (!item) return std::nullopt;
     return item_paint_info(*item);
 }
+
+namespace {
+
+kit::MemoryKey stroke_target_key() { return kit::text_key({"proxy_stroke_front"}); }
+
+}  // namespace
+
+bool stroke_is_target() { return kit::memory().get_or<bool>(stroke_target_key(), false); }
+
+void set_stroke_target(bool stroke) { kit::memory().set(stroke_target_key(), stroke); }
 
 }  // namespace brivane::ui::panels

@@ -33,4 +33,10 @@ const color::Swatch* find_swatch(const doc::Document& document, std::string_view
 // The appearance values of one item as the summary holds them.
 SelInfo item_paint_info(const doc::Item& item);
 
+// Which paint a swatch or a colour goes to: the stroke when true, else the fill. One setting for
+// the tools panel's proxy (its chip in front, the X key), the Swatches panel and the Color panel,
+// kept for the program run; it starts on the fill.
+bool stroke_is_target();
+void set_stroke_target(bool stroke);
+
 }  // namespace brivane::ui::panels

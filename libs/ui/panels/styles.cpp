@@ -14,6 +14,7 @@
 #include "ui/app.h"
 #include "ui/dialogs/dialog.h"
 #include "ui/icons.h"
+#include "ui/kit/frame.h"
 #include "ui/kit/layout.h"
 #include "ui/kit/log.h"
 #include "ui/kit/memory.h"
@@ -99,6 +100,34 @@ bool group_menu(BrivaneApp& app, bool paragraph, std::string_view name, const st
     return ran;
 }
 
+// A click on a paragraph row waits out the double-click time before it applies the style, so
+// that a double-click opens the style's options and leaves the selection's style as it was.
+struct PendingApply {
+    std::uint64_t document = 0;
+    std::string name;
+    bool clear_overrides = false;
+    double at = 0;  // the click's frame time
+};
+
+kit::MemoryKey pending_key() { return kit::text_key({"paragraph_style_click"}); }
+
+double double_click_time() { return kit::ResponseRules{}.double_click_time; }
+
+// Applies the click that waited, once no second click came; asks for a frame at that time.
+void apply_waiting_click(BrivaneApp& app, std::uint64_t document) {
+    const PendingApply* pending = kit::memory().get<PendingApply>(pending_key());
+    if (!pending) return;
+    const double left = pending->at + double_click_time() - ImGui::GetTime();
+    if (left >= 0) {
+        kit::request_repaint_after(left * 1000 + 1);
+        return;
+    }
+    const PendingApply click = *pending;
+    kit::memory().remove(pending_key());
+    if (click.document == document)
+        (void)app.run("style.paragraph.apply", {{"name", click.name}, {"clearOverrides", click.clear_overrides}});
+}
+
 }  // namespace styles_parts
 
 std::string_view group_path(std::string_view name) {
@@ -156,7 +185,14 @@ void style_row(BrivaneApp& app, bool paragraph, std::string_view name, std::opti
     }
     const std::string apply_cmd = paragraph ? "style.paragraph.apply" : "style.character.apply";
     if (paragraph && r.double_clicked) {
+        kit::memory().remove(styles_parts::pending_key());
         app.ui_state.open_dialog = Dialog::new_("paragraphStyleOptions", {{"name", name}});
+    } else if (paragraph && r.clicked && !r.key_activated) {
+        const engine::DocState* state = app.session.active_state();
+        kit::memory().set(
+            styles_parts::pending_key(),
+            styles_parts::PendingApply{state ? state->uid : 0, std::string(name), r.modifiers.alt, ImGui::GetTime()});
+        kit::request_repaint_after(styles_parts::double_click_time() * 1000 + 1);
     } else if (r.clicked) {
         (void)app.run(apply_cmd, {{"name", name}, {"clearOverrides", r.modifiers.alt}});
     }
@@ -195,6 +231,7 @@ void list(BrivaneApp& app, bool paragraph) {
     const theme::Tokens t = theme::current();
     const engine::DocState* state = app.session.active_state();
     if (!state || !state->doc) return;
+    const std::uint64_t document = state->uid;
     const std::vector<std::string> names =
         !state->doc->styles ? std::vector<std::string>()
         : paragraph         ? paragraph_names(*state->doc->styles)
@@ -243,6 +280,8 @@ void list(BrivaneApp& app, bool paragraph) {
     if (ImGui::GetContentRegionAvail().x < 20) ImGui::NewLine();
     new_style_button(app, paragraph);
     ImGui::PopID();
+    // After the rows, so that a second click in this frame cancels the first one's apply.
+    if (paragraph) styles_parts::apply_waiting_click(app, document);
 }
 
 }  // namespace brivane::ui::panels::styles

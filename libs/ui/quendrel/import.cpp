@@ -10,6 +10,7 @@
 #include "doc/document.h"
 #include "engine/cmd/quendrel.h"
 #include "ui/app.h"
+#include "ui/dialogs/confirm.h"
 #include "ui/brand.h"
 #include "ui/canvas/view.h"
 #include "ui/dialogs/dialog.h"
@@ -179,7 +180,10 @@ void import_body(BrivaneApp& app, Dialog& d) {
     dialogs::check(d, "titles", "Give each page the name of its image as a title (for the table of contents; not printed)");
     section("Table des matières des images");
     dialogs::check(d, "imageToc", "Créer une table des images après la dernière page importée");
-    if (!d.b("imageToc")) return;
+    if (!d.b("imageToc")) {
+        dialogs::status_line(d);
+        return;
+    }
     dialogs::label("Taille des vignettes en mm (20 = 2 cm) :");
     ImGui::SameLine();
     dialogs::text_field(d, "thumbnailMm", 60);
@@ -198,12 +202,14 @@ void import_body(BrivaneApp& app, Dialog& d) {
                              "Une vignette à gauche, le nom du fichier et le numéro de page à droite.",
                              "Chaque ligne est un groupe redimensionnable ; son texte reste éditable."})
         note(line, 11, tokens.text_dim, width);
+    dialogs::status_line(d);
 }
 
 std::expected<json::Value, std::string> import_args(const Dialog& d, const std::string& language) {
     json::Value params = json::Value::object();
     for (const auto& [key, value] : d.fields) params[key] = value;
     params.erase("folder");
+    params.erase("status");
     params["lang"] = language;
     if (d.b("imageToc")) {
         const std::optional<double> size = num(d, "thumbnailMm");
@@ -231,10 +237,11 @@ std::string import_status(const json::Value& result, const std::string& language
 }
 
 std::expected<json::Value, std::string> import_confirm(BrivaneApp& app, const Dialog& d) {
+    // A failure keeps the dialog open with the images and every option as they were.
     auto params = import_args(d, app.ui_state.language);
-    if (!params) return params;
+    if (!params) return dialogs::kept_on_failure(app, d, std::move(params));
     auto result = app.run("quendrel.importImages", std::move(*params));
-    if (!result) return result;
+    if (!result) return dialogs::kept_on_failure(app, d, std::move(result));
     if (result->is_object() && result->contains("first") && (*result)["first"].is_number_unsigned())
         canvas::go_to_page(app, (*result)["first"].get<std::uint64_t>());
     app.status(import_status(*result, app.ui_state.language));

@@ -300,9 +300,24 @@ TEST(MenuRules, Enabled) {
         std::string_view id;
         bool without, with;
     } cases[] = {
-        {"app.openDialog", true, true},   {"window.hidePanels", true, true}, {"view.rulers", false, true},
-        {"help.about", false, true},      {"app.quickToc", false, true},     {"app.editOriginal", false, false},
-        {"edit.undo", false, false},      {"no.such", true, true},
+        {"app.openDialog", true, true},
+        {"window.hidePanels", true, true},
+        {"view.rulers", false, true},
+        {"help.about", true, true},
+        {"app.quickToc", false, true},
+        {"app.editOriginal", false, false},
+        {"edit.undo", false, false},
+        {"no.such", true, true},
+        // The document commands need one; the program's own do not.
+        {"app.save", false, true},
+        {"app.saveDialog", false, true},
+        {"app.placeDialog", false, true},
+        {"app.exportPdf", false, true},
+        {"app.packageDialog", false, true},
+        {"app.exportEpub", false, true},
+        {"app.newDocumentDialog", true, true},
+        {"app.preferences", true, true},
+        {"app.importImages", true, true},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(menus::menu_enabled(none.session, c.id), c.without) << c.id;

@@ -659,6 +659,27 @@ TEST(SwatchesPanel, WithATextInsertionPointAClickColoursTheText) {
         << "the stroke entry stays an object command";
 }
 
+// With the stroke as the target (the tools panel's stroke chip, the X key, the Color panel's
+// stroke chip: one setting), the label says so and a click paints the stroke; a text insertion
+// point still takes the text fill.
+TEST(SwatchesPanel, TheStrokeTargetTakesTheClick) {
+    BoxApp t;
+    FrameDriver d([&] { in_window([&] { sw::show(t.app, std::nullopt); }); });
+    panels::set_stroke_target(true);
+    d.step(2);
+    EXPECT_TRUE(d.widget_of("label", "Applies to stroke"));
+    click_at(d, d.widget_of("swatchRow", "[Paper]")->rect.centre());
+    ASSERT_FALSE(t.runs.empty());
+    EXPECT_EQ(t.runs.back(), (std::pair<std::string, Value>{"object.stroke", {{"swatch", "[Paper]"}}}));
+    EXPECT_EQ(t.item().stroke.swatch, "[Paper]");
+    EXPECT_NE(t.item().fill.swatch, "[Paper]");
+    panels::set_stroke_target(false);
+    d.step(2);
+    EXPECT_TRUE(d.widget_of("label", "Applies to fill"));
+    click_at(d, d.widget_of("swatchRow", "[Black]")->rect.centre());
+    EXPECT_EQ(t.runs.back(), (std::pair<std::string, Value>{"object.fill", {{"swatch", "[Black]"}}}));
+}
+
 // ---- the Stroke panel
 
 TEST(StrokePanel, RowsSendOneKeyEach) {

@@ -412,7 +412,8 @@ TEST(FileDialog, DrawnInTheWindowAndAnsweredByClicks) {
     const auto placed = std::ranges::find(driver.sink.commands, std::string("file.place"),
                                           &brivane::ui::testing::CommandSink::Command::id);
     ASSERT_NE(placed, driver.sink.commands.end());
-    EXPECT_EQ(placed->args, (Value{{"path", (dir.path / "notes.txt").string()}}));
+    // On the page in view, the first.
+    EXPECT_EQ(placed->args, (Value{{"page", 1}, {"path", (dir.path / "notes.txt").string()}}));
 
     ASSERT_EQ(f.app.run("app.openDialog", Value::object()), Value());
     driver.settle();

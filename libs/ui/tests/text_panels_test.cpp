@@ -54,6 +54,7 @@ void click_at(FrameDriver& d, const kit::WidgetRecord* w, input::Button button =
             input::PointerButton{c.x, c.y, button, false, mods}});
     d.settle();
     d.wait(1);  // never a double click with the next one
+    d.step();   // a paragraph style's click applies once no second click can come
 }
 
 // A window whose content is `width` points wide, for the layout under test.
@@ -668,15 +669,18 @@ TEST(StylesPanel, ClicksAltClicksAndDoubleClicks) {
     EXPECT_EQ(s.t.runs.back(), (Sent{"style.paragraph.apply", {{"name", "Heads/Body"}, {"clearOverrides", true}}}));
     EXPECT_EQ(s.t.attrs()["paraOverrides"], 0);
 
-    // A double-click: the first click applies, the second opens the style's options.
+    // A double-click opens the style's options and applies nothing, neither at once nor once the
+    // double-click time has passed.
     s.t.runs.clear();
     const kit::Vec2 c = s.row("Body")->rect.centre();
     for (int i = 0; i < 2; ++i)
         s.d.send({input::PointerMoved{c.x, c.y}, input::PointerButton{c.x, c.y, input::Button::Primary, true, {}},
                   input::PointerButton{c.x, c.y, input::Button::Primary, false, {}}});
     s.d.settle();
-    ASSERT_EQ(s.t.runs.size(), 1u);
-    EXPECT_EQ(s.t.runs[0].first, "style.paragraph.apply");
+    s.d.wait(1);
+    s.d.step(2);
+    EXPECT_TRUE(s.t.runs.empty()) << s.t.runs.size();
+    EXPECT_EQ(s.t.attrs()["paragraphStyle"], "Heads/Body");
     ASSERT_TRUE(s.t.app.ui_state.open_dialog);
     EXPECT_EQ(s.t.app.ui_state.open_dialog->id, "paragraphStyleOptions");
     EXPECT_EQ(s.t.app.ui_state.open_dialog->s("name"), "Body");

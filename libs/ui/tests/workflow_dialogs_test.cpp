@@ -95,6 +95,30 @@ TEST(ImageImport, WhatOkSends) {
               "3 page(s) created. Table des images : 3 références, 1 page(s).");
 }
 
+// OK that fails keeps the dialog open with every field as it was, the reason in its status line
+// and in the status bar; nothing is imported; a size that reads then imports.
+TEST(ImageImport, AFailedOkKeepsTheDialog) {
+    BrivaneApp app{brivane::engine::Session()};
+    ASSERT_TRUE(app.run("file.new", {{"pages", 1}}));
+    const Dialog typed = import_dialog(
+        {{"paths", {"/i/1.png", "/i/2.png"}}, {"imageToc", true}, {"thumbnailMm", "12abc"}, {"where", "after"}});
+    app.ui_state.open_dialog = typed;
+    const auto before = app.session.active_state()->doc;
+    EXPECT_FALSE(brivane::ui::dialogs::confirm(app));
+    ASSERT_TRUE(app.ui_state.open_dialog);
+    Dialog kept = *app.ui_state.open_dialog;
+    EXPECT_EQ(kept.s("status"), "Indiquez une taille de vignette entre 5 et 80 mm.");
+    EXPECT_EQ(app.ui_state.status_text, "Indiquez une taille de vignette entre 5 et 80 mm.");
+    kept.fields.erase("status");
+    EXPECT_EQ(kept, typed);
+    EXPECT_EQ(app.session.active_state()->doc, before);
+    // Confirmed again with the status still in the fields, nothing of it is sent.
+    app.ui_state.open_dialog->fields.insert_or_assign("thumbnailMm", "25");
+    const auto args = q::import_args(*app.ui_state.open_dialog, "fr");
+    ASSERT_TRUE(args);
+    EXPECT_FALSE(args->contains("status"));
+}
+
 TEST(ImageImport, NaturalOrderAndFoldersWithoutImages) {
     std::vector<std::string> paths = {"/x/10.jpg", "/y/2.jpg", "/x/1.jpg", "/z/IMG 2.png", "/z/img 10.png"};
     q::sort_naturally(paths);

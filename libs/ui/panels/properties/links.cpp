@@ -1,7 +1,9 @@
 #include "ui/panels/properties/links.h"
 
 #include <cmath>
+#include <expected>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,6 +27,8 @@
 namespace brivane::ui::panels::properties {
 
 namespace links_parts {
+
+using Answer = std::expected<json::Value, std::string>;
 
 constexpr kit::Rgba AMBER{232, 179, 44, 255};
 constexpr kit::Rgba RED{229, 75, 75, 255};
@@ -102,10 +106,16 @@ void linked_stories(BrivaneApp& app) {
     ImGui::Separator();
 }
 
-// The host's one-file picker for a relink; none when cancelled or when the host has none.
-std::optional<std::string> pick_relink(BrivaneApp& app) {
-    if (!app.services.pick_file) return std::nullopt;
-    return app.services.pick_file("relink");
+// Asks for one file of the kind "relink" through the app's pickers (a test's answer, zenity or
+// the in-window dialog), then runs `then` with its path; a cancelled pick says so.
+void pick_relink(BrivaneApp& app, std::function<Answer(BrivaneApp&, const std::string&)> then) {
+    (void)app.pick({PickMode::Open, "relink", ""}, [then = std::move(then)](BrivaneApp& app, Picked paths) -> Answer {
+        if (paths.empty()) {
+            app.status("Relink cancelled: no file was chosen");
+            return json::Value();
+        }
+        return then(app, paths.front());
+    });
 }
 
 }  // namespace links_parts
@@ -182,7 +192,6 @@ void links_panel(BrivaneApp& app) {
     if (chosen) kit::memory().set(chosen_key(), chosen);
     ImGui::Dummy(ImVec2(0, 6));
 
-    const std::string& lang = app.ui_state.language;
     if (!chosen) {
         cell("Choose a link.", std::nullopt, muted, true);
     } else {
@@ -198,7 +207,12 @@ void links_panel(BrivaneApp& app) {
         ImGui::SameLine();
         const bool with = kit::button("Edit With\xE2\x80\xA6").clicked;
         if (relink)
-            if (const auto path = pick_relink(app)) (void)app.run("links.relink", {{"asset", asset}, {"path", *path}});
+            pick_relink(app, [asset](BrivaneApp& app, const std::string& path) {
+                auto done = app.run("links.relink", {{"asset", asset}, {"path", path}});
+                if (done)
+                    app.status(fmt::format(fmt::runtime(i18n::tr(app.ui_state.language, "Relinked to {}")), path));
+                return done;
+            });
         if (go) (void)app.run("links.goTo", {{"asset", asset}});
         if (update) (void)app.run("links.update", {{"asset", asset}});
         if (embed) (void)app.run("links.embed", {{"asset", asset}});
@@ -208,15 +222,15 @@ void links_panel(BrivaneApp& app) {
     const kit::Response folder = kit::button("Relink to Folder\xE2\x80\xA6");
     chrome::draw::tooltip(folder, "Pick a file in the folder holding the moved graphics");
     if (folder.clicked)
-        if (const auto path = pick_relink(app)) {
-            const std::filesystem::path parent = std::filesystem::path(*path).parent_path();
-            if (parent.has_relative_path()) {
-                const auto done = app.run("links.relinkFolder", {{"dir", parent.string()}});
-                if (done)
-                    app.status(fmt::format(fmt::runtime(i18n::tr(lang, "Relinked {}")),
-                                           done->is_object() ? done->value("relinked", json::Value()).dump() : "null"));
-            }
-        }
+        pick_relink(app, [](BrivaneApp& app, const std::string& path) -> Answer {
+            const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+            if (!parent.has_relative_path()) return json::Value();
+            auto done = app.run("links.relinkFolder", {{"dir", parent.string()}});
+            if (done)
+                app.status(fmt::format(fmt::runtime(i18n::tr(app.ui_state.language, "Relinked {}")),
+                                       done->is_object() ? done->value("relinked", json::Value()).dump() : "null"));
+            return done;
+        });
 }
 
 }  // namespace brivane::ui::panels::properties

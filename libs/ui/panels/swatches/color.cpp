@@ -28,7 +28,6 @@ namespace brivane::ui::panels::swatches {
 
 namespace swatches_color {
 
-kit::MemoryKey stroke_key() { return kit::text_key({"color_panel_stroke"}); }
 kit::MemoryKey mode_key() { return kit::text_key({"color_panel_mode"}); }
 
 // A whole number of 255ths, as the RGB channels go out.
@@ -239,7 +238,7 @@ void color_panel(BrivaneApp& app, const std::optional<SelInfo>& info) {
         return;
     }
     kit::IdMemory& memory = kit::memory();
-    bool stroke = memory.get_or<bool>(swatches_color::stroke_key(), false);
+    const bool stroke = stroke_is_target();
     ColorMode mode = memory.get_or<ColorMode>(swatches_color::mode_key(), default_mode(*document));
     const std::string_view target = stroke ? "stroke" : "fill";
     const std::string& name = stroke ? info->stroke : info->fill;
@@ -263,7 +262,7 @@ void color_panel(BrivaneApp& app, const std::optional<SelInfo>& info) {
     const std::optional<std::size_t> chosen = widgets::dropdown_list(to_string(mode), names, current, 64);
     ImGui::PopID();
     ColorMode next_mode = chosen ? LIST[*chosen] : mode;
-    memory.set(swatches_color::stroke_key(), next_stroke);
+    if (next_stroke != stroke) set_stroke_target(next_stroke);
     memory.set(swatches_color::mode_key(), next_mode);
 
     const color::Swatch* swatch = find_swatch(*document, name);

@@ -149,7 +149,7 @@ void swatch_row(BrivaneApp& app, const doc::Document& document, const color::Swa
     }
     if (r.clicked) {
         if (text_target) (void)app.run("type.char", {{"attrs", {{"fill", swatch.name}}}});
-        else (void)app.run("object.fill", {{"swatch", swatch.name}});
+        else (void)app.run(stroke_is_target() ? "object.stroke" : "object.fill", {{"swatch", swatch.name}});
     }
     const std::string menu = "row_menu";
     if (r.secondary_clicked) ImGui::OpenPopup(menu.c_str());
@@ -184,7 +184,10 @@ void show(BrivaneApp& app, const std::optional<std::string>& selection_fill) {
     const theme::Tokens t = theme::current();
     const engine::DocState* state = app.session.active_state();
     const bool text_target = state && state->selection.text.has_value();
-    detail::text_label(text_target ? "Applies to text" : "Applies to fill", 11, t.text_dim);
+    detail::text_label(text_target          ? "Applies to text"
+                       : stroke_is_target() ? "Applies to stroke"
+                                            : "Applies to fill",
+                       11, t.text_dim);
 
     // The document may change under a command run by a row: keep this frame's snapshot.
     const std::shared_ptr<const doc::Document> snapshot = state->doc;
