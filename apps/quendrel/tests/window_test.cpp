@@ -2429,6 +2429,75 @@ TEST_F(Xvfb, DecimalCommaTypedInTheWindowByLanguage) {
     ASSERT_TRUE(image);
 }
 
+// The Corner Options form opened from the Properties panel's Corner link, with real clicks and
+// keys at 1366 × 768: in French "1,5" typed into its size gives corners of one and a half
+// points and keeps their shape; in English "1,5" is not a number, the form stays open and the
+// status says why, and "2.5" then gives 2.5 points. Read back from the document; the refused form's
+// image is kept in the temporary directory's "quendrel-window-shots".
+TEST_F(Xvfb, CornerOptionsFormReadsTheDecimalCommaInFrench) {
+    Program app(home_, window_env());
+    ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
+    RealClicks real(app, [this](const std::string& c) { return tool(c); });
+    ASSERT_EQ(app.call("ui.resize", {{"width", 1366}, {"height", 768}})["ok"], true);
+    app.command("file.new");
+    const Value frame = app.command("frame.create", {{"rect", {72, 72, 216, 216}}, {"shape", "rectangle"}});
+    ASSERT_TRUE(frame["id"].is_number_unsigned()) << frame.dump();
+    app.command("selection.set", {{"ids", {frame["id"]}}});
+    app.command("object.cornerOptions", {{"shape", "bevel"}, {"size", 5}});
+    const auto corners = [&]() -> Value {
+        const Value document = app.command("document.inspect");
+        for (const Value& spread : document["spreads"])
+            for (const Value& item : spread["items"])
+                if (item["id"] == frame["id"] && item.contains("corners")) return item["corners"]["corners"][0];
+        return Value();
+    };
+    const auto size_is = [&](double want) {
+        return eventually([&] {
+            const Value c = corners();
+            return c.is_object() && c["shape"] == "bevel" && std::abs(c["size"].get<double>() - want) < 1e-9;
+        });
+    };
+    const auto status = [&] { return app.ok("ui.inspect")["status"]; };
+    const auto dialog = [&] { return app.ok("ui.inspect")["dialog"]; };
+    const auto settled = [&] { app.call("ui.screenshot"); };
+    const auto type_into = [&](const std::string& key, const std::string& text) {
+        if (!real.click(key)) return false;
+        settled();
+        if (!tool("xdotool keydown ctrl key a keyup ctrl").first) return false;
+        settled();
+        if (!tool("xdotool type --delay 40 '" + text + "'").first) return false;
+        settled();
+        return tool("xdotool key Return").first;
+    };
+    const auto open_form = [&] {
+        if (!real.click("Corner")) return false;
+        return eventually([&] { return dialog().is_object() && dialog()["id"] == "cmd:object.cornerOptions"; });
+    };
+
+    ASSERT_EQ(app.ok("ui.inspect")["ui"]["language"], "fr");
+    ASSERT_TRUE(open_form()) << app.call("test.widgets").dump();
+    ASSERT_TRUE(type_into("size", "1,5"));
+    EXPECT_TRUE(size_is(1.5)) << corners();
+    EXPECT_TRUE(eventually([&] { return dialog().is_null(); })) << dialog();
+
+    ASSERT_EQ(app.call("ui.set", {{"language", ""}})["ok"], true);
+    settled();
+    ASSERT_TRUE(open_form());
+    ASSERT_TRUE(type_into("size", "1,5"));
+    EXPECT_TRUE(eventually([&] { return status() == "\u201c1,5\u201d is not a number"; })) << status();
+    EXPECT_TRUE(dialog().is_object());
+    EXPECT_TRUE(size_is(1.5)) << corners();
+    // The form as refused, kept in the temporary directory's "quendrel-window-shots".
+    const fs::path shots = fs::temp_directory_path() / "quendrel-window-shots";
+    fs::create_directories(shots);
+    const auto image = app.call("ui.screenshot", {{"path", (shots / "corner-options-refused-en.png").string()}});
+    EXPECT_EQ(image["ok"], true) << image.dump();
+    ASSERT_TRUE(type_into("size", "2.5"));
+    EXPECT_TRUE(size_is(2.5)) << corners();
+    EXPECT_TRUE(eventually([&] { return dialog().is_null(); })) << dialog();
+    ASSERT_TRUE(shot_then_quit(app, home_ / "corner.png"));
+}
+
 // At 1366 × 768 and 1440 × 900, in French and in English: every panel of the dock's icon column
 // can be reached inside the window (the icons that do not fit folded under "More Panels"), and
 // the OpenType menu with its Stylistic Sets, the page menu and the corner-shape menu open inside
