@@ -107,7 +107,9 @@ std::span<const std::string_view> length_params(std::string_view id) {
             {"text.placeCaret", {"point"}},
             {"transform.move", {"dx", "dy"}},
             {"transform.resize", {"from", "to"}},
-            {"transform.set", {"x", "y", "width", "height"}},
+            {"transform.rotate", {"angle"}},
+            {"transform.set", {"x", "y", "width", "height", "rotation", "shear"}},
+            {"transform.shear", {"angle"}},
             {"type.onPath", {"start"}},
             {"type.pathOptions", {"start"}},
         };

@@ -84,6 +84,11 @@ TEST_F(Limits, RefusedWithTheirTexts) {
         {"object.stroke", R"({"weight": 1e308})", far("weight")},
         {"object.cornerOptions", R"({"shape": "rounded", "size": 1e39})", far("size")},
         {"edit.stepAndRepeat", R"({"dx": 1e308})", far("dx")},
+        // An angle so far out that a turn taken off it is nobody's angle.
+        {"transform.set", R"({"rotation": 1e308})", far("rotation")},
+        {"transform.set", R"({"shear": -1e39})", far("shear")},
+        {"transform.rotate", R"({"angle": 1e308})", far("angle")},
+        {"transform.shear", R"({"angle": 1e308})", far("angle")},
         // Dash and gap lengths: neither too short to draw nor past the bound.
         {"strokeStyle.new", R"({"name": "Far", "type": "dash", "pattern": [1e308, 1]})", far("pattern")},
         {"object.stroke", R"({"type": {"kind": "dashed", "pattern": [1, 1e39]}})", far("type")},

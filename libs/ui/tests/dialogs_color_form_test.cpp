@@ -153,7 +153,8 @@ TEST(CommandForm, NumberParametersFromTheirEntries) {
         {"object.cornerOptions", "size", true, Tag::Measure, "", 1, -LIMIT, LIMIT, true},
         {"math.insert", "size", true, Tag::Measure, "", 1, -LIMIT, LIMIT, true},  // "points (12)"
         {"object.bevel", "angle", true, Tag::Plain, "\u00b0", 1, -LIMIT, LIMIT, true},
-        {"transform.rotate", "angle", true, Tag::Plain, "\u00b0"},                 // "degrees, CCW"
+        {"transform.rotate", "angle", true, Tag::Plain, "\u00b0", 1, -LIMIT, LIMIT, true},  // "degrees, CCW"
+        {"transform.set", "scaleX", true, Tag::Plain, "%"},
         {"object.opacity", "opacity", true, Tag::Plain, "", 1, 0, 1},               // "0..1"
         {"tool.polygonSettings", "starInset", true, Tag::Plain, "", 1, 0, 100},     // "0–100 (%)"
         {"quendrel.foldedTest", "width", true, Tag::Measure, "", MM, -LIMIT * MM, LIMIT * MM, true},
@@ -161,7 +162,6 @@ TEST(CommandForm, NumberParametersFromTheirEntries) {
         {"page.transition", "duration", true},                                       // "seconds (1)"
         {"file.print", "copies", true},                                              // "1"
         {"layout.removeOverrides", "page", true},                                    // "0-based"
-        {"transform.set", "scaleX", true, Tag::Plain, "%"},
         {"object.textWrap", "offset", false},  // "number|[t,l,b,r]"
         {"object.cornerOptions", "shape", false},
         {"object.cornerOptions", "ids", false},
