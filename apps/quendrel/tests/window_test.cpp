@@ -816,6 +816,21 @@ private:
     std::string window_;
 };
 
+// A field typed into as a person does: a real click on the field of `key`, Ctrl+A, the text
+// typed key by key, then Return; false when a step could not be made.
+bool type_into_field(Program& app, RealClicks& real,
+                     const std::function<std::pair<bool, std::string>(const std::string&)>& tool,
+                     const std::string& key, const std::string& text) {
+    const auto settled = [&] { app.call("ui.screenshot"); };
+    if (!real.click(key)) return false;
+    settled();
+    if (!tool("xdotool keydown ctrl key a keyup ctrl").first) return false;
+    settled();
+    if (!tool("xdotool type --delay 40 -- '" + text + "'").first) return false;
+    settled();
+    return tool("xdotool key Return").first;
+}
+
 // Waits up to ten seconds for `done`.
 bool eventually(const std::function<bool()>& done) {
     for (int tries = 0; tries < 400; ++tries) {
@@ -2398,13 +2413,7 @@ TEST_F(Xvfb, DecimalCommaTypedInTheWindowByLanguage) {
     const auto status = [&] { return app.ok("ui.inspect")["status"]; };
     const auto settled = [&] { app.call("ui.screenshot"); };
     const auto type_into = [&](const std::string& key, const std::string& text) {
-        if (!real.click(key)) return false;
-        settled();
-        if (!tool("xdotool keydown ctrl key a keyup ctrl").first) return false;
-        settled();
-        if (!tool("xdotool type --delay 40 '" + text + "'").first) return false;
-        settled();
-        return tool("xdotool key Return").first;
+        return type_into_field(app, real, [this](const std::string& c) { return tool(c); }, key, text);
     };
     ASSERT_EQ(app.call("ui.set", {{"controlBar", true}})["ok"], true);
     ASSERT_TRUE(app.drawn_widget("crot").is_object()) << app.call("test.widgets").dump();
@@ -2461,13 +2470,7 @@ TEST_F(Xvfb, CornerOptionsFormReadsTheDecimalCommaInFrench) {
     const auto dialog = [&] { return app.ok("ui.inspect")["dialog"]; };
     const auto settled = [&] { app.call("ui.screenshot"); };
     const auto type_into = [&](const std::string& key, const std::string& text) {
-        if (!real.click(key)) return false;
-        settled();
-        if (!tool("xdotool keydown ctrl key a keyup ctrl").first) return false;
-        settled();
-        if (!tool("xdotool type --delay 40 '" + text + "'").first) return false;
-        settled();
-        return tool("xdotool key Return").first;
+        return type_into_field(app, real, [this](const std::string& c) { return tool(c); }, key, text);
     };
     const auto open_form = [&] {
         if (!real.click("Corner")) return false;
