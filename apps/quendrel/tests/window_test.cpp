@@ -2413,7 +2413,8 @@ TEST_F(Xvfb, DecimalCommaTypedInTheWindowByLanguage) {
     const auto status = [&] { return app.ok("ui.inspect")["status"]; };
     const auto settled = [&] { app.call("ui.screenshot"); };
     const auto type_into = [&](const std::string& key, const std::string& text) {
-        return type_into_field(app, real, [this](const std::string& c) { return tool(c); }, key, text);
+        return type_into_field(
+            app, real, [this](const std::string& c) { return tool(c); }, key, text);
     };
     ASSERT_EQ(app.call("ui.set", {{"controlBar", true}})["ok"], true);
     ASSERT_TRUE(app.drawn_widget("crot").is_object()) << app.call("test.widgets").dump();
@@ -2470,7 +2471,8 @@ TEST_F(Xvfb, CornerOptionsFormReadsTheDecimalCommaInFrench) {
     const auto dialog = [&] { return app.ok("ui.inspect")["dialog"]; };
     const auto settled = [&] { app.call("ui.screenshot"); };
     const auto type_into = [&](const std::string& key, const std::string& text) {
-        return type_into_field(app, real, [this](const std::string& c) { return tool(c); }, key, text);
+        return type_into_field(
+            app, real, [this](const std::string& c) { return tool(c); }, key, text);
     };
     const auto open_form = [&] {
         if (!real.click("Corner")) return false;

@@ -30,10 +30,12 @@ bool bounded(const json::Value& v) {
 }
 
 // The character attributes that are lengths.
-constexpr std::string_view CHAR_LENGTHS[] = {
-    "baselineShift",       "leading",        "strokeWeight",       "underlineWeight",
-    "underlineOffset",     "strikethroughWeight", "strikethroughOffset", "tateChuYokoXOffset",
-    "tateChuYokoYOffset",  "diacriticXOffset", "diacriticYOffset"};
+constexpr std::string_view CHAR_LENGTHS[] = {"baselineShift",       "leading",
+                                             "strokeWeight",        "underlineWeight",
+                                             "underlineOffset",     "strikethroughWeight",
+                                             "strikethroughOffset", "tateChuYokoXOffset",
+                                             "tateChuYokoYOffset",  "diacriticXOffset",
+                                             "diacriticYOffset"};
 
 // Those attributes as members of `record` ("attrs.baselineShift"), kept for the process.
 std::vector<std::string_view> char_lengths(std::string_view record) {

@@ -137,10 +137,9 @@ TEST_F(Limits, RefusedWithTheirTexts) {
             << c.command << " " << c.params;
     // The text frame's story: its character lengths.
     st->selection.items = {frame};
-    for (const auto& [params, key] : {std::pair<const char*, const char*>{R"({"attrs": {"baselineShift": 1e308}})",
-                                                                         "attrs.baselineShift"},
-                                      {R"({"attrs": {"leading": {"kind": "points", "value": -1e39}}})",
-                                       "attrs.leading"}})
+    for (const auto& [params, key] :
+         {std::pair<const char*, const char*>{R"({"attrs": {"baselineShift": 1e308}})", "attrs.baselineShift"},
+          {R"({"attrs": {"leading": {"kind": "points", "value": -1e39}}})", "attrs.leading"}})
         EXPECT_EQ(refused("type.char", params), fmt::format("invalid parameters for `type.char`: {}", far(key)))
             << params;
     st->selection.items = {box};

@@ -192,9 +192,7 @@ std::optional<std::pair<double, double>> range_of(std::string_view hint) {
 }
 
 // A length field in `unit`: points held, the parameter in `unit`.
-NumberParam length_in(geom::Unit unit) {
-    return {widgets::NumKind::Measure(unit), geom::points_per_unit(unit)};
-}
+NumberParam length_in(geom::Unit unit) { return {widgets::NumKind::Measure(unit), geom::points_per_unit(unit)}; }
 
 NumberParam plain(std::string suffix) { return {widgets::NumKind::Plain(std::move(suffix), 3)}; }
 
@@ -367,8 +365,7 @@ void command_form(BrivaneApp&, Dialog& dialog) {
                 if (auto it = dialog.fields.find(field.name); it != dialog.fields.end())
                     f.value = command_form_parts::held(*np, it->second);
                 if (const auto typed = widgets::NumField::show(f))
-                    dialog.fields.insert_or_assign(field.name,
-                                                   param_number(command_form_parts::to_param(*np, *typed)));
+                    dialog.fields.insert_or_assign(field.name, param_number(command_form_parts::to_param(*np, *typed)));
                 if (!field.hint.empty()) {
                     ImGui::SameLine();
                     ImGui::AlignTextToFramePadding();

@@ -136,7 +136,8 @@ widgets::NumField number_field(const char* id, std::optional<double> value, widg
 
 // The Rows or Columns field: a whole number, raised to 1, refused above what the table can take.
 widgets::NumField count_field(const char* id, std::uint64_t current, std::uint64_t across) {
-    widgets::NumField f = number_field(id, static_cast<double>(current), widgets::NumKind::Plain("", 0).refusing_above(), 52);
+    widgets::NumField f =
+        number_field(id, static_cast<double>(current), widgets::NumKind::Plain("", 0).refusing_above(), 52);
     f.min = 1;
     f.max = static_cast<double>(count_bound(current, across));
     return f;

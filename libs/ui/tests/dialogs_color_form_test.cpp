@@ -155,17 +155,17 @@ TEST(CommandForm, NumberParametersFromTheirEntries) {
         {"object.bevel", "angle", true, Tag::Plain, "\u00b0", 1, -LIMIT, LIMIT, true},
         {"transform.rotate", "angle", true, Tag::Plain, "\u00b0", 1, -LIMIT, LIMIT, true},  // "degrees, CCW"
         {"transform.set", "scaleX", true, Tag::Plain, "%"},
-        {"object.opacity", "opacity", true, Tag::Plain, "", 1, 0, 1},               // "0..1"
-        {"tool.polygonSettings", "starInset", true, Tag::Plain, "", 1, 0, 100},     // "0–100 (%)"
+        {"object.opacity", "opacity", true, Tag::Plain, "", 1, 0, 1},            // "0..1"
+        {"tool.polygonSettings", "starInset", true, Tag::Plain, "", 1, 0, 100},  // "0–100 (%)"
         {"quendrel.foldedTest", "width", true, Tag::Measure, "", MM, -LIMIT * MM, LIMIT * MM, true},
         {"quendrel.foldedTest", "height", true, Tag::Measure, "", MM, -LIMIT * MM, LIMIT * MM, true},
-        {"page.transition", "duration", true},                                       // "seconds (1)"
-        {"file.print", "copies", true},                                              // "1"
-        {"layout.removeOverrides", "page", true},                                    // "0-based"
-        {"object.textWrap", "offset", false},  // "number|[t,l,b,r]"
+        {"page.transition", "duration", true},     // "seconds (1)"
+        {"file.print", "copies", true},            // "1"
+        {"layout.removeOverrides", "page", true},  // "0-based"
+        {"object.textWrap", "offset", false},      // "number|[t,l,b,r]"
         {"object.cornerOptions", "shape", false},
         {"object.cornerOptions", "ids", false},
-        {"file.print", "pages", false},        // a page range
+        {"file.print", "pages", false},  // a page range
         {"swatch.create", "name", false},
         {"object.dropShadow", "color", false},  // "swatch"
     };
@@ -180,7 +180,9 @@ TEST(CommandForm, NumberParametersFromTheirEntries) {
         ASSERT_EQ(np.has_value(), c.number) << where;
         if (!np) continue;
         EXPECT_EQ(np->kind.tag, c.tag) << where;
-        if (c.tag == Tag::Measure) EXPECT_EQ(np->kind.unit, c.scale == 1 ? brivane::geom::Unit::points : brivane::geom::Unit::millimeters) << where;
+        if (c.tag == Tag::Measure)
+            EXPECT_EQ(np->kind.unit, c.scale == 1 ? brivane::geom::Unit::points : brivane::geom::Unit::millimeters)
+                << where;
         else EXPECT_EQ(np->kind.suffix, c.suffix) << where;
         EXPECT_NEAR(np->scale, c.scale, 1e-12) << where;
         EXPECT_DOUBLE_EQ(np->min, c.min) << where;

@@ -113,11 +113,10 @@ TEST(TableCounts, TheMostAFieldTakes) {
     const struct {
         std::uint64_t current, across, want;
     } cases[] = {
-        {3, 2, 1003},        // one change adds at most a thousand
-        {3, 400, 250},       // within the cells of the largest table
-        {600, 400, 600},     // never below what the table has
-        {1, 0, 1001},
-        {std::numeric_limits<std::uint64_t>::max(), 1, std::numeric_limits<std::uint64_t>::max()},
+        {3, 2, 1003},     // one change adds at most a thousand
+        {3, 400, 250},    // within the cells of the largest table
+        {600, 400, 600},  // never below what the table has
+        {1, 0, 1001},    {std::numeric_limits<std::uint64_t>::max(), 1, std::numeric_limits<std::uint64_t>::max()},
     };
     for (const auto& c : cases) EXPECT_EQ(table::count_bound(c.current, c.across), c.want) << c.current;
 }
