@@ -165,7 +165,7 @@ std::optional<double> committed(const NumKind& kind, std::string_view text, std:
         if (!trim(text).empty()) refuse(not_a_number(text));
         return std::nullopt;
     }
-    if (kind.refuse_outside && (*v < min || *v > max)) {
+    if ((kind.refuse_outside && (*v < min || *v > max)) || (kind.refuse_above && *v > max)) {
         refuse(not_between(text, NumKind::format(kind, min), NumKind::format(kind, max)));
         return std::nullopt;
     }
@@ -189,6 +189,8 @@ std::string not_between(std::string_view typed, std::string_view low, std::strin
 void refuse(std::string reason) { pending_refusal() = std::move(reason); }
 
 std::optional<std::string> take_refusal() { return std::exchange(pending_refusal(), std::nullopt); }
+
+bool refusal_pending() { return pending_refusal().has_value(); }
 
 }  // namespace num
 

@@ -44,12 +44,20 @@ struct NumKind {
     // A number typed outside the field's range is refused rather than clamped, where a clamp
     // would write something the user did not mean (a page count of 1e308).
     bool refuse_outside = false;
+    // Only a number above the range is refused; one below it is raised to it (a count of rows
+    // typed as 0 is one row, a count past what the table can take is refused).
+    bool refuse_above = false;
 
     static NumKind Measure(geom::Unit unit) { return {Tag::Measure, unit, {}, 0}; }
     static NumKind Plain(std::string suffix, int decimals) { return {Tag::Plain, geom::Unit::points, std::move(suffix), decimals}; }
     NumKind refusing() const {
         NumKind k = *this;
         k.refuse_outside = true;
+        return k;
+    }
+    NumKind refusing_above() const {
+        NumKind k = *this;
+        k.refuse_above = true;
         return k;
     }
 
@@ -76,8 +84,8 @@ double clamp(double value, double min, double max);
 std::optional<double> stepped(double base, double step, bool up, bool shift, double min, double max);
 // What leaving the field with `text` returns: the clamped number it reads as, unless it is
 // within 1e-9 of `value`; none when the text does not read. A text that is not blank and does
-// not read, or a number outside the range of a kind that refuses, is refused: the field reverts
-// and `take_refusal` has the reason.
+// not read, or a number outside the range of a kind that refuses (above it, for a kind that
+// refuses above), is refused: the field reverts and `take_refusal` has the reason.
 std::optional<double> committed(const NumKind& kind, std::string_view text, std::optional<double> value, double min,
                                 double max);
 // The refusals' texts in the interface language: "“12abc3” is not a number", and "“0” is not
@@ -88,6 +96,8 @@ std::string not_between(std::string_view typed, std::string_view low, std::strin
 // takes it once after drawing.
 void refuse(std::string reason);
 std::optional<std::string> take_refusal();
+// Whether a field refused what was typed this frame (a dialog then stays open on Return).
+bool refusal_pending();
 }  // namespace num
 
 // The rules every control that edits the same value applies alike.

@@ -841,6 +841,21 @@ private:
     std::string window_;
 };
 
+// A field typed into as a person does: a real click on the field of `key`, Ctrl+A, the text
+// typed key by key, then Return; false when a step could not be made.
+bool type_into_field(Program& app, RealClicks& real,
+                     const std::function<std::pair<bool, std::string>(const std::string&)>& tool,
+                     const std::string& key, const std::string& text) {
+    const auto settled = [&] { app.call("ui.screenshot"); };
+    if (!real.click(key)) return false;
+    settled();
+    if (!tool("xdotool keydown ctrl key a keyup ctrl").first) return false;
+    settled();
+    if (!tool("xdotool type --delay 40 -- '" + text + "'").first) return false;
+    settled();
+    return tool("xdotool key Return").first;
+}
+
 // Waits up to ten seconds for `done`.
 bool eventually(const std::function<bool()>& done) {
     for (int tries = 0; tries < 400; ++tries) {
@@ -2409,13 +2424,8 @@ TEST_F(Xvfb, DecimalCommaTypedInTheWindowByLanguage) {
     const auto status = [&] { return app.ok("ui.inspect")["status"]; };
     const auto settled = [&] { app.call("ui.screenshot"); };
     const auto type_into = [&](const std::string& key, const std::string& text) {
-        if (!real.click(key)) return false;
-        settled();
-        if (!tool("xdotool keydown ctrl key a keyup ctrl").first) return false;
-        settled();
-        if (!tool("xdotool type --delay 40 '" + text + "'").first) return false;
-        settled();
-        return tool("xdotool key Return").first;
+        return type_into_field(
+            app, real, [this](const std::string& c) { return tool(c); }, key, text);
     };
     ASSERT_EQ(app.call("ui.set", {{"controlBar", true}})["ok"], true);
     ASSERT_TRUE(app.drawn_widget("crot").is_object()) << app.call("test.widgets").dump();
@@ -2438,6 +2448,70 @@ TEST_F(Xvfb, DecimalCommaTypedInTheWindowByLanguage) {
     EXPECT_TRUE(eventually([&] { return std::abs(rotation() - 2.5) < 1e-9; })) << rotation();
     const auto image = shot_then_quit(app, home_ / "comma.png");
     ASSERT_TRUE(image);
+}
+
+// The Corner Options form opened from the Properties panel's Corner link, with real clicks and
+// keys at 1366 × 768: in French "1,5" typed into its size gives corners of one and a half
+// points and keeps their shape; in English "1,5" is not a number, the form stays open and the
+// status says why, and "2.5" then gives 2.5 points. Read back from the document; the refused form's
+// image is kept in the temporary directory's "quendrel-window-shots".
+TEST_F(Xvfb, CornerOptionsFormReadsTheDecimalCommaInFrench) {
+    Program app(home_, window_env());
+    ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
+    RealClicks real(app, [this](const std::string& c) { return tool(c); });
+    ASSERT_EQ(app.call("ui.resize", {{"width", 1366}, {"height", 768}})["ok"], true);
+    app.command("file.new");
+    const Value frame = app.command("frame.create", {{"rect", {72, 72, 216, 216}}, {"shape", "rectangle"}});
+    ASSERT_TRUE(frame["id"].is_number_unsigned()) << frame.dump();
+    app.command("selection.set", {{"ids", {frame["id"]}}});
+    app.command("object.cornerOptions", {{"shape", "bevel"}, {"size", 5}});
+    const auto corners = [&]() -> Value {
+        const Value document = app.command("document.inspect");
+        for (const Value& spread : document["spreads"])
+            for (const Value& item : spread["items"])
+                if (item["id"] == frame["id"] && item.contains("corners")) return item["corners"]["corners"][0];
+        return Value();
+    };
+    const auto size_is = [&](double want) {
+        return eventually([&] {
+            const Value c = corners();
+            return c.is_object() && c["shape"] == "bevel" && std::abs(c["size"].get<double>() - want) < 1e-9;
+        });
+    };
+    const auto status = [&] { return app.ok("ui.inspect")["status"]; };
+    const auto dialog = [&] { return app.ok("ui.inspect")["dialog"]; };
+    const auto settled = [&] { app.call("ui.screenshot"); };
+    const auto type_into = [&](const std::string& key, const std::string& text) {
+        return type_into_field(
+            app, real, [this](const std::string& c) { return tool(c); }, key, text);
+    };
+    const auto open_form = [&] {
+        if (!real.click("Corner")) return false;
+        return eventually([&] { return dialog().is_object() && dialog()["id"] == "cmd:object.cornerOptions"; });
+    };
+
+    ASSERT_EQ(app.ok("ui.inspect")["ui"]["language"], "fr");
+    ASSERT_TRUE(open_form()) << app.call("test.widgets").dump();
+    ASSERT_TRUE(type_into("size", "1,5"));
+    EXPECT_TRUE(size_is(1.5)) << corners();
+    EXPECT_TRUE(eventually([&] { return dialog().is_null(); })) << dialog();
+
+    ASSERT_EQ(app.call("ui.set", {{"language", ""}})["ok"], true);
+    settled();
+    ASSERT_TRUE(open_form());
+    ASSERT_TRUE(type_into("size", "1,5"));
+    EXPECT_TRUE(eventually([&] { return status() == "\u201c1,5\u201d is not a number"; })) << status();
+    EXPECT_TRUE(dialog().is_object());
+    EXPECT_TRUE(size_is(1.5)) << corners();
+    // The form as refused, kept in the temporary directory's "quendrel-window-shots".
+    const fs::path shots = fs::temp_directory_path() / "quendrel-window-shots";
+    fs::create_directories(shots);
+    const auto image = app.call("ui.screenshot", {{"path", (shots / "corner-options-refused-en.png").string()}});
+    EXPECT_EQ(image["ok"], true) << image.dump();
+    ASSERT_TRUE(type_into("size", "2.5"));
+    EXPECT_TRUE(size_is(2.5)) << corners();
+    EXPECT_TRUE(eventually([&] { return dialog().is_null(); })) << dialog();
+    ASSERT_TRUE(shot_then_quit(app, home_ / "corner.png"));
 }
 
 // At 1366 × 768 and 1440 × 900, in French and in English: every panel of the dock's icon column

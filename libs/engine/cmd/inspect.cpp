@@ -225,6 +225,7 @@ json::Value item_json(const doc::Item& item) {
     v["locked"] = item.locked;
     v["name"] = item.name;
     v["stroke"] = {{"swatch", item.stroke.swatch}, {"weight", length(item.stroke.weight)}};
+    if (!item.corners.is_none()) v["corners"] = json::to_value(item.corners);
     if (const doc::TextFrame* t = item.content.text()) {
         v["story"] = t->story.value;
         v["columns"] = t->options.columns;

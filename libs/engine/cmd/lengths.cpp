@@ -1,6 +1,7 @@
 #include "engine/cmd/lengths.h"
 
 #include <algorithm>
+#include <memory>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -26,6 +27,23 @@ bool bounded(const json::Value& v) {
             if (!bounded(m)) return false;
     }
     return true;
+}
+
+// The character attributes that are lengths.
+constexpr std::string_view CHAR_LENGTHS[] = {"baselineShift",       "leading",
+                                             "strokeWeight",        "underlineWeight",
+                                             "underlineOffset",     "strikethroughWeight",
+                                             "strikethroughOffset", "tateChuYokoXOffset",
+                                             "tateChuYokoYOffset",  "diacriticXOffset",
+                                             "diacriticYOffset"};
+
+// Those attributes as members of `record` ("attrs.baselineShift"), kept for the process.
+std::vector<std::string_view> char_lengths(std::string_view record) {
+    static std::vector<std::unique_ptr<std::string>> names;
+    std::vector<std::string_view> out;
+    for (std::string_view member : CHAR_LENGTHS)
+        out.emplace_back(*names.emplace_back(std::make_unique<std::string>(fmt::format("{}.{}", record, member))));
+    return out;
 }
 
 }  // namespace
@@ -106,9 +124,16 @@ std::span<const std::string_view> length_params(std::string_view id) {
             {"table.setColumnWidth", {"width"}},
             {"table.setRowHeight", {"height"}},
             {"text.placeCaret", {"point"}},
+            {"type.char", char_lengths("attrs")},
             {"transform.move", {"dx", "dy"}},
             {"transform.resize", {"from", "to"}},
-            {"transform.set", {"x", "y", "width", "height"}},
+            {"style.character.create", char_lengths("chars")},
+            {"style.character.edit", char_lengths("chars")},
+            {"style.paragraph.create", char_lengths("chars")},
+            {"style.paragraph.edit", char_lengths("chars")},
+            {"transform.rotate", {"angle"}},
+            {"transform.set", {"x", "y", "width", "height", "rotation", "shear"}},
+            {"transform.shear", {"angle"}},
             {"type.onPath", {"start"}},
             {"type.pathOptions", {"start"}},
         };

@@ -183,6 +183,11 @@ TEST_F(Inspect, Items) {
                                   std::to_string(oval.layer.value) +
                                   R"(,"locked":false,"name":"O","stroke":{"swatch":"[None]","weight":null}})";
     EXPECT_EQ(json::to_compact(cmd::inspect::item_json(oval)), oval_json);
+    // Corners that have an effect are shown, as the document holds them.
+    doc::Item box = item(d, doc::Shape::Rectangle);
+    box.corners.corners.fill({geom::corners::CornerShape::bevel, 1.5});
+    EXPECT_EQ(cmd::inspect::item_json(box)["corners"], json::to_value(box.corners));
+    EXPECT_EQ(cmd::inspect::item_json(box)["corners"]["corners"][3]["size"], 1.5);
 
     // a group of a group of a line
     doc::Item line = item(d, doc::Shape::GraphicLine);

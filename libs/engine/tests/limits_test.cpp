@@ -27,7 +27,7 @@ namespace limits_test {
 using namespace brivane;
 
 struct Limits : engine::testing::PageSession {
-    doc::ItemId box;
+    doc::ItemId box, frame;
     doc::StoryId story;
     std::uint64_t table = 0;
 
@@ -36,6 +36,7 @@ struct Limits : engine::testing::PageSession {
         box = engine::testing::add_box(d);
         auto made = d.add_text_frame(doc::SpreadRef::doc(0), {36, 300, 336, 600}, d.layers.front().id, "x", {});
         ASSERT_TRUE(made);
+        frame = made->first;
         story = made->second;
         doc::Story& text = *d.story_mut(story);
         table =
@@ -84,6 +85,16 @@ TEST_F(Limits, RefusedWithTheirTexts) {
         {"object.stroke", R"({"weight": 1e308})", far("weight")},
         {"object.cornerOptions", R"({"shape": "rounded", "size": 1e39})", far("size")},
         {"edit.stepAndRepeat", R"({"dx": 1e308})", far("dx")},
+        // An angle so far out that a turn taken off it is nobody's angle.
+        {"transform.set", R"({"rotation": 1e308})", far("rotation")},
+        {"transform.set", R"({"shear": -1e39})", far("shear")},
+        {"transform.rotate", R"({"angle": 1e308})", far("angle")},
+        {"transform.shear", R"({"angle": 1e308})", far("angle")},
+        // Character lengths in styles (and in text, below).
+        {"style.character.create", R"({"name": "Far", "chars": {"underlineOffset": 1e308}})",
+         far("chars.underlineOffset")},
+        {"style.paragraph.edit", R"({"name": "[Basic Paragraph]", "chars": {"baselineShift": 1e308}})",
+         far("chars.baselineShift")},
         // Dash and gap lengths: neither too short to draw nor past the bound.
         {"strokeStyle.new", R"({"name": "Far", "type": "dash", "pattern": [1e308, 1]})", far("pattern")},
         {"object.stroke", R"({"type": {"kind": "dashed", "pattern": [1, 1e39]}})", far("type")},
@@ -124,6 +135,14 @@ TEST_F(Limits, RefusedWithTheirTexts) {
     for (const Case& c : cases)
         EXPECT_EQ(refused(c.command, c.params), fmt::format("invalid parameters for `{}`: {}", c.command, c.refusal))
             << c.command << " " << c.params;
+    // The text frame's story: its character lengths.
+    st->selection.items = {frame};
+    for (const auto& [params, key] :
+         {std::pair<const char*, const char*>{R"({"attrs": {"baselineShift": 1e308}})", "attrs.baselineShift"},
+          {R"({"attrs": {"leading": {"kind": "points", "value": -1e39}}})", "attrs.leading"}})
+        EXPECT_EQ(refused("type.char", params), fmt::format("invalid parameters for `type.char`: {}", far(key)))
+            << params;
+    st->selection.items = {box};
 
     // The table's own options, and a table past the cells one holds (at the caret in the story).
     st->selection = doc::Selection{};

@@ -1,20 +1,25 @@
 #include "ui/dialogs/command_form.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <imgui.h>
 #include <nlohmann/json.hpp>
 
 #include "doc/text.h"
+#include "engine/cmd/lengths.h"
 #include "engine/cmd/spec.h"
+#include "geom/typed.h"
 #include "json/parse.h"
 #include "json/utf8.h"
 #include "ui/app.h"
 #include "ui/dialogs/dialog.h"
 #include "ui/dialogs/fields.h"
+#include "ui/i18n.h"
 #include "ui/kit/log.h"
 #include "ui/kit/text_field.h"
 #include "ui/kit/widgets.h"
+#include "ui/theme.h"
 
 namespace brivane::ui::dialogs {
 
@@ -121,17 +126,117 @@ std::string_view command_id(const Dialog& dialog) {
     return std::string_view(dialog.id).substr(std::min<std::size_t>(4, dialog.id.size()));
 }
 
-std::vector<CommandField> fields_of(const Dialog& dialog) {
+// The parameter text of a form's command; empty for an id the table lacks.
+std::string_view signature_of(const Dialog& dialog) {
     const engine::cmd::CommandSpec* spec = engine::cmd::find_command(command_id(dialog));
-    return spec ? command_fields(spec->params) : std::vector<CommandField>{};
+    return spec ? spec->params : std::string_view();
 }
 
-// A text parameter as sent: the JSON value it reads as, unless that is a JSON string.
+std::vector<CommandField> fields_of(const Dialog& dialog) { return command_fields(signature_of(dialog)); }
+
+bool decimal_comma() { return i18n::french_flag().load(std::memory_order_relaxed); }
+
+// A text parameter as sent: the number it reads as by the interface's rule, else the JSON value
+// it reads as, unless that is a JSON string, else the text.
 std::optional<json::Value> typed_value(std::string_view text) {
     const std::string_view trimmed = utf8::trim(text);
     if (trimmed.empty()) return std::nullopt;
+    if (auto number = geom::parse_number(trimmed, decimal_comma())) return param_number(*number);
     if (auto read = json::parse(trimmed); read && !read->is_string()) return std::move(*read);
     return json::Value(std::string(trimmed));
+}
+
+// ---- number parameters
+
+bool digit(char c) { return c >= '0' && c <= '9'; }
+
+// The first word of a hint, up to white space, ",", ";" or "(".
+std::string_view lead(std::string_view hint) {
+    std::size_t i = 0;
+    while (i < hint.size() && !white_at(hint, i) && hint[i] != ',' && hint[i] != ';' && hint[i] != '(') {
+        std::size_t j = i;
+        (void)utf8::next(hint, j);
+        i = j;
+    }
+    return hint.substr(0, i);
+}
+
+bool starts_with_number(std::string_view w) {
+    return !w.empty() && (digit(w[0]) || (w.size() > 1 && (w[0] == '-' || w[0] == '.') && digit(w[1])));
+}
+
+// Whether `word` stands in `text` as a word of its own (no ASCII letter either side).
+bool mentions(std::string_view text, std::string_view word) {
+    const auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    for (std::size_t at = text.find(word); at != std::string_view::npos; at = text.find(word, at + 1)) {
+        const std::size_t end = at + word.size();
+        if ((at == 0 || !letter(text[at - 1])) && (end == text.size() || !letter(text[end]))) return true;
+    }
+    return false;
+}
+
+// The first range written in a hint, "0..1" or "0–255".
+std::optional<std::pair<double, double>> range_of(std::string_view hint) {
+    const auto number_char = [](char c) { return digit(c) || c == '.' || c == '-'; };
+    for (std::string_view dash : {std::string_view(".."), std::string_view("\u2013")}) {
+        for (std::size_t at = hint.find(dash); at != std::string_view::npos; at = hint.find(dash, at + 1)) {
+            std::size_t from = at, to = at + dash.size();
+            while (from > 0 && number_char(hint[from - 1]) && !(dash == ".." && hint[from - 1] == '.')) --from;
+            while (to < hint.size() && number_char(hint[to])) ++to;
+            const auto low = geom::parse_number(hint.substr(from, at - from));
+            const auto high = geom::parse_number(hint.substr(at + dash.size(), to - at - dash.size()));
+            if (low && high && *low <= *high) return std::pair(*low, *high);
+        }
+    }
+    return std::nullopt;
+}
+
+// A length field in `unit`: points held, the parameter in `unit`.
+NumberParam length_in(geom::Unit unit) { return {widgets::NumKind::Measure(unit), geom::points_per_unit(unit)}; }
+
+NumberParam plain(std::string suffix) { return {widgets::NumKind::Plain(std::move(suffix), 3)}; }
+
+// The field's value as the parameter's, snapped to a millionth where a change of unit left dust
+// (10 mm held as 28.3464… pt comes back as 10, not 9.999999999999998).
+double to_param(const NumberParam& np, double field) {
+    const double v = field / np.scale;
+    const double snapped = std::round(v * 1e6) / 1e6;
+    return std::abs(snapped - v) < 1e-9 ? snapped : v;
+}
+
+// The number a dialog field holds, in the field's terms: a JSON number, or a text that reads.
+std::optional<double> held(const NumberParam& np, const json::Value& v) {
+    if (v.is_number()) {
+        const double d = v.get<double>() * np.scale;
+        return std::isfinite(d) ? std::optional(d) : std::nullopt;
+    }
+    if (v.is_string()) return widgets::num::read(np.kind, v.get_ref<const std::string&>());
+    return std::nullopt;
+}
+
+// What OK sends for a number parameter: nothing for a blank or absent value; else the number
+// within the range (clamped, or refused with the reason where the kind refuses).
+std::expected<std::optional<json::Value>, std::string> number_value(const NumberParam& np, const json::Value& v) {
+    std::optional<double> field;
+    if (v.is_string()) {
+        const std::string& text = v.get_ref<const std::string&>();
+        if (utf8::trim(text).empty()) return std::nullopt;
+        // The field rule's own refusal, told apart from one a field left for the status bar.
+        const std::optional<std::string> pending = widgets::num::take_refusal();
+        field = widgets::num::committed(np.kind, text, std::nullopt, np.min, np.max);
+        std::optional<std::string> why = widgets::num::take_refusal();
+        if (pending) widgets::num::refuse(*pending);
+        if (why) return std::unexpected(std::move(*why));
+    } else if (v.is_number()) {
+        field = held(np, v);
+        if (field && np.kind.refuse_outside && (*field < np.min || *field > np.max))
+            return std::unexpected(widgets::num::not_between(widgets::NumKind::format(np.kind, *field),
+                                                             widgets::NumKind::format(np.kind, np.min),
+                                                             widgets::NumKind::format(np.kind, np.max)));
+        if (field) field = widgets::num::clamp(*field, np.min, np.max);
+    }
+    if (!field) return std::nullopt;
+    return param_number(to_param(np, *field));
 }
 
 }  // namespace command_form_parts
@@ -168,12 +273,58 @@ std::string humanize(std::string_view name) {
     return out;
 }
 
-json::Value command_args(const Dialog& dialog) {
+std::optional<NumberParam> number_param(std::string_view command, std::string_view signature,
+                                        const CommandField& field) {
+    using namespace command_form_parts;
+    if (field.is_bool || !field.choices.empty()) return std::nullopt;
+    const std::string_view hint = field.hint;
+    // Lists, records, alternatives and quoted texts are typed as text.
+    if (hint.find_first_of("[{|\"") != std::string_view::npos) return std::nullopt;
+    const std::span<const std::string_view> lengths = engine::cmd::length_params(command);
+    const bool bounded = std::ranges::find(lengths, std::string_view(field.name)) != lengths.end();
+    const bool in_mm = mentions(signature, "mm") && !mentions(signature, "pt") && !mentions(signature, "points");
+    const std::string_view w = lead(hint);
+    std::optional<NumberParam> np;
+    if (w == "pt" || w == "points") np = length_in(geom::Unit::points);
+    else if (w == "mm" || hint.find("(mm") != std::string_view::npos) np = length_in(geom::Unit::millimeters);
+    else if (w == "%") np = plain("%");
+    else if (w == "\u00b0" || w == "degrees") np = plain("\u00b0");
+    else if (starts_with_number(w) || w == "seconds" || w == "n" || w == "px") np = plain("");
+    else if (!bounded || !hint.empty()) return std::nullopt;
+    else if (field.name == "angle") np = plain("\u00b0");
+    else np = length_in(in_mm ? geom::Unit::millimeters : geom::Unit::points);
+    if (bounded) {
+        np->kind = np->kind.refusing();
+        np->min = -engine::cmd::GEOMETRY_LIMIT * np->scale;
+        np->max = engine::cmd::GEOMETRY_LIMIT * np->scale;
+    } else if (const auto range = range_of(hint)) {
+        np->min = range->first * np->scale;
+        np->max = range->second * np->scale;
+    }
+    return np;
+}
+
+json::Value param_number(double value) {
+    constexpr double EXACT = 9007199254740992.0;  // 2^53: every whole double below is exact
+    if (value == 0) return 0;
+    if (std::trunc(value) == value && std::abs(value) < EXACT) return static_cast<std::int64_t>(value);
+    return value;
+}
+
+std::expected<json::Value, std::string> command_args(const Dialog& dialog) {
+    const std::string_view command = command_form_parts::command_id(dialog);
+    const std::string_view signature = command_form_parts::signature_of(dialog);
     json::Value params = json::Value::object();
-    for (const CommandField& field : command_form_parts::fields_of(dialog)) {
+    for (const CommandField& field : command_fields(signature)) {
         auto it = dialog.fields.find(field.name);
         if (it == dialog.fields.end()) continue;
-        if (it->second.is_boolean()) {
+        // Filled from the document: what the user left as it was is the document's already.
+        if (field.optional && !dialog.touched(field.name)) continue;
+        if (const auto np = number_param(command, signature, field)) {
+            auto value = command_form_parts::number_value(*np, it->second);
+            if (!value) return std::unexpected(std::move(value.error()));
+            if (*value) params[field.name] = std::move(**value);
+        } else if (it->second.is_boolean()) {
             params[field.name] = it->second;
         } else if (it->second.is_string()) {
             if (auto value = command_form_parts::typed_value(it->second.get_ref<const std::string&>()))
@@ -184,7 +335,9 @@ json::Value command_args(const Dialog& dialog) {
 }
 
 void command_form(BrivaneApp&, Dialog& dialog) {
-    const std::vector<CommandField> fields = command_form_parts::fields_of(dialog);
+    const std::string_view command = command_form_parts::command_id(dialog);
+    const std::string_view signature = command_form_parts::signature_of(dialog);
+    const std::vector<CommandField> fields = command_fields(signature);
     if (!fields.empty() && begin_grid("cmdform", 2)) {
         for (const CommandField& field : fields) {
             cell();
@@ -201,6 +354,23 @@ void command_form(BrivaneApp&, Dialog& dialog) {
                 for (const std::string& choice : field.choices)
                     options.push_back({choice, kit::shown_text(humanize(choice))});
                 combo(dialog, field.name, options);
+            } else if (const auto np = number_param(command, signature, field)) {
+                // A number: typed by the interface's one rule, and held as the number it reads as.
+                widgets::NumField f;
+                f.id = field.name;
+                f.kind = np->kind;
+                f.min = np->min;
+                f.max = np->max;
+                f.width = 120;
+                if (auto it = dialog.fields.find(field.name); it != dialog.fields.end())
+                    f.value = command_form_parts::held(*np, it->second);
+                if (const auto typed = widgets::NumField::show(f))
+                    dialog.fields.insert_or_assign(field.name, param_number(command_form_parts::to_param(*np, *typed)));
+                if (!field.hint.empty()) {
+                    ImGui::SameLine();
+                    ImGui::AlignTextToFramePadding();
+                    plain_text(field.hint, 11, theme::current().text_dim);
+                }
             } else {
                 std::string text = dialog.s(field.name);
                 if (kit::TextField::singleline(field.name).width(240).hint(field.hint).show(text).changed)
@@ -215,7 +385,9 @@ void command_form(BrivaneApp&, Dialog& dialog) {
 
 Confirmed confirm_command_form(BrivaneApp& app, const Dialog& dialog) {
     const std::string id(command_form_parts::command_id(dialog));
-    return kept_on_failure(app, dialog, app.run(id, command_args(dialog)));
+    auto args = command_args(dialog);
+    if (!args) return kept_on_failure(app, dialog, std::unexpected(std::move(args.error())));
+    return kept_on_failure(app, dialog, app.run(id, *args));
 }
 
 }  // namespace brivane::ui::dialogs

@@ -5,12 +5,16 @@
 // one labelled widget per parameter, and OK runs the command with what was typed. A failed run
 // opens the form again with the engine's message in "status" and every typed value kept.
 
+#include <expected>
+#include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "json/value.h"
 #include "ui/dialogs/confirm.h"
+#include "ui/widgets.h"
 
 namespace brivane::ui {
 class BrivaneApp;
@@ -38,10 +42,42 @@ std::vector<CommandField> command_fields(std::string_view signature);
 // space and its small letter ("caseSensitive" gives "Case sensitive").
 std::string humanize(std::string_view name);
 
-// The parameters OK sends for the form's fields: a boolean as it is; a text trimmed, left out
-// when empty, sent as the JSON value it reads as (a number, true, null, an array, an object) or
-// else as the text itself, quotes included; anything else left out.
-json::Value command_args(const Dialog& dialog);
+// How a parameter that holds one number is typed: a number field of this kind and range. Its
+// value in the field is the parameter's times `scale` (lengths in millimetres are shown and
+// typed as lengths, held in points by the field).
+struct NumberParam {
+    widgets::NumKind kind;
+    double scale = 1;
+    double min = std::numeric_limits<double>::lowest();
+    double max = std::numeric_limits<double>::max();
+    bool operator==(const NumberParam& o) const {
+        return kind.tag == o.kind.tag && kind.unit == o.kind.unit && kind.suffix == o.kind.suffix &&
+               kind.refuse_outside == o.kind.refuse_outside && scale == o.scale && min == o.min && max == o.max;
+    }
+};
+
+// Whether parameter `field` of command `command` (whose parameter text is `signature`) holds one
+// number, and how it is typed. A length the engine bounds (its list of coordinates and lengths)
+// is a length in points, or in millimetres where the parameter text speaks of millimetres and
+// never of points, refused beyond the bound; an angle among them is in degrees. Otherwise the
+// hint tells: a number first ("1", "0-based", "0..8", "20 (5–80)") or a unit ("pt", "mm", "%",
+// "degrees", "seconds", "n"), a range in it ("0..1", "0–255") clamping what is typed. None for
+// yes/no and choice parameters, lists and records ("number|[t,l,b,r]") and everything else.
+std::optional<NumberParam> number_param(std::string_view command, std::string_view signature,
+                                        const CommandField& field);
+
+// A number as a parameter: a whole number (0 for −0) as an integer, so that a count typed "1e3"
+// reaches the engine as 1000; any other value as it is.
+json::Value param_number(double value);
+
+// The parameters OK sends for the form's fields. A number parameter: its number, or its text
+// read by the interface's number rule (the decimal comma in French), within its range; a text
+// that does not read or lies beyond a bound refuses the whole OK with the reason. Another
+// parameter: a boolean as it is; a text trimmed, left out when empty, sent as the number it
+// reads as by the same rule, else as the JSON value it reads as (true, null, an array, an object),
+// else as the text itself, quotes included; anything else left out. In a form filled from the
+// document, an optional parameter the user left as it opened is not sent.
+std::expected<json::Value, std::string> command_args(const Dialog& dialog);
 
 // The body of every "cmd:" dialog.
 void command_form(BrivaneApp& app, Dialog& dialog);

@@ -211,6 +211,9 @@ void show(BrivaneApp& app) {
         if (it->second.is_boolean() && it->second.get<bool>()) result = Result::Ok;
         working.fields.erase(it);
     }
+    // Return in a number field that refused what was typed keeps the dialog open, with the
+    // reason in the status bar, rather than confirming the values the field reverted to.
+    if (result == Result::Ok && widgets::num::refusal_pending()) result = Result::None;
     const std::string id = working.id;
     app.ui_state.open_dialog = std::move(working);
     if (result == Result::None) return;

@@ -14,6 +14,7 @@
 #include "doc/document.h"
 #include "doc/styles/styles.h"
 #include "doc/styles/table_styles.h"
+#include "engine/cmd/tables.h"
 #include "engine/session.h"
 #include "ui/app.h"
 #include "ui/kit/log.h"
@@ -150,6 +151,15 @@ widgets::NumField number_field(const char* id, std::optional<double> value, widg
     return f;
 }
 
+// The Rows or Columns field: a whole number, raised to 1, refused above what the table can take.
+widgets::NumField count_field(const char* id, std::uint64_t current, std::uint64_t across) {
+    widgets::NumField f =
+        number_field(id, static_cast<double>(current), widgets::NumKind::Plain("", 0).refusing_above(), 52);
+    f.min = 1;
+    f.max = static_cast<double>(count_bound(current, across));
+    return f;
+}
+
 // A selectable text button, marked when `selected`; logged as a "selectable" under its key.
 bool selectable_button(std::string_view english, bool selected) {
     const std::string shown = kit::shown_text(english);
@@ -194,6 +204,13 @@ std::uint64_t count_target(double typed, std::uint64_t current) {
     const std::int64_t n = widgets::saturate<std::int64_t>(std::round(typed));
     if (n < 1) return 1;
     return std::min(static_cast<std::uint64_t>(n), most);
+}
+
+std::uint64_t count_bound(std::uint64_t current, std::uint64_t across) {
+    const std::uint64_t added =
+        current > std::numeric_limits<std::uint64_t>::max() - MAX_ADDED ? current : current + MAX_ADDED;
+    const std::uint64_t cells = engine::cmd::table::MAX_TABLE_CELLS / std::max<std::uint64_t>(across, 1);
+    return std::max(current, std::min(added, cells));
 }
 
 std::uint64_t region_rows(double typed) {
@@ -295,11 +312,11 @@ void show(BrivaneApp& app) {
         ImGui::TableNextColumn();
         heading("Rows");
         ImGui::TableNextColumn();
-        const auto rows_typed = widgets::NumField::show(number_field("tp_rows", static_cast<double>(nrows), whole, 52));
+        const auto rows_typed = widgets::NumField::show(count_field("tp_rows", nrows, ncols));
         ImGui::TableNextColumn();
         heading("Columns");
         ImGui::TableNextColumn();
-        const auto cols_typed = widgets::NumField::show(number_field("tp_cols", static_cast<double>(ncols), whole, 52));
+        const auto cols_typed = widgets::NumField::show(count_field("tp_cols", ncols, nrows));
 
         ImGui::TableNextRow();
         ImGui::TableNextColumn();

@@ -38,6 +38,11 @@ inline constexpr std::uint64_t MAX_REGION_ROWS = 100;
 // nearest whole number (halves away from zero), at least 1, at most `current` + `MAX_ADDED`.
 std::uint64_t count_target(double typed, std::uint64_t current);
 
+// The most rows (or columns) the Rows (Columns) field takes over a table of `current` of them
+// and `across` columns (rows): what one change adds, within the cells of the largest table the
+// engine makes; never fewer than the table has. A count above it is refused with the reason.
+std::uint64_t count_bound(std::uint64_t current, std::uint64_t across);
+
 // The header or footer row count a typed value asks for: its whole part, 0 when negative, at
 // most `MAX_REGION_ROWS`.
 std::uint64_t region_rows(double typed);

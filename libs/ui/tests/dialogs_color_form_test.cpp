@@ -21,7 +21,10 @@
 #include "ui/dialogs/confirm.h"
 #include "ui/dialogs/dialog.h"
 #include "ui/dialogs/fitting.h"
+#include "ui/i18n.h"
 #include "ui/menus/bar.h"
+#include "ui/panels/properties/appearance.h"
+#include "support/panel_frames.h"
 
 namespace dialogs_color_form_test {
 
@@ -127,9 +130,129 @@ TEST(CommandForm, WhatOkSends) {
         {{{"spot", false}, {"name", 5}, {"color", nullptr}, {"status", "old"}, {"other", "1"}}, {{"spot", false}}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(dialogs::command_args(with("cmd:swatch.create", c.fields)), c.sent) << c.fields.dump();
-    EXPECT_EQ(dialogs::command_args(with("cmd:no.such.command", {{"a", "1"}})), Value::object());
-    EXPECT_EQ(dialogs::command_args(with("cmd", {{"a", "1"}})), Value::object());
+        EXPECT_EQ(dialogs::command_args(with("cmd:swatch.create", c.fields)).value_or("refused"), c.sent)
+            << c.fields.dump();
+    EXPECT_EQ(dialogs::command_args(with("cmd:no.such.command", {{"a", "1"}})).value_or("refused"), Value::object());
+    EXPECT_EQ(dialogs::command_args(with("cmd", {{"a", "1"}})).value_or("refused"), Value::object());
+}
+
+// Which parameters are typed as numbers, read from the command table's own parameter texts.
+TEST(CommandForm, NumberParametersFromTheirEntries) {
+    namespace w = brivane::ui::widgets;
+    using Tag = w::NumKind::Tag;
+    constexpr double LIMIT = 1e9, MM = 72 / 25.4, ANY = std::numeric_limits<double>::max();
+    const struct {
+        const char* command;
+        const char* param;
+        bool number;
+        Tag tag = Tag::Plain;
+        const char* suffix = "";
+        double scale = 1, min = -ANY, max = ANY;
+        bool refuses = false;
+    } cases[] = {
+        {"object.cornerOptions", "size", true, Tag::Measure, "", 1, -LIMIT, LIMIT, true},
+        {"math.insert", "size", true, Tag::Measure, "", 1, -LIMIT, LIMIT, true},  // "points (12)"
+        {"object.bevel", "angle", true, Tag::Plain, "\u00b0", 1, -LIMIT, LIMIT, true},
+        {"transform.rotate", "angle", true, Tag::Plain, "\u00b0", 1, -LIMIT, LIMIT, true},  // "degrees, CCW"
+        {"transform.set", "scaleX", true, Tag::Plain, "%"},
+        {"object.opacity", "opacity", true, Tag::Plain, "", 1, 0, 1},            // "0..1"
+        {"tool.polygonSettings", "starInset", true, Tag::Plain, "", 1, 0, 100},  // "0–100 (%)"
+        {"quendrel.foldedTest", "width", true, Tag::Measure, "", MM, -LIMIT * MM, LIMIT * MM, true},
+        {"quendrel.foldedTest", "height", true, Tag::Measure, "", MM, -LIMIT * MM, LIMIT * MM, true},
+        {"page.transition", "duration", true},     // "seconds (1)"
+        {"file.print", "copies", true},            // "1"
+        {"layout.removeOverrides", "page", true},  // "0-based"
+        {"object.textWrap", "offset", false},      // "number|[t,l,b,r]"
+        {"object.cornerOptions", "shape", false},
+        {"object.cornerOptions", "ids", false},
+        {"file.print", "pages", false},  // a page range
+        {"swatch.create", "name", false},
+        {"object.dropShadow", "color", false},  // "swatch"
+    };
+    for (const auto& c : cases) {
+        const auto* spec = brivane::engine::cmd::find_command(c.command);
+        ASSERT_TRUE(spec) << c.command;
+        const auto fields = dialogs::command_fields(spec->params);
+        const auto field = std::ranges::find(fields, std::string(c.param), &CommandField::name);
+        ASSERT_NE(field, fields.end()) << c.command << " " << c.param;
+        const auto np = dialogs::number_param(c.command, spec->params, *field);
+        const std::string where = std::string(c.command) + " " + c.param;
+        ASSERT_EQ(np.has_value(), c.number) << where;
+        if (!np) continue;
+        EXPECT_EQ(np->kind.tag, c.tag) << where;
+        if (c.tag == Tag::Measure)
+            EXPECT_EQ(np->kind.unit, c.scale == 1 ? brivane::geom::Unit::points : brivane::geom::Unit::millimeters)
+                << where;
+        else EXPECT_EQ(np->kind.suffix, c.suffix) << where;
+        EXPECT_NEAR(np->scale, c.scale, 1e-12) << where;
+        EXPECT_DOUBLE_EQ(np->min, c.min) << where;
+        EXPECT_DOUBLE_EQ(np->max, c.max) << where;
+        EXPECT_EQ(np->kind.refuse_outside, c.refuses) << where;
+    }
+    // Whole numbers go as integers, so that a count or a page typed "1e3" reads as one.
+    EXPECT_EQ(dialogs::param_number(1e3).dump(), "1000");
+    EXPECT_EQ(dialogs::param_number(-0.0).dump(), "0");
+    EXPECT_EQ(dialogs::param_number(1.5).dump(), "1.5");
+    EXPECT_EQ(dialogs::param_number(1e300).dump(), Value(1e300).dump());
+}
+
+// The texts people type, through a form's number field and its OK, by language: the Corner
+// Options form of a bevelled rectangle, filled from it, each text typed into Size and Return.
+TEST(CommandForm, NumbersTypedIntoAFormByLanguage) {
+    namespace props = brivane::ui::panels::properties;
+    using brivane::geom::corners::CornerShape;
+    Window w(Dialog{"goToPage", {}});
+    auto made = w.app.session.execute("frame.create", {{"rect", {100, 100, 200, 200}}, {"shape", "rectangle"}});
+    ASSERT_TRUE(made) << made.error().message();
+    const auto box = brivane::doc::ItemId{(*made)["id"].get<std::uint64_t>()};
+    ASSERT_TRUE(w.app.session.execute("selection.set", {{"ids", {box.value}}}));
+    const auto corner = [&] { return w.app.session.active_state()->doc->item(box)->corners.corners[0]; };
+    constexpr double MM = 72 / 25.4;
+    const struct {
+        const char* text;
+        bool french;
+        std::optional<double> size;  // the corner size written; none: left as it was
+        const char* status;          // the refusal; "" for none
+    } cases[] = {
+        {"1,5", true, 1.5, ""},
+        {"1,5", false, std::nullopt, "\u201c1,5\u201d is not a number"},
+        {"1.5", true, 1.5, ""},
+        {"1.5", false, 1.5, ""},
+        {"1e3", true, 1000, ""},
+        {"2.5E-1", false, 0.25, ""},
+        {"1e308", false, std::nullopt, "\u201c1e308\u201d is not between -1000000000 pt and 1000000000 pt"},
+        {"1e308", true, std::nullopt, "\u00ab 1e308 \u00bb n'est pas compris entre -1000000000 pt et 1000000000 pt"},
+        {"-0", false, 0, ""},
+        {"12abc3", false, std::nullopt, "\u201c12abc3\u201d is not a number"},
+        {"12abc3", true, std::nullopt, "\u00ab 12abc3 \u00bb n'est pas un nombre"},
+        {"10mm", true, 10 * MM, ""},
+        {"10+5", false, 15, ""},
+        {"", true, std::nullopt, ""},
+        {"   ", false, std::nullopt, ""},
+    };
+    for (const auto& c : cases) {
+        const std::string label = std::string("\"") + c.text + (c.french ? "\" (fr)" : "\" (en)");
+        w.app.ui_state.language = c.french ? "fr" : "";
+        ASSERT_TRUE(w.app.session.execute("object.cornerOptions", {{"shape", "bevel"}, {"size", 5}}));
+        w.app.ui_state.status_text.clear();
+        w.app.ui_state.open_dialog = props::corner_options_dialog(CornerShape::bevel, 5);
+        w.settle();
+        const auto version = w.app.session.active_state()->version;
+        brivane::ui::testing::type_into(w.driver, "size", c.text);
+        w.settle();
+        if (c.size) {
+            EXPECT_FALSE(w.app.ui_state.open_dialog) << label;
+            EXPECT_EQ(corner().shape, CornerShape::bevel) << label;
+            EXPECT_NEAR(corner().size, *c.size, 1e-9) << label;
+        } else {
+            EXPECT_EQ(corner(), (brivane::geom::corners::Corner{CornerShape::bevel, 5})) << label;
+            EXPECT_EQ(w.app.session.active_state()->version, version) << label;
+            // A refusal keeps the form open; a blank field is the size as it was, and OK closes.
+            EXPECT_EQ(w.app.ui_state.open_dialog.has_value(), *c.status != '\0') << label;
+        }
+        EXPECT_EQ(w.app.ui_state.status_text, c.status) << label;
+    }
+    w.app.ui_state.language = "";
 }
 
 TEST(CommandForm, AFailedRunKeepsWhatWasTypedAndASuccessCloses) {

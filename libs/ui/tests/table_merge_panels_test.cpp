@@ -15,6 +15,8 @@
 
 #include "doc/document.h"
 #include "ui/app.h"
+#include "ui/i18n.h"
+#include "ui/widgets.h"
 #include "ui/kit/memory.h"
 #include "ui/panels/datamerge.h"
 #include "ui/panels/table.h"
@@ -105,6 +107,60 @@ TEST(TableCounts, HeldToTheTableAndToTheRegionLimit) {
     const std::pair<double, std::uint64_t> regions[] = {
         {2.9, 2}, {-1, 0}, {0.5, 0}, {100, 100}, {101, 100}, {1e308, 100}, {std::nan(""), 0}};
     for (const auto& [typed, want] : regions) EXPECT_EQ(table::region_rows(typed), want) << typed;
+}
+
+TEST(TableCounts, TheMostAFieldTakes) {
+    const struct {
+        std::uint64_t current, across, want;
+    } cases[] = {
+        {3, 2, 1003},     // one change adds at most a thousand
+        {3, 400, 250},    // within the cells of the largest table
+        {600, 400, 600},  // never below what the table has
+        {1, 0, 1001},    {std::numeric_limits<std::uint64_t>::max(), 1, std::numeric_limits<std::uint64_t>::max()},
+    };
+    for (const auto& c : cases) EXPECT_EQ(table::count_bound(c.current, c.across), c.want) << c.current;
+}
+
+// The texts people type into Columns, by language: rounded (halves away from zero) and raised
+// to one column; a text that is not a number, or a count past what the table can take, is
+// refused with the reason and changes nothing.
+TEST(TablePanel, ColumnsTypedByLanguage) {
+    TableApp t(2, 2);
+    FrameDriver d = panel_window([&] { table::show(t.app); });
+    d.step(2);
+    const bool was = brivane::ui::i18n::french_flag();
+    const struct {
+        const char* text;
+        bool french;
+        std::uint64_t columns;
+        const char* status;
+    } cases[] = {
+        {"2,5", true, 3, ""},
+        {"2,5", false, 2, "\u201c2,5\u201d is not a number"},
+        {"1.5", false, 2, ""},
+        {"1e1", true, 10, ""},
+        {"2.5E-1", false, 1, ""},
+        {"1e308", false, 2, "\u201c1e308\u201d is not between 1 and 1002"},
+        {"1e308", true, 2, "\u00ab 1e308 \u00bb n'est pas compris entre 1 et 1002"},
+        {"-0", false, 1, ""},
+        {"12abc3", false, 2, "\u201c12abc3\u201d is not a number"},
+        {"10mm", true, 2, "\u00ab 10mm \u00bb n'est pas un nombre"},
+        {"10+5", false, 15, ""},
+        {"", false, 2, ""},
+        {"   ", true, 2, ""},
+    };
+    for (const auto& c : cases) {
+        const std::string label = std::string("\"") + c.text + (c.french ? "\" (fr)" : "\" (en)");
+        brivane::ui::i18n::french_flag() = false;
+        if (t.get()["columns"].size() != 2) type_into(d, "tp_cols", "2");
+        ASSERT_EQ(t.get()["columns"].size(), 2u) << label;
+        (void)brivane::ui::widgets::num::take_refusal();
+        brivane::ui::i18n::french_flag() = c.french;
+        type_into(d, "tp_cols", c.text);
+        EXPECT_EQ(t.get()["columns"].size(), c.columns) << label;
+        EXPECT_EQ(brivane::ui::widgets::num::take_refusal().value_or(""), c.status) << label;
+    }
+    brivane::ui::i18n::french_flag() = was;
 }
 
 TEST(TableCounts, InsertOrDeleteTheDifference) {

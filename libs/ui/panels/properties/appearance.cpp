@@ -13,6 +13,7 @@
 
 #include "doc/document.h"
 #include "ui/app.h"
+#include "ui/dialogs/command_form.h"
 #include "ui/dialogs/dialog.h"
 #include "ui/icons.h"
 #include "ui/kit/layout.h"
@@ -146,10 +147,12 @@ json::Value corner_shape_args(geom::corners::CornerShape chosen, double current_
 }
 
 Dialog corner_options_dialog(geom::corners::CornerShape shape, double size) {
-    // The Object menu's Corner Options form, filled with the selection's corners.
+    // The Object menu's Corner Options form, filled with the selection's corners, so that OK
+    // sends what the user changed.
     const json::Value args = corner_size_args(shape, size > 0 ? size : 12.0);
-    return Dialog::new_("cmd:object.cornerOptions",
-                        {{"shape", args["shape"]}, {"size", fmt::format("{}", args["size"].get<double>())}});
+    return Dialog::prefilled(
+        "cmd:object.cornerOptions",
+        {{"shape", args["shape"]}, {"size", ui::dialogs::param_number(args["size"].get<double>())}});
 }
 
 std::span<const CornerRow> corner_menu() { return properties_appearance::CORNERS; }
