@@ -170,11 +170,14 @@ void end_grid() {
 }
 
 bool selectable(std::string_view english, bool selected, float width) {
-    const std::string shown = kit::shown_text(english);
+    const std::string whole = kit::shown_text(english);
+    // A selectable of a given width shows its text shortened to it.
+    const std::string shown = width > 0 ? kit::fit_text(whole, width) : whole;
     const std::string id = shown + "###" + std::string(english);
     const ImVec2 size(width > 0 ? width : ImGui::CalcTextSize(shown.c_str()).x, 0);
     const bool clicked = ImGui::Selectable(id.c_str(), selected, 0, size);
     kit::log_item("selectable", english, shown, true, selected);
+    kit::shortened(whole, shown != whole);
     return clicked;
 }
 
