@@ -221,7 +221,9 @@ float text_room() {
     if (const ImGuiTable* table = GImGui->CurrentTable;
         table && table->InnerWindow == window && table->CurrentColumn >= 0 &&
         !(table->Columns[table->CurrentColumn].Flags & ImGuiTableColumnFlags_WidthStretch))
-        return table->OuterRect.Max.x - table->CellPaddingX - ImGui::GetCursorScreenPos().x;
+        return (table->Flags & ImGuiTableFlags_ScrollX)
+                   ? std::numeric_limits<float>::infinity()  // its columns scroll sideways
+                   : table->OuterRect.Max.x - table->CellPaddingX - ImGui::GetCursorScreenPos().x;
     return ImGui::GetContentRegionAvail().x;
 }
 
