@@ -124,10 +124,10 @@ void settings_row(View& view) {
     flow.next(180);
     ImGui::SetNextItemWidth(180);
     const std::string combo_id = "##credits_sort";  // an id, not a text: nothing to translate
-    if (ImGui::BeginCombo(combo_id.c_str(), current.c_str())) {
+    if (kit::begin_combo(combo_id.c_str(), current.c_str())) {
         for (std::uint8_t k = 0; k < SORT_KEYS; ++k)
             if (dialogs::selectable(sort_label(k), view.sort_key == k)) view.choose(k);
-        ImGui::EndCombo();
+        kit::end_combo();
     }
     kit::log_item("combo", "credits_sort", current);
     const std::string_view arrow = view.ascending ? "\xE2\x96\xB2" : "\xE2\x96\xBC";

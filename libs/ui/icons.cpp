@@ -551,6 +551,56 @@ constexpr Icon ICONS[] = {
          for (auto [x, y] : {std::pair{4.0f, 4.0f}, {16.0f, 4.0f}, {4.0f, 16.0f}, {16.0f, 16.0f}, {10.0f, 10.0f}})
              p.frect(x - 1.5f, y - 1.5f, x + 1.5f, y + 1.5f);
      }},
+    {"panel-glyphs", [](const Pen& p) {
+         p.rect(2, 2, 18, 18);
+         p.line({{10, 2}, {10, 18}});
+         p.line({{2, 10}, {18, 10}});
+         p.text("g", 6, 6, 7);
+         p.text("&", 14, 14, 7);
+     }},
+    {"panel-pathfinder", [](const Pen& p) {
+         p.rect(3, 3, 12, 12);
+         p.frect(8, 8, 17, 17);
+     }},
+    {"panel-book", [](const Pen& p) {
+         p.closed({{10, 5}, {4, 3}, {3, 15}, {10, 17}});
+         p.closed({{10, 5}, {16, 3}, {17, 15}, {10, 17}});
+     }},
+    {"panel-states", [](const Pen& p) {
+         p.rect(7, 3, 17, 11);
+         p.rect(5, 6, 15, 14);
+         p.frect(3, 9, 13, 17);
+     }},
+    {"panel-buttons", [](const Pen& p) {
+         p.rect(2, 6, 18, 14);
+         p.closed({{9, 9}, {9, 18}, {11.5f, 15.5f}, {14.5f, 16}});
+     }},
+    {"panel-liquid", [](const Pen& p) {
+         p.rect(3, 4, 12, 16);
+         p.line({{14, 10}, {18, 10}});
+         p.line({{16, 8}, {18, 10}, {16, 12}});
+     }},
+    {"panel-media", [](const Pen& p) {
+         p.rect(2, 4, 18, 16);
+         p.fill({8, 7}, {8, 13}, {13, 10});
+     }},
+    {"panel-transitions", [](const Pen& p) {
+         p.rect(2, 5, 9, 15);
+         p.frect(11, 5, 18, 15);
+         p.line({{6, 18}, {14, 18}});
+     }},
+    {"panel-track-changes", [](const Pen& p) {
+         p.line({{3, 6}, {17, 6}});
+         p.line({{3, 10}, {9, 10}});
+         p.line({{11, 10}, {17, 10}});
+         p.line({{3, 14}, {12, 14}});
+         p.line({{10, 8}, {10, 12}});
+     }},
+    {"panel-scripts", [](const Pen& p) {
+         p.closed({{4, 3}, {14, 3}, {16, 5}, {16, 17}, {4, 17}});
+         p.line({{7, 8}, {9, 10}, {7, 12}});
+         p.line({{10, 13}, {13, 13}});
+     }},
     {"panel-wrap", [](const Pen& p) {
          p.frect(7, 7, 13, 13);
          p.line({{3, 4}, {17, 4}});

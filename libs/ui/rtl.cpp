@@ -526,7 +526,17 @@ void wrapped_text_item(std::string_view english, std::string_view shown, const k
     kit::TextFormat format;
     format.font = font;
     format.colour = colour;
-    galley_item(layout(kit::text_context(), wrapped_job(shown, format, WrapMode::Wrap, std::max(width, 1.0f))));
+    const float w = std::max(width, 1.0f);
+    const kit::GalleyRef galley = layout(kit::text_context(), wrapped_job(shown, format, WrapMode::Wrap, w));
+    // A row's width counts the white space it ends with, which is not seen: the item is no
+    // wider than the wrapping width.
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    const kit::Vec2 extent = galley ? galley->size() : kit::Vec2{};
+    ImGui::Dummy(ImVec2(std::clamp(extent.x, 1.0f, w), std::max(extent.y, 1.0f)));
+    if (galley) {
+        kit::DrawListPainter painter;
+        kit::text_context().paint(painter, {at.x, at.y}, *galley);
+    }
     kit::log_item("label", english, shown);
 }
 
@@ -535,6 +545,18 @@ kit::GalleyRef plain(kit::TextContext& ctx, std::string_view text, const kit::Fo
     format.font = font;
     format.colour = colour;
     TextJob job = TextJob::single(kit::translate::owned(std::string(text)), std::move(format));
+    job.break_on_newline = false;
+    return layout(ctx, job);
+}
+
+kit::GalleyRef fitted(kit::TextContext& ctx, std::string_view text, const kit::FontSelection& font, kit::Rgba colour,
+                      float width, bool translate) {
+    kit::TextFormat format;
+    format.font = font;
+    format.colour = colour;
+    TextJob job = wrapped_job(translate ? kit::translate::owned(std::string(text)) : std::string(text),
+                              std::move(format), WrapMode::Truncate, std::isfinite(width) ? std::max(width, 1.0f) : 0);
+    if (!std::isfinite(width)) job.wrap = kit::TextWrapping{};
     job.break_on_newline = false;
     return layout(ctx, job);
 }

@@ -136,5 +136,9 @@ void wrapped_text_item(std::string_view english, std::string_view shown, const k
 // One line of text for the program's own painted widgets: translated through the toolkit's
 // hook, unlimited width, "…" as overflow character, "\n" as a space.
 kit::GalleyRef plain(kit::TextContext& ctx, std::string_view text, const kit::FontSelection& font, kit::Rgba colour);
+// The same within `width` points: one row, shortened with "…" (the galley `elided`) when the
+// text does not fit. `translate` false: a name, shown as it is.
+kit::GalleyRef fitted(kit::TextContext& ctx, std::string_view text, const kit::FontSelection& font, kit::Rgba colour,
+                      float width, bool translate = true);
 
 }  // namespace brivane::ui::rtl

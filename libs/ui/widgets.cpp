@@ -77,6 +77,13 @@ void show_tooltip(const kit::Response& r, std::string_view text, std::uint64_t s
 
 }  // namespace
 
+kit::GalleyRef fitted_text(std::string_view text, const kit::FontSelection& font, kit::Rgba colour, float width,
+                           bool translate) {
+    const kit::GalleyRef g = rtl::fitted(kit::text_context(), text, font, colour, width, translate);
+    if (g && g->elided) kit::shortened(translate ? kit::shown_text(text) : std::string(text), true, g->text());
+    return g;
+}
+
 // The widget's rectangle: the next item's place, reserved as an invisible button (or an item that
 // only senses hovering) with `id`.
 kit::Response area(const char* id, float width, float height, bool clicks) {
@@ -497,6 +504,8 @@ ChipPaint swatch_colors(const doc::Document& document, std::string_view name, fl
 // ---- laid-out widgets
 
 kit::Response dropdown_h(std::string_view label, float width, float height) {
+    // No wider than what is left of its row.
+    width = std::min(width, std::max(kit::text_room(), 40.0f));
     const theme::Tokens t = theme::current();
     ImGui::PushID(label.data(), label.data() + label.size());
     const kit::Response r = area("dropdown", width, height);
@@ -526,6 +535,7 @@ std::optional<std::size_t> dropdown_list(std::string_view label, const std::vect
     std::optional<std::size_t> chosen;
     ImGui::PushID(label.data(), label.data() + label.size());
     const kit::Response r = dropdown_h(label, width, 21);
+    width = r.rect.width();
     popup_toggle(r, "list");
     ImGui::SetNextWindowPos(ImVec2(r.rect.x0, r.rect.y1));
     if (kit::begin_popup("list", {width, 0}, {std::max(width, 600.0f), 400})) {
@@ -582,7 +592,7 @@ kit::Response link_label(std::string_view text, float width) {
     const kit::Response r = area("link", width, 21);
     ImGui::PopID();
     kit::log_item("link", text, text);
-    const kit::GalleyRef g = layout_text(text, proportional(11), t.text);
+    const kit::GalleyRef g = fitted_text(text, proportional(11), t.text, r.rect.width());
     kit::DrawListPainter p;
     const kit::Vec2 size = g ? g->size() : kit::Vec2{};
     const kit::Vec2 at{r.rect.x0, r.rect.centre().y - size.y / 2};
@@ -612,7 +622,7 @@ kit::Response outline_button(std::string_view label, float width) {
     if (held) p.rect_fill(r.rect, t.toggle_on_bg, 2);
     else if (r.hovered) p.rect_fill(r.rect, t.hover_bg, 2);
     p.rect_inside(r.rect, 1, t.border, 2);
-    const kit::GalleyRef g = layout_text(label, proportional(11), t.text);
+    const kit::GalleyRef g = fitted_text(label, proportional(11), t.text, r.rect.width() - 8);
     if (g) {
         const kit::Vec2 c = r.rect.centre();
         paint_galley(p, {c.x - g->size().x / 2, c.y - g->size().y / 2}, g);
@@ -698,7 +708,8 @@ bool section(std::string_view title) {
     const theme::Tokens t = theme::current();
     ImGui::Dummy(ImVec2(0, 7));
     const kit::Response r = area("section", available_width(), 16, false);
-    const kit::GalleyRef g = layout_text(title, proportional(11.5f), t.text_strong);
+    kit::log_item("section", title, kit::shown_text(title));
+    const kit::GalleyRef g = fitted_text(title, proportional(11.5f), t.text_strong, r.rect.width());
     kit::DrawListPainter p;
     if (g) paint_galley(p, {r.rect.x0, r.rect.centre().y - g->size().y / 2}, g);
     ImGui::Dummy(ImVec2(0, 3));
@@ -708,13 +719,14 @@ bool section(std::string_view title) {
 kit::Response checkbox(bool& flag, std::string_view label) {
     const theme::Tokens t = theme::current();
     const std::string shown = kit::shown_text(label);
-    const kit::GalleyRef g = layout_text(label, proportional(11), t.text);  // translates it
-    const float label_w = g ? g->size().x : 0;
+    const kit::GalleyRef whole = layout_text(label, proportional(11), t.text);  // translates it
+    const float label_w = std::min(whole ? whole->size().x : 0, std::max(kit::text_room() - 18, 1.0f));
     ImGui::PushID(label.data(), label.data() + label.size());
     kit::Response r = area("check", label_w + 18, 21);
     ImGui::PopID();
     if (r.clicked && !r.key_activated) flag = !flag;
     kit::log_item("checkbox", label, shown, true, flag);
+    const kit::GalleyRef g = fitted_text(label, proportional(11), t.text, label_w + 0.5f);
     kit::DrawListPainter p;
     const float x0 = r.rect.x0, cy = r.rect.centre().y;
     const kit::Rect box{x0 + 0.5f, cy - 6, x0 + 12.5f, cy + 6};
@@ -732,7 +744,8 @@ kit::Response checkbox(bool& flag, std::string_view label) {
 void caption_w(std::string_view text, float width) {
     const theme::Tokens t = theme::current();
     const kit::Response r = area("caption", width, 21, false);
-    const kit::GalleyRef g = layout_text(text, proportional(11.5f), t.text);
+    kit::log_item("label", text, kit::shown_text(text));
+    const kit::GalleyRef g = fitted_text(text, proportional(11.5f), t.text, width - 2);
     kit::DrawListPainter p;
     if (g) paint_galley(p, {r.rect.x1 - 2 - g->size().x, r.rect.centre().y - g->size().y / 2}, g);
 }
@@ -758,7 +771,7 @@ std::pair<bool, std::size_t> segmented(const std::vector<std::string>& labels, s
         } else if (r.hovered) {
             p.rect_fill(s, t.hover_bg);
         }
-        if (const kit::GalleyRef g = layout_text(labels[i], proportional(11), colour)) {
+        if (const kit::GalleyRef g = fitted_text(labels[i], proportional(11), colour, seg - 6)) {
             const kit::Vec2 c = s.centre();
             paint_galley(p, {c.x - g->size().x / 2, c.y - g->size().y / 2}, g);
         }

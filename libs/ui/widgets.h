@@ -15,6 +15,7 @@
 #include "geom/units.h"
 #include "ui/kit/painter.h"
 #include "ui/kit/response.h"
+#include "ui/kit/text.h"
 
 namespace brivane::doc {
 struct Document;
@@ -148,6 +149,12 @@ void paint_stroke_chip(kit::Painter& painter, kit::Rect rect, std::optional<kit:
 ChipPaint swatch_colors(const doc::Document& document, std::string_view name, float tint);
 
 // ---- widgets laid out in the current window
+
+// The text a painted widget shows in `width` points, on one line: shortened with "…" when it
+// does not fit, after the kit's rule (hovering the widget shows the whole text; the widget log
+// notes it). Call right after the widget's item is logged. `translate` false: a name.
+kit::GalleyRef fitted_text(std::string_view text, const kit::FontSelection& font, kit::Rgba colour, float width,
+                           bool translate = true);
 // Ids come from the texts given (labels, icon names); callers showing two widgets of the same
 // text, or several swatch chips, in one window push an id of their own around each.
 

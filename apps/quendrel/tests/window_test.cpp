@@ -3495,4 +3495,214 @@ TEST_F(Xvfb, ImageImportKeepsItsFieldsWhenOkFails) {
     EXPECT_EQ(app.wait(), 0);
 }
 
+// With the Attributes flyout open over the selection, the task bar stands beside the flyout, its
+// More button reachable with a click; a click on the flyout's empty lower part stays with the
+// flyout: the canvas under it does not take it (the selection is kept).
+TEST_F(Xvfb, FlyoutsTakeThePointerAndTheTaskBarStandsBesideThem) {
+    Program app(home_, window_env());
+    ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
+    ASSERT_EQ(app.call("ui.resize", {{"width", 1440}, {"height", 900}})["ok"], true);
+    app.command("file.new");
+    ASSERT_EQ(app.call("ui.set", {{"openPanel", "attributes"}, {"dockExpanded", true}})["ok"], true);
+    // Page points to screen points, from two frames' selection boxes.
+    const auto box_of = [&](const Value& rect) {
+        const Value made = app.command("frame.create", {{"rect", rect}});
+        app.command("selection.set", {{"ids", {made["id"]}}});
+        app.call("ui.screenshot");
+        const Value box = app.drawn_widget("selection_box");
+        EXPECT_TRUE(box.is_object());
+        app.command("edit.clear", {{"ids", {made["id"]}}});
+        return box.is_object() ? box["rect"] : Value::array({0, 0, 0, 0});
+    };
+    const Value a = box_of({72, 72, 144, 144}), b = box_of({288, 288, 360, 360});
+    const double sx = (b[0].get<double>() - a[0].get<double>()) / 216, ox = a[0].get<double>() - 72 * sx;
+    const double sy = (b[1].get<double>() - a[1].get<double>()) / 216, oy = a[1].get<double>() - 72 * sy;
+    ASSERT_GT(sx, 0);
+    ASSERT_GT(sy, 0);
+    const Value float_button = app.drawn_widget("Float panel");
+    ASSERT_TRUE(float_button.is_object());
+    const double flyout_x0 = float_button["rect"][0].get<double>() + 44 - 3 - brivane::ui::dock::FLYOUT_WIDTH;
+    const double flyout_x1 = flyout_x0 + brivane::ui::dock::FLYOUT_WIDTH + 6;
+    // A frame whose middle lies under the flyout.
+    const double mid = (flyout_x0 + flyout_x1) / 2, top = 300;
+    const double px = (mid - ox) / sx, py = (top - oy) / sy;
+    const Value frame = app.command("frame.create", {{"rect", {px - 40, py, px + 40, py + 60}}});
+    app.command("selection.set", {{"ids", {frame["id"]}}});
+    const Value box = app.drawn_widget("selection_box");
+    ASSERT_TRUE(box.is_object());
+    ASSERT_GT(box["rect"][0].get<double>() + box["rect"][2].get<double>(), flyout_x0) << box.dump();
+
+    // The bar lies left of the flyout, and its More button within it.
+    std::optional<std::array<double, 2>> more;
+    ASSERT_TRUE(eventually([&] {
+        const Value ws = app.call("test.widgets")["result"];
+        const auto bar = std::ranges::find_if(ws, [](const Value& w) { return w["key"] == "task_bar"; });
+        if (bar == ws.end()) return false;
+        const double x0 = (*bar)["rect"][0], x1 = x0 + (*bar)["rect"][2].get<double>();
+        EXPECT_LE(x1, flyout_x0 + 0.5) << bar->dump();
+        for (const Value& w : ws)
+            if (w["kind"] == "button" && w["key"] == "More Options" && w["rect"][0].get<double>() >= x0 &&
+                w["rect"][0].get<double>() + w["rect"][2].get<double>() <= x1 + 0.5)
+                more = {w["rect"][0].get<double>() + w["rect"][2].get<double>() / 2,
+                        w["rect"][1].get<double>() + w["rect"][3].get<double>() / 2};
+        return more.has_value();
+    }));
+    app.call("ui.click", {{"x", (*more)[0]}, {"y", (*more)[1]}});
+    EXPECT_TRUE(app.drawn_widget("Hide Bar").is_object()) << "the More menu opens";
+    app.call("ui.key", {{"key", "Escape"}});
+    EXPECT_TRUE(eventually([&] { return !app.test_widget("Hide Bar").is_object(); }));
+
+    // A click low in the flyout, below the panel's controls, over the canvas.
+    app.call("ui.click", {{"x", mid}, {"y", 900 - 40}});
+    app.call("ui.screenshot");
+    app.call("ui.screenshot");
+    EXPECT_EQ(app.ok("document.inspect")["selection"]["items"], Value::array({frame["id"]}));
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+    EXPECT_EQ(app.wait(), 0);
+}
+
+// ---- every control fits its window
+
+// Where a widget of the last frame's log breaks the layout rules, in words; empty when it keeps
+// them. Inside the window `size`; inside the window or table cell holding it (its clip rectangle),
+// up and down only where that window does not scroll; a text shortened only with "…".
+std::string misfit(const Value& w, std::array<double, 2> size) {
+    const auto box = [](const Value& r) {
+        return std::array<double, 4>{r[0].get<double>(), r[1].get<double>(), r[0].get<double>() + r[2].get<double>(),
+                                     r[1].get<double>() + r[3].get<double>()};
+    };
+    // Areas (the selection's box, a bar's frame) are no controls.
+    if (w["kind"] == "area") return "";
+    const auto [x0, y0, x1, y1] = box(w["rect"]);
+    const auto [cx0, cy0, cx1, cy1] = box(w["clip"]);
+    const bool scrolls = w["scrolls"] == true;
+    // ImGui widens a selectable over half the spacing around it, so that rows of them leave no
+    // gap between their hit boxes.
+    const double slack = w["kind"] == "selectable" ? 4.5 : 1.5;
+    // A widget scrolled wholly out of its window's view is not shown.
+    if (scrolls && (y1 <= cy0 || y0 >= cy1)) return "";
+    const std::string what = w["kind"].get<std::string>() + " \"" + w["key"].get<std::string>() + "\" (\"" +
+                             w["text"].get<std::string>() + "\") at " + w["rect"].dump();
+    if (x0 < -slack || x1 > size[0] + slack || (!scrolls && (y0 < -slack || y1 > size[1] + slack)))
+        return what + " lies outside the window";
+    const bool known = cx1 > cx0 && cy1 > cy0;
+    if (known && (x0 < cx0 - slack || x1 > cx1 + slack || (!scrolls && (y0 < cy0 - slack || y1 > cy1 + slack))))
+        return what + " lies outside its panel or dialog " + w["clip"].dump();
+    const std::string text = w["text"], full = w["full"];
+    const std::string ellipsis = "\xE2\x80\xA6";
+    if (w["cut"] == true && (text.find(ellipsis) == std::string::npos || text == full))
+        return what + " is cut without \xE2\x80\xA6";
+    return "";
+}
+
+// At 1366 × 768 and 1440 × 900, in French and in English: every panel docked, as a flyout and
+// floating, every dialog (each section of Preferences) and every menu of the menu bar, judged by
+// the widget log of the frames that show it (`misfit`). A text that does not fit its place is
+// shortened with "…" and the log keeps its whole text.
+TEST_F(Xvfb, EveryControlFitsItsWindow) {
+    Program app(home_, window_env());
+    ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
+    app.command("file.new");
+    const Value frame = app.command(
+        "frame.create", {{"rect", {72, 72, 300, 200}}, {"content", "text"}, {"text", "hello world"}, {"caret", false}});
+    ASSERT_TRUE(frame["id"].is_number_unsigned()) << frame.dump();
+    const auto select = [&] { app.command("selection.set", {{"ids", {frame["id"]}}}); };
+    select();
+    const auto widgets = [&] { return app.call("test.widgets")["result"]; };
+    // A frame drawn before the one judged, so that what sizes itself from the last frame (scroll
+    // areas, popups) has.
+    const auto settle = [&] { app.call("ui.screenshot"); };
+    std::vector<std::string> faults;
+    std::size_t judged = 0;
+    // Images of the views the layout rules mended most, kept for a person to look at.
+    const fs::path shots = fs::temp_directory_path() / "quendrel-window-shots";
+    fs::create_directories(shots);
+    constexpr std::string_view SHOWN[] = {"flyout stroke", "flyout links", "flyout character", "preferences files",
+                                          "dialog paragraphStyleOptions"};
+    const auto judge = [&](const std::string& where, std::array<double, 2> size) {
+        settle();
+        for (const std::string_view view : SHOWN)
+            if (where.ends_with(view)) {
+                std::string name = where;
+                std::ranges::replace(name, ' ', '-');
+                app.call("ui.screenshot", {{"path", (shots / ("fit-" + name + ".png")).string()}});
+            }
+        const Value ws = widgets();
+        judged += ws.size();
+        for (const Value& w : ws)
+            if (const std::string fault = misfit(w, size); !fault.empty()) {
+                const std::string line = where + ": " + fault;
+                if (std::ranges::find(faults, line) == faults.end()) faults.push_back(line);
+            }
+    };
+    // clang-format off
+    constexpr std::string_view DIALOGS[] = {
+        "ruby", "menus", "print", "qdToc", "qrCode", "qdBleed", "goToPage", "findFont", "frameSize", "pdfImport",
+        "findChange", "insertXref", "qdTemplate", "newDocument", "insertTable", "colorPicker", "newWorkspace",
+        "layerOptions", "documentSetup", "importOptions", "colorSettings", "qdBleedReport", "userDictionary",
+        "fittingOptions", "qdImportImages", "footnoteOptions", "polygonSettings", "textFrameOptions",
+        "keyboardShortcuts", "paragraphStyleOptions", "qdFolded"};
+    constexpr std::string_view PREFERENCES[] = {
+        "general", "interface", "type", "advancedType", "composition", "units", "grids", "guides", "dictionary",
+        "spelling", "autocorrect", "notes", "trackChanges", "storyEditor", "display", "black", "files"};
+    // clang-format on
+    const Value menus = app.ok("ui.menu.list");
+    ASSERT_TRUE(menus.is_array() && !menus.empty()) << menus.dump();
+
+    for (const std::array<double, 2> size : {std::array<double, 2>{1366, 768}, std::array<double, 2>{1440, 900}})
+        for (const std::string language : {"fr", ""}) {
+            const std::string where =
+                fmt::format("{}x{} {}", int(size[0]), int(size[1]), language.empty() ? "en" : language);
+            ASSERT_EQ(app.call("ui.resize", {{"width", size[0]}, {"height", size[1]}})["ok"], true);
+            ASSERT_EQ(
+                app.call("ui.set", {{"language", language}, {"openPanel", nullptr}, {"dockExpanded", true}})["ok"],
+                true);
+            ASSERT_TRUE(eventually([&] {
+                return app.call("ui.inspect")["result"]["window"] == Value::array({size[0], size[1]});
+            })) << where;
+            select();
+            for (const auto& tab : brivane::ui::dock::tabs()) {
+                ASSERT_EQ(app.call("ui.set", {{"panel", std::string(tab.id)}})["ok"], true) << tab.id;
+                judge(where + " docked " + std::string(tab.id), size);
+            }
+            for (const auto& panel : brivane::ui::dock::icon_panels()) {
+                const std::string id(panel.id);
+                ASSERT_EQ(app.call("ui.set", {{"openPanel", id}})["ok"], true) << id;
+                judge(where + " flyout " + id, size);
+                ASSERT_EQ(app.call("ui.set", {{"openPanel", nullptr}})["ok"], true) << id;
+                app.command("window.floatPanel", {{"panel", id}, {"x", 420}, {"y", 150}});
+                judge(where + " floating " + id, size);
+                app.command("window.dockPanel", {{"panel", id}});
+            }
+            for (const std::string_view id : DIALOGS) {
+                ASSERT_EQ(app.call("ui.dialog.open", {{"id", std::string(id)}})["ok"], true) << id;
+                judge(where + " dialog " + std::string(id), size);
+                app.call("ui.dialog.cancel");
+            }
+            ASSERT_EQ(app.call("ui.menu.invoke", {{"command", "app.preferences"}})["ok"], true);
+            for (const std::string_view section : PREFERENCES) {
+                ASSERT_EQ(app.call("ui.dialog.set", {{"field", "section"}, {"value", std::string(section)}})["ok"],
+                          true);
+                judge(where + " preferences " + std::string(section), size);
+            }
+            app.call("ui.dialog.cancel");
+            // Each menu of the menu bar, opened by a click on its title.
+            for (const Value& menu : menus) {
+                const std::string title = menu[0];
+                const auto at = stable_centre(app, title);
+                ASSERT_TRUE(at) << where << " " << title;
+                app.call("ui.click", {{"x", (*at)[0]}, {"y", (*at)[1]}});
+                judge(where + " menu " + title, size);
+                app.call("ui.key", {{"key", "Escape"}});
+                settle();
+            }
+        }
+    EXPECT_GT(judged, 10000u);
+    std::string all;
+    for (const std::string& f : faults) all += f + "\n";
+    EXPECT_TRUE(faults.empty()) << faults.size() << " faults:\n" << all;
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+    EXPECT_EQ(app.wait(), 0);
+}
+
 }  // namespace

@@ -222,6 +222,13 @@ kit::Vec2 flyout_origin(float content_right, bool dock_expanded, std::optional<f
     return {content_right - ICON_COLUMN_WIDTH - w - (FLYOUT_WIDTH + 6), FLYOUT_TOP};
 }
 
+std::optional<kit::Rect> flyout_rect(const UiState& s, kit::Vec2 display) {
+    if (!s.openPanel) return std::nullopt;
+    const kit::Vec2 at = flyout_origin(display.x, s.dockExpanded, remembered_width());
+    const float content_h = std::max(display.y - FLYOUT_TOP - 12, 80.0f);
+    return kit::Rect{at.x, at.y, at.x + FLYOUT_WIDTH + 6, at.y + content_h};
+}
+
 bool tears_off(kit::Vec2 press, kit::Vec2 pointer, float scale) {
     const float s = scale > 0 ? scale : 1;
     return std::hypot((pointer.x - press.x) / s, (pointer.y - press.y) / s) > TEAR_OFF_DISTANCE;
@@ -286,9 +293,9 @@ void flyout(BrivaneApp& app) {
     const theme::Tokens t = theme::current();
     const std::string_view title = panel_title(id);
     const ImVec2 display = ImGui::GetIO().DisplaySize;
-    const kit::Vec2 at = flyout_origin(display.x, s.dockExpanded, remembered_width());
-    const float content_h = std::max(display.y - FLYOUT_TOP - 12, 80.0f);
-    kit::begin_area("##panel_flyout", {at.x, at.y, at.x + FLYOUT_WIDTH + 6, at.y + content_h}, true);
+    const kit::Rect whole = *flyout_rect(s, {display.x, display.y});
+    const kit::Vec2 at{whole.x0, whole.y0};
+    kit::begin_area("##panel_flyout", whole, true);
     dock_parts::fill_window(t.panel_bg);
     ImGui::SetCursorScreenPos(ImVec2(at.x + 3, at.y));
     const kit::Rect bar = dock_parts::title_bar(title, FLYOUT_WIDTH, 26, t);
@@ -348,7 +355,8 @@ void floating(BrivaneApp& app) {
         ImGui::PopStyleColor();
         bool closed = false;
         if (shown) {
-            const float w = std::max(ImGui::GetContentRegionAvail().x, 200.0f);
+            // The panel's body as wide as in the flyout, so that it lays out alike.
+            const float w = FLYOUT_WIDTH;
             const kit::Rect bar = dock_parts::title_bar(title, w, 24, t);
             const kit::Response close =
                 dock_parts::close_box("fclose", {bar.x1 - 22, bar.y0 + 3, bar.x1 - 4, bar.y0 + 21}, "Close", t);

@@ -45,6 +45,8 @@ std::string_view panel_title(std::string_view id);
 float dragged_width(float width, float delta);
 // The flyout's top-left corner in a window whose content ends at `content_right`.
 kit::Vec2 flyout_origin(float content_right, bool dock_expanded, std::optional<float> remembered_width);
+// The rectangle the open flyout covers in a window `display` points large; none without one.
+std::optional<kit::Rect> flyout_rect(const UiState& state, kit::Vec2 display);
 // Whether a drag of the flyout's title bar from `press` to `pointer` tears the panel off: more
 // than 24 points, `scale` (pixels per point of the layer) taken out of the screen distance.
 bool tears_off(kit::Vec2 press, kit::Vec2 pointer, float scale = 1);

@@ -12,6 +12,7 @@
 #include "doc/document.h"
 #include "engine/session.h"
 #include "ui/app.h"
+#include "ui/chrome/dock.h"
 #include "ui/chrome/draw.h"
 #include "ui/dialogs/objects.h"
 #include "ui/i18n.h"
@@ -334,6 +335,13 @@ void more(BrivaneApp& app) {
     }
 }
 
+kit::Rect beside(kit::Rect canvas, kit::Rect cover) {
+    const bool covers = cover.y0 < canvas.y1 && cover.y1 > canvas.y0 && cover.x0 < canvas.x1 && cover.x1 > canvas.x0;
+    if (!covers) return canvas;
+    canvas.x1 = std::max(canvas.x0, std::min(canvas.x1, cover.x0));
+    return canvas;
+}
+
 void show(BrivaneApp& app, kit::Rect selection, kit::Rect canvas) {
     using namespace task_bar_parts;
     if (!app.ui_state.taskBar) return;
@@ -349,6 +357,9 @@ void show(BrivaneApp& app, kit::Rect selection, kit::Rect canvas) {
 
     const ImGuiWindow* last = ImGui::FindWindowByName(WINDOW);
     const float width = last && last->SizeFull.x > 0 ? last->SizeFull.x : FIRST_WIDTH;
+    const ImVec2 display = io.DisplaySize;
+    if (const std::optional<kit::Rect> flyout = dock::flyout_rect(app.ui_state, {display.x, display.y}))
+        canvas = beside(canvas, *flyout);
     const kit::Vec2 at = placement(selection, canvas, width);
     const theme::Tokens t = theme::current();
     ImGui::SetNextWindowPos(ImVec2(at.x, at.y));

@@ -32,6 +32,10 @@ inline constexpr float FIRST_WIDTH = 420;  // assumed before the bar was ever la
 // The bar's top-left corner for a selection box and a canvas rectangle (screen points), with
 // the bar's width of the previous frame.
 kit::Vec2 placement(kit::Rect selection, kit::Rect canvas, float width);
+// The part of the canvas left of a panel that covers its right side (an open flyout), where the
+// bar is placed so that the panel never hides it; the canvas itself when the panel lies clear
+// of it.
+kit::Rect beside(kit::Rect canvas, kit::Rect cover);
 // Whether two rectangles meet; touching edges count.
 bool meets(kit::Rect a, kit::Rect b);
 

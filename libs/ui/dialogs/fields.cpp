@@ -14,6 +14,7 @@
 #include "doc/styles/styles.h"
 #include "engine/session.h"
 #include "ui/app.h"
+#include "ui/kit/layout.h"
 #include "ui/kit/log.h"
 #include "ui/kit/text.h"
 #include "ui/kit/text_atlas.h"
@@ -149,24 +150,34 @@ std::optional<std::string> regex_refusal(std::string_view pattern) {
 
 bool begin_grid(const char* id, int columns) {
     ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(4, 3));
-    if (ImGui::BeginTable(id, columns, ImGuiTableFlags_SizingFixedFit)) return true;
-    ImGui::PopStyleVar();
-    return false;
+    if (!ImGui::BeginTable(id, columns, ImGuiTableFlags_SizingFixedFit)) {
+        ImGui::PopStyleVar();
+        return false;
+    }
+    // Columns take the width of their content, so their texts do not wrap: the dialog's wrap
+    // position, measured from the dialog's left edge, would fold a column that starts near it to
+    // a letter a line.
+    ImGui::PushTextWrapPos(-1.0f);
+    return true;
 }
 
 void cell() { ImGui::TableNextColumn(); }
 
 void end_grid() {
+    ImGui::PopTextWrapPos();
     ImGui::EndTable();
     ImGui::PopStyleVar();
 }
 
 bool selectable(std::string_view english, bool selected, float width) {
-    const std::string shown = kit::shown_text(english);
+    const std::string whole = kit::shown_text(english);
+    // A selectable of a given width shows its text shortened to it.
+    const std::string shown = width > 0 ? kit::fit_text(whole, width) : whole;
     const std::string id = shown + "###" + std::string(english);
     const ImVec2 size(width > 0 ? width : ImGui::CalcTextSize(shown.c_str()).x, 0);
     const bool clicked = ImGui::Selectable(id.c_str(), selected, 0, size);
     kit::log_item("selectable", english, shown, true, selected);
+    kit::shortened(whole, shown != whole);
     return clicked;
 }
 
@@ -175,17 +186,30 @@ void label(std::string_view english) {
     rtl::label(english);
 }
 
+void row_label(std::string_view english, float next_width) {
+    label(english);
+    kit::next_in_row(next_width, ImGui::GetStyle().ItemSpacing.x);
+}
+
+namespace dialogs_fields {
+
+// One line of text as an item, shortened with "…" where the pane it lies in is narrower.
+void fitted_line(std::string_view kind, std::string_view english, const kit::FontSelection& font, kit::Rgba colour) {
+    const kit::GalleyRef g = rtl::fitted(kit::text_context(), english, font, colour, kit::text_room());
+    rtl::galley_item(g);
+    const std::string shown = kit::shown_text(english);
+    kit::log_item(kind, english, shown);
+    kit::shortened(shown, g && g->elided, g ? g->text() : std::string());
+}
+
+}  // namespace dialogs_fields
+
 void heading(std::string_view english, float size) {
-    const theme::Tokens tokens = theme::current();
-    rtl::galley_item(rtl::plain(kit::text_context(), english, theme::semibold(size), tokens.text_strong));
-    kit::log_item("heading", english, kit::shown_text(english));
+    dialogs_fields::fitted_line("heading", english, theme::semibold(size), theme::current().text_strong);
 }
 
 void note(std::string_view english, float size) {
-    const theme::Tokens tokens = theme::current();
-    const kit::FontSelection font{std::string(kit::PROPORTIONAL), size};
-    rtl::galley_item(rtl::plain(kit::text_context(), english, font, tokens.text_dim));
-    kit::log_item("note", english, kit::shown_text(english));
+    dialogs_fields::fitted_line("note", english, {std::string(kit::PROPORTIONAL), size}, theme::current().text_dim);
 }
 
 void italic_label(std::string_view english) {

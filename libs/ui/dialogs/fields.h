@@ -67,6 +67,9 @@ bool selectable(std::string_view english, bool selected, float width = 0);
 
 // A label of the dialog's own: translated, right-to-left aware.
 void label(std::string_view english);
+// A label with the next item, `next_width` wide, after it on its row where both fit the width
+// the dialog (or its pane) has, else under it.
+void row_label(std::string_view english, float next_width);
 // A heading in the semibold interface font at `size` points.
 void heading(std::string_view english, float size);
 // A note in the regular interface font at `size` points, in the muted text colour.

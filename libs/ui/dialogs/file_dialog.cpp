@@ -334,12 +334,12 @@ std::optional<Picked> show(State& s) {
             const std::string combo_id = "##file_filter";
             const std::string current = kit::shown_text(s.filters[std::min(s.filter, s.filters.size() - 1)].name);
             ImGui::SetNextItemWidth(parts::LIST_WIDTH);
-            if (ImGui::BeginCombo(combo_id.c_str(), current.c_str())) {
+            if (kit::begin_combo(combo_id.c_str(), current.c_str())) {
                 for (std::size_t i = 0; i < s.filters.size(); ++i) {
                     const std::string item = kit::shown_text(s.filters[i].name) + fmt::format("##filter_{}", i);
                     if (ImGui::Selectable(item.c_str(), i == s.filter)) set_filter(s, i);
                 }
-                ImGui::EndCombo();
+                kit::end_combo();
             }
             kit::log_item("combo", "File type", current);
         }

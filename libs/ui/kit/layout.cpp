@@ -5,12 +5,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "ui/kit/frame.h"
 #include "ui/kit/input.h"
+#include "ui/kit/log.h"
 #include "ui/kit/memory.h"
 #include "ui/kit/response.h"
+#include "ui/kit/text.h"
 
 namespace brivane::ui::kit {
 
@@ -89,6 +92,24 @@ Rect keep_inside(Rect r, Rect bounds) {
     const float x = std::max(std::min(r.x0, bounds.x1 - w), bounds.x0);
     const float y = std::max(std::min(r.y0, bounds.y1 - h), bounds.y0);
     return {x, y, x + w, y + h};
+}
+
+std::string shorten(std::string_view text, float width, const std::function<float(std::string_view)>& measure) {
+    if (measure(text) <= width) return std::string(text);
+    static constexpr std::string_view ELLIPSIS = "\xE2\x80\xA6";
+    const std::vector<std::size_t> cuts = text::grapheme_boundaries(text);
+    // The last cut whose start with "…" fits: the widths grow with the cut, so halve the range.
+    std::size_t lo = 0, hi = cuts.size();  // cuts[lo] fits (the empty start counts as fitting)
+    while (hi - lo > 1) {
+        const std::size_t mid = (lo + hi) / 2;
+        std::string candidate(text.substr(0, cuts[mid]));
+        candidate += ELLIPSIS;
+        if (measure(candidate) <= width) lo = mid;
+        else hi = mid;
+    }
+    std::string out(text.substr(0, cuts.empty() ? 0 : cuts[lo]));
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    return out + std::string(ELLIPSIS);
 }
 
 float scroll_area_height(std::optional<float> last_content, float max_height) {
@@ -193,6 +214,48 @@ void field(std::string_view label) {
 }
 
 void end_field_grid() { ImGui::EndTable(); }
+
+float text_room() {
+    const ImGuiWindow* window = ImGui::GetCurrentWindowRead();
+    if (!window || (window->Flags & (ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_Tooltip)))
+        return std::numeric_limits<float>::infinity();
+    // A table column that takes the width of its content grows up to the table's right edge.
+    if (const ImGuiTable* table = GImGui->CurrentTable;
+        table && table->InnerWindow == window && table->CurrentColumn >= 0 &&
+        !(table->Columns[table->CurrentColumn].Flags & ImGuiTableColumnFlags_WidthStretch))
+        return (table->Flags & ImGuiTableFlags_ScrollX)
+                   ? std::numeric_limits<float>::infinity()  // its columns scroll sideways
+                   : table->OuterRect.Max.x - table->CellPaddingX - ImGui::GetCursorScreenPos().x;
+    return ImGui::GetContentRegionAvail().x;
+}
+
+std::string fit_text(std::string_view shown, float width) {
+    if (!std::isfinite(width)) return std::string(shown);
+    return shorten(shown, std::max(width, 0.0f),
+                   [](std::string_view t) { return ImGui::CalcTextSize(t.data(), t.data() + t.size()).x; });
+}
+
+void shortened(std::string_view whole, bool cut, std::string_view shown) {
+    if (!cut) return;
+    log_cut(whole, shown);
+    if (!ImGui::IsItemHovered()) return;
+    ImGui::BeginTooltip();
+    ImGui::PushTextWrapPos(ImGui::GetFontSize() * 30);
+    ImGui::TextUnformatted(whole.data(), whole.data() + whole.size());
+    ImGui::PopTextWrapPos();
+    ImGui::EndTooltip();
+}
+
+void next_in_row(float width, float spacing) {
+    // A window that takes the size of its content grows to hold the row.
+    const ImGuiWindow* window = ImGui::GetCurrentWindowRead();
+    if (window && (window->Flags & ImGuiWindowFlags_AlwaysAutoResize)) {
+        ImGui::SameLine(0, spacing);
+        return;
+    }
+    const float right = ImGui::GetContentRegionMaxAbs().x;
+    if (ImGui::GetItemRectMax().x + spacing + width <= right + 0.5f) ImGui::SameLine(0, spacing);
+}
 
 MemoryKey popup_shadow_key() { return text_key({"kit", "popupShadow"}); }
 
@@ -310,6 +373,17 @@ bool size_unsettled() {
 }
 
 }  // namespace
+
+bool begin_combo(const char* label, const char* preview) {
+    // ImGui names a combo's list by "##ComboPopup" under the combo's own id.
+    const ImGuiID popup = ImHashStr("##ComboPopup", 0, ImGui::GetID(label));
+    const bool shadowed = before_popup(popup, false);
+    const bool open = ImGui::BeginCombo(label, preview);
+    if (open) after_popup(shadowed);
+    return open;
+}
+
+void end_combo() { ImGui::EndCombo(); }
 
 bool show_modal(ModalLayer& layer, std::string_view id, Rect screen, Rgba dim, const std::function<void()>& content,
                 std::string_view content_key) {

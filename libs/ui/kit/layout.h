@@ -95,7 +95,26 @@ private:
     std::vector<Modal> open_;
 };
 
+// The longest start of `text`, cut between grapheme clusters, that fits `width` with "…" after
+// it, by `measure` (the width of a text); `text` itself when it fits. An empty start gives "…".
+std::string shorten(std::string_view text, float width, const std::function<float(std::string_view)>& measure);
+
 // ---- over ImGui (need a frame)
+
+// The room a text has on the rest of the current row: none (infinite) in a window that takes the
+// size of its content (a dialog, a popup, a tooltip: those grow instead).
+float text_room();
+// `shown` as it fits `width` in the current font, by `shorten`.
+std::string fit_text(std::string_view shown, float width);
+
+// The rule for texts that do not fit their place, for the item just laid out: when `cut`, it shows
+// `whole` shortened with "…": hovering it shows the whole text, and the widget log notes it.
+// `shown`: what the item shows, when its record holds the whole text.
+void shortened(std::string_view whole, bool cut, std::string_view shown = {});
+
+// Rows that wrap: the next item, `width` wide, follows the last one on its row when it fits in
+// what is left of the row (`spacing` between them), else it starts the next row.
+void next_in_row(float width, float spacing);
 
 // A borderless window over `r` with no padding and no background of its own (its caller
 // paints one); `end_area` must follow, whatever this returns. A foreground area stays above
@@ -131,6 +150,12 @@ MemoryKey popup_shadow_key();
 // place is left to the kit (false for menus, which ImGui keeps inside the window itself).
 bool before_popup(unsigned int imgui_id, bool placed = true);
 void after_popup(bool shadowed);
+
+// ImGui's drop-down under the popup rule: its list no larger than the window, shadowed, closed
+// by Escape (ImGui opens it below or above its box, inside the window). `end_combo` only when
+// this returned true.
+bool begin_combo(const char* label, const char* preview);
+void end_combo();
 
 // Draws the layer's modals over `screen`, each over a backdrop of `dim`; `content` draws a
 // modal's inside by its id. A click on the upper backdrop closes the upper modal when it allows.

@@ -11,15 +11,13 @@ namespace brivane::ui::kit {
 
 json::Value WidgetRecord::to_value() const {
     const auto finite = [](float v) { return std::isfinite(v) ? json::Value(v) : json::Value(); };
+    const auto box = [&](const Rect& r) {
+        return json::Value::array({finite(r.x0), finite(r.y0), finite(r.width()), finite(r.height())});
+    };
     return json::Value{
-        {"checked", checked},
-        {"enabled", enabled},
-        {"focused", focused},
-        {"id", id},
-        {"key", key},
-        {"kind", kind},
-        {"rect", json::Value::array({finite(rect.x0), finite(rect.y0), finite(rect.width()), finite(rect.height())})},
-        {"text", text},
+        {"checked", checked}, {"clip", box(clip)}, {"cut", cut},         {"enabled", enabled},
+        {"focused", focused}, {"full", full},      {"id", id},           {"key", key},
+        {"kind", kind},       {"rect", box(rect)}, {"scrolls", scrolls}, {"text", text},
     };
 }
 
@@ -31,6 +29,34 @@ void WidgetLog::end_frame() {
 const WidgetRecord* WidgetLog::find(std::string_view key) const {
     for (const WidgetRecord& r : last_)
         if (r.key == key) return &r;
+    return nullptr;
+}
+
+namespace {
+
+// Where the current window shows its items: its clip rectangle, and whether it (or a window it
+// lies in) scrolls up and down.
+void place_in_window(WidgetRecord& r) {
+    if (!ImGui::GetCurrentContext()) return;
+    const ImGuiWindow* window = ImGui::GetCurrentWindowRead();
+    if (!window) return;
+    const ImRect c = window->ClipRect;
+    r.clip = {c.Min.x, c.Min.y, c.Max.x, c.Max.y};
+    for (const ImGuiWindow* w = window; w; w = (w->Flags & ImGuiWindowFlags_ChildWindow) ? w->ParentWindow : nullptr)
+        if (w->ScrollMax.y > 0 || (w->Flags & ImGuiWindowFlags_AlwaysVerticalScrollbar)) r.scrolls = true;
+}
+
+}  // namespace
+
+void WidgetLog::record(WidgetRecord r) {
+    if (r.clip == Rect{}) place_in_window(r);
+    if (r.full.empty()) r.full = r.text;
+    current_.push_back(std::move(r));
+}
+
+WidgetRecord* WidgetLog::recorded(std::uint32_t id, const Rect& rect) {
+    for (auto it = current_.rbegin(); it != current_.rend(); ++it)
+        if (it->id == id && it->rect == rect) return &*it;
     return nullptr;
 }
 
@@ -60,8 +86,20 @@ void log_item(std::string_view kind, std::string_view key, std::string_view text
     // they are.
     if (const ImGuiWindow* window = ImGui::GetCurrentWindowRead(); window && window->Hidden) return;
     const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
-    log->record({ImGui::GetItemID(), std::string(kind), std::string(key), std::string(text), {a.x, a.y, b.x, b.y},
-                 enabled, checked, ImGui::IsItemFocused()});
+    WidgetRecord r{ImGui::GetItemID(),   std::string(kind), std::string(key), std::string(text),
+                   {a.x, a.y, b.x, b.y}, enabled,           checked,          ImGui::IsItemFocused()};
+    log->record(std::move(r));
+}
+
+void log_cut(std::string_view whole, std::string_view shown) {
+    WidgetLog* log = active();
+    if (!log) return;
+    const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
+    if (WidgetRecord* r = log->recorded(ImGui::GetItemID(), {a.x, a.y, b.x, b.y})) {
+        r->full = std::string(whole);
+        r->cut = true;
+        if (!shown.empty()) r->text = std::string(shown);
+    }
 }
 
 }  // namespace brivane::ui::kit

@@ -21,8 +21,16 @@ struct WidgetRecord {
     bool enabled = true;
     bool checked = false;
     bool focused = false;
+    // Where the item can be seen: the clip rectangle of the window (and table cell) holding it,
+    // and whether that window scrolls vertically (its items may lie above or below it).
+    Rect clip{};
+    bool scrolls = false;
+    // The whole text when the item shows it shortened with "…" (`cut`); else the shown text.
+    std::string full{};
+    bool cut = false;
 
-    // {"checked", "enabled", "focused", "id", "key", "kind", "rect": [x, y, w, h], "text"}
+    // {"checked", "clip": [x, y, w, h], "cut", "enabled", "focused", "full", "id", "key", "kind",
+    //  "rect": [x, y, w, h], "scrolls", "text"}
     json::Value to_value() const;
 };
 
@@ -32,7 +40,10 @@ public:
     // recorded becomes the last frame's log.
     void begin_frame() { current_.clear(); }
     void end_frame();
-    void record(WidgetRecord r) { current_.push_back(std::move(r)); }
+    // A record without a clip rectangle takes the current window's, when there is one.
+    void record(WidgetRecord r);
+    // This frame's last record of the toolkit item `id` at `rect`; none when it was not recorded.
+    WidgetRecord* recorded(std::uint32_t id, const Rect& rect);
     const std::vector<WidgetRecord>& last() const { return last_; }
     const std::vector<WidgetRecord>& current() const { return current_; }
     // The last frame's first widget with this English key; none when absent.
@@ -51,5 +62,8 @@ void set_active_log(WidgetLog* log);
 // Records the last item (its id, rectangle and focus from the toolkit) when a log is active.
 void log_item(std::string_view kind, std::string_view key, std::string_view text, bool enabled = true,
               bool checked = false);
+// Notes on the last item's record that it shows `whole` shortened with "…" as `shown` (when
+// given: the record's text is what the item showed).
+void log_cut(std::string_view whole, std::string_view shown = {});
 
 }  // namespace brivane::ui::kit

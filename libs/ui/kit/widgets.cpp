@@ -32,26 +32,42 @@ std::string shown_text(std::string_view english) {
 }
 
 Response button(std::string_view english) {
-    const std::string shown = shown_text(english);
+    const std::string whole = shown_text(english);
+    const std::string shown = fit_text(whole, text_room() - 2 * ImGui::GetStyle().FramePadding.x);
     ImGui::Button(id_label(shown, english).c_str());
     Response r = response();
     log_item("button", english, shown);
+    shortened(whole, shown != whole);
     return r;
 }
 
-void label(std::string_view english) {
+void next_button(std::string_view english, float spacing) {
     const std::string shown = shown_text(english);
+    const ImGuiStyle& style = ImGui::GetStyle();
+    next_in_row(ImGui::CalcTextSize(shown.c_str()).x + 2 * style.FramePadding.x,
+                spacing < 0 ? style.ItemSpacing.x : spacing);
+}
+
+void label(std::string_view english) {
+    const std::string whole = shown_text(english);
+    // Text that wraps takes the room it needs downwards; a line that cannot wrap is shortened.
+    const bool wraps = GImGui->CurrentWindow && GImGui->CurrentWindow->DC.TextWrapPos >= 0;
+    const std::string shown = wraps ? whole : fit_text(whole, text_room());
     ImGui::TextUnformatted(shown.data(), shown.data() + shown.size());
     log_item("label", english, shown);
+    shortened(whole, shown != whole);
 }
 
 Response checkbox(std::string_view english, bool& checked) {
-    const std::string shown = shown_text(english);
+    const std::string whole = shown_text(english);
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const std::string shown = fit_text(whole, text_room() - ImGui::GetFrameHeight() - style.ItemInnerSpacing.x);
     bool value = checked;
     ImGui::Checkbox(id_label(shown, english).c_str(), &value);
     Response r = response();
     if (r.clicked) checked = !checked;
     log_item("checkbox", english, shown, true, checked);
+    shortened(whole, shown != whole);
     return r;
 }
 
@@ -77,6 +93,8 @@ bool begin_menu(std::string_view english, bool enabled) {
                             true);
         row->DC.MenuBarAppending = true;
     }
+    const ImGuiID title_id = ImGui::GetID(label.c_str());
+    const ImVec2 start = row->DC.CursorPos;
     const bool open = ImGui::BeginMenu(label.c_str(), enabled);
     if (bar) {
         // The row's window, which is not the current one when the menu opened.
@@ -92,9 +110,25 @@ bool begin_menu(std::string_view english, bool enabled) {
         log_item("menu", english, shown, enabled);
         return false;
     }
-    if (open) after_popup(shadowed);
-    log_item("menu", english, shown, enabled);
-    return open;
+    if (!open) {
+        log_item("menu", english, shown, enabled);
+        return false;
+    }
+    // The menu's window is the current one now: the title is recorded where the row laid it out.
+    if (WidgetLog* log = active_log()) {
+        const ImVec2 end = row->DC.CursorPosPrevLine;
+        const ImRect c = row->ClipRect;
+        WidgetRecord r{title_id,
+                       "menu",
+                       std::string(english),
+                       shown,
+                       {start.x, end.y, std::max(end.x, start.x), end.y + row->DC.PrevLineSize.y},
+                       enabled};
+        r.clip = {c.Min.x, c.Min.y, c.Max.x, c.Max.y};
+        log->record(std::move(r));
+    }
+    after_popup(shadowed);
+    return true;
 }
 
 void end_menu() { ImGui::EndMenu(); }

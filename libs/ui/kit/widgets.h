@@ -16,6 +16,9 @@ std::string shown_text(std::string_view english);
 
 // A push button.
 Response button(std::string_view english);
+// Before a button that follows another on a row: it stays on the row where it fits, else it
+// starts the next one (`next_in_row`).
+void next_button(std::string_view english, float spacing = -1);
 // A line of text.
 void label(std::string_view english);
 // A check box; a click flips `checked`.

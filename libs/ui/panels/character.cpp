@@ -12,6 +12,7 @@
 #include "doc/otf.h"
 #include "fonts/fontdb.h"
 #include "ui/app.h"
+#include "ui/kit/layout.h"
 #include "ui/kit/log.h"
 #include "ui/kit/memory.h"
 #include "ui/kit/response.h"
@@ -386,12 +387,19 @@ void character_panel(BrivaneApp& app) {
     // The four numeric fields, two rows of label and field.
     ImGui::PushID("chargrid");
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(6, 4));
-    const auto cell = [&](std::string_view label, CharField which, bool last) {
-        small_label(label, 52);
+    // A label and its field; the second pair of a row follows the first where both fit the
+    // panel's width, else it takes a row of its own.
+    // The labels' column as wide as the widest label.
+    float label_w = 52;
+    for (std::string_view l : {"Size", "Leading", "Tracking", "Baseline"})
+        if (const kit::GalleyRef g = rtl::plain(kit::text_context(), l, {std::string(kit::PROPORTIONAL), 11}, t.text))
+            label_w = std::max(label_w, g->size().x + 4);
+    const auto cell = [&](std::string_view label, CharField which, bool second) {
+        const widgets::NumField field = panel_field(which, attrs);
+        if (second) kit::next_in_row(label_w + 6 + field.width, 6);
+        small_label(label, label_w);
         ImGui::SameLine(0, 6);
-        const std::optional<double> v = widgets::NumField::show(panel_field(which, attrs));
-        if (!last) ImGui::SameLine(0, 6);
-        return v;
+        return widgets::NumField::show(field);
     };
     if (auto v = cell("Size", CharField::Size, false)) run_char(app, "size", finite_or_null(*v));
     if (auto v = cell("Leading", CharField::Leading, true))

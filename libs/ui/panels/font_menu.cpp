@@ -372,7 +372,8 @@ kit::Response name_button(std::string_view text, bool selected, float width, flo
     kit::DrawListPainter p;
     if (selected) p.rect_fill(r.rect, t.accent_soft, 2);
     else if (r.hovered) p.rect_fill(r.rect, t.hover_bg, 2);
-    if (const kit::GalleyRef g = name_galley(text, 12, t.text))
+    if (const kit::GalleyRef g =
+            widgets::fitted_text(text, {std::string(kit::PROPORTIONAL), 12}, t.text, r.rect.width() - 8, false))
         kit::text_context().paint(p, {r.rect.x0 + 6, r.rect.centre().y - g->size().y / 2}, *g);
     return r;
 }

@@ -50,8 +50,8 @@ void note(std::string_view text) {
     kit::TextFormat format;
     format.font = {std::string(kit::PROPORTIONAL), 10.5f};
     format.colour = t.text_dim;
-    rtl::galley_item(kit::text_context().layout(kit::TextJob::single(std::string(text), format)));
-    kit::log_item("label", text, text);
+    // Wrapped to the panel's width.
+    rtl::wrapped_text_item(text, text, format.font, format.colour, std::max(1.0f, ImGui::GetContentRegionAvail().x));
 }
 
 // The characters of the face after filtering and the search, once a frame and again only when

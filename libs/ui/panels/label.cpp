@@ -1,10 +1,12 @@
 #include "ui/panels/label.h"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <string>
 
+#include "ui/kit/layout.h"
 #include "ui/kit/log.h"
 #include "ui/kit/text.h"
 #include "ui/kit/widgets.h"
@@ -41,10 +43,23 @@ kit::Vec2 paint_text(kit::Painter& painter, kit::Vec2 at, std::string_view text,
 }
 
 void text_label(std::string_view text, float size, kit::Rgba colour, bool translate) {
-    const kit::GalleyRef g = panels_label::galley(text, size, colour, translate);
-    const kit::Vec2 s = g ? g->size() : kit::Vec2{1, 1};
+    kit::GalleyRef g = panels_label::galley(text, size, colour, translate);
+    kit::Vec2 s = g ? g->size() : kit::Vec2{1, 1};
+    const float room = kit::text_room();
+    // A sentence wider than a line of its own wraps (a hint keeps all its words); a label
+    // wider than the room left on its row is shortened.
+    const std::string shown = translate ? kit::shown_text(text) : std::string(text);
+    const ImGuiWindow* window = ImGui::GetCurrentWindowRead();
+    const bool line_start = ImGui::GetCursorPosX() <= window->DC.Indent.x + window->DC.ColumnsOffset.x + 0.5f;
+    if (s.x > room + 0.5f && line_start && shown.find(' ') != std::string::npos) {
+        rtl::wrapped_text_item(text, shown, {std::string(kit::PROPORTIONAL), size}, colour, room);
+        return;
+    }
+    const bool cut = s.x > room + 0.5f;
+    if (cut) s.x = std::max(room, 1.0f);
     const kit::Response r = widgets::area("##label", s.x, s.y, false);
-    kit::log_item("label", text, translate ? kit::shown_text(text) : std::string(text));
+    kit::log_item("label", text, shown);
+    if (cut) g = widgets::fitted_text(text, {std::string(kit::PROPORTIONAL), size}, colour, s.x, translate);
     if (!g) return;
     kit::DrawListPainter p;
     kit::text_context().paint(p, {r.rect.x0, r.rect.y0}, *g);

@@ -16,6 +16,7 @@
 #include "ui/dialogs/dialog.h"
 #include "ui/dialogs/fields.h"
 #include "ui/i18n.h"
+#include "ui/kit/layout.h"
 #include "ui/kit/log.h"
 #include "ui/kit/painter.h"
 #include "ui/kit/widgets.h"
@@ -51,11 +52,11 @@ void colour_combo(BrivaneApp& app, Dialog& d) {
                              : std::string("[Black]");
     const std::string id = "##image_table_colour";
     ImGui::SetNextItemWidth(dialogs::COMBO_WIDTH);
-    if (ImGui::BeginCombo(id.c_str(), colour.c_str())) {
+    if (kit::begin_combo(id.c_str(), colour.c_str())) {
         if (const engine::DocState* state = app.session.active_state())
             for (const auto& swatch : state->doc->swatches)
                 if (swatch.name != "[None]" && dialogs::selectable(swatch.name, swatch.name == colour)) colour = swatch.name;
-        ImGui::EndCombo();
+        kit::end_combo();
     }
     kit::log_item("combo", "textColor", colour);
     d.fields.insert_or_assign("textColor", colour);
@@ -68,11 +69,11 @@ void font_combo(BrivaneApp& app, Dialog& d) {
                                    : std::string("Inter");
     const std::string id = "##image_table_font";
     ImGui::SetNextItemWidth(dialogs::COMBO_WIDTH);
-    if (ImGui::BeginCombo(id.c_str(), family.c_str())) {
+    if (kit::begin_combo(id.c_str(), family.c_str())) {
         const panels::FamilyList families = panels::font_menu(app);
         if (auto chosen = panels::font_menu_rows(app.session, *families, family))
             d.fields.insert_or_assign("fontFamily", *chosen);
-        ImGui::EndCombo();
+        kit::end_combo();
     }
     kit::log_item("combo", "fontFamily", family);
 }

@@ -120,6 +120,13 @@ TEST(TaskBarPlacement, UnderAboveAndClampedInsideTheCanvas) {
     EXPECT_TRUE(taskbar::meets({-50, -50, 500, 500}, {0, 0, 10, 10}));
     EXPECT_FALSE(taskbar::meets({0, 0, 10, 10}, {10.5f, 0, 20, 10}));
     EXPECT_FALSE(taskbar::meets({0, 20, 10, 30}, {0, 0, 10, 19}));
+
+    // An open flyout over the canvas's right side: the bar goes beside it, never under it.
+    const R flyout{700, 120, 962, 780};
+    EXPECT_EQ(taskbar::beside(canvas, flyout), (R{0, 0, 700, 800}));
+    EXPECT_EQ(taskbar::beside(canvas, {1037, 120, 1299, 780}), canvas) << "a flyout clear of the canvas";
+    const kit::Vec2 at = taskbar::placement({750, 100, 900, 300}, taskbar::beside(canvas, flyout), 420);
+    EXPECT_LE(at.x + 420, flyout.x0);
 }
 
 TEST(BarChoice, TextOrObjectControls) {

@@ -177,7 +177,7 @@ struct GlyphStore {
 TEST(Icons, EveryNameResolvesAndDraws) {
     GlyphStore glyphs;
     const auto all = icons::names();
-    EXPECT_EQ(all.size(), 158u);
+    EXPECT_EQ(all.size(), 168u);
     EXPECT_EQ(std::set<std::string_view>(all.begin(), all.end()).size(), all.size());
     const std::vector<Rec::Call> fallback = record("");
     for (std::string_view name : all) {
@@ -189,6 +189,10 @@ TEST(Icons, EveryNameResolvesAndDraws) {
     }
     for (const auto& tool : brivane::tools::catalog()) EXPECT_TRUE(icons::has_icon(tool.icon)) << tool.icon;
     for (const auto& panel : brivane::ui::menus::PANELS) EXPECT_TRUE(icons::has_icon(panel.icon)) << panel.id;
+    // Each panel has an icon of its own.
+    std::set<std::string_view> panel_icons;
+    for (const auto& panel : brivane::ui::menus::PANELS)
+        EXPECT_TRUE(panel_icons.insert(panel.icon).second) << panel.id << " shares " << panel.icon;
 }
 
 TEST(Icons, ArrowOutlinedOrFilled) {

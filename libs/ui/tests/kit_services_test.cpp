@@ -281,6 +281,48 @@ TEST(KitLayout, Arithmetic) {
     EXPECT_EQ(kit::scroll_area_height(900.f, 300), 300);
 }
 
+// The start of a text that fits a width with "…" after it, cut between grapheme clusters.
+TEST(KitLayout, ShortenedTexts) {
+    // Every character 10 wide, "…" too; "é" written as e and a combining accent is one cluster.
+    const auto measure = [](std::string_view t) {
+        float w = 0;
+        for (unsigned char c : t)
+            if ((c & 0xC0) != 0x80 && c != 0xCC) w += 10;
+        return w;
+    };
+    struct Case {
+        const char* text;
+        float width;
+        const char* want;
+    };
+    for (const Case& c : {
+             Case{"Biseau", 60, "Biseau"},
+             Case{"Biseau", 59, "Bise\xE2\x80\xA6"},
+             Case{"Projet\xC3\xA9"
+                  "e",
+                  80,
+                  "Projet\xC3\xA9"
+                  "e"},
+             Case{"Projet\xC3\xA9"
+                  "e",
+                  79, "Projet\xE2\x80\xA6"},
+             Case{"Tout s"
+                  "e\xCC\x81"
+                  "lectionner",
+                  80,
+                  "Tout s"
+                  "e\xCC\x81"
+                  "\xE2\x80\xA6"},
+             Case{"Tout s"
+                  "e\xCC\x81"
+                  "lectionner",
+                  60, "Tout\xE2\x80\xA6"},  // no space before "…"
+             Case{"Maximum", 5, "\xE2\x80\xA6"},
+             Case{"", 0, ""},
+         })
+        EXPECT_EQ(kit::shorten(c.text, c.width, measure), c.want) << c.text << " in " << c.width;
+}
+
 TEST(KitLayout, ModalLayerHoldsTwo) {
     kit::ModalLayer layer;
     layer.open("dialog", false);
@@ -461,6 +503,44 @@ TEST(KitFrames, BarMenusOpenBelowTheirTitle) {
     driver.press(brivane::ui::input::Key::Escape);
     driver.step(2);
     EXPECT_FALSE(menu);
+}
+
+// In a narrow panel: a row of buttons wraps where the next does not fit, and a button or label
+// wider than the panel is shortened with "…", the widget log keeping its whole text.
+TEST(KitFrames, NarrowRowsWrapAndShortenTheirTexts) {
+    kit::Rect PANEL;
+    brivane::ui::testing::FrameDriver driver([&] {
+        // Room for "Butt" and "Round" and half of "Projecting", in whatever font the frames have.
+        const ImGuiStyle& style = ImGui::GetStyle();
+        const auto w = [&](const char* t) { return ImGui::CalcTextSize(t).x + 2 * style.FramePadding.x; };
+        PANEL = {10, 10, 10 + w("Butt") + w("Round") + 2 * style.ItemSpacing.x + w("Projecting") / 2, 200};
+        kit::begin_area("##panel", PANEL);
+        (void)kit::button("Butt");
+        kit::next_button("Round");
+        (void)kit::button("Round");
+        kit::next_button("Projecting");
+        (void)kit::button("Projecting");
+        (void)kit::button("Use Global Light for every shadow");
+        kit::label("A label far wider than its narrow panel");
+        kit::end_area();
+    });
+    driver.step(3);
+    const kit::WidgetRecord* butt = driver.widget("Butt");
+    const kit::WidgetRecord* round = driver.widget("Round");
+    const kit::WidgetRecord* projecting = driver.widget("Projecting");
+    ASSERT_TRUE(butt && round && projecting);
+    EXPECT_FLOAT_EQ(round->rect.y0, butt->rect.y0) << "fits after the first";
+    EXPECT_GT(projecting->rect.y0, butt->rect.y1 - 0.5f) << "wraps to the next row";
+    for (const char* key : {"Butt", "Round", "Projecting"}) EXPECT_FALSE(driver.widget(key)->cut) << key;
+    for (const char* key : {"Use Global Light for every shadow", "A label far wider than its narrow panel"}) {
+        const kit::WidgetRecord* w = driver.widget(key);
+        ASSERT_NE(w, nullptr) << key;
+        EXPECT_TRUE(w->cut) << key;
+        EXPECT_EQ(w->full, key);
+        EXPECT_TRUE(w->text.ends_with("\xE2\x80\xA6")) << w->text;
+        EXPECT_LE(w->rect.x1, PANEL.x1 + 0.5f) << key;
+        EXPECT_LE(w->rect.x1, w->clip.x1 + 0.5f) << key;
+    }
 }
 
 TEST(KitFrames, DriverClicksByKey) {

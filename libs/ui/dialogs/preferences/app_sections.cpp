@@ -69,12 +69,6 @@ constexpr float BODY_WIDTH = 300;
 
 void gap() { ImGui::Dummy(ImVec2(0, 6)); }
 
-// A labelled row: the label, then the widget on the same line.
-void row_label(std::string_view english) {
-    label(english);
-    ImGui::SameLine();
-}
-
 // A slider of whole steps over a number field; writes only when the user moves it.
 void stepped_slider(Dialog& d, std::string_view key, double fallback, int lo, int hi, int step, const char* format) {
     const double shown = d.n(key).value_or(fallback);
@@ -108,7 +102,7 @@ void general(Dialog& d) {
 
 void ui_scaling(Dialog& d) {
     heading("UI Scaling", 12);
-    b::row_label("UI Size:");
+    row_label("UI Size:", 180);
     b::stepped_slider(d, "uiScale", 100, 50, 200, 5, "%d%%");
 }
 
@@ -168,13 +162,13 @@ void track_changes(Dialog& d) {
 
 void story_editor(Dialog& d) {
     heading("Text Display Options", 12);
-    b::row_label("Font Size:");
+    row_label("Font Size:", 180);
     b::stepped_slider(d, "storyEditorSize", 14, 8, 36, 1, "%d pt");
 }
 
 void display(Dialog& d) {
     heading("Options", 12);
-    b::row_label("Default View:");
+    row_label("Default View:", COMBO_WIDTH);
     static const Option QUALITIES[] = {{"fast", "Fast"}, {"typical", "Typical"}, {"high", "High Quality"}};
     // Anything but "fast" or "typical" shows as High Quality, with no entry selected.
     const std::string current = d.s("displayQuality");
@@ -182,17 +176,17 @@ void display(Dialog& d) {
         kit::shown_text(current == "typical" ? "Typical" : current == "fast" ? "Fast" : "High Quality");
     const std::string id = "##pref_dq";
     ImGui::SetNextItemWidth(COMBO_WIDTH);
-    if (ImGui::BeginCombo(id.c_str(), closed.c_str())) {
+    if (kit::begin_combo(id.c_str(), closed.c_str())) {
         for (const Option& o : QUALITIES)
             if (selectable(o.label, current == o.value)) d.fields.insert_or_assign("displayQuality", o.value);
-        ImGui::EndCombo();
+        kit::end_combo();
     }
     kit::log_item("combo", "displayQuality", closed);
 }
 
 void files(Dialog& d) {
     heading("Document Recovery Data", 12);
-    b::row_label("Save recovery data every:");
+    row_label("Save recovery data every:", 120);
     float minutes = static_cast<float>(d.n("recoveryMinutes").value_or(0.5));
     ImGui::SetNextItemWidth(120);
     if (ImGui::DragFloat("##recoveryMinutes", &minutes, 0.1f, 0.1f, 60.0f, "%.1f min", ImGuiSliderFlags_AlwaysClamp))
@@ -214,7 +208,7 @@ void preferences(BrivaneApp&, Dialog& dialog) {
     // The list of sections.
     ImGui::BeginChild("##pref_sections", ImVec2(b::LIST_WIDTH, b::ROW_HEIGHT), false);
     for (const Section& entry : preference_sections(dialog))
-        if (selectable(entry.label, entry.id == section, b::LIST_WIDTH - 8))
+        if (selectable(entry.label, entry.id == section, ImGui::GetContentRegionAvail().x))
             dialog.fields.insert_or_assign("section", std::string(entry.id));
     ImGui::EndChild();
     ImGui::SameLine();
@@ -226,7 +220,10 @@ void preferences(BrivaneApp&, Dialog& dialog) {
     b::Body body = &preferences_sections::general;
     for (const auto& [id, draw] : b::BODIES)
         if (id == section) body = draw;
+    // Texts wrap at the pane's right edge rather than run past it.
+    ImGui::PushTextWrapPos(0.0f);
     body(dialog);
+    ImGui::PopTextWrapPos();
     ImGui::EndChild();
     ImGui::EndGroup();
 }

@@ -10,6 +10,7 @@
 #include "ui/dialogs/dialog.h"
 #include "ui/dialogs/fields.h"
 #include "ui/dialogs/preferences/app_sections.h"
+#include "ui/kit/layout.h"
 #include "ui/kit/log.h"
 #include "ui/kit/widgets.h"
 
@@ -50,10 +51,10 @@ void choice_combo(Dialog& d, std::string_view key, std::string_view id, float wi
     const std::string closed = kit::shown_text(choices[std::min(shown, choices.size() - 1)].label);
     const std::string combo_id = "##" + std::string(id);
     ImGui::SetNextItemWidth(width);
-    if (ImGui::BeginCombo(combo_id.c_str(), closed.c_str())) {
+    if (kit::begin_combo(combo_id.c_str(), closed.c_str())) {
         for (std::size_t i = 0; i < choices.size(); ++i)
             if (selectable(choices[i].label, i == selected)) d.fields.insert_or_assign(std::string(key), choices[i].value);
-        ImGui::EndCombo();
+        kit::end_combo();
     }
     kit::log_item("combo", key, closed);
 }
@@ -118,8 +119,7 @@ void units(Dialog& d) {
     }
     p::gap();
     heading("Keyboard Increments", 12);
-    label("Cursor Key:");
-    ImGui::SameLine();
+    row_label("Cursor Key:", 80);
     text_field(d, "keyboardIncrement", 80);
 }
 
@@ -184,8 +184,7 @@ void guides(Dialog& d) {
     check(d, "snap.alignCenters", "Align to Object Centers");
     check(d, "snap.dimensions", "Smart Dimensions");
     check(d, "snap.spacing", "Smart Spacing");
-    label("Snap to Zone");
-    ImGui::SameLine();
+    row_label("Snap to Zone", 80);
     float zone = static_cast<float>(d.n("snap.zone").value_or(4));
     ImGui::SetNextItemWidth(80);
     if (ImGui::DragFloat("##snap.zone", &zone, 0.1f) && std::isfinite(zone))
@@ -201,11 +200,9 @@ void dictionary(Dialog& d) {
 
 void black(Dialog& d) {
     heading("Options for Black on RGB and Grayscale Devices", 12);
-    label("On Screen:");
-    ImGui::SameLine();
+    row_label("On Screen:", 240);
     p::black_combo(d, "richBlack", "pref_black", "Display All Blacks Accurately", "Display All Blacks as Rich Black");
-    label("Printing / Exporting:");
-    ImGui::SameLine();
+    row_label("Printing / Exporting:", 240);
     p::black_combo(d, "richBlackOutput", "pref_black_out", "Output All Blacks Accurately",
                    "Output All Blacks as Rich Black");
     if (!d.fields.contains("overprintBlack")) return;

@@ -46,7 +46,8 @@ constexpr ObjectSetting OBJECT_SETTINGS[] = {
 void side_drag(const char* id, std::string_view key, double& value) {
     const double lo = ALT_SIDE_MIN, hi = ALT_SIDE_MAX;
     const std::string format = "%.0f pt";
-    ImGui::SetNextItemWidth(70);
+    // Each side's field takes what is left of the row, at most 70.
+    ImGui::SetNextItemWidth(std::clamp(ImGui::GetContentRegionAvail().x, 30.0f, 70.0f));
     ImGui::DragScalar(id, ImGuiDataType_Double, &value, 1.0f, &lo, &hi, format.c_str(), ImGuiSliderFlags_AlwaysClamp);
     kit::log_item("dragValue", key, fmt::format("{}", value));
     value = alt_side(value);

@@ -10,6 +10,7 @@
 #include "doc/document.h"
 #include "engine/session.h"
 #include "ui/app.h"
+#include "ui/kit/layout.h"
 #include "ui/kit/log.h"
 #include "ui/kit/response.h"
 #include "ui/kit/widgets.h"
@@ -25,14 +26,18 @@ RowClicks list_row(std::size_t index, std::string_view name, std::string_view ti
     ImGui::PushID(static_cast<int>(index));
     // The name: no frame until the pointer is over it.
     ImGui::PushStyleColor(ImGuiCol_Button, ImVec4(0, 0, 0, 0));
-    const std::string label = std::string(name) + "###name";
+    // The name leaves room for "Delete" at the row's end, shortened where it must be.
+    const float room = kit::text_room() - small_button_width("Delete") - ImGui::GetStyle().ItemSpacing.x;
+    const std::string shown = kit::fit_text(name, room - 2 * ImGui::GetStyle().FramePadding.x);
+    const std::string label = shown + "###name";
     ImGui::BeginDisabled(!name_enabled);
     ImGui::Button(label.c_str());
     ImGui::EndDisabled();
     ImGui::PopStyleColor();
     const kit::Response r = kit::response();
     clicks.name = r.clicked && name_enabled;
-    kit::log_item("button", name, name, name_enabled);
+    kit::log_item("button", name, shown, name_enabled);
+    kit::shortened(name, shown != name);
     if (!tip.empty()) kit::tooltip(r, tip);
     // "Delete" at the right end.
     to_right_end(small_button_width("Delete"));
@@ -60,7 +65,8 @@ void to_right_end(float width) {
 namespace rows_parts {
 
 bool text_button(std::string_view english, bool enabled, bool small) {
-    const std::string shown = kit::shown_text(english);
+    const std::string whole = kit::shown_text(english);
+    const std::string shown = kit::fit_text(whole, kit::text_room() - 2 * ImGui::GetStyle().FramePadding.x);
     const std::string id = shown + "###" + std::string(english);
     ImGui::BeginDisabled(!enabled);
     if (small) ImGui::SmallButton(id.c_str());
@@ -68,6 +74,7 @@ bool text_button(std::string_view english, bool enabled, bool small) {
     ImGui::EndDisabled();
     const bool clicked = kit::response().clicked;
     kit::log_item("button", english, shown, enabled);
+    kit::shortened(whole, shown != whole);
     return clicked && enabled;
 }
 

@@ -142,7 +142,7 @@ void show(BrivaneApp& app) {
     // The selection row.
     {
         rtl::label(fmt::format("{} page(s) s\xC3\xA9lectionn\xC3\xA9""e(s)", sel.pages.size()));
-        ImGui::SameLine(0, 6);
+        kit::next_button("Tout s\xC3\xA9lectionner", 6);
         if (kit::button("Tout s\xC3\xA9lectionner").clicked) sel.pages = all_page_ids(d);
         rtl::label("Maj : plage de pages \xC2\xB7 Cmd/Ctrl : ajouter ou retirer");
     }

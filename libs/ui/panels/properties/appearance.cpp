@@ -1,6 +1,7 @@
 #include "ui/panels/properties/appearance.h"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <cmath>
@@ -69,6 +70,11 @@ void arc(std::vector<kit::Vec2>& out, kit::Vec2 centre, float a0, float a1) {
 
 // A place in the row: the cursor at (x + dx, y).
 void at(kit::Vec2 row, float dx) { ImGui::SetCursorScreenPos(ImVec2(row.x + dx, row.y)); }
+// At `dx` along the row, or nearer its start where a box `width` wide would pass the panel's
+// right edge (a scroll bar narrows the panel).
+void at_within(kit::Vec2 row, float dx, float width) {
+    ImGui::SetCursorScreenPos(ImVec2(std::min(row.x + dx, ImGui::GetContentRegionMaxAbs().x - width), row.y));
+}
 
 kit::Response chip(const char* id, kit::Vec2 row) {
     ImGui::SetCursorScreenPos(ImVec2(row.x + 4, row.y + 2));
@@ -263,7 +269,7 @@ void appearance_section(BrivaneApp& app, const SelInfo& info) {
         a::at(row, 96);
         if (const auto v = widgets::NumField::show(section_weight_field(info.stroke_weight)))
             (void)app.run("object.stroke", {{"weight", *v}});
-        a::at(row, 171);
+        a::at_within(row, 171, 54);
         const kit::Response box = widgets::area("stroke_type", 54, 21);
         kit::log_item("dropdown", "stroke_type", info.stroke_type);
         {
@@ -284,7 +290,7 @@ void appearance_section(BrivaneApp& app, const SelInfo& info) {
         a::at(row, 96);
         if (const auto v = widgets::NumField::show(corner_size_field(info.corner_size)))
             (void)app.run("object.cornerOptions", corner_size_args(info.corner_shape, *v));
-        a::at(row, 171);
+        a::at_within(row, 171, 54);
         const kit::Response box = widgets::area("corner_shape", 54, 21);
         kit::log_item("dropdown", "corner_shape", geom::corners::corner_shape_name(info.corner_shape));
         {

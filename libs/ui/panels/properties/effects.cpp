@@ -133,11 +133,13 @@ void effects_panel(BrivaneApp& app, const doc::Item* item) {
             else send("angle", *v);
         }
 
-        ImGui::TableNextRow();
-        ImGui::TableSetColumnIndex(3);
-        bool global = shadow.globalLight;
-        if (widgets::checkbox(global, "Use Global Light").clicked) send("globalLight", global);
-
+        ImGui::EndTable();
+    }
+    // Under the angle, across the panel's width: a column is too narrow for its label.
+    bool global = shadow.globalLight;
+    if (widgets::checkbox(global, "Use Global Light").clicked) send("globalLight", global);
+    // The same four equal columns again.
+    if (ImGui::BeginTable((grid + "2").c_str(), 4)) {
         ImGui::TableNextRow();
         ImGui::TableSetColumnIndex(0);
         detail::text_label("Opacity", 11, t.text);

@@ -164,6 +164,11 @@ void links_panel(BrivaneApp& app) {
     std::optional<std::uint64_t> chosen;
     if (const auto* kept = kit::memory().get<std::optional<std::uint64_t>>(chosen_key())) chosen = *kept;
     if (ImGui::BeginTable("links_grid", 3, ImGuiTableFlags_RowBg | ImGuiTableFlags_SizingFixedFit)) {
+        // The status and page columns take their texts' width; the names take what is left and
+        // are shortened to it.
+        ImGui::TableSetupColumn("name", ImGuiTableColumnFlags_WidthStretch);
+        ImGui::TableSetupColumn("status", ImGuiTableColumnFlags_WidthFixed);
+        ImGui::TableSetupColumn("uses", ImGuiTableColumnFlags_WidthFixed);
         ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(5, 2));
         ImGui::TableNextRow();
         for (const char* h : {"Name", "Status", "Page \xC2\xB7 PPI"}) {
@@ -176,7 +181,8 @@ void links_panel(BrivaneApp& app) {
             ImGui::TableNextRow();
             ImGui::TableNextColumn();
             ImGui::PushID(static_cast<int>(i));
-            if (panels::detail::name_button(text_of(e, "name"), chosen == asset, 120).clicked) chosen = asset;
+            const float name_w = std::max(ImGui::GetContentRegionAvail().x, 24.0f);
+            if (panels::detail::name_button(text_of(e, "name"), chosen == asset, name_w).clicked) chosen = asset;
             ImGui::PopID();
             ImGui::TableNextColumn();
             const LinkCell status = link_status(e);
@@ -197,14 +203,14 @@ void links_panel(BrivaneApp& app) {
     } else {
         const std::uint64_t asset = *chosen;
         const bool relink = kit::button("Relink\xE2\x80\xA6").clicked;
-        ImGui::SameLine();
+        kit::next_button("Go To");
         const bool go = kit::button("Go To").clicked;
-        ImGui::SameLine();
+        kit::next_button("Update");
         const bool update = kit::button("Update").clicked;
-        ImGui::SameLine();
+        kit::next_button("Embed");
         const bool embed = kit::button("Embed").clicked;
         const bool original = kit::button("Edit Original").clicked;
-        ImGui::SameLine();
+        kit::next_button("Edit With\xE2\x80\xA6");
         const bool with = kit::button("Edit With\xE2\x80\xA6").clicked;
         if (relink)
             pick_relink(app, [asset](BrivaneApp& app, const std::string& path) {

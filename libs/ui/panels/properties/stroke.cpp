@@ -72,16 +72,18 @@ std::pair<std::vector<kit::Vec2>, bool> flat_points(const geom::BezPath& path) {
     return {std::move(out), closed};
 }
 
-// A row of selectable buttons; the value clicked, if any.
+// A row of selectable buttons, wrapping where the row is too narrow; the value clicked, if any.
 std::optional<std::string_view> choice_row(std::string_view id, std::span<const std::pair<std::string_view, std::string_view>> choices,
                                            std::string_view current) {
     std::optional<std::string_view> chosen;
     ImGui::PushID(id.data(), id.data() + id.size());
+    const float row = std::max(ImGui::GetContentRegionAvail().x, 1.0f);
     for (std::size_t i = 0; i < choices.size(); ++i) {
-        if (i) ImGui::SameLine(0, 2);
         const auto& [label, value] = choices[i];
         const std::string shown = kit::shown_text(label);
-        const float w = std::max(44.0f, detail::text_size(label, 11).x + 12);
+        // Sized for the name as `name_button` paints it, at 12 points.
+        const float w = std::min(std::max(44.0f, detail::text_size(label, 12).x + 14), row);
+        if (i) kit::next_in_row(w, 2);
         ImGui::PushID(static_cast<int>(i));
         if (detail::name_button(shown, value == current, w, 20).clicked) chosen = value;
         ImGui::PopID();
@@ -96,6 +98,7 @@ void grid_label(std::string_view text, const theme::Tokens& t) { detail::text_la
 template <class Body>
 void combo(std::string_view id, const std::string& closed, float width, Body&& body) {
     ImGui::PushID(id.data(), id.data() + id.size());
+    width = std::min(width, std::max(ImGui::GetContentRegionAvail().x, 40.0f));
     const kit::Response r = widgets::dropdown_h(closed, width, 21);
     const std::string popup = "combo";
     widgets::popup_toggle(r, popup.c_str());

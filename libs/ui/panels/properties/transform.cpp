@@ -112,7 +112,8 @@ void transform_section(BrivaneApp& app, const SelInfo& summary) {
         if (k >= 2) edits[k] = widgets::guard::size_above_zero(edits[k]);
     }
 
-    ImGui::SetCursorScreenPos(ImVec2(origin.x + 200, origin.y + 12));
+    // Inside the panel also when a scroll bar narrows it.
+    ImGui::SetCursorScreenPos(ImVec2(origin.x + std::min(200.0f, width - 22), origin.y + 12));
     const kit::Response link = widgets::icon_toggle_sized(linked ? "link" : "link-broken", linked,
                                                           "Constrain proportions for width and height", 22, 21);
     if (link.clicked) set_temp_bool("constrain_wh", !linked);
