@@ -11,6 +11,7 @@
 #include "format/base64.h"
 #include "render/pdf_pages.h"
 #include "ui/app.h"
+#include "ui/i18n.h"
 #include "ui/indesign.h"
 #include "ui/quendrel/import.h"
 #include "ui/regions.h"
@@ -120,7 +121,7 @@ void BrivaneApp::open_picked() {
         } else {
             result = run("file.place", {{"name", name}, {"base64", text}});
         }
-        if (!result) status(fmt::format("{}: {}", name, result.error()));
+        if (!result) status(i18n::fill(ui_state.language, "{}: {}", name, i18n::tr(ui_state.language, result.error())));
     }
 }
 

@@ -7,11 +7,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "ui/i18n.h"
+
 namespace brivane::ui::kit {
 
 json::Value WidgetRecord::to_value() const {
     const auto finite = [](float v) { return std::isfinite(v) ? json::Value(v) : json::Value(); };
-    return json::Value{
+    json::Value out{
         {"checked", checked},
         {"enabled", enabled},
         {"focused", focused},
@@ -21,6 +23,8 @@ json::Value WidgetRecord::to_value() const {
         {"rect", json::Value::array({finite(rect.x0), finite(rect.y0), finite(rect.width()), finite(rect.height())})},
         {"text", text},
     };
+    if (asIs) out["asIs"] = true;
+    return out;
 }
 
 void WidgetLog::end_frame() {
@@ -60,8 +64,20 @@ void log_item(std::string_view kind, std::string_view key, std::string_view text
     // they are.
     if (const ImGuiWindow* window = ImGui::GetCurrentWindowRead(); window && window->Hidden) return;
     const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
-    log->record({ImGui::GetItemID(), std::string(kind), std::string(key), std::string(text), {a.x, a.y, b.x, b.y},
-                 enabled, checked, ImGui::IsItemFocused()});
+    log->record({ImGui::GetItemID(),
+                 std::string(kind),
+                 std::string(key),
+                 std::string(text),
+                 {a.x, a.y, b.x, b.y},
+                 enabled,
+                 checked,
+                 ImGui::IsItemFocused(),
+                 translate::shown_as_is(text)});
+}
+
+void log_data(std::string_view kind, std::string_view key, std::string_view text, bool enabled, bool checked) {
+    const translate::AsIs as_is;
+    log_item(kind, key, text, enabled, checked);
 }
 
 }  // namespace brivane::ui::kit

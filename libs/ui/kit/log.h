@@ -21,8 +21,10 @@ struct WidgetRecord {
     bool enabled = true;
     bool checked = false;
     bool focused = false;
+    bool asIs = false;  // the text is shown as it is (data, or already in the interface language)
 
-    // {"checked", "enabled", "focused", "id", "key", "kind", "rect": [x, y, w, h], "text"}
+    // {"asIs" (only when true), "checked", "enabled", "focused", "id", "key", "kind",
+    //  "rect": [x, y, w, h], "text"}
     json::Value to_value() const;
 };
 
@@ -50,6 +52,10 @@ void set_active_log(WidgetLog* log);
 
 // Records the last item (its id, rectangle and focus from the toolkit) when a log is active.
 void log_item(std::string_view kind, std::string_view key, std::string_view text, bool enabled = true,
+              bool checked = false);
+// The same for an item that shows data as stored (a swatch, style, layer or font name), marked as
+// shown as it is.
+void log_data(std::string_view kind, std::string_view key, std::string_view text, bool enabled = true,
               bool checked = false);
 
 }  // namespace brivane::ui::kit

@@ -44,7 +44,8 @@ void text_label(std::string_view text, float size, kit::Rgba colour, bool transl
     const kit::GalleyRef g = panels_label::galley(text, size, colour, translate);
     const kit::Vec2 s = g ? g->size() : kit::Vec2{1, 1};
     const kit::Response r = widgets::area("##label", s.x, s.y, false);
-    kit::log_item("label", text, translate ? kit::shown_text(text) : std::string(text));
+    if (translate) kit::log_item("label", text, kit::shown_text(text));
+    else kit::log_data("label", text, text);
     if (!g) return;
     kit::DrawListPainter p;
     kit::text_context().paint(p, {r.rect.x0, r.rect.y0}, *g);

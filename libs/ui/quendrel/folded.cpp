@@ -34,8 +34,8 @@ void folded_body(BrivaneApp&, Dialog& d) {
     constexpr float WIDTH = 460;
     ImGui::Dummy(ImVec2(WIDTH, 0));
     note(d.b("test") ? "8 numbered pages imposed like the notebook. Print on A4, actual size, two-sided. Cut, fold and "
-                       "nest the strips: the numbers must follow from 1 to 8, all upright. Otherwise tick « Backs "
-                       "turned » (or change the printer's flip edge)."
+                       "nest the strips: the numbers must follow from 1 to 8, all upright. Otherwise tick \u201CBacks "
+                       "turned\u201D (or change the printer's flip edge)."
                      : "2 strips per sheet (twice the page size: A4 for an A6 notebook). Print at actual size, "
                        "two-sided. Then: 1 cut across the middle, each strip folded in two, the strips nested (strip 1 "
                        "outside), 2 staples in the fold.",
