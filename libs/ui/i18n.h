@@ -4,6 +4,10 @@
 // hold literally (a trailing colon, an ellipsis, a drop-down mark, two fixed sentence openings,
 // a number with a unit word); texts the fallbacks compose are kept for the life of the process.
 // Texts without a translation can be logged to the file `QDRL_I18N_MISSES` names.
+//
+// A text with values in it is a template, translated before it is filled (`fill`), so that the
+// table holds the template and never a filled text. Data (names, the document's own text) is
+// never translated: it is laid out inside a `kit::translate::AsIs`.
 
 #include <atomic>
 #include <cstddef>

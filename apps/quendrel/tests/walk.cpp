@@ -204,14 +204,15 @@ void close(Program& app, const Stop& stop) {
     // Escape answers the file dialog with nothing, cancels the close and shuts the About window.
     if (stop.kind == "picker" || stop.kind == "question" || stop.kind == "about") {
         app.call("ui.key", {{"key", "Escape"}});
-        until([&] {
+        EXPECT_TRUE(until([&] {
             const Value now = inspect(app);
             return now["picker"].is_null() && now["closeQuestion"].is_null() && now["ui"]["about"] != true;
-        });
+        })) << stop.name()
+            << " did not close";
     }
     if (stop.kind == "dialog") {
         app.call("ui.dialog.cancel");
-        until([&] { return dialog_now(app).is_null(); });
+        EXPECT_TRUE(until([&] { return dialog_now(app).is_null(); })) << stop.name() << " did not close";
     }
 }
 

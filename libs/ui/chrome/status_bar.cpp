@@ -151,6 +151,7 @@ void status_bar(BrivaneApp& app, kit::EdgeAreas& area) {
         ImGui::SetNextWindowPos(ImVec2(field.x0, bar.y0), ImGuiCond_Always, ImVec2(0, 1));
         if (kit::begin_popup("##page_list")) {
             if (kit::begin_scroll_area("##pages", 300, 120)) {
+                const kit::translate::AsIs page_names;
                 for (std::uint64_t i = 0; i < n; ++i) {
                     ImGui::PushID(static_cast<int>(i));
                     if (kit::menu_item(status_bar_parts::page_label(app, d, i))) {

@@ -109,6 +109,7 @@ void page_menu(BrivaneApp& app, const doc::Document& d, std::uint64_t page, std:
     if (kit::menu_item("Detach All Objects from Parent")) run(app, "layout.detachAll", {{"page", page}});
     if (kit::begin_menu("Apply Parent")) {
         if (kit::menu_item("[None]")) run(app, "layout.pages.applyParent", {{"pages", indices(selected)}, {"parent", nullptr}});
+        const kit::translate::AsIs parent_names;
         for (const auto& ps : d.parents) {
             if (!ps) continue;
             const std::string prefix = ps->parent ? ps->parent->prefix : std::string();
