@@ -297,7 +297,7 @@ void BrivaneApp::logic(Frame& frame) {
             // Straight to the writer, not the logged command: that would end a merge preview
             // and grow the command log every time.
             if (auto r = brivane::engine::recovery::save(session, *session.recovery_dir); !r)
-                status(fmt::format("Couldn't write recovery data: {}", r.error().message()));
+                status(i18n::fill(ui_state.language, "Couldn't write recovery data: {}", r.error().message()));
         }
     }
     // 6. The frame rate.

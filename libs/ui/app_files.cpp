@@ -12,6 +12,7 @@
 #include "render/pdf_pages.h"
 #include "ui/actions/run_ui.h"
 #include "ui/app.h"
+#include "ui/i18n.h"
 #include "ui/indesign.h"
 #include "ui/quendrel/import.h"
 #include "ui/regions.h"
@@ -122,7 +123,7 @@ void BrivaneApp::open_picked() {
         } else {
             result = run("file.place", actions::in_view(*this, "file.place", {{"name", name}, {"base64", text}}));
         }
-        if (!result) status(fmt::format("{}: {}", name, result.error()));
+        if (!result) status(i18n::fill(ui_state.language, "{}: {}", name, i18n::tr(ui_state.language, result.error())));
     }
 }
 

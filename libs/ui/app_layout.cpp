@@ -14,8 +14,10 @@
 #include "ui/app.h"
 #include "ui/about.h"
 #include "ui/dialogs/window.h"
+#include "ui/i18n.h"
 #include "ui/indesign.h"
 #include "ui/kit/layout.h"
+#include "ui/kit/log.h"
 #include "ui/kit/response.h"
 #include "ui/kit/text.h"
 #include "ui/kit/text_field.h"
@@ -131,12 +133,20 @@ void draw_second_window(BrivaneApp& app) {
 void test_controls(BrivaneApp& app) {
     const bool front = !app.picking() && !ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel);
     kit::begin_area("##test-controls", {60, 90, 360, 130}, front);
-    if (kit::button(TEST_BUTTON).clicked) app.status(fmt::format("Test button pressed: {}", ++app.test_button_presses));
+    // The test controls' own texts are no interface texts: shown as they are.
+    {
+        const kit::translate::AsIs test_text;
+        if (kit::button(TEST_BUTTON).clicked)
+            app.status(fmt::format("Test button pressed: {}", ++app.test_button_presses));
+    }
     ImGui::SameLine();
     kit::button(TEST_TRANSLATED_BUTTON);
     kit::end_area();
     kit::begin_area("##test-rtl", {60, 140, 460, 180}, front);
-    rtl::label(TEST_RTL_LABEL);
+    {
+        const kit::translate::AsIs test_text;
+        rtl::label(TEST_RTL_LABEL);
+    }
     kit::end_area();
     kit::begin_area("##test-field", {60, 190, 460, 230}, front);
     kit::TextField::singleline(TEST_FIELD).width(360).show(app.test_field_text);

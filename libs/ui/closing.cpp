@@ -10,6 +10,7 @@
 
 #include "ui/actions/export.h"
 #include "ui/app.h"
+#include "ui/i18n.h"
 #include "ui/kit/input.h"
 #include "ui/kit/layout.h"
 #include "ui/kit/log.h"
@@ -186,9 +187,7 @@ std::string question(const BrivaneApp& app) {
     if (!app.closing || !app.closing->asking || app.closing->saving) return std::string();
     const auto index = parts::index_of(app, *app.closing->asking);
     const std::string title = index ? app.session.docs[*index]->title() : std::string();
-    std::string text = kit::shown_text(QUESTION);
-    if (const auto at = text.find("{title}"); at != std::string::npos) text.replace(at, 7, rtl::isolate(title));
-    return text;
+    return i18n::fill(i18n::hook_language(), QUESTION, fmt::arg("title", rtl::isolate(title)));
 }
 
 void show(BrivaneApp& app) {

@@ -24,6 +24,7 @@ namespace credits_data {
 // The rows made from the repository's history: CONTRIBUTOR_ROWS, MODEL_ROWS, their counts and
 // TOTAL_COMMITS.
 #include "ui/credits.inc"
+#include "ui/i18n.h"
 
 struct Key {
     std::string_view label, header;
@@ -156,11 +157,12 @@ std::optional<std::string> name_link(const Contributor& c, NameMode mode) {
     std::optional<std::string> url = profile_url(c);
     kit::Response r;
     if (url) {
+        const kit::translate::AsIs person;
         r = widgets::link_label(name, name_width(c, mode));
     } else {
         ImGui::TextUnformatted(name.c_str());
         r = kit::response();
-        kit::log_item("label", name, name);
+        kit::log_data("label", name, name);
     }
     kit::tooltip(r, r.hovered ? c.summary() : std::string());
     return r.clicked ? url : std::nullopt;
@@ -323,7 +325,8 @@ std::string share(std::uint64_t commits, std::uint64_t commits_total) {
 
 std::string Contributor::summary() const {
     const __int128 d = static_cast<__int128>(added) - static_cast<__int128>(deleted);
-    return fmt::format(
+    return i18n::fill(
+        i18n::hook_language(),
         "@{}: {} PRs, {} commits, +{} / {}{} lines (\xCE\x94 {}), +{} / {}{} binary assets, {} \xE2\x80\x93 {}", login,
         prs, commits, group(added), credits_data::MINUS, group(deleted), signed_(d), bin_added, credits_data::MINUS,
         bin_removed, date_text(first), date_text(last));
@@ -334,7 +337,8 @@ std::optional<std::string> contributors_ui(std::span<const Contributor> list) {
     credits_data::settings_row(view);
     const NameMode mode = static_cast<NameMode>(std::min<std::uint8_t>(view.name_mode, 2));
     const std::vector<const Contributor*> rows = sorted(list, mode, view.sort_key, view.ascending);
-    credits_data::weak(fmt::format("{} contributors \xC2\xB7 {} commits", rows.size(), group(total_commits())));
+    credits_data::weak(
+        i18n::fill(i18n::hook_language(), "{} contributors \xC2\xB7 {} commits", rows.size(), group(total_commits())));
     ImGui::Separator();
     std::optional<std::string> clicked;
     if (ImGui::BeginChild("credits_scroll", ImVec2(0, 0), false, ImGuiWindowFlags_HorizontalScrollbar)) {
@@ -366,7 +370,7 @@ void models_ui(std::span<const ModelRow> list, std::uint64_t commits_total) {
     const auto cell = [](std::string_view text) {
         ImGui::TableNextColumn();
         ImGui::TextUnformatted(text.data(), text.data() + text.size());
-        kit::log_item("cell", text, text);
+        kit::log_data("cell", text, text);
     };
     for (const ModelRow& m : list) {
         ImGui::TableNextRow();

@@ -5,12 +5,14 @@
 
 #include <array>
 #include <cstdlib>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
 #include <unordered_set>
 #include <utility>
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "json/utf8.h"
@@ -120,6 +122,40 @@ const std::unordered_set<std::string_view>& french_texts() {
     return *texts;
 }
 
+// The texts the fill helper made lately: already in the interface language, so the hook shows
+// them as they are and never logs them as missing. The oldest are forgotten first.
+constexpr std::size_t FILLED_LIMIT = 4096;
+
+struct Filled {
+    std::mutex mutex;
+    std::unordered_set<std::string> texts;
+    std::deque<std::string> order;
+};
+
+Filled& filled() {
+    static auto* f = new Filled;
+    return *f;
+}
+
+void remember_filled(const std::string& text) {
+    Filled& f = filled();
+    std::lock_guard lock(f.mutex);
+    if (!f.texts.insert(text).second) return;
+    f.order.push_back(text);
+    if (f.order.size() > FILLED_LIMIT) {
+        f.texts.erase(f.order.front());
+        f.order.pop_front();
+    }
+}
+
+bool was_filled(std::string_view text) {
+    Filled& f = filled();
+    std::lock_guard lock(f.mutex);
+    return f.texts.contains(std::string(text));
+}
+
+thread_local int as_is_depth = 0;
+
 }  // namespace
 
 namespace french {
@@ -146,16 +182,37 @@ std::atomic<bool>& french_flag() {
     return flag;
 }
 
+namespace {
+
+// The texts the fallbacks composed. Kept texts are never freed, so a view of one stays valid for
+// the life of the process.
+struct Pool {
+    std::mutex mutex;
+    std::unordered_map<std::string, std::unique_ptr<const std::string>> texts;
+};
+
+Pool& pool() {
+    static auto* p = new Pool;
+    return *p;
+}
+
+// Whether `text` is one the fallbacks composed: a French text already.
+bool interned(std::string_view text) {
+    Pool& p = pool();
+    std::lock_guard lock(p.mutex);
+    return p.texts.contains(std::string(text));
+}
+
+}  // namespace
+
 std::optional<std::string_view> intern(std::string text) {
-    // Kept texts are never freed, so a view of one stays valid for the life of the process.
-    static std::mutex mutex;
-    static auto* pool = new std::unordered_map<std::string, std::unique_ptr<const std::string>>;
-    std::lock_guard lock(mutex);
-    if (auto it = pool->find(text); it != pool->end()) return std::string_view(*it->second);
-    if (pool->size() >= INTERN_LIMIT) return std::nullopt;
+    Pool& p = pool();
+    std::lock_guard lock(p.mutex);
+    if (auto it = p.texts.find(text); it != p.texts.end()) return std::string_view(*it->second);
+    if (p.texts.size() >= INTERN_LIMIT) return std::nullopt;
     auto kept = std::make_unique<const std::string>(text);
     const std::string_view view(*kept);
-    pool->emplace(std::move(text), std::move(kept));
+    p.texts.emplace(std::move(text), std::move(kept));
     return view;
 }
 
@@ -189,6 +246,30 @@ std::string_view tr(std::string_view language, std::string_view key) {
     return key;
 }
 
+std::string vfill(std::string_view language, std::string_view key, fmt::format_args args) {
+    const std::string_view shown = tr(language, key);
+    std::string out;
+    try {
+        out = fmt::vformat(fmt::string_view(shown.data(), shown.size()), args);
+    } catch (const fmt::format_error&) {
+        try {
+            out = fmt::vformat(fmt::string_view(key.data(), key.size()), args);
+        } catch (const fmt::format_error&) {
+            out = std::string(key);
+        }
+    }
+    if (!language.empty()) remember_filled(out);
+    return out;
+}
+
+std::string_view hook_language() { return french_flag().load(std::memory_order_relaxed) ? "fr" : ""; }
+
+bool is_french_text(std::string_view text) {
+    // A French text of the table, or one without the "…" the lookup's fallback dropped.
+    return french_texts().contains(text) || (!text.empty() && !text.ends_with(ELLIPSIS) &&
+                                             french_texts().contains(std::string(text) + std::string(ELLIPSIS)));
+}
+
 std::optional<std::string_view> translate(std::string_view key) {
     if (french_flag().load(std::memory_order_relaxed)) {
         auto hit = french_lookup(key);
@@ -211,7 +292,7 @@ void log_miss(std::string_view key) {
     }
     bool letter = false;
     for (char c : key) letter = letter || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-    if (!letter || french_texts().contains(key)) return;
+    if (!letter || is_french_text(key) || was_filled(key) || interned(key)) return;
     {
         std::lock_guard lock(log.mutex);
         if (!log.seen.emplace(key).second) return;
@@ -265,7 +346,17 @@ void install(Hook hook) {
     slot() = hook;
 }
 
+AsIs::AsIs() { ++i18n::as_is_depth; }
+AsIs::~AsIs() { --i18n::as_is_depth; }
+
+bool as_is() { return i18n::as_is_depth > 0; }
+
+bool shown_as_is(std::string_view text) {
+    return as_is() || (!text.empty() && (i18n::was_filled(text) || i18n::interned(text)));
+}
+
 std::string owned(std::string text) {
+    if (as_is()) return text;
     Hook hook;
     {
         std::shared_lock lock(slot_mutex());

@@ -4,6 +4,10 @@
 // hold literally (a trailing colon, an ellipsis, a drop-down mark, two fixed sentence openings,
 // a number with a unit word); texts the fallbacks compose are kept for the life of the process.
 // Texts without a translation can be logged to the file `QDRL_I18N_MISSES` names.
+//
+// A text with values in it is a template, translated before it is filled (`fill`), so that the
+// table holds the template and never a filled text. Data (names, the document's own text) is
+// never translated: it is laid out inside a `kit::translate::AsIs`.
 
 #include <atomic>
 #include <cstddef>
@@ -11,6 +15,8 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+
+#include <fmt/core.h>
 
 namespace brivane::ui::i18n {
 
@@ -32,6 +38,25 @@ std::atomic<bool>& french_flag();
 // The interface text for `key` in `language` (empty: English; anything else: French). A miss
 // is logged and shows the key.
 std::string_view tr(std::string_view language, std::string_view key);
+
+// A template's interface text in `language`, filled: the template is translated first, then its
+// "{}" and named ("{count}", given as fmt::arg("count", n)) placeholders are filled with `args`,
+// so that a filled text never reaches the table. The toolkit shows the result as it is. A
+// translation whose placeholders do not fit `args` falls back to the English template, and that
+// to the template's own text.
+std::string vfill(std::string_view language, std::string_view key, fmt::format_args args);
+template <class... Args>
+std::string fill(std::string_view language, std::string_view key, const Args&... args) {
+    return vfill(language, key, fmt::make_format_args(args...));
+}
+
+// The interface language the toolkit's hook follows ("fr" while `french_flag` is set, else
+// English, ""), for code that lays out text without the interface state at hand.
+std::string_view hook_language();
+
+// Whether `text` is a French text of the table (the French side of a row), also without the
+// "…" the lookup's fallback drops ("Vérifier l'orthographe" of "Vérifier l'orthographe…").
+bool is_french_text(std::string_view text);
 
 // The French text of a key, through the fallbacks; none when there is none.
 std::optional<std::string_view> french_lookup(std::string_view key);
@@ -67,5 +92,21 @@ void install(Hook hook);
 // The text a widget or the painter lays out: the hook's translation when it gives one, else
 // the text itself. The slot's lock is held only while the hook is copied out.
 std::string owned(std::string text);
+
+// While one lives on this thread, the toolkit lays texts out as they are, never through the hook:
+// data (swatch, style, layer, axis, font and file names, the document's own text) and texts
+// already in the interface language. The widget log marks what is logged meanwhile as such.
+class AsIs {
+public:
+    AsIs();
+    ~AsIs();
+    AsIs(const AsIs&) = delete;
+    AsIs& operator=(const AsIs&) = delete;
+};
+// Whether an `AsIs` lives on this thread.
+bool as_is();
+// Whether `text` is laid out as it is: inside an `AsIs`, or a text the fill helper or the
+// lookup's fallbacks made (already in the interface language).
+bool shown_as_is(std::string_view text);
 
 }  // namespace brivane::ui::kit::translate

@@ -11,6 +11,7 @@
 
 #include "ui/app.h"
 #include "ui/brand.h"
+#include "ui/i18n.h"
 #include "ui/kit/input.h"
 #include "ui/kit/layout.h"
 #include "ui/kit/log.h"
@@ -49,89 +50,61 @@ constexpr kit::Rgba WHITE{255, 255, 255, 255};
 constexpr kit::Rgba BACKDROP{0, 0, 0, 100};
 constexpr float GUIDE_WIDTH = 620;
 
-// One text of the guide: English, and its French.
+// One text of the guide, in English; the table holds its French.
 struct Text {
-    std::string_view en, fr;
-    std::string_view in(bool fr_) const { return fr_ ? fr : en; }
+    std::string_view en;
+    std::string_view in(bool fr) const { return i18n::tr(fr ? "fr" : "", en); }
 };
 
-constexpr Text TITLE{"Working with InDesign", "Travailler avec InDesign"};
-constexpr Text OPEN_BUTTON{"  Open an InDesign File (IDML)\u2026  ", "  Ouvrir un fichier InDesign (IDML)\u2026  "};
-constexpr Text CLOSE_BUTTON{"  Close  ", "  Fermer  "};
+constexpr Text TITLE{"Working with InDesign"};
+constexpr Text OPEN_BUTTON{"  Open an InDesign File (IDML)\u2026  "};
+constexpr Text CLOSE_BUTTON{"  Close  "};
 constexpr Text INTRO{
     "Quendrel exchanges layouts with InDesign through IDML (InDesign Markup Language), the open interchange format "
     "InDesign reads and writes. The .indd file itself is a closed format that no free software can open, so the "
-    "exchange always goes through an .idml file.",
-    "Quendrel \u00E9change les mises en page avec InDesign par le format IDML (InDesign Markup Language), le format "
-    "d'\u00E9change ouvert qu'InDesign sait lire et \u00E9crire. Le fichier .indd lui-m\u00EAme est un format "
-    "ferm\u00E9 : aucun logiciel libre ne peut l'ouvrir. On passe donc toujours par un fichier .idml."};
-constexpr Text OPEN_TITLE{"Open an InDesign project in Quendrel", "Ouvrir un projet InDesign dans Quendrel"};
+    "exchange always goes through an .idml file."};
+constexpr Text OPEN_TITLE{"Open an InDesign project in Quendrel"};
 constexpr Text OPEN_STEPS[] = {
     {"In InDesign, open the project and choose File \u203A Package\u2026: InDesign gathers the document, the linked "
-     "images (\u201CLinks\u201D folder) and the fonts in one folder.",
-     "Dans InDesign, ouvrez le projet puis faites Fichier \u203A Assembler\u2026 : InDesign rassemble le document, "
-     "les images li\u00E9es (dossier \u00AB Links \u00BB) et les polices dans un dossier."},
+     "images (\u201CLinks\u201D folder) and the fonts in one folder."},
     {"Still in InDesign: File \u203A Save As\u2026 (or File \u203A Export\u2026) and choose the \u201CInDesign "
-     "Markup (IDML)\u201D format. Save the .idml in the packaged folder, next to the \u201CLinks\u201D folder.",
-     "Toujours dans InDesign : Fichier \u203A Enregistrer sous\u2026 (ou Fichier \u203A Exporter\u2026) et "
-     "choisissez le format \u00AB InDesign Markup (IDML) \u00BB. Enregistrez le .idml dans le dossier "
-     "assembl\u00E9, \u00E0 c\u00F4t\u00E9 du dossier \u00AB Links \u00BB."},
-    {"In Quendrel: File \u203A Open an InDesign File (IDML)\u2026, or drop the .idml on the window.",
-     "Dans Quendrel : Fichier \u203A Ouvrir un fichier InDesign (IDML)\u2026, ou glissez le .idml sur la "
-     "fen\u00EAtre."},
+     "Markup (IDML)\u201D format. Save the .idml in the packaged folder, next to the \u201CLinks\u201D folder."},
+    {"In Quendrel: File \u203A Open an InDesign File (IDML)\u2026, or drop the .idml on the window."},
     {"Check the document (see \u201CWhat carries over\u201D below), then File \u203A Save As\u2026 to keep it in "
-     "the Quendrel format (.qdrl).",
-     "V\u00E9rifiez le document (voir \u00AB Ce qui passe \u00BB plus bas), puis Fichier \u203A Enregistrer "
-     "sous\u2026 pour le garder au format Quendrel (.qdrl)."},
+     "the Quendrel format (.qdrl)."},
 };
-constexpr Text SEND_TITLE{"Send a Quendrel project to InDesign", "Envoyer un projet de Quendrel vers InDesign"};
+constexpr Text SEND_TITLE{"Send a Quendrel project to InDesign"};
 constexpr Text SEND_STEPS[] = {
-    {"In Quendrel: File \u203A Export \u203A Export for InDesign (IDML)\u2026 The images are included in the file.",
-     "Dans Quendrel : Fichier \u203A Exporter \u203A Exporter pour InDesign (IDML)\u2026 Les images sont incluses "
-     "dans le fichier."},
-    {"In InDesign: File \u203A Open\u2026 and choose the .idml. InDesign turns it into a new document.",
-     "Dans InDesign : Fichier \u203A Ouvrir\u2026 et choisissez le .idml. InDesign en fait un nouveau document."},
-    {"In InDesign: File \u203A Save As\u2026 to keep it as .indd.",
-     "Dans InDesign : Fichier \u203A Enregistrer sous\u2026 pour le garder en .indd."},
+    {"In Quendrel: File \u203A Export \u203A Export for InDesign (IDML)\u2026 The images are included in the file."},
+    {"In InDesign: File \u203A Open\u2026 and choose the .idml. InDesign turns it into a new document."},
+    {"In InDesign: File \u203A Save As\u2026 to keep it as .indd."},
 };
 constexpr Text NOTES[] = {
     {"What carries over: pages and parent pages, text frames and threading, paragraph, character and object styles, "
      "swatches and gradients, images, shapes and lines, groups, layers, transparency, drop shadow and feather, text "
-     "wrap, page size, bleed, margins and columns.",
-     "Ce qui passe : pages et gabarits, blocs de texte et cha\u00EEnage, styles de paragraphe, de caract\u00E8re et "
-     "d'objet, nuancier et d\u00E9grad\u00E9s, images, formes et lignes, groupes, calques, transparence, ombre "
-     "port\u00E9e et contour progressif, habillage, format de page, fond perdu, marges et colonnes."},
+     "wrap, page size, bleed, margins and columns."},
     {"What doesn't carry over yet: tables, footnotes, objects anchored in the text, hyperlinks, guides, bullet and "
-     "numbering details, text variables, nested styles. Check these after each exchange.",
-     "Ce qui ne passe pas encore : tableaux, notes de bas de page, objets ancr\u00E9s dans le texte, hyperliens, "
-     "rep\u00E8res, d\u00E9tail des puces et de la num\u00E9rotation, variables de texte, styles "
-     "imbriqu\u00E9s. V\u00E9rifiez ces \u00E9l\u00E9ments apr\u00E8s chaque \u00E9change."},
+     "numbering details, text variables, nested styles. Check these after each exchange."},
     {"Fonts: install the same fonts on both computers (InDesign's packaged folder holds the project's fonts), "
-     "otherwise they are substituted.",
-     "Polices : installez les m\u00EAmes polices sur les deux ordinateurs (le dossier assembl\u00E9 par InDesign "
-     "contient celles du projet), sinon elles sont remplac\u00E9es."},
+     "otherwise they are substituted."},
 };
-constexpr Text CARD_HEADING{"COMING FROM INDESIGN?", "VOUS VENEZ D'INDESIGN ?"};
+constexpr Text CARD_HEADING{"COMING FROM INDESIGN?"};
 constexpr Text CARD_TEXT{
     "Save your InDesign project as IDML (File \u203A Save As\u2026 \u203A InDesign Markup), then open it here. To "
-    "send it back: File \u203A Export \u203A Export for InDesign (IDML).",
-    "Enregistrez votre projet InDesign en IDML (Fichier \u203A Enregistrer sous\u2026 \u203A InDesign Markup), puis "
-    "ouvrez-le ici. Pour le renvoyer : Fichier \u203A Exporter \u203A Exporter pour InDesign (IDML)."};
-constexpr Text CARD_OPEN{"Open an InDesign File (IDML)\u2026", "Ouvrir un fichier InDesign (IDML)\u2026"};
-constexpr Text CARD_STEPS{"Step by step", "Marche \u00E0 suivre"};
+    "send it back: File \u203A Export \u203A Export for InDesign (IDML)."};
+constexpr Text CARD_OPEN{"Open an InDesign File (IDML)\u2026"};
+constexpr Text CARD_STEPS{"Step by step"};
 
 kit::FontSelection proportional(float size) { return kit::FontSelection{std::string(kit::PROPORTIONAL), size}; }
 
 void space(float height) { ImGui::Dummy(ImVec2(0, height)); }
 
-// A text in the guide's language as it is (never through the translation hook), logged under its
-// English form.
+// A text in the guide's language, from the table, logged under its English form.
 void text_item(const Text& text, bool fr, const kit::FontSelection& font, kit::Rgba colour, float width) {
     rtl::wrapped_text_item(text.en, text.in(fr), font, colour, width);
 }
 
-// A button, its English label shown translated (the table holds the same French as here);
-// `fill` colours it when given.
+// A button, its English label shown translated; `fill` colours it when given.
 bool button(std::string_view label, std::optional<kit::Rgba> fill) {
     int colours = 0;
     if (fill) {

@@ -47,7 +47,7 @@ bool any_name(const Notice& notice, F&& f) {
 void cell(std::string_view text) {
     ImGui::TableNextColumn();
     ImGui::TextUnformatted(text.data(), text.data() + text.size());
-    kit::log_item("cell", text, text);
+    kit::log_data("cell", text, text);
 }
 
 }  // namespace notices_data

@@ -74,10 +74,10 @@ std::vector<FileFilter> open_filters(std::string_view kind) {
     if (kind == "icc") return {{"ICC profile", {"icc", "icm"}}};
     if (kind == "script") return {{"Script", {"bvscript", "txt", "json"}}};
     if (kind == "swatches") return {{"Swatch Exchange (ASE)", {"ase"}}};
-    if (kind == "printerTemplate") return {{"Gabarit d'imprimeur (PDF)", {"pdf", "PDF"}}};
+    if (kind == "printerTemplate") return {{"Printer template (PDF)", {"pdf", "PDF"}}};
     // Applications on this host are programs, without an extension of their own: every file.
     if (kind == "application") return {};
-    if (kind == "imageReferences") return {{"Références des images (UTF-8)", {"tsv", "txt", "TSV", "TXT"}}};
+    if (kind == "imageReferences") return {{"Image references (UTF-8)", {"tsv", "txt", "TSV", "TXT"}}};
     return {{"Quendrel (.qdrl) or IDML", {"qdrl", "brivane", "idml"}},
             {"Quendrel (.qdrl)", {"qdrl"}},
             {"Brivane", {"brivane"}},

@@ -11,6 +11,7 @@
 #include "ui/app.h"
 #include "ui/dialogs/confirm.h"
 #include "ui/canvas/view.h"
+#include "ui/i18n.h"
 #include "ui/kit/layout.h"
 #include "ui/kit/widgets.h"
 #include "ui/menus/bar.h"
@@ -29,10 +30,9 @@ std::expected<json::Value, std::string> quick_toc(BrivaneApp& app) {
     const json::Value* entries = made->is_object() && made->contains("entries") ? &(*made)["entries"] : nullptr;
     const bool listed = entries && entries->is_number_integer() && entries->get<std::int64_t>() > 0;
     if (!listed)
-        app.status(french ? "Aucun titre pour l'instant : appliquez les styles Titre 1 / Titre 2, puis Page › Mettre "
-                            "à jour la table des matières."
-                          : "No headings yet: apply the Heading 1 / Heading 2 styles, then Layout › Update Table of "
-                            "Contents.");
+        app.status(std::string(i18n::tr(
+            app.ui_state.language,
+            "No headings yet: apply the Heading 1 / Heading 2 styles, then Layout › Update Table of Contents.")));
     return made;
 }
 }  // namespace quendrel

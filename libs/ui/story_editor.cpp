@@ -167,9 +167,7 @@ void overset_row(std::size_t characters, kit::Rgba muted) {
     painted(line_galley(word, size, OVERSET_RED, unlimited), "label", "OVERSET", word);
     ImGui::SameLine();
     constexpr std::string_view COUNT = "{count} characters don't fit";
-    std::string text = kit::shown_text(COUNT);
-    if (const std::size_t at = text.find("{count}"); at != std::string::npos)
-        text.replace(at, 7, std::to_string(characters));
+    const std::string text = i18n::fill(i18n::hook_language(), COUNT, fmt::arg("count", characters));
     painted(line_galley(text, size, muted, unlimited), "label", COUNT, text);
 }
 
@@ -225,11 +223,7 @@ std::string style_label(std::string_view language, std::string_view style) {
     return std::string(style);
 }
 
-std::string title(std::size_t words) {
-    std::string text = kit::shown_text(TITLE);
-    if (const auto at = text.find("{count}"); at != std::string::npos) text.replace(at, 7, std::to_string(words));
-    return text;
-}
+std::string title(std::size_t words) { return i18n::fill(i18n::hook_language(), TITLE, fmt::arg("count", words)); }
 
 std::size_t overset_characters(std::string_view text, std::size_t overset) {
     std::size_t n = 0;

@@ -41,7 +41,7 @@ std::string_view trim(std::string_view s) {
 }
 
 // The interface language as `i18n::tr` takes it.
-std::string_view interface_language() { return i18n::french_flag().load(std::memory_order_relaxed) ? "fr" : ""; }
+std::string_view interface_language() { return i18n::hook_language(); }
 
 std::optional<std::string>& pending_refusal() {
     static std::optional<std::string> reason;
@@ -183,14 +183,11 @@ std::optional<double> committed(const NumKind& kind, std::string_view text, std:
 }
 
 std::string not_a_number(std::string_view typed) {
-    return fmt::format(fmt::runtime(std::string(i18n::tr(interface_language(), "\u201c{}\u201d is not a number"))),
-                       trim(typed));
+    return i18n::fill(interface_language(), "\u201c{}\u201d is not a number", trim(typed));
 }
 
 std::string not_between(std::string_view typed, std::string_view low, std::string_view high) {
-    return fmt::format(
-        fmt::runtime(std::string(i18n::tr(interface_language(), "\u201c{}\u201d is not between {} and {}"))),
-        trim(typed), low, high);
+    return i18n::fill(interface_language(), "\u201c{}\u201d is not between {} and {}", trim(typed), low, high);
 }
 
 void refuse(std::string reason) { pending_refusal() = std::move(reason); }
@@ -510,7 +507,7 @@ kit::Response dropdown_h(std::string_view label, float width, float height) {
     ImGui::PushID(label.data(), label.data() + label.size());
     const kit::Response r = area("dropdown", width, height);
     ImGui::PopID();
-    kit::log_item("dropdown", label, label);
+    kit::log_data("dropdown", label, label);  // its text is painted as given
     const kit::Rect a = r.rect;
     kit::DrawListPainter p;
     p.rect_fill(a, r.hovered ? t.hover_bg : t.field_bg);
@@ -519,7 +516,9 @@ kit::Response dropdown_h(std::string_view label, float width, float height) {
     const float cy = a.centre().y;
     chevron(p, {a.x1 - 13, cy - 2}, {a.x1 - 9, cy + 2}, {a.x1 - 5, cy - 2}, t.icon);
     // The closed value in the body font, laid out by the interface's text layer like every other
-    // text (every character kept, at the body's size), centred on the row.
+    // text (every character kept, at the body's size), centred on the row. It is shown as given:
+    // the caller's translated text, or data (a name) that is never translated.
+    const kit::translate::AsIs as_given;
     if (!label.empty())
         if (const kit::GalleyRef g =
                 rtl::plain(kit::text_context(), label, theme::text_style(theme::TextStyle::Body), t.text)) {
@@ -543,7 +542,7 @@ std::optional<std::size_t> dropdown_list(std::string_view label, const std::vect
             for (std::size_t i = 0; i < items.size(); ++i) {
                 ImGui::PushID(static_cast<int>(i));
                 const bool picked = ImGui::Selectable(items[i].c_str(), selected && *selected == i);
-                kit::log_item("menuItem", items[i], items[i], true, selected && *selected == i);
+                kit::log_data("menuItem", items[i], items[i], true, selected && *selected == i);
                 if (picked) {
                     chosen = i;
                     ImGui::CloseCurrentPopup();

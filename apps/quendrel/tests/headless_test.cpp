@@ -1094,14 +1094,12 @@ TEST_F(Headless, LanguageSwitchKeepsWidgetIds) {
     EXPECT_EQ(again["id"], french["id"]);
     EXPECT_EQ(app.call("app.quit")["ok"], true);
     app.wait();
-    // The tour missed only the texts that are not the interface's own, each once.
-    // The program's name is shown as it is.
-    const std::vector<std::string> allowed = {"\"Tamsivo\"", "\"Quendrel\"", "\"Test button\"",
-                                              "\"" + std::string(brivane::ui::TEST_RTL_LABEL) + "\""};
+    // The tour missed nothing: the program's name has rows of its own, and the test controls'
+    // texts, which are no interface texts, are shown as they are.
     std::istringstream lines(slurp(misses));
     std::vector<std::string> logged;
     for (std::string line; std::getline(lines, line);) logged.push_back(line);
-    EXPECT_EQ(logged, allowed);
+    EXPECT_EQ(logged, std::vector<std::string>{});
 }
 
 // Without the test switch the snapshot keeps its ten keys and there is no widget list.

@@ -41,8 +41,8 @@ TEST(Services, OpenFilters) {
     EXPECT_EQ(open_filters("dtd"), (std::vector<FileFilter>{{"DTD", {"dtd"}}}));
     EXPECT_EQ(open_filters("idml")[1].extensions, (std::vector<std::string>{"indd", "indt", "indb"}));
     EXPECT_EQ(open_filters("images")[0].extensions.back(), "TIFF");
-    EXPECT_EQ(open_filters("imageReferences")[0].name, "Références des images (UTF-8)");
-    EXPECT_EQ(open_filters("printerTemplate")[0], (FileFilter{"Gabarit d'imprimeur (PDF)", {"pdf", "PDF"}}));
+    EXPECT_EQ(open_filters("imageReferences")[0].name, "Image references (UTF-8)");
+    EXPECT_EQ(open_filters("printerTemplate")[0], (FileFilter{"Printer template (PDF)", {"pdf", "PDF"}}));
 }
 
 TEST(Services, PickerArguments) {

@@ -29,6 +29,7 @@
 #include "images/images.h"
 #include "images/png_out.h"
 #include "program.h"
+#include "walk.h"
 #include "ui/app.h"
 #include "ui/chrome/dock.h"
 #include "ui/chrome/status_bar.h"
@@ -36,6 +37,7 @@
 #include "ui/credits.h"
 #include "ui/dialogs/file_dialog.h"
 #include "ui/dialogs/print.h"
+#include "ui/i18n.h"
 #include "ui/kit/platform.h"
 #include "ui/theme.h"
 
@@ -3701,6 +3703,102 @@ TEST_F(Xvfb, EveryControlFitsItsWindow) {
     std::string all;
     for (const std::string& f : faults) all += f + "\n";
     EXPECT_TRUE(faults.empty()) << faults.size() << " faults:\n" << all;
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+    EXPECT_EQ(app.wait(), 0);
+}
+
+// ---- one language at a time
+
+namespace one_language {
+
+// Letters and marks French writes and English does not.
+bool french_letters(std::string_view text) {
+    static constexpr std::string_view MARKS[] = {"é", "è", "ê", "ë", "à", "â", "ç", "î", "ï", "ô",
+                                                 "ù", "û", "œ", "É", "È", "À", "Ç", "«", "»"};
+    return std::ranges::any_of(MARKS, [&](std::string_view m) { return text.find(m) != std::string_view::npos; });
+}
+
+bool has_letter(std::string_view text) {
+    return std::ranges::any_of(text, [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); });
+}
+
+// Why a widget's text is of the other language; empty when it is not. The text of a field is the
+// user's and a text marked as shown as it is (data, or already filled in the interface language)
+// is judged by the miss log alone.
+std::string other_language(const Value& w, bool french) {
+    namespace i18n = brivane::ui::i18n;
+    if (!w["text"].is_string() || w["kind"].get<std::string>().starts_with("textEdit")) return {};
+    const std::string text = w["text"], key = w["key"];
+    if (french) {
+        if (w.value("asIs", false) || text != key || !has_letter(text)) return {};
+        if (i18n::french_lookup(text) || i18n::is_french_text(text)) return {};
+        return "English without a row of the table";
+    }
+    // The French interface's own name, in the language menu and its customization, is the same in both.
+    if (text.find("Fran\u00E7ais") != std::string::npos) return {};
+    if (french_letters(text)) return "French letters";
+    if (i18n::is_french_text(text) && !i18n::french_lookup(text)) return "a French text of the table";
+    return {};
+}
+
+}  // namespace one_language
+
+// Every docked tab, every panel as a flyout and every dialog (each section of those that have
+// sections, and the menus' command forms), in French and in English at 1366 × 768 and 1440 × 900:
+// no widget shows a text of the other language, and in French the table misses nothing that is
+// shown (the program's miss log stays empty). Data is shown as stored: the swatch "[Black]" and
+// the layer's name read the same in both languages.
+TEST_F(Xvfb, EveryPanelSpeaksOneLanguage) {
+    const fs::path misses = home_ / "misses.jsonl";
+    std::vector<std::string> env = window_env();
+    env.push_back("QDRL_I18N_MISSES=" + misses.string());
+    env.push_back(failing_zenity(home_));
+    Program app(home_, env);
+    ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
+    quendrel_test::walk::fixture(app);
+    std::size_t read = 0;
+    // The miss log's lines since the last look.
+    const auto new_misses = [&] {
+        const std::string all = slurp(misses);
+        std::string added = all.size() > read ? all.substr(read) : std::string();
+        read = all.size();
+        return added;
+    };
+    const fs::path shots = fs::temp_directory_path() / "quendrel-window-shots";
+    fs::create_directories(shots);
+    for (const std::array<double, 2> size : {std::array<double, 2>{1366, 768}, std::array<double, 2>{1440, 900}})
+        for (const std::string language : {"fr", ""}) {
+            const bool french = !language.empty();
+            const std::string where = fmt::format("{}x{} {}", size[0], size[1], french ? "fr" : "en");
+            quendrel_test::walk::every_stop(
+                app, size, language, [&](const quendrel_test::walk::Stop& stop, const Value& widgets) {
+                    std::vector<std::string> wrong;
+                    for (const Value& w : widgets)
+                        if (const std::string why = one_language::other_language(w, french); !why.empty())
+                            wrong.push_back(fmt::format("{} “{}” ({})", w["kind"].get<std::string>(),
+                                                        w["text"].get<std::string>(), why));
+                    // Data as stored: the swatch "[Black]" is never shown as the French of the row that
+                    // names it in interface texts.
+                    for (const Value& w : widgets)
+                        if (w["text"] == "[Noir]")
+                            wrong.push_back(
+                                fmt::format("{} “[Noir]” (a swatch name translated)", w["kind"].get<std::string>()));
+                    if (stop.id == "swatches") {
+                        EXPECT_TRUE(std::ranges::any_of(widgets, [](const Value& w) {
+                            return w["kind"] == "swatchRow" && w["text"] == "[Black]";
+                        })) << where;
+                    }
+                    const std::string missed = french ? new_misses() : std::string();
+                    EXPECT_TRUE(wrong.empty()) << where << " " << stop.name() << ":\n"
+                                               << fmt::format("{}", fmt::join(wrong, "\n"));
+                    EXPECT_EQ(missed, "") << where << " " << stop.name() << ": shown without a translation";
+                    // The docked tabs always, any stop that failed too, for a person to look at.
+                    if (stop.kind == "tab" || !wrong.empty() || !missed.empty()) {
+                        const fs::path shot = shots / fmt::format("language-{}-{}-{}.png", where, stop.kind, stop.id);
+                        EXPECT_EQ(app.call("ui.screenshot", {{"path", shot.string()}})["ok"], true) << shot;
+                    }
+                });
+        }
     EXPECT_EQ(app.call("app.quit")["ok"], true);
     EXPECT_EQ(app.wait(), 0);
 }

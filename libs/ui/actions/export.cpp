@@ -50,7 +50,7 @@ std::optional<std::uint64_t> count(const json::Value& result, std::string_view k
 // "1 page", "18 pages": the count with its word, in the interface language.
 std::string counted(std::string_view language, std::uint64_t n, std::string_view one, std::string_view many) {
     if (n == 1) return std::string(i18n::tr(language, one));
-    return fmt::format(fmt::runtime(std::string(i18n::tr(language, many))), n);
+    return i18n::fill(language, many, n);
 }
 
 // `text` as the status line, with the warnings in `warnings` (texts) counted after it and listed
@@ -62,8 +62,7 @@ void add_warnings(BrivaneApp& app, std::string text, const json::Value& warnings
             if (w.is_string()) list.push_back(engine::as_sentence(w.get_ref<const std::string&>()));
     if (list.empty()) return app.status(std::move(text));
     const std::string_view lang = app.ui_state.language;
-    text += fmt::format(fmt::runtime(std::string(i18n::tr(lang, " · {}: click to see them"))),
-                        counted(lang, list.size(), "1 warning", "{} warnings"));
+    text = i18n::fill(lang, "{} · {}: click to see them", text, counted(lang, list.size(), "1 warning", "{} warnings"));
     app.report(std::move(text), std::move(list));
 }
 
@@ -91,8 +90,8 @@ void say_written(BrivaneApp& app, std::string_view english, std::string_view pat
                  const json::Value& warnings) {
     namespace x = actions_export;
     const std::string_view lang = app.ui_state.language;
-    std::string text = fmt::format(fmt::runtime(std::string(i18n::tr(lang, english))), quendrel::file_name(path));
-    if (pages) text += fmt::format(" ({})", x::counted(lang, *pages, "1 page", "{} pages"));
+    std::string text = i18n::fill(lang, english, quendrel::file_name(path));
+    if (pages) text = i18n::fill(lang, "{} ({})", text, x::counted(lang, *pages, "1 page", "{} pages"));
     x::add_warnings(app, std::move(text), warnings);
 }
 
@@ -152,9 +151,8 @@ Answer export_png(BrivaneApp& app, const json::Value& args) {
         const x::Bytes png = image->to_png();
         if (png.empty()) return std::unexpected(std::string("PNG encode: failed"));
         if (auto w = x::write(app, path, png); !w) return std::unexpected(w.error());
-        app.status(
-            fmt::format(fmt::runtime(std::string(i18n::tr(app.ui_state.language, "Exported {} ({} × {} pixels)"))),
-                        quendrel::file_name(path), image->width, image->height));
+        app.status(i18n::fill(app.ui_state.language, "Exported {} ({} × {} pixels)", quendrel::file_name(path),
+                              image->width, image->height));
         return json::Value{{"height", image->height}, {"path", path}, {"width", image->width}};
     });
 }

@@ -118,8 +118,8 @@ Answer package(BrivaneApp& app, Args) {
         if (!result) return result;
         const json::Value* files = member(*result, "files");
         const auto folder = text(*result, "dir").value_or("");
-        app.status(fmt::format(fmt::runtime(std::string(i18n::tr(app.ui_state.language, "Packaged {} files into {}"))),
-                               files && files->is_array() ? files->size() : 0, folder));
+        app.status(i18n::fill(app.ui_state.language, "Packaged {} files into {}",
+                              files && files->is_array() ? files->size() : 0, folder));
         return result;
     });
 }

@@ -32,18 +32,20 @@ std::string language(const BrivaneApp& app) { return app.ui_state.language; }
 void workspace_menu(BrivaneApp& app) {
     if (!kit::begin_popup("##workspace_menu")) return;
     UiState& s = app.ui_state;
-    const auto entry = [&](const std::string& name) {
+    // Built-in names are shown translated, a user's saved names as they are.
+    const auto entry = [&](const std::string& name, bool saved) {
+        std::optional<kit::translate::AsIs> as_saved;
+        if (saved) as_saved.emplace();
         if (kit::menu_item(name, name == s.workspace)) {
             (void)app.run("window.workspace", {{"name", name}});
             ImGui::CloseCurrentPopup();
         }
     };
-    for (std::string_view name : BUILTIN_WORKSPACES) entry(std::string(name));
+    for (std::string_view name : BUILTIN_WORKSPACES) entry(std::string(name), false);
     const std::vector<SavedWorkspace> saved = s.customWorkspaces;
-    for (const SavedWorkspace& w : saved) entry(w.name);
+    for (const SavedWorkspace& w : saved) entry(w.name, true);
     ImGui::Separator();
-    const std::string reset =
-        fmt::format("{} {}", i18n::tr(language(app), "Reset"), i18n::workspace_name(language(app), s.workspace));
+    const std::string reset = i18n::fill(language(app), "Reset {}", i18n::workspace_name(language(app), s.workspace));
     if (kit::menu_item(reset)) {
         (void)app.run("window.resetWorkspace", json::Value::object());
         ImGui::CloseCurrentPopup();
@@ -53,6 +55,7 @@ void workspace_menu(BrivaneApp& app) {
         ImGui::CloseCurrentPopup();
     }
     if (!saved.empty() && kit::begin_menu("Delete Workspace")) {
+        const kit::translate::AsIs saved_names;
         for (const SavedWorkspace& w : saved)
             if (kit::menu_item(w.name)) {
                 (void)app.run("window.deleteWorkspace", {{"name", w.name}});
@@ -163,7 +166,10 @@ void app_bar(BrivaneApp& app, kit::EdgeAreas& area) {
 
     // The title, only where it fits.
     if (const engine::DocState* state = app.session.active_state()) {
-        const kit::GalleyRef title = draw::text(rtl::isolate(state->title()), false, 11.5f, t.text);
+        const kit::GalleyRef title = [&] {
+            const kit::translate::AsIs document_title;
+            return draw::text(rtl::isolate(state->title()), false, 11.5f, t.text);
+        }();
         const float c = (content.x0 + content.x1) / 2;
         if (const auto at = title_left(c, draw::width(title), left, right))
             draw::paint(painter, {*at, content.y0 + 18 - draw::height(title) / 2}, title);

@@ -10,6 +10,8 @@
 
 #include "ui/app.h"
 #include "ui/chrome/draw.h"
+#include "ui/i18n.h"
+#include "ui/kit/log.h"
 #include "ui/rtl.h"
 #include "ui/theme.h"
 
@@ -17,7 +19,7 @@ namespace brivane::ui::chrome {
 
 std::string tab_label(std::string_view title, bool unsaved, double zoom_percent, bool preview) {
     return fmt::format("{}{} @ {:.0f}%{}", unsaved ? "*" : "", rtl::isolate(title), zoom_percent,
-                       preview ? " [Preview]" : "");
+                       preview ? i18n::tr(i18n::hook_language(), " [Preview]") : "");
 }
 
 float tab_width(float label_width, bool active) { return std::max(label_width + 44, active ? 210.0f : 150.0f); }
@@ -38,7 +40,11 @@ void doc_tabs(BrivaneApp& app, kit::EdgeAreas& central) {
         const bool active = s.active == i;
         const bool preview = active && app.ui_state.screenMode == ScreenMode::preview;
         const std::string text = tab_label(s.docs[i]->title(), s.docs[i]->unsaved(), zoom, preview);
-        const kit::GalleyRef label = draw::text(text, true, 11.5f, active ? t.text_strong : t.text_dim);
+        // The document's title is the user's: shown as it is.
+        const kit::GalleyRef label = [&] {
+            const kit::translate::AsIs title;
+            return draw::text(text, true, 11.5f, active ? t.text_strong : t.text_dim);
+        }();
         const kit::Rect tab{x, strip.y0, x + tab_width(draw::width(label), active), strip.y1};
         const kit::Rect box{tab.x0 + 11, tab.centre().y - 7, tab.x0 + 25, tab.centre().y + 7};
         ImGui::PushID(static_cast<int>(i));
@@ -46,7 +52,7 @@ void doc_tabs(BrivaneApp& app, kit::EdgeAreas& central) {
         const kit::Response rc = draw::hit("docclose", box);
         draw::log("docClose", fmt::format("docclose/{}", i), "\xC3\x97");
         const kit::Response rt = draw::hit("doctab", {tab.x0, tab.y0, std::min(tab.x1, strip.x1), tab.y1});
-        draw::log("docTab", text, text, active);
+        kit::log_data("docTab", text, text, true, active);
         ImGui::PopID();
         painter.rect_fill(tab, active ? t.panel_bg : t.tab_bg);
         draw::paint_centred(painter, box.centre(), draw::text("\xC3\x97", false, 14, rc.hovered ? t.text_strong : t.text_dim));

@@ -88,8 +88,8 @@ std::uint64_t page_target(std::string_view button, std::uint64_t p, std::uint64_
 }
 
 std::string preflight_label(std::string_view language, std::uint64_t errors) {
-    if (errors == 0) return fmt::format("{} \xE2\x96\xBE", i18n::tr(language, "No errors"));
-    return fmt::format("{} {} \xE2\x96\xBE", errors, i18n::tr(language, errors == 1 ? "error" : "errors"));
+    if (errors == 0) return std::string(i18n::tr(language, "No errors \xE2\x96\xBE"));
+    return i18n::fill(language, errors == 1 ? "{} error \xE2\x96\xBE" : "{} errors \xE2\x96\xBE", errors);
 }
 
 void status_bar(BrivaneApp& app, kit::EdgeAreas& area) {
@@ -152,6 +152,7 @@ void status_bar(BrivaneApp& app, kit::EdgeAreas& area) {
         ImGui::SetNextWindowPos(ImVec2(field.x0, bar.y0), ImGuiCond_Always, ImVec2(0, 1));
         if (kit::begin_popup("##page_list")) {
             if (kit::begin_scroll_area("##pages", 300, 120)) {
+                const kit::translate::AsIs page_names;
                 for (std::uint64_t i = 0; i < n; ++i) {
                     ImGui::PushID(static_cast<int>(i));
                     if (kit::menu_item(status_bar_parts::page_label(app, d, i))) {

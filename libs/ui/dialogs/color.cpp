@@ -15,6 +15,7 @@
 #include "ui/app.h"
 #include "ui/dialogs/dialog.h"
 #include "ui/dialogs/fields.h"
+#include "ui/i18n.h"
 #include "ui/kit/log.h"
 #include "ui/kit/memory.h"
 #include "ui/kit/text.h"
@@ -89,7 +90,7 @@ void intent_combo(Dialog& dialog) {
 void after_pick(BrivaneApp& app, Dialog& dialog, const std::string& path) {
     auto loaded = app.session.execute("color.loadProfile", {{"path", path}});
     if (!loaded) {
-        app.status(fmt::format("Color Settings: {}", loaded.error().message()));
+        app.status(i18n::fill(app.ui_state.language, "Color Settings: {}", loaded.error().message()));
         return;
     }
     auto settings = app.session.execute("color.settings", json::Value::object());
@@ -250,7 +251,7 @@ void color_picker(BrivaneApp&, Dialog& dialog) {
     }
     ImGui::Dummy(ImVec2(0, 6));
     const std::array<int, 4> cmyk = cmyk_reading(working);
-    label(fmt::format(fmt::runtime(kit::shown_text("C {}%  M {}%  Y {}%  K {}%")), cmyk[0], cmyk[1], cmyk[2], cmyk[3]));
+    label(i18n::fill(i18n::hook_language(), "C {}%  M {}%  Y {}%  K {}%", cmyk[0], cmyk[1], cmyk[2], cmyk[3]));
     ImGui::Dummy(ImVec2(0, 6));
     label("#");
     ImGui::SameLine();

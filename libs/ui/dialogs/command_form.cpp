@@ -334,14 +334,16 @@ std::expected<json::Value, std::string> command_args(const Dialog& dialog) {
     return params;
 }
 
-void command_form(BrivaneApp&, Dialog& dialog) {
+void command_form(BrivaneApp& app, Dialog& dialog) {
     const std::string_view command = command_form_parts::command_id(dialog);
     const std::string_view signature = command_form_parts::signature_of(dialog);
     const std::vector<CommandField> fields = command_fields(signature);
     if (!fields.empty() && begin_grid("cmdform", 2)) {
         for (const CommandField& field : fields) {
             cell();
-            const std::string shown = kit::shown_text(humanize(field.name)) + (field.optional ? "" : " *");
+            // A required field's label is marked with " *".
+            const std::string name = kit::shown_text(humanize(field.name));
+            const std::string shown = field.optional ? name : i18n::fill(app.ui_state.language, "{} *", name);
             label(shown);
             cell();
             ImGui::PushID(field.name.c_str());
@@ -373,7 +375,12 @@ void command_form(BrivaneApp&, Dialog& dialog) {
                 }
             } else {
                 std::string text = dialog.s(field.name);
-                if (kit::TextField::singleline(field.name).width(240).hint(field.hint).show(text).changed)
+                // The parameter's hint is the command table's English: shown in French only where
+                // the table translates it.
+                const std::string hint = app.ui_state.language.empty()
+                                             ? field.hint
+                                             : std::string(i18n::french_lookup(field.hint).value_or(""));
+                if (kit::TextField::singleline(field.name).width(240).hint(hint).show(text).changed)
                     dialog.fields.insert_or_assign(field.name, text);
             }
             ImGui::PopID();

@@ -38,10 +38,8 @@ std::optional<std::string> word_refusal(std::string_view word) {
     const std::string_view w = json::utf8::trim(word);
     for (std::size_t i = 0; i < w.size();)
         if (json::utf8::is_white_space(json::utf8::next(w, i)))
-            return fmt::format(
-                fmt::runtime(std::string(i18n::tr(i18n::french_flag() ? "fr" : "",
-                                                  "\u201c{}\u201d is not one word: a dictionary word has no spaces"))),
-                w);
+            return i18n::fill(i18n::hook_language(), "\u201c{}\u201d is not one word: a dictionary word has no spaces",
+                              w);
     return std::nullopt;
 }
 
@@ -50,8 +48,7 @@ void add_exception(BrivaneApp& app, Dialog& dialog) {
     const std::string word(json::utf8::trim(typed));
     if (word.empty()) return;
     if (auto why = word_refusal(word)) {
-        app.refuse(
-            fmt::format(fmt::runtime(std::string(i18n::tr(app.ui_state.language, "User Dictionary: {}"))), *why));
+        app.refuse(i18n::fill(app.ui_state.language, "User Dictionary: {}", *why));
         return;
     }
     const auto added = app.run("hyphenation.addException", {{"word", word}});
@@ -59,8 +56,7 @@ void add_exception(BrivaneApp& app, Dialog& dialog) {
         dialog.fields.insert_or_assign("word", std::string());
         return;
     }
-    app.status(fmt::format(fmt::runtime(std::string(i18n::tr(app.ui_state.language, "User Dictionary: {}"))),
-                           added.error()));
+    app.status(i18n::fill(app.ui_state.language, "User Dictionary: {}", added.error()));
 }
 
 void user_dictionary(BrivaneApp& app, Dialog& dialog) {

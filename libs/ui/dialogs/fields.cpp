@@ -251,7 +251,7 @@ void plain_text(std::string_view text, float size, std::optional<kit::Rgba> colo
     format.font = {std::string(kit::PROPORTIONAL), size};
     format.colour = colour.value_or(theme::current().text);
     rtl::galley_item(rtl::layout(kit::text_context(), rtl::wrapped_job(text, format, rtl::WrapMode::Extend, 0)));
-    kit::log_item("label", text, text);
+    kit::log_data("label", text, text);
 }
 
 bool text_row(std::string_view key, std::string_view text, bool selected, float width, std::optional<kit::Rgba> colour) {
@@ -261,7 +261,7 @@ bool text_row(std::string_view key, std::string_view text, bool selected, float 
     const float height = ImGui::GetTextLineHeightWithSpacing() - ImGui::GetStyle().ItemSpacing.y;
     const ImVec2 at = ImGui::GetCursorScreenPos();
     const bool clicked = ImGui::Selectable(id.c_str(), selected, 0, ImVec2(width, height));
-    kit::log_item("selectable", key, text, true, selected);
+    kit::log_data("selectable", key, text, true, selected);
     if (ImGui::IsItemVisible()) {
         kit::TextFormat format;
         format.font = theme::text_style(theme::TextStyle::Body);

@@ -12,6 +12,7 @@
 #include <imgui.h>
 
 #include "doc/text.h"
+#include "ui/i18n.h"
 #include "ui/kit/input.h"
 #include "ui/kit/layout.h"
 #include "ui/kit/log.h"
@@ -94,7 +95,7 @@ bool entry_row(const Entry& entry, std::size_t index, bool selected, const theme
     const ImVec2 at = ImGui::GetCursorScreenPos();
     const bool clicked = ImGui::Selectable(id.c_str(), selected, ImGuiSelectableFlags_AllowDoubleClick,
                                            ImVec2(LIST_WIDTH - 16, row - ImGui::GetStyle().ItemSpacing.y));
-    kit::log_item(entry.folder ? "folderEntry" : "fileEntry", entry.name, entry.name, true, selected);
+    kit::log_data(entry.folder ? "folderEntry" : "fileEntry", entry.name, entry.name, true, selected);
     if (ImGui::IsItemVisible()) {
         const std::string shown = entry.folder ? entry.name + "/" : entry.name;
         kit::TextFormat format;
@@ -310,8 +311,9 @@ std::optional<Picked> show(State& s) {
         if (s.replace) {
             // The question before a save replaces a file.
             const std::string name = fs::path(*s.replace).filename().string();
-            std::string question = kit::shown_text("\u201C{name}\u201D already exists. Do you want to replace it?");
-            if (const auto at = question.find("{name}"); at != std::string::npos) question.replace(at, 6, name);
+            const std::string question =
+                i18n::fill(i18n::hook_language(), "\u201C{name}\u201D already exists. Do you want to replace it?",
+                           fmt::arg("name", name));
             parts::plain_line(question, tokens.text);
             ImGui::Dummy(ImVec2(0, 10));
             const bool no = kit::button("Cancel").clicked || kit::key_pressed(input::Key::Escape);

@@ -31,7 +31,7 @@ bool clicked(std::string_view english) {
 }
 
 std::string counted(std::string_view language, std::string_view english, const std::string& count) {
-    return fmt::format(fmt::runtime(std::string(i18n::tr(language, english))), count);
+    return i18n::fill(language, english, count);
 }
 
 // The names of the active document's swatches that are not hidden, in document order.

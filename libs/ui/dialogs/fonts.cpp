@@ -29,11 +29,6 @@ bool true_member(const json::Value& v, const char* key) {
     return it != v.end() && it->is_boolean() && it->get<bool>();
 }
 
-std::string replaced(std::string text, std::string_view placeholder, std::string_view value) {
-    if (const std::size_t at = text.find(placeholder); at != std::string::npos) text.replace(at, placeholder.size(), value);
-    return text;
-}
-
 void font_list(Dialog& dialog, const std::vector<FontEntry>& fonts) {
     const std::string family = dialog.s("family"), style = dialog.s("style");
     if (kit::begin_scroll_area("ff_list", 180))
@@ -95,9 +90,8 @@ std::string font_row_text(const FontEntry& font) {
 std::string font_count_header(std::string_view language, const std::vector<FontEntry>& fonts) {
     std::size_t missing = 0;
     for (const FontEntry& f : fonts) missing += f.missing ? 1 : 0;
-    const std::string text(i18n::tr(language, "Fonts in Document: {count}    Missing: {missing}"));
-    return dialogs_fonts::replaced(dialogs_fonts::replaced(text, "{count}", std::to_string(fonts.size())), "{missing}",
-                                   std::to_string(missing));
+    return i18n::fill(language, "Fonts in Document: {count}    Missing: {missing}", fmt::arg("count", fonts.size()),
+                      fmt::arg("missing", missing));
 }
 
 std::optional<json::Value> find_font_args(const Dialog& dialog) {

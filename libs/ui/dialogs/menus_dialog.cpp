@@ -55,9 +55,13 @@ void menus_dialog(BrivaneApp& app, Dialog& dialog) {
             const std::vector<std::string>& hidden = app.ui_state.hiddenMenuItems;
             bool shown = std::ranges::find(hidden, key) == hidden.end();
             const bool was = shown;
+            // Each part translated on its own, the whole shown as it is.
             const std::string caption =
                 dialogs_menus::shown_path(lang, item.first) + " \u203A " + std::string(i18n::tr(lang, item.second));
-            widgets::checkbox(shown, caption);
+            {
+                const kit::translate::AsIs translated;
+                widgets::checkbox(shown, caption);
+            }
             if (shown != was) (void)app.run("window.hideMenuItem", {{"item", key}, {"hidden", !shown}});
         }
     }

@@ -115,11 +115,7 @@ std::string_view crop_label(std::string_view box) {
 }
 
 std::string pdf_page_label(std::string_view language, const Dialog& dialog) {
-    std::string text(i18n::tr(language, "Page (1–{count}):"));
-    const std::string_view placeholder = "{count}";
-    if (const std::size_t at = text.find(placeholder); at != std::string::npos)
-        text.replace(at, placeholder.size(), fmt::format("{}", dialog.n("pages").value_or(1)));
-    return text;
+    return i18n::fill(language, "Page (1–{count}):", fmt::arg("count", dialog.n("pages").value_or(1)));
 }
 
 std::string conflicts_label(std::string_view language, const Dialog& dialog) {
@@ -130,7 +126,7 @@ std::string conflicts_label(std::string_view language, const Dialog& dialog) {
     if (names.empty()) return std::string(i18n::tr(language, "No conflicts"));
     std::string joined;
     for (const std::string& n : names) joined += (joined.empty() ? "" : ", ") + n;
-    return fmt::format(fmt::runtime(std::string(i18n::tr(language, "{} conflict(s): {}"))), names.size(), joined);
+    return i18n::fill(language, "{} conflict(s): {}", names.size(), joined);
 }
 
 json::Value pdf_import_args(const Dialog& dialog) {

@@ -47,8 +47,7 @@ std::string print_sent(std::string_view language, const json::Value& result) {
     const json::Value* printer = result.is_object() && result.contains("printer") ? &result["printer"] : nullptr;
     const std::string to = printer && printer->is_string() ? printer->get<std::string>()
                                                            : std::string(i18n::tr(language, "the default printer"));
-    return fmt::format(fmt::runtime(std::string(i18n::tr(language, "Sent {} page(s) to {}"))),
-                       pages ? pages->dump() : std::string("null"), to);
+    return i18n::fill(language, "Sent {} page(s) to {}", pages ? pages->dump() : std::string("null"), to);
 }
 
 std::string print_refusal(std::string_view language, std::string_view error) {

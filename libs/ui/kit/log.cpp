@@ -7,6 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "ui/i18n.h"
+
 namespace brivane::ui::kit {
 
 json::Value WidgetRecord::to_value() const {
@@ -14,11 +16,13 @@ json::Value WidgetRecord::to_value() const {
     const auto box = [&](const Rect& r) {
         return json::Value::array({finite(r.x0), finite(r.y0), finite(r.width()), finite(r.height())});
     };
-    return json::Value{
+    json::Value out{
         {"checked", checked}, {"clip", box(clip)}, {"cut", cut},         {"enabled", enabled},
         {"focused", focused}, {"full", full},      {"id", id},           {"key", key},
         {"kind", kind},       {"rect", box(rect)}, {"scrolls", scrolls}, {"text", text},
     };
+    if (asIs) out["asIs"] = true;
+    return out;
 }
 
 void WidgetLog::end_frame() {
@@ -86,9 +90,15 @@ void log_item(std::string_view kind, std::string_view key, std::string_view text
     // they are.
     if (const ImGuiWindow* window = ImGui::GetCurrentWindowRead(); window && window->Hidden) return;
     const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
-    WidgetRecord r{ImGui::GetItemID(),   std::string(kind), std::string(key), std::string(text),
-                   {a.x, a.y, b.x, b.y}, enabled,           checked,          ImGui::IsItemFocused()};
-    log->record(std::move(r));
+    log->record({ImGui::GetItemID(),
+                 std::string(kind),
+                 std::string(key),
+                 std::string(text),
+                 {a.x, a.y, b.x, b.y},
+                 enabled,
+                 checked,
+                 ImGui::IsItemFocused(),
+                 translate::shown_as_is(text)});
 }
 
 void log_cut(std::string_view whole, std::string_view shown) {
@@ -100,6 +110,11 @@ void log_cut(std::string_view whole, std::string_view shown) {
         r->cut = true;
         if (!shown.empty()) r->text = std::string(shown);
     }
+}
+
+void log_data(std::string_view kind, std::string_view key, std::string_view text, bool enabled, bool checked) {
+    const translate::AsIs as_is;
+    log_item(kind, key, text, enabled, checked);
 }
 
 }  // namespace brivane::ui::kit

@@ -21,6 +21,7 @@ struct WidgetRecord {
     bool enabled = true;
     bool checked = false;
     bool focused = false;
+    bool asIs = false;  // the text is shown as it is (data, or already in the interface language)
     // Where the item can be seen: the clip rectangle of the window (and table cell) holding it,
     // and whether that window scrolls vertically (its items may lie above or below it).
     Rect clip{};
@@ -29,8 +30,8 @@ struct WidgetRecord {
     std::string full{};
     bool cut = false;
 
-    // {"checked", "clip": [x, y, w, h], "cut", "enabled", "focused", "full", "id", "key", "kind",
-    //  "rect": [x, y, w, h], "scrolls", "text"}
+    // {"asIs" (only when true), "checked", "clip": [x, y, w, h], "cut", "enabled", "focused", "full",
+    //  "id", "key", "kind", "rect": [x, y, w, h], "scrolls", "text"}
     json::Value to_value() const;
 };
 
@@ -65,5 +66,9 @@ void log_item(std::string_view kind, std::string_view key, std::string_view text
 // Notes on the last item's record that it shows `whole` shortened with "…" as `shown` (when
 // given: the record's text is what the item showed).
 void log_cut(std::string_view whole, std::string_view shown = {});
+// The same for an item that shows data as stored (a swatch, style, layer or font name), marked as
+// shown as it is.
+void log_data(std::string_view kind, std::string_view key, std::string_view text, bool enabled = true,
+              bool checked = false);
 
 }  // namespace brivane::ui::kit

@@ -165,6 +165,12 @@ bool needs_form(const engine::cmd::CommandSpec& spec) {
 
 }  // namespace menus_bar
 
+bool opens_form(std::string_view id) {
+    if (ui_command(id)) return false;
+    const engine::cmd::CommandSpec* spec = engine::cmd::find_command(id);
+    return spec && menus_bar::needs_form(*spec);
+}
+
 void activate(BrivaneApp& app, std::string_view id, const json::Value& args) {
     if (!args.is_null()) {
         (void)app.run(id, args);
@@ -197,13 +203,10 @@ void activate(BrivaneApp& app, std::string_view id, const json::Value& args) {
         dialogs::open_text_frame_options(app);
         return;
     }
-    if (!ui_command(id))
-        if (const engine::cmd::CommandSpec* spec = engine::cmd::find_command(id)) {
-            if (menus_bar::needs_form(*spec)) {
-                app.ui_state.open_dialog = Dialog::new_(fmt::format("cmd:{}", id), json::Value::object());
-                return;
-            }
-        }
+    if (opens_form(id)) {
+        app.ui_state.open_dialog = Dialog::new_(fmt::format("cmd:{}", id), json::Value::object());
+        return;
+    }
     auto result = app.run(id, json::Value::object());
     // Opening an image in another application says why it could not.
     if (!result && (id == "app.editOriginal" || id == "app.editWith")) app.status(result.error());

@@ -38,6 +38,8 @@ Check checked(const BrivaneApp& app, std::string_view id, const json::Value& arg
 // engine command that needs parameters, and otherwise the id with an empty object. Failures
 // reach the status text.
 void activate(BrivaneApp& app, std::string_view id, const json::Value& args);
+// Whether `activate` without arguments opens the engine command's generic form for `id`.
+bool opens_form(std::string_view id);
 
 // The menu bar, one menu per menu table row, at the cursor of the current window.
 void menu_bar(BrivaneApp& app);

@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "ui/app.h"
+#include "ui/i18n.h"
 #include "ui/icons.h"
 #include "ui/kit/layout.h"
 #include "ui/kit/log.h"
@@ -102,7 +103,8 @@ void library_row_buttons(BrivaneApp& app, const json::Value& index) {
         (void)app.run("library.remove", {{"index", index}});
     } else if (clicked == 1u) {
         if (auto placed = app.run("library.place", {{"index", index}}); !placed)
-            app.status(fmt::format("Library: {}", placed.error()));
+            app.status(
+                i18n::fill(app.ui_state.language, "Library: {}", i18n::tr(app.ui_state.language, placed.error())));
     }
 }
 

@@ -12,6 +12,7 @@
 #include "doc/otf.h"
 #include "fonts/fontdb.h"
 #include "ui/app.h"
+#include "ui/i18n.h"
 #include "ui/kit/layout.h"
 #include "ui/kit/log.h"
 #include "ui/kit/memory.h"
@@ -115,8 +116,12 @@ void options(BrivaneApp& app, std::string_view key, const json::Value* attrs) {
     const std::string picker_id = std::string(key) + "c";
     swatch_picker(app, picker_id, current, [&](std::string name) { run_char(app, colour_key, std::move(name)); });
     ImGui::SameLine(0, 6);
-    if (colour.empty()) rtl::label("(Text Color)");
-    else rtl::label(colour);
+    if (colour.empty()) {
+        rtl::label("(Text Color)");
+    } else {
+        const kit::translate::AsIs swatch_name;
+        rtl::label(colour);
+    }
 }
 
 // An options section under its own id, closed at first.
@@ -275,12 +280,11 @@ void open_type_menu(BrivaneApp& app, std::span<const std::string> features) {
     ImGui::Separator();
     if (kit::begin_menu("Stylistic Sets")) {
         const std::uint32_t mask = doc::otf::stylistic_sets(list);
-        const std::string set = kit::shown_text("Set");
         // The sets' menu stays open, so that several can be switched one after another.
         ImGui::PushItemFlag(ImGuiItemFlags_SelectableDontClosePopup, true);
         for (int n = 1; n <= STYLISTIC_SETS; ++n) {
             const bool on = (mask >> (n - 1) & 1u) != 0;
-            if (kit::menu_item(fmt::format("{} {}", set, n), on))
+            if (kit::menu_item(i18n::fill(app.ui_state.language, "Set {}", n), on))
                 (void)app.run("type.openType", {{"stylisticSets", sets_after_click(mask, n, !on)}});
         }
         ImGui::PopItemFlag();
@@ -311,7 +315,11 @@ void variable_font_axes(BrivaneApp& app, std::string_view family, std::string_vi
     for (std::size_t i = 0; i < settings.size(); ++i) {
         AxisSetting& s = settings[i];
         ImGui::PushID(static_cast<int>(i));
-        small_label(axes[i].name.empty() ? s.tag : axes[i].name, 70);
+        {
+            // The font's own axis name, as the font holds it.
+            const kit::translate::AsIs data;
+            small_label(axes[i].name.empty() ? s.tag : axes[i].name, 70);
+        }
         ImGui::SameLine(0, 6);
         // The value being dragged lives under the slider until the drag ends; the document gets
         // one command then, not one undo step per frame.
@@ -419,7 +427,10 @@ void character_panel(BrivaneApp& app) {
         swatch_picker(app, "tfill", current, [&](std::string name) { run_char(app, "fill", std::move(name)); });
         ImGui::SameLine(0, 6);
     }
-    rtl::label(fill);
+    {
+        const kit::translate::AsIs swatch_name;
+        rtl::label(fill);
+    }
 
     // Caps, underline, strikethrough, superscript and the OpenType menu.
     const std::string_view caps = attr_text(attrs, "chars", "capitalization");

@@ -367,7 +367,7 @@ kit::Response name_button(std::string_view text, bool selected, float width, flo
     ImGui::PushID(text.data(), text.data() + text.size());
     const kit::Response r = widgets::area("name", width, height);
     ImGui::PopID();
-    kit::log_item("menuItem", text, text, true, selected);
+    kit::log_data("menuItem", text, text, true, selected);
     if (!ImGui::IsItemVisible()) return r;
     kit::DrawListPainter p;
     if (selected) p.rect_fill(r.rect, t.accent_soft, 2);

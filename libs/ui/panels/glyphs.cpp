@@ -14,6 +14,7 @@
 #include "render/glyphs.h"
 #include "render/renderer.h"
 #include "ui/app.h"
+#include "ui/i18n.h"
 #include "ui/kit/layout.h"
 #include "ui/kit/log.h"
 #include "ui/kit/memory.h"
@@ -347,9 +348,9 @@ void show(BrivaneApp& app) {
     if (auto clicked = grid(app, s, *chars, scope)) chosen = clicked;
     if (chosen) insert(app, s, *chosen);
 
-    std::string status = kit::shown_text("{count} glyphs \xE2\x80\x94 click to insert at the text cursor");
-    if (const std::size_t at = status.find("{count}"); at != std::string::npos)
-        status.replace(at, 7, std::to_string(chars->size()));
+    const std::string status =
+        i18n::fill(app.ui_state.language, "{count} glyphs \xE2\x80\x94 click to insert at the text cursor",
+                   fmt::arg("count", chars->size()));
     note(status);
 
     state() = std::move(s);

@@ -58,7 +58,8 @@ void text_label(std::string_view text, float size, kit::Rgba colour, bool transl
     const bool cut = s.x > room + 0.5f;
     if (cut) s.x = std::max(room, 1.0f);
     const kit::Response r = widgets::area("##label", s.x, s.y, false);
-    kit::log_item("label", text, shown);
+    if (translate) kit::log_item("label", text, shown);
+    else kit::log_data("label", text, text);
     if (cut) g = widgets::fitted_text(text, {std::string(kit::PROPORTIONAL), size}, colour, s.x, translate);
     if (!g) return;
     kit::DrawListPainter p;

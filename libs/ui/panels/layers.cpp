@@ -153,7 +153,7 @@ void object_row(BrivaneApp& app, const Frame& f, const doc::Layer& layer, const 
     }
     const bool square = selection_square(row, layer_colour(layer), f.selected.contains(item.id.value), true, source);
     const kit::Response r = widgets::area("row", w, ROW_HEIGHT);
-    kit::log_item("layerItem", fmt::format("item/{}", item.id.value), label);
+    kit::log_data("layerItem", fmt::format("item/{}", item.id.value), label);
     ImGui::PopID();
     ImGui::PopID();
     if (eye) {
@@ -204,7 +204,7 @@ void layer_row(BrivaneApp& app, const Frame& f, const doc::Layer& layer, const t
     }
     const bool square = selection_square(row, layer_colour(layer), f.layers_with_selection.contains(id), false, source);
     const kit::Response r = widgets::area("row", w, ROW_HEIGHT);
-    kit::log_item("layerRow", layer.name, layer.name, true, active);
+    kit::log_data("layerRow", layer.name, layer.name, true, active);
     context_menu(app, r, id, f.active, spacing);
     ImGui::PopID();
     ImGui::PopID();

@@ -23,6 +23,7 @@
 #include "json/write.h"
 #include "ui/app.h"
 #include "ui/chrome/draw.h"
+#include "ui/i18n.h"
 #include "ui/kit/layout.h"
 #include "ui/kit/log.h"
 #include "ui/kit/text_field.h"
@@ -76,7 +77,9 @@ private:
 
 // Runs a command whose failure the panel reports under its own prefix.
 void run_or_say(BrivaneApp& app, std::string_view prefix, std::string_view id, json::Value args) {
-    if (auto r = app.run(id, std::move(args)); !r) app.status(fmt::format("{}: {}", prefix, r.error()));
+    if (auto r = app.run(id, std::move(args)); !r)
+        app.status(i18n::fill(app.ui_state.language, "{}: {}", i18n::tr(app.ui_state.language, prefix),
+                              i18n::tr(app.ui_state.language, r.error())));
 }
 
 // Picks one file of `kind` and runs `id` {"path"} with it; a cancelled pick does nothing.
@@ -220,7 +223,7 @@ void show(BrivaneApp& app) {
     const theme::Tokens t = theme::current();
     // The conveyor.
     const auto& conveyor = app.session.conveyor;
-    const std::string heading = fmt::format("{} ({})", kit::shown_text("Conveyor"), conveyor.size());
+    const std::string heading = i18n::fill(app.ui_state.language, "Conveyor ({})", conveyor.size());
     rtl::galley_item(draw::text(heading, true, 12, t.text_strong));
     kit::log_item("label", "Conveyor", heading);
     if (!conveyor.empty()) {
@@ -358,7 +361,7 @@ void scripts(BrivaneApp& app) {
             if (paths.empty()) return json::Value();
             auto text = read_text(app, paths.front());
             if (!text) {
-                app.status(fmt::format("Scripts: {}", text.error()));
+                app.status(i18n::fill(app.ui_state.language, "Scripts: {}", text.error()));
                 return json::Value();
             }
             const std::string stem = file_stem(paths.front());

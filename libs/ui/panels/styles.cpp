@@ -274,8 +274,8 @@ void list(BrivaneApp& app, bool paragraph) {
     }
 
     ImGui::Dummy(ImVec2(0, 6));
-    styles_parts::text_item("\xE2\x8C\xA5-click clears overrides", kit::shown_text("\xE2\x8C\xA5-click clears overrides"),
-                            10.5f, t.text_disabled);
+    styles_parts::text_item("Alt-click clears overrides", kit::shown_text("Alt-click clears overrides"), 10.5f,
+                            t.text_disabled);
     ImGui::SameLine();
     if (ImGui::GetContentRegionAvail().x < 20) ImGui::NewLine();
     new_style_button(app, paragraph);

@@ -70,7 +70,7 @@ void swatch_picker(BrivaneApp& app, std::string_view id, std::optional<std::stri
         name.empty() ? widgets::ChipPaint{NO_SWATCH, std::nullopt} : widgets::swatch_colors(document, name, 1.0f);
     ImGui::PushID(id.data(), id.data() + id.size());
     const kit::Response r = widgets::area("picker", 30, 18);
-    kit::log_item("swatchPicker", id, name);
+    kit::log_data("swatchPicker", id, name);
     {
         kit::DrawListPainter p;
         const kit::Rect a = r.rect;

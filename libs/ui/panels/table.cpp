@@ -17,6 +17,7 @@
 #include "engine/cmd/tables.h"
 #include "engine/session.h"
 #include "ui/app.h"
+#include "ui/i18n.h"
 #include "ui/kit/log.h"
 #include "ui/kit/response.h"
 #include "ui/kit/text.h"
@@ -110,7 +111,8 @@ TableView read_view(const json::Value& answer) {
 
 // Runs a command whose failure the panel reports under its own prefix.
 void run_prefixed(BrivaneApp& app, std::string_view id, json::Value args) {
-    if (auto r = app.run(id, std::move(args)); !r) app.status(fmt::format("Table: {}", r.error()));
+    if (auto r = app.run(id, std::move(args)); !r)
+        app.status(i18n::fill(app.ui_state.language, "Table: {}", i18n::tr(app.ui_state.language, r.error())));
 }
 
 void heading(std::string_view english) { detail::text_label(english, 11, theme::current().text); }

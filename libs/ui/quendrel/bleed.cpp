@@ -16,6 +16,7 @@
 #include "engine/cmd/quendrel.h"
 #include "engine/quendrel/builder.h"
 #include "ui/app.h"
+#include "ui/i18n.h"
 #include "fonts/group.h"
 #include "json/utf8.h"
 #include "ui/dialogs/dialog.h"
@@ -122,7 +123,7 @@ void swatch_combo(const BrivaneApp& app, Dialog& dialog) {
 }
 
 // The report's list of pages of one kind, when it has any; whether it showed.
-bool page_list(const Dialog& dialog, std::string_view key, std::string_view title) {
+bool page_list(std::string_view language, const Dialog& dialog, std::string_view key, std::string_view title) {
     const auto it = dialog.fields.find(key);
     if (it == dialog.fields.end() || !it->second.is_array()) return false;
     std::vector<std::string> pages;
@@ -133,7 +134,7 @@ bool page_list(const Dialog& dialog, std::string_view key, std::string_view titl
     std::string list;
     for (std::size_t i = 0; i < pages.size() && i < 40; ++i) list += (i ? ", " : "") + pages[i];
     if (pages.size() > 40) list += fmt::format(" … (+{})", pages.size() - 40);
-    note(fmt::format("Pages : {}", list), 11, dim(), WIDTH, true);
+    note(i18n::fill(language, "Pages: {}", list), 11, dim(), WIDTH, true);
     return true;
 }
 
@@ -277,11 +278,11 @@ void apply_printer_template(BrivaneApp& app, Dialog& dialog, const std::string& 
         const std::string& e = imported.error();
         dialog.fields.insert_or_assign(
             "message", e.find("TrimBox") != std::string::npos
-                           ? fmt::format("Ce PDF n'indique pas son format fini (TrimBox). Tapez la largeur et la "
-                                         "hauteur finies ci-dessous (données par l'imprimeur), puis importez-le de "
-                                         "nouveau. ({})",
-                                         e)
-                           : fmt::format("Gabarit non importé : {}", e));
+                           ? i18n::fill(app.ui_state.language,
+                                        "This PDF does not give its trim size (TrimBox). Type the trim width and "
+                                        "height below (the printer gives them), then import it again. ({})",
+                                        e)
+                           : i18n::fill(app.ui_state.language, "Template not imported: {}", e));
         return;
     }
     const json::Value& r = *imported;
@@ -298,12 +299,16 @@ void apply_printer_template(BrivaneApp& app, Dialog& dialog, const std::string& 
     dialog.fields.insert_or_assign("template", name);
     const json::Value* source = member(r, "source");
     const bool given = source && source->is_string() && source->get<std::string>() == "given";
-    std::string message =
-        fmt::format("Gabarit {} : format fini {} × {} mm, fond perdu {} mm{}.", name, fmt(width), fmt(height),
-                    bleeds ? joined(*bleeds) : std::string(),
-                    given ? " (format fini indiqué dans la fenêtre : le PDF n'a pas de TrimBox)" : "");
+    const std::string_view language = app.ui_state.language;
+    std::string message = given
+                              ? i18n::fill(language,
+                                           "Template {}: trim size {} × {} mm, bleed {} mm (the trim size typed in the "
+                                           "window: the PDF has no TrimBox).",
+                                           name, fmt(width), fmt(height), bleeds ? joined(*bleeds) : std::string())
+                              : i18n::fill(language, "Template {}: trim size {} × {} mm, bleed {} mm.", name,
+                                           fmt(width), fmt(height), bleeds ? joined(*bleeds) : std::string());
     if (const json::Value* warning = member(r, "warning"); warning && warning->is_string())
-        message += fmt::format(" Attention : {}.", warning->get<std::string>());
+        message = i18n::fill(language, "{} Warning: {}.", message, warning->get<std::string>());
     dialog.fields.insert_or_assign("message", std::move(message));
 }
 
@@ -386,10 +391,12 @@ std::expected<json::Value, std::string> bleed_confirm(BrivaneApp& app, const Dia
         app.ui_state.open_dialog = std::move(again);
         return std::unexpected(std::move(text));
     };
+    const std::string_view language = app.ui_state.language;
     const auto w = num(dialog, "trimWidth"), h = num(dialog, "trimHeight");
-    if (!w || !h) return fail("Indiquez la largeur et la hauteur finies en mm.");
+    if (!w || !h) return fail(std::string(i18n::tr(language, "Type the trim width and height in mm.")));
     const auto b = num(dialog, "bleed");
-    if (!b || !(*b >= 0 && *b <= 20)) return fail("Le fond perdu doit être compris entre 0 et 20 mm.");
+    if (!b || !(*b >= 0 && *b <= 20))
+        return fail(std::string(i18n::tr(language, "The bleed must be between 0 and 20 mm.")));
     if (const engine::DocState* state = app.session.active_state()) {
         const doc::DocSettings& settings = state->doc->settings;
         if (std::abs(settings.pageWidth / PT_PER_MM - *w) > 0.05 ||
@@ -397,7 +404,7 @@ std::expected<json::Value, std::string> bleed_confirm(BrivaneApp& app, const Dia
             auto setup = app.run("layout.documentSetup", {{"width", finite_or_null(*w * PT_PER_MM)},
                                                           {"height", finite_or_null(*h * PT_PER_MM)},
                                                           {"adjustLayout", true}});
-            if (!setup) return fail(fmt::format("Format non appliqué : {}", setup.error()));
+            if (!setup) return fail(i18n::fill(language, "Page size not applied: {}", setup.error()));
         }
     }
     const bool single_pages = dialog.b("facing") && dialog.b("singlePages");
@@ -416,37 +423,38 @@ std::expected<json::Value, std::string> bleed_confirm(BrivaneApp& app, const Dia
                                                    {"background", background},
                                                    {"safe", finite_or_null(num(dialog, "safe").value_or(5))},
                                                    {"minPpi", finite_or_null(num(dialog, "minPpi").value_or(300))}});
-    if (!applied) return fail(fmt::format("Fond perdu non appliqué : {}", applied.error()));
+    if (!applied) return fail(i18n::fill(language, "Bleed not applied: {}", applied.error()));
     const json::Value& r = *applied;
     const auto json_text = [&](const char* key) {
         const json::Value* m = member(r, key);
         return m ? m->dump() : std::string("null");
     };
-    app.status(fmt::format("Fond perdu appliqué : {} objet(s) agrandi(s), {} fond(s).", json_text("extended"),
-                           json_text("backgrounds")));
+    app.status(i18n::fill(language, "Bleed applied: {} object(s) extended, {} background(s).", json_text("extended"),
+                          json_text("backgrounds")));
     app.ui_state.open_dialog = Dialog::new_("qdBleedReport", r);
     return r;
 }
 
-void bleed_report_body(BrivaneApp&, Dialog& dialog) {
+void bleed_report_body(BrivaneApp& app, Dialog& dialog) {
     using namespace quendrel_bleed;
+    const std::string_view language = app.ui_state.language;
     const auto bleed = dialog.fields.find("bleed");
     const std::optional<std::vector<double>> sides = numbers(bleed == dialog.fields.end() ? nullptr : &bleed->second);
-    note(fmt::format("Fond perdu (haut / bas / intérieur / extérieur) : {} mm", sides ? joined(*sides) : std::string()),
+    note(i18n::fill(language, "Bleed (top / bottom / inside / outside): {} mm", sides ? joined(*sides) : std::string()),
          13, strong(), WIDTH, true, true);
-    note(fmt::format("{} objet(s) agrandi(s) jusqu'au bord du fond perdu, {} fond(s) de page.",
-                     count_text(dialog, "extended"), count_text(dialog, "backgrounds")),
+    note(i18n::fill(language, "{} object(s) extended to the bleed edge, {} page background(s).",
+                    count_text(dialog, "extended"), count_text(dialog, "backgrounds")),
          kit::FontSelection{}.size, theme::current().text, WIDTH, true);
     bool any = false;
-    any = page_list(dialog, "gaps", "Objets qui s'arrêtent à la coupe (liseré blanc possible)") || any;
-    any = page_list(dialog, "locked", "Objets verrouillés non agrandis") || any;
-    any = page_list(dialog, "textNearTrim", "Texte dans la zone de sécurité (risque d'être coupé)") || any;
-    any = page_list(dialog, "lowResolution", "Images sous la résolution minimale") || any;
+    any = page_list(language, dialog, "gaps", "Objects that stop at the trim (a white edge may show)") || any;
+    any = page_list(language, dialog, "locked", "Locked objects not extended") || any;
+    any = page_list(language, dialog, "textNearTrim", "Text in the safety zone (it may be cut)") || any;
+    any = page_list(language, dialog, "lowResolution", "Images below the minimum resolution") || any;
     if (!any)
-        note("Rien à signaler : le document est prêt pour l'export PDF avec fond perdu.", kit::FontSelection{}.size,
-             PINK, WIDTH, true);
+        note("Nothing to report: the document is ready for a PDF export with bleed.", kit::FontSelection{}.size, PINK,
+             WIDTH);
     ImGui::Dummy(ImVec2(0, 4));
-    note("Export : Fichier › Exporter en PDF, cochez « Utiliser le fond perdu du document ».", 11, dim(), WIDTH, true);
+    note("Export: File › Export PDF, tick \"Use document bleed\".", 11, dim(), WIDTH);
 }
 
 }  // namespace brivane::ui::quendrel

@@ -72,7 +72,8 @@ void note(std::string_view text, float size, kit::Rgba colour, float width, bool
     kit::FontSelection font = semibold ? theme::semibold(size) : kit::FontSelection{};
     font.size = size;
     quendrel_controls::paint_text(shown, font, colour, width);
-    kit::log_item("label", text, shown);
+    if (as_stored) kit::log_data("label", text, shown);
+    else kit::log_item("label", text, shown);
 }
 
 std::string fmt_dot(double value) {

@@ -23,7 +23,7 @@ namespace {
 
 constexpr std::string_view FOLDED_TEST_NOTE =
     "8 numbered pages imposed like the notebook. Print on {}, actual size, two-sided. Cut, fold and nest the strips: "
-    "the numbers must follow from 1 to 8, all upright. Otherwise tick « Backs turned » (or change the printer's flip "
+    "the numbers must follow from 1 to 8, all upright. Otherwise tick \u201CBacks turned\u201D (or change the printer's flip "
     "edge).";
 
 }  // namespace
@@ -68,8 +68,7 @@ void folded_body(BrivaneApp& app, Dialog& d) {
         const std::string sheet =
             state ? folded_sheet_name(state->doc->settings->pageWidth, state->doc->settings->pageHeight)
                   : folded_sheet_name(148.5 * 72.0 / 25.4, 105 * 72.0 / 25.4);
-        const std::string text =
-            fmt::format(fmt::runtime(std::string(i18n::tr(app.ui_state.language, FOLDED_TEST_NOTE))), sheet);
+        const std::string text = i18n::fill(app.ui_state.language, FOLDED_TEST_NOTE, sheet);
         note(text, 12, tokens.text, WIDTH, true);
     } else {
         note(

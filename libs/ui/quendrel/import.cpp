@@ -53,6 +53,7 @@ void colour_combo(BrivaneApp& app, Dialog& d) {
     const std::string id = "##image_table_colour";
     ImGui::SetNextItemWidth(dialogs::COMBO_WIDTH);
     if (kit::begin_combo(id.c_str(), colour.c_str())) {
+        const kit::translate::AsIs swatch_names;
         if (const engine::DocState* state = app.session.active_state())
             for (const auto& swatch : state->doc->swatches)
                 if (swatch.name != "[None]" && dialogs::selectable(swatch.name, swatch.name == colour)) colour = swatch.name;
@@ -153,10 +154,10 @@ void import_body(BrivaneApp& app, Dialog& d) {
     if (const auto it = d.fields.find("paths"); it != d.fields.end() && it->second.is_array())
         for (const json::Value& p : it->second)
             if (p.is_string()) paths.push_back(p.get<std::string>());
-    std::string heading = paths.size() == 1 ? std::string(i18n::tr(lang, "1 image"))
-                                            : fmt::format(fmt::runtime(std::string(i18n::tr(lang, "{} images"))), paths.size());
+    std::string heading =
+        paths.size() == 1 ? std::string(i18n::tr(lang, "1 image")) : i18n::fill(lang, "{} images", paths.size());
     if (const std::string folder = d.s("folder"); !folder.empty())
-        heading = fmt::format("{} \u2014 \u00AB {} \u00BB", heading, folder);
+        heading = i18n::fill(lang, "{} \u2014 \u201C{}\u201D", heading, folder);
     note(heading, 13, tokens.text_strong, width, true, true);
     if (!paths.empty()) {
         note(fmt::format("{} \u2192 {}", file_name(paths.front()), file_name(paths.back())), 11, tokens.text_dim, width,
@@ -166,7 +167,7 @@ void import_body(BrivaneApp& app, Dialog& d) {
     section("Placement");
     const double bleed = q::top_bleed(app);
     radio(d, "place", "bleed",
-          fmt::format("{} ({} mm)", i18n::tr(lang, "Full page, with bleed \u2014 to print edge to edge"), fmt(bleed / q::MM)),
+          i18n::fill(lang, "Full page, with bleed \u2014 to print edge to edge ({} mm)", fmt(bleed / q::MM)),
           bleed > 0);
     radio(d, "place", "trim", "Full page, exact size (no bleed)");
     radio(d, "place", "margins", "Inside the margins");
@@ -179,13 +180,13 @@ void import_body(BrivaneApp& app, Dialog& d) {
     ImGui::Dummy(ImVec2(0, 4));
     dialogs::check(d, "reuse", "Fill the empty pages (without frames) first");
     dialogs::check(d, "titles", "Give each page the name of its image as a title (for the table of contents; not printed)");
-    section("Table des matières des images");
-    dialogs::check(d, "imageToc", "Créer une table des images après la dernière page importée");
+    section("Table of Images");
+    dialogs::check(d, "imageToc", "Make a table of the images after the last page imported");
     if (!d.b("imageToc")) {
         dialogs::status_line(d);
         return;
     }
-    dialogs::label("Taille des vignettes en mm (20 = 2 cm) :");
+    dialogs::label("Thumbnail size in mm (20 = 2 cm):");
     ImGui::SameLine();
     dialogs::text_field(d, "thumbnailMm", 60);
     const auto background = [&] {
@@ -193,15 +194,15 @@ void import_body(BrivaneApp& app, Dialog& d) {
         return it != d.fields.end() && it->second.is_string() ? it->second.get<std::string>() : std::string("white");
     };
     const std::string before = background();
-    radio(d, "tableBackground", "white", "Fond blanc pour impression (table uniquement)");
-    radio(d, "tableBackground", "black", "Fond noir absolu (table uniquement)");
+    radio(d, "tableBackground", "white", "White background for print (table only)");
+    radio(d, "tableBackground", "black", "Pure black background (table only)");
     if (const std::string after = background(); after != before)
         d.fields.insert_or_assign("textColor", after == "black" ? "[Paper]" : "[Black]");
     q::colour_combo(app, d);
     q::font_combo(app, d);
-    for (const char* line : {"Couleur de police : choisissez un nuancier du document ; ajoutez vos couleurs dans Nuancier.",
-                             "Une vignette à gauche, le nom du fichier et le numéro de page à droite.",
-                             "Chaque ligne est un groupe redimensionnable ; son texte reste éditable."})
+    for (const char* line : {"Font colour: choose a swatch of the document; add your colours in Swatches.",
+                             "A thumbnail at the left, the file name and the page number at the right.",
+                             "Each line is a group that can be resized; its text stays editable."})
         note(line, 11, tokens.text_dim, width);
     dialogs::status_line(d);
 }
@@ -214,7 +215,8 @@ std::expected<json::Value, std::string> import_args(const Dialog& d, const std::
     params["lang"] = language;
     if (d.b("imageToc")) {
         const std::optional<double> size = num(d, "thumbnailMm");
-        if (!size) return std::unexpected(std::string("Indiquez une taille de vignette entre 5 et 80 mm."));
+        if (!size)
+            return std::unexpected(std::string(i18n::tr(language, "Type a thumbnail size between 5 and 80 mm.")));
         params["thumbnailMm"] = std::isfinite(*size) ? json::Value(*size) : json::Value();
     } else {
         params["thumbnailMm"] = 20;
@@ -224,16 +226,13 @@ std::expected<json::Value, std::string> import_args(const Dialog& d, const std::
 
 std::string import_status(const json::Value& result, const std::string& language) {
     namespace q = quendrel_import;
-    const bool english = language.empty();
-    std::string status = english ? fmt::format("{} page(s) created.", q::unsigned_of(result, "pages"))
-                                 : fmt::format("{} page(s) créée(s).", q::unsigned_of(result, "pages"));
+    std::string status = i18n::fill(language, "{} page(s) created.", q::unsigned_of(result, "pages"));
     if (const std::uint64_t entries = q::unsigned_of(result, "imageTocEntries"); entries > 0) {
         const json::Value pages = result.is_object() && result.contains("imageTocPages") ? result["imageTocPages"] : json::Value();
-        status += fmt::format(" Table des images : {} références, {} page(s).", entries, pages.dump());
+        status = i18n::fill(language, "{} Table of images: {} references, {} page(s).", status, entries, pages.dump());
     }
     if (const std::uint64_t low = q::unsigned_of(result, "lowResolution"); low > 0)
-        status += english ? fmt::format(" Warning: {} image(s) under 200 ppi at this size.", low)
-                          : fmt::format(" Attention : {} image(s) sous 200 ppp à cette taille.", low);
+        status = i18n::fill(language, "{} Warning: {} image(s) under 200 ppi at this size.", status, low);
     return status;
 }
 

@@ -19,6 +19,7 @@
 #include "fonts/group.h"
 #include "json/utf8.h"
 #include "ui/app.h"
+#include "ui/i18n.h"
 #include "ui/kit/frame.h"
 #include "ui/kit/memory.h"
 #include "ui/regions.h"
@@ -119,12 +120,12 @@ void poll_links(BrivaneApp& app, double now) {
     for (const auto& [asset, name] : due) {
         const auto updated = app.run("links.update", {{"asset", asset}});
         if (!updated) {
-            app.status(fmt::format("{} n'a pas pu être rechargée : {}", name, updated.error()));
+            app.status(i18n::fill(app.ui_state.language, "{} could not be reloaded: {}", name, updated.error()));
             continue;
         }
         const json::Value* count = quendrel_links::member(*updated, "updated");
         if (count && count->is_number_unsigned() && count->get<std::uint64_t>() > 0)
-            app.status(fmt::format("{} : image modifiée rechargée.", name));
+            app.status(i18n::fill(app.ui_state.language, "{}: changed image reloaded.", name));
     }
 }
 
@@ -144,9 +145,11 @@ std::expected<json::Value, std::string> edit_original(BrivaneApp& app, const jso
     auto target = app.run("links.editTarget", std::move(target_args));
     if (!target) return target;
     const json::Value* path_value = member(*target, "path");
-    if (!path_value || !path_value->is_string()) return std::unexpected(std::string("Fichier de l'image introuvable"));
+    if (!path_value || !path_value->is_string())
+        return std::unexpected(std::string("The image's file cannot be found"));
     const json::Value* asset_value = member(*target, "asset");
-    if (!asset_value || !asset_value->is_number_unsigned()) return std::unexpected(std::string("Image introuvable"));
+    if (!asset_value || !asset_value->is_number_unsigned())
+        return std::unexpected(std::string("The image cannot be found"));
     const std::string path = path_value->get<std::string>();
     const std::uint64_t asset = asset_value->get<std::uint64_t>();
 
@@ -178,9 +181,10 @@ std::expected<json::Value, std::string> launch(BrivaneApp& app, const json::Valu
                                                std::uint64_t asset, const std::optional<std::string>& application) {
     // 3. The launch; the host reaps the child on a thread of its own.
     if (!app.services.open_file)
-        return std::unexpected(fmt::format("Impossible d'ouvrir l'image : {}", std::strerror(ENOSYS)));
+        return std::unexpected(
+            i18n::fill(app.ui_state.language, "The image cannot be opened: {}", std::strerror(ENOSYS)));
     if (auto opened = app.services.open_file(application, path); !opened)
-        return std::unexpected(fmt::format("Impossible d'ouvrir l'image : {}", opened.error()));
+        return std::unexpected(i18n::fill(app.ui_state.language, "The image cannot be opened: {}", opened.error()));
 
     // 4. The watch list: this graphic of this document once, the oldest dropped beyond the limit.
     const std::uint64_t doc = quendrel_links::active_doc(app);
@@ -189,12 +193,14 @@ std::expected<json::Value, std::string> launch(BrivaneApp& app, const json::Valu
     app.watched_links.push_back(WatchedLink{file_stamp(path), path, doc, asset, false});
 
     // 5. What happened, and the answer.
-    const std::string with = application ? fmt::format(" avec {}", application_label(*application)) : std::string();
+    const std::string& language = app.ui_state.language;
+    const std::string with =
+        application ? i18n::fill(language, " with {}", application_label(*application)) : std::string();
     const json::Value* extracted = member(target, "extracted");
     if (extracted && extracted->is_boolean() && extracted->get<bool>())
-        app.status(fmt::format("Image incorporée : une copie ({}) est ouverte{}. Enregistrez-la : Tamsivo la recharge.",
-                               file_name(path), with));
-    else app.status(fmt::format("{} ouvert{}. Enregistrez l'image : Tamsivo la recharge.", file_name(path), with));
+        app.status(i18n::fill(language, "Embedded image: a copy ({}) is open{}. Save it: Tamsivo reloads it.",
+                              file_name(path), with));
+    else app.status(i18n::fill(language, "{} is open{}. Save the image: Tamsivo reloads it.", file_name(path), with));
     return json::Value{{"path", path},
                        {"asset", asset},
                        {"app", application ? json::Value(*application) : json::Value()},

@@ -8,12 +8,13 @@
 #include "engine/cmd/quendrel.h"
 #include "json/utf8.h"
 #include "ui/app.h"
+#include "ui/i18n.h"
 
 namespace brivane::ui::quendrel {
 
 namespace quendrel_references {
 
-constexpr std::string_view TOO_LARGE = "Le fichier de références est trop volumineux (8 Mo au plus).";
+constexpr std::string_view TOO_LARGE = "The references file is too large (8 MB at most).";
 
 std::expected<json::Value, std::string> import_file(BrivaneApp& app, const std::string& path) {
     // The size first: a file the engine would refuse is not read whole.
@@ -21,7 +22,7 @@ std::expected<json::Value, std::string> import_file(BrivaneApp& app, const std::
     if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
         static_cast<std::uint64_t>(st.st_size) > engine::cmd::quendrel::MAX_REFERENCE_TEXT)
         return std::unexpected(std::string(TOO_LARGE));
-    if (!app.services.read_file) return std::unexpected(std::string("Lecture de fichier indisponible"));
+    if (!app.services.read_file) return std::unexpected(std::string("Reading files is not available"));
     auto bytes = app.services.read_file(path);
     if (!bytes) return std::unexpected(bytes.error());
     auto text = reference_text(*bytes);
@@ -33,9 +34,10 @@ std::expected<json::Value, std::string> import_file(BrivaneApp& app, const std::
         for (const json::Value& name : (*result)["unknown"])
             if (name.is_string()) unknown += (unknown.empty() ? "" : ", ") + name.get<std::string>();
     const json::Value entries = result->is_object() && result->contains("entries") ? (*result)["entries"] : json::Value();
-    app.status(unknown.empty() ? fmt::format("{} références mises à jour.", entries.dump())
-                               : fmt::format("{} références mises à jour ; absentes de la table : {}.", entries.dump(),
-                                             unknown));
+    const std::string& language = app.ui_state.language;
+    app.status(unknown.empty()
+                   ? i18n::fill(language, "{} references updated.", entries.dump())
+                   : i18n::fill(language, "{} references updated; not in the table: {}.", entries.dump(), unknown));
     return result;
 }
 
@@ -45,7 +47,7 @@ std::expected<std::string, std::string> reference_text(std::span<const std::uint
     if (bytes.size() > engine::cmd::quendrel::MAX_REFERENCE_TEXT)
         return std::unexpected(std::string(quendrel_references::TOO_LARGE));
     std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    if (!json::utf8::valid(text)) return std::unexpected(std::string("Le fichier doit être enregistré en texte UTF-8."));
+    if (!json::utf8::valid(text)) return std::unexpected(std::string("The file must be saved as UTF-8 text."));
     constexpr std::string_view BOM = "\xEF\xBB\xBF";
     while (text.starts_with(BOM)) text.remove_prefix(BOM.size());
     return std::string(text);
@@ -56,7 +58,7 @@ std::expected<json::Value, std::string> export_image_references(BrivaneApp& app)
     if (!refs) return refs;
     const json::Value entries = refs->is_object() && refs->contains("entries") ? (*refs)["entries"] : json::Value();
     if (!entries.is_number_unsigned() || entries.get<std::uint64_t>() == 0)
-        return std::unexpected(std::string("Aucune table illustrée avec références exportables dans ce document."));
+        return std::unexpected(std::string("This document has no image table with references to export."));
     return app.pick({PickMode::Save, "", "references-images.tsv"},
                     [refs = std::move(*refs), entries](BrivaneApp& app, Picked paths) -> std::expected<json::Value, std::string> {
                         if (paths.empty()) {
@@ -64,14 +66,17 @@ std::expected<json::Value, std::string> export_image_references(BrivaneApp& app)
                             return json::Value();
                         }
                         const json::Value* table = refs.contains("table") ? &refs["table"] : nullptr;
-                        if (!table || !table->is_string()) return std::unexpected(std::string("Références manquantes"));
-                        if (!app.services.write_file) return std::unexpected(std::string("Écriture de fichier indisponible"));
+                        if (!table || !table->is_string())
+                            return std::unexpected(std::string("The references are missing"));
+                        if (!app.services.write_file)
+                            return std::unexpected(std::string("Writing files is not available"));
                         const std::string& text = table->get_ref<const std::string&>();
                         const auto* data = reinterpret_cast<const std::uint8_t*>(text.data());
                         if (auto w = app.services.write_file(paths.front(), {data, text.size()}); !w)
                             return std::unexpected(w.error());
-                        app.status("Références exportées (page, fichier, légende) : modifiez les légendes, même dans un "
-                                   "tableur ; à la réimportation, chaque ligne retrouve son image par le nom du fichier.");
+                        app.status(
+                            "References exported (page, file, caption): edit the captions, in a spreadsheet "
+                            "too; imported again, each line finds its image by the file name.");
                         return json::Value{{"entries", entries}, {"path", paths.front()}};
                     });
 }

@@ -14,6 +14,7 @@
 #include "ui/canvas/view.h"
 #include "ui/dialogs/dialog.h"
 #include "ui/dialogs/fields.h"
+#include "ui/i18n.h"
 #include "ui/quendrel/controls.h"
 #include "ui/rtl.h"
 #include "ui/theme.h"
@@ -87,7 +88,10 @@ void toc_body(BrivaneApp&, Dialog& dialog) {
             ImGui::TableNextRow();
             ImGui::TableNextColumn();
             ImGui::AlignTextToFramePadding();
-            rtl::label(name);
+            {
+                const kit::translate::AsIs style_name;
+                rtl::label(name);
+            }
             ImGui::TableNextColumn();
             // A non-negative integer; anything else counts as left out.
             const std::uint64_t current = level.is_number_unsigned() ? level.get<std::uint64_t>()

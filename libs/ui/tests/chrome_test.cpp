@@ -200,6 +200,9 @@ TEST(ChromeText, TitleFittingTabsAndStatusLabels) {
     EXPECT_EQ(chrome::preflight_label("", 0), "No errors \xE2\x96\xBE");
     EXPECT_EQ(chrome::preflight_label("", 1), "1 error \xE2\x96\xBE");
     EXPECT_EQ(chrome::preflight_label("", 3), "3 errors \xE2\x96\xBE");
+    EXPECT_EQ(chrome::preflight_label("fr", 0), "Aucune erreur \xE2\x96\xBE");
+    EXPECT_EQ(chrome::preflight_label("fr", 1), "1 erreur \xE2\x96\xBE");
+    EXPECT_EQ(chrome::preflight_label("fr", 3), "3 erreurs \xE2\x96\xBE");
 }
 
 // Every text of the menu, panel and tool tables, and of the chrome's own controls, reaches

@@ -117,6 +117,12 @@ TEST(FrameLogic, FailedRecoveryReachesTheStatus) {
     Frame f;
     f.time = 7;
     app.logic(f);
+    // In the interface's language, French by default.
+    EXPECT_TRUE(app.ui_state.status_text.starts_with("Impossible d'écrire les données de récupération : "))
+        << app.ui_state.status_text;
+    app.ui_state.language = "";
+    f.time = 7 + 24 * 3600;  // past the next interval
+    app.logic(f);
     EXPECT_TRUE(app.ui_state.status_text.starts_with("Couldn't write recovery data: ")) << app.ui_state.status_text;
     fs::remove(blocker);
 }
@@ -544,7 +550,7 @@ TEST(OpenFiles, PickedByTheHost) {
     Frame third;
     app.services.picked_files->files.emplace_back("notes.txt", bytes);
     app.logic(third);
-    EXPECT_TRUE(app.ui_state.status_text.starts_with("notes.txt: ")) << app.ui_state.status_text;
+    EXPECT_TRUE(app.ui_state.status_text.starts_with("notes.txt : ")) << app.ui_state.status_text;  // French
 }
 
 // A popup is drawn in the frame after the one that opens it (the toolkit measures it unseen

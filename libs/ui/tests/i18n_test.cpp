@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
@@ -242,6 +243,91 @@ TEST(I18n, RawTextCheck) {
         const int status = std::system(command.c_str());
         ASSERT_TRUE(WIFEXITED(status)) << c.path;
         EXPECT_EQ(WEXITSTATUS(status), c.status) << c.path << ": " << c.code;
+    }
+}
+
+// Templates are translated, then filled: positional and named placeholders, in both languages; a
+// template without a row is filled in English; a French row whose placeholders do not fit falls
+// back to the English template, and that to the template's own text. What `fill` made is shown
+// as it is by the hook and never logged as missing.
+TEST(I18n, FillTranslatesThenFills) {
+    EXPECT_EQ(i18n::fill("fr", "Story {} \u2190 story {}", 3, 1), "Article 3 \u2190 article 1");
+    EXPECT_EQ(i18n::fill("", "Story {} \u2190 story {}", 3, 1), "Story 3 \u2190 story 1");
+    EXPECT_EQ(i18n::fill("fr", "{pages} Pages in {spreads} Spreads", fmt::arg("pages", 4), fmt::arg("spreads", 2)),
+              "4 pages sur 2 planches");
+    EXPECT_EQ(i18n::fill("fr", "Set {}", 20), "Jeu 20");
+    EXPECT_EQ(i18n::fill("fr", "{} error \u25BE", 1), "1 erreur \u25BE");
+    EXPECT_EQ(i18n::fill("fr", "Page (1\u2013{count}):", fmt::arg("count", 7)), "Page (1\u20137) :");
+    EXPECT_EQ(i18n::fill("fr", "No row for {} here", 5), "No row for 5 here");
+    // The print workflow's French messages, byte for byte.
+    EXPECT_EQ(
+        i18n::fill("fr", "Embedded image: a copy ({}) is open{}. Save it: Tamsivo reloads it.", "photo.png",
+                   i18n::fill("fr", " with {}", "gimp")),
+        "Image incorpor\u00E9e : une copie (photo.png) est ouverte avec gimp. Enregistrez-la : Tamsivo la recharge.");
+    EXPECT_EQ(i18n::fill("fr", "Bleed applied: {} object(s) extended, {} background(s).", 12, 2),
+              "Fond perdu appliqu\u00E9 : 12 objet(s) agrandi(s), 2 fond(s).");
+    EXPECT_EQ(i18n::fill("fr", "{} references updated; not in the table: {}.", 3, "a.png"),
+              "3 r\u00E9f\u00E9rences mises \u00E0 jour ; absentes de la table : a.png.");
+    EXPECT_EQ(i18n::fill("fr", "{} {}", 5), "{} {}");  // too few values: the template as it is
+
+    TempDir dir;
+    const fs::path log = dir.path / "misses.jsonl";
+    i18n::set_miss_log_path_for_tests(log.string());
+    i18n::french_flag() = true;
+    const std::string filled = i18n::fill("fr", "Relinked {}", 12);
+    EXPECT_EQ(filled, "Liens r\u00E9tablis : 12");
+    EXPECT_FALSE(i18n::translate(filled));  // shown as it is
+    EXPECT_TRUE(translate::shown_as_is(filled));
+    // A text the fallbacks composed is French already, as a table text is.
+    const std::string composed(i18n::tr("fr", "Cancel:"));
+    EXPECT_FALSE(i18n::translate(composed));
+    EXPECT_TRUE(translate::shown_as_is(composed));
+    EXPECT_FALSE(i18n::translate("Relinked 12"));  // English composed without the helper: a miss
+    i18n::french_flag() = false;
+    EXPECT_EQ(slurp(log), "\"Relinked 12\"\n");
+}
+
+// Data and texts already in the interface language go past the hook inside `AsIs`, on this
+// thread only, and what the widget log records meanwhile is marked so.
+TEST(I18n, AsIsKeepsDataAsStored) {
+    i18n::french_flag() = true;
+    translate::install(&i18n::translate);
+    EXPECT_EQ(translate::owned("[Black]"), "[Noir]");
+    {
+        const translate::AsIs data;
+        EXPECT_EQ(translate::owned("[Black]"), "[Black]");
+        EXPECT_TRUE(translate::shown_as_is("Weight"));
+        {
+            const translate::AsIs nested;
+            EXPECT_EQ(translate::owned("Weight"), "Weight");
+        }
+        EXPECT_EQ(translate::owned("Weight"), "Weight");
+        std::string elsewhere;
+        std::thread([&] { elsewhere = translate::owned("Weight"); }).join();
+        EXPECT_EQ(elsewhere, "Graisse");
+    }
+    EXPECT_EQ(translate::owned("Weight"), "Graisse");
+    EXPECT_FALSE(translate::shown_as_is("Weight"));
+    translate::install(nullptr);
+    i18n::french_flag() = false;
+}
+
+// Every row's French keeps its English placeholders ("{}" as many, named ones by name), so that
+// a template fills alike in both languages; no English text holds French letters.
+TEST(I18n, RowsKeepTheirPlaceholders) {
+    const auto placeholders = [](std::string_view text) {
+        std::vector<std::string> out;
+        for (std::size_t at = text.find('{'); at != std::string_view::npos; at = text.find('{', at + 1))
+            if (const std::size_t end = text.find('}', at); end != std::string_view::npos)
+                out.emplace_back(text.substr(at, end - at + 1));
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    for (const auto& [en, fr] : i18n::french::map()) {
+        EXPECT_EQ(placeholders(en), placeholders(fr)) << en;
+        if (en == "Fran\u00E7ais") continue;  // the language's own name, in the language menu
+        for (std::string_view mark : {"\u00E9", "\u00E8", "\u00EA", "\u00E0", "\u00E7", "\u00AB", "\u00BB", "\u0153"})
+            EXPECT_EQ(en.find(mark), std::string_view::npos) << en;
     }
 }
 

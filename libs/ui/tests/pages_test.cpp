@@ -553,19 +553,19 @@ TEST_F(PanelFrames, ClicksRangeMenuDeleteAndDrop) {
     // margins submenu sends the same pages 0-based. Each closes the menu.
     const double width = page_at(*app.session.active_state()->doc, 2)->width;
     click_with(d, "page 3", {}, input::Button::Secondary);
-    ASSERT_TRUE(d.click("Dimensions des pages s\xC3\xA9lectionn\xC3\xA9""es\xE2\x80\xA6"));
-    ASSERT_NE(d.widget("Largeur (mm)"), nullptr);
+    ASSERT_TRUE(d.click("Size of Selected Pages\xE2\x80\xA6"));
+    ASSERT_NE(d.widget("Width (mm)"), nullptr);
     d.sink.commands.clear();
-    ASSERT_TRUE(d.click("Appliquer aux pages s\xC3\xA9lectionn\xC3\xA9""es"));
+    ASSERT_TRUE(d.click("Apply to Selected Pages"));
     ASSERT_EQ(d.sink.commands.size(), 1u);
     EXPECT_EQ(d.sink.commands[0].id, "layout.pageSize");
     EXPECT_EQ(d.sink.commands[0].args["pages"], Value({2, 3, 4}));
     EXPECT_NEAR(d.sink.commands[0].args["width"].get<double>(), width, 1e-9);
-    EXPECT_EQ(d.widget("Largeur (mm)"), nullptr) << "the menu closed";
+    EXPECT_EQ(d.widget("Width (mm)"), nullptr) << "the menu closed";
     click_with(d, "page 3", {}, input::Button::Secondary);
-    ASSERT_TRUE(d.click("Marges des pages s\xC3\xA9lectionn\xC3\xA9""es\xE2\x80\xA6"));
+    ASSERT_TRUE(d.click("Margins of Selected Pages\xE2\x80\xA6"));
     d.sink.commands.clear();
-    ASSERT_TRUE(d.click("Appliquer aux pages s\xC3\xA9lectionn\xC3\xA9""es"));
+    ASSERT_TRUE(d.click("Apply to Selected Pages"));
     ASSERT_EQ(d.sink.commands.size(), 1u);
     EXPECT_EQ(d.sink.commands[0].id, "layout.marginsAndColumns");
     EXPECT_EQ(d.sink.commands[0].args, Value({{"pages", {1, 2, 3}}, {"margins", 10 * 72 / 25.4}}));
@@ -599,7 +599,7 @@ TEST_F(PanelFrames, ClicksRangeMenuDeleteAndDrop) {
     for (const auto& c : d.sink.commands) EXPECT_NE(c.id, "layout.pages.move");
 
     // Deleting every page is refused: the engine's text becomes the status, the pages stay.
-    ASSERT_TRUE(d.click("Tout s\xC3\xA9lectionner"));
+    ASSERT_TRUE(d.click("Select All"));
     d.sink.commands.clear();
     ASSERT_TRUE(d.click("trash"));
     EXPECT_EQ(page_count(*app.session.active_state()->doc), 9u);

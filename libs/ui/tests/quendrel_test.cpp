@@ -178,7 +178,7 @@ TEST(QuendrelLinks, LaunchChoosesAndRemembersTheApplication) {
     EXPECT_EQ(host.launched[0], (std::pair<std::optional<std::string>, std::string>{std::nullopt, image.string()}));
     ASSERT_EQ(app.watched_links.size(), 1u);
     EXPECT_EQ(app.watched_links[0], (q::WatchedLink{q::file_stamp(image.string()), image.string(), doc, asset, false}));
-    EXPECT_EQ(app.ui_state.status_text, "photo.png ouvert. Enregistrez l'image : Tamsivo la recharge.");
+    EXPECT_EQ(app.ui_state.status_text, "photo.png is open. Save the image: Tamsivo reloads it.");
 
     // "Edit With": cancelled, nothing is launched and the status bar says so; without a picker
     // of the host's, the in-window dialog asks.
@@ -197,7 +197,7 @@ TEST(QuendrelLinks, LaunchChoosesAndRemembersTheApplication) {
     const auto with = app.run("app.editWith", {{"asset", asset}});
     ASSERT_TRUE(with) << with.error();
     EXPECT_EQ((*with)["app"], "/Applications/Preview.app");
-    EXPECT_EQ(app.ui_state.status_text, "photo.png ouvert avec Preview. Enregistrez l'image : Tamsivo la recharge.");
+    EXPECT_EQ(app.ui_state.status_text, "photo.png is open with Preview. Save the image: Tamsivo reloads it.");
     EXPECT_EQ(app.ui_state.imageEditors, (std::map<std::string, std::string>{{"png", "/Applications/Preview.app"}}));
     EXPECT_EQ(app.watched_links.size(), 1u);
     // A file of the same kind in capitals opens in the remembered application; no parameters
@@ -223,14 +223,14 @@ TEST(QuendrelLinks, LaunchChoosesAndRemembersTheApplication) {
               std::unexpected(std::string("invalid parameters for `links.editTarget`: no such graphic")));
     host.launch_error = "Permission denied";
     EXPECT_EQ(app.run("app.editOriginal", {{"asset", asset}, {"app", "/opt/editor"}}),
-              std::unexpected(std::string("Impossible d'ouvrir l'image : Permission denied")));
+              std::unexpected(std::string("The image cannot be opened: Permission denied")));
     app.services.open_file = nullptr;
     EXPECT_EQ(app.run("app.editOriginal", {{"asset", asset}}),
-              std::unexpected(fmt::format("Impossible d'ouvrir l'image : {}", std::strerror(ENOSYS))));
+              std::unexpected(fmt::format("The image cannot be opened: {}", std::strerror(ENOSYS))));
     // From the menus the reason is the status text.
     app.ui_state.status_text.clear();
     brivane::ui::menus::activate(app, "app.editOriginal", nullptr);
-    EXPECT_EQ(app.ui_state.status_text, fmt::format("Impossible d'ouvrir l'image : {}", std::strerror(ENOSYS)));
+    EXPECT_EQ(app.ui_state.status_text, fmt::format("The image cannot be opened: {}", std::strerror(ENOSYS)));
     EXPECT_EQ(host.launched.size(), launches);
     EXPECT_EQ(app.watched_links.size(), 2u);
 
@@ -266,7 +266,7 @@ TEST(QuendrelLinks, EmbeddedGraphicOpensItsCopy) {
     EXPECT_EQ((*opened)["extracted"], true);
     EXPECT_NE((*opened)["path"], image.string());
     EXPECT_EQ(app.ui_state.status_text,
-              "Image incorporée : une copie (photo.png) est ouverte avec gimp. Enregistrez-la : Tamsivo la recharge.");
+              "Embedded image: a copy (photo.png) is open with gimp. Save it: Tamsivo reloads it.");
 }
 
 TEST(QuendrelLinks, WatcherReloadsASettledChangeOfTheActiveDocument) {
@@ -282,7 +282,7 @@ TEST(QuendrelLinks, WatcherReloadsASettledChangeOfTheActiveDocument) {
         const timespec times[2] = {{0, UTIME_OMIT}, {seconds, 0}};
         ASSERT_EQ(::utimensat(AT_FDCWD, image.c_str(), times, 0), 0);
     };
-    const std::string reloaded = "photo.png : image modifiée rechargée.";
+    const std::string reloaded = "photo.png: changed image reloaded.";
 
     q::poll_links(app, 10);
     EXPECT_EQ(reloads(), 0u);
@@ -344,8 +344,7 @@ TEST(QuendrelLinks, WatcherReloadsASettledChangeOfTheActiveDocument) {
     q::poll_links(app, 24);
     q::poll_links(app, 25);
     EXPECT_EQ(reloads(), 5u);
-    EXPECT_TRUE(app.ui_state.status_text.starts_with("photo.png n'a pas pu être rechargée : "))
-        << app.ui_state.status_text;
+    EXPECT_TRUE(app.ui_state.status_text.starts_with("photo.png could not be reloaded: ")) << app.ui_state.status_text;
     EXPECT_NE(app.ui_state.status_text.find("unsupported or corrupt image"), std::string::npos);
     q::poll_links(app, 26);
     EXPECT_EQ(reloads(), 5u);
@@ -476,21 +475,41 @@ TEST(QuendrelBleed, ConfirmChecksSizesAppliesAndReports) {
         host.runs.clear();
         return brivane::ui::dialogs::confirm(app);
     };
-    // Refused before anything runs: the dialog opens again with the reason.
-    const std::pair<Value, const char*> refused[] = {
-        {{{"trimWidth", "abc"}}, "Indiquez la largeur et la hauteur finies en mm."},
-        {{{"trimHeight", ""}}, "Indiquez la largeur et la hauteur finies en mm."},
-        {{{"bleed", "20.5"}}, "Le fond perdu doit être compris entre 0 et 20 mm."},
-        {{{"bleed", "-1"}}, "Le fond perdu doit être compris entre 0 et 20 mm."},
-        {{{"bleed", "nan"}}, "Le fond perdu doit être compris entre 0 et 20 mm."},
+    // Refused before anything runs: the dialog opens again with the reason, in the interface's
+    // language.
+    struct Refused {
+        Value fields;
+        const char* english;
+        const char* french;
     };
-    for (const auto& [fields, text] : refused) {
-        const auto r = confirm(fields);
-        EXPECT_EQ(r, std::unexpected(std::string(text))) << fields.dump() << " " << (r ? r->dump() : r.error());
-        ASSERT_TRUE(app.ui_state.open_dialog);
-        EXPECT_EQ(app.ui_state.open_dialog->s("message"), text);
-        EXPECT_TRUE(host.runs.empty());
-    }
+    const Refused refused[] = {
+        {{{"trimWidth", "abc"}},
+         "Type the trim width and height in mm.",
+         "Indiquez la largeur et la hauteur finies en mm."},
+        {{{"trimHeight", ""}},
+         "Type the trim width and height in mm.",
+         "Indiquez la largeur et la hauteur finies en mm."},
+        {{{"bleed", "20.5"}},
+         "The bleed must be between 0 and 20 mm.",
+         "Le fond perdu doit être compris entre 0 et 20 mm."},
+        {{{"bleed", "-1"}},
+         "The bleed must be between 0 and 20 mm.",
+         "Le fond perdu doit être compris entre 0 et 20 mm."},
+        {{{"bleed", "nan"}},
+         "The bleed must be between 0 and 20 mm.",
+         "Le fond perdu doit être compris entre 0 et 20 mm."},
+    };
+    for (const std::string language : {"", "fr"})
+        for (const Refused& c : refused) {
+            app.ui_state.language = language;
+            const std::string text = language.empty() ? c.english : c.french;
+            const auto r = confirm(c.fields);
+            EXPECT_EQ(r, std::unexpected(text)) << c.fields.dump() << " " << (r ? r->dump() : r.error());
+            ASSERT_TRUE(app.ui_state.open_dialog);
+            EXPECT_EQ(app.ui_state.open_dialog->s("message"), text);
+            EXPECT_TRUE(host.runs.empty());
+        }
+    app.ui_state.language = "fr";
     // Within 0.05 mm of the page no size is sent; the spine side without bleed on single pages.
     const auto applied = confirm({{"trimWidth", "210,03 mm"},
                                   {"bleed", "20"},
@@ -540,7 +559,7 @@ TEST(QuendrelBleed, ConfirmChecksSizesAppliesAndReports) {
     none.ui_state.open_dialog = q::bleed_dialog(none);
     const auto nothing = brivane::ui::dialogs::confirm(none);
     ASSERT_FALSE(nothing);
-    EXPECT_TRUE(nothing.error().starts_with("Fond perdu non appliqué : ")) << nothing.error();
+    EXPECT_TRUE(nothing.error().starts_with("Bleed not applied: ")) << nothing.error();
 }
 
 TEST(QuendrelBleed, ProfilesSavedSortedChosenAndDeleted) {
@@ -596,17 +615,17 @@ TEST(QuendrelBleed, BodyAndReportByFrames) {
     driver.settle();
     ASSERT_TRUE(app.ui_state.open_dialog);
     EXPECT_EQ(app.ui_state.open_dialog->id, "qdBleedReport");
-    EXPECT_NE(driver.widget("Rien à signaler : le document est prêt pour l'export PDF avec fond perdu."), nullptr);
+    EXPECT_NE(driver.widget("Nothing to report: the document is ready for a PDF export with bleed."), nullptr);
     // A report of many pages shows the first 40.
     Value gaps = Value::array();
     for (int i = 1; i <= 45; ++i) gaps.push_back(std::to_string(i));
     app.ui_state.open_dialog = Dialog::new_("qdBleedReport", {{"bleed", {2.5, 2.5, 2.5, 2.5}}, {"gaps", gaps}});
     driver.settle();
-    EXPECT_EQ(driver.widget("Rien à signaler : le document est prêt pour l'export PDF avec fond perdu."), nullptr);
+    EXPECT_EQ(driver.widget("Nothing to report: the document is ready for a PDF export with bleed."), nullptr);
     std::string forty;
     for (int i = 1; i <= 40; ++i) forty += (i > 1 ? ", " : "") + std::to_string(i);
-    EXPECT_NE(driver.widget(fmt::format("Pages : {} … (+5)", forty)), nullptr);
-    EXPECT_NE(driver.widget("Fond perdu (haut / bas / intérieur / extérieur) : 2.5 / 2.5 / 2.5 / 2.5 mm"), nullptr);
+    EXPECT_NE(driver.widget(fmt::format("Pages: {} … (+5)", forty)), nullptr);
+    EXPECT_NE(driver.widget("Bleed (top / bottom / inside / outside): 2.5 / 2.5 / 2.5 / 2.5 mm"), nullptr);
 }
 
 // ---- table of contents

@@ -770,7 +770,7 @@ TEST(StylesPanel, ContextMenuAndGroups) {
 
 TEST(StylesPanel, FooterAndNoDocument) {
     StylesPanel s;
-    EXPECT_TRUE(s.d.widget("\xE2\x8C\xA5-click clears overrides"));
+    EXPECT_TRUE(s.d.widget("Alt-click clears overrides"));
     ASSERT_TRUE(s.d.widget_of("iconButton", "plus"));
     EXPECT_EQ(s.d.widget_of("iconButton", "plus")->text, "Create New Style from Selection");
     click_at(s.d, s.d.widget_of("iconButton", "plus"));

@@ -17,6 +17,7 @@
 #include "ui/app.h"
 #include "ui/dialogs/confirm.h"
 #include "ui/dialogs/dialog.h"
+#include "ui/i18n.h"
 #include "ui/quendrel/folded.h"
 #include "ui/quendrel/import.h"
 #include "ui/quendrel/references.h"
@@ -55,7 +56,10 @@ TEST(ImageReferences, TheFileTextTheEngineReads) {
             EXPECT_FALSE(got) << c.name;
         }
     }
-    EXPECT_EQ(q::reference_text(bytes("1\ta\t\xE9")).error(), "Le fichier doit être enregistré en texte UTF-8.");
+    // Refused in English, shown in the interface's language.
+    const std::string refused = q::reference_text(bytes("1\ta\t\xE9")).error();
+    EXPECT_EQ(refused, "The file must be saved as UTF-8 text.");
+    EXPECT_EQ(brivane::ui::i18n::tr("fr", refused), "Le fichier doit être enregistré en texte UTF-8.");
 }
 
 Dialog import_dialog(Value fields) {
@@ -92,7 +96,7 @@ TEST(ImageImport, WhatOkSends) {
     EXPECT_EQ(q::import_status({{"pages", 4}, {"lowResolution", 2}}, "fr"),
               "4 page(s) créée(s). Attention : 2 image(s) sous 200 ppp à cette taille.");
     EXPECT_EQ(q::import_status({{"pages", 3}, {"imageTocEntries", 3}, {"imageTocPages", 1}}, ""),
-              "3 page(s) created. Table des images : 3 références, 1 page(s).");
+              "3 page(s) created. Table of images: 3 references, 1 page(s).");
 }
 
 // OK that fails keeps the dialog open with every field as it was, the reason in its status line

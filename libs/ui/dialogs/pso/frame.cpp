@@ -15,6 +15,7 @@
 #include "ui/dialogs/fields.h"
 #include "ui/dialogs/pso/lists.h"
 #include "ui/dialogs/pso/sections.h"
+#include "ui/i18n.h"
 #include "ui/kit/widgets.h"
 #include "ui/rtl.h"
 #include "ui/widgets.h"
@@ -115,7 +116,7 @@ void paragraph_style_options(BrivaneApp& app, Dialog& dialog) {
     const doc::Styles& styles = *document.styles;
     const doc::ParagraphStyle* style = styles.find_paragraph(name);
     if (!style) {
-        rtl::label(fmt::format("No style named {}", name));
+        rtl::label(i18n::fill(i18n::hook_language(), "No style named {}", name));
         return;
     }
 

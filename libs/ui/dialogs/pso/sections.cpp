@@ -315,7 +315,7 @@ void character_color(Context& c) {
             const bool selected = name == current;
             const std::string id = name + "###swatch";
             if (ImGui::Selectable(id.c_str(), selected)) d.fields.insert_or_assign("c.fill", name);
-            kit::log_item("selectable", name, name, true, selected);
+            kit::log_data("selectable", name, name, true, selected);
             ImGui::PopID();
         }
     }

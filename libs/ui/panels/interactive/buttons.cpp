@@ -14,6 +14,7 @@
 #include "doc/item/item.h"
 #include "engine/session.h"
 #include "ui/app.h"
+#include "ui/i18n.h"
 #include "ui/kit/log.h"
 #include "ui/kit/memory.h"
 #include "ui/kit/response.h"
@@ -195,7 +196,8 @@ void buttons(BrivaneApp& app) {
                 pending = json::Value{{"action", "page"}, {"page", *page}};
     }
     if (pending)
-        if (auto set = app.run("button.set", *pending); !set) app.status(fmt::format("Buttons: {}", set.error()));
+        if (auto set = app.run("button.set", *pending); !set)
+            app.status(i18n::fill(app.ui_state.language, "Buttons: {}", i18n::tr(app.ui_state.language, set.error())));
     detail::text_label("Buttons act in interactive PDF export.", 10.5f, t.text_dim);
     ImGui::Separator();
 

@@ -6,6 +6,7 @@
 
 #include "engine/session.h"
 #include "ui/app.h"
+#include "ui/i18n.h"
 #include "ui/kit/memory.h"
 #include "ui/kit/response.h"
 #include "ui/kit/text_field.h"
@@ -42,7 +43,8 @@ void hyperlinks(BrivaneApp& app) {
     ImGui::EndDisabled();
     if (create.clicked && selected)
         if (auto made = app.run("hyperlink.create", hyperlink_args(url)); !made)
-            app.status(fmt::format("Hyperlinks: {}", made.error()));
+            app.status(
+                i18n::fill(app.ui_state.language, "Hyperlinks: {}", i18n::tr(app.ui_state.language, made.error())));
     ImGui::Separator();
 
     const json::Value& list = engine_list(app, "hyperlink.list");

@@ -14,6 +14,7 @@
 #include "engine/session.h"
 #include "ui/app.h"
 #include "ui/canvas/view.h"
+#include "ui/i18n.h"
 #include "ui/kit/log.h"
 #include "ui/kit/memory.h"
 #include "ui/kit/text_field.h"
@@ -66,7 +67,8 @@ void alternate_row(BrivaneApp& app, const theme::Tokens& t) {
     side_drag("##alt_height", "alt_layout_height", alt.height);
     if (kit::button("Create").clicked)
         if (auto made = app.run("layout.createAlternate", alternate_args(alt)); !made)
-            app.status(fmt::format("Alternate layout: {}", made.error()));
+            app.status(i18n::fill(app.ui_state.language, "Alternate layout: {}",
+                                  i18n::tr(app.ui_state.language, made.error())));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "engine/session.h"
 #include "ui/app.h"
+#include "ui/i18n.h"
 #include "ui/kit/widgets.h"
 #include "ui/panels/interactive/rows.h"
 #include "ui/panels/label.h"
@@ -61,7 +62,9 @@ void media(BrivaneApp& app) {
                        [](BrivaneApp& app, Picked chosen) -> std::expected<json::Value, std::string> {
                            if (chosen.empty()) return json::Value();
                            auto set = app.run("media.options", {{"poster", {{"path", chosen.front()}}}});
-                           if (!set) app.status(fmt::format("Media: {}", set.error()));
+                           if (!set)
+                               app.status(i18n::fill(app.ui_state.language, "Media: {}",
+                                                     i18n::tr(app.ui_state.language, set.error())));
                            return set;
                        });
     const bool poster = got.contains("poster") && !got["poster"].is_null();

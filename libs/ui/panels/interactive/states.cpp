@@ -7,6 +7,7 @@
 #include "engine/session.h"
 #include "ui/app.h"
 #include "ui/dialogs/fields.h"
+#include "ui/i18n.h"
 #include "ui/kit/widgets.h"
 #include "ui/panels/interactive/rows.h"
 
@@ -34,7 +35,7 @@ void states(BrivaneApp& app) {
             const std::string label = list.names[i] + "###state";
             ImGui::Selectable(label.c_str(), active);
             const bool clicked = kit::response().clicked;
-            kit::log_item("selectable", list.names[i], list.names[i], true, active);
+            kit::log_data("selectable", list.names[i], list.names[i], true, active);
             ImGui::PopID();
             if (clicked) (void)app.run("states.show", {{"index", i}});
         }
@@ -48,7 +49,8 @@ void states(BrivaneApp& app) {
     ImGui::EndDisabled();
     if (convert && selected)
         if (auto made = app.run("states.create", json::Value::object()); !made)
-            app.status(fmt::format("Object States: {}", made.error()));
+            app.status(
+                i18n::fill(app.ui_state.language, "Object States: {}", i18n::tr(app.ui_state.language, made.error())));
 }
 
 }  // namespace brivane::ui::panels::interactive

@@ -10,6 +10,7 @@
 
 #include "engine/session.h"
 #include "ui/app.h"
+#include "ui/i18n.h"
 #include "ui/kit/log.h"
 #include "ui/kit/memory.h"
 #include "ui/kit/response.h"
@@ -41,7 +42,10 @@ void pick_and_run(BrivaneApp& app, const char* kind, const char* id, const char*
                    [id, prefix, drop_problems](BrivaneApp& app, Picked chosen) -> std::expected<json::Value, std::string> {
                        if (chosen.empty()) return json::Value();
                        auto done = app.run(id, {{"path", chosen.front()}});
-                       if (!done) app.status(fmt::format("{}: {}", prefix, done.error()));
+                       if (!done)
+                           app.status(i18n::fill(app.ui_state.language, "{}: {}",
+                                                 i18n::tr(app.ui_state.language, prefix),
+                                                 i18n::tr(app.ui_state.language, done.error())));
                        else if (drop_problems) kit::memory().remove(kit::text_key({"dtd_problems"}));
                        return done;
                    });
@@ -87,7 +91,9 @@ void tags(BrivaneApp& app) {
         const std::size_t from = typed.find_first_not_of(TAG_SPACE);
         if (from != std::string::npos) {
             const std::string name = typed.substr(from, typed.find_last_not_of(TAG_SPACE) - from + 1);
-            if (auto made = app.run("xml.newTag", {{"name", name}}); !made) app.status(fmt::format("Tags: {}", made.error()));
+            if (auto made = app.run("xml.newTag", {{"name", name}}); !made)
+                app.status(
+                    i18n::fill(app.ui_state.language, "Tags: {}", i18n::tr(app.ui_state.language, made.error())));
             else typed.clear();
         }
     }

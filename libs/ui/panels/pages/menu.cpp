@@ -51,19 +51,19 @@ void size_submenu(BrivaneApp& app, const doc::Document& d, std::uint64_t page, c
     const kit::MemoryKey key = kit::pane_key(ImGui::GetID("page_selection_dimensions"));
     const Size fallback = default_size_mm(d, page);
     Size size = kit::memory().get_or<Size>(key, fallback);
-    drag_row("Largeur (mm)", "##page_width_mm", size.first, SIZE_MIN_MM, SIZE_MAX_MM);
-    drag_row("Hauteur (mm)", "##page_height_mm", size.second, SIZE_MIN_MM, SIZE_MAX_MM);
+    drag_row("Width (mm)", "##page_width_mm", size.first, SIZE_MIN_MM, SIZE_MAX_MM);
+    drag_row("Height (mm)", "##page_height_mm", size.second, SIZE_MIN_MM, SIZE_MAX_MM);
     kit::memory().set<Size>(key, size);
-    if (kit::button("Appliquer aux pages s\xC3\xA9lectionn\xC3\xA9""es").clicked)
+    if (kit::button("Apply to Selected Pages").clicked)
         run(app, "layout.pageSize", page_size_args(selected, size.first, size.second));
 }
 
 void margins_submenu(BrivaneApp& app, const std::vector<std::uint64_t>& selected) {
     const kit::MemoryKey key = kit::pane_key(ImGui::GetID("page_selection_margins"));
     double margin = kit::memory().get_or<double>(key, 10.0);
-    drag_row("Marge uniforme (mm)", "##page_margin_mm", margin, MARGIN_MIN_MM, MARGIN_MAX_MM);
+    drag_row("Uniform Margin (mm)", "##page_margin_mm", margin, MARGIN_MIN_MM, MARGIN_MAX_MM);
     kit::memory().set<double>(key, margin);
-    if (kit::button("Appliquer aux pages s\xC3\xA9lectionn\xC3\xA9""es").clicked)
+    if (kit::button("Apply to Selected Pages").clicked)
         run(app, "layout.marginsAndColumns", margins_args(selected, margin));
 }
 
@@ -80,12 +80,12 @@ void page_menu(BrivaneApp& app, const doc::Document& d, std::uint64_t page, std:
                const std::vector<std::uint64_t>& selected) {
     using namespace page_menu_parts;
     const std::string& language = app.ui_state.language;
-    rtl::label(fmt::format("{} page(s) s\xC3\xA9lectionn\xC3\xA9""e(s)", selected.size()));
-    if (kit::begin_menu("Dimensions des pages s\xC3\xA9lectionn\xC3\xA9""es\xE2\x80\xA6")) {
+    rtl::label(i18n::fill(language, "{} page(s) selected", selected.size()));
+    if (kit::begin_menu("Size of Selected Pages\xE2\x80\xA6")) {
         size_submenu(app, d, page, selected);
         kit::end_menu();
     }
-    if (kit::begin_menu("Marges des pages s\xC3\xA9lectionn\xC3\xA9""es\xE2\x80\xA6")) {
+    if (kit::begin_menu("Margins of Selected Pages\xE2\x80\xA6")) {
         margins_submenu(app, selected);
         kit::end_menu();
     }
@@ -93,7 +93,7 @@ void page_menu(BrivaneApp& app, const doc::Document& d, std::uint64_t page, std:
     if (kit::menu_item("Insert Page After")) run(app, "layout.pages.insert", {{"after", page}, {"count", 1}});
     if (kit::menu_item("Delete Page")) run(app, "layout.pages.delete", {{"pages", indices(selected)}});
     const bool duplicate = kit::menu_item("Duplicate Spread");
-    tooltip("Duplique la double page du clic droit, pas toutes les pages s\xC3\xA9lectionn\xC3\xA9""es.");
+    tooltip("Duplicates the spread that was right-clicked, not every selected page.");
     if (duplicate) run(app, "layout.pages.duplicateSpread", {{"spread", spread}});
     if (spread > 0) {
         const bool join = kit::menu_item("Add to Previous Spread");
@@ -109,6 +109,7 @@ void page_menu(BrivaneApp& app, const doc::Document& d, std::uint64_t page, std:
     if (kit::menu_item("Detach All Objects from Parent")) run(app, "layout.detachAll", {{"page", page}});
     if (kit::begin_menu("Apply Parent")) {
         if (kit::menu_item("[None]")) run(app, "layout.pages.applyParent", {{"pages", indices(selected)}, {"parent", nullptr}});
+        const kit::translate::AsIs parent_names;
         for (const auto& ps : d.parents) {
             if (!ps) continue;
             const std::string prefix = ps->parent ? ps->parent->prefix : std::string();

@@ -67,11 +67,16 @@ void draw_parent_rows(BrivaneApp& app, const doc::Document& d, bool editing, con
         const std::string id = "##parent_row";
         ImGui::InvisibleButton(id.c_str(), ImVec2(w, PARENT_ROW_HEIGHT));
         const kit::Response r = kit::response();
-        kit::log_item("parentRow", row.label, row.label);
+        kit::log_data("parentRow", row.label, row.label);
         const kit::Rect rect{at.x, at.y, at.x + w, at.y + PARENT_ROW_HEIGHT};
         if (editing && row.prefix) painter.rect_fill(rect, t.accent_soft);
         else if (r.hovered) painter.rect_fill(rect, t.hover_bg);
-        draw::paint_left(painter, rect.x0 + 3, rect.centre().y, draw::text(row.label, false, 11.5f, t.text_strong));
+        {
+            // A parent's name is the document's; the row without a parent is the interface's.
+            std::optional<kit::translate::AsIs> name;
+            if (row.prefix) name.emplace();
+            draw::paint_left(painter, rect.x0 + 3, rect.centre().y, draw::text(row.label, false, 11.5f, t.text_strong));
+        }
         const std::size_t icons = std::max<std::size_t>(row.pages, 1);
         float x = rect.x1 - 10 - icon_w * static_cast<float>(icons);
         const float y0 = rect.centre().y - 12;
@@ -141,10 +146,10 @@ void show(BrivaneApp& app) {
 
     // The selection row.
     {
-        rtl::label(fmt::format("{} page(s) s\xC3\xA9lectionn\xC3\xA9""e(s)", sel.pages.size()));
-        kit::next_button("Tout s\xC3\xA9lectionner", 6);
-        if (kit::button("Tout s\xC3\xA9lectionner").clicked) sel.pages = all_page_ids(d);
-        rtl::label("Maj : plage de pages \xC2\xB7 Cmd/Ctrl : ajouter ou retirer");
+        rtl::label(i18n::fill(language, "{} page(s) selected", sel.pages.size()));
+        kit::next_button("Select All", 6);
+        if (kit::button("Select All").clicked) sel.pages = all_page_ids(d);
+        rtl::label("Shift: page range \xC2\xB7 Ctrl: add or remove");
     }
 
     const bool in_flight = ImGui::GetDragDropPayload() != nullptr;
@@ -193,7 +198,10 @@ void show(BrivaneApp& app) {
                 for (const auto& ps : d.parents) {
                     if (!ps || ps->id != *page.parent) continue;
                     const std::string prefix = ps->parent ? ps->parent->prefix : std::string();
-                    const kit::GalleyRef badge = draw::text(prefix, true, 9.5f, BLACK);
+                    const kit::GalleyRef badge = [&] {
+                        const kit::translate::AsIs parent_prefix;
+                        return draw::text(prefix, true, 9.5f, BLACK);
+                    }();
                     const float bw = draw::width(badge) + 2;
                     const float bx = page.side == doc::PageSide::Left ? pr.x0 : pr.x1 - bw;
                     painter.rect_fill({bx, pr.y0, bx + bw, pr.y0 + 10}, WHITE);
@@ -238,12 +246,8 @@ void show(BrivaneApp& app) {
     ImGui::PopStyleVar();
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, 4));
     {
-        std::string count(i18n::tr(language, "{pages} Pages in {spreads} Spreads"));
-        const auto put = [&](std::string_view field, std::uint64_t v) {
-            if (const auto at = count.find(field); at != std::string::npos) count.replace(at, field.size(), std::to_string(v));
-        };
-        put("{pages}", page_count(d));
-        put("{spreads}", d.spreads.size());
+        const std::string count = i18n::fill(language, "{pages} Pages in {spreads} Spreads",
+                                             fmt::arg("pages", page_count(d)), fmt::arg("spreads", d.spreads.size()));
         ImGui::PushStyleColor(ImGuiCol_Text, kit::straight(t.text_dim));
         rtl::label(count);
         ImGui::PopStyleColor();

@@ -80,7 +80,7 @@ void align_row(BrivaneApp& app, kit::Rgba colour) {
     std::string& to = app.ui_state.alignTo;
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(8, ImGui::GetStyle().ItemSpacing.y));
     const kit::Response button =
-        widgets::icon_toggle_sized("align-to", false, fmt::format(fmt::runtime(i18n::tr(app.ui_state.language, "Align To: {}")), to), 23, 21);
+        widgets::icon_toggle_sized("align-to", false, i18n::fill(app.ui_state.language, "Align To: {}", to), 23, 21);
     widgets::popup_toggle(button, "##align_to");
     ImGui::SetNextWindowPos(ImVec2(button.rect.x0, button.rect.y1));
     if (kit::begin_popup("##align_to")) {

@@ -16,6 +16,7 @@
 #include "ui/app.h"
 #include "ui/dialogs/command_form.h"
 #include "ui/dialogs/dialog.h"
+#include "ui/i18n.h"
 #include "ui/icons.h"
 #include "ui/kit/layout.h"
 #include "ui/kit/log.h"
@@ -236,13 +237,13 @@ void appearance_section(BrivaneApp& app, const SelInfo& info) {
     {
         const kit::Vec2 row = row_start();
         const kit::Response chip = a::chip("fillchip", row);
-        kit::log_item("chip", "fillchip", info.fill);
+        kit::log_data("chip", "fillchip", info.fill);
         {
             kit::DrawListPainter p;
             widgets::paint_chip(p, chip.rect, widgets::swatch_colors(*document, info.fill, 1.0f));
             p.rect_inside(chip.rect, 1, t.border);
         }
-        kit::tooltip(chip, fmt::format(fmt::runtime(kit::shown_text("Fill: {}")), info.fill));
+        kit::tooltip(chip, i18n::fill(i18n::hook_language(), "Fill: {}", info.fill));
         swatch_menu(chip, *document, info.fill, [&](std::string name) { (void)app.run("object.fill", {{"swatch", name}}); });
         kit::DrawListPainter p;
         const kit::Vec2 s = detail::text_size("Fill", 11.5f);
@@ -253,7 +254,7 @@ void appearance_section(BrivaneApp& app, const SelInfo& info) {
     {
         const kit::Vec2 row = row_start();
         const kit::Response chip = a::chip("strokechip", row);
-        kit::log_item("chip", "strokechip", info.stroke);
+        kit::log_data("chip", "strokechip", info.stroke);
         {
             kit::DrawListPainter p;
             const widgets::ChipPaint paint = widgets::swatch_colors(*document, info.stroke, 1.0f);
@@ -262,7 +263,7 @@ void appearance_section(BrivaneApp& app, const SelInfo& info) {
             widgets::paint_stroke_chip(p, chip.rect, ring, a::HOLE);
             p.rect_inside(chip.rect, 1, t.border);
         }
-        kit::tooltip(chip, fmt::format(fmt::runtime(kit::shown_text("Stroke: {}")), info.stroke));
+        kit::tooltip(chip, i18n::fill(i18n::hook_language(), "Stroke: {}", info.stroke));
         swatch_menu(chip, *document, info.stroke,
                     [&](std::string name) { (void)app.run("object.stroke", {{"swatch", name}}); });
         if (link(row, "Stroke")) app.ui_state.openPanel = "stroke";

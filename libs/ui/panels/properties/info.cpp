@@ -31,16 +31,15 @@ void info_panel(BrivaneApp& app) {
     const auto len = [&](double points) { return geom::format_measure_prec(unit, 3, points); };
     if (const std::optional<SelInfo> s = sel_info(app)) {
         const geom::Rect& b = s->bounds;
-        rtl::label(fmt::format("X: {}   Y: {}", len(b.x0), len(b.y0)));
-        rtl::label(fmt::format("W: {}   H: {}", len(b.x1 - b.x0), len(b.y1 - b.y0)));
-        rtl::label(fmt::format("{}: {}   {}: {}", i18n::tr(lang, "Fill"), s->fill, i18n::tr(lang, "Stroke"), s->stroke));
+        rtl::label(i18n::fill(lang, "X: {}   Y: {}", len(b.x0), len(b.y0)));
+        rtl::label(i18n::fill(lang, "W: {}   H: {}", len(b.x1 - b.x0), len(b.y1 - b.y0)));
+        rtl::label(i18n::fill(lang, "Fill: {}   Stroke: {}", s->fill, s->stroke));
     } else if (d) {
         const DocCounts c = doc_counts(*d);
-        rtl::label(fmt::format("{} {} \xC2\xB7 {} {} \xC2\xB7 {} {}", c.pages, i18n::tr(lang, "pages"), c.stories,
-                               i18n::tr(lang, "stories"), c.items, i18n::tr(lang, "items")));
+        rtl::label(i18n::fill(lang, "{} pages \xC2\xB7 {} stories \xC2\xB7 {} items", c.pages, c.stories, c.items));
     }
     ImGui::PushStyleColor(ImGuiCol_Text, kit::straight(theme::current().text_dim));
-    rtl::label(fmt::format("{} {:.1f} ms", i18n::tr(lang, "Render"), app.render_ms));
+    rtl::label(i18n::fill(lang, "Render {:.1f} ms", app.render_ms));
     ImGui::PopStyleColor();
 }
 

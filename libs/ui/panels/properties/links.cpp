@@ -91,7 +91,8 @@ void linked_stories(BrivaneApp& app) {
         if (!e.is_object()) continue;
         const json::Value story = e.value("story", json::Value());
         ImGui::PushID(static_cast<int>(i));
-        rtl::label(fmt::format("Story {} \xE2\x86\x90 story {}", story.dump(), e.value("parent", json::Value()).dump()));
+        rtl::label(
+            i18n::fill(lang, "Story {} \xE2\x86\x90 story {}", story.dump(), e.value("parent", json::Value()).dump()));
         const auto out = e.find("outOfDate");
         if (out != e.end() && out->is_boolean() && out->get<bool>()) {
             ImGui::SameLine();
@@ -233,8 +234,8 @@ void links_panel(BrivaneApp& app) {
             if (!parent.has_relative_path()) return json::Value();
             auto done = app.run("links.relinkFolder", {{"dir", parent.string()}});
             if (done)
-                app.status(fmt::format(fmt::runtime(i18n::tr(app.ui_state.language, "Relinked {}")),
-                                       done->is_object() ? done->value("relinked", json::Value()).dump() : "null"));
+                app.status(i18n::fill(app.ui_state.language, "Relinked {}",
+                                      done->is_object() ? done->value("relinked", json::Value()).dump() : "null"));
             return done;
         });
 }

@@ -88,8 +88,7 @@ void preflight_panel(BrivaneApp& app) {
     }
     ImGui::SameLine();
     if (list.empty()) rtl::label("No errors");
-    else
-        rtl::label(fmt::format("{} {}, {} {}", errors, i18n::tr(lang, "errors"), warnings, i18n::tr(lang, "warnings")));
+    else rtl::label(i18n::fill(lang, "{} errors, {} warnings", errors, warnings));
     ImGui::Dummy(ImVec2(0, 8));
     widgets::rule();
 
@@ -110,7 +109,7 @@ void preflight_panel(BrivaneApp& app) {
             const std::string name = app.session.prefs.absolutePageNumbers ? std::to_string(*issue.page + 1)
                                                                              : doc->page_name(*issue.page);
             ImGui::PushStyleColor(ImGuiCol_Text, kit::straight(t.text_dim));
-            rtl::label(fmt::format("   {} {}", i18n::tr(lang, "page"), name));
+            rtl::label(i18n::fill(lang, "   page {}", name));
             ImGui::PopStyleColor();
         }
     }

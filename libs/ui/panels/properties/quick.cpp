@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "ui/app.h"
+#include "ui/i18n.h"
 #include "ui/kit/layout.h"
 #include "ui/panels/properties/panel.h"
 #include "ui/panels/properties/sel_info.h"
@@ -65,7 +66,9 @@ void convert_shape_menu(BrivaneApp& app) {
     for (const MenuEntry& e : quick_parts::SHAPES)
         if (widgets::outline_button(e.label, 180).clicked) {
             const auto done = app.run("object.convertShape", {{"to", e.value}});
-            if (!done) app.status(fmt::format("Convert Shape: {}", done.error()));
+            if (!done)
+                app.status(i18n::fill(app.ui_state.language, "Convert Shape: {}",
+                                      i18n::tr(app.ui_state.language, done.error())));
             ImGui::CloseCurrentPopup();
         }
 }

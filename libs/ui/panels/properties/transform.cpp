@@ -10,6 +10,7 @@
 #include "doc/document.h"
 #include "ui/app.h"
 #include "ui/chrome/draw.h"
+#include "ui/kit/log.h"
 #include "ui/kit/painter.h"
 #include "ui/panels/properties/panel.h"
 #include "ui/panels/properties/sel_info.h"
@@ -41,7 +42,7 @@ void proxy(UiState& s, kit::Vec2 at, const theme::Tokens& t) {
         ImGui::PushID("refpt");
         ImGui::PushID(i);
         const kit::Response r = chrome::draw::hit("##pt", {c.x - 4.5f, c.y - 4.5f, c.x + 4.5f, c.y + 4.5f});
-        chrome::draw::log("refPoint", "refpt." + std::to_string(i), {}, s.refPoint == i);
+        kit::log_data("refPoint", "refpt." + std::to_string(i), "", true, s.refPoint == i);
         ImGui::PopID();
         ImGui::PopID();
         if (s.refPoint == i) painter.rect_fill({c.x - 3.5f, c.y - 3.5f, c.x + 3.5f, c.y + 3.5f}, t.white);

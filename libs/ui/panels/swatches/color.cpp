@@ -14,6 +14,7 @@
 #include "doc/document.h"
 #include "ui/app.h"
 #include "ui/dialogs/dialog.h"
+#include "ui/i18n.h"
 #include "ui/kit/log.h"
 #include "ui/kit/memory.h"
 #include "ui/kit/response.h"
@@ -46,13 +47,13 @@ bool chip(BrivaneApp& app, const doc::Document& document, int index, std::string
     const char* word = index == 0 ? "Fill" : "Stroke";
     const std::string id = index == 0 ? "color_fill_chip" : "color_stroke_chip";
     const kit::Response r = widgets::area(id.c_str(), 22, 22);
-    kit::log_item("colorChip", index == 0 ? "fill" : "stroke", std::string(swatch), true, current);
+    kit::log_data("colorChip", index == 0 ? "fill" : "stroke", std::string(swatch), true, current);
     kit::DrawListPainter p;
     const kit::Rect a = r.rect;
     widgets::paint_chip(p, {a.x0 + 2, a.y0 + 2, a.x1 - 2, a.y1 - 2}, widgets::swatch_colors(document, swatch, 1.0f));
     if (current) p.rect_stroke(a, 1.5f, t.accent, 2);
-    kit::tooltip(r, fmt::format(fmt::runtime(kit::shown_text("{}: {} (double-click: Color Picker)")),
-                                kit::shown_text(word), swatch));
+    kit::tooltip(
+        r, i18n::fill(i18n::hook_language(), "{}: {} (double-click: Color Picker)", kit::shown_text(word), swatch));
     if (r.double_clicked) {
         app.ui_state.open_dialog = Dialog::new_(
             "colorPicker", json::Value{{"target", index == 0 ? "fill" : "stroke"}, {"hex", picker_hex(document, swatch)}});

@@ -61,7 +61,7 @@ void ask_delete(BrivaneApp& app, const std::string& name) {
 // A name shown as it is in a menu (never translated); true when chosen.
 bool name_entry(const std::string& name) {
     const bool chosen = ImGui::MenuItem(name.c_str());
-    kit::log_item("menuItem", name, name);
+    kit::log_data("menuItem", name, name);
     return chosen;
 }
 
@@ -87,7 +87,7 @@ void ink_manager(BrivaneApp& app) {
         bool process = ink.is_object() && ink.contains("process") && ink["process"].is_boolean() && ink["process"].get<bool>();
         const std::string label = name + " \xE2\x86\x92 process##ink" + std::to_string(i);
         const bool changed = ImGui::Checkbox(label.c_str(), &process);
-        kit::log_item("checkbox", name, name, !all, process);
+        kit::log_data("checkbox", name, name, !all, process);
         if (changed && !all) (void)app.run("ink.options", {{"ink", name}, {"toProcess", process}});
     }
     ImGui::EndDisabled();
@@ -130,7 +130,7 @@ void swatch_row(BrivaneApp& app, const doc::Document& document, const color::Swa
     ImGui::PushID(static_cast<int>(indent));
     const kit::Response r = widgets::area("row", width, 22);
     const bool selected = selection_fill && *selection_fill == swatch.name;
-    kit::log_item("swatchRow", swatch.name, swatch.name, true, selected);
+    kit::log_data("swatchRow", swatch.name, swatch.name, true, selected);
     const kit::Rect a = r.rect;
     {
         kit::DrawListPainter p;
@@ -196,7 +196,7 @@ void show(BrivaneApp& app, const std::optional<std::string>& selection_fill) {
         const float width = std::max(1.0f, ImGui::GetContentRegionAvail().x);
         ImGui::PushID(g.name.data(), g.name.data() + g.name.size());
         const kit::Response r = widgets::area("group", width, 22);
-        kit::log_item("colorGroup", g.name, g.name);
+        kit::log_data("colorGroup", g.name, g.name);
         const kit::MemoryKey key = group_open_key(g.name);
         bool open = true;
         if (const bool* kept = kit::memory().get<bool>(key)) open = *kept;
