@@ -1771,10 +1771,11 @@ TEST_F(Headless, TableRowsMergingAndCellOptions) {
     for (std::size_t i = 0; i <= before.size(); ++i) app.command("edit.redo");
     EXPECT_EQ(get(), last);
 
-    const Value saved = document_json();
-    ASSERT_TRUE(saved.is_object());
     const fs::path file = home_ / "cells.qdrl";
     app.command("file.saveAs", {{"path", file.string()}});
+    // As saved: the first save names the document after its file.
+    const Value saved = document_json();
+    ASSERT_TRUE(saved.is_object());
     app.command("file.close");
     app.command("file.open", {{"path", file.string()}});
     EXPECT_EQ(get(), last);

@@ -3465,7 +3465,7 @@ TEST_F(Xvfb, ImageImportKeepsItsFieldsWhenOkFails) {
         ASSERT_EQ(dialog()["id"], "qdImportImages");
         const std::size_t pages_before = page_count();
         // A table of images, a thumbnail size that does not read, the last radio of "where".
-        ASSERT_TRUE(real.click("Créer une table des images après la dernière page importée"));
+        ASSERT_TRUE(real.click("Make a table of the images after the last page imported"));
         ASSERT_TRUE(real.click("After the current page"));
         ASSERT_TRUE(app.drawn_widget("thumbnailMm").is_object());
         ASSERT_TRUE(real.click("thumbnailMm"));
@@ -3477,11 +3477,13 @@ TEST_F(Xvfb, ImageImportKeepsItsFieldsWhenOkFails) {
         ASSERT_TRUE(eventually([&] { return dialog().is_object() && dialog()["fields"].contains("status"); }))
             << dialog();
         Value kept = dialog()["fields"];
-        EXPECT_EQ(kept["status"], "Indiquez une taille de vignette entre 5 et 80 mm.");
+        const std::string said = language == "fr" ? "Indiquez une taille de vignette entre 5 et 80 mm."
+                                                  : "Type a thumbnail size between 5 and 80 mm.";
+        EXPECT_EQ(kept["status"], said);
         kept.erase("status");
         EXPECT_EQ(kept, typed) << "every field as it was";
         EXPECT_EQ(kept["paths"].size(), 3u);
-        EXPECT_EQ(app.ok("ui.inspect")["status"], "Indiquez une taille de vignette entre 5 et 80 mm.");
+        EXPECT_EQ(app.ok("ui.inspect")["status"], said);
         EXPECT_EQ(page_count(), pages_before) << "nothing imported";
         EXPECT_TRUE(window_shot(app, home_ / ("import-kept-" + language + ".png")));
         // A size that reads imports the three pictures.
