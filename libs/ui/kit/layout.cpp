@@ -375,6 +375,10 @@ bool size_unsettled() {
 }  // namespace
 
 bool begin_combo(const char* label, const char* preview) {
+    // No wider than what is left of its row: a drop-down past its cell or dialog can't be read.
+    ImGuiNextItemData& next = GImGui->NextItemData;
+    if (next.Flags & ImGuiNextItemDataFlags_HasWidth && next.Width > 0)
+        next.Width = std::max(1.0f, std::min(next.Width, ImGui::GetContentRegionAvail().x));
     // ImGui names a combo's list by "##ComboPopup" under the combo's own id.
     const ImGuiID popup = ImHashStr("##ComboPopup", 0, ImGui::GetID(label));
     const bool shadowed = before_popup(popup, false);

@@ -96,7 +96,8 @@ void keyboard_shortcuts(BrivaneApp& app, Dialog& dialog) {
             }
     // 3, 4. The rows.
     const std::string recording = dialog.s("recording");
-    if (kit::begin_scroll_area("##shortcuts-rows", 360)) {
+    // As wide as its rows: the dialog takes its width from its content.
+    if (kit::begin_scroll_area("##shortcuts-rows", 360, 560)) {
         if (ImGui::BeginTable("shortcuts", 3, ImGuiTableFlags_RowBg | ImGuiTableFlags_SizingFixedFit)) {
             ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(6, 2));
             for (const ShortcutRow& row : shortcut_rows(query)) {
