@@ -409,8 +409,6 @@ bool show_modal(ModalLayer& layer, std::string_view id, Rect screen, Rgba dim, c
                  ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings |
                      ImGuiWindowFlags_NoMove);
     ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
-    WidgetLog* log = active_log();
-    const std::size_t logged = log ? log->current().size() : 0;
     content();
     // Laid out, not shown, while its size is still moving (a few frames at most, so that a
     // content that never settles is still seen); the next frame comes at once.
@@ -421,7 +419,6 @@ bool show_modal(ModalLayer& layer, std::string_view id, Rect screen, Rgba dim, c
     } else if (unseen < MAX_UNSEEN_FRAMES) {  // past the last, shown until it settles once
         ++unseen;
         shown->Hidden = true;
-        if (log) log->drop_from(logged);  // nothing of it can be seen or clicked this frame
         request_repaint_after(0);
     }
     ImGui::End();

@@ -47,10 +47,6 @@ public:
     WidgetRecord* recorded(std::uint32_t id, const Rect& rect);
     const std::vector<WidgetRecord>& last() const { return last_; }
     const std::vector<WidgetRecord>& current() const { return current_; }
-    // Drops this frame's records from the `count`-th on: what a window laid out unseen recorded.
-    void drop_from(std::size_t count) {
-        if (count < current_.size()) current_.resize(count);
-    }
     // The last frame's first widget with this English key; none when absent.
     const WidgetRecord* find(std::string_view key) const;
     // The last frame's log as a JSON array.
