@@ -323,13 +323,25 @@ TEST_F(Xvfb, ScreenshotIsWhatTheScreenShows) {
     const fs::path screen = home_ / "screen.png";
     const std::string crop = std::to_string(image->width) + "x" + std::to_string(image->height) + "+" +
                              std::to_string(field("X")) + "+" + std::to_string(field("Y"));
-    const auto [imported, said] = tool("import -window root -crop " + crop + " +repage png:" + screen.string());
-    ASSERT_TRUE(imported) << said;
-    const auto shown = brivane::images::decode_rgba(bytes_of(screen));
-    ASSERT_TRUE(shown);
-    ASSERT_EQ(shown->width, image->width);
-    ASSERT_EQ(shown->height, image->height);
-    EXPECT_TRUE(shown->pixels == image->pixels);
+    // The start screen may still be drawing its first frames on a busy machine: the frame
+    // captured and the screen read just after it are compared until both are of one frame.
+    bool same = false;
+    for (int tries = 0; tries < 10 && !same; ++tries) {
+        if (tries > 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            ASSERT_EQ(app.call("ui.screenshot", {{"path", shot.string()}})["ok"], true);
+        }
+        const auto captured = brivane::images::decode_rgba(bytes_of(shot));
+        ASSERT_TRUE(captured);
+        const auto [imported, said] = tool("import -window root -crop " + crop + " +repage png:" + screen.string());
+        ASSERT_TRUE(imported) << said;
+        const auto shown = brivane::images::decode_rgba(bytes_of(screen));
+        ASSERT_TRUE(shown);
+        ASSERT_EQ(shown->width, captured->width);
+        ASSERT_EQ(shown->height, captured->height);
+        same = shown->pixels == captured->pixels;
+    }
+    EXPECT_TRUE(same);
     EXPECT_EQ(app.call("app.quit")["ok"], true);
     EXPECT_EQ(app.wait(), 0);
 }

@@ -375,9 +375,11 @@ bool size_unsettled() {
 }  // namespace
 
 bool begin_combo(const char* label, const char* preview) {
-    // No wider than what is left of its row: a drop-down past its cell or dialog can't be read.
+    // No wider than what is left of its row: a drop-down past its cell or pane can't be read. A
+    // window that takes its size from its content grows to hold it instead.
     ImGuiNextItemData& next = GImGui->NextItemData;
-    if (next.Flags & ImGuiNextItemDataFlags_HasWidth && next.Width > 0)
+    const bool sized_by_content = ImGui::GetCurrentWindow()->Flags & ImGuiWindowFlags_AlwaysAutoResize;
+    if (!sized_by_content && next.Flags & ImGuiNextItemDataFlags_HasWidth && next.Width > 0)
         next.Width = std::max(1.0f, std::min(next.Width, ImGui::GetContentRegionAvail().x));
     // ImGui names a combo's list by "##ComboPopup" under the combo's own id.
     const ImGuiID popup = ImHashStr("##ComboPopup", 0, ImGui::GetID(label));
