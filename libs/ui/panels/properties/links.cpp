@@ -217,7 +217,7 @@ void links_panel(BrivaneApp& app) {
             pick_relink(app, [asset](BrivaneApp& app, const std::string& path) {
                 auto done = app.run("links.relink", {{"asset", asset}, {"path", path}});
                 if (done)
-                    app.status(fmt::format(fmt::runtime(i18n::tr(app.ui_state.language, "Relinked to {}")), path));
+                    app.status(i18n::fill(app.ui_state.language, "Relinked to {}", path));
                 return done;
             });
         if (go) (void)app.run("links.goTo", {{"asset", asset}});

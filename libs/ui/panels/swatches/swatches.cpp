@@ -36,10 +36,6 @@ bool in_any_group(const doc::Document& d, std::string_view name) {
     return false;
 }
 
-std::string lang_format(BrivaneApp& app, std::string_view english, auto&&... args) {
-    return fmt::format(fmt::runtime(std::string(i18n::tr(app.ui_state.language, english))), args...);
-}
-
 // A swatch nothing uses goes at once; one in use goes once the user has chosen what takes its
 // place, in the "deleteSwatch" dialog.
 void ask_delete(BrivaneApp& app, const std::string& name) {
@@ -51,7 +47,7 @@ void ask_delete(BrivaneApp& app, const std::string& name) {
     const std::uint64_t count = uses->value("uses", std::uint64_t{0});
     if (count == 0) {
         if (app.run("swatch.delete", {{"name", name}}))
-            app.status(lang_format(app, "Deleted the swatch \u201c{}\u201d", name));
+            app.status(i18n::fill(app.ui_state.language, "Deleted the swatch \u201c{}\u201d", name));
         return;
     }
     app.ui_state.open_dialog =
@@ -279,7 +275,7 @@ void delete_swatch_body(BrivaneApp& app, Dialog& dialog) {
     if (!document) return;
     const std::string name = dialog.s("name");
     dialogs::plain_text(
-        swatches_swatches::lang_format(app, "\u201c{}\u201d is used {} times.", name, dialog.n("uses").value_or(0)),
+        i18n::fill(app.ui_state.language, "\u201c{}\u201d is used {} times.", name, dialog.n("uses").value_or(0)),
         12.5f);
     dialogs::label("Replace with:");
     ImGui::SameLine();
@@ -292,8 +288,8 @@ dialogs::Confirmed confirm_delete_swatch(BrivaneApp& app, const Dialog& dialog) 
     const std::string name = dialog.s("name"), with = dialog.s("replaceWith");
     dialogs::Confirmed done = app.run("swatch.delete", {{"name", name}, {"replaceWith", with}});
     if (!done) return dialogs::kept_on_failure(app, dialog, std::move(done));
-    app.status(swatches_swatches::lang_format(
-        app, "Deleted the swatch \u201c{}\u201d: what used it takes \u201c{}\u201d", name, with));
+    app.status(i18n::fill(
+        app.ui_state.language, "Deleted the swatch \u201c{}\u201d: what used it takes \u201c{}\u201d", name, with));
     return done;
 }
 
