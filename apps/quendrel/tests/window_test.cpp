@@ -469,16 +469,29 @@ TEST_F(Xvfb, RealAndSyntheticKeysAlike) {
 }
 
 // The centre of the widget with this English key once frames lay it out at one place: a menu is
-// measured in its first frame and may move before it takes clicks.
-std::optional<std::array<double, 2>> stable_centre(Program& app, const std::string& key, const std::string& kind = "") {
+// measured in its first frame and may move before it takes clicks. With `within`, only a widget
+// whose centre lies inside the widget of that key counts (a panel may show one of the same key).
+std::optional<std::array<double, 2>> stable_centre(Program& app, const std::string& key, const std::string& kind = "",
+                                                   const std::string& within = "") {
+    const auto inside = [](const std::array<double, 2>& p, const Value& r) {
+        return p[0] > r[0].get<double>() && p[0] < r[0].get<double>() + r[2].get<double>() &&
+               p[1] > r[1].get<double>() && p[1] < r[1].get<double>() + r[3].get<double>();
+    };
     std::optional<std::array<double, 2>> seen;
     for (int tries = 0; tries < 250; ++tries) {
         std::optional<std::array<double, 2>> now;
         const Value widgets = app.call("test.widgets")["result"];
-        for (const Value& w : widgets)
-            if (w["key"] == key && (kind.empty() || w["kind"] == kind))
-                now = std::array<double, 2>{w["rect"][0].get<double>() + w["rect"][2].get<double>() / 2,
-                                            w["rect"][1].get<double>() + w["rect"][3].get<double>() / 2};
+        Value outer;
+        if (!within.empty())
+            for (const Value& w : widgets)
+                if (w["key"] == within) outer = w["rect"];
+        for (const Value& w : widgets) {
+            const std::array<double, 2> centre{w["rect"][0].get<double>() + w["rect"][2].get<double>() / 2,
+                                               w["rect"][1].get<double>() + w["rect"][3].get<double>() / 2};
+            if (w["key"] == key && (kind.empty() || w["kind"] == kind) &&
+                (within.empty() || (outer.is_array() && inside(centre, outer))))
+                now = centre;
+        }
         if (now && now == seen) return now;
         seen = now;
         std::this_thread::sleep_for(std::chrono::milliseconds(40));
@@ -3813,6 +3826,114 @@ TEST_F(Xvfb, EveryPanelSpeaksOneLanguage) {
                     }
                 });
         }
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+    EXPECT_EQ(app.wait(), 0);
+}
+
+// ---- the task bar takes real clicks
+
+// An overset text frame selected as an object: a real click on the task bar's Fit Text gives the
+// frame the height its text needs (no overset, its top kept, the selection kept) and the status
+// says so; the window shows the text where the frame has grown. The Fit Text menu's Off, the
+// alignment menu's Align Center and, for two rectangles, Group, clicked the same way, reach the
+// document too. The bar stands where the test controls lie over the canvas: they stay below it.
+// In French and in English.
+TEST_F(Xvfb, FitTextFromTheTaskBarHoldsTheText) {
+    Program app(home_, window_env());
+    ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
+    RealClicks real(app, [this](const std::string& c) { return tool(c); });
+    app.command("file.new");
+    std::string words;
+    for (int i = 0; i < 12; ++i) words += "The evening and the morning were the day. ";
+    for (const std::string language : {"fr", ""}) {
+        SCOPED_TRACE(language);
+        const bool fr = !language.empty();
+        ASSERT_EQ(app.call("ui.set", {{"language", language}})["ok"], true);
+        const Value frame = app.command("frame.create", {{"rect", {72, 72, 272, 110}}, {"content", "text"},
+                                                         {"text", words}, {"caret", false}});
+        ASSERT_TRUE(frame["id"].is_number_unsigned()) << frame.dump();
+        app.command("selection.set", {{"ids", {frame["id"]}}});
+        const auto inspected = [&] {
+            const Value d = app.ok("document.inspect");
+            Value out{{"overset", nullptr}, {"bounds", nullptr}};
+            for (const Value& s : d["stories"])
+                if (s["id"] == frame["story"]) out["overset"] = s["overset"];
+            for (const Value& spread : d["spreads"])
+                for (const Value& item : spread["items"])
+                    if (item["id"] == frame["id"]) out["bounds"] = item["bounds"];
+            return out;
+        };
+        const auto click = [&](const std::string& key) {
+            const auto at = stable_centre(app, key, "", "task_bar");
+            return at && real.click_at((*at)[0], (*at)[1]);
+        };
+        const auto says = [&](const std::string& english, const std::string& french) {
+            return eventually([&] { return shown_status(app) == (fr ? french : english); }) &&
+                   app.ok("ui.inspect")["status"] == english;
+        };
+        ASSERT_TRUE(eventually([&] { return inspected()["overset"] == true; })) << inspected().dump();
+        const Value bar = app.drawn_widget("task_bar");
+        ASSERT_TRUE(bar.is_object());
+        const Value tests = app.drawn_widget(brivane::ui::TEST_SIZE_FIELD)["clip"];
+        ASSERT_LT(bar["rect"][1].get<double>(), tests[1].get<double>() + tests[3].get<double>()) << bar.dump() << tests;
+        ASSERT_GT(bar["rect"][1].get<double>() + bar["rect"][3].get<double>(), tests[1].get<double>()) << bar.dump() << tests;
+        const fs::path before_shot = home_ / ("fit-text-before-" + language + ".png");
+        ASSERT_TRUE(window_shot(app, before_shot));
+
+        // Fit Text: the frame grows down to hold its text.
+        ASSERT_TRUE(click("Fit Text"));
+        ASSERT_TRUE(eventually([&] { return inspected()["overset"] == false; })) << inspected().dump();
+        const Value fitted = inspected()["bounds"];
+        EXPECT_NEAR(fitted[1].get<double>(), 72, 1e-6) << fitted.dump();
+        EXPECT_GT(fitted[3].get<double>(), 110 + 100) << fitted.dump();
+        EXPECT_EQ(app.ok("document.inspect")["selection"]["items"], Value::array({frame["id"]}))
+            << "the click stays with the task bar";
+        EXPECT_TRUE(says("The frame's height follows its text", "La hauteur du bloc suit son texte")) << shown_status(app);
+        // Text where the bar stood and below it, down to the frame's new bottom edge.
+        const fs::path after_shot = home_ / ("fit-text-after-" + language + ".png");
+        ASSERT_TRUE(eventually([&] {
+            const Value box = app.drawn_widget("selection_box");
+            return box.is_object() && box["rect"][3].get<double>() > bar["rect"][3].get<double>() + 40;
+        }));
+        const Value box = app.drawn_widget("selection_box");
+        ASSERT_TRUE(window_shot(app, after_shot));
+        const auto before = brivane::images::decode_rgba(bytes_of(before_shot));
+        const auto after = brivane::images::decode_rgba(bytes_of(after_shot));
+        ASSERT_TRUE(before && after);
+        const double pixels = after->width / app.ok("ui.inspect")["window"][0].get<double>();
+        const double x0 = box["rect"][0].get<double>(), y0 = bar["rect"][1].get<double>() + bar["rect"][3].get<double>();
+        const Value grown = Value::array({x0 + 2, y0 + 2, x0 + box["rect"][2].get<double>() - 2,
+                                          box["rect"][1].get<double>() + box["rect"][3].get<double>() - 2});
+        EXPECT_GT(pixels_changed(*before, *after, grown, pixels), 200u) << grown.dump() << " " << after_shot;
+
+        // The menu's Off: the frame keeps its size as the text grows.
+        ASSERT_TRUE(click("Fit Text menu"));
+        ASSERT_TRUE(real.click("Off"));
+        EXPECT_TRUE(says("Fit Text is off: the frame keeps its size", "Ajuster le texte est désactivé : le bloc garde sa taille"))
+            << shown_status(app);
+        app.command("story.setText", {{"story", frame["story"]}, {"text", words + words}});
+        EXPECT_EQ(inspected()["bounds"], fitted);
+        EXPECT_TRUE(eventually([&] { return inspected()["overset"] == true; })) << inspected().dump();
+
+        // The alignment menu.
+        ASSERT_TRUE(click("palign-left"));
+        ASSERT_TRUE(real.click("Align Center"));
+        EXPECT_TRUE(eventually([&] { return app.command("type.selectionAttrs")["para"]["align"] == "center"; }))
+            << app.command("type.selectionAttrs").dump();
+        app.command("edit.clear", {{"ids", {frame["id"]}}});
+
+        // Two rectangles: the object controls' Group.
+        const Value a = app.command("frame.create", {{"rect", {72, 72, 132, 110}}});
+        const Value b = app.command("frame.create", {{"rect", {150, 72, 210, 110}}});
+        app.command("selection.set", {{"ids", {a["id"], b["id"]}}});
+        ASSERT_TRUE(click("Group"));
+        Value items;
+        EXPECT_TRUE(eventually([&] {
+            items = app.ok("document.inspect")["spreads"][0]["items"];
+            return items.size() == 1 && items[0]["kind"] == "<group>" && items[0]["children"].size() == 2;
+        })) << items.dump();
+        if (items.size() == 1) app.command("edit.clear", {{"ids", {items[0]["id"]}}});
+    }
     EXPECT_EQ(app.call("app.quit")["ok"], true);
     EXPECT_EQ(app.wait(), 0);
 }
