@@ -319,6 +319,35 @@ std::optional<double> fitted_height(const SizedFrame& f) {
     return hi;
 }
 
+// The least x in [lo, hi] at which `ok` holds, to within `tolerance`, sought from `guess` (the
+// size a frame has, so that a small change of its text takes few trials and an unchanged one
+// keeps its size): steps from `guess` that grow fourfold find two values either side, then
+// halving. None when `ok` does not hold at `hi`.
+template <class Ok>
+std::optional<double> least_from(double lo, double hi, double guess, double tolerance, Ok ok) {
+    double below = std::clamp(guess, lo, hi), above = below;
+    if (ok(above)) {
+        for (double step = tolerance; below > lo; step *= 4) {
+            below = std::max(above - step, lo);
+            if (!ok(below)) break;
+            above = below;
+        }
+        if (above == lo) return lo;
+    } else {
+        for (double step = tolerance; above < hi; step *= 4) {
+            above = std::min(below + step, hi);
+            if (ok(above)) break;
+            below = above;
+        }
+        if (below == hi) return std::nullopt;
+    }
+    for (int k = 0; k < 80 && above - below > tolerance; ++k) {
+        const double mid = (below + above) / 2;
+        (ok(mid) ? above : below) = mid;
+    }
+    return above;
+}
+
 // The width of the frame's widest line set unbroken (each paragraph broken only where its text
 // breaks it), plus the insets: the least width at which the frame, made tall, sets as many lines
 // as at a width no line reaches. Columns of a fixed width do not follow the frame: the frame takes
@@ -336,13 +365,7 @@ std::optional<double> fitted_width(const SizedFrame& f) {
     if (!unbroken) return std::nullopt;
     const auto sets = [&](double width) { return f.lines_at(f.tall(width)).value_or(0) == *unbroken; };
     // A line wider than the pasteboard: as wide as the frame may be.
-    if (!sets(hi_bound)) return hi_bound;
-    double lo = lo_bound, hi = hi_bound;
-    for (int step = 0; step < 60 && hi - lo > FIT_STEP; ++step) {
-        const double mid = (lo + hi) / 2;
-        (sets(mid) ? hi : lo) = mid;
-    }
-    return hi;
+    return least_from(lo_bound, hi_bound, f.box.width(), FIT_STEP, sets).value_or(hi_bound);
 }
 
 // The least factor by which the frame, scaled about its reference point, holds its text: no
@@ -353,15 +376,9 @@ std::optional<double> fitted_scale(const SizedFrame& f) {
     const double w = f.box.width(), h = f.box.height();
     if (!(w > 0) || !(h > 0) || !f.lines_at(f.tall(w))) return std::nullopt;
     const auto holds = [&](double s) { return f.holds(f.resized(w * s, h * s)); };
-    double lo = f.narrowest() / w, hi = std::min(f.widest() / w, TALL_FRAME / h);
-    if (!(lo <= hi) || !holds(hi)) return std::nullopt;
-    if (holds(lo)) return lo;
-    const double step = FIT_STEP / std::max(w, h);
-    for (int k = 0; k < 80 && hi - lo > step; ++k) {
-        const double mid = (lo + hi) / 2;
-        (holds(mid) ? hi : lo) = mid;
-    }
-    return hi;
+    const double lo = f.narrowest() / w, hi = std::min(f.widest() / w, TALL_FRAME / h);
+    if (!(lo <= hi)) return std::nullopt;
+    return least_from(lo, hi, 1.0, FIT_STEP / std::max(w, h), holds);
 }
 
 // Gives the frame `width` × `height` about its reference point; false when it has that size.

@@ -367,7 +367,8 @@ TEST_F(Frames, FitTextHoldsItsTextAndNoMore) {
 // Fit Text in width and in both directions: a width-sized frame sets each paragraph on the lines
 // its own breaks make (a point narrower breaks one more), its height kept or then fitted; a frame
 // sized proportionally keeps its aspect and is the least that holds its text (a point smaller on
-// its longer side oversets); the reference point's column and row stay put, and columns stay.
+// its longer side oversets); the reference point's column and row stay put, columns stay, and a
+// frame fitted again keeps its size.
 TEST_F(Frames, FitTextInWidthAndProportionally) {
     std::string long_text;
     for (int i = 0; i < 30; ++i) long_text += "The evening and the morning were the day. ";
@@ -413,6 +414,9 @@ TEST_F(Frames, FitTextInWidthAndProportionally) {
         p["autoSize"] = json::to_value(c.mode);
         ASSERT_TRUE(run("object.textFrameOptions", p));
         const geom::Rect box = *item(frame).path.bounds();
+        // Fitted again, it stays as it is.
+        ASSERT_TRUE(run("object.textFrameOptions", p));
+        EXPECT_EQ(*item(frame).path.bounds(), box);
         const double across = c.ref % 3 / 2.0, down = c.ref / 3 / 2.0;
         EXPECT_NEAR(box.x0 + box.width() * across, c.rect.x0 + c.rect.width() * across, 1e-6);
         EXPECT_NEAR(box.y0 + box.height() * down, c.rect.y0 + c.rect.height() * down, 1e-6);
