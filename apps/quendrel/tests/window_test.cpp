@@ -3938,4 +3938,91 @@ TEST_F(Xvfb, FitTextFromTheTaskBarHoldsTheText) {
     EXPECT_EQ(app.wait(), 0);
 }
 
+// ---- Fit Text's width modes from the task bar
+
+// A narrow overset text frame selected as an object: the task bar's Fit Text menu, clicked as a
+// person does, sets "Width Only" (the frame widens to its longest paragraph about its top centre,
+// its height kept, the text no longer overset, the status says so, and the window shows the text where
+// the frame has widened), then "Height and Width" (two more paragraphs: the frame keeps its
+// width and takes the height that holds the four). In French and in English.
+TEST_F(Xvfb, FitTextWidthModesFromTheTaskBarMenu) {
+    Program app(home_, window_env());
+    ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
+    RealClicks real(app, [this](const std::string& c) { return tool(c); });
+    app.command("file.new");
+    const std::string two = "Short.\nA somewhat longer second paragraph.";
+    for (const std::string language : {"fr", ""}) {
+        SCOPED_TRACE(language);
+        const bool fr = !language.empty();
+        ASSERT_EQ(app.call("ui.set", {{"language", language}})["ok"], true);
+        const Value frame = app.command(
+            "frame.create", {{"rect", {250, 300, 300, 340}}, {"content", "text"}, {"text", two}, {"caret", false}});
+        ASSERT_TRUE(frame["id"].is_number_unsigned()) << frame.dump();
+        app.command("selection.set", {{"ids", {frame["id"]}}});
+        const auto inspected = [&] {
+            const Value d = app.ok("document.inspect");
+            Value out{{"overset", nullptr}, {"bounds", nullptr}};
+            for (const Value& s : d["stories"])
+                if (s["id"] == frame["story"]) out["overset"] = s["overset"];
+            for (const Value& spread : d["spreads"])
+                for (const Value& item : spread["items"])
+                    if (item["id"] == frame["id"]) out["bounds"] = item["bounds"];
+            return out;
+        };
+        const auto choose = [&](const std::string& entry) {
+            const auto at = stable_centre(app, "Fit Text menu", "", "task_bar");
+            return at && real.click_at((*at)[0], (*at)[1]) && real.click(entry);
+        };
+        const auto says = [&](const std::string& english, const std::string& french) {
+            return eventually([&] { return shown_status(app) == (fr ? french : english); });
+        };
+        ASSERT_TRUE(eventually([&] { return inspected()["overset"] == true; })) << inspected().dump();
+        ASSERT_TRUE(eventually([&] { return app.drawn_widget("selection_box").is_object(); }));
+        const Value narrow = app.drawn_widget("selection_box");
+        const fs::path before_shot = home_ / ("fit-width-before-" + language + ".png");
+        ASSERT_TRUE(window_shot(app, before_shot));
+
+        ASSERT_TRUE(choose("Width Only"));
+        ASSERT_TRUE(eventually([&] { return inspected()["overset"] == false; })) << inspected().dump();
+        const Value wide = inspected()["bounds"];
+        EXPECT_NEAR(wide[0].get<double>() + wide[2].get<double>(), 250 + 300, 1e-6) << wide.dump();
+        EXPECT_GT(wide[2].get<double>() - wide[0].get<double>(), 50 + 100) << wide.dump();
+        EXPECT_NEAR(wide[3].get<double>() - wide[1].get<double>(), 40, 1e-6) << wide.dump();
+        EXPECT_TRUE(says("The frame's width follows its text", "La largeur du bloc suit son texte"))
+            << shown_status(app);
+        // The text where the frame has widened, right of its old edge (in window points).
+        const Value& r = narrow["rect"];
+        const double grown = (wide[2].get<double>() - 300) * r[2].get<double>() / 50;
+        ASSERT_TRUE(eventually([&] {
+            const Value box = app.drawn_widget("selection_box");
+            return box.is_object() && box["rect"][0].get<double>() + box["rect"][2].get<double>() >
+                                          r[0].get<double>() + r[2].get<double>() + grown / 2;
+        }));
+        const fs::path after_shot = home_ / ("fit-width-after-" + language + ".png");
+        ASSERT_TRUE(window_shot(app, after_shot));
+        const auto before = brivane::images::decode_rgba(bytes_of(before_shot));
+        const auto after = brivane::images::decode_rgba(bytes_of(after_shot));
+        ASSERT_TRUE(before && after);
+        const double pixels = after->width / app.ok("ui.inspect")["window"][0].get<double>();
+        const double x0 = r[0].get<double>() + r[2].get<double>(), y0 = r[1].get<double>();
+        const Value widened = Value::array({x0 + 2, y0 + 2, x0 + grown, y0 + r[3].get<double>() - 2});
+        EXPECT_GT(pixels_changed(*before, *after, widened, pixels), 30u) << widened.dump() << " " << after_shot;
+
+        // Height and Width: two more paragraphs, and the frame holds the four.
+        ASSERT_TRUE(choose("Height and Width"));
+        EXPECT_TRUE(
+            says("The frame's height and width follow its text", "La hauteur et la largeur du bloc suivent son texte"))
+            << shown_status(app);
+        app.command("story.setText", {{"story", frame["story"]}, {"text", two + "\nAnd a third.\nAnd a fourth."}});
+        EXPECT_TRUE(eventually([&] { return inspected()["overset"] == false; })) << inspected().dump();
+        const Value both = inspected()["bounds"];
+        EXPECT_NEAR(both[0].get<double>(), wide[0].get<double>(), 0.2) << both.dump();
+        EXPECT_NEAR(both[2].get<double>(), wide[2].get<double>(), 0.2) << both.dump();
+        EXPECT_GT(both[3].get<double>(), wide[3].get<double>()) << both.dump();
+        app.command("edit.clear", {{"ids", {frame["id"]}}});
+    }
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+    EXPECT_EQ(app.wait(), 0);
+}
+
 }  // namespace
