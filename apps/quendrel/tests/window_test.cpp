@@ -3832,6 +3832,19 @@ TEST_F(Xvfb, EveryPanelSpeaksOneLanguage) {
 
 // ---- the task bar takes real clicks
 
+// A text frame made by `frame.create` as the document holds it now: {"overset": its story's, "bounds":
+// its own}, each null when the document no longer has it.
+Value frame_state(Program& app, const Value& frame) {
+    const Value d = app.ok("document.inspect");
+    Value out{{"overset", nullptr}, {"bounds", nullptr}};
+    for (const Value& s : d["stories"])
+        if (s["id"] == frame["story"]) out["overset"] = s["overset"];
+    for (const Value& spread : d["spreads"])
+        for (const Value& item : spread["items"])
+            if (item["id"] == frame["id"]) out["bounds"] = item["bounds"];
+    return out;
+}
+
 // An overset text frame selected as an object: a real click on the task bar's Fit Text gives the
 // frame the height its text needs (no overset, its top kept, the selection kept) and the status
 // says so; the window shows the text where the frame has grown. The Fit Text menu's Off, the
@@ -3853,16 +3866,7 @@ TEST_F(Xvfb, FitTextFromTheTaskBarHoldsTheText) {
                                                          {"text", words}, {"caret", false}});
         ASSERT_TRUE(frame["id"].is_number_unsigned()) << frame.dump();
         app.command("selection.set", {{"ids", {frame["id"]}}});
-        const auto inspected = [&] {
-            const Value d = app.ok("document.inspect");
-            Value out{{"overset", nullptr}, {"bounds", nullptr}};
-            for (const Value& s : d["stories"])
-                if (s["id"] == frame["story"]) out["overset"] = s["overset"];
-            for (const Value& spread : d["spreads"])
-                for (const Value& item : spread["items"])
-                    if (item["id"] == frame["id"]) out["bounds"] = item["bounds"];
-            return out;
-        };
+        const auto inspected = [&] { return frame_state(app, frame); };
         const auto click = [&](const std::string& key) {
             const auto at = stable_centre(app, key, "", "task_bar");
             return at && real.click_at((*at)[0], (*at)[1]);
@@ -3959,16 +3963,7 @@ TEST_F(Xvfb, FitTextWidthModesFromTheTaskBarMenu) {
             "frame.create", {{"rect", {250, 300, 300, 340}}, {"content", "text"}, {"text", two}, {"caret", false}});
         ASSERT_TRUE(frame["id"].is_number_unsigned()) << frame.dump();
         app.command("selection.set", {{"ids", {frame["id"]}}});
-        const auto inspected = [&] {
-            const Value d = app.ok("document.inspect");
-            Value out{{"overset", nullptr}, {"bounds", nullptr}};
-            for (const Value& s : d["stories"])
-                if (s["id"] == frame["story"]) out["overset"] = s["overset"];
-            for (const Value& spread : d["spreads"])
-                for (const Value& item : spread["items"])
-                    if (item["id"] == frame["id"]) out["bounds"] = item["bounds"];
-            return out;
-        };
+        const auto inspected = [&] { return frame_state(app, frame); };
         const auto choose = [&](const std::string& entry) {
             const auto at = stable_centre(app, "Fit Text menu", "", "task_bar");
             return at && real.click_at((*at)[0], (*at)[1]) && real.click(entry);
