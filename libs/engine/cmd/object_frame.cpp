@@ -230,7 +230,7 @@ const compose::FrameText* text_in(const compose::ComposedStory& c, doc::ItemId f
 struct SizedFrame {
     const doc::Document& d;
     doc::ItemId id;
-    const doc::TextFrameOptions& options;
+    doc::TextFrameOptions options;
     doc::StoryId story;
     geom::Rect box;
 
@@ -285,8 +285,8 @@ struct SizedFrame {
     double widest() const {
         const std::optional<doc::ItemLocation> at = d.find(id);
         const doc::Spread* spread = at ? d.spread(at->spread) : nullptr;
-        const double across = spread && !spread->pages.empty() ? spread->bounds().width() : d.settings->pageWidth;
-        const double w = across + 2 * std::max(d.settings->pasteboard[0], across);
+        const double pages = spread && !spread->pages.empty() ? spread->bounds().width() : d.settings->pageWidth;
+        const double w = pages + 2 * std::max(d.settings->pasteboard[0], pages);
         return std::isfinite(w) ? std::max(w, narrowest()) : narrowest();
     }
 };
