@@ -27,8 +27,8 @@ struct Item;
 // The check mark of an item: a toggle off or on, or no mark at all.
 enum class Check : std::uint8_t { Unchecked = 0, Checked = 1, None = 2 };
 
-// Whether the id can run now: engine commands by their availability check; interface commands
-// with a document open, or without one those of "app." and "window."; an unknown id always.
+// Whether the id can run now: `actions::unavailable` refuses nothing, and Edit Original and Edit
+// With have a placed graphic selected; an unknown id always.
 bool menu_enabled(const engine::Session& session, std::string_view id);
 // Whether the active document's selection holds a placed graphic, also inside a group.
 bool selected_graphic(const engine::Session& session);
