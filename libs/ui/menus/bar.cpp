@@ -164,15 +164,18 @@ bool opens_form(std::string_view id) {
     return spec && menus_bar::needs_form(*spec);
 }
 
+std::optional<std::string> refused_without_document(BrivaneApp& app, std::string_view id) {
+    if (app.session.active_state()) return std::nullopt;
+    std::optional<std::string> why = actions::unavailable(app.session, id);
+    if (why) app.refuse(*why);
+    return why;
+}
+
 void activate(BrivaneApp& app, std::string_view id, const json::Value& args) {
     // Without a document, what the menus grey runs by no other road either (a shortcut, the
-    // tools panel, automation's menu and key requests), and says why. With one, the engine's
-    // own checks answer when the command runs.
-    if (!app.session.active_state())
-        if (const std::optional<std::string> why = actions::unavailable(app.session, id)) {
-            app.refuse(*why);
-            return;
-        }
+    // tools panel, automation's menu and key requests). With one, the engine's own checks
+    // answer when the command runs.
+    if (refused_without_document(app, id)) return;
     if (!args.is_null()) {
         (void)app.run(id, args);
         return;

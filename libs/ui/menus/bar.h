@@ -33,10 +33,13 @@ bool menu_enabled(const engine::Session& session, std::string_view id);
 // Whether the active document's selection holds a placed graphic, also inside a group.
 bool selected_graphic(const engine::Session& session);
 Check checked(const BrivaneApp& app, std::string_view id, const json::Value& args);
-// Runs an item: with arguments through the app's road; without, the clipboard items with the
-// clipboard, the dialogs that stand in for some commands, the generic command form for an
-// engine command that needs parameters, and otherwise the id with an empty object. Failures
-// reach the status text.
+// Without a document, the reason `id` cannot run then (`actions::unavailable`), shown in the
+// status bar; nothing with a document, where the command's own checks answer as it runs.
+std::optional<std::string> refused_without_document(BrivaneApp& app, std::string_view id);
+// Runs an item, unless `refused_without_document` refuses it: with arguments through the app's
+// road; without, the clipboard items with the clipboard, the dialogs that stand in for some
+// commands, the generic command form for an engine command that needs parameters, and
+// otherwise the id with an empty object. Failures reach the status text.
 void activate(BrivaneApp& app, std::string_view id, const json::Value& args);
 // Whether `activate` without arguments opens the engine command's generic form for `id`.
 bool opens_form(std::string_view id);

@@ -254,9 +254,9 @@ namespace input = brivane::ui::input;
 using brivane::ui::testing::FrameDriver;
 
 // What the menus grey runs by no other road without a document: each shortcut of a document
-// command (in the frames, as a window delivers keys) and the control server's menu invocation
-// and keys open no dialog or picker and ask the host for no file, and the status bar says why in
-// the interface language. The program's own commands still run.
+// command (in the frames, as a window delivers keys) and the control server's menu invocation,
+// keys and interface commands open no dialog or picker and ask the host for no file, and the
+// status bar says why in the interface language. The program's own commands still run.
 TEST(StatusRules, DocumentCommandsRunByNoRoadWithoutADocument) {
     const auto keys = [](bool shift, bool alt) {
         input::Modifiers m;
@@ -322,6 +322,15 @@ TEST(StatusRules, DocumentCommandsRunByNoRoadWithoutADocument) {
         (void)brivane::ui::control::handle(app, "ui.key", {{"key", "S"}, {"ctrl", true}, {"shift", true}});
         d.settle();
         nothing_opened("ui.key Ctrl+Shift+S");
+        // An interface command asked for by name answers the reason.
+        for (const char* id : {"app.save", "app.packageDialog"}) {
+            app.status("");
+            const brivane::ui::control::Outcome asked = brivane::ui::control::handle(app, "command", {{"command", id}});
+            ASSERT_TRUE(std::holds_alternative<Value>(asked));
+            EXPECT_EQ(std::get<Value>(asked), (Value{{"error", "no document open"}, {"ok", false}})) << id;
+            d.settle();
+            nothing_opened(id);
+        }
         // New Document… needs none.
         d.press(input::Key::N, keys(false, false));
         d.settle();
