@@ -4021,3 +4021,74 @@ TEST_F(Xvfb, FitTextWidthModesFromTheTaskBarMenu) {
 }
 
 }  // namespace
+
+namespace {
+
+// With no document open, the real shortcuts of document commands (Save, Save As…, Save a Copy…,
+// Place…, Place with Import Options…, Export Page as PNG…, Print…, Package…) run nothing: no
+// dialog and no picker opens, and the status bar says why, in French and in English. The
+// shortcut of New Document… still opens its dialog.
+TEST_F(Xvfb, DocumentShortcutsRunNothingWithoutADocument) {
+    std::vector<std::string> env = window_env();
+    env.push_back(failing_zenity(home_));
+    Program app(home_, env);
+    ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
+    ASSERT_EQ(app.ok("ui.inspect")["documents"].size(), 0u);
+    const auto inspect = [&] { return app.ok("ui.inspect"); };
+    const struct {
+        const char* keys;  // xdotool's names, held in this order and let go in reverse
+        const char* key;   // the key as the frames see it
+    } shortcuts[] = {
+        {"ctrl s", "S"},       {"ctrl shift s", "S"}, {"ctrl alt s", "S"}, {"ctrl d", "D"},
+        {"ctrl shift d", "D"}, {"ctrl e", "E"},       {"ctrl p", "P"},     {"ctrl alt shift p", "P"},
+    };
+    for (const std::string language : {"fr", ""}) {
+        SCOPED_TRACE(language);
+        ASSERT_EQ(app.call("ui.set", {{"language", language}})["ok"], true);
+        const std::string why = language.empty() ? "No document open" : "Aucun document ouvert";
+        for (const auto& s : shortcuts) {
+            SCOPED_TRACE(s.keys);
+            app.frames_until([](const Value&) { return true; });  // what came before
+            std::vector<std::string> held;
+            for (std::string_view rest = s.keys; !rest.empty();) {
+                const std::size_t space = rest.find(' ');
+                held.emplace_back(rest.substr(0, space));
+                rest = space == std::string_view::npos ? std::string_view() : rest.substr(space + 1);
+            }
+            std::string line = "xdotool";
+            for (std::size_t i = 0; i + 1 < held.size(); ++i) line += " keydown " + held[i];
+            line += " key " + held.back();
+            for (std::size_t i = held.size() - 1; i-- > 0;) line += " keyup " + held[i];
+            ASSERT_TRUE(tool(line).first) << line;
+            const Value frames = app.frames_until([&](const Value& f) {
+                return std::ranges::any_of(flat(f), [&](const Value& e) { return e["key"] == s.key; });
+            });
+            ASSERT_TRUE(std::ranges::any_of(flat(frames), [&](const Value& e) { return e["key"] == s.key; }));
+            ASSERT_TRUE(eventually([&] {
+                const Value w = app.test_widget("status text");
+                return w.is_object() && w["text"] == why;
+            })) << inspect()["status"];
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            const Value ui = inspect();
+            EXPECT_EQ(ui["status"], "No document open");
+            EXPECT_TRUE(ui["dialog"].is_null()) << ui["dialog"];
+            EXPECT_TRUE(ui["picker"].is_null()) << ui["picker"];
+            EXPECT_EQ(ui["documents"].size(), 0u);
+        }
+        // For a person to look at: the status bar's sentence on the start screen.
+        const fs::path shots = fs::temp_directory_path() / "quendrel-window-shots";
+        fs::create_directories(shots);
+        EXPECT_TRUE(
+            window_shot(app, shots / ("no-document-shortcut-" + (language.empty() ? "en" : language) + ".png")));
+        // New Document… needs no document.
+        ASSERT_TRUE(tool("xdotool keydown ctrl key n keyup ctrl").first);
+        ASSERT_TRUE(eventually([&] { return inspect()["dialog"].is_object(); })) << inspect();
+        EXPECT_EQ(inspect()["dialog"]["id"], "newDocument");
+        ASSERT_TRUE(tool("xdotool key Escape").first);
+        ASSERT_TRUE(eventually([&] { return inspect()["dialog"].is_null(); })) << inspect()["dialog"];
+    }
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+    EXPECT_EQ(app.wait(), 0);
+}
+
+}  // namespace
