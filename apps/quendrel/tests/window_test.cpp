@@ -2789,6 +2789,50 @@ TEST_F(Xvfb, StatusBarTellsWhatHappened) {
     }
 }
 
+namespace closed_values {
+
+// The ink of the value a closed drop-down of `rect` (window points) shows on its face, left of the
+// `arrow` points at its right end, in an image of the window: how many pixels high it is, and how
+// many columns hold a hyphen (their only ink one thin run in the middle of the line).
+struct Ink {
+    int height = 0, hyphen_columns = 0;
+};
+Ink ink_of(const brivane::images::RgbaImage& image, const Value& rect, double arrow) {
+    const auto luminance = [&](int x, int y) {
+        const std::uint8_t* p = &image.pixels[(std::size_t(y) * image.width + std::size_t(x)) * 4];
+        return (p[0] * 3 + p[1] * 6 + p[2]) / 10;
+    };
+    const double h = rect[3].get<double>();
+    const int x0 = static_cast<int>(rect[0].get<double>()) + 3,
+              x1 = std::min<int>(static_cast<int>(rect[0].get<double>() + rect[2].get<double>() - arrow),
+                                 static_cast<int>(image.width) - 1),
+              y0 = static_cast<int>(rect[1].get<double>()) + 2,
+              y1 = std::min<int>(static_cast<int>(rect[1].get<double>() + h) - 2, static_cast<int>(image.height) - 1);
+    if (x0 < 0 || y0 < 0 || x1 <= x0 || y1 <= y0) return {};
+    const int ground = luminance(x0, (y0 + y1) / 2);
+    const auto ink = [&](int x, int y) { return std::abs(luminance(x, y) - ground) > 60; };
+    int top = y1, bottom = y0 - 1;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            if (ink(x, y)) {
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    Ink out{std::max(0, bottom - top + 1), 0};
+    for (int x = x0; x < x1; ++x) {
+        std::vector<int> rows;
+        for (int y = top; y <= bottom; ++y)
+            if (ink(x, y)) rows.push_back(y);
+        const bool thin = !rows.empty() && rows.back() - rows.front() <= 2 &&
+                          static_cast<int>(rows.size()) == rows.back() - rows.front() + 1;
+        const double middle = (rows.empty() ? 0 : rows.front() - top) / double(std::max(1, bottom - top));
+        if (thin && middle > 0.3 && middle < 0.8) ++out.hyphen_columns;
+    }
+    return out;
+}
+
+}  // namespace closed_values
+
 // The interface's text keeps its size from the first frame: a real click and a character met
 // later grow the atlas, not the text, so the menu titles stay where they were. In French and in
 // English: a drop-down shows its value in the body font with its hyphens; each dialog takes its
@@ -2859,32 +2903,9 @@ TEST_F(Xvfb, TextSettledDropDownsDialogsAndPopupsAtOnce) {
         ASSERT_TRUE(stable_centre(app, dropdown["key"])) << name;
         const auto image = screen("dropdown-" + name);
         ASSERT_TRUE(image) << name;
-        const int x0 = static_cast<int>(dropdown["rect"][0].get<double>()) + 3,
-                  x1 = static_cast<int>(dropdown["rect"][0].get<double>() + dropdown["rect"][2].get<double>()) - 20,
-                  y0 = static_cast<int>(dropdown["rect"][1].get<double>()) + 2,
-                  y1 = static_cast<int>(dropdown["rect"][1].get<double>() + dropdown["rect"][3].get<double>()) - 2;
-        const int ground = luminance(*image, x0, (y0 + y1) / 2);
-        const auto ink = [&](int x, int y) { return std::abs(luminance(*image, x, y) - ground) > 60; };
-        int top = y1, bottom = y0;
-        for (int y = y0; y < y1; ++y)
-            for (int x = x0; x < x1; ++x)
-                if (ink(x, y)) {
-                    top = std::min(top, y);
-                    bottom = std::max(bottom, y);
-                }
-        EXPECT_GE(bottom - top + 1, 7) << name << ": the value is " << bottom - top + 1 << " px high";
-        // A hyphen: columns whose only ink is one thin run in the middle of the line.
-        int hyphen_columns = 0;
-        for (int x = x0; x < x1; ++x) {
-            std::vector<int> rows;
-            for (int y = top; y <= bottom; ++y)
-                if (ink(x, y)) rows.push_back(y);
-            const bool thin = !rows.empty() && rows.back() - rows.front() <= 2 &&
-                              static_cast<int>(rows.size()) == rows.back() - rows.front() + 1;
-            const double middle = (rows.empty() ? 0 : rows.front() - top) / double(std::max(1, bottom - top));
-            if (thin && middle > 0.3 && middle < 0.8) ++hyphen_columns;
-        }
-        EXPECT_GE(hyphen_columns, 2) << name << ": no hyphen drawn";
+        const closed_values::Ink ink = closed_values::ink_of(*image, dropdown["rect"], 20);
+        EXPECT_GE(ink.height, 7) << name << ": the value is " << ink.height << " px high";
+        EXPECT_GE(ink.hyphen_columns, 2) << name << ": no hyphen drawn";
         ASSERT_EQ(app.call("ui.dialog.cancel")["ok"], true);
 
         // Go to Page, alone and after the template dialog.
@@ -4086,6 +4107,136 @@ TEST_F(Xvfb, DocumentShortcutsRunNothingWithoutADocument) {
         EXPECT_EQ(inspect()["dialog"]["id"], "newDocument");
         ASSERT_TRUE(tool("xdotool key Escape").first);
         ASSERT_TRUE(eventually([&] { return inspect()["dialog"].is_null(); })) << inspect()["dialog"];
+    }
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+    EXPECT_EQ(app.wait(), 0);
+}
+
+// ---- the value of a closed drop-down, as a person sees it
+
+// The drop-downs ImGui lays out (Preferences, the file dialog's file types, the image import's text
+// colour), in French and in English with real clicks: each closed value is drawn at the body text's
+// height with every character (the swatch "Lab-2" keeps its hyphen), a value wider than its face
+// is shortened with "…", the open list's entries are legible, and an entry chosen shows on the face
+// and reaches the dialog.
+TEST_F(Xvfb, DialogDropDownsShowTheirValueInTheBodyFont) {
+    std::vector<std::string> env = window_env();
+    env.push_back(failing_zenity(home_));  // the in-window file dialog
+    Program app(home_, env);
+    ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
+    RealClicks real(app, [this](const std::string& c) { return tool(c); });
+    app.command("file.new", {{"pages", 1}});
+    app.command("swatch.create", {{"name", "Lab-2"}, {"color", "#336699"}});
+    const fs::path shots = fs::temp_directory_path() / "quendrel-window-shots";
+    fs::create_directories(shots);
+    // The window's image through the X server, as a person sees it.
+    const auto screen = [&](const std::string& name) -> std::optional<brivane::images::RgbaImage> {
+        const auto [found, geometry] = tool("xdotool search --name '^Quendrel$' getwindowgeometry --shell");
+        if (!found) return std::nullopt;
+        const auto field = [&](const std::string& key) {
+            const std::size_t at = geometry.find(key + "=");
+            return at == std::string::npos
+                       ? std::string("0")
+                       : geometry.substr(at + key.size() + 1, geometry.find('\n', at) - at - key.size() - 1);
+        };
+        std::string file = "closed-value-" + name + ".png";
+        std::ranges::replace(file, ' ', '-');
+        const fs::path path = shots / file;
+        const std::string crop = field("WIDTH") + "x" + field("HEIGHT") + "+" + field("X") + "+" + field("Y");
+        if (!tool("import -window root -crop " + crop + " +repage png:" + path.string()).first) return std::nullopt;
+        return brivane::images::decode_rgba(bytes_of(path));
+    };
+    const auto dialog = [&] { return app.call("ui.inspect")["result"]["dialog"]; };
+    // The widget of this kind and key, once it stands still.
+    const auto settled = [&](const std::string& key, const std::string& kind) {
+        if (!stable_centre(app, key, kind)) return Value();
+        const Value widgets = app.call("test.widgets")["result"];
+        for (const Value& w : widgets)
+            if (w["key"] == key && w["kind"] == kind) return w;
+        return Value();
+    };
+    // A closed drop-down's face as a person sees it: its text `want` (or, cut, the start of it and
+    // "…"), at the body's height; its ink is kept in `seen`.
+    closed_values::Ink seen;
+    const auto face = [&](const std::string& where, const std::string& key, const std::string& want) {
+        Value w;
+        // Once it shows `want`: a frame after the change that set it.
+        eventually([&] {
+            w = settled(key, "combo");
+            return w.is_object() && (w["cut"] == true ? w["full"] : w["text"]) == want;
+        });
+        ASSERT_TRUE(w.is_object()) << where << " " << key;
+        const std::string text = w["text"];
+        if (w["cut"] == true) {
+            EXPECT_EQ(w["full"], want) << where;
+            EXPECT_TRUE(text.ends_with("\xE2\x80\xA6")) << where << " " << text;
+        } else {
+            EXPECT_EQ(text, want) << where;
+        }
+        const auto image = screen(where + "-" + key);
+        ASSERT_TRUE(image) << where;
+        const closed_values::Ink ink = closed_values::ink_of(*image, w["rect"], w["rect"][3].get<double>() + 2);
+        EXPECT_GE(ink.height, 7) << where << " " << key << ": the value is " << ink.height << " px high";
+        EXPECT_LE(ink.height, w["rect"][3].get<double>()) << where << " " << key;
+        seen = ink;
+    };
+    // An entry of an open list: shown, legible.
+    const auto entry = [&](const std::string& where, const std::string& key) {
+        const Value w = settled(key, "selectable");
+        ASSERT_TRUE(w.is_object()) << where << " " << key;
+        const auto image = screen(where + "-entry");
+        ASSERT_TRUE(image) << where;
+        EXPECT_GE(closed_values::ink_of(*image, w["rect"], 0).height, 7) << where << " " << key;
+    };
+
+    for (const std::string language : {"fr", ""}) {
+        const std::string name = language.empty() ? "en" : language;
+        const auto tr = [&](const std::string& english) {
+            const auto french = brivane::ui::i18n::french_lookup(english);
+            return !language.empty() && french ? std::string(*french) : english;
+        };
+        ASSERT_EQ(app.call("ui.set", {{"language", language}})["ok"], true);
+
+        // Preferences › Display Performance (below the fold of the section list): the default view,
+        // opened and chosen by clicks.
+        ASSERT_EQ(app.call("ui.menu.invoke", {{"command", "app.preferences"}})["ok"], true);
+        ASSERT_TRUE(eventually([&] { return dialog().is_object(); })) << name;
+        ASSERT_EQ(app.call("ui.dialog.set", {{"field", "section"}, {"value", "display"}})["ok"], true);
+        ASSERT_EQ(app.call("ui.dialog.set", {{"field", "displayQuality"}, {"value", "typical"}})["ok"], true);
+        face(name + "-preferences", "displayQuality", tr("Typical"));
+        ASSERT_TRUE(real.click("displayQuality")) << name;
+        entry(name + "-preferences", "Fast");
+        ASSERT_TRUE(real.click("Fast")) << name;
+        EXPECT_TRUE(eventually([&] { return dialog()["fields"]["displayQuality"] == "fast"; })) << dialog().dump();
+        face(name + "-preferences-fast", "displayQuality", tr("Fast"));
+        // Appearance of Black: long values in a narrower face.
+        ASSERT_EQ(app.call("ui.dialog.set", {{"field", "section"}, {"value", "black"}})["ok"], true);
+        ASSERT_EQ(app.call("ui.dialog.set", {{"field", "richBlack"}, {"value", true}})["ok"], true);
+        face(name + "-black", "richBlack", tr("Display All Blacks as Rich Black"));
+        ASSERT_EQ(app.call("ui.dialog.cancel")["ok"], true);
+
+        // File › Place…: the file types.
+        ASSERT_TRUE(real.file_menu("Place\xE2\x80\xA6")) << name;
+        ASSERT_TRUE(eventually([&] { return app.ok("ui.inspect")["picker"]["inWindow"] == true; })) << name;
+        face(name + "-place", "File type", tr("Graphics and text"));
+        ASSERT_TRUE(real.click("File type")) << name;
+        const std::string text_files = "Text (Word, RTF, plain, Excel)";
+        entry(name + "-place", text_files);
+        ASSERT_TRUE(real.click(text_files)) << name;
+        face(name + "-place-text", "File type", tr(text_files));
+        ASSERT_TRUE(tool("xdotool key Escape").first);
+        ASSERT_TRUE(eventually([&] { return app.ok("ui.inspect")["picker"].is_null(); })) << name;
+
+        // The image import's text colour: a swatch name, shown as stored.
+        ASSERT_EQ(app.call("ui.dialog.open", {{"id", "qdImportImages"}})["ok"], true) << name;
+        ASSERT_EQ(app.call("ui.dialog.set", {{"field", "imageToc"}, {"value", true}})["ok"], true);
+        ASSERT_EQ(app.call("ui.dialog.set", {{"field", "textColor"}, {"value", "Lab-2"}})["ok"], true);
+        face(name + "-import", "textColor", "Lab-2");
+        const int hyphen_columns = seen.hyphen_columns;
+        ASSERT_EQ(app.call("ui.dialog.set", {{"field", "textColor"}, {"value", "Lab2"}})["ok"], true);
+        face(name + "-import-no-hyphen", "textColor", "Lab2");
+        EXPECT_GE(hyphen_columns, seen.hyphen_columns + 2) << name << ": the hyphen of \"Lab-2\" is drawn";
+        ASSERT_EQ(app.call("ui.dialog.cancel")["ok"], true);
     }
     EXPECT_EQ(app.call("app.quit")["ok"], true);
     EXPECT_EQ(app.wait(), 0);
