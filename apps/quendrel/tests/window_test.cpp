@@ -3876,7 +3876,8 @@ TEST_F(Xvfb, EveryContextMenuAndSubmenuFitsAndSpeaksOneLanguage) {
                     EXPECT_TRUE(wrong.empty()) << at << " " << where << ":\n"
                                                << fmt::format("{}", fmt::join(wrong, "\n"));
                     // A few menus always, and any that failed, for a person to look at.
-                    if (!wrong.empty() || where == "canvas rectangle" || where.starts_with("menu Type \xE2\x80\xBA")) {
+                    if (!wrong.empty() || where == "canvas rectangle" ||
+                        where == "menu Type \xE2\x80\xBA Insert Special Character \xE2\x80\xBA Symbols") {
                         std::string name = fmt::format("menus-{}-{}", at, where);
                         std::ranges::replace_if(
                             name, [](char c) { return c == ' ' || c == '/'; }, '-');
