@@ -45,3 +45,38 @@ void every_stop(Program& app, std::array<double, 2> size, const std::string& lan
                 const std::function<void(const Stop&, const Value&)>& look);
 
 }  // namespace quendrel_test::walk
+
+// ---- context menus and submenus (walk_menus.cpp)
+namespace quendrel_test::walk {
+
+// Runs a tool (xdotool) on the test's display: whether it exited with 0, and what it printed.
+using Tool = std::function<std::pair<bool, std::string>(const std::string&)>;
+
+// A popup menu opened as a user opens it: a real click of `button` (3: the secondary one) on the
+// widget `key` (of `kind`, when given), with `panel` shown first (a docked tab or a flyout), or on
+// a point of the canvas: "text", "rectangle" or "image" (the fixture's frames), "page" (empty
+// page) or "pasteboard".
+struct MenuStop {
+    std::string name{};
+    std::string panel{}, kind{}, key{}, canvas{};
+    int button = 3;
+    bool always = true;    // false: its widget is drawn only when needed
+    bool submenus = true;  // false: its submenus are another stop's, walked there
+};
+
+// What the menu stops need beside `fixture`'s document: a placed image (written in `folder`), a
+// swatch of the user's in a colour group, a paragraph and a character style, a condition.
+void menu_fixture(Program& app, const std::string& folder);
+
+// The context menus of the canvas and of the panels' rows, the panels' own menus and the menus of
+// the bars.
+std::vector<MenuStop> menu_stops();
+
+// Resizes the window and switches the language, then, with real X input, opens each menu of the
+// menu bar and each menu stop and, when `submenus`, rests the pointer on each submenu's title in
+// turn, nested ones too; Escape closes each. `look` gets where it is ("menu Type › Insert Special
+// Character") and the settled widgets while it is open. A menu that does not open is a failure.
+void every_menu(Program& app, const Tool& tool, std::array<double, 2> size, const std::string& language, bool submenus,
+                const std::function<void(const std::string&, const Value&)>& look);
+
+}  // namespace quendrel_test::walk

@@ -3626,9 +3626,9 @@ std::string misfit(const Value& w, std::array<double, 2> size) {
     const auto [x0, y0, x1, y1] = box(w["rect"]);
     const auto [cx0, cy0, cx1, cy1] = box(w["clip"]);
     const bool scrolls = w["scrolls"] == true;
-    // ImGui widens a selectable over half the spacing around it, so that rows of them leave no
-    // gap between their hit boxes.
-    const double slack = w["kind"] == "selectable" ? 4.5 : 1.5;
+    // ImGui widens a selectable (a menu entry is one) over half the spacing around it, so that
+    // rows of them leave no gap between their hit boxes.
+    const double slack = w["kind"] == "selectable" || w["kind"] == "menuItem" ? 4.5 : 1.5;
     // A widget scrolled wholly out of its window's view is not shown.
     if (scrolls && (y1 <= cy0 || y0 >= cy1)) return "";
     const std::string what = w["kind"].get<std::string>() + " \"" + w["key"].get<std::string>() + "\" (\"" +
@@ -3789,6 +3789,23 @@ std::string other_language(const Value& w, bool french) {
     return {};
 }
 
+// The program's log of texts shown without a row of the table (QDRL_I18N_MISSES).
+class MissLog {
+public:
+    explicit MissLog(fs::path path) : path_(std::move(path)) {}
+    // The lines written since the last call.
+    std::string added() {
+        const std::string all = slurp(path_);
+        std::string added = all.size() > read_ ? all.substr(read_) : std::string();
+        read_ = all.size();
+        return added;
+    }
+
+private:
+    fs::path path_;
+    std::size_t read_ = 0;
+};
+
 }  // namespace one_language
 
 // Every docked tab, every panel as a flyout and every dialog (each section of those that have
@@ -3804,14 +3821,8 @@ TEST_F(Xvfb, EveryPanelSpeaksOneLanguage) {
     Program app(home_, env);
     ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
     quendrel_test::walk::fixture(app);
-    std::size_t read = 0;
-    // The miss log's lines since the last look.
-    const auto new_misses = [&] {
-        const std::string all = slurp(misses);
-        std::string added = all.size() > read ? all.substr(read) : std::string();
-        read = all.size();
-        return added;
-    };
+    one_language::MissLog missed_since(misses);
+    const auto new_misses = [&] { return missed_since.added(); };
     const fs::path shots = fs::temp_directory_path() / "quendrel-window-shots";
     fs::create_directories(shots);
     for (const std::array<double, 2> size : {std::array<double, 2>{1366, 768}, std::array<double, 2>{1440, 900}})
@@ -4238,6 +4249,68 @@ TEST_F(Xvfb, DialogDropDownsShowTheirValueInTheBodyFont) {
         EXPECT_GE(hyphen_columns, seen.hyphen_columns + 2) << name << ": the hyphen of \"Lab-2\" is drawn";
         ASSERT_EQ(app.call("ui.dialog.cancel")["ok"], true);
     }
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+    EXPECT_EQ(app.wait(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- context menus and submenus
+
+// Every menu a user opens with the pointer, opened with real X input: the canvas's context menu
+// on a text frame, a rectangle, an image, an empty page and the pasteboard, the row menus of the
+// Pages, Layers, Swatches, style and condition panels, the Swatches panel's menu, the bars' and
+// the tools panel's menus, and the menu bar's menus, with every submenu, nested ones too, opened
+// by resting the pointer on its title. In French and in English at 1366 × 768 and 1440 × 900
+// (submenus at the smaller size in both languages and at both in French, the longer texts): no
+// entry lies outside the window or its menu, none is cut without "…", none is of the other
+// language, and in French the table misses nothing shown.
+TEST_F(Xvfb, EveryContextMenuAndSubmenuFitsAndSpeaksOneLanguage) {
+    const fs::path misses = home_ / "misses.jsonl";
+    std::vector<std::string> env = window_env();
+    env.push_back("QDRL_I18N_MISSES=" + misses.string());
+    Program app(home_, env);
+    ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
+    quendrel_test::walk::fixture(app);
+    quendrel_test::walk::menu_fixture(app, home_.string());
+    one_language::MissLog missed_since(misses);
+    const auto new_misses = [&] { return missed_since.added(); };
+    const fs::path shots = fs::temp_directory_path() / "quendrel-window-shots";
+    fs::create_directories(shots);
+    std::size_t looked = 0;
+    for (const std::array<double, 2> size : {std::array<double, 2>{1366, 768}, std::array<double, 2>{1440, 900}})
+        for (const std::string language : {"fr", ""}) {
+            const bool french = !language.empty();
+            const std::string at = fmt::format("{}x{} {}", size[0], size[1], french ? "fr" : "en");
+            new_misses();
+            quendrel_test::walk::every_menu(
+                app, [&](const std::string& line) { return tool(line); }, size, language, french || size[0] < 1400,
+                [&](const std::string& where, const Value& widgets) {
+                    ++looked;
+                    std::vector<std::string> wrong;
+                    for (const Value& w : widgets) {
+                        if (const std::string fault = misfit(w, size); !fault.empty()) wrong.push_back(fault);
+                        if (const std::string why = one_language::other_language(w, french); !why.empty())
+                            wrong.push_back(fmt::format("{} “{}” ({})", w["kind"].get<std::string>(),
+                                                        w["text"].get<std::string>(), why));
+                    }
+                    const std::string missed = french ? new_misses() : std::string();
+                    if (!missed.empty()) wrong.push_back("shown without a translation: " + missed);
+                    EXPECT_TRUE(wrong.empty()) << at << " " << where << ":\n"
+                                               << fmt::format("{}", fmt::join(wrong, "\n"));
+                    // A few menus always, and any that failed, for a person to look at.
+                    if (!wrong.empty() || where == "canvas rectangle" ||
+                        where == "menu Type \xE2\x80\xBA Insert Special Character \xE2\x80\xBA Symbols") {
+                        std::string name = fmt::format("menus-{}-{}", at, where);
+                        std::ranges::replace_if(
+                            name, [](char c) { return c == ' ' || c == '/'; }, '-');
+                        app.call("ui.screenshot", {{"path", (shots / (name + ".png")).string()}});
+                    }
+                });
+        }
+    EXPECT_GT(looked, 200u);
     EXPECT_EQ(app.call("app.quit")["ok"], true);
     EXPECT_EQ(app.wait(), 0);
 }

@@ -379,15 +379,17 @@ void show(BrivaneApp& app, kit::Rect selection, kit::Rect canvas) {
     const kit::Vec2 at = placement(selection, canvas, width);
     const theme::Tokens t = theme::current();
     ImGui::SetNextWindowPos(ImVec2(at.x, at.y));
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(SPACING, 4));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowMinSize, ImVec2(1, HEIGHT));
-    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(SPACING, 4));
     constexpr ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize |
                                        ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
                                        ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav |
                                        ImGuiWindowFlags_NoBackground;
     ImGui::Begin(WINDOW, nullptr, flags);
+    // The bar's own window took these; its menus are windows of their own, with the theme's.
+    ImGui::PopStyleVar(3);
     // Above the canvas panes, but never above a menu or list open elsewhere.
     if (GImGui->OpenPopupStack.Size == 0) ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
     const ImVec2 pos = ImGui::GetWindowPos(), size = ImGui::GetWindowSize();
@@ -428,7 +430,7 @@ void show(BrivaneApp& app, kit::Rect selection, kit::Rect canvas) {
     if (kit::WidgetLog* log = kit::active_log())
         log->record({.id = 0, .kind = "area", .key = "task_bar", .text = {}, .rect = frame});
     ImGui::End();
-    ImGui::PopStyleVar(4);
+    ImGui::PopStyleVar();
 }
 
 }  // namespace brivane::ui::taskbar

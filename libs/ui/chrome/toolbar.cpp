@@ -14,6 +14,7 @@
 #include "ui/app.h"
 #include "ui/chrome/draw.h"
 #include "ui/dialogs/objects.h"
+#include "ui/i18n.h"
 #include "ui/icons.h"
 #include "ui/kit/memory.h"
 #include "ui/kit/widgets.h"
@@ -117,6 +118,7 @@ const ToolRow* flyout(std::size_t slot, kit::Rect button, std::string_view curre
         if (tool.id == current) painter.circle({row.x0 - 2, row.y0 + 12}, 2, t.accent, true);
         draw::paint_left(painter, row.x0 + 28, row.centre().y, draw::text(tool.label, false, 12.5f, t.text));
         if (!tool.shortcut.empty()) {
+            const kit::translate::AsIs key_name;  // a key's name, as the menus show their shortcuts
             const kit::GalleyRef s = draw::text(tool.shortcut, false, 11.5f, t.text_dim);
             draw::paint_left(painter, row.x1 - 6 - draw::width(s), row.centre().y, s);
         }

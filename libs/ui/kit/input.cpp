@@ -241,10 +241,15 @@ void ImGuiFeed::apply(ImGuiIO& io, std::span<const input::Event> events, const i
                 button_changed[i] = any_button_changed = true;
                 io.MouseDown[i] = button->pressed;
             }
+            // The pointer that moved or pressed since an Escape closed a popup no longer rests:
+            // a submenu it comes back to opens again.
+            if (moves || button->pressed) escape_pointer().reset();
             io.MousePos = ImVec2(button->x, button->y);
             mods = button->modifiers;
         } else if (const auto* move = std::get_if<input::PointerMoved>(&e)) {
-            if (any_button_changed && (io.MousePos.x != move->x || io.MousePos.y != move->y)) break;
+            const bool moves = io.MousePos.x != move->x || io.MousePos.y != move->y;
+            if (any_button_changed && moves) break;
+            if (moves) escape_pointer().reset();
             io.MousePos = ImVec2(move->x, move->y);
         } else if (const auto* scroll = std::get_if<input::Scroll>(&e)) {
             io.MouseWheel += scroll->dy / input::SCROLL_POINTS_PER_NOTCH;

@@ -272,13 +272,17 @@ Rect window_rect() {
     return {v->Pos.x, v->Pos.y, v->Pos.x + v->Size.x, v->Pos.y + v->Size.y};
 }
 
-// The popup `id` no larger than the window (what does not fit scrolls) and, when `placed`, where
-// its caller or ImGui put it, moved back inside the window. ImGui hides a popup in the frame it
-// opens while it measures its content.
-void fit_popup(ImGuiID id, bool placed) {
+// The popup `id` no larger than the window, or than the room below `below` when given (what does
+// not fit scrolls), and, when `placed`, where its caller or ImGui put it, moved back inside the
+// window. ImGui hides a popup in the frame it opens while it measures its content.
+void fit_popup(ImGuiID id, bool placed, std::optional<float> below) {
     ImGuiContext& g = *GImGui;
     const Rect screen = window_rect();
-    const ImVec2 most(std::max(screen.width(), 1.0f), std::max(screen.height(), 1.0f));
+    // A menu of a bar taller than the room under its title would be moved up over the bar, its
+    // first entry under the pointer that opened it. ImGui keeps a popup it places the safe
+    // area's padding from the window's edges.
+    const float top = below ? std::clamp(*below, screen.y0, screen.y1) + g.Style.DisplaySafeAreaPadding.y : screen.y0;
+    const ImVec2 most(std::max(screen.width(), 1.0f), std::max(screen.y1 - top, 1.0f));
     ImVec2 lo(0, 0), hi = most;
     if (g.NextWindowData.Flags & ImGuiNextWindowDataFlags_HasSizeConstraint) {
         lo = ImMin(g.NextWindowData.SizeConstraintRect.Min, most);
@@ -321,8 +325,8 @@ void close_on_escape() {
 
 // ImGui draws a window's background before anything its caller can add, so a popup that gets a
 // shadow is begun without one and its background is drawn again above the shadow.
-bool before_popup(unsigned int imgui_id, bool placed) {
-    fit_popup(imgui_id, placed);
+bool before_popup(unsigned int imgui_id, bool placed, std::optional<float> below) {
+    fit_popup(imgui_id, placed, below);
     if (!memory().get<Shadow>(popup_shadow_key()) || !ImGui::IsPopupOpen(imgui_id, ImGuiPopupFlags_None)) return false;
     ImGui::SetNextWindowBgAlpha(0);
     return true;

@@ -148,7 +148,9 @@ MemoryKey popup_shadow_key();
 // For popups begun by ImGui calls of their own: `before_popup` just before the call with the
 // popup's id, `after_popup` with what it returned just after it was begun. `placed`: the popup's
 // place is left to the kit (false for menus, which ImGui keeps inside the window itself).
-bool before_popup(unsigned int imgui_id, bool placed = true);
+// `below`: the popup opens below this line (a menu of a bar, below its title) and is no taller
+// than the room under it; what does not fit scrolls.
+bool before_popup(unsigned int imgui_id, bool placed = true, std::optional<float> below = std::nullopt);
 void after_popup(bool shadowed);
 
 // The value a closed drop-down shows on its face, in `box` (the face left of its arrow), for the

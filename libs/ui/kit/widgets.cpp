@@ -81,16 +81,16 @@ bool menu_item(std::string_view english, bool checked, bool enabled) {
 bool begin_menu(std::string_view english, bool enabled) {
     const std::string shown = shown_text(english);
     const std::string label = id_label(shown, english);
-    const bool shadowed = before_popup(ImGui::GetID(label.c_str()), false);
     // A menu of a row of titles (the menu bar) opens below its title, not over it: ImGui keeps a
-    // menu clear of a bar's clip band, here the title's row.
+    // menu clear of a bar's clip band, here the title's row, when the menu fits below it.
     ImGuiWindow* row = ImGui::GetCurrentWindow();
     const bool bar = row->DC.LayoutType == ImGuiLayoutType_Horizontal && !(row->Flags & ImGuiWindowFlags_Popup);
     const bool appending = row->DC.MenuBarAppending;
+    const float top = row->DC.CursorPos.y, bottom = top + ImGui::GetFrameHeight();
+    const bool shadowed =
+        before_popup(ImGui::GetID(label.c_str()), false, bar ? std::optional<float>(bottom) : std::nullopt);
     if (bar) {
-        const float top = row->DC.CursorPos.y;
-        ImGui::PushClipRect(ImVec2(row->Pos.x, top), ImVec2(row->Pos.x + row->Size.x, top + ImGui::GetFrameHeight()),
-                            true);
+        ImGui::PushClipRect(ImVec2(row->Pos.x, top), ImVec2(row->Pos.x + row->Size.x, bottom), true);
         row->DC.MenuBarAppending = true;
     }
     const ImGuiID title_id = ImGui::GetID(label.c_str());

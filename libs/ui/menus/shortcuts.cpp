@@ -253,14 +253,18 @@ bool interface_holds_keys(const BrivaneApp& app) {
            app.ui_state.open_dialog || app.ui_state.about || app.ui_state.palette_query || app.picking();
 }
 
-kit::KeyRoute route_keys(const BrivaneApp& app) {
+kit::KeyRoute route_keys(BrivaneApp& app) {
     // Escape closes the uppermost popup first, one level a press, whatever holds the other keys (a
     // text field, the text being edited on the canvas, a dialog): none of them sees that press.
+    // The tools panel's flyout, a list of tools drawn as a menu, is one too.
     if (const std::optional<int> upper = menus_shortcuts::uppermost_popup();
         upper && kit::key_pressed(input::Key::Escape)) {
         ImGui::ClosePopupToLevel(*upper, true);
         kit::take_key_presses(input::Key::Escape);
         kit::note_escape_closed_popup();
+    } else if (app.ui_state.tool_flyout && kit::key_pressed(input::Key::Escape)) {
+        app.ui_state.tool_flyout.reset();
+        kit::take_key_presses(input::Key::Escape);
     }
     const kit::KeyRoute route = interface_holds_keys(app) ? kit::KeyRoute::Interface : kit::KeyRoute::Canvas;
     kit::route_keys(route);

@@ -60,7 +60,8 @@ bool interface_holds_keys(const BrivaneApp& app);
 // Decides and records (`kit::route_keys`) who takes this frame's keys: the one decision that the
 // shortcuts, the canvas and the text fields follow for the whole frame, whatever the order in
 // which they read input. The frame logic calls it before anything else reads the frame's keys.
-kit::KeyRoute route_keys(const BrivaneApp& app);
+// Escape closes the uppermost popup or the tools panel's flyout first, and nothing else sees it.
+kit::KeyRoute route_keys(BrivaneApp& app);
 
 // The frame's key presses turned into activations and tool changes (nothing while the
 // interface holds the keyboard).

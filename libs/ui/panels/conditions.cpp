@@ -58,7 +58,7 @@ RowAction condition_row(BrivaneApp& app, const doc::Condition& c, bool applied, 
 
     const kit::Rect name_area{x + 42, y, std::max(x + 43, right - 24), y + ROW_HEIGHT};
     const kit::Response name = draw::hit("cond_name", name_area);
-    kit::log_item("conditionRow", c.name, c.name, true, applied);
+    kit::log_data("conditionRow", c.name, c.name, true, applied);
     row_menu(app, name, c.name);
 
     {

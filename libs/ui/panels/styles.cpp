@@ -175,7 +175,8 @@ void style_row(BrivaneApp& app, bool paragraph, std::string_view name, std::opti
     ImGui::PushID(name.data(), name.data() + name.size());
     const float width = std::max(1.0f, ImGui::GetContentRegionAvail().x);
     const kit::Response r = widgets::area("row", width, 22);
-    kit::log_item("styleRow", name, shown, true, selected);
+    // A style's name is data; a built-in one is shown already translated.
+    kit::log_data("styleRow", name, shown, true, selected);
     {
         kit::DrawListPainter p;
         if (selected) p.rect_fill(r.rect, t.accent_soft);

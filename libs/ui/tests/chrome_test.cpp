@@ -255,12 +255,19 @@ TEST(ChromeFrames, ToolsProxyAndScreenMode) {
     ASSERT_NE(d.widget("type"), nullptr);
     ASSERT_TRUE(d.click("type"));
     EXPECT_EQ(std::string(app.session.tool->id()), "type");
-    // A secondary click on a group opens its flyout; a row chooses and closes it.
+    // A secondary click on a group opens its flyout; a row chooses and closes it, Escape closes it.
     ASSERT_TRUE(d.click("rotate", brivane::ui::input::Button::Secondary) || d.click("freeTransform", brivane::ui::input::Button::Secondary));
     EXPECT_EQ(app.ui_state.tool_flyout, 14);
     ASSERT_TRUE(d.click("Shear Tool"));
     EXPECT_EQ(std::string(app.session.tool->id()), "shear");
     EXPECT_EQ(app.ui_state.tool_flyout, std::nullopt);
+    // Escape closes an open flyout, as it closes a menu, and changes nothing else.
+    ASSERT_TRUE(d.click("shear", brivane::ui::input::Button::Secondary));
+    EXPECT_EQ(app.ui_state.tool_flyout, 14);
+    d.press(brivane::ui::input::Key::Escape);
+    d.settle();
+    EXPECT_EQ(app.ui_state.tool_flyout, std::nullopt);
+    EXPECT_EQ(std::string(app.session.tool->id()), "shear");
 
     d.sink.commands.clear();
     ASSERT_TRUE(d.click("Swap Fill and Stroke (Shift+X)"));

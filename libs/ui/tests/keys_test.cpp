@@ -302,7 +302,8 @@ TEST(NumberFieldKeys, UndoAndRedoStayInTheField) {
 }
 
 // Escape closes the uppermost popup first, one level a press, whatever holds the keys: with text
-// selected on the canvas (the Type tool) the OpenType menu's Stylistic Sets close, then the menu;
+// selected on the canvas (the Type tool) the OpenType menu's Stylistic Sets close (and open again
+// when the pointer comes back to their title), then the menu;
 // with the font picker's search holding the keyboard, the picker's list closes. The selection
 // and the tool stay as they were and no command runs.
 TEST(KeysToTheFocus, EscapeClosesTheUppermostPopupFirst) {
@@ -329,7 +330,22 @@ TEST(KeysToTheFocus, EscapeClosesTheUppermostPopupFirst) {
     stroke(d, input::Key::Escape);
     d.step(2);
     EXPECT_FALSE(d.widget_of("menuItem", "Set 1"));
-    EXPECT_TRUE(d.widget_of("menu", "Stylistic Sets"));
+    ASSERT_TRUE(d.widget_of("menu", "Stylistic Sets"));
+    // It stays closed under the resting pointer, and opens again once the pointer has left its
+    // title and come back.
+    d.step(20);
+    EXPECT_FALSE(d.widget_of("menuItem", "Set 1"));
+    const kit::Vec2 title = d.widget_of("menu", "Stylistic Sets")->rect.centre();
+    d.send({input::PointerMoved{title.x, title.y - 60}});
+    d.settle();
+    d.step(20);
+    d.send({input::PointerMoved{title.x, title.y}});
+    d.settle();
+    d.step(20);
+    EXPECT_TRUE(d.widget_of("menuItem", "Set 1"));
+    stroke(d, input::Key::Escape);
+    d.step(2);
+    EXPECT_FALSE(d.widget_of("menuItem", "Set 1"));
     stroke(d, input::Key::Escape);
     d.step(2);
     EXPECT_FALSE(d.widget_of("menu", "Stylistic Sets"));

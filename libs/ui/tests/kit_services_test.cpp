@@ -477,38 +477,56 @@ TEST(KitFrames, ModalsTakeTheirOwnSizeAndShowOnlyOnceLaidOut) {
     EXPECT_TRUE(std::none_of(frames.begin() + 6, frames.end(), [](const auto& f) { return f.first; }));
 }
 
-// A menu of a row of titles opens below its title, not over it.
+// A menu of a row of titles opens below its title, not over it, also one taller than the room
+// below its title (it scrolls): the click on its title chooses none of its entries.
 TEST(KitFrames, BarMenusOpenBelowTheirTitle) {
-    std::optional<kit::Rect> menu;
-    brivane::ui::testing::FrameDriver driver([&] {
-        kit::begin_area("##bar", {0, 0, 600, 60});
-        ImGui::SetCursorScreenPos(ImVec2(40, 12));
-        ImGuiWindow* window = ImGui::GetCurrentWindow();
-        window->DC.LayoutType = ImGuiLayoutType_Horizontal;
-        menu.reset();
-        for (const char* title : {"File", "Edit"}) {
-            if (!kit::begin_menu(title)) continue;
-            (void)kit::menu_item("Open");
-            const ImVec2 at = ImGui::GetWindowPos(), size = ImGui::GetWindowSize();
-            menu = kit::Rect{at.x, at.y, at.x + size.x, at.y + size.y};
-            kit::end_menu();
-        }
-        window->DC.LayoutType = ImGuiLayoutType_Vertical;
-        kit::end_area();
-    });
-    driver.step(2);
-    const kit::WidgetRecord* title = driver.widget_of("menu", "Edit");
-    ASSERT_NE(title, nullptr);
-    const kit::Rect closed = title->rect;
-    ASSERT_TRUE(driver.click("Edit"));
-    driver.step(3);
-    ASSERT_TRUE(menu);
-    EXPECT_GE(menu->y0, closed.y1 - 0.5f);
-    EXPECT_LT(menu->y0, closed.y1 + 12);
-    EXPECT_NEAR(menu->x0, closed.x0, 12);
-    driver.press(brivane::ui::input::Key::Escape);
-    driver.step(2);
-    EXPECT_FALSE(menu);
+    struct Case {
+        const char* title;
+        int entries;
+    };
+    for (const Case& c : {Case{"Edit", 1}, Case{"Type", 300}}) {
+        SCOPED_TRACE(c.title);
+        std::optional<kit::Rect> menu;
+        float bottom = 0;
+        bool chosen = false;
+        brivane::ui::testing::FrameDriver driver([&] {
+            kit::begin_area("##bar", {0, 0, 600, 60});
+            ImGui::SetCursorScreenPos(ImVec2(40, 12));
+            ImGuiWindow* window = ImGui::GetCurrentWindow();
+            window->DC.LayoutType = ImGuiLayoutType_Horizontal;
+            menu.reset();
+            const ImGuiViewport* view = ImGui::GetMainViewport();
+            bottom = view->Pos.y + view->Size.y;
+            for (const char* title : {"File", c.title}) {
+                if (!kit::begin_menu(title)) continue;
+                for (int i = 0; i < (std::string_view(title) == c.title ? c.entries : 1); ++i) {
+                    ImGui::PushID(i);
+                    chosen = kit::menu_item("Open") || chosen;
+                    ImGui::PopID();
+                }
+                const ImVec2 at = ImGui::GetWindowPos(), size = ImGui::GetWindowSize();
+                menu = kit::Rect{at.x, at.y, at.x + size.x, at.y + size.y};
+                kit::end_menu();
+            }
+            window->DC.LayoutType = ImGuiLayoutType_Vertical;
+            kit::end_area();
+        });
+        driver.step(2);
+        const kit::WidgetRecord* title = driver.widget_of("menu", c.title);
+        ASSERT_NE(title, nullptr);
+        const kit::Rect closed = title->rect;
+        ASSERT_TRUE(driver.click(c.title));
+        driver.step(3);
+        ASSERT_TRUE(menu);
+        EXPECT_GE(menu->y0, closed.y1 - 0.5f);
+        EXPECT_LT(menu->y0, closed.y1 + 12);
+        EXPECT_LE(menu->y1, bottom + 0.5f);
+        EXPECT_NEAR(menu->x0, closed.x0, 12);
+        EXPECT_FALSE(chosen);
+        driver.press(brivane::ui::input::Key::Escape);
+        driver.step(2);
+        EXPECT_FALSE(menu);
+    }
 }
 
 // In a narrow panel: a row of buttons wraps where the next does not fit, and a button or label
