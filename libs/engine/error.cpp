@@ -59,7 +59,21 @@ std::optional<std::size_t> tell_at(std::string& s, std::size_t at, const Opening
 
 }  // namespace
 
-EngineError EngineError::from(const doc::DocError& e) { return doc(e.message()); }
+EngineError EngineError::from(const doc::DocError& e) {
+    // The model's own errors name an id or a page: their templates go with them.
+    struct Visitor {
+        EngineError operator()(const doc::DocError::NoSuchItem& v) const { return doc(said("no such item {}", to_string(v.id))); }
+        EngineError operator()(const doc::DocError::NoSuchStory& v) const {
+            return doc(said("no such story {}", to_string(v.id)));
+        }
+        EngineError operator()(const doc::DocError::NoSuchPage& v) const { return doc(said("no such page {}", v.index)); }
+        EngineError operator()(const doc::DocError::NoSuchLayer& v) const {
+            return doc(said("no such layer {}", to_string(v.id)));
+        }
+        EngineError operator()(const doc::DocError::Message& v) const { return doc(v.text); }
+    };
+    return std::visit(Visitor{}, e.variant());
+}
 
 std::string Said::text() const {
     fmt::dynamic_format_arg_store<fmt::format_context> store;

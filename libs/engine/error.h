@@ -82,7 +82,10 @@ public:
     // sentence itself, not a template.
     Said reason() const;
 
-    bool operator==(const EngineError&) const = default;
+    // Errors are equal when they say the same: a template kept beside the text does not count.
+    bool operator==(const EngineError& o) const {
+        return kind_ == o.kind_ && command_ == o.command_ && detail_ == o.detail_;
+    }
 
 private:
     EngineError(Kind k, std::string command, std::string detail)

@@ -3,8 +3,11 @@
 // in French with the values as they were given; automation gets the exact English message.
 #include <cstdint>
 #include <cstdio>
+#include <expected>
+#include <span>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -13,6 +16,7 @@
 
 #include "engine/error.h"
 #include "engine/tests/fixture.h"
+#include "ui/actions/export.h"
 #include "ui/app.h"
 #include "ui/i18n.h"
 
@@ -78,6 +82,45 @@ TEST(EngineReasons, ShownInTheInterfaceLanguageWithTheirValuesAsGiven) {
             EXPECT_EQ(app.ui_state.status_kind, StatusKind::Refusal) << c.what;
         }
     }
+    fs::remove_all(dir);
+}
+
+// An export's warnings made from templates are listed in the interface language, their numbers
+// as given; a warning without one is told as it stands.
+TEST(EngineReasons, ExportWarningsListedInTheInterfaceLanguage) {
+    const Value warnings = Value::array({{{"args", {"2"}}, {"key", "transparency flattened: {} region(s) rasterised"}},
+                                         "the PDF view options couldn't be set"});
+    for (const char* language : {"", "fr"}) {
+        BrivaneApp app{brivane::engine::Session()};
+        app.ui_state.language = language;
+        brivane::ui::actions::say_written(app, "Exported {}", "/a/b/report.pdf", 3, warnings);
+        const std::vector<std::string> want =
+            *language ? std::vector<std::string>{"Transparence aplatie : 2 zone(s) pixellisée(s)",
+                                                 "The PDF view options couldn't be set"}
+                      : std::vector<std::string>{"Transparency flattened: 2 region(s) rasterised",
+                                                 "The PDF view options couldn't be set"};
+        EXPECT_EQ(app.ui_state.status_details, want) << language;
+        EXPECT_EQ(app.ui_state.status_text, *language
+                                                ? "Exporté : report.pdf (3 pages) · 2 avertissements : cliquez pour les voir"
+                                                : "Exported report.pdf (3 pages) · 2 warnings: click to see them");
+    }
+    // Through the export: a half-transparent frame flattened at low resolution.
+    const fs::path dir = fs::temp_directory_path() / fmt::format("reasons_export_{}", ::getpid());
+    fs::create_directories(dir);
+    brivane::ui::Services services;
+    services.write_file = [](const std::string&, std::span<const std::uint8_t>) -> std::expected<void, std::string> {
+        return {};
+    };
+    BrivaneApp app{brivane::engine::Session(), std::move(services)};
+    app.ui_state.language = "fr";
+    app.session.add_document(brivane::engine::DocState::new_(brivane::engine::testing::document(1, false, "Booklet")));
+    app.session.set_active(0);
+    ASSERT_TRUE(app.run("frame.create", {{"rect", {20, 20, 120, 120}}}));
+    ASSERT_TRUE(app.run("object.opacity", {{"opacity", 0.5}}));
+    const auto r = app.run("app.exportPdf", {{"path", (dir / "booklet.pdf").string()}, {"flatten", "low"}});
+    ASSERT_TRUE(r) << r.error();
+    ASSERT_EQ((*r)["warnings"], Value::array({"transparency flattened: 1 region(s) rasterised"}));
+    EXPECT_EQ(app.ui_state.status_details, std::vector<std::string>{"Transparence aplatie : 1 zone(s) pixellisée(s)"});
     fs::remove_all(dir);
 }
 
