@@ -62,11 +62,15 @@ std::optional<std::size_t> tell_at(std::string& s, std::size_t at, const Opening
 EngineError EngineError::from(const doc::DocError& e) {
     // The model's own errors name an id or a page: their templates go with them.
     struct Visitor {
-        EngineError operator()(const doc::DocError::NoSuchItem& v) const { return doc(said("no such item {}", to_string(v.id))); }
+        EngineError operator()(const doc::DocError::NoSuchItem& v) const {
+            return doc(said("no such item {}", to_string(v.id)));
+        }
         EngineError operator()(const doc::DocError::NoSuchStory& v) const {
             return doc(said("no such story {}", to_string(v.id)));
         }
-        EngineError operator()(const doc::DocError::NoSuchPage& v) const { return doc(said("no such page {}", v.index)); }
+        EngineError operator()(const doc::DocError::NoSuchPage& v) const {
+            return doc(said("no such page {}", v.index));
+        }
         EngineError operator()(const doc::DocError::NoSuchLayer& v) const {
             return doc(said("no such layer {}", to_string(v.id)));
         }

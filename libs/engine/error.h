@@ -91,7 +91,10 @@ private:
     EngineError(Kind k, std::string command, std::string detail)
         : kind_(k), command_(std::move(command)), detail_(std::move(detail)) {}
     EngineError(Kind k, std::string command, Said detail)
-        : kind_(k), command_(std::move(command)), detail_(detail.text()), key_(std::move(detail.key)),
+        : kind_(k),
+          command_(std::move(command)),
+          detail_(detail.text()),
+          key_(std::move(detail.key)),
           args_(std::move(detail.args)) {}
     // The fixed text of the kind around `detail`.
     std::string message_with(const std::string& detail) const;

@@ -44,9 +44,7 @@ doc::Article* first_named(doc::Document& d, std::string_view name) {
     return &d.articles.mut()[at];
 }
 
-EngineError no_article(std::string_view id, std::string_view name) {
-    return bad(id, said("no article `{}`", name));
-}
+EngineError no_article(std::string_view id, std::string_view name) { return bad(id, said("no article `{}`", name)); }
 
 Result list(Session& session, const json::Value&) {
     const DocState* state = session.active_state();

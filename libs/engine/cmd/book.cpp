@@ -125,7 +125,8 @@ EngineResult<json::Value> open(Session& session, const json::Value& params) {
     if (!bytes) {
         std::error_code ec;
         const auto size = std::filesystem::file_size(*path, ec);
-        if (!ec && size > MAX_BOOK_FILE_BYTES) return std::unexpected(doc_error(said("{}: book file too large", *path)));
+        if (!ec && size > MAX_BOOK_FILE_BYTES)
+            return std::unexpected(doc_error(said("{}: book file too large", *path)));
         return std::unexpected(doc_error(bytes.error().message()));
     }
     auto book = parse({reinterpret_cast<const char*>(bytes->data()), bytes->size()});

@@ -338,8 +338,7 @@ EngineResult<pdf::PdfOptions> options(const json::Value& params, std::uint64_t c
     }
     if (auto standard = str_param(params, "standard")) {
         auto parsed = pdf::standard::parse(*standard);
-        if (!parsed)
-            return std::unexpected(bad(EXPORT_PDF, said("unknown standard `{}` (none, x4, a2b)", *standard)));
+        if (!parsed) return std::unexpected(bad(EXPORT_PDF, said("unknown standard `{}` (none, x4, a2b)", *standard)));
         out.standard = *parsed;
     }
     out.compress_images = bool_or(params, "compressImages", false);
@@ -659,9 +658,7 @@ EngineResult<json::Value> export_pdf(Session& session, const json::Value& params
             if (*view == "fitPage") dest = "/Fit";
             else if (*view == "fitWidth") dest = "/FitH null";
             else if (*view == "actual") dest = "/XYZ null null 1";
-            else
-                return std::unexpected(
-                    bad(EXPORT_PDF, said("unknown view `{}` (fitPage, fitWidth, actual)", *view)));
+            else return std::unexpected(bad(EXPORT_PDF, said("unknown view `{}` (fitPage, fitWidth, actual)", *view)));
             if (auto first = first_page_ref(file)) entries += fmt::format("/OpenAction[{} 0 R{}]", *first, dest);
         }
         if (!entries.empty()) {
@@ -693,8 +690,9 @@ EngineResult<json::Value> export_pdf(Session& session, const json::Value& params
         reasons.push_back(std::move(w));
     };
     if (effects.images > 0)
-        warn(said("{} object(s) with soft effects (shadows, glows, feathers, bevels) or knockout groups exported as images",
-                  effects.images));
+        warn(said(
+            "{} object(s) with soft effects (shadows, glows, feathers, bevels) or knockout groups exported as images",
+            effects.images));
     if (placed.images > 0) warn(said("{} placed PDF(s) with hidden layers exported as images", placed.images));
     if (flattened) {
         if (flattened->images > 0) warn(said("transparency flattened: {} region(s) rasterised", flattened->images));

@@ -762,8 +762,8 @@ EngineResult<json::Value> place(Session& session, const json::Value& params) {
     if (!textimport::is_text_file(source->name) && !legacy_word(source->name)) {
         if (images::is_image_path(source->name) || images::mime(source->bytes) != "application/octet-stream")
             return place_graphic_file(session, params, std::move(*source));
-        return std::unexpected(bad("file.place", said("can't place `{}`: not a text, image, PDF, video or sound file",
-                                                             source->name)));
+        return std::unexpected(
+            bad("file.place", said("can't place `{}`: not a text, image, PDF, video or sound file", source->name)));
     }
     const std::string_view bytes(reinterpret_cast<const char*>(source->bytes.data()), source->bytes.size());
     return place_text::place_text(session, params, source->name, bytes);

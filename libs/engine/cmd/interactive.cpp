@@ -30,9 +30,7 @@ std::optional<std::uint64_t> page_index(const json::Value& params) {
     return *n == 0 ? 0 : *n - 1;
 }
 
-EngineError no_hyperlink(std::string_view id, std::uint64_t link) {
-    return bad(id, said("no hyperlink {}", link));
-}
+EngineError no_hyperlink(std::string_view id, std::uint64_t link) { return bad(id, said("no hyperlink {}", link)); }
 
 // The sources of a new hyperlink: "ids" when it is an array, else a text range of the story's
 // own text, else the selected items.

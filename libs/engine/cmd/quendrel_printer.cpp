@@ -94,10 +94,10 @@ EngineResult<Reading> read_template(const json::Value& params) {
         ref = same_box(*bleed, *trim, 0.01) ? whole : *bleed;
         source = "trimBox";
     } else {
-        return std::unexpected(invalid(said(
-            "this PDF doesn't say its trim size (no TrimBox): give trimWidth and trimHeight (mm); the page is {} "
-            "× {} mm",
-            fmt::format("{:.1f}", r.width / PT_PER_MM), fmt::format("{:.1f}", r.height / PT_PER_MM))));
+        return std::unexpected(invalid(
+            said("this PDF doesn't say its trim size (no TrimBox): give trimWidth and trimHeight (mm); the page is {} "
+                 "× {} mm",
+                 fmt::format("{:.1f}", r.width / PT_PER_MM), fmt::format("{:.1f}", r.height / PT_PER_MM))));
     }
     std::array<double, 4> m = {t.dy - ref.dy, (ref.dy + ref.height) - (t.dy + t.height), t.dx - ref.dx,
                                (ref.dx + ref.width) - (t.dx + t.width)};

@@ -331,8 +331,7 @@ Result delete_swatch(Session& session, const json::Value& params) {
             if (!r || with == name)
                 return std::unexpected(bad(DELETE_SWATCH, said("no swatch `{}` to take its place", with)));
             if (const auto* tint = r->value.get<color::SwatchValue::Tint>(); tint && tint->base == name)
-                return std::unexpected(
-                    bad(DELETE_SWATCH, said("`{}` is a tint of `{}` and goes with it", with, name)));
+                return std::unexpected(bad(DELETE_SWATCH, said("`{}` is a tint of `{}` and goes with it", with, name)));
             rebase_tints(d, name, *r);
             if (auto replaced = replace_uses(d, name, with); !replaced)
                 return std::unexpected(bad(DELETE_SWATCH, replaced.error()));

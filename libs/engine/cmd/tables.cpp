@@ -282,8 +282,8 @@ EngineResult<json::Value> insert(Session& session, const json::Value& params) {
         const std::uint64_t all_cols = std::min(id_param(params, "cols") ? asked("cols", 4) : asked("columns", 4), cap);
         if (static_cast<double>(all_rows) * static_cast<double>(all_cols) > MAX_TABLE_CELLS)
             return std::unexpected(
-                bad("table.insert", said("{} rows of {} columns is more than the {} cells a table holds",
-                                                all_rows, all_cols, MAX_TABLE_CELLS)));
+                bad("table.insert", said("{} rows of {} columns is more than the {} cells a table holds", all_rows,
+                                         all_cols, MAX_TABLE_CELLS)));
     }
     const std::uint64_t rows = count("rows", 4, 1, 500);
     const std::uint64_t cols =
@@ -353,7 +353,7 @@ EngineResult<json::Value> convert_from_text(Session& session, const json::Value&
         }
         if (row_count * widest > MAX_TABLE_CELLS)
             return std::unexpected(bad(ID, said("{} rows of {} columns is more than the {} cells a table holds",
-                                                       row_count, widest, MAX_TABLE_CELLS)));
+                                                row_count, widest, MAX_TABLE_CELLS)));
         std::vector<std::vector<std::string>> rows;
         rows.reserve(row_count);
         for (std::size_t line = 0;;) {

@@ -46,18 +46,33 @@ TEST(EngineReasons, ShownInTheInterfaceLanguageWithTheirValuesAsGiven) {
         const char* english;  // the status text
         const char* french;
     } cases[] = {
-        {"a number", "layout.section", {{"page", 9}, {"start", 1}},
-         "invalid parameters for `layout.section`: no page 9", "No page 9", "Aucune page 9"},
-        {"a style name that is also an interface text", "style.paragraph.apply", {{"name", "Swatches"}},
+        {"a number",
+         "layout.section",
+         {{"page", 9}, {"start", 1}},
+         "invalid parameters for `layout.section`: no page 9",
+         "No page 9",
+         "Aucune page 9"},
+        {"a style name that is also an interface text",
+         "style.paragraph.apply",
+         {{"name", "Swatches"}},
          "invalid parameters for `style.paragraph.apply`: no paragraph style `Swatches`",
-         "No paragraph style `Swatches`", "Aucun style de paragraphe `Swatches`"},
-        {"a name given twice over", "style.paragraph.edit", {{"name", "Chapter"}, {"rename", "Titre"}},
+         "No paragraph style `Swatches`",
+         "Aucun style de paragraphe `Swatches`"},
+        {"a name given twice over",
+         "style.paragraph.edit",
+         {{"name", "Chapter"}, {"rename", "Titre"}},
          "invalid parameters for `style.paragraph.edit`: a paragraph style named `Titre` already exists",
-         "A paragraph style named `Titre` already exists", "Un style de paragraphe nommé `Titre` existe déjà"},
-        {"a file name first", "file.place", {{"path", broken.string()}},
+         "A paragraph style named `Titre` already exists",
+         "Un style de paragraphe nommé `Titre` existe déjà"},
+        {"a file name first",
+         "file.place",
+         {{"path", broken.string()}},
          "invalid parameters for `file.place`: Swatches.png: unsupported or corrupt image",
-         "Swatches.png: unsupported or corrupt image", "Swatches.png : image non prise en charge ou endommagée"},
-        {"three numbers", "table.insert", {{"rows", 100000}, {"columns", 3000}},
+         "Swatches.png: unsupported or corrupt image",
+         "Swatches.png : image non prise en charge ou endommagée"},
+        {"three numbers",
+         "table.insert",
+         {{"rows", 100000}, {"columns", 3000}},
          "invalid parameters for `table.insert`: 100000 rows of 3000 columns is more than the 100000 cells a "
          "table holds",
          "100000 rows of 3000 columns is more than the 100000 cells a table holds",
@@ -100,9 +115,9 @@ TEST(EngineReasons, ExportWarningsListedInTheInterfaceLanguage) {
                       : std::vector<std::string>{"Transparency flattened: 2 region(s) rasterised",
                                                  "The PDF view options couldn't be set"};
         EXPECT_EQ(app.ui_state.status_details, want) << language;
-        EXPECT_EQ(app.ui_state.status_text, *language
-                                                ? "Exporté : report.pdf (3 pages) · 2 avertissements : cliquez pour les voir"
-                                                : "Exported report.pdf (3 pages) · 2 warnings: click to see them");
+        EXPECT_EQ(app.ui_state.status_text,
+                  *language ? "Exporté : report.pdf (3 pages) · 2 avertissements : cliquez pour les voir"
+                            : "Exported report.pdf (3 pages) · 2 warnings: click to see them");
     }
     // Through the export: a half-transparent frame flattened at low resolution.
     const fs::path dir = fs::temp_directory_path() / fmt::format("reasons_export_{}", ::getpid());
