@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include <fmt/args.h>
 #include <fmt/format.h>
 
 #include "doc/ids.h"
@@ -58,21 +59,56 @@ std::optional<std::size_t> tell_at(std::string& s, std::size_t at, const Opening
 
 }  // namespace
 
-EngineError EngineError::from(const doc::DocError& e) { return doc(e.message()); }
-
-std::string EngineError::message() const {
-    switch (kind_) {
-        case Kind::UnknownCommand: return fmt::format("{}{}`", UNKNOWN, command_);
-        case Kind::Unavailable: return opened(UNAVAILABLE, command_, detail_);
-        case Kind::BadParams: return opened(BAD_PARAMS, command_, detail_);
-        case Kind::NoDocument: return std::string(NO_DOCUMENT);
-        case Kind::Doc: return detail_;
-        case Kind::Internal: return opened(INTERNAL, command_, detail_);
-    }
-    return detail_;
+EngineError EngineError::from(const doc::DocError& e) {
+    // The model's own errors name an id or a page: their templates go with them.
+    struct Visitor {
+        EngineError operator()(const doc::DocError::NoSuchItem& v) const {
+            return doc(said("no such item {}", to_string(v.id)));
+        }
+        EngineError operator()(const doc::DocError::NoSuchStory& v) const {
+            return doc(said("no such story {}", to_string(v.id)));
+        }
+        EngineError operator()(const doc::DocError::NoSuchPage& v) const {
+            return doc(said("no such page {}", v.index));
+        }
+        EngineError operator()(const doc::DocError::NoSuchLayer& v) const {
+            return doc(said("no such layer {}", to_string(v.id)));
+        }
+        EngineError operator()(const doc::DocError::Message& v) const { return doc(v.text); }
+    };
+    return std::visit(Visitor{}, e.variant());
 }
 
+std::string Said::text() const {
+    fmt::dynamic_format_arg_store<fmt::format_context> store;
+    for (const std::string& a : args) store.push_back(a);
+    try {
+        return fmt::vformat(key, store);
+    } catch (const fmt::format_error&) {
+        return key;
+    }
+}
+
+std::string EngineError::message_with(const std::string& detail) const {
+    switch (kind_) {
+        case Kind::UnknownCommand: return fmt::format("{}{}`", UNKNOWN, command_);
+        case Kind::Unavailable: return opened(UNAVAILABLE, command_, detail);
+        case Kind::BadParams: return opened(BAD_PARAMS, command_, detail);
+        case Kind::NoDocument: return std::string(NO_DOCUMENT);
+        case Kind::Doc: return detail;
+        case Kind::Internal: return opened(INTERNAL, command_, detail);
+    }
+    return detail;
+}
+
+std::string EngineError::message() const { return message_with(detail_); }
+
 std::string EngineError::sentence() const { return as_sentence(message()); }
+
+Said EngineError::reason() const {
+    if (key_.empty()) return {sentence(), {}};
+    return {as_sentence(message_with(key_)), args_};
+}
 
 std::string told(std::string_view text) {
     if (text == NO_DOCUMENT) return std::string(NO_DOCUMENT_SAID);

@@ -6,6 +6,10 @@
 #include <expected>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
+
+#include <fmt/format.h>
 
 namespace brivane::doc {
 class DocError;
@@ -13,19 +17,48 @@ class DocError;
 
 namespace brivane::engine {
 
+// A text with values in it, kept as its English template ("no page {}") and the values that
+// fill it, so that the interface translates the template before it fills it. The values are data
+// (file, swatch and style names, numbers, ids), shown as they are; the template's placeholders
+// are plain "{}" (a number that needs a form is formatted before it is given).
+struct Said {
+    std::string key;
+    std::vector<std::string> args;
+
+    // The English text: the template filled.
+    std::string text() const;
+    bool operator==(const Said&) const = default;
+};
+// The values are kept as text, so the template is checked against texts: a "{:.1f}" does not
+// build (format the number first).
+template <class>
+using SaidText = const std::string&;
+template <class... Args>
+Said said(fmt::format_string<SaidText<Args>...> key, const Args&... args) {
+    const fmt::string_view text = key;
+    return {std::string(text.data(), text.size()), {fmt::format("{}", args)...}};
+}
+
 class EngineError {
 public:
     enum class Kind : std::uint8_t { UnknownCommand, Unavailable, BadParams, NoDocument, Doc, Internal };
 
-    static EngineError unknown_command(std::string id) { return {Kind::UnknownCommand, std::move(id), {}}; }
+    static EngineError unknown_command(std::string id) { return {Kind::UnknownCommand, std::move(id), std::string()}; }
     static EngineError unavailable(std::string id, std::string reason) {
+        return {Kind::Unavailable, std::move(id), std::move(reason)};
+    }
+    static EngineError unavailable(std::string id, Said reason) {
         return {Kind::Unavailable, std::move(id), std::move(reason)};
     }
     static EngineError bad_params(std::string id, std::string message) {
         return {Kind::BadParams, std::move(id), std::move(message)};
     }
-    static EngineError no_document() { return {Kind::NoDocument, {}, {}}; }
+    static EngineError bad_params(std::string id, Said message) {
+        return {Kind::BadParams, std::move(id), std::move(message)};
+    }
+    static EngineError no_document() { return {Kind::NoDocument, {}, std::string()}; }
     static EngineError doc(std::string text) { return {Kind::Doc, {}, std::move(text)}; }
+    static EngineError doc(Said text) { return {Kind::Doc, {}, std::move(text)}; }
     static EngineError internal(std::string id, std::string message) {
         return {Kind::Internal, std::move(id), std::move(message)};
     }
@@ -43,16 +76,35 @@ public:
     // The same error told for people, as the interface shows it: no command names and no fixed
     // openings ("Nothing to redo" for `edit.redo`'s "nothing to redo"): `as_sentence(message())`.
     std::string sentence() const;
+    // The sentence as a template and its values: what the interface translates, then fills.
+    // Its text is `sentence()`, but for a capital the values keep (a template that begins with
+    // a value is left as it is). An error made without values has none, and its key is the
+    // sentence itself, not a template.
+    Said reason() const;
 
-    bool operator==(const EngineError&) const = default;
+    // Errors are equal when they say the same: a template kept beside the text does not count.
+    bool operator==(const EngineError& o) const {
+        return kind_ == o.kind_ && command_ == o.command_ && detail_ == o.detail_;
+    }
 
 private:
     EngineError(Kind k, std::string command, std::string detail)
         : kind_(k), command_(std::move(command)), detail_(std::move(detail)) {}
+    EngineError(Kind k, std::string command, Said detail)
+        : kind_(k),
+          command_(std::move(command)),
+          detail_(detail.text()),
+          key_(std::move(detail.key)),
+          args_(std::move(detail.args)) {}
+    // The fixed text of the kind around `detail`.
+    std::string message_with(const std::string& detail) const;
 
     Kind kind_;
     std::string command_;
     std::string detail_;
+    // The detail's template and values, for a detail made from one; else empty.
+    std::string key_;
+    std::vector<std::string> args_;
 };
 
 inline std::string to_string(const EngineError& e) { return e.message(); }

@@ -67,7 +67,7 @@ EngineResult<void> claim(const fs::path& folder) {
         return std::unexpected(EngineError::doc(error_text(file, std::error_code(errno, std::generic_category()))));
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         ::close(fd);
-        return std::unexpected(EngineError::doc(fmt::format("{}: held by another process", file.string())));
+        return std::unexpected(EngineError::doc(said("{}: held by another process", file.string())));
     }
     s.locks.emplace(folder, fd);
     // The temporaries a process killed while writing here left behind; their names are of

@@ -62,9 +62,7 @@ std::expected<json::Value, std::string> BrivaneApp::run(std::string_view id, jso
     }
     after_engine();
     if (!result) {
-        std::string text = result.error().message();
-        refuse(text);
-        return std::unexpected(std::move(text));
+        return std::unexpected(refuse(result.error()));
     }
     return std::move(*result);
 }
@@ -102,6 +100,22 @@ void BrivaneApp::refuse(std::string text) {
     std::string shown = engine::as_sentence(text);
     refused_raw = std::move(text);
     set_status(std::move(shown), StatusKind::Refusal);
+}
+
+std::string BrivaneApp::refuse(const engine::EngineError& error) {
+    std::string message = error.message();
+    const engine::Said reason = error.reason();
+    if (reason.args.empty()) {
+        refuse(message);
+    } else {
+        refused_raw = message;
+        set_status(shown(reason), StatusKind::Refusal);
+    }
+    return message;
+}
+
+std::string BrivaneApp::shown(const engine::Said& text) const {
+    return i18n::fill_texts(ui_state.language, text.key, text.args);
 }
 
 void BrivaneApp::cancelled(std::string text) { set_status(std::move(text), StatusKind::Cancel); }

@@ -289,6 +289,13 @@ public:
     // export's warnings), which a click on the status text opens.
     void status(std::string text);
     void refuse(std::string text);
+    // An engine error as a refusal: its reason's template translated, then filled with its
+    // values, which are shown as they are (file names, numbers). Answers the error's exact
+    // message, what an action that ran the engine itself answers.
+    std::string refuse(const engine::EngineError& error);
+    // An engine text with values in it, in the interface language: the template translated,
+    // then filled.
+    std::string shown(const engine::Said& text) const;
     void cancelled(std::string text);
     void report(std::string text, std::vector<std::string> details);
     // Something succeeded since: a refusal or a cancellation shown goes.

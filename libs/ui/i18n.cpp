@@ -12,6 +12,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include <fmt/args.h>
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
@@ -260,6 +261,13 @@ std::string vfill(std::string_view language, std::string_view key, fmt::format_a
     }
     if (!language.empty()) remember_filled(out);
     return out;
+}
+
+std::string fill_texts(std::string_view language, std::string_view key, const std::vector<std::string>& args) {
+    if (args.empty()) return std::string(tr(language, key));
+    fmt::dynamic_format_arg_store<fmt::format_context> store;
+    for (const std::string& a : args) store.push_back(a);
+    return vfill(language, key, store);
 }
 
 std::string_view hook_language() { return french_flag().load(std::memory_order_relaxed) ? "fr" : ""; }

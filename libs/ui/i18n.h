@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include <fmt/core.h>
 
@@ -49,6 +50,10 @@ template <class... Args>
 std::string fill(std::string_view language, std::string_view key, const Args&... args) {
     return vfill(language, key, fmt::make_format_args(args...));
 }
+
+// `fill` with values given as texts (an engine reason's values: data, shown as they are). Without
+// values `key` is shown through the table as a plain text, braces and all, never as a template.
+std::string fill_texts(std::string_view language, std::string_view key, const std::vector<std::string>& args);
 
 // The interface language the toolkit's hook follows ("fr" while `french_flag` is set, else
 // English, ""), for code that lays out text without the interface state at hand.

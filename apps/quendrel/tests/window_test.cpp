@@ -4315,4 +4315,44 @@ TEST_F(Xvfb, EveryContextMenuAndSubmenuFitsAndSpeaksOneLanguage) {
     EXPECT_EQ(app.wait(), 0);
 }
 
+// ---- the engine's reasons in the interface language
+
+// File › Place… on a picture that is not one, chosen with real clicks in the in-window dialog,
+// in French (the default) and in English: the refusal names the file as it is on disk and says
+// the rest in the interface language, in the status bar and in what the window drew. The window's
+// images are kept in the temporary directory's "quendrel-window-shots".
+TEST_F(Xvfb, AnEngineRefusalWithAFileNameSpeaksTheInterfaceLanguage) {
+    // Named like an interface text ("Swatches" is "Nuancier" in French): a name is never translated.
+    std::ofstream(home_ / "Swatches.png") << "not a picture";
+    for (const std::string language : {"fr", ""}) {
+        SCOPED_TRACE(language);
+        const bool fr = !language.empty();
+        std::vector<std::string> env = window_env();
+        env.push_back(failing_zenity(home_));
+        Program app(home_, env);
+        ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
+        RealClicks real(app, [this](const std::string& c) { return tool(c); });
+        app.ok("ui.set", {{"language", language}});
+        app.command("file.new", {{"width", 300}, {"height", 200}, {"pages", 1}});
+        const auto picker = [&] { return app.ok("ui.inspect")["picker"]; };
+        ASSERT_TRUE(real.file_menu("Place\u2026"));
+        ASSERT_TRUE(eventually([&] { return picker().is_object() && picker()["inWindow"] == true; })) << picker();
+        ASSERT_TRUE(real.click("Swatches.png"));
+        ASSERT_TRUE(real.click("OK"));
+        ASSERT_TRUE(eventually([&] { return picker().is_null(); }));
+        const std::string want = fr ? "Swatches.png : image non prise en charge ou endommag\u00E9e"
+                                    : "Swatches.png: unsupported or corrupt image";
+        EXPECT_TRUE(eventually([&] { return shown_status(app) == want; })) << shown_status(app);
+        EXPECT_EQ(app.ok("ui.inspect")["status"], want);
+        const fs::path shots = fs::temp_directory_path() / "quendrel-window-shots";
+        fs::create_directories(shots);
+        EXPECT_TRUE(window_shot(app, shots / fmt::format("place-refused-{}.png", fr ? "fr" : "en")));
+        // Nothing was placed.
+        EXPECT_EQ(app.run("links.list")["result"].dump().find("Swatches.png"), std::string::npos)
+            << app.run("links.list");
+        EXPECT_EQ(app.call("app.quit")["ok"], true);
+        EXPECT_EQ(app.wait(), 0);
+    }
+}
+
 }  // namespace

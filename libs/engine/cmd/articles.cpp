@@ -44,9 +44,7 @@ doc::Article* first_named(doc::Document& d, std::string_view name) {
     return &d.articles.mut()[at];
 }
 
-EngineError no_article(std::string_view id, std::string_view name) {
-    return bad(id, fmt::format("no article `{}`", name));
-}
+EngineError no_article(std::string_view id, std::string_view name) { return bad(id, said("no article `{}`", name)); }
 
 Result list(Session& session, const json::Value&) {
     const DocState* state = session.active_state();
@@ -66,7 +64,7 @@ Result make(Session& session, const json::Value& params) {
         const auto taken = [&](std::string_view name) { return first_named(d, name) != nullptr; };
         std::string name;
         if (given) {
-            if (taken(*given)) return std::unexpected(bad(ID, fmt::format("an article named `{}` exists", *given)));
+            if (taken(*given)) return std::unexpected(bad(ID, said("an article named `{}` exists", *given)));
             name = *given;
         } else {
             for (std::size_t k = 1;; ++k) {

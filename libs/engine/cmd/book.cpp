@@ -39,6 +39,7 @@ constexpr std::string_view STYLE_SOURCE = "book.styleSource";
 constexpr std::string_view SYNC = "book.syncStyles";
 
 EngineError doc_error(std::string text) { return EngineError::doc(std::move(text)); }
+EngineError doc_error(Said text) { return EngineError::doc(std::move(text)); }
 
 // The open book, or the handlers' own refusal when there is none.
 EngineResult<Book*> open_book(Session& session) {
@@ -124,7 +125,8 @@ EngineResult<json::Value> open(Session& session, const json::Value& params) {
     if (!bytes) {
         std::error_code ec;
         const auto size = std::filesystem::file_size(*path, ec);
-        if (!ec && size > MAX_BOOK_FILE_BYTES) return std::unexpected(doc_error(fmt::format("{}: book file too large", *path)));
+        if (!ec && size > MAX_BOOK_FILE_BYTES)
+            return std::unexpected(doc_error(said("{}: book file too large", *path)));
         return std::unexpected(doc_error(bytes.error().message()));
     }
     auto book = parse({reinterpret_cast<const char*>(bytes->data()), bytes->size()});
@@ -165,7 +167,7 @@ EngineResult<json::Value> remove(Session& session, const json::Value& params) {
     const auto index = id_param(params, "index");
     if (!index) return std::unexpected(bad(REMOVE, "`index` required"));
     Book& b = **book;
-    if (*index >= b.documents.size()) return std::unexpected(bad(REMOVE, fmt::format("no document {}", *index)));
+    if (*index >= b.documents.size()) return std::unexpected(bad(REMOVE, said("no document {}", *index)));
     b.documents.erase(b.documents.begin() + static_cast<std::ptrdiff_t>(*index));
     // The source stays the same member when one before it goes; it falls back to the first
     // member only when it goes itself or names none.
@@ -180,7 +182,7 @@ EngineResult<json::Value> style_source(Session& session, const json::Value& para
     if (!book) return std::unexpected(book.error());
     const std::uint64_t index = id_param(params, "index").value_or(0);
     Book& b = **book;
-    if (index >= b.documents.size()) return std::unexpected(bad(STYLE_SOURCE, fmt::format("no document {}", index)));
+    if (index >= b.documents.size()) return std::unexpected(bad(STYLE_SOURCE, said("no document {}", index)));
     b.styleSource = index;
     return saved(b);
 }

@@ -36,7 +36,7 @@ EngineResult<Plan> action_of(const json::Value& params) {
     constexpr std::string_view plain[] = {"page", "firstPage", "lastPage", "nextPage", "previousPage", "url"};
     if (name == "none") return Plan{};
     const auto* at = std::ranges::find(plain, name);
-    if (at == std::end(plain)) return std::unexpected(bad(ID, fmt::format("unknown action `{}`", name)));
+    if (at == std::end(plain)) return std::unexpected(bad(ID, said("unknown action `{}`", name)));
     Plan plan{.kind = static_cast<std::size_t>(at - std::begin(plain)), .page = 0, .url = {}};
     if (name == "page") {
         const auto page = id_param(params, "page");

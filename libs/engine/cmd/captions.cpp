@@ -96,7 +96,7 @@ EngineResult<json::Value> caption(Session& session, const json::Value& params) {
     const std::string tpl = str_param(params, "text").value_or("{name}");
     const std::string position = str_param(params, "position").value_or("below");
     if (position != "below" && position != "above" && position != "left" && position != "right")
-        return std::unexpected(bad(ID, fmt::format("unknown position `{}`", position)));
+        return std::unexpected(bad(ID, said("unknown position `{}`", position)));
     const double offset = number_param(params, "offset").value_or(0.0);
     const double height = std::max(number_param(params, "height").value_or(24.0), 1.0);
     const bool live = bool_or(params, "live", false);
@@ -105,7 +105,7 @@ EngineResult<json::Value> caption(Session& session, const json::Value& params) {
     const std::optional<std::string> style = str_param(params, "style");
     if (style && std::ranges::none_of(state->doc->styles->paragraph,
                                       [&](const doc::ParagraphStyle& p) { return p.name == *style; }))
-        return std::unexpected(bad(ID, fmt::format("no paragraph style `{}`", *style)));
+        return std::unexpected(bad(ID, said("no paragraph style `{}`", *style)));
     const doc::LayerId layer = state->active_layer.value_or(
         state->doc->layers.empty() ? doc::LayerId{} : state->doc->layers.front().id);
 

@@ -48,7 +48,7 @@ Result export_tag(Session& session, const json::Value& params) {
     const bool character = flag && flag->is_boolean() && flag->get<bool>();
     const doc::Styles& styles = *state->doc->styles;
     const bool exists = character ? styles.find_character(*name) != nullptr : styles.find_paragraph(*name) != nullptr;
-    if (!exists) return std::unexpected(bad(EXPORT_TAG, fmt::format("no style `{}`", *name)));
+    if (!exists) return std::unexpected(bad(EXPORT_TAG, said("no style `{}`", *name)));
     const std::string key = fmt::format("{}:{}", character ? 'c' : 'p', *name);
     const auto tag = str_param(params, "tag");
     const auto class_ = str_param(params, "class");

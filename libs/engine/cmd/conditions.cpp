@@ -100,11 +100,11 @@ doc::Condition* named(doc::Document& d, std::string_view name) {
 }
 
 EngineError no_condition(std::string_view id, std::string_view name) {
-    return bad(id, fmt::format("no condition `{}`", name));
+    return bad(id, said("no condition `{}`", name));
 }
 
 EngineError exists(std::string_view id, std::string_view name) {
-    return bad(id, fmt::format("a condition named `{}` exists", name));
+    return bad(id, said("a condition named `{}` exists", name));
 }
 
 // A boolean member, or none.

@@ -222,10 +222,10 @@ parse::Parsed<std::optional<doc::Delimiter>> delim_param(const json::Value& para
     return std::unexpected(fmt::format("unknown delimiter \"{}\"", *name));
 }
 
-parse::Parsed<std::string> read_path(const std::string& path) {
-    const auto failed = [&](int err) -> parse::Parsed<std::string> {
-        if (err == ENOENT) return std::unexpected(fmt::format("{}: the data file is missing", path));
-        return std::unexpected(fmt::format("{}: {}", path, std::strerror(err)));
+std::expected<std::string, Said> read_path(const std::string& path) {
+    const auto failed = [&](int err) -> std::expected<std::string, Said> {
+        if (err == ENOENT) return std::unexpected(said("{}: the data file is missing", path));
+        return std::unexpected(Said{fmt::format("{}: {}", path, std::strerror(err)), {}});
     };
     // Opened without waiting, and checked on the descriptor itself: a FIFO or a device named as
     // a data file neither blocks the interface nor slips past the size bound.
@@ -237,9 +237,9 @@ parse::Parsed<std::string> read_path(const std::string& path) {
     } closer{fd};
     struct stat st {};
     if (::fstat(fd, &st) != 0) return failed(errno);
-    if (!S_ISREG(st.st_mode)) return std::unexpected(fmt::format("{}: not a regular file", path));
+    if (!S_ISREG(st.st_mode)) return std::unexpected(said("{}: not a regular file", path));
     const auto too_large = [&] {
-        return std::unexpected(fmt::format("{}: the data file is larger than {} MiB", path, MAX_FILE_BYTES >> 20));
+        return std::unexpected(said("{}: the data file is larger than {} MiB", path, MAX_FILE_BYTES >> 20));
     };
     if (static_cast<std::uint64_t>(st.st_size) > MAX_FILE_BYTES) return too_large();
     std::string bytes;
@@ -263,7 +263,7 @@ parse::Parsed<std::string> read_path(const std::string& path) {
     return bytes;
 }
 
-parse::Parsed<TakenFile> take_file(const json::Value& params) {
+std::expected<TakenFile, Said> take_file(const json::Value& params) {
     if (auto path = str_param(params, "path"); path && !path->empty()) {
         auto bytes = read_path(*path);
         if (!bytes) return std::unexpected(bytes.error());
@@ -273,9 +273,9 @@ parse::Parsed<TakenFile> take_file(const json::Value& params) {
     }
     std::optional<std::string> text = str_param(params, "bytes");
     if (!text) text = str_param(params, "base64");
-    if (!text) return std::unexpected("pass path or bytes");
+    if (!text) return std::unexpected(Said{"pass path or bytes", {}});
     const std::optional<std::string> name = str_param(params, "name");
-    if (!name || name->empty()) return std::unexpected("missing `name`");
+    if (!name || name->empty()) return std::unexpected(Said{"missing `name`", {}});
     const auto decoded = file::base64_decode(*text);
     return TakenFile{*name, std::string(decoded.begin(), decoded.end()), std::nullopt};
 }
@@ -314,7 +314,7 @@ parse::Parsed<Inline> load_inline(const json::Value& params) {
     auto delimiter = delim_param(params);
     if (!delimiter) return std::unexpected(delimiter.error());
     auto taken = take_file(params);
-    if (!taken) return std::unexpected(taken.error());
+    if (!taken) return std::unexpected(taken.error().text());
     auto table = parse_file(taken->bytes, taken->name, *delimiter, sheet);
     if (!table) return std::unexpected(table.error());
     return Inline{std::move(*table), taken->path ? parse::parent_dir(*taken->path) : std::nullopt};

@@ -42,10 +42,10 @@ struct TakenFile {
 
 // None for automatic; "comma", "tab" or "semicolon"; another string fails.
 parse::Parsed<std::optional<doc::Delimiter>> delim_param(const json::Value& params);
-// The bytes of a regular file of at most 256 MiB.
-parse::Parsed<std::string> read_path(const std::string& path);
+// The bytes of a regular file of at most 256 MiB; why not, with the file's path a value.
+std::expected<std::string, Said> read_path(const std::string& path);
 // "path" (not empty), else "bytes" or "base64" with "name".
-parse::Parsed<TakenFile> take_file(const json::Value& params);
+std::expected<TakenFile, Said> take_file(const json::Value& params);
 // Workbooks by their extension, everything else as delimited text.
 parse::Parsed<parse::Table> parse_file(std::string_view bytes, std::string_view name,
                                        std::optional<doc::Delimiter> delimiter, std::optional<std::string> sheet);

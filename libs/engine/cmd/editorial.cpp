@@ -50,7 +50,7 @@ std::optional<std::size_t> anchor(const doc::Story& story, std::uint64_t id) {
 }
 
 EngineError no_story(std::string_view id) { return bad(id, "no such story"); }
-EngineError no_note(std::string_view id, std::uint64_t note) { return bad(id, fmt::format("no note {}", note)); }
+EngineError no_note(std::string_view id, std::uint64_t note) { return bad(id, said("no note {}", note)); }
 
 Result make(Session& session, const json::Value& params) {
     constexpr std::string_view ID = "note.new";

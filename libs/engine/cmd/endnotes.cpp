@@ -135,7 +135,7 @@ EngineResult<json::Value> edit(Session& session, const json::Value& params) {
         doc::Story* story = d.story_mut(which->first);
         if (!story) return std::unexpected(bad(EDIT, "no such story"));
         doc::Footnote* note = story->endnote_mut(which->second);
-        if (!note) return std::unexpected(bad(EDIT, fmt::format("no endnote {}", which->second)));
+        if (!note) return std::unexpected(bad(EDIT, said("no endnote {}", which->second)));
         note->text = doc::Story::with_text(doc::StoryId{}, *text, note_format(d));
         return json::Value(nullptr);
     });
@@ -150,13 +150,13 @@ EngineResult<json::Value> delete_(Session& session, const json::Value& params) {
         const doc::Story* read = d.story(story_id);
         if (!read) return std::unexpected(bad(DELETE, "no such story"));
         const auto entry = std::ranges::find_if(read->endnotes, [&](const auto& n) { return n->id == id; });
-        if (entry == read->endnotes.end()) return std::unexpected(bad(DELETE, fmt::format("no endnote {}", id)));
+        if (entry == read->endnotes.end()) return std::unexpected(bad(DELETE, said("no endnote {}", id)));
         // The k-th endnote mark of the text.
         std::size_t k = static_cast<std::size_t>(entry - read->endnotes.begin());
         std::size_t pos = read->text.find(ENDNOTE_MARK_UTF8);
         for (; pos != std::string::npos && k > 0; --k) pos = read->text.find(ENDNOTE_MARK_UTF8, pos + 3);
         if (pos == std::string::npos)
-            return std::unexpected(bad(DELETE, fmt::format("endnote {} has no reference in the text", id)));
+            return std::unexpected(bad(DELETE, said("endnote {} has no reference in the text", id)));
         d.story_mut(story_id)->delete_(pos, pos + 3);
         return json::Value(nullptr);
     });
@@ -211,7 +211,7 @@ EngineResult<json::Value> options(Session& session, const json::Value& params) {
     if (!params.is_object() || params.empty()) return current;
     json::Value merged = current;
     for (auto it = params.begin(); it != params.end(); ++it) {
-        if (!current.contains(it.key())) return std::unexpected(bad(OPTIONS, fmt::format("unknown option {}", it.key())));
+        if (!current.contains(it.key())) return std::unexpected(bad(OPTIONS, said("unknown option {}", it.key())));
         merged[it.key()] = *it;
     }
     auto read = json::from_value<doc::EndnoteOptions>(merged);

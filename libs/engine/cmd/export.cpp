@@ -49,6 +49,13 @@ constexpr std::string_view EXPORT_EPUB = "file.exportEpub";
 constexpr std::string_view EXPORT_FIXED_EPUB = "file.exportFixedEpub";
 constexpr std::string_view EXPORT_HTML = "file.exportHtml";
 
+// Warnings made from templates, as a result gives them beside their texts: {key, args} each.
+json::Value reasons_value(const std::vector<Said>& reasons) {
+    json::Value out = json::Value::array();
+    for (const Said& r : reasons) out.push_back({{"args", r.args}, {"key", r.key}});
+    return out;
+}
+
 // The result of an EPUB or HTML export before its output: `warnings` when the writer left
 // something out, and only then, so a faithful export reads as before.
 json::Value with_warnings(const std::vector<std::string>& warnings) {
@@ -97,7 +104,7 @@ EngineResult<std::optional<std::vector<std::size_t>>> read_pages(const json::Val
     if (!v || v->is_null()) return std::nullopt;
     if (v->is_number()) {
         if (auto n = page_number(*v, count)) return std::vector<std::size_t>{*n};
-        return std::unexpected(bad(EXPORT_PDF, fmt::format("bad page {}", json::to_compact(*v))));
+        return std::unexpected(bad(EXPORT_PDF, said("bad page {}", json::to_compact(*v))));
     }
     if (v->is_string()) {
         auto list = pdf::parse_page_range(v->get_ref<const std::string&>(), count);
@@ -108,12 +115,12 @@ EngineResult<std::optional<std::vector<std::size_t>>> read_pages(const json::Val
         std::vector<std::size_t> out;
         for (const json::Value& e : *v) {
             auto n = page_number(e, count);
-            if (!n) return std::unexpected(bad(EXPORT_PDF, fmt::format("bad page {}", json::to_compact(e))));
+            if (!n) return std::unexpected(bad(EXPORT_PDF, said("bad page {}", json::to_compact(e))));
             out.push_back(*n);
         }
         return out;
     }
-    return std::unexpected(bad(EXPORT_PDF, fmt::format("bad `pages`: {}", json::to_compact(*v))));
+    return std::unexpected(bad(EXPORT_PDF, said("bad `pages`: {}", json::to_compact(*v))));
 }
 
 bool is_true(const json::Value* v) { return v && v->is_boolean() && v->get<bool>(); }
@@ -331,8 +338,7 @@ EngineResult<pdf::PdfOptions> options(const json::Value& params, std::uint64_t c
     }
     if (auto standard = str_param(params, "standard")) {
         auto parsed = pdf::standard::parse(*standard);
-        if (!parsed)
-            return std::unexpected(bad(EXPORT_PDF, fmt::format("unknown standard `{}` (none, x4, a2b)", *standard)));
+        if (!parsed) return std::unexpected(bad(EXPORT_PDF, said("unknown standard `{}` (none, x4, a2b)", *standard)));
         out.standard = *parsed;
     }
     out.compress_images = bool_or(params, "compressImages", false);
@@ -644,7 +650,7 @@ EngineResult<json::Value> export_pdf(Session& session, const json::Value& params
                 {"twoUpContinuous", "/PageLayout/TwoColumnRight"}};
             auto it = std::ranges::find(LAYOUTS, *layout, &std::pair<std::string_view, std::string_view>::first);
             if (it == std::end(LAYOUTS))
-                return std::unexpected(bad(EXPORT_PDF, fmt::format("unknown pageLayout `{}`", *layout)));
+                return std::unexpected(bad(EXPORT_PDF, said("unknown pageLayout `{}`", *layout)));
             entries += it->second;
         }
         if (auto view = str_param(params, "view")) {
@@ -652,9 +658,7 @@ EngineResult<json::Value> export_pdf(Session& session, const json::Value& params
             if (*view == "fitPage") dest = "/Fit";
             else if (*view == "fitWidth") dest = "/FitH null";
             else if (*view == "actual") dest = "/XYZ null null 1";
-            else
-                return std::unexpected(
-                    bad(EXPORT_PDF, fmt::format("unknown view `{}` (fitPage, fitWidth, actual)", *view)));
+            else return std::unexpected(bad(EXPORT_PDF, said("unknown view `{}` (fitPage, fitWidth, actual)", *view)));
             if (auto first = first_page_ref(file)) entries += fmt::format("/OpenAction[{} 0 R{}]", *first, dest);
         }
         if (!entries.empty()) {
@@ -679,21 +683,26 @@ EngineResult<json::Value> export_pdf(Session& session, const json::Value& params
         else warnings.emplace_back("page transitions couldn't be added to this PDF");
     }
 
+    // The warnings with values in them, also as their templates, for the interface to translate.
+    std::vector<Said> reasons;
+    const auto warn = [&](Said w) {
+        warnings.push_back(w.text());
+        reasons.push_back(std::move(w));
+    };
     if (effects.images > 0)
-        warnings.push_back(fmt::format(
+        warn(said(
             "{} object(s) with soft effects (shadows, glows, feathers, bevels) or knockout groups exported as images",
             effects.images));
-    if (placed.images > 0)
-        warnings.push_back(fmt::format("{} placed PDF(s) with hidden layers exported as images", placed.images));
+    if (placed.images > 0) warn(said("{} placed PDF(s) with hidden layers exported as images", placed.images));
     if (flattened) {
-        if (flattened->images > 0)
-            warnings.push_back(fmt::format("transparency flattened: {} region(s) rasterised", flattened->images));
+        if (flattened->images > 0) warn(said("transparency flattened: {} region(s) rasterised", flattened->images));
         for (std::string& w : flattened->warnings) warnings.push_back(std::move(w));
     }
 
     json::Value out = json::Value::object();
     out["pages"] = report->pages;
     out["warnings"] = warnings;
+    if (!reasons.empty()) out["warningReasons"] = reasons_value(reasons);
     return deliver(params, file, std::move(out), Inline::Base64);
 }
 
@@ -831,7 +840,7 @@ EngineResult<json::Value> print_booklet(Session& session, const json::Value& par
         else if (*type == "twoUpConsecutive" || *type == "twoUp") booklet.imposition = pdf::BookletKind::TwoUpConsecutive;
         else
             return std::unexpected(
-                bad(PRINT_BOOKLET, fmt::format("unknown type `{}` (saddleStitch, twoUpConsecutive)", *type)));
+                bad(PRINT_BOOKLET, said("unknown type `{}` (saddleStitch, twoUpConsecutive)", *type)));
     }
     booklet.space_between = number_param(params, "spaceBetween").value_or(0.0);
     const DocState* state = session.active_state();
@@ -853,14 +862,14 @@ EngineResult<json::Value> export_text(Session& session, const json::Value& param
     if (!state) return std::unexpected(EngineError::no_document());
     const doc::Document& d = *state->doc;
     const doc::Story* story = d.story(*id);
-    if (!story) return std::unexpected(bad(EXPORT_TEXT, fmt::format("no story {}", id->value)));
+    if (!story) return std::unexpected(bad(EXPORT_TEXT, said("no story {}", id->value)));
     enum class Format { Txt, Rtf, Tagged };
     Format format = Format::Txt;
     if (auto name = str_param(params, "format")) {
         if (*name == "txt" || *name == "text") format = Format::Txt;
         else if (*name == "rtf") format = Format::Rtf;
         else if (*name == "tagged") format = Format::Tagged;
-        else return std::unexpected(bad(EXPORT_TEXT, fmt::format("unknown format `{}` (txt, rtf, tagged)", *name)));
+        else return std::unexpected(bad(EXPORT_TEXT, said("unknown format `{}` (txt, rtf, tagged)", *name)));
     } else if (auto path = str_param(params, "path"); path && ends_with_ascii_nocase(*path, ".rtf")) {
         format = Format::Rtf;
     }

@@ -127,12 +127,12 @@ EngineResult<json::Value> new_document(Session& session, const json::Value& para
     doc::NewDocument nd;
     if (auto preset = str_param(params, "preset")) {
         auto from = doc::NewDocument::from_preset(*preset);
-        if (!from) return std::unexpected(bad(id, fmt::format("unknown preset `{}`", *preset)));
+        if (!from) return std::unexpected(bad(id, said("unknown preset `{}`", *preset)));
         nd = std::move(*from);
     }
     for (auto [key, target] : {std::pair{"width", &nd.width}, std::pair{"height", &nd.height}})
         if (auto v = number(params, key)) {
-            if (*v <= 0) return std::unexpected(bad(id, fmt::format("`{}` must be positive", key)));
+            if (*v <= 0) return std::unexpected(bad(id, said("`{}` must be positive", key)));
             *target = *v;
         }
     if (auto pages = id_param(params, "pages")) nd.pages = std::min(*pages, MAX_NEW_PAGES);
@@ -356,7 +356,7 @@ EngineResult<std::size_t> index_param(const Session& session, const json::Value&
         const auto index = id_param(params, "index");
         if (!index) return std::unexpected(bad(id, "`index` must be a non-negative integer"));
         if (*index >= session.docs.size())
-            return std::unexpected(EngineError::doc(fmt::format("no open document {}", *index)));
+            return std::unexpected(EngineError::doc(said("no open document {}", *index)));
         return static_cast<std::size_t>(*index);
     }
     if (required) return std::unexpected(bad(id, "missing `index`"));
@@ -557,11 +557,11 @@ EngineResult<json::Value> place_graphic_file(Session& session, const json::Value
     render::BoxOffset shown;
     if (images::mime(source.bytes) == "application/pdf") {
         const std::uint32_t pages = render::pdf_page_count(source.bytes).value_or(0);
-        if (pages == 0) return std::unexpected(bad(ID, fmt::format("{}: unreadable or encrypted PDF", source.name)));
+        if (pages == 0) return std::unexpected(bad(ID, said("{}: unreadable or encrypted PDF", source.name)));
         if (member(params, "pdfPage")) {
             const std::optional<std::uint64_t> n = id_param(params, "pdfPage");
             if (!n || *n < 1 || *n > pages)
-                return std::unexpected(bad(ID, fmt::format("`pdfPage` must be a page from 1 to {}", pages)));
+                return std::unexpected(bad(ID, said("`pdfPage` must be a page from 1 to {}", pages)));
             page = static_cast<std::uint32_t>(*n - 1);
         }
         const std::string box = str_param(params, "pdfCrop").value_or("crop");
@@ -569,13 +569,13 @@ EngineResult<json::Value> place_graphic_file(Session& session, const json::Value
             return std::unexpected(bad(ID, "`pdfCrop` must be \"crop\", \"trim\", \"bleed\", \"art\" or \"media\""));
         const auto size = render::pdf_page_size(source.bytes, page);
         const auto offset = render::pdf_page_box(source.bytes, page, box);
-        if (!size || !offset) return std::unexpected(bad(ID, fmt::format("{}: unreadable or encrypted PDF", source.name)));
+        if (!size || !offset) return std::unexpected(bad(ID, said("{}: unreadable or encrypted PDF", source.name)));
         std::tie(width, height) = *size;
         shown = *offset;
     } else {
         const auto size = render::image_size(source.bytes);
         if (!size || size->width == 0 || size->height == 0)
-            return std::unexpected(bad(ID, fmt::format("{}: unsupported or corrupt image", source.name)));
+            return std::unexpected(bad(ID, said("{}: unsupported or corrupt image", source.name)));
         width = size->width;
         height = size->height;
         shown = {0, 0, width, height};
@@ -635,14 +635,14 @@ EngineResult<json::Value> place_load(Session& session, const json::Value& params
     PlaceGun gun;
     if (auto given = id_param(params, "asset")) {
         const doc::Asset* asset = loadable(*state->doc, doc::AssetId{*given});
-        if (!asset) return std::unexpected(bad(ID, fmt::format("no graphic with id {}", *given)));
+        if (!asset) return std::unexpected(bad(ID, said("no graphic with id {}", *given)));
         gun = {uid, asset->id, (*asset->pixels)[0], (*asset->pixels)[1]};
     } else {
         auto source = read_source(params);
         if (!source) return std::unexpected(source.error());
         const auto size = render::image_size(source->bytes);
         if (!size || size->width == 0 || size->height == 0)
-            return std::unexpected(bad(ID, fmt::format("{}: unsupported or corrupt image", source->name)));
+            return std::unexpected(bad(ID, said("{}: unsupported or corrupt image", source->name)));
         auto bytes = std::make_shared<const std::vector<std::uint8_t>>(std::move(source->bytes));
         auto added = session.edit([&](doc::Document& d, doc::Selection&) -> EngineResult<json::Value> {
             gun = {uid, add_image_asset(d, *source, bytes, size->width, size->height), size->width,
@@ -725,7 +725,7 @@ EngineResult<json::Value> place_styles(Session& session, const json::Value& para
     auto source = read_source(params);
     if (!source) return std::unexpected(source.error());
     if (!textimport::is_text_file(source->name))
-        return std::unexpected(bad(ID, fmt::format("`{}` is not a text file", source->name)));
+        return std::unexpected(bad(ID, said("`{}` is not a text file", source->name)));
     const std::string_view bytes(reinterpret_cast<const char*>(source->bytes.data()), source->bytes.size());
     auto imported = textimport::import(source->name, bytes);
     if (!imported) return std::unexpected(bad(ID, imported.error().message()));
@@ -762,8 +762,8 @@ EngineResult<json::Value> place(Session& session, const json::Value& params) {
     if (!textimport::is_text_file(source->name) && !legacy_word(source->name)) {
         if (images::is_image_path(source->name) || images::mime(source->bytes) != "application/octet-stream")
             return place_graphic_file(session, params, std::move(*source));
-        return std::unexpected(bad("file.place", fmt::format("can't place `{}`: not a text, image, PDF, video or sound file",
-                                                             source->name)));
+        return std::unexpected(
+            bad("file.place", said("can't place `{}`: not a text, image, PDF, video or sound file", source->name)));
     }
     const std::string_view bytes(reinterpret_cast<const char*>(source->bytes.data()), source->bytes.size());
     return place_text::place_text(session, params, source->name, bytes);

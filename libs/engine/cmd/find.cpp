@@ -83,7 +83,7 @@ bool flag(const json::Value& params, std::string_view key) {
     return v && v->is_boolean() && v->get<bool>();
 }
 
-EngineError bad_grep(std::string_view reason) { return bad(FIND, fmt::format("bad GREP: {}", reason)); }
+EngineError bad_grep(std::string_view reason) { return bad(FIND, said("bad GREP: {}", reason)); }
 
 Clock::time_point deadline() { return Clock::now() + limits().time; }
 

@@ -86,7 +86,7 @@ Result apply_gradient(Session& session, const json::Value& params) {
     if (const auto k = str_param(params, "kind")) {
         if (*k == "radial") kind = color::GradientKind::Radial;
         else if (*k == "linear") kind = color::GradientKind::Linear;
-        else return std::unexpected(bad(APPLY_GRADIENT, fmt::format("unknown kind {}", *k)));
+        else return std::unexpected(bad(APPLY_GRADIENT, said("unknown kind {}", *k)));
     }
     std::optional<std::vector<color::GradientStop>> stops;
     if (const json::Value* given = member(params, "stops"); given && given->is_array()) {

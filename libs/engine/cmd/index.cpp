@@ -96,7 +96,7 @@ EngineResult<doc::IndexRange> range_param(const json::Value& params) {
     const std::string target = str_param(params, "target").value_or("");
     if (*name == "see") return doc::IndexRange::see(target);
     if (*name == "seeAlso") return doc::IndexRange::see_also(target);
-    return std::unexpected(bad(ADD, fmt::format("unknown range `{}`", *name)));
+    return std::unexpected(bad(ADD, said("unknown range `{}`", *name)));
 }
 
 // The page a marker's byte lands on: none in overset text, off the pages or on a parent spread.

@@ -161,7 +161,7 @@ EngineResult<json::Value> document_list(Session& s, const json::Value&) {
 EngineResult<json::Value> tool_select(Session& s, const json::Value& params) {
     const std::string id = str_param(params, "tool").value_or("selection");
     if (id != "placeGun" && !tools::tool_info(id))
-        return std::unexpected(bad("tool.select", fmt::format("unknown tool `{}`", id)));
+        return std::unexpected(bad("tool.select", said("unknown tool `{}`", id)));
     s.set_tool(id);
     return json::Value{{"tool", s.tool->id()}};
 }

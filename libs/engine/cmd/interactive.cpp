@@ -30,9 +30,7 @@ std::optional<std::uint64_t> page_index(const json::Value& params) {
     return *n == 0 ? 0 : *n - 1;
 }
 
-EngineError no_hyperlink(std::string_view id, std::uint64_t link) {
-    return bad(id, fmt::format("no hyperlink {}", link));
-}
+EngineError no_hyperlink(std::string_view id, std::uint64_t link) { return bad(id, said("no hyperlink {}", link)); }
 
 // The sources of a new hyperlink: "ids" when it is an array, else a text range of the story's
 // own text, else the selected items.
@@ -172,7 +170,7 @@ Result bookmark_rename(Session& session, const json::Value& params) {
     const std::string name(json::utf8::trim(str_param(params, "name").value_or(std::string())));
     if (name.empty()) return std::unexpected(bad(ID, "missing name"));
     return session.edit([&](doc::Document& d, doc::Selection&) -> Result {
-        if (*index >= d.bookmarks.size()) return std::unexpected(bad(ID, fmt::format("no bookmark {}", *index)));
+        if (*index >= d.bookmarks.size()) return std::unexpected(bad(ID, said("no bookmark {}", *index)));
         d.bookmarks.mut()[*index].name = name;
         return json::Value();
     });
@@ -183,7 +181,7 @@ Result bookmark_add(Session& session, const json::Value& params) {
     const std::uint64_t page = page_index(params).value_or(0);
     const DocState* state = session.active_state();
     if (!state) return std::unexpected(EngineError::no_document());
-    if (page >= layout::page_total(*state->doc)) return std::unexpected(bad(ID, fmt::format("no page {}", page + 1)));
+    if (page >= layout::page_total(*state->doc)) return std::unexpected(bad(ID, said("no page {}", page + 1)));
     const std::optional<std::string> given = str_param(params, "name");
     return session.edit([&](doc::Document& d, doc::Selection&) -> Result {
         const std::size_t index = d.bookmarks.size();

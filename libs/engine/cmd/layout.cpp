@@ -271,7 +271,7 @@ EngineResult<json::Value> section(Session& session, const json::Value& params) {
     if (!page) return std::unexpected(bad(SECTION, "missing page"));
     const DocState* state = session.active_state();
     if (!state) return std::unexpected(EngineError::no_document());
-    if (*page == 0 || *page > page_total(*state->doc)) return std::unexpected(bad(SECTION, fmt::format("no page {}", *page)));
+    if (*page == 0 || *page > page_total(*state->doc)) return std::unexpected(bad(SECTION, said("no page {}", *page)));
     const std::uint64_t p = *page - 1;
     const json::Value* remove = member(params, "remove");
     const bool removing = remove && remove->is_boolean() && remove->get<bool>();

@@ -158,7 +158,7 @@ std::optional<EngineError> check_lengths(std::string_view id, const json::Value&
             from = dot + 1;
         }
         if (v && !bounded(*v))
-            return bad(id, fmt::format("`{}` out of range: coordinates and lengths lie within ±1e9 pt", key));
+            return bad(id, said("`{}` out of range: coordinates and lengths lie within ±1e9 pt", key));
     }
     return std::nullopt;
 }

@@ -43,7 +43,7 @@ std::optional<std::uint64_t> index_of(const json::Value& params) {
 EngineResult<std::size_t> item_index(const Library& lib, const json::Value& params, std::string_view id) {
     const auto index = index_of(params);
     if (!index) return std::unexpected(bad(id, "`index` required"));
-    if (*index >= lib.items.size()) return std::unexpected(bad(id, fmt::format("no item {}", *index)));
+    if (*index >= lib.items.size()) return std::unexpected(bad(id, said("no item {}", *index)));
     return static_cast<std::size_t>(*index);
 }
 

@@ -19,7 +19,7 @@
 
 namespace brivane::engine::cmd::linked {
 
-EngineError no_story(doc::StoryId id) { return bad("story.link", fmt::format("no story {}", id.value)); }
+EngineError no_story(doc::StoryId id) { return bad("story.link", said("no story {}", id.value)); }
 
 // Makes `child` a fresh copy of `parent`'s content, linked to the parent's current revision. The
 // copy keeps its own id and frames. Its anchored objects, in its text, its table cells and its
@@ -93,7 +93,7 @@ EngineResult<json::Value> place_and_link(Session& session, const json::Value& pa
         state->active_layer.value_or(state->doc->layers.empty() ? doc::LayerId{} : state->doc->layers.front().id);
     return session.edit([&](doc::Document& d, doc::Selection& sel) -> EngineResult<json::Value> {
         const doc::StoryId from{*parent};
-        if (!d.story(from)) return std::unexpected(bad(ID, fmt::format("no story {}", from.value)));
+        if (!d.story(from)) return std::unexpected(bad(ID, said("no story {}", from.value)));
         auto made = d.add_text_frame(spread, *rect, layer, "", doc::ParaFormat{});
         if (!made) return std::unexpected(EngineError::from(made.error()));
         if (auto copied = copy_into(d, from, made->second); !copied) return std::unexpected(copied.error());

@@ -401,8 +401,8 @@ std::optional<std::string> drawing(const doc::Asset& asset) {
     return std::nullopt;
 }
 
-std::string drawing_message(const doc::Asset& asset) {
-    return fmt::format("{}: the page took too long to draw and shows as a grey box", asset.name);
+Said drawing_message(const doc::Asset& asset) {
+    return said("{}: the page took too long to draw and shows as a grey box", asset.name);
 }
 
 std::uint64_t link_files_digest(const doc::Document& d) {
@@ -437,7 +437,7 @@ EngineResult<Loaded> reload(const std::string& path) {
     auto bytes = format::read_file(path, file::MAX_SOURCE_BYTES);
     if (!bytes) return std::unexpected(EngineError::doc(bytes.error().message()));
     const auto size = render::image_size(*bytes);
-    if (!size) return std::unexpected(bad("links", fmt::format("{}: unsupported or corrupt image", path)));
+    if (!size) return std::unexpected(bad("links", said("{}: unsupported or corrupt image", path)));
     return Loaded{std::move(*bytes), {size->width, size->height}};
 }
 
@@ -483,7 +483,7 @@ EngineResult<fs::path> private_folder() {
     const bool ok = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
                     ((st.st_mode & 0777) == 0700 || ::fchmod(fd, 0700) == 0);
     ::close(fd);
-    if (!ok) return std::unexpected(EngineError::doc(fmt::format("{}: not a private folder of this user", text_of(own))));
+    if (!ok) return std::unexpected(EngineError::doc(said("{}: not a private folder of this user", text_of(own))));
     return own / "Tamsivo images";
 }
 

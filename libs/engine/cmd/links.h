@@ -38,8 +38,9 @@ std::string_view status(const doc::Asset& asset);
 // What keeps the placed file from showing, when the renderer gave up on it: "too slow to draw"
 // for a PDF page that passed its drawing deadline (it shows as a grey box). None otherwise.
 std::optional<std::string> drawing(const doc::Asset& asset);
-// The status-bar text for that: "{name}: the page took too long to draw and shows as a grey box".
-std::string drawing_message(const doc::Asset& asset);
+// The status-bar text for that: "{name}: the page took too long to draw and shows as a grey box",
+// the name a value of the template.
+Said drawing_message(const doc::Asset& asset);
 // What the file system says of the document's linked files (whether each is there, its size, its
 // change time and its identity), digested: it changes whenever `status` of one may have. Cheap:
 // no file is read.

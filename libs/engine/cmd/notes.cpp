@@ -103,7 +103,7 @@ EngineResult<json::Value> set_text(Session& session, const json::Value& params) 
         doc::Story* story = d.story_mut(target->first);
         if (!story) return std::unexpected(no_such_story(target->first));
         doc::Footnote* note = story->note_mut(target->second);
-        if (!note) return std::unexpected(bad(SET_TEXT, fmt::format("no footnote {}", target->second)));
+        if (!note) return std::unexpected(bad(SET_TEXT, said("no footnote {}", target->second)));
         note->text.replace(0, note->text.text.size(), *text);
         return json::Value(nullptr);
     });
@@ -118,7 +118,7 @@ EngineResult<json::Value> delete_(Session& session, const json::Value& params) {
         doc::Story* story = d.story_mut(story_id);
         if (!story) return std::unexpected(no_such_story(story_id));
         const auto pos = story->note_anchor(id);
-        if (!pos) return std::unexpected(bad(DELETE, fmt::format("no footnote {}", id)));
+        if (!pos) return std::unexpected(bad(DELETE, said("no footnote {}", id)));
         story->delete_(*pos, *pos + 3);
         if (sel.text && sel.text->story == story_id && sel.text->cell == doc::CellAddr::footnote(id)) {
             sel.text->cell.reset();

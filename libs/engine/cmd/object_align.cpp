@@ -77,7 +77,7 @@ Result align(Session& session, const json::Value& params) {
             else if (edge == "top") dy = r->y0 - b.y0;
             else if (edge == "bottom") dy = r->y1 - b.y1;
             else if (edge == "vcenter") dy = (r->y0 + r->y1) / 2 - (b.y0 + b.y1) / 2;
-            else return std::unexpected(bad(id, fmt::format("unknown edge `{}`", edge)));
+            else return std::unexpected(bad(id, said("unknown edge `{}`", edge)));
             if (auto moved = move_item(*d.item_mut(target), dx, dy, id); !moved) return std::unexpected(moved.error());
         }
         return json::Value();

@@ -108,7 +108,7 @@ Result stroke(Session& session, const json::Value& params) {
     // would hide a misspelt kind.
     if (const json::Value* type = member(params, "type"))
         if (auto read = json::from_value<doc::StrokeType>(*type); !read)
-            return std::unexpected(bad(id, fmt::format("`type`: {}", read.error().message())));
+            return std::unexpected(bad(id, said("`type`: {}", read.error().message())));
     const bool names_swatch = member(params, "swatch") != nullptr;
     const Keys keys{params};
     return per_item(session, params, [&](doc::Item& item) {

@@ -112,7 +112,7 @@ Result clipping_path(Session& session, const json::Value& params) {
         if (*word == "edges") {
             type = ClipType::edges;
         } else if (*word != "alpha") {
-            return std::unexpected(bad(ID, fmt::format("unknown type `{}` (alpha, edges)", *word)));
+            return std::unexpected(bad(ID, said("unknown type `{}` (alpha, edges)", *word)));
         }
     }
     const double threshold = std::clamp(number_param(params, "threshold").value_or(25.0), 0.0, 255.0);

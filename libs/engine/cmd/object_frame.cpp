@@ -145,7 +145,7 @@ Result fit(Session& session, const json::Value& params) {
                 if (auto fitted = fit_once(g, frame_rect(item), *mode, id); !fitted)
                     return std::unexpected(fitted.error());
             } else {
-                return std::unexpected(bad(id, fmt::format("unknown mode `{}`", word)));
+                return std::unexpected(bad(id, said("unknown mode `{}`", word)));
             }
         }
         return json::Value();
@@ -159,7 +159,7 @@ Result fitting_options(Session& session, const json::Value& params) {
     std::optional<doc::Fitting> fitting;
     if (auto word = str_param(params, "fitting")) {
         fitting = json::enum_from_name<doc::Fitting>(*word);
-        if (!fitting) return std::unexpected(bad(id, fmt::format("unknown fitting `{}`", *word)));
+        if (!fitting) return std::unexpected(bad(id, said("unknown fitting `{}`", *word)));
     }
     const auto auto_fit = frame_bool_param(params, "autoFit");
     const auto align = id_param(params, "align").transform(
@@ -176,7 +176,7 @@ Result fitting_options(Session& session, const json::Value& params) {
                 (*crop)[k] = std::isfinite(x) ? x : 0.0;
             }
         } else {
-            return std::unexpected(bad(id, fmt::format("bad `crop`: {} (n or [t, l, b, r])", json::to_compact(*v))));
+            return std::unexpected(bad(id, said("bad `crop`: {} (n or [t, l, b, r])", json::to_compact(*v))));
         }
     }
     return session.edit([&](doc::Document& d, doc::Selection&) -> Result {

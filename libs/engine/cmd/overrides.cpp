@@ -41,7 +41,7 @@ EngineResult<std::uint64_t> page_param(const Session& session, const json::Value
     } else if (!state->selection.items.empty()) {
         page = d.page_of_item(state->selection.items.front()).value_or(0);
     }
-    if (page >= layout::page_total(d)) return std::unexpected(bad(id, fmt::format("no page {}", page)));
+    if (page >= layout::page_total(d)) return std::unexpected(bad(id, said("no page {}", page)));
     return page;
 }
 

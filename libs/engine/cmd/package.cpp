@@ -130,9 +130,9 @@ EngineResult<bool> fresh_folder(const fs::path& dir) {
     std::error_code ec;
     const fs::file_status st = fs::symlink_status(dir, ec);
     if (fs::exists(st)) {
-        if (!fs::is_directory(st)) return std::unexpected(bad(PACKAGE, fmt::format("{}: not a folder", text_of(dir))));
+        if (!fs::is_directory(st)) return std::unexpected(bad(PACKAGE, said("{}: not a folder", text_of(dir))));
         if (!fs::is_empty(dir, ec) || ec)
-            return std::unexpected(bad(PACKAGE, fmt::format("{}: the folder is not empty", text_of(dir))));
+            return std::unexpected(bad(PACKAGE, said("{}: the folder is not empty", text_of(dir))));
         return false;
     }
     if (!fs::create_directories(dir, ec) || ec)
@@ -144,7 +144,7 @@ EngineResult<bool> fresh_folder(const fs::path& dir) {
 EngineResult<void> write_new(const fs::path& path, std::span<const std::uint8_t> bytes) {
     std::error_code ec;
     if (fs::exists(fs::symlink_status(path, ec)))
-        return std::unexpected(EngineError::doc(fmt::format("{}: already exists", text_of(path))));
+        return std::unexpected(EngineError::doc(said("{}: already exists", text_of(path))));
     return export_::write_file(path.string(), bytes);
 }
 
@@ -232,7 +232,7 @@ EngineResult<json::Value> package(Session& session, const json::Value& params) {
     const auto export_copy = [&](const fs::path& path, auto exporter) -> EngineResult<void> {
         std::error_code ec;
         if (fs::exists(fs::symlink_status(path, ec)))
-            return std::unexpected(EngineError::doc(fmt::format("{}: already exists", text_of(path))));
+            return std::unexpected(EngineError::doc(said("{}: already exists", text_of(path))));
         auto exported = exporter(session, json::Value{{"path", path.string()}});
         if (!exported) return std::unexpected(exported.error());
         written.add(path);
@@ -272,7 +272,7 @@ EngineResult<json::Value> copy_links(Session& session, const json::Value& params
         if (!listed->is_array()) return std::unexpected(bad(COPY_TO, "`assets` must be a list of asset ids"));
         for (const std::uint64_t id : index_list(*listed)) {
             if (!d.assets.contains(doc::AssetId{id}))
-                return std::unexpected(bad(COPY_TO, fmt::format("no graphic with id {}", id)));
+                return std::unexpected(bad(COPY_TO, said("no graphic with id {}", id)));
             if (std::ranges::find(chosen, doc::AssetId{id}) == chosen.end()) chosen.push_back(doc::AssetId{id});
         }
     } else {

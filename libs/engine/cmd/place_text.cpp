@@ -26,6 +26,7 @@ namespace brivane::engine::cmd::place_text {
 namespace {
 
 EngineError fail(std::string message) { return bad(COMMAND, std::move(message)); }
+EngineError fail(Said message) { return bad(COMMAND, std::move(message)); }
 
 std::string stopped(std::uint64_t pages) { return fmt::format("autoflow stopped after {} pages", pages); }
 
@@ -118,7 +119,7 @@ EngineResult<doc::StoryId> fill_frame(doc::Document& d, doc::ItemId frame, const
     }
     const doc::StoryId id = d.item(frame)->content.text()->story;
     doc::Story* s = d.story_mut(id);
-    if (!s) return std::unexpected(EngineError::doc(fmt::format("no such story {}", to_string(id))));
+    if (!s) return std::unexpected(EngineError::doc(said("no such story {}", to_string(id))));
     s->delete_(0, s->text.size());
     s->insert_story(0, imported);
     if (!imported.paras.empty() && !s->paras.empty()) {
@@ -361,7 +362,7 @@ EngineResult<json::Value> place_imported(Session& session, const json::Value& pa
         else if (*given == "autoRename") mode = Conflicts::AutoRename;
         else
             return std::unexpected(
-                fail(fmt::format("unknown styleConflicts `{}` (useExisting, redefine, autoRename)", *given)));
+                fail(said("unknown styleConflicts `{}` (useExisting, redefine, autoRename)", *given)));
     }
     StyleMap style_map;
     if (params.is_object())
@@ -411,7 +412,7 @@ EngineResult<json::Value> place_imported(Session& session, const json::Value& pa
         if (target.kind == Target::Kind::Text) {
             story = target.text.story;
             doc::Story* s = d.story_mut(story);
-            if (!s) return std::unexpected(EngineError::doc(fmt::format("no such story {}", to_string(story))));
+            if (!s) return std::unexpected(EngineError::doc(said("no such story {}", to_string(story))));
             const std::size_t lo = s->snap(std::min(target.text.anchor, target.text.focus));
             const std::size_t hi = s->snap(std::max(target.text.anchor, target.text.focus));
             s->delete_(lo, hi);

@@ -194,7 +194,7 @@ EngineResult<json::Value> print(Session& session, const json::Value& params) {
         return std::unexpected(
             EngineError::doc(fmt::format("{}: {}", json::utf8::repair_subparts(path.string()), system_error(written.error()))));
     auto ran = spawn::run(argv, spool_options());
-    if (!ran) return std::unexpected(bad(PRINT, fmt::format("lp: {}", system_error(ran.error()))));
+    if (!ran) return std::unexpected(bad(PRINT, said("lp: {}", system_error(ran.error()))));
     if (ran->timed_out) return std::unexpected(bad(PRINT, "lp: no answer after 60 seconds"));
     if (ran->status != 0) return std::unexpected(bad(PRINT, std::string(json::utf8::trim(json::utf8::repair_subparts(ran->err)))));
     return out;

@@ -45,7 +45,7 @@ EngineResult<std::string> encode(const json::Value& params) {
     if (const auto given = str_param(params, "type")) {
         static constexpr std::string_view TYPES[] = {"url", "text", "sms", "email", "vcard"};
         if (std::ranges::find(TYPES, *given) == std::end(TYPES))
-            return std::unexpected(bad(ID, fmt::format("unknown type `{}` (url, text, sms, email, vcard)", *given)));
+            return std::unexpected(bad(ID, said("unknown type `{}` (url, text, sms, email, vcard)", *given)));
         type = *given;
     }
     std::string payload;
@@ -117,7 +117,7 @@ EngineResult<json::Value> qr_code(Session& session, const json::Value& params) {
     const std::vector<doc::ItemId> selected = state->selection.items;
 
     return session.edit([&](doc::Document& d, doc::Selection& sel) -> EngineResult<json::Value> {
-        if (!d.swatch(color)) return std::unexpected(bad(ID, fmt::format("no swatch `{}`", color)));
+        if (!d.swatch(color)) return std::unexpected(bad(ID, said("no swatch `{}`", color)));
         doc::ItemId result;
         if (rect) {
             const doc::ItemId id{++d.nextId};

@@ -101,7 +101,7 @@ EngineResult<json::Value> list_templates(Session&, const json::Value&) {
 EngineResult<json::Value> new_from_template(Session& session, const json::Value& params) {
     const auto key = str_param(params, "template");
     if (!key) return std::unexpected(bad(NEW_FROM_TEMPLATE, "missing `template`"));
-    if (!template_(*key)) return std::unexpected(bad(NEW_FROM_TEMPLATE, fmt::format("unknown template `{}`", *key)));
+    if (!template_(*key)) return std::unexpected(bad(NEW_FROM_TEMPLATE, said("unknown template `{}`", *key)));
     auto built = engine::quendrel::build(*key, read_options(params));
     if (!built) return std::unexpected(bad(NEW_FROM_TEMPLATE, built.error().message()));
     const std::size_t index = session.add_document(DocState::new_(std::move(*built)));

@@ -53,6 +53,7 @@ constexpr double MAX_BLEED_MM = 20.0;
 using engine::quendrel::PT_PER_MM;
 
 EngineError invalid(std::string message) { return bad(APPLY_BLEED, std::move(message)); }
+EngineError invalid(Said message) { return bad(APPLY_BLEED, std::move(message)); }
 
 bool is_background(const doc::Item& item) { return item.label == BLEED_BACKGROUND; }
 
@@ -89,7 +90,7 @@ std::expected<double, EngineError> ranged(const json::Value& params, std::string
     if (!v || !v->is_number()) return fallback;
     const double n = v->get<double>();
     if (!std::isfinite(n) || n < lo || n > hi)
-        return std::unexpected(invalid(fmt::format("`{}` must be between {} and {}", key, lo, hi)));
+        return std::unexpected(invalid(said("`{}` must be between {} and {}", key, lo, hi)));
     return n;
 }
 
@@ -306,7 +307,7 @@ EngineResult<json::Value> apply_bleed(Session& session, const json::Value& param
     const DocState* state = session.active_state();
     if (!state) return std::unexpected(EngineError::no_document());
     if (background != "none" && background != "richBlack" && background != "black" && !state->doc->swatch(background))
-        return std::unexpected(invalid(fmt::format("unknown swatch `{}`", background)));
+        return std::unexpected(invalid(said("unknown swatch `{}`", background)));
     if (const json::Value* single = member(params, "singlePages");
         single && single->is_boolean() && single->get<bool>() && state->doc->settings->facingPages)
         if (auto off = session.execute("layout.documentSetup", {{"facingPages", false}}); !off)

@@ -170,7 +170,7 @@ void graphic_ppi(const doc::Document& d, const doc::Item& item, const geom::Affi
 }
 
 EngineResult<json::Value> import_images(Session& session, const json::Value& params) {
-    const auto invalid = [](std::string message) { return std::unexpected(bad(IMPORT_IMAGES, std::move(message))); };
+    const auto invalid = [](auto message) { return std::unexpected(bad(IMPORT_IMAGES, std::move(message))); };
     if (!session.active_state()) return std::unexpected(EngineError::no_document());
     std::vector<std::string> paths;
     if (const json::Value* list = member(params, "paths"); list && list->is_array())
@@ -206,7 +206,7 @@ EngineResult<json::Value> import_images(Session& session, const json::Value& par
         auto bytes = format::read_file(path, MAX_IMAGE_BYTES);
         if (!bytes) return std::unexpected(EngineError::doc(bytes.error().message()));
         const auto size = render::image_size(*bytes);
-        if (!size) return invalid(fmt::format("{}: unsupported or corrupt image", path));
+        if (!size) return invalid(said("{}: unsupported or corrupt image", path));
         ImageFile f;
         f.path = path;
         f.name = normal_name(path).transform([](const std::string& n) { return json::utf8::repair_subparts(n); })

@@ -33,6 +33,7 @@ constexpr double MAX_BLEED_MM = 20.0;
 using engine::quendrel::PT_PER_MM;
 
 EngineError invalid(std::string message) { return bad(PRINTER_TEMPLATE_CMD, std::move(message)); }
+EngineError invalid(Said message) { return bad(PRINTER_TEMPLATE_CMD, std::move(message)); }
 
 double round1(double v) { return std::round(v * 10.0) / 10.0; }
 json::Value finite_or_null(double v) { return std::isfinite(v) ? json::Value(v) : json::Value(nullptr); }
@@ -63,7 +64,7 @@ EngineResult<Reading> read_template(const json::Value& params) {
     const std::uint32_t count = render::pdf_page_count(*bytes).value_or(0);
     const auto page_param = id_param(params, "page");
     const std::uint64_t index = page_param ? *page_param - 1 : 0;  // page 0 wraps past every page
-    if (index >= count) return std::unexpected(invalid(fmt::format("the PDF has {} page(s)", count)));
+    if (index >= count) return std::unexpected(invalid(said("the PDF has {} page(s)", count)));
     Reading r;
     r.page = static_cast<std::uint32_t>(index);
     const auto page = render::pdf_page_box(*bytes, r.page, "visible");
@@ -93,10 +94,10 @@ EngineResult<Reading> read_template(const json::Value& params) {
         ref = same_box(*bleed, *trim, 0.01) ? whole : *bleed;
         source = "trimBox";
     } else {
-        return std::unexpected(invalid(fmt::format(
-            "this PDF doesn't say its trim size (no TrimBox): give trimWidth and trimHeight (mm); the page is {:.1f} "
-            "× {:.1f} mm",
-            r.width / PT_PER_MM, r.height / PT_PER_MM)));
+        return std::unexpected(invalid(
+            said("this PDF doesn't say its trim size (no TrimBox): give trimWidth and trimHeight (mm); the page is {} "
+                 "× {} mm",
+                 fmt::format("{:.1f}", r.width / PT_PER_MM), fmt::format("{:.1f}", r.height / PT_PER_MM))));
     }
     std::array<double, 4> m = {t.dy - ref.dy, (ref.dy + ref.height) - (t.dy + t.height), t.dx - ref.dx,
                                (ref.dx + ref.width) - (t.dx + t.width)};

@@ -152,8 +152,8 @@ EngineResult<json::Value> update_image_references(Session& session, const json::
     if (!table) {
         const std::vector<doc::StoryId> stories = reference_stories(state->doc->spreads);
         if (stories.empty() || stories.size() != lines.size())
-            return std::unexpected(bad(UPDATE_REFS, fmt::format("expected {} lines, received {}; document unchanged",
-                                                                stories.size(), lines.size())));
+            return std::unexpected(bad(
+                UPDATE_REFS, said("expected {} lines, received {}; document unchanged", stories.size(), lines.size())));
         return session.edit([&](doc::Document& d, doc::Selection&) -> EngineResult<json::Value> {
             for (std::size_t i = 0; i < stories.size(); ++i)
                 if (auto st = replace_text(d, stories[i], lines[i]); !st) return std::unexpected(st.error());

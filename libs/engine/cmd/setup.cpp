@@ -192,7 +192,7 @@ EngineResult<json::Value> page_size(Session& session, const json::Value& params)
     std::optional<double> height = number_param(params, "height");
     if (auto preset = str_param(params, "preset")) {
         const auto found = doc::NewDocument::from_preset(*preset);
-        if (!found) return std::unexpected(bad(PAGE_SIZE, fmt::format("no preset `{}`", *preset)));
+        if (!found) return std::unexpected(bad(PAGE_SIZE, said("no preset `{}`", *preset)));
         width = found->width;
         height = found->height;
     }

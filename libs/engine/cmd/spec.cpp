@@ -255,4 +255,8 @@ EngineError bad(std::string_view id, std::string message) {
     return EngineError::bad_params(std::string(id), std::move(message));
 }
 
+EngineError bad(std::string_view id, Said message) {
+    return EngineError::bad_params(std::string(id), std::move(message));
+}
+
 }  // namespace brivane::engine::cmd

@@ -120,5 +120,7 @@ const json::Value* member(const json::Value& params, std::string_view key);
 
 // `BadParams` for command `id`.
 EngineError bad(std::string_view id, std::string message);
+// The same with a message made from a template and its values.
+EngineError bad(std::string_view id, Said message);
 
 }  // namespace brivane::engine::cmd

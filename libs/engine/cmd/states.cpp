@@ -75,12 +75,12 @@ EngineResult<json::Value> show(Session& session, const json::Value& params) {
             chosen = *index;
         } else if (name) {
             const auto found = std::ranges::find(item->states, *name);
-            if (found == item->states.end()) return std::unexpected(bad(ID, fmt::format("no state `{}`", *name)));
+            if (found == item->states.end()) return std::unexpected(bad(ID, said("no state `{}`", *name)));
             chosen = static_cast<std::uint64_t>(found - item->states.begin());
         } else {
             return std::unexpected(bad(ID, "`index` or `name` required"));
         }
-        if (chosen >= item->states.size()) return std::unexpected(bad(ID, fmt::format("no state {}", chosen)));
+        if (chosen >= item->states.size()) return std::unexpected(bad(ID, said("no state {}", chosen)));
         item->activeState = chosen;
         return json::Value{{"active", chosen}};
     });
@@ -96,7 +96,7 @@ EngineResult<json::Value> rename(Session& session, const json::Value& params) {
     return session.edit([&](doc::Document& d, doc::Selection&) -> EngineResult<json::Value> {
         doc::Item* item = d.item_mut(*id);
         if (!item) return std::unexpected(bad(ID, "no such object"));
-        if (*index >= item->states.size()) return std::unexpected(bad(ID, fmt::format("no state {}", *index)));
+        if (*index >= item->states.size()) return std::unexpected(bad(ID, said("no state {}", *index)));
         item->states[*index] = std::move(name);
         return json::Value();
     });

@@ -127,7 +127,7 @@ Result create_para(Session& session, const json::Value& params) {
     return session.edit([&](doc::Document& d, doc::Selection&) -> EngineResult<json::Value> {
         const doc::Styles& current = *d.styles;
         if (based_on && !taken_paragraph(current, *based_on))
-            return std::unexpected(bad(CREATE, fmt::format("no style `{}`", *based_on)));
+            return std::unexpected(bad(CREATE, said("no style `{}`", *based_on)));
         std::string final_name =
             doc::Styles::unique_name(name, [&](std::string_view n) { return taken_paragraph(current, n); });
         doc::ParagraphStyle style;
@@ -164,10 +164,10 @@ Result edit_para(Session& session, const json::Value& params) {
             for (const doc::ParagraphStyle& s : d.styles->para_chain(parent)) cycle = cycle || s.name == *name;
             if (cycle) return std::unexpected(bad(EDIT, "based-on would create a cycle"));
         }
-        if (!taken_paragraph(*d.styles, *name)) return std::unexpected(bad(EDIT, fmt::format("no style `{}`", *name)));
+        if (!taken_paragraph(*d.styles, *name)) return std::unexpected(bad(EDIT, said("no style `{}`", *name)));
         // Renaming onto another style's name would leave two styles that no name can tell apart.
         if (rename && *rename != *name && taken_paragraph(*d.styles, *rename))
-            return std::unexpected(bad(EDIT, fmt::format("a paragraph style named `{}` already exists", *rename)));
+            return std::unexpected(bad(EDIT, said("a paragraph style named `{}` already exists", *rename)));
         std::vector<doc::ParagraphStyle>& list = d.styles_mut().paragraph;
         auto style = std::ranges::find_if(list, [&](const doc::ParagraphStyle& s) { return s.name == *name; });
         style->para.merge(*para);
@@ -211,7 +211,7 @@ Result apply_para(Session& session, const json::Value& params) {
     const DocState* state = session.active_state();
     if (!state) return std::unexpected(EngineError::no_document());
     if (!taken_paragraph(*state->doc->styles, *name))
-        return std::unexpected(bad(APPLY, fmt::format("no paragraph style `{}`", *name)));
+        return std::unexpected(bad(APPLY, said("no paragraph style `{}`", *name)));
     const std::vector<text::FormatTarget> targets = text::format_targets(session);
 
     return session.edit([&](doc::Document& d, doc::Selection&) -> EngineResult<json::Value> {
@@ -244,7 +244,7 @@ Result group_styles(Session& session, const json::Value& params) {
     Kind kind = Kind::Paragraph;
     if (const auto k = str_param(params, "kind")) {
         if (*k == "character") kind = Kind::Character;
-        else if (*k != "paragraph") return std::unexpected(bad(GROUP, fmt::format("unknown kind `{}`", *k)));
+        else if (*k != "paragraph") return std::unexpected(bad(GROUP, said("unknown kind `{}`", *k)));
     }
     std::vector<std::string> names;
     if (const json::Value* list = member(params, "names"); list && list->is_array())
@@ -266,8 +266,8 @@ Result group_styles(Session& session, const json::Value& params) {
         json::Value renamed = json::Value::object();
         for (const std::string& name : names) {
             if (!name.empty() && name.front() == '[')
-                return std::unexpected(bad(GROUP, fmt::format("`{}` is built in", name)));
-            if (!taken(name)) return std::unexpected(bad(GROUP, fmt::format("no style `{}`", name)));
+                return std::unexpected(bad(GROUP, said("`{}` is built in", name)));
+            if (!taken(name)) return std::unexpected(bad(GROUP, said("no style `{}`", name)));
             // Only the leaf travels: whatever group the style was in is dropped.
             const std::size_t slash = name.rfind('/');
             const std::string_view leaf =
@@ -338,12 +338,12 @@ EngineResult<json::Value> ink_options(Session& session, const json::Value& param
         const json::Value* ink_v = member(params, "ink");
         if (!ink_v || !ink_v->is_string()) return json::Value(nullptr);
         const std::string ink = ink_v->get<std::string>();
-        if (!is_spot_ink(d, ink)) return std::unexpected(bad(INK_OPTIONS, fmt::format("`{}` isn't a spot ink", ink)));
+        if (!is_spot_ink(d, ink)) return std::unexpected(bad(INK_OPTIONS, said("`{}` isn't a spot ink", ink)));
         const json::Value* alias = member(params, "alias");
         if (alias && alias->is_string()) {
             const std::string to = alias->get<std::string>();
             if (to == ink || !is_spot_ink(d, to))
-                return std::unexpected(bad(INK_OPTIONS, fmt::format("can't alias to `{}`", to)));
+                return std::unexpected(bad(INK_OPTIONS, said("can't alias to `{}`", to)));
         }
         if (const json::Value* process = member(params, "toProcess"); process && process->is_boolean()) {
             std::erase(inks.toProcess, ink);

@@ -71,7 +71,7 @@ Result apply_char(Session& session, const json::Value& params) {
     const DocState* state = session.active_state();
     if (!state) return std::unexpected(EngineError::no_document());
     if (!taken_character(*state->doc->styles, *name))
-        return std::unexpected(bad(APPLY_CHAR, fmt::format("no character style `{}`", *name)));
+        return std::unexpected(bad(APPLY_CHAR, said("no character style `{}`", *name)));
     const std::vector<text::FormatTarget> targets = text::format_targets(session);
 
     return session.edit([&](doc::Document& d, doc::Selection&) -> Result {

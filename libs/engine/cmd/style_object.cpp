@@ -63,7 +63,7 @@ Result apply_object(Session& session, const json::Value& params) {
     const DocState* state = session.active_state();
     if (!state) return std::unexpected(EngineError::no_document());
     const doc::ObjectStyle* found = state->doc->styles->find_object(*name);
-    if (!found) return std::unexpected(bad(APPLY_OBJECT, fmt::format("no object style `{}`", *name)));
+    if (!found) return std::unexpected(bad(APPLY_OBJECT, said("no object style `{}`", *name)));
     const doc::ObjectStyle style = *found;
     auto ids = targets(session, params);
     if (!ids) return std::unexpected(ids.error());

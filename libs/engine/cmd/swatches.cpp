@@ -329,10 +329,9 @@ Result delete_swatch(Session& session, const json::Value& params) {
         if (count_uses(d, name) > 0) {
             const color::Swatch* r = find_swatch(d, with);
             if (!r || with == name)
-                return std::unexpected(bad(DELETE_SWATCH, fmt::format("no swatch `{}` to take its place", with)));
+                return std::unexpected(bad(DELETE_SWATCH, said("no swatch `{}` to take its place", with)));
             if (const auto* tint = r->value.get<color::SwatchValue::Tint>(); tint && tint->base == name)
-                return std::unexpected(
-                    bad(DELETE_SWATCH, fmt::format("`{}` is a tint of `{}` and goes with it", with, name)));
+                return std::unexpected(bad(DELETE_SWATCH, said("`{}` is a tint of `{}` and goes with it", with, name)));
             rebase_tints(d, name, *r);
             if (auto replaced = replace_uses(d, name, with); !replaced)
                 return std::unexpected(bad(DELETE_SWATCH, replaced.error()));
@@ -349,12 +348,12 @@ Result new_color_group(Session& session, const json::Value& params) {
     return session.edit([&](doc::Document& d, doc::Selection&) -> Result {
         for (const std::string& n : names) {
             const color::Swatch* s = find_swatch(d, n);
-            if (!s || s->locked) return std::unexpected(bad(NEW_GROUP, fmt::format("`{}` can't go in a group", n)));
+            if (!s || s->locked) return std::unexpected(bad(NEW_GROUP, said("`{}` can't go in a group", n)));
         }
         std::string name;
         if (given) {
             if (find_group(d, *given))
-                return std::unexpected(bad(NEW_GROUP, fmt::format("a group named `{}` exists", *given)));
+                return std::unexpected(bad(NEW_GROUP, said("a group named `{}` exists", *given)));
             name = *given;
         } else {
             for (std::uint64_t n = 1;; ++n) {
@@ -375,7 +374,7 @@ Result move_to_group(Session& session, const json::Value& params) {
     const auto group = str_param(params, "group");
     return session.edit([&](doc::Document& d, doc::Selection&) -> Result {
         if (group && !find_group(d, *group))
-            return std::unexpected(bad(MOVE_TO_GROUP, fmt::format("no color group `{}`", *group)));
+            return std::unexpected(bad(MOVE_TO_GROUP, said("no color group `{}`", *group)));
         ungroup_names(d, names);
         if (group) {
             doc::ColorGroup& target = *find_group(d, *group);
@@ -390,7 +389,7 @@ Result ungroup_color_group(Session& session, const json::Value& params) {
     const std::string name = str_param(params, "name").value_or("");
     return session.edit([&](doc::Document& d, doc::Selection&) -> Result {
         if (std::erase_if(d.colorGroups.mut(), [&](const doc::ColorGroup& g) { return g.name == name; }) == 0)
-            return std::unexpected(bad(UNGROUP, fmt::format("no color group `{}`", name)));
+            return std::unexpected(bad(UNGROUP, said("no color group `{}`", name)));
         return json::Value(nullptr);
     });
 }
@@ -400,9 +399,9 @@ Result rename_color_group(Session& session, const json::Value& params) {
     const std::string to(json::utf8::trim(str_param(params, "to").value_or("")));
     return session.edit([&](doc::Document& d, doc::Selection&) -> Result {
         if (to.empty() || find_group(d, to))
-            return std::unexpected(bad(RENAME_GROUP, fmt::format("can't rename to `{}`", to)));
+            return std::unexpected(bad(RENAME_GROUP, said("can't rename to `{}`", to)));
         doc::ColorGroup* group = find_group(d, name);
-        if (!group) return std::unexpected(bad(RENAME_GROUP, fmt::format("no color group `{}`", name)));
+        if (!group) return std::unexpected(bad(RENAME_GROUP, said("no color group `{}`", name)));
         group->name = to;
         return json::Value(nullptr);
     });

@@ -144,7 +144,7 @@ EngineResult<TableTarget> target(const Session& session, const json::Value& para
             const auto holder = std::find_if(d.stories.begin(), d.stories.end(), [&](const auto& entry) {
                 return entry.second && entry.second->tables.contains(*table);
             });
-            if (holder == d.stories.end()) return std::unexpected(bad(command, fmt::format("no table {}", *table)));
+            if (holder == d.stories.end()) return std::unexpected(bad(command, said("no table {}", *table)));
             t.story = holder->first;
         }
     } else if (s->selection.cells) {
@@ -170,14 +170,14 @@ EngineResult<TableTarget> target(const Session& session, const json::Value& para
         }
     }
     const doc::Table* table = table_of(d, t.story, t.table);
-    if (!table) return std::unexpected(bad(command, fmt::format("no table {}", t.table)));
+    if (!table) return std::unexpected(bad(command, said("no table {}", t.table)));
     const std::size_t rows = table->rows.size();
     const std::size_t cols = table->columns.size();
     if (whole) t.range = {0, 0, rows == 0 ? 0 : rows - 1, cols == 0 ? 0 : cols - 1};
     narrow(params, "rows", "row", t.range.r0, t.range.r1);
     narrow(params, "cols", "col", t.range.c0, t.range.c1);
     if (t.range.r1 >= rows || t.range.c1 >= cols)
-        return std::unexpected(bad(command, fmt::format("cell range out of bounds ({}\u00d7{} table)", rows, cols)));
+        return std::unexpected(bad(command, said("cell range out of bounds ({}\u00d7{} table)", rows, cols)));
     return t;
 }
 
@@ -282,8 +282,8 @@ EngineResult<json::Value> insert(Session& session, const json::Value& params) {
         const std::uint64_t all_cols = std::min(id_param(params, "cols") ? asked("cols", 4) : asked("columns", 4), cap);
         if (static_cast<double>(all_rows) * static_cast<double>(all_cols) > MAX_TABLE_CELLS)
             return std::unexpected(
-                bad("table.insert", fmt::format("{} rows of {} columns is more than the {} cells a table holds",
-                                                all_rows, all_cols, MAX_TABLE_CELLS)));
+                bad("table.insert", said("{} rows of {} columns is more than the {} cells a table holds", all_rows,
+                                         all_cols, MAX_TABLE_CELLS)));
     }
     const std::uint64_t rows = count("rows", 4, 1, 500);
     const std::uint64_t cols =
@@ -352,8 +352,8 @@ EngineResult<json::Value> convert_from_text(Session& session, const json::Value&
             else if (c == '\n') ++row_count, cells = 1;
         }
         if (row_count * widest > MAX_TABLE_CELLS)
-            return std::unexpected(bad(ID, fmt::format("{} rows of {} columns is more than the {} cells a table holds",
-                                                       row_count, widest, MAX_TABLE_CELLS)));
+            return std::unexpected(bad(ID, said("{} rows of {} columns is more than the {} cells a table holds",
+                                                row_count, widest, MAX_TABLE_CELLS)));
         std::vector<std::vector<std::string>> rows;
         rows.reserve(row_count);
         for (std::size_t line = 0;;) {

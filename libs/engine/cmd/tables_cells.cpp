@@ -106,7 +106,7 @@ EngineResult<json::Value> set_cell(Session& session, const json::Value& params) 
     std::optional<doc::VerticalJustification> vj;
     if (vj_text) {
         vj = vj_named(*vj_text);
-        if (!vj) return std::unexpected(bad(NAME, fmt::format("unknown vj `{}`", *vj_text)));
+        if (!vj) return std::unexpected(bad(NAME, said("unknown vj `{}`", *vj_text)));
     }
     const std::optional<std::string> text = str_param(params, "text");
     if (text && !json::utf8::valid(*text)) return std::unexpected(bad(NAME, "text is not valid UTF-8"));

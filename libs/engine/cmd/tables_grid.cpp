@@ -148,7 +148,7 @@ EngineResult<json::Value> set_row_height(Session& session, const json::Value& pa
     if (const auto m = str_param(params, "mode")) {
         if (*m == "atLeast") mode = doc::RowHeightMode::AtLeast;
         else if (*m == "exactly") mode = doc::RowHeightMode::Exactly;
-        else return std::unexpected(bad(NAME, fmt::format("unknown mode `{}`", *m)));
+        else return std::unexpected(bad(NAME, said("unknown mode `{}`", *m)));
     }
     if (!height && !mode) return std::unexpected(bad(NAME, "missing height"));
     return edit_table(session, NAME, *t, [&](doc::Table& table, const TableTarget& tt) -> Change {

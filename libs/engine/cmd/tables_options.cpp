@@ -66,7 +66,8 @@ EngineResult<json::Value> options(Session& session, const json::Value& params) {
     auto t = target(session, params, NAME);
     if (!t) return std::unexpected(t.error());
     for (const char* key : {"altRows", "altCols"})
-        if (auto refused = alt_counts_error(member(params, key))) return std::unexpected(bad(NAME, fmt::format("`{}`: {}", key, *refused)));
+        if (auto refused = alt_counts_error(member(params, key)))
+            return std::unexpected(bad(NAME, said("`{}`: {}", key, *refused)));
     return edit_table(session, NAME, *t, [&](doc::Table& table, const TableTarget&) -> std::expected<json::Value, std::string> {
         doc::TableOptions& o = table.options;
         if (const json::Value* v = member(params, "direction")) {

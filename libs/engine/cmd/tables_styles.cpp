@@ -172,7 +172,7 @@ EngineResult<json::Value> cell_style_edit(Session& session, const json::Value& p
     return session.edit([&](doc::Document& d, doc::Selection&) -> EngineResult<json::Value> {
         doc::Styles& styles = d.styles_mut();
         const auto it = std::ranges::find(styles.cell, *name, &doc::CellStyle::name);
-        if (it == styles.cell.end()) return std::unexpected(bad(NAME, fmt::format("no cell style `{}`", *name)));
+        if (it == styles.cell.end()) return std::unexpected(bad(NAME, said("no cell style `{}`", *name)));
         if (auto set = cell_style_fields(*it, params, NAME); !set) return std::unexpected(set.error());
         reapply_cell_styles(d, {*name});
         return json::Value();
@@ -186,7 +186,7 @@ EngineResult<json::Value> cell_style_apply(Session& session, const json::Value& 
     const DocState* s = session.active_state();
     if (!s) return std::unexpected(EngineError::no_document());
     const doc::CellStyle* found = s->doc->styles->find_cell(*name);
-    if (!found) return std::unexpected(bad(NAME, fmt::format("no cell style `{}`", *name)));
+    if (!found) return std::unexpected(bad(NAME, said("no cell style `{}`", *name)));
     const doc::CellStyle style = *found;
     auto t = target(session, params, NAME);
     if (!t) return std::unexpected(t.error());
@@ -227,7 +227,7 @@ EngineResult<json::Value> table_style_edit(Session& session, const json::Value& 
     return session.edit([&](doc::Document& d, doc::Selection&) -> EngineResult<json::Value> {
         doc::Styles& styles = d.styles_mut();
         const auto it = std::ranges::find(styles.table, *name, &doc::TableStyle::name);
-        if (it == styles.table.end()) return std::unexpected(bad(NAME, fmt::format("no table style `{}`", *name)));
+        if (it == styles.table.end()) return std::unexpected(bad(NAME, said("no table style `{}`", *name)));
         table_style_fields(*it, params);
         const doc::TableStyle style = *it;
         const std::vector<doc::CellStyle> cells = styles.cell;
@@ -245,7 +245,7 @@ EngineResult<json::Value> table_style_apply(Session& session, const json::Value&
     const DocState* s = session.active_state();
     if (!s) return std::unexpected(EngineError::no_document());
     const doc::TableStyle* found = s->doc->styles->find_table(*name);
-    if (!found) return std::unexpected(bad(NAME, fmt::format("no table style `{}`", *name)));
+    if (!found) return std::unexpected(bad(NAME, said("no table style `{}`", *name)));
     const doc::TableStyle style = *found;
     const std::vector<doc::CellStyle> cells = s->doc->styles->cell;
     auto t = target(session, params, NAME);

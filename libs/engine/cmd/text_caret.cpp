@@ -88,7 +88,7 @@ EngineResult<json::Value> move_caret(Session& session, const json::Value& params
     const doc::Story* story = s->doc->text_story(t.story, t.cell);
     if (!story) return std::unexpected(no_such_story(t.story));
     if (std::ranges::find(DIRECTIONS, dir) == DIRECTIONS.end())
-        return std::unexpected(bad("text.move", fmt::format("unknown dir `{}`", dir)));
+        return std::unexpected(bad("text.move", said("unknown dir `{}`", dir)));
     const doc::StoryText& text = text_of(*story);
     const std::size_t n = text.size();
     const auto whole = composed(session, *s->doc, t.story);

@@ -50,7 +50,7 @@ std::vector<std::string> case_map(std::string_view text, Case c) {
 EngineResult<json::Value> change_case(Session& session, const json::Value& params) {
     const std::string name = str_param(params, "case").value_or("upper");
     const std::optional<Case> kind = case_named(name);
-    if (!kind) return std::unexpected(bad("type.changeCase", fmt::format("unknown case `{}`", name)));
+    if (!kind) return std::unexpected(bad("type.changeCase", said("unknown case `{}`", name)));
     const std::vector<FormatTarget> targets = format_targets(session);
     return session.edit([&](doc::Document& d, doc::Selection& sel) -> EngineResult<json::Value> {
         for (const FormatTarget& t : targets) {

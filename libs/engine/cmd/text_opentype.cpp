@@ -30,14 +30,14 @@ EngineResult<json::Value> open_type(Session& session, const json::Value& params)
             for (const json::Value& f : *features)
                 if (f.is_string()) list.push_back(f.get<std::string>());
     if (const std::optional<std::string> tag = str_param(params, "feature")) {
-        if (!is_feature_tag(*tag)) return std::unexpected(bad("type.openType", fmt::format("bad feature tag `{}`", *tag)));
+        if (!is_feature_tag(*tag)) return std::unexpected(bad("type.openType", said("bad feature tag `{}`", *tag)));
         const json::Value* on = member(params, "on");
         const bool state = on && on->is_boolean() ? on->get<bool>() : !doc::otf::is_on(list, *tag);
         doc::otf::set(list, *tag, state);
     }
     if (const std::optional<std::string> figures = str_param(params, "figures"))
         if (!doc::otf::set_figures(list, *figures))
-            return std::unexpected(bad("type.openType", fmt::format("unknown figure style `{}`", *figures)));
+            return std::unexpected(bad("type.openType", said("unknown figure style `{}`", *figures)));
     if (const json::Value* sets = member(params, "stylisticSets"); sets && sets->is_array()) {
         std::uint32_t mask = 0;
         // Numbers come signed or unsigned, as the sender's JSON layer writes them.

@@ -14,7 +14,7 @@ namespace brivane::engine::cmd::text {
 EngineResult<json::Value> break_link(Session& session, const json::Value& params) {
     const std::string kind = str_param(params, "kind").value_or("paragraph");
     if (kind != "paragraph" && kind != "character")
-        return std::unexpected(bad("style.breakLink", fmt::format("unknown kind `{}`", kind)));
+        return std::unexpected(bad("style.breakLink", said("unknown kind `{}`", kind)));
     const bool paragraph = kind == "paragraph";
     const std::vector<FormatTarget> targets = format_targets(session);
     return session.edit([&](doc::Document& d, doc::Selection&) -> EngineResult<json::Value> {

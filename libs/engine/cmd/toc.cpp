@@ -71,7 +71,7 @@ EngineResult<std::pair<doc::ItemId, doc::StoryId>> frame_on_page(doc::Document& 
         if (!made) return std::unexpected(EngineError::from(made.error()));
         return *made;
     }
-    return std::unexpected(bad(id, fmt::format("no page {}", page + 1)));
+    return std::unexpected(bad(id, said("no page {}", page + 1)));
 }
 
 double inner_width(const doc::Item& item) {

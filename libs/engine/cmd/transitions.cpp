@@ -58,7 +58,7 @@ Result transition(Session& session, const json::Value& params) {
     std::optional<doc::PageTransition> value;
     if (kind != "none") {
         const auto named = json::enum_from_name<doc::TransitionKind>(kind);
-        if (!named) return std::unexpected(bad(ID, fmt::format("unknown kind `{}`", kind)));
+        if (!named) return std::unexpected(bad(ID, said("unknown kind `{}`", kind)));
         value = doc::PageTransition{
             .kind = *named, .duration = duration_of(params), .horizontal = bool_or(params, "horizontal", false)};
     }
@@ -68,7 +68,7 @@ Result transition(Session& session, const json::Value& params) {
     if (!listed) return std::unexpected(listed.error());
     return session.edit([&](doc::Document& d, doc::Selection&) -> Result {
         for (const std::uint64_t i : *listed) {
-            if (i >= d.spreads.size()) return std::unexpected(bad(ID, fmt::format("no spread {}", i)));
+            if (i >= d.spreads.size()) return std::unexpected(bad(ID, said("no spread {}", i)));
             if (!d.spreads[i] || d.spreads[i]->pages.empty()) continue;
             doc::make_mut(d.spreads.mut(i)).pages.front().transition = value;
         }

@@ -113,8 +113,7 @@ Result add_to_swatches(Session& session, const json::Value& params) {
 
     return session.edit([&](doc::Document& d, doc::Selection&) -> Result {
         const auto found = std::ranges::find(d.swatches, from, &color::Swatch::name);
-        if (found == d.swatches.end())
-            return std::unexpected(bad(ADD_TO_SWATCHES, fmt::format("no swatch `{}`", from)));
+        if (found == d.swatches.end()) return std::unexpected(bad(ADD_TO_SWATCHES, said("no swatch `{}`", from)));
         if (found->locked) return std::unexpected(bad(ADD_TO_SWATCHES, "special swatches are already listed"));
         const auto at = static_cast<std::size_t>(found - d.swatches.begin());
         d.swatches.mut()[at].hidden = false;
@@ -124,7 +123,7 @@ Result add_to_swatches(Session& session, const json::Value& params) {
             return out;
         }
         if (std::ranges::find(d.swatches, *to, &color::Swatch::name) != d.swatches.end())
-            return std::unexpected(bad(ADD_TO_SWATCHES, fmt::format("a swatch named `{}` exists", *to)));
+            return std::unexpected(bad(ADD_TO_SWATCHES, said("a swatch named `{}` exists", *to)));
         color::Swatch& swatch = d.swatches.mut()[at];
         swatch.name = *to;
         swatch.named = true;

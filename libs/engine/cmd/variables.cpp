@@ -159,7 +159,7 @@ EngineResult<doc::VarKind> kind_of(const json::Value& params) {
         const doc::Use use = str_param(params, "use") == "lastOnPage" ? doc::Use::LastOnPage : doc::Use::FirstOnPage;
         return K{K::RunningHeader{*style, use, flag("character")}};
     }
-    return std::unexpected(bad(DEFINE, fmt::format("unknown type `{}`", type)));
+    return std::unexpected(bad(DEFINE, said("unknown type `{}`", type)));
 }
 
 EngineResult<json::Value> define(Session& session, const json::Value& params) {
@@ -193,7 +193,7 @@ EngineResult<json::Value> delete_(Session& session, const json::Value& params) {
     if (!name) return std::unexpected(bad(DELETE, "missing name"));
     return session.edit([&](doc::Document& d, doc::Selection&) -> EngineResult<json::Value> {
         const auto index = find_variable(d, *name);
-        if (!index) return std::unexpected(bad(DELETE, fmt::format("no variable `{}`", *name)));
+        if (!index) return std::unexpected(bad(DELETE, said("no variable `{}`", *name)));
         const Deletion del{*index, d.textVariables.size(), d.variable_value(*index, 0).value_or("")};
         d.stories.update_if([&](const doc::Shared<doc::Story>& story) { return story && needs_rewrite(*story, del); },
                             [&](doc::Shared<doc::Story>& story) {
@@ -213,7 +213,7 @@ EngineResult<json::Value> insert(Session& session, const json::Value& params) {
     const DocState* s = session.active_state();
     if (!s) return std::unexpected(EngineError::no_document());
     const auto index = find_variable(*s->doc, *name);
-    if (!index) return std::unexpected(bad(INSERT, fmt::format("no variable `{}`", *name)));
+    if (!index) return std::unexpected(bad(INSERT, said("no variable `{}`", *name)));
     if (*index >= MAX_INSTANCES) return std::unexpected(bad(INSERT, "too many variables"));
     std::string instance;
     json::utf8::append(instance, FIRST_INSTANCE + static_cast<char32_t>(*index));

@@ -280,7 +280,7 @@ Result map_style(Session& session, const json::Value& params) {
     const doc::Document* current = active(session);
     if (!current) return std::unexpected(EngineError::no_document());
     if (!current->styles->find_paragraph(style))
-        return std::unexpected(bad(MAP_STYLE, fmt::format("no paragraph style `{}`", style)));
+        return std::unexpected(bad(MAP_STYLE, said("no paragraph style `{}`", style)));
     // A mapped tag becomes an element name on export: it must be one.
     if (tag && !valid_name(*tag)) return std::unexpected(bad(MAP_STYLE, invalid_name(*tag)));
     return session.edit([&](doc::Document& d, doc::Selection&) -> Result {
@@ -501,7 +501,7 @@ EngineResult<std::string> text_or_path(const json::Value& params, std::string_vi
     if (!bytes) return std::unexpected(EngineError::doc(bytes.error().message()));
     std::string text(bytes->begin(), bytes->end());
     if (!json::utf8::valid(text))
-        return std::unexpected(EngineError::doc(fmt::format("{}: stream did not contain valid UTF-8", *path)));
+        return std::unexpected(EngineError::doc(said("{}: stream did not contain valid UTF-8", *path)));
     return text;
 }
 
@@ -521,7 +521,7 @@ EngineResult<json::Value> import_xml(Session& session, const json::Value& params
     auto text = text_or_path(params, IMPORT);
     if (!text) return std::unexpected(std::move(text.error()));
     auto elements = read_elements(*text, dtd::XML_LIMITS);
-    if (!elements) return std::unexpected(bad(IMPORT, fmt::format("not well-formed XML: {}", elements.error())));
+    if (!elements) return std::unexpected(bad(IMPORT, said("not well-formed XML: {}", elements.error())));
     const doc::Document* d = active(session);
     if (!d) return std::unexpected(EngineError::no_document());
 

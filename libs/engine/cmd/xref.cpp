@@ -76,14 +76,14 @@ EngineResult<std::uint64_t> paragraph_destination(doc::Document& d, const doc::S
 // `paragraph`, else paragraph `para` of `story`.
 EngineResult<std::uint64_t> destination(doc::Document& d, const json::Value& params, const doc::TextSel& sel) {
     if (const auto anchor = id_param(params, "anchor")) {
-        if (!d.find_anchor(*anchor)) return std::unexpected(bad(INSERT, fmt::format("no anchor {}", *anchor)));
+        if (!d.find_anchor(*anchor)) return std::unexpected(bad(INSERT, said("no anchor {}", *anchor)));
         return *anchor;
     }
     if (const auto paragraph = str_param(params, "paragraph")) {
         for (const auto& [id, story] : d.stories)
             if (const std::size_t at = story->text.find(*paragraph); at != std::string::npos)
                 return paragraph_destination(d, *story, at, sel);
-        return std::unexpected(bad(INSERT, fmt::format("no paragraph contains `{}`", *paragraph)));
+        return std::unexpected(bad(INSERT, said("no paragraph contains `{}`", *paragraph)));
     }
     const auto story_id = id_param(params, "story");
     const auto para = id_param(params, "para");
@@ -100,8 +100,7 @@ EngineResult<std::uint64_t> destination(doc::Document& d, const json::Value& par
 EngineResult<json::Value> insert(Session& session, const json::Value& params) {
     return session.edit([&](doc::Document& d, doc::Selection& sel) -> EngineResult<json::Value> {
         const std::string format = str_param(params, "format").value_or(std::string(DEFAULT_FORMAT));
-        if (!has_format(d, format))
-            return std::unexpected(bad(INSERT, fmt::format("no cross-reference format `{}`", format)));
+        if (!has_format(d, format)) return std::unexpected(bad(INSERT, said("no cross-reference format `{}`", format)));
         if (!sel.text) return std::unexpected(bad(INSERT, "no insertion point"));
         doc::TextSel& t = *sel.text;
         const doc::Story* before = d.story(t.story);
@@ -223,8 +222,7 @@ EngineResult<json::Value> set_format(Session& session, const json::Value& params
     const auto format = str_param(params, "format");
     if (!format) return std::unexpected(bad(SET, "missing format"));
     return session.edit([&](doc::Document& d, doc::Selection&) -> EngineResult<json::Value> {
-        if (!has_format(d, *format))
-            return std::unexpected(bad(SET, fmt::format("no cross-reference format `{}`", *format)));
+        if (!has_format(d, *format)) return std::unexpected(bad(SET, said("no cross-reference format `{}`", *format)));
         const doc::StoryId id{*story_id};
         doc::Story* story = d.story_mut(id);
         if (!story) return std::unexpected(no_such_story(id));

@@ -433,13 +433,19 @@ TEST_F(ExportPdf, ResultShapesAndTheDocumentUnchanged) {
 
     auto inline_ = run(R"({"title": "T"})");
     ASSERT_TRUE(inline_) << inline_.error().message();
-    EXPECT_EQ(inline_->size(), 4u);
+    EXPECT_EQ(inline_->size(), 5u);
     const std::vector<std::uint8_t> bytes = format::base64_decode((*inline_)["base64"].get<std::string>());
     EXPECT_EQ((*inline_)["bytes"], bytes.size());
     EXPECT_EQ((*inline_)["pages"], 1);
     EXPECT_EQ((*inline_)["warnings"],
               json::Value::array({"1 object(s) with soft effects (shadows, glows, feathers, bevels) or knockout groups "
                                   "exported as images"}));
+    // The same warning as its template and values, for the interface to translate.
+    EXPECT_EQ((*inline_)["warningReasons"],
+              json::Value::array({{{"args", {"1"}},
+                                   {"key",
+                                    "{} object(s) with soft effects (shadows, glows, feathers, bevels) or knockout "
+                                    "groups exported as images"}}}));
 
     const auto path = scratch("shadow.pdf");
     auto written = run(fmt::format(R"({{"path": "{}", "flatten": "low"}})", path.string()));

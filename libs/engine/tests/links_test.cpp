@@ -243,7 +243,8 @@ TEST_F(Links, APageTooSlowToDrawIsListed) {
     ASSERT_TRUE(r);
     EXPECT_EQ(r->at(0).at("status"), "ok");
     EXPECT_EQ(r->at(0).value("drawing", Value()), "too slow to draw") << r->dump();
-    EXPECT_EQ(cmd::links::drawing_message(held(1)), "slow.pdf: the page took too long to draw and shows as a grey box");
+    EXPECT_EQ(cmd::links::drawing_message(held(1)).text(),
+              "slow.pdf: the page took too long to draw and shows as a grey box");
 }
 
 TEST_F(Links, RelinkReadsOnlyImagesItCanMeasure) {

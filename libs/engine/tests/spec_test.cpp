@@ -63,6 +63,39 @@ TEST(EngineError, ToldForPeople) {
     EXPECT_EQ(as_sentence("it's locked"), "It's locked");
 }
 
+// An error made from a template keeps it beside its exact text: the message is the template
+// filled, the reason the sentence's template and its values, kept as given.
+TEST(EngineError, ReasonsKeepTheirTemplateAndValues) {
+    const struct {
+        EngineError error;
+        const char* message;
+        Said reason;
+    } cases[] = {
+        {bad("layout.section", said("no page {}", 9)),
+         "invalid parameters for `layout.section`: no page 9",
+         {"No page {}", {"9"}}},
+        {EngineError::unavailable("a.b", said("no swatch `{}` to take its place", "red")),
+         "command `a.b` is not available right now: no swatch `red` to take its place",
+         {"No swatch `{}` to take its place", {"red"}}},
+        // A value first is left as it is: no capital is made of a name.
+        {EngineError::doc(said("{}: unsupported or corrupt image", "photo")),
+         "photo: unsupported or corrupt image",
+         {"{}: unsupported or corrupt image", {"photo"}}},
+        {bad("t.x", said("{} rows of {} columns", std::uint64_t{3}, 4.5)),
+         "invalid parameters for `t.x`: 3 rows of 4.5 columns",
+         {"{} rows of {} columns", {"3", "4.5"}}},
+        // Without values the reason is the sentence, not a template.
+        {bad("a.b", std::string("bad `crop`: {x}")),
+         "invalid parameters for `a.b`: bad `crop`: {x}",
+         {"Bad `crop`: {x}", {}}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.error.message(), c.message);
+        EXPECT_EQ(c.error.reason(), c.reason) << c.message;
+        if (!c.reason.args.empty()) EXPECT_EQ(c.error.reason().text(), told(c.error.message())) << c.message;
+    }
+}
+
 json::Value ok(Session&, const json::Value&) { return json::Value::object(); }
 
 const CommandSpec ROWS[] = {

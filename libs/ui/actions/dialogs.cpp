@@ -191,7 +191,7 @@ Answer fitting_options(BrivaneApp& app, Args) {
 
 Answer layer_options(BrivaneApp& app, Args) {
     auto layers = app.session.execute("object.pdfLayers", json::Value::object());
-    if (!layers) return std::unexpected(layers.error().message());
+    if (!layers) return std::unexpected(app.refuse(layers.error()));
     return open_prefilled(app, "layerOptions", {{"layers", *layers}});
 }
 

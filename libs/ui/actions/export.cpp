@@ -53,13 +53,46 @@ std::string counted(std::string_view language, std::uint64_t n, std::string_view
     return i18n::fill(language, many, n);
 }
 
-// `text` as the status line, with the warnings in `warnings` (texts) counted after it and listed
-// behind it, one click away; the text alone without any.
+// A template and its values as a result gives them ({key, args}); none for anything else.
+std::optional<engine::Said> reason_of(const json::Value& r) {
+    const auto key = text(r, "key");
+    const json::Value* args = member(r, "args");
+    if (!key || !args || !args->is_array()) return std::nullopt;
+    engine::Said reason{*key, {}};
+    for (const json::Value& a : *args)
+        if (a.is_string()) reason.args.push_back(a.get<std::string>());
+    return reason;
+}
+
+// The warnings of a command's result as the status list takes them: each its text, or, where the
+// result gives the template it was made from, that template and its values ({key, args}).
+json::Value warnings_of(const json::Value& result) {
+    json::Value list = copied(result, "warnings");
+    const json::Value* reasons = member(result, "warningReasons");
+    if (!list.is_array() || !reasons || !reasons->is_array()) return list;
+    for (const json::Value& r : *reasons) {
+        const auto reason = reason_of(r);
+        if (!reason) continue;
+        const std::string filled = reason->text();
+        for (json::Value& w : list)
+            if (w.is_string() && w.get_ref<const std::string&>() == filled) w = r;
+    }
+    return list;
+}
+
+// `text` as the status line, with the warnings in `warnings` (texts, or templates with their
+// values, translated before they are filled) counted after it and listed behind it, one click
+// away; the text alone without any.
 void add_warnings(BrivaneApp& app, std::string text, const json::Value& warnings) {
     std::vector<std::string> list;
     if (warnings.is_array())
         for (const json::Value& w : warnings)
-            if (w.is_string()) list.push_back(engine::as_sentence(w.get_ref<const std::string&>()));
+            if (w.is_string()) {
+                list.push_back(engine::as_sentence(w.get_ref<const std::string&>()));
+            } else if (auto reason = reason_of(w)) {
+                reason->key = engine::as_sentence(reason->key);
+                list.push_back(app.shown(*reason));
+            }
     if (list.empty()) return app.status(std::move(text));
     const std::string_view lang = app.ui_state.language;
     text = i18n::fill(lang, "{} · {}: click to see them", text, counted(lang, list.size(), "1 warning", "{} warnings"));
@@ -121,7 +154,7 @@ Answer export_pdf(BrivaneApp& app, const json::Value& args) {
         auto bytes = x::payload(*result, false);
         if (!bytes) return std::unexpected(bytes.error());
         if (auto w = x::write(app, path, *bytes); !w) return std::unexpected(w.error());
-        say_written(app, "Exported {}", path, x::count(*result, "pages"), copied(*result, "warnings"));
+        say_written(app, "Exported {}", path, x::count(*result, "pages"), x::warnings_of(*result));
         return json::Value{{"bytes", bytes->size()},
                            {"pages", copied(*result, "pages")},
                            {"path", path},
@@ -168,7 +201,7 @@ Answer export_idml(BrivaneApp& app, const json::Value& args) {
         if (auto w = x::write(app, path, *bytes); !w) return std::unexpected(w.error());
         indesign::after_export(app, path);
         // The notice says what was written; warnings are counted after it and listed behind it.
-        x::add_warnings(app, app.ui_state.status_text, copied(*result, "warnings"));
+        x::add_warnings(app, app.ui_state.status_text, x::warnings_of(*result));
         return json::Value{{"bytes", bytes->size()}, {"path", path}, {"warnings", copied(*result, "warnings")}};
     });
 }
@@ -187,7 +220,7 @@ Answer export_bytes(BrivaneApp& app, const json::Value& args, std::string_view e
         auto bytes = x::payload(*result, true);
         if (!bytes) return std::unexpected(bytes.error());
         if (auto w = x::write(app, path, *bytes); !w) return std::unexpected(w.error());
-        say_written(app, "Exported {}", path, x::count(*result, "pages"), copied(*result, "warnings"));
+        say_written(app, "Exported {}", path, x::count(*result, "pages"), x::warnings_of(*result));
         return json::Value{{"bytes", bytes->size()}, {"path", path}, {"warnings", copied(*result, "warnings")}};
     });
 }

@@ -140,7 +140,7 @@ void report_undrawn(BrivaneApp& app, const doc::Document& d) {
     seen = recorded;
     for (const auto& [id, asset] : d.assets)
         if (asset && engine::cmd::links::drawing(*asset)) {
-            app.status(engine::cmd::links::drawing_message(*asset));
+            app.status(app.shown(engine::cmd::links::drawing_message(*asset)));
             return;
         }
 }

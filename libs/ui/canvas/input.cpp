@@ -231,7 +231,7 @@ void handle_input(BrivaneApp& app, const InputSample& in, const CanvasResponse& 
                     [](const tools::PointerEvent& e) { return e.phase == tools::PointerPhase::DoubleClick; });
     const ViewInfo info = app.view_info();
     for (const tools::PointerEvent& e : events)
-        if (auto r = app.session.pointer(e, info); !r) app.refuse(r.error().message());
+        if (auto r = app.session.pointer(e, info); !r) app.refuse(r.error());
     app.after_engine();
     if (edit_original && menus::menu_enabled(app.session, "app.editOriginal"))
         if (auto opened = app.run("app.editOriginal", json::Value::object()); !opened) app.status(opened.error());

@@ -90,7 +90,7 @@ void intent_combo(Dialog& dialog) {
 void after_pick(BrivaneApp& app, Dialog& dialog, const std::string& path) {
     auto loaded = app.session.execute("color.loadProfile", {{"path", path}});
     if (!loaded) {
-        app.status(i18n::fill(app.ui_state.language, "Color Settings: {}", loaded.error().message()));
+        app.status(i18n::fill(app.ui_state.language, "Color Settings: {}", app.shown(loaded.error().reason())));
         return;
     }
     auto settings = app.session.execute("color.settings", json::Value::object());

@@ -93,7 +93,7 @@ std::expected<json::Value, std::string> start_import(BrivaneApp& app, bool folde
                 return json::Value();
             }
             auto images = engine::cmd::quendrel::folder_images(paths.front());
-            if (!images) return std::unexpected(images.error().message());
+            if (!images) return std::unexpected(app.refuse(images.error()));
             if (images->empty()) {
                 app.status("No images in this folder.");
                 return json::Value();

@@ -41,7 +41,7 @@ bool in_any_group(const doc::Document& d, std::string_view name) {
 void ask_delete(BrivaneApp& app, const std::string& name) {
     const auto uses = app.session.execute("swatch.uses", {{"name", name}});
     if (!uses) {
-        app.status(uses.error().message());
+        app.refuse(uses.error());
         return;
     }
     const std::uint64_t count = uses->value("uses", std::uint64_t{0});

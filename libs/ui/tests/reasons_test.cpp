@@ -1,0 +1,144 @@
+// The engine's reasons in the status bar: a refusal with values in it (a file name, a number, a
+// style or swatch name) is its template translated, then filled, so the French interface shows it
+// in French with the values as they were given; automation gets the exact English message.
+#include <cstdint>
+#include <cstdio>
+#include <expected>
+#include <span>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include "engine/error.h"
+#include "engine/tests/fixture.h"
+#include "ui/actions/export.h"
+#include "ui/app.h"
+#include "ui/i18n.h"
+
+namespace reasons_test {
+
+namespace {
+
+namespace fs = std::filesystem;
+using brivane::json::Value;
+using brivane::ui::BrivaneApp;
+using brivane::ui::StatusKind;
+
+TEST(EngineReasons, ShownInTheInterfaceLanguageWithTheirValuesAsGiven) {
+    const fs::path dir = fs::temp_directory_path() / fmt::format("reasons_test_{}", ::getpid());
+    fs::create_directories(dir);
+    // A picture that is not one, named like an interface text: the name stays as it is.
+    const fs::path broken = dir / "Swatches.png";
+    if (FILE* f = std::fopen(broken.c_str(), "wb")) {
+        std::fputs("not a picture", f);
+        std::fclose(f);
+    }
+    const struct {
+        const char* what;
+        const char* id;
+        Value args;
+        const char* answer;   // what automation gets, the same in both languages
+        const char* english;  // the status text
+        const char* french;
+    } cases[] = {
+        {"a number",
+         "layout.section",
+         {{"page", 9}, {"start", 1}},
+         "invalid parameters for `layout.section`: no page 9",
+         "No page 9",
+         "Aucune page 9"},
+        {"a style name that is also an interface text",
+         "style.paragraph.apply",
+         {{"name", "Swatches"}},
+         "invalid parameters for `style.paragraph.apply`: no paragraph style `Swatches`",
+         "No paragraph style `Swatches`",
+         "Aucun style de paragraphe `Swatches`"},
+        {"a name given twice over",
+         "style.paragraph.edit",
+         {{"name", "Chapter"}, {"rename", "Titre"}},
+         "invalid parameters for `style.paragraph.edit`: a paragraph style named `Titre` already exists",
+         "A paragraph style named `Titre` already exists",
+         "Un style de paragraphe nommé `Titre` existe déjà"},
+        {"a file name first",
+         "file.place",
+         {{"path", broken.string()}},
+         "invalid parameters for `file.place`: Swatches.png: unsupported or corrupt image",
+         "Swatches.png: unsupported or corrupt image",
+         "Swatches.png : image non prise en charge ou endommagée"},
+        {"three numbers",
+         "table.insert",
+         {{"rows", 100000}, {"columns", 3000}},
+         "invalid parameters for `table.insert`: 100000 rows of 3000 columns is more than the 100000 cells a "
+         "table holds",
+         "100000 rows of 3000 columns is more than the 100000 cells a table holds",
+         "100000 rangées de 3000 colonnes dépassent les 100000 cellules que peut contenir un tableau"},
+    };
+    for (const char* language : {"", "fr"}) {
+        BrivaneApp app{brivane::engine::Session()};
+        app.ui_state.language = language;
+        app.session.add_document(
+            brivane::engine::DocState::new_(brivane::engine::testing::document(3, true, "Booklet")));
+        app.session.set_active(0);
+        for (const char* style : {"Chapter", "Titre"})
+            ASSERT_TRUE(app.session.execute("style.paragraph.create", {{"name", style}}));
+        // A caret in the primary story, for the commands that need one.
+        const std::uint64_t story = app.session.active_state()->doc->stories.begin()->first.value;
+        ASSERT_TRUE(app.session.execute("text.select", {{"story", story}, {"anchor", 0}, {"focus", 0}}));
+        for (const auto& c : cases) {
+            const auto r = app.run(c.id, c.args);
+            ASSERT_FALSE(r) << c.what;
+            EXPECT_EQ(r.error(), c.answer) << c.what;
+            EXPECT_EQ(app.ui_state.status_text, *language ? c.french : c.english) << language << ": " << c.what;
+            EXPECT_EQ(app.ui_state.status_kind, StatusKind::Refusal) << c.what;
+        }
+    }
+    fs::remove_all(dir);
+}
+
+// An export's warnings made from templates are listed in the interface language, their numbers
+// as given; a warning without one is told as it stands.
+TEST(EngineReasons, ExportWarningsListedInTheInterfaceLanguage) {
+    const Value warnings = Value::array({{{"args", {"2"}}, {"key", "transparency flattened: {} region(s) rasterised"}},
+                                         "the PDF view options couldn't be set"});
+    for (const char* language : {"", "fr"}) {
+        BrivaneApp app{brivane::engine::Session()};
+        app.ui_state.language = language;
+        brivane::ui::actions::say_written(app, "Exported {}", "/a/b/report.pdf", 3, warnings);
+        const std::vector<std::string> want =
+            *language ? std::vector<std::string>{"Transparence aplatie : 2 zone(s) pixellisée(s)",
+                                                 "The PDF view options couldn't be set"}
+                      : std::vector<std::string>{"Transparency flattened: 2 region(s) rasterised",
+                                                 "The PDF view options couldn't be set"};
+        EXPECT_EQ(app.ui_state.status_details, want) << language;
+        EXPECT_EQ(app.ui_state.status_text,
+                  *language ? "Exporté : report.pdf (3 pages) · 2 avertissements : cliquez pour les voir"
+                            : "Exported report.pdf (3 pages) · 2 warnings: click to see them");
+    }
+    // Through the export: a half-transparent frame flattened at low resolution.
+    const fs::path dir = fs::temp_directory_path() / fmt::format("reasons_export_{}", ::getpid());
+    fs::create_directories(dir);
+    brivane::ui::Services services;
+    services.write_file = [](const std::string&, std::span<const std::uint8_t>) -> std::expected<void, std::string> {
+        return {};
+    };
+    BrivaneApp app{brivane::engine::Session(), std::move(services)};
+    app.ui_state.language = "fr";
+    app.session.add_document(brivane::engine::DocState::new_(brivane::engine::testing::document(1, false, "Booklet")));
+    app.session.set_active(0);
+    ASSERT_TRUE(app.run("frame.create", {{"rect", {20, 20, 120, 120}}}));
+    ASSERT_TRUE(app.run("object.opacity", {{"opacity", 0.5}}));
+    const auto r = app.run("app.exportPdf", {{"path", (dir / "booklet.pdf").string()}, {"flatten", "low"}});
+    ASSERT_TRUE(r) << r.error();
+    ASSERT_EQ((*r)["warnings"], Value::array({"transparency flattened: 1 region(s) rasterised"}));
+    EXPECT_EQ(app.ui_state.status_details, std::vector<std::string>{"Transparence aplatie : 1 zone(s) pixellisée(s)"});
+    fs::remove_all(dir);
+}
+
+}  // namespace
+
+}  // namespace reasons_test
