@@ -72,7 +72,7 @@ void chip_menu(BrivaneApp& app, const kit::Response& chip, std::string_view curr
 }
 
 std::string chip_tooltip(const BrivaneApp& app, const char* what, std::string_view name) {
-    return fmt::format("{}: {}", i18n::tr(app.ui_state.language, what), name);
+    return i18n::fill(app.ui_state.language, fmt::format("{}: {{}}", what), name);
 }
 
 void fit_text_button(BrivaneApp& app) {
@@ -363,15 +363,18 @@ void show(BrivaneApp& app, kit::Rect selection, kit::Rect canvas) {
     const kit::Vec2 at = placement(selection, canvas, width);
     const theme::Tokens t = theme::current();
     ImGui::SetNextWindowPos(ImVec2(at.x, at.y));
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(SPACING, 4));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowMinSize, ImVec2(1, HEIGHT));
-    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(SPACING, 4));
     constexpr ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize |
                                        ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
                                        ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav |
                                        ImGuiWindowFlags_NoBackground;
     ImGui::Begin(WINDOW, nullptr, flags);
+    // The bar's window has taken its padding, border and height: its tooltips and lists take the
+    // theme's own.
+    ImGui::PopStyleVar(3);
     // Above the canvas panes, but never above a menu or list open elsewhere.
     if (GImGui->OpenPopupStack.Size == 0) ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
     const ImVec2 pos = ImGui::GetWindowPos(), size = ImGui::GetWindowSize();
@@ -412,7 +415,7 @@ void show(BrivaneApp& app, kit::Rect selection, kit::Rect canvas) {
     if (kit::WidgetLog* log = kit::active_log())
         log->record({.id = 0, .kind = "area", .key = "task_bar", .text = {}, .rect = frame});
     ImGui::End();
-    ImGui::PopStyleVar(4);
+    ImGui::PopStyleVar();
 }
 
 }  // namespace brivane::ui::taskbar

@@ -339,7 +339,10 @@ std::optional<Picked> show(State& s) {
             if (kit::begin_combo(combo_id.c_str(), current.c_str())) {
                 for (std::size_t i = 0; i < s.filters.size(); ++i) {
                     const std::string item = kit::shown_text(s.filters[i].name) + fmt::format("##filter_{}", i);
-                    if (ImGui::Selectable(item.c_str(), i == s.filter)) set_filter(s, i);
+                    const bool picked = ImGui::Selectable(item.c_str(), i == s.filter);
+                    kit::log_item("selectable", s.filters[i].name, item.substr(0, item.rfind("##")), true,
+                                  i == s.filter);
+                    if (picked) set_filter(s, i);
                 }
                 kit::end_combo();
             }
