@@ -9,6 +9,7 @@
 #include "doc/item/item.h"
 #include "doc/page.h"
 #include "doc/story.h"
+#include "engine/cmd/edit.h"
 #include "engine/cmd/layout.h"
 #include "engine/cmd/object.h"
 #include "engine/cmd/lengths.h"
@@ -298,6 +299,11 @@ EngineResult<json::Value> Session::run_command(std::string_view id, const json::
                 push_undo(*s, HistoryEntry{std::string(row->label), s->selection, pre->second});
             }
         }
+
+    // Whatever changed the document (an undo or redo, a reflow, a deleted page or layer), the
+    // selection names only what it still holds.
+    if (DocState* s = active_state(); s && (!pre || pre->first != s->uid || s->doc != pre->second))
+        cmd::edit::drop_missing(s->selection, *s->doc);
 
     if (row->logged) log.emplace_back(std::string(id), params);
     return result;

@@ -126,10 +126,11 @@ void draw_second_window(BrivaneApp& app) {
     }
 }
 
-// Controls for tests to find in the widget log and click, above everything else but clear of the
-// bars, the tools panel and the document tabs: each press of the test button counts in the status; the other shows
-// a text of the translation table. An open menu or file dialog stays above them, so that they never
-// take its clicks.
+// Controls for tests to find in the widget log and click, above the canvas and clear of the bars,
+// the tools panel and the document tabs: each press of the test button counts in the status; the
+// other shows a text of the translation table. Drawn before the rest of the frame, so that every
+// window that keeps itself in front (the task bar, a flyout, a dialog, a menu) stays above them;
+// an open menu or file dialog keeps them from rising at all, so that they never take its clicks.
 void test_controls(BrivaneApp& app) {
     const bool front = !app.picking() && !ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel);
     kit::begin_area("##test-controls", {60, 90, 360, 130}, front);
@@ -225,6 +226,8 @@ void BrivaneApp::ui() {
     const bool debug = std::getenv("BRIVANE_DEBUG_LAYOUT") != nullptr;
     // 5.
     if (debug) std::fprintf(stderr, "root start %s\n", app_layout::debug_rect(areas.central()).c_str());
+    // The test controls first, so that the windows that keep themselves in front stay above them.
+    if (widget_log) app_layout::test_controls(*this);
     // 6. The bars, the tools panel and the dock.
     if (!presentation) {
         chrome::app_bar(*this, areas);
@@ -263,7 +266,6 @@ void BrivaneApp::ui() {
     indesign::show(*this);
     menus::palette(*this);
     quendrel::watch_links(*this);
-    if (widget_log) app_layout::test_controls(*this);
     // A field that refused what was typed says why.
     if (auto why = widgets::num::take_refusal()) status(std::move(*why));
     // 10. Web links queued before this frame, each handed over once; those this frame's widgets

@@ -14,6 +14,7 @@
 #include "format/base64.h"
 #include "tools/catalog.h"
 #include "tools/tool.h"
+#include "ui/actions/run_ui.h"
 #include "ui/canvas/view.h"
 #include "ui/canvas/worker.h"
 #include "ui/dialogs/confirm.h"
@@ -66,6 +67,10 @@ json::Value command(BrivaneApp& app, const json::Value& params) {
     auto id = string_param(params, "command");
     if (!id) id = string_param(params, "id");
     if (!id) return err("missing `command`");
+    // An interface command keeps a person's rule: without a document, what the menus grey does
+    // not run (the engine answers for its own commands, in its exact words).
+    if (actions::owns(*id))
+        if (std::optional<std::string> why = menus::refused_without_document(app, *id)) return err(std::move(*why));
     json::Value args = json::Value::object();
     if (auto it = params.find("params"); it != params.end() && !it->is_null()) args = *it;
     return wrap(app.run(*id, std::move(args)));

@@ -125,12 +125,11 @@ void settings_row(View& view) {
     flow.next(180);
     ImGui::SetNextItemWidth(180);
     const std::string combo_id = "##credits_sort";  // an id, not a text: nothing to translate
-    if (kit::begin_combo(combo_id.c_str(), current.c_str())) {
+    if (kit::begin_combo(combo_id.c_str(), current, "credits_sort")) {
         for (std::uint8_t k = 0; k < SORT_KEYS; ++k)
             if (dialogs::selectable(sort_label(k), view.sort_key == k)) view.choose(k);
         kit::end_combo();
     }
-    kit::log_item("combo", "credits_sort", current);
     const std::string_view arrow = view.ascending ? "\xE2\x96\xB2" : "\xE2\x96\xBC";
     flow.next(button_width(arrow));
     const kit::Response flip = kit::button(arrow);

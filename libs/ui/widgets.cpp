@@ -513,17 +513,9 @@ kit::Response dropdown_h(std::string_view label, float width, float height) {
     p.line({a.x1 - 18, a.y0}, {a.x1 - 18, a.y1}, 1, t.border);
     const float cy = a.centre().y;
     chevron(p, {a.x1 - 13, cy - 2}, {a.x1 - 9, cy + 2}, {a.x1 - 5, cy - 2}, t.icon);
-    // The closed value in the body font, laid out by the interface's text layer like every other
-    // text (every character kept, at the body's size), centred on the row. It is shown as given:
-    // the caller's translated text, or data (a name) that is never translated.
-    const kit::translate::AsIs as_given;
-    if (!label.empty())
-        if (const kit::GalleyRef g =
-                rtl::plain(kit::text_context(), label, theme::text_style(theme::TextStyle::Body), t.text)) {
-            p.push_clip({a.x0, a.y0, a.x1 - 20, a.y1});
-            kit::text_context().paint(p, {a.x0 + 7, std::round(cy - g->size().y / 2)}, *g);
-            p.pop_clip();
-        }
+    // The closed value as the kit's drop-downs show theirs: the caller's translated text, or data
+    // (a name) that is never translated.
+    kit::closed_value(p, label, {a.x0 + 7, a.y0, a.x1 - 20, a.y1}, t.text);
     return r;
 }
 

@@ -771,6 +771,64 @@ TEST_F(Headless, SwatchReplacementFitTextAndTheSavedTitle) {
     EXPECT_EQ(app.call("app.quit")["ok"], true);
 }
 
+// Fit Text's width and proportional modes through the control server: each frame, chosen and
+// given its mode, ends holding its text, its top centre in place; a width-sized frame keeps its
+// height and sets one line a paragraph, a proportional one keeps its aspect; typing a longer
+// line widens the width-sized frame.
+TEST_F(Headless, FitTextWidthAndProportions) {
+    Program app(home_);
+    ASSERT_TRUE(app.start());
+    app.command("file.new");
+    struct Row {
+        const char* mode;
+        std::vector<double> rect;
+        std::string text;
+    };
+    const Row rows[] = {
+        {"widthOnly", {72, 72, 122, 300}, "Short.\nA somewhat longer second paragraph."},
+        {"heightAndWidth", {72, 320, 122, 340}, "Short.\nA somewhat longer second paragraph."},
+        {"heightAndWidthProportionally", {300, 72, 500, 122}, running_text(60)},
+    };
+    const auto bounds_of = [&](const Value& id) {
+        const Value doc = app.call("document.inspect")["result"];
+        for (const Value& spread : doc["spreads"])
+            for (const Value& item : spread["items"])
+                if (item["id"] == id) return item["bounds"].get<std::vector<double>>();
+        return std::vector<double>{};
+    };
+    Value width_frame;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.mode);
+        const Value frame = app.command(
+            "frame.create", {{"rect", row.rect}, {"content", "text"}, {"text", row.text}, {"caret", false}});
+        app.command("selection.set", {{"ids", {frame["id"]}}});
+        app.command("object.textFrameOptions", {{"autoSize", row.mode}});
+        const Value story = app.command("story.get", {{"story", frame["story"]}});
+        EXPECT_EQ(story["overset"], nullptr) << story.dump();
+        const std::vector<double> b = bounds_of(frame["id"]);
+        ASSERT_EQ(b.size(), 4u);
+        EXPECT_NEAR(b[0] + b[2], row.rect[0] + row.rect[2], 1e-6);
+        EXPECT_NEAR(b[1], row.rect[1], 1e-6);
+        const std::string_view mode = row.mode;
+        if (mode == "heightAndWidthProportionally") {
+            EXPECT_NEAR((b[2] - b[0]) / (b[3] - b[1]), 4.0, 1e-9);
+            EXPECT_GT(b[2] - b[0], 200);
+            continue;
+        }
+        EXPECT_EQ(story["lines"], 2) << story.dump();
+        EXPECT_GT(b[2] - b[0], 50);
+        if (mode == "widthOnly") {
+            EXPECT_NEAR(b[3] - b[1], row.rect[3] - row.rect[1], 1e-6);
+            width_frame = frame;
+        }
+    }
+    const double was = bounds_of(width_frame["id"])[2];
+    app.command("story.setText", {{"story", width_frame["story"]},
+                                  {"text", "A still longer line than either of the two before it, typed in later."}});
+    EXPECT_GT(bounds_of(width_frame["id"])[2], was);
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+}
+
 // A hyperlink made from selected text and two placeholders stay on their text while text is
 // typed before them, a link goes with its text, and undo puts every range back.
 TEST_F(Headless, TextRangesFollowTheirText) {

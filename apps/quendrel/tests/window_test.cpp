@@ -470,16 +470,29 @@ TEST_F(Xvfb, RealAndSyntheticKeysAlike) {
 }
 
 // The centre of the widget with this English key once frames lay it out at one place: a menu is
-// measured in its first frame and may move before it takes clicks.
-std::optional<std::array<double, 2>> stable_centre(Program& app, const std::string& key, const std::string& kind = "") {
+// measured in its first frame and may move before it takes clicks. With `within`, only a widget
+// whose centre lies inside the widget of that key counts (a panel may show one of the same key).
+std::optional<std::array<double, 2>> stable_centre(Program& app, const std::string& key, const std::string& kind = "",
+                                                   const std::string& within = "") {
+    const auto inside = [](const std::array<double, 2>& p, const Value& r) {
+        return p[0] > r[0].get<double>() && p[0] < r[0].get<double>() + r[2].get<double>() &&
+               p[1] > r[1].get<double>() && p[1] < r[1].get<double>() + r[3].get<double>();
+    };
     std::optional<std::array<double, 2>> seen;
     for (int tries = 0; tries < 250; ++tries) {
         std::optional<std::array<double, 2>> now;
         const Value widgets = app.call("test.widgets")["result"];
-        for (const Value& w : widgets)
-            if (w["key"] == key && (kind.empty() || w["kind"] == kind))
-                now = std::array<double, 2>{w["rect"][0].get<double>() + w["rect"][2].get<double>() / 2,
-                                            w["rect"][1].get<double>() + w["rect"][3].get<double>() / 2};
+        Value outer;
+        if (!within.empty())
+            for (const Value& w : widgets)
+                if (w["key"] == within) outer = w["rect"];
+        for (const Value& w : widgets) {
+            const std::array<double, 2> centre{w["rect"][0].get<double>() + w["rect"][2].get<double>() / 2,
+                                               w["rect"][1].get<double>() + w["rect"][3].get<double>() / 2};
+            if (w["key"] == key && (kind.empty() || w["kind"] == kind) &&
+                (within.empty() || (outer.is_array() && inside(centre, outer))))
+                now = centre;
+        }
         if (now && now == seen) return now;
         seen = now;
         std::this_thread::sleep_for(std::chrono::milliseconds(40));
@@ -2777,6 +2790,50 @@ TEST_F(Xvfb, StatusBarTellsWhatHappened) {
     }
 }
 
+namespace closed_values {
+
+// The ink of the value a closed drop-down of `rect` (window points) shows on its face, left of the
+// `arrow` points at its right end, in an image of the window: how many pixels high it is, and how
+// many columns hold a hyphen (their only ink one thin run in the middle of the line).
+struct Ink {
+    int height = 0, hyphen_columns = 0;
+};
+Ink ink_of(const brivane::images::RgbaImage& image, const Value& rect, double arrow) {
+    const auto luminance = [&](int x, int y) {
+        const std::uint8_t* p = &image.pixels[(std::size_t(y) * image.width + std::size_t(x)) * 4];
+        return (p[0] * 3 + p[1] * 6 + p[2]) / 10;
+    };
+    const double h = rect[3].get<double>();
+    const int x0 = static_cast<int>(rect[0].get<double>()) + 3,
+              x1 = std::min<int>(static_cast<int>(rect[0].get<double>() + rect[2].get<double>() - arrow),
+                                 static_cast<int>(image.width) - 1),
+              y0 = static_cast<int>(rect[1].get<double>()) + 2,
+              y1 = std::min<int>(static_cast<int>(rect[1].get<double>() + h) - 2, static_cast<int>(image.height) - 1);
+    if (x0 < 0 || y0 < 0 || x1 <= x0 || y1 <= y0) return {};
+    const int ground = luminance(x0, (y0 + y1) / 2);
+    const auto ink = [&](int x, int y) { return std::abs(luminance(x, y) - ground) > 60; };
+    int top = y1, bottom = y0 - 1;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            if (ink(x, y)) {
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    Ink out{std::max(0, bottom - top + 1), 0};
+    for (int x = x0; x < x1; ++x) {
+        std::vector<int> rows;
+        for (int y = top; y <= bottom; ++y)
+            if (ink(x, y)) rows.push_back(y);
+        const bool thin = !rows.empty() && rows.back() - rows.front() <= 2 &&
+                          static_cast<int>(rows.size()) == rows.back() - rows.front() + 1;
+        const double middle = (rows.empty() ? 0 : rows.front() - top) / double(std::max(1, bottom - top));
+        if (thin && middle > 0.3 && middle < 0.8) ++out.hyphen_columns;
+    }
+    return out;
+}
+
+}  // namespace closed_values
+
 // The interface's text keeps its size from the first frame: a real click and a character met
 // later grow the atlas, not the text, so the menu titles stay where they were. In French and in
 // English: a drop-down shows its value in the body font with its hyphens; each dialog takes its
@@ -2847,32 +2904,9 @@ TEST_F(Xvfb, TextSettledDropDownsDialogsAndPopupsAtOnce) {
         ASSERT_TRUE(stable_centre(app, dropdown["key"])) << name;
         const auto image = screen("dropdown-" + name);
         ASSERT_TRUE(image) << name;
-        const int x0 = static_cast<int>(dropdown["rect"][0].get<double>()) + 3,
-                  x1 = static_cast<int>(dropdown["rect"][0].get<double>() + dropdown["rect"][2].get<double>()) - 20,
-                  y0 = static_cast<int>(dropdown["rect"][1].get<double>()) + 2,
-                  y1 = static_cast<int>(dropdown["rect"][1].get<double>() + dropdown["rect"][3].get<double>()) - 2;
-        const int ground = luminance(*image, x0, (y0 + y1) / 2);
-        const auto ink = [&](int x, int y) { return std::abs(luminance(*image, x, y) - ground) > 60; };
-        int top = y1, bottom = y0;
-        for (int y = y0; y < y1; ++y)
-            for (int x = x0; x < x1; ++x)
-                if (ink(x, y)) {
-                    top = std::min(top, y);
-                    bottom = std::max(bottom, y);
-                }
-        EXPECT_GE(bottom - top + 1, 7) << name << ": the value is " << bottom - top + 1 << " px high";
-        // A hyphen: columns whose only ink is one thin run in the middle of the line.
-        int hyphen_columns = 0;
-        for (int x = x0; x < x1; ++x) {
-            std::vector<int> rows;
-            for (int y = top; y <= bottom; ++y)
-                if (ink(x, y)) rows.push_back(y);
-            const bool thin = !rows.empty() && rows.back() - rows.front() <= 2 &&
-                              static_cast<int>(rows.size()) == rows.back() - rows.front() + 1;
-            const double middle = (rows.empty() ? 0 : rows.front() - top) / double(std::max(1, bottom - top));
-            if (thin && middle > 0.3 && middle < 0.8) ++hyphen_columns;
-        }
-        EXPECT_GE(hyphen_columns, 2) << name << ": no hyphen drawn";
+        const closed_values::Ink ink = closed_values::ink_of(*image, dropdown["rect"], 20);
+        EXPECT_GE(ink.height, 7) << name << ": the value is " << ink.height << " px high";
+        EXPECT_GE(ink.hyphen_columns, 2) << name << ": no hyphen drawn";
         ASSERT_EQ(app.call("ui.dialog.cancel")["ok"], true);
 
         // Go to Page, alone and after the template dialog.
@@ -3880,6 +3914,397 @@ TEST_F(Xvfb, TooltipsAndOpenedListsFitAndSpeakOneLanguage) {
     // Each pass hovers tooltips and opens lists.
     EXPECT_EQ(looked.size(), 4u);
     EXPECT_TRUE(faults.empty()) << faults.size() << " faults:\n" << fmt::format("{}", fmt::join(faults, "\n"));
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+    EXPECT_EQ(app.wait(), 0);
+}
+
+// ---- the task bar takes real clicks
+
+// A text frame made by `frame.create` as the document holds it now: {"overset": its story's, "bounds":
+// its own}, each null when the document no longer has it.
+Value frame_state(Program& app, const Value& frame) {
+    const Value d = app.ok("document.inspect");
+    Value out{{"overset", nullptr}, {"bounds", nullptr}};
+    for (const Value& s : d["stories"])
+        if (s["id"] == frame["story"]) out["overset"] = s["overset"];
+    for (const Value& spread : d["spreads"])
+        for (const Value& item : spread["items"])
+            if (item["id"] == frame["id"]) out["bounds"] = item["bounds"];
+    return out;
+}
+
+// An overset text frame selected as an object: a real click on the task bar's Fit Text gives the
+// frame the height its text needs (no overset, its top kept, the selection kept) and the status
+// says so; the window shows the text where the frame has grown. The Fit Text menu's Off, the
+// alignment menu's Align Center and, for two rectangles, Group, clicked the same way, reach the
+// document too. The bar stands where the test controls lie over the canvas: they stay below it.
+// In French and in English.
+TEST_F(Xvfb, FitTextFromTheTaskBarHoldsTheText) {
+    Program app(home_, window_env());
+    ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
+    RealClicks real(app, [this](const std::string& c) { return tool(c); });
+    app.command("file.new");
+    std::string words;
+    for (int i = 0; i < 12; ++i) words += "The evening and the morning were the day. ";
+    for (const std::string language : {"fr", ""}) {
+        SCOPED_TRACE(language);
+        const bool fr = !language.empty();
+        ASSERT_EQ(app.call("ui.set", {{"language", language}})["ok"], true);
+        const Value frame = app.command("frame.create", {{"rect", {72, 72, 272, 110}}, {"content", "text"},
+                                                         {"text", words}, {"caret", false}});
+        ASSERT_TRUE(frame["id"].is_number_unsigned()) << frame.dump();
+        app.command("selection.set", {{"ids", {frame["id"]}}});
+        const auto inspected = [&] { return frame_state(app, frame); };
+        const auto click = [&](const std::string& key) {
+            const auto at = stable_centre(app, key, "", "task_bar");
+            return at && real.click_at((*at)[0], (*at)[1]);
+        };
+        const auto says = [&](const std::string& english, const std::string& french) {
+            return eventually([&] { return shown_status(app) == (fr ? french : english); }) &&
+                   app.ok("ui.inspect")["status"] == english;
+        };
+        ASSERT_TRUE(eventually([&] { return inspected()["overset"] == true; })) << inspected().dump();
+        const Value bar = app.drawn_widget("task_bar");
+        ASSERT_TRUE(bar.is_object());
+        const Value tests = app.drawn_widget(brivane::ui::TEST_SIZE_FIELD)["clip"];
+        ASSERT_LT(bar["rect"][1].get<double>(), tests[1].get<double>() + tests[3].get<double>()) << bar.dump() << tests;
+        ASSERT_GT(bar["rect"][1].get<double>() + bar["rect"][3].get<double>(), tests[1].get<double>()) << bar.dump() << tests;
+        const fs::path before_shot = home_ / ("fit-text-before-" + language + ".png");
+        ASSERT_TRUE(window_shot(app, before_shot));
+
+        // Fit Text: the frame grows down to hold its text.
+        ASSERT_TRUE(click("Fit Text"));
+        ASSERT_TRUE(eventually([&] { return inspected()["overset"] == false; })) << inspected().dump();
+        const Value fitted = inspected()["bounds"];
+        EXPECT_NEAR(fitted[1].get<double>(), 72, 1e-6) << fitted.dump();
+        EXPECT_GT(fitted[3].get<double>(), 110 + 100) << fitted.dump();
+        EXPECT_EQ(app.ok("document.inspect")["selection"]["items"], Value::array({frame["id"]}))
+            << "the click stays with the task bar";
+        EXPECT_TRUE(says("The frame's height follows its text", "La hauteur du bloc suit son texte")) << shown_status(app);
+        // Text where the bar stood and below it, down to the frame's new bottom edge.
+        const fs::path after_shot = home_ / ("fit-text-after-" + language + ".png");
+        ASSERT_TRUE(eventually([&] {
+            const Value box = app.drawn_widget("selection_box");
+            return box.is_object() && box["rect"][3].get<double>() > bar["rect"][3].get<double>() + 40;
+        }));
+        const Value box = app.drawn_widget("selection_box");
+        ASSERT_TRUE(window_shot(app, after_shot));
+        const auto before = brivane::images::decode_rgba(bytes_of(before_shot));
+        const auto after = brivane::images::decode_rgba(bytes_of(after_shot));
+        ASSERT_TRUE(before && after);
+        const double pixels = after->width / app.ok("ui.inspect")["window"][0].get<double>();
+        const double x0 = box["rect"][0].get<double>(), y0 = bar["rect"][1].get<double>() + bar["rect"][3].get<double>();
+        const Value grown = Value::array({x0 + 2, y0 + 2, x0 + box["rect"][2].get<double>() - 2,
+                                          box["rect"][1].get<double>() + box["rect"][3].get<double>() - 2});
+        EXPECT_GT(pixels_changed(*before, *after, grown, pixels), 200u) << grown.dump() << " " << after_shot;
+
+        // The menu's Off: the frame keeps its size as the text grows.
+        ASSERT_TRUE(click("Fit Text menu"));
+        ASSERT_TRUE(real.click("Off"));
+        EXPECT_TRUE(says("Fit Text is off: the frame keeps its size", "Ajuster le texte est désactivé : le bloc garde sa taille"))
+            << shown_status(app);
+        app.command("story.setText", {{"story", frame["story"]}, {"text", words + words}});
+        EXPECT_EQ(inspected()["bounds"], fitted);
+        EXPECT_TRUE(eventually([&] { return inspected()["overset"] == true; })) << inspected().dump();
+
+        // The alignment menu.
+        ASSERT_TRUE(click("palign-left"));
+        ASSERT_TRUE(real.click("Align Center"));
+        EXPECT_TRUE(eventually([&] { return app.command("type.selectionAttrs")["para"]["align"] == "center"; }))
+            << app.command("type.selectionAttrs").dump();
+        app.command("edit.clear", {{"ids", {frame["id"]}}});
+
+        // Two rectangles: the object controls' Group.
+        const Value a = app.command("frame.create", {{"rect", {72, 72, 132, 110}}});
+        const Value b = app.command("frame.create", {{"rect", {150, 72, 210, 110}}});
+        app.command("selection.set", {{"ids", {a["id"], b["id"]}}});
+        ASSERT_TRUE(click("Group"));
+        Value items;
+        EXPECT_TRUE(eventually([&] {
+            items = app.ok("document.inspect")["spreads"][0]["items"];
+            return items.size() == 1 && items[0]["kind"] == "<group>" && items[0]["children"].size() == 2;
+        })) << items.dump();
+        if (items.size() == 1) app.command("edit.clear", {{"ids", {items[0]["id"]}}});
+    }
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+    EXPECT_EQ(app.wait(), 0);
+}
+
+// ---- Fit Text's width modes from the task bar
+
+// A narrow overset text frame selected as an object: the task bar's Fit Text menu, clicked as a
+// person does, sets "Width Only" (the frame widens to its longest paragraph about its top centre,
+// its height kept, the text no longer overset, the status says so, and the window shows the text where
+// the frame has widened), then "Height and Width" (two more paragraphs: the frame keeps its
+// width and takes the height that holds the four). In French and in English.
+TEST_F(Xvfb, FitTextWidthModesFromTheTaskBarMenu) {
+    Program app(home_, window_env());
+    ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
+    RealClicks real(app, [this](const std::string& c) { return tool(c); });
+    app.command("file.new");
+    const std::string two = "Short.\nA somewhat longer second paragraph.";
+    for (const std::string language : {"fr", ""}) {
+        SCOPED_TRACE(language);
+        const bool fr = !language.empty();
+        ASSERT_EQ(app.call("ui.set", {{"language", language}})["ok"], true);
+        const Value frame = app.command(
+            "frame.create", {{"rect", {250, 300, 300, 340}}, {"content", "text"}, {"text", two}, {"caret", false}});
+        ASSERT_TRUE(frame["id"].is_number_unsigned()) << frame.dump();
+        app.command("selection.set", {{"ids", {frame["id"]}}});
+        const auto inspected = [&] { return frame_state(app, frame); };
+        const auto choose = [&](const std::string& entry) {
+            const auto at = stable_centre(app, "Fit Text menu", "", "task_bar");
+            return at && real.click_at((*at)[0], (*at)[1]) && real.click(entry);
+        };
+        const auto says = [&](const std::string& english, const std::string& french) {
+            return eventually([&] { return shown_status(app) == (fr ? french : english); });
+        };
+        ASSERT_TRUE(eventually([&] { return inspected()["overset"] == true; })) << inspected().dump();
+        ASSERT_TRUE(eventually([&] { return app.drawn_widget("selection_box").is_object(); }));
+        const Value narrow = app.drawn_widget("selection_box");
+        const fs::path before_shot = home_ / ("fit-width-before-" + language + ".png");
+        ASSERT_TRUE(window_shot(app, before_shot));
+
+        ASSERT_TRUE(choose("Width Only"));
+        ASSERT_TRUE(eventually([&] { return inspected()["overset"] == false; })) << inspected().dump();
+        const Value wide = inspected()["bounds"];
+        EXPECT_NEAR(wide[0].get<double>() + wide[2].get<double>(), 250 + 300, 1e-6) << wide.dump();
+        EXPECT_GT(wide[2].get<double>() - wide[0].get<double>(), 50 + 100) << wide.dump();
+        EXPECT_NEAR(wide[3].get<double>() - wide[1].get<double>(), 40, 1e-6) << wide.dump();
+        EXPECT_TRUE(says("The frame's width follows its text", "La largeur du bloc suit son texte"))
+            << shown_status(app);
+        // The text where the frame has widened, right of its old edge (in window points).
+        const Value& r = narrow["rect"];
+        const double grown = (wide[2].get<double>() - 300) * r[2].get<double>() / 50;
+        ASSERT_TRUE(eventually([&] {
+            const Value box = app.drawn_widget("selection_box");
+            return box.is_object() && box["rect"][0].get<double>() + box["rect"][2].get<double>() >
+                                          r[0].get<double>() + r[2].get<double>() + grown / 2;
+        }));
+        const fs::path after_shot = home_ / ("fit-width-after-" + language + ".png");
+        ASSERT_TRUE(window_shot(app, after_shot));
+        const auto before = brivane::images::decode_rgba(bytes_of(before_shot));
+        const auto after = brivane::images::decode_rgba(bytes_of(after_shot));
+        ASSERT_TRUE(before && after);
+        const double pixels = after->width / app.ok("ui.inspect")["window"][0].get<double>();
+        const double x0 = r[0].get<double>() + r[2].get<double>(), y0 = r[1].get<double>();
+        const Value widened = Value::array({x0 + 2, y0 + 2, x0 + grown, y0 + r[3].get<double>() - 2});
+        EXPECT_GT(pixels_changed(*before, *after, widened, pixels), 30u) << widened.dump() << " " << after_shot;
+
+        // Height and Width: two more paragraphs, and the frame holds the four.
+        ASSERT_TRUE(choose("Height and Width"));
+        EXPECT_TRUE(
+            says("The frame's height and width follow its text", "La hauteur et la largeur du bloc suivent son texte"))
+            << shown_status(app);
+        app.command("story.setText", {{"story", frame["story"]}, {"text", two + "\nAnd a third.\nAnd a fourth."}});
+        EXPECT_TRUE(eventually([&] { return inspected()["overset"] == false; })) << inspected().dump();
+        const Value both = inspected()["bounds"];
+        EXPECT_NEAR(both[0].get<double>(), wide[0].get<double>(), 0.2) << both.dump();
+        EXPECT_NEAR(both[2].get<double>(), wide[2].get<double>(), 0.2) << both.dump();
+        EXPECT_GT(both[3].get<double>(), wide[3].get<double>()) << both.dump();
+        app.command("edit.clear", {{"ids", {frame["id"]}}});
+    }
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+    EXPECT_EQ(app.wait(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// With no document open, the real shortcuts of document commands (Save, Save As…, Save a Copy…,
+// Place…, Place with Import Options…, Export Page as PNG…, Print…, Package…) run nothing: no
+// dialog and no picker opens, and the status bar says why, in French and in English. The
+// shortcut of New Document… still opens its dialog.
+TEST_F(Xvfb, DocumentShortcutsRunNothingWithoutADocument) {
+    std::vector<std::string> env = window_env();
+    env.push_back(failing_zenity(home_));
+    Program app(home_, env);
+    ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
+    ASSERT_EQ(app.ok("ui.inspect")["documents"].size(), 0u);
+    const auto inspect = [&] { return app.ok("ui.inspect"); };
+    const struct {
+        const char* keys;  // xdotool's names, held in this order and let go in reverse
+        const char* key;   // the key as the frames see it
+    } shortcuts[] = {
+        {"ctrl s", "S"},       {"ctrl shift s", "S"}, {"ctrl alt s", "S"}, {"ctrl d", "D"},
+        {"ctrl shift d", "D"}, {"ctrl e", "E"},       {"ctrl p", "P"},     {"ctrl alt shift p", "P"},
+    };
+    for (const std::string language : {"fr", ""}) {
+        SCOPED_TRACE(language);
+        ASSERT_EQ(app.call("ui.set", {{"language", language}})["ok"], true);
+        const std::string why = language.empty() ? "No document open" : "Aucun document ouvert";
+        for (const auto& s : shortcuts) {
+            SCOPED_TRACE(s.keys);
+            app.frames_until([](const Value&) { return true; });  // what came before
+            std::vector<std::string> held;
+            for (std::string_view rest = s.keys; !rest.empty();) {
+                const std::size_t space = rest.find(' ');
+                held.emplace_back(rest.substr(0, space));
+                rest = space == std::string_view::npos ? std::string_view() : rest.substr(space + 1);
+            }
+            std::string line = "xdotool";
+            for (std::size_t i = 0; i + 1 < held.size(); ++i) line += " keydown " + held[i];
+            line += " key " + held.back();
+            for (std::size_t i = held.size() - 1; i-- > 0;) line += " keyup " + held[i];
+            ASSERT_TRUE(tool(line).first) << line;
+            const Value frames = app.frames_until([&](const Value& f) {
+                return std::ranges::any_of(flat(f), [&](const Value& e) { return e["key"] == s.key; });
+            });
+            ASSERT_TRUE(std::ranges::any_of(flat(frames), [&](const Value& e) { return e["key"] == s.key; }));
+            ASSERT_TRUE(eventually([&] {
+                const Value w = app.test_widget("status text");
+                return w.is_object() && w["text"] == why;
+            })) << inspect()["status"];
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            const Value ui = inspect();
+            EXPECT_EQ(ui["status"], "No document open");
+            EXPECT_TRUE(ui["dialog"].is_null()) << ui["dialog"];
+            EXPECT_TRUE(ui["picker"].is_null()) << ui["picker"];
+            EXPECT_EQ(ui["documents"].size(), 0u);
+        }
+        // For a person to look at: the status bar's sentence on the start screen.
+        const fs::path shots = fs::temp_directory_path() / "quendrel-window-shots";
+        fs::create_directories(shots);
+        EXPECT_TRUE(
+            window_shot(app, shots / ("no-document-shortcut-" + (language.empty() ? "en" : language) + ".png")));
+        // New Document… needs no document.
+        ASSERT_TRUE(tool("xdotool keydown ctrl key n keyup ctrl").first);
+        ASSERT_TRUE(eventually([&] { return inspect()["dialog"].is_object(); })) << inspect();
+        EXPECT_EQ(inspect()["dialog"]["id"], "newDocument");
+        ASSERT_TRUE(tool("xdotool key Escape").first);
+        ASSERT_TRUE(eventually([&] { return inspect()["dialog"].is_null(); })) << inspect()["dialog"];
+    }
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+    EXPECT_EQ(app.wait(), 0);
+}
+
+// ---- the value of a closed drop-down, as a person sees it
+
+// The drop-downs ImGui lays out (Preferences, the file dialog's file types, the image import's text
+// colour), in French and in English with real clicks: each closed value is drawn at the body text's
+// height with every character (the swatch "Lab-2" keeps its hyphen), a value wider than its face
+// is shortened with "…", the open list's entries are legible, and an entry chosen shows on the face
+// and reaches the dialog.
+TEST_F(Xvfb, DialogDropDownsShowTheirValueInTheBodyFont) {
+    std::vector<std::string> env = window_env();
+    env.push_back(failing_zenity(home_));  // the in-window file dialog
+    Program app(home_, env);
+    ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
+    RealClicks real(app, [this](const std::string& c) { return tool(c); });
+    app.command("file.new", {{"pages", 1}});
+    app.command("swatch.create", {{"name", "Lab-2"}, {"color", "#336699"}});
+    const fs::path shots = fs::temp_directory_path() / "quendrel-window-shots";
+    fs::create_directories(shots);
+    // The window's image through the X server, as a person sees it.
+    const auto screen = [&](const std::string& name) -> std::optional<brivane::images::RgbaImage> {
+        const auto [found, geometry] = tool("xdotool search --name '^Quendrel$' getwindowgeometry --shell");
+        if (!found) return std::nullopt;
+        const auto field = [&](const std::string& key) {
+            const std::size_t at = geometry.find(key + "=");
+            return at == std::string::npos
+                       ? std::string("0")
+                       : geometry.substr(at + key.size() + 1, geometry.find('\n', at) - at - key.size() - 1);
+        };
+        std::string file = "closed-value-" + name + ".png";
+        std::ranges::replace(file, ' ', '-');
+        const fs::path path = shots / file;
+        const std::string crop = field("WIDTH") + "x" + field("HEIGHT") + "+" + field("X") + "+" + field("Y");
+        if (!tool("import -window root -crop " + crop + " +repage png:" + path.string()).first) return std::nullopt;
+        return brivane::images::decode_rgba(bytes_of(path));
+    };
+    const auto dialog = [&] { return app.call("ui.inspect")["result"]["dialog"]; };
+    // The widget of this kind and key, once it stands still.
+    const auto settled = [&](const std::string& key, const std::string& kind) {
+        if (!stable_centre(app, key, kind)) return Value();
+        const Value widgets = app.call("test.widgets")["result"];
+        for (const Value& w : widgets)
+            if (w["key"] == key && w["kind"] == kind) return w;
+        return Value();
+    };
+    // A closed drop-down's face as a person sees it: its text `want` (or, cut, the start of it and
+    // "…"), at the body's height; its ink is kept in `seen`.
+    closed_values::Ink seen;
+    const auto face = [&](const std::string& where, const std::string& key, const std::string& want) {
+        Value w;
+        // Once it shows `want`: a frame after the change that set it.
+        eventually([&] {
+            w = settled(key, "combo");
+            return w.is_object() && (w["cut"] == true ? w["full"] : w["text"]) == want;
+        });
+        ASSERT_TRUE(w.is_object()) << where << " " << key;
+        const std::string text = w["text"];
+        if (w["cut"] == true) {
+            EXPECT_EQ(w["full"], want) << where;
+            EXPECT_TRUE(text.ends_with("\xE2\x80\xA6")) << where << " " << text;
+        } else {
+            EXPECT_EQ(text, want) << where;
+        }
+        const auto image = screen(where + "-" + key);
+        ASSERT_TRUE(image) << where;
+        const closed_values::Ink ink = closed_values::ink_of(*image, w["rect"], w["rect"][3].get<double>() + 2);
+        EXPECT_GE(ink.height, 7) << where << " " << key << ": the value is " << ink.height << " px high";
+        EXPECT_LE(ink.height, w["rect"][3].get<double>()) << where << " " << key;
+        seen = ink;
+    };
+    // An entry of an open list: shown, legible.
+    const auto entry = [&](const std::string& where, const std::string& key) {
+        const Value w = settled(key, "selectable");
+        ASSERT_TRUE(w.is_object()) << where << " " << key;
+        const auto image = screen(where + "-entry");
+        ASSERT_TRUE(image) << where;
+        EXPECT_GE(closed_values::ink_of(*image, w["rect"], 0).height, 7) << where << " " << key;
+    };
+
+    for (const std::string language : {"fr", ""}) {
+        const std::string name = language.empty() ? "en" : language;
+        const auto tr = [&](const std::string& english) {
+            const auto french = brivane::ui::i18n::french_lookup(english);
+            return !language.empty() && french ? std::string(*french) : english;
+        };
+        ASSERT_EQ(app.call("ui.set", {{"language", language}})["ok"], true);
+
+        // Preferences › Display Performance (below the fold of the section list): the default view,
+        // opened and chosen by clicks.
+        ASSERT_EQ(app.call("ui.menu.invoke", {{"command", "app.preferences"}})["ok"], true);
+        ASSERT_TRUE(eventually([&] { return dialog().is_object(); })) << name;
+        ASSERT_EQ(app.call("ui.dialog.set", {{"field", "section"}, {"value", "display"}})["ok"], true);
+        ASSERT_EQ(app.call("ui.dialog.set", {{"field", "displayQuality"}, {"value", "typical"}})["ok"], true);
+        face(name + "-preferences", "displayQuality", tr("Typical"));
+        ASSERT_TRUE(real.click("displayQuality")) << name;
+        entry(name + "-preferences", "Fast");
+        ASSERT_TRUE(real.click("Fast")) << name;
+        EXPECT_TRUE(eventually([&] { return dialog()["fields"]["displayQuality"] == "fast"; })) << dialog().dump();
+        face(name + "-preferences-fast", "displayQuality", tr("Fast"));
+        // Appearance of Black: long values in a narrower face.
+        ASSERT_EQ(app.call("ui.dialog.set", {{"field", "section"}, {"value", "black"}})["ok"], true);
+        ASSERT_EQ(app.call("ui.dialog.set", {{"field", "richBlack"}, {"value", true}})["ok"], true);
+        face(name + "-black", "richBlack", tr("Display All Blacks as Rich Black"));
+        ASSERT_EQ(app.call("ui.dialog.cancel")["ok"], true);
+
+        // File › Place…: the file types.
+        ASSERT_TRUE(real.file_menu("Place\xE2\x80\xA6")) << name;
+        ASSERT_TRUE(eventually([&] { return app.ok("ui.inspect")["picker"]["inWindow"] == true; })) << name;
+        face(name + "-place", "File type", tr("Graphics and text"));
+        ASSERT_TRUE(real.click("File type")) << name;
+        const std::string text_files = "Text (Word, RTF, plain, Excel)";
+        entry(name + "-place", text_files);
+        ASSERT_TRUE(real.click(text_files)) << name;
+        face(name + "-place-text", "File type", tr(text_files));
+        ASSERT_TRUE(tool("xdotool key Escape").first);
+        ASSERT_TRUE(eventually([&] { return app.ok("ui.inspect")["picker"].is_null(); })) << name;
+
+        // The image import's text colour: a swatch name, shown as stored.
+        ASSERT_EQ(app.call("ui.dialog.open", {{"id", "qdImportImages"}})["ok"], true) << name;
+        ASSERT_EQ(app.call("ui.dialog.set", {{"field", "imageToc"}, {"value", true}})["ok"], true);
+        ASSERT_EQ(app.call("ui.dialog.set", {{"field", "textColor"}, {"value", "Lab-2"}})["ok"], true);
+        face(name + "-import", "textColor", "Lab-2");
+        const int hyphen_columns = seen.hyphen_columns;
+        ASSERT_EQ(app.call("ui.dialog.set", {{"field", "textColor"}, {"value", "Lab2"}})["ok"], true);
+        face(name + "-import-no-hyphen", "textColor", "Lab2");
+        EXPECT_GE(hyphen_columns, seen.hyphen_columns + 2) << name << ": the hyphen of \"Lab-2\" is drawn";
+        ASSERT_EQ(app.call("ui.dialog.cancel")["ok"], true);
+    }
     EXPECT_EQ(app.call("app.quit")["ok"], true);
     EXPECT_EQ(app.wait(), 0);
 }

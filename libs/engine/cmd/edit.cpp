@@ -140,9 +140,9 @@ void clear_parts(doc::Selection& sel) {
     sel.key.reset();
 }
 
-// The selection kept with a step may name what the document it goes back to does not hold (an
-// object placed by the step undone, say): those parts go.
-void drop_missing_parts(doc::Selection& sel, const doc::Document& d) {
+}  // namespace
+
+void drop_missing(doc::Selection& sel, const doc::Document& d) {
     object::drop_missing(d, sel.items);
     std::erase_if(sel.anchors, [&](const doc::PathPointRef& p) { return !d.item(p.item); });
     if (sel.key && !d.item(*sel.key)) sel.key.reset();
@@ -150,6 +150,8 @@ void drop_missing_parts(doc::Selection& sel, const doc::Document& d) {
     if (sel.text && sel.text->frame && !d.item(*sel.text->frame)) sel.text->frame.reset();
     if (sel.cells && !d.story(sel.cells->story)) sel.cells.reset();
 }
+
+namespace {
 
 EngineResult<json::Value> step_back(Session& session, bool redo) {
     auto state = session.doc_mut();
@@ -166,7 +168,6 @@ EngineResult<json::Value> step_back(Session& session, bool redo) {
     to.push_back(std::move(back));
     s.doc = std::move(entry.doc);
     s.selection = entry.selection.get();
-    drop_missing_parts(s.selection, *s.doc);
     s.bump();
     json::Value out = json::Value::object();
     out[redo ? "redone" : "undone"] = entry.label;

@@ -34,6 +34,10 @@ std::string plain(std::string_view text);
 // (and what they stand for); text anchors and anchored objects stay.
 doc::Story strip_objects(const doc::Story& story);
 
+// Leaves out of `sel` what `d` does not hold: items, path points, the key object, and text or
+// cells in stories that are gone (after an undo took back the step that made them, say).
+void drop_missing(doc::Selection& sel, const doc::Document& d);
+
 // "nothing to undo" / "nothing to redo" (also without a document). / "nothing to redo" (also without a document).
 std::optional<std::string> can_undo(const Session& session);
 std::optional<std::string> can_redo(const Session& session);

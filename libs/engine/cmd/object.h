@@ -155,14 +155,17 @@ EngineResult<json::Value> apply_about_center(doc::Document& d, std::span<const d
 std::optional<geom::Rect> align_reference(const doc::Document& d, std::span<const doc::ItemId> ids,
                                           std::string_view to, std::optional<doc::ItemId> key);
 
-// Gives a text frame, the last of its story's thread, the height that holds its text (the row
-// of its `autoSizeRef` staying in place); false when it already has it or is not a frame this
-// fits (not rectangular, on a path, vertical, without text of its own, or with text no height
+// Sizes a text frame, the last of its story's thread, to its text by its `autoSize`, the
+// column and row of its `autoSizeRef` staying in place: "heightOnly" the height that holds the
+// text; "widthOnly" the width of its widest line set unbroken (plus the insets), the height kept;
+// "heightAndWidth" that width, then that height; "heightAndWidthProportionally" the least size of
+// the frame's proportions that holds the text. Widths stay between the insets plus one point and
+// the pasteboard's width. False when the frame already has its size or is not one this sizes
+// (off, not rectangular, on a path, vertical, without text of its own, or with text no size
 // holds).
-bool fit_height_to_text(doc::Document& d, doc::ItemId frame);
-// `fit_height_to_text` for the last frame of each story that differs from `before` (of every
-// story without it) when that frame is sized by its text (`autoSize` other than off and
-// width-only); true when a frame changed.
+bool fit_frame_to_text(doc::Document& d, doc::ItemId frame);
+// `fit_frame_to_text` for the last frame of each story that differs from `before` (of every
+// story without it) when that frame is sized by its text; true when a frame changed.
 bool fit_sized_frames(doc::Document& d, const doc::Document* before);
 
 }  // namespace brivane::engine::cmd::object

@@ -216,41 +216,95 @@ namespace {
 
 // Tall enough for any story a frame shows, well within the geometry bound.
 constexpr double TALL_FRAME = 1e6;
+// How close a fitted width or scaled size comes to the least that holds the text, in points.
+constexpr double FIT_STEP = 0.1;
 
 const compose::FrameText* text_in(const compose::ComposedStory& c, doc::ItemId frame) {
     const auto it = std::ranges::find(c.frames, frame, &compose::FrameText::item);
     return it == c.frames.end() ? nullptr : &*it;
 }
 
-// The height at which the frame, the last of its story's thread, holds the rest of its text: the
-// frame made tall with its text set from the top gives the depth of its last line, plus the
-// insets; with columns (or where that height does not hold it) the least height that does, by
-// halving. None for a frame this does not fit: not rectangular, on a path, vertical, not the end
-// of its thread, without text of its own, or with text that no height holds.
-std::optional<double> fitted_height(const doc::Document& d, doc::ItemId id) {
-    const doc::Item* item = d.item(id);
-    const doc::TextFrame* frame = item ? item->content.text() : nullptr;
-    if (!frame || item->shape != doc::Shape::Rectangle || frame->options.path) return std::nullopt;
-    const doc::Story* story = d.story(frame->story);
-    if (!story || story->vertical || story->frames.empty() || story->frames.back() != id) return std::nullopt;
-    const std::optional<geom::Rect> box = item->path.bounds();
-    if (!box || !box->is_finite()) return std::nullopt;
-    const doc::StoryId story_id = frame->story;
-    const auto compose_at = [&](double height) {
+// A frame sized by its text, with trial compositions of its story at other sizes. Made only for
+// a frame this sizes: rectangular, not on a path, horizontal, the last of its story's thread,
+// with a finite box.
+struct SizedFrame {
+    const doc::Document& d;
+    doc::ItemId id;
+    doc::TextFrameOptions options;
+    doc::StoryId story;
+    geom::Rect box;
+
+    static std::optional<SizedFrame> of(const doc::Document& d, doc::ItemId id) {
+        const doc::Item* item = d.item(id);
+        const doc::TextFrame* frame = item ? item->content.text() : nullptr;
+        if (!frame || item->shape != doc::Shape::Rectangle || frame->options.path) return std::nullopt;
+        const doc::Story* story = d.story(frame->story);
+        if (!story || story->vertical || story->frames.empty() || story->frames.back() != id) return std::nullopt;
+        const std::optional<geom::Rect> box = item->path.bounds();
+        if (!box || !box->is_finite()) return std::nullopt;
+        return SizedFrame{d, id, frame->options, frame->story, *box};
+    }
+
+    // The story composed with this frame at `rect` (its own space), its text set from the top.
+    compose::ComposedStory compose_at(const geom::Rect& rect) const {
         doc::Document trial = d.clone();
         doc::Item& t = *trial.item_mut(id);
-        t.path = geom::shapes::rectangle({box->x0, box->y0, box->x1, box->y0 + height});
+        t.path = geom::shapes::rectangle(rect);
         t.content.text()->options.verticalJustification = doc::VerticalJustification::Top;
-        return compose::compose_story(trial, story_id);
-    };
-    const auto holds = [&](double height) { return !compose_at(height).overset; };
-    const compose::ComposedStory tall = compose_at(TALL_FRAME);
-    const compose::FrameText* text = text_in(tall, id);
+        return compose::compose_story(trial, story);
+    }
+    bool holds(const geom::Rect& rect) const { return !compose_at(rect).overset; }
+    // The number of lines this frame sets at `rect`; none when it sets no text there.
+    std::optional<std::size_t> lines_at(const geom::Rect& rect) const {
+        const compose::ComposedStory c = compose_at(rect);
+        const compose::FrameText* text = text_in(c, id);
+        if (!text || text->start >= text->end) return std::nullopt;
+        return text->lines.size();
+    }
+
+    // The reference point's place across and down the frame: 0, 0.5 or 1 (points above 8 stand
+    // for the bottom right).
+    double across() const { return std::min<std::uint8_t>(options.autoSizeRef, 8) % 3 / 2.0; }
+    double down() const { return std::min<std::uint8_t>(options.autoSizeRef, 8) / 3 / 2.0; }
+    // The frame resized to `width` × `height` with its reference point in place.
+    geom::Rect resized(double width, double height) const {
+        const double x0 = box.x0 + (box.width() - width) * across();
+        const double y0 = box.y0 + (box.height() - height) * down();
+        return {x0, y0, x0 + width, y0 + height};
+    }
+    // The frame at `width`, as tall as any text needs, its top in place.
+    geom::Rect tall(double width) const {
+        const double x0 = box.x0 + (box.width() - width) * across();
+        return {x0, box.y0, x0 + width, box.y0 + TALL_FRAME};
+    }
+
+    // The narrowest width: the insets and one point.
+    double narrowest() const { return std::max(options.inset[1] + options.inset[3], 0.0) + 1; }
+    // The widest: the pasteboard across the frame's spread (the spread's width and, on either
+    // side, the larger of that width and the pasteboard margin), never below the narrowest.
+    double widest() const {
+        const std::optional<doc::ItemLocation> at = d.find(id);
+        const doc::Spread* spread = at ? d.spread(at->spread) : nullptr;
+        const double pages = spread && !spread->pages.empty() ? spread->bounds().width() : d.settings->pageWidth;
+        const double w = pages + 2 * std::max(d.settings->pasteboard[0], pages);
+        return std::isfinite(w) ? std::max(w, narrowest()) : narrowest();
+    }
+};
+
+// The height at which the frame holds the rest of its text: the frame made tall with its text
+// set from the top gives the depth of its last line, plus the insets; with columns (or where
+// that height does not hold it) the least height that does, by halving. None without text of its
+// own or with text that no height holds.
+std::optional<double> fitted_height(const SizedFrame& f) {
+    const auto at = [&](double height) { return geom::Rect{f.box.x0, f.box.y0, f.box.x1, f.box.y0 + height}; };
+    const auto holds = [&](double height) { return f.holds(at(height)); };
+    const compose::ComposedStory tall = f.compose_at(at(TALL_FRAME));
+    const compose::FrameText* text = text_in(tall, f.id);
     if (tall.overset || !text || text->start >= text->end) return std::nullopt;
-    const auto& inset = frame->options.inset;
+    const auto& inset = f.options.inset;
     const double one_column = inset[0] + text->depth + inset[2];
     if (!std::isfinite(one_column) || one_column <= 0) return std::nullopt;
-    const std::uint32_t columns = std::max<std::uint32_t>(frame->options.columns, 1);
+    const std::uint32_t columns = std::max<std::uint32_t>(f.options.columns, 1);
     if (columns == 1 && holds(one_column)) return one_column;
     double lo = columns == 1 ? one_column : one_column / columns, hi = one_column;
     while (!holds(hi)) {
@@ -265,20 +319,97 @@ std::optional<double> fitted_height(const doc::Document& d, doc::ItemId id) {
     return hi;
 }
 
-bool sizes_height(doc::AutoSize a) { return a != doc::AutoSize::Off && a != doc::AutoSize::WidthOnly; }
+// The least x in [lo, hi] at which `ok` holds, to within `tolerance`, sought from `guess` (the
+// size a frame has, so that a small change of its text takes few trials and an unchanged one
+// keeps its size): steps from `guess` that grow fourfold find two values either side, then
+// halving. None when `ok` does not hold at `hi`.
+template <class Ok>
+std::optional<double> least_from(double lo, double hi, double guess, double tolerance, Ok ok) {
+    double below = std::clamp(guess, lo, hi), above = below;
+    if (ok(above)) {
+        for (double step = tolerance; below > lo; step *= 4) {
+            below = std::max(above - step, lo);
+            if (!ok(below)) break;
+            above = below;
+        }
+        if (above == lo) return lo;
+    } else {
+        for (double step = tolerance; above < hi; step *= 4) {
+            above = std::min(below + step, hi);
+            if (ok(above)) break;
+            below = above;
+        }
+        if (below == hi) return std::nullopt;
+    }
+    for (int k = 0; k < 80 && above - below > tolerance; ++k) {
+        const double mid = (below + above) / 2;
+        (ok(mid) ? above : below) = mid;
+    }
+    return above;
+}
+
+// The width of the frame's widest line set unbroken (each paragraph broken only where its text
+// breaks it), plus the insets: the least width at which the frame, made tall, sets as many lines
+// as at a width no line reaches. Columns of a fixed width do not follow the frame: the frame takes
+// theirs. Within the narrowest and widest widths; none without text of its own.
+std::optional<double> fitted_width(const SizedFrame& f) {
+    const doc::TextFrameOptions& o = f.options;
+    const double lo_bound = f.narrowest(), hi_bound = f.widest();
+    if (o.columnsKind == doc::ColumnsKind::FixedWidth && o.columnWidth > 0) {
+        const std::uint32_t n = std::max<std::uint32_t>(o.columns, 1);
+        const double w = n * o.columnWidth + (n - 1) * std::max(o.gutter, 0.0) + o.inset[1] + o.inset[3];
+        if (!f.lines_at(f.box)) return std::nullopt;
+        return std::clamp(std::isfinite(w) ? w : hi_bound, lo_bound, hi_bound);
+    }
+    const std::optional<std::size_t> unbroken = f.lines_at(f.tall(TALL_FRAME));
+    if (!unbroken) return std::nullopt;
+    const auto sets = [&](double width) { return f.lines_at(f.tall(width)).value_or(0) == *unbroken; };
+    // A line wider than the pasteboard: as wide as the frame may be.
+    return least_from(lo_bound, hi_bound, f.box.width(), FIT_STEP, sets).value_or(hi_bound);
+}
+
+// The least factor by which the frame, scaled about its reference point, holds its text: no
+// smaller than makes it the narrowest width, no larger than makes it the widest or too tall for
+// any text. None for a frame without width or height (it has no proportions to keep), without
+// text of its own, or with text that no such size holds.
+std::optional<double> fitted_scale(const SizedFrame& f) {
+    const double w = f.box.width(), h = f.box.height();
+    if (!(w > 0) || !(h > 0) || !f.lines_at(f.tall(w))) return std::nullopt;
+    const auto holds = [&](double s) { return f.holds(f.resized(w * s, h * s)); };
+    const double lo = f.narrowest() / w, hi = std::min(f.widest() / w, TALL_FRAME / h);
+    if (!(lo <= hi)) return std::nullopt;
+    return least_from(lo, hi, 1.0, FIT_STEP / std::max(w, h), holds);
+}
+
+// Gives the frame `width` × `height` about its reference point; false when it has that size.
+bool resize(doc::Document& d, const SizedFrame& f, double width, double height) {
+    if (std::abs(f.box.width() - width) < 1e-6 && std::abs(f.box.height() - height) < 1e-6) return false;
+    const geom::Rect to = f.resized(width, height);
+    d.item_mut(f.id)->path = geom::shapes::rectangle(to);
+    return true;
+}
+
+bool sized(const doc::Item* item) {
+    return item && item->content.text() && item->content.text()->options.autoSize != doc::AutoSize::Off;
+}
 
 }  // namespace
 
-bool fit_height_to_text(doc::Document& d, doc::ItemId id) {
-    const std::optional<double> height = fitted_height(d, id);
-    if (!height) return false;
-    const geom::Rect box = *d.item(id)->path.bounds();
-    if (std::abs(box.height() - *height) < 1e-6) return false;
-    doc::Item& item = *d.item_mut(id);
-    const std::uint8_t row = std::min<std::uint8_t>(item.content.text()->options.autoSizeRef, 8) / 3;
-    const double top = row == 0 ? box.y0 : row == 1 ? (box.y0 + box.y1 - *height) / 2 : box.y1 - *height;
-    item.path = geom::shapes::rectangle({box.x0, top, box.x1, top + *height});
-    return true;
+bool fit_frame_to_text(doc::Document& d, doc::ItemId id) {
+    const doc::Item* item = d.item(id);
+    if (!sized(item)) return false;
+    const doc::AutoSize mode = item->content.text()->options.autoSize;
+    bool changed = false;
+    if (mode == doc::AutoSize::WidthOnly || mode == doc::AutoSize::HeightAndWidth)
+        if (const auto f = SizedFrame::of(d, id))
+            if (const auto width = fitted_width(*f)) changed = resize(d, *f, *width, f->box.height());
+    if (mode == doc::AutoSize::HeightOnly || mode == doc::AutoSize::HeightAndWidth)
+        if (const auto f = SizedFrame::of(d, id))
+            if (const auto height = fitted_height(*f)) changed = resize(d, *f, f->box.width(), *height) || changed;
+    if (mode == doc::AutoSize::HeightAndWidthProportionally)
+        if (const auto f = SizedFrame::of(d, id))
+            if (const auto s = fitted_scale(*f)) changed = resize(d, *f, f->box.width() * *s, f->box.height() * *s);
+    return changed;
 }
 
 bool fit_sized_frames(doc::Document& d, const doc::Document* before) {
@@ -292,11 +423,8 @@ bool fit_sized_frames(doc::Document& d, const doc::Document* before) {
         // Only the last frame of a thread is sized by its text.
         if (!story->frames.empty()) frames.push_back(story->frames.back());
     }
-    for (const doc::ItemId frame : frames) {
-        const doc::Item* item = d.item(frame);
-        if (item && item->content.text() && sizes_height(item->content.text()->options.autoSize))
-            changed = fit_height_to_text(d, frame) || changed;
-    }
+    for (const doc::ItemId frame : frames)
+        if (sized(d.item(frame))) changed = fit_frame_to_text(d, frame) || changed;
     return changed;
 }
 
@@ -340,11 +468,8 @@ Result text_frame_options(Session& session, const json::Value& params) {
             if (rule) o.columnRule = *rule;
         }
         if (vertical) text::set_story_direction(d, stories, *vertical);
-        // Frames sized by their text take the height their text needs now.
-        for (const doc::ItemId target : *listed)
-            if (const doc::Item* item = d.item(target);
-                item && item->content.text() && sizes_height(item->content.text()->options.autoSize))
-                (void)fit_height_to_text(d, target);
+        // Frames sized by their text take the size their text needs now.
+        for (const doc::ItemId target : *listed) (void)fit_frame_to_text(d, target);
         return json::Value{{"changed", listed->size()}};
     });
 }

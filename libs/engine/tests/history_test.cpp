@@ -9,6 +9,8 @@
 #include "doc/story.h"
 #include "engine/cmd/spec.h"
 #include "engine/session.h"
+#include "format/base64.h"
+#include "images/png_out.h"
 #include "fixture.h"
 #include "json/record.h"
 
@@ -193,6 +195,49 @@ TEST(History, UndoDropsRemovedObjectsFromTheSelection) {
     EXPECT_FALSE(s.active_state()->selection.text);
     ASSERT_TRUE(s.execute("edit.redo", params("{}")));
     EXPECT_TRUE(s.active_state()->doc->item(frame));
+}
+
+// Whatever step takes away what the selection names (undoing a place or a new frame, redoing a
+// delete), the selection names only what the document still holds after it.
+TEST(History, TheSelectionNamesOnlyWhatTheDocumentHolds) {
+    const std::vector<cmd::CommandSpec> rows = commands();
+    const std::vector<std::uint8_t> pixels(4 * 4 * 4, 120);
+    const std::string picture = format::base64_encode(images::encode_png(pixels, 4, 4).value());
+    const json::Value text_frame = params(R"({"rect": [10, 10, 100, 100], "content": "text"})");
+    const struct {
+        const char* what;
+        std::vector<std::pair<const char*, json::Value>> steps;
+    } cases[] = {
+        {"undo of a placed picture",
+         {{"file.place", {{"name", "p.png"}, {"base64", picture}}},
+          {"edit.undo", {}},
+          {"edit.redo", {}},
+          {"edit.undo", {}}}},
+        {"undo of a frame typed into",
+         {{"frame.create", text_frame}, {"text.insert", {{"text", "Hi"}}}, {"edit.undo", {}}, {"edit.undo", {}}}},
+        {"redo of a delete", {{"frame.create", text_frame}, {"edit.clear", {}}, {"edit.undo", {}}, {"edit.redo", {}}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Session s;
+        s.table = rows;
+        s.prefs.smartTextReflow = false;
+        s.add_document(DocState::new_(document(1, true)));
+        bool named = false;  // whether the selection ever named the object
+        for (const auto& [id, args] : c.steps) {
+            const R r = s.execute(id, args.is_null() ? json::Value::object() : args);
+            ASSERT_TRUE(r) << id << ": " << r.error().message();
+            const DocState& st = *s.active_state();
+            const doc::Selection& sel = st.selection;
+            named = named || !sel.items.empty() || sel.text;
+            for (doc::ItemId item : sel.items) EXPECT_TRUE(st.doc->item(item)) << id << " left " << item.value;
+            EXPECT_TRUE(!sel.key || st.doc->item(*sel.key)) << id;
+            EXPECT_TRUE(!sel.text || st.doc->story(sel.text->story)) << id;
+            EXPECT_TRUE(!sel.text || !sel.text->frame || st.doc->item(*sel.text->frame)) << id;
+        }
+        EXPECT_TRUE(named);
+        EXPECT_TRUE(s.active_state()->selection.items.empty());
+    }
 }
 
 TEST(History, MemoryLimitIsAPreference) {

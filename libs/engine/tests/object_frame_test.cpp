@@ -364,6 +364,140 @@ TEST_F(Frames, FitTextHoldsItsTextAndNoMore) {
     EXPECT_EQ(item(frame).path.bounds()->height(), grown);
 }
 
+// Fit Text in width and in both directions: a width-sized frame sets each paragraph on the lines
+// its own breaks make (a point narrower breaks one more), its height kept or then fitted; a frame
+// sized proportionally keeps its aspect and is the least that holds its text (a point smaller on
+// its longer side oversets); the reference point's column and row stay put, columns stay, and a
+// frame fitted again keeps its size.
+TEST_F(Frames, FitTextInWidthAndProportionally) {
+    std::string long_text;
+    for (int i = 0; i < 30; ++i) long_text += "The evening and the morning were the day. ";
+    const std::string broken = "Short.\nA somewhat longer second paragraph\u2028and a forced line.";
+    using A = doc::AutoSize;
+    struct Case {
+        const char* name;
+        A mode;
+        geom::Rect rect;
+        const std::string* text;
+        int ref;  // 0..8, row by row from the top left
+        Value options;
+    };
+    const Case cases[] = {
+        {"width grows, left", A::WidthOnly, {72, 72, 122, 300}, &broken, 0, Value::object()},
+        {"width shrinks, right", A::WidthOnly, {72, 72, 572, 300}, &broken, 5, Value::object()},
+        {"width, centre, insets", A::WidthOnly, {72, 72, 122, 300}, &broken, 4, {{"inset", {2, 6, 2, 10}}}},
+        {"width, two columns", A::WidthOnly, {72, 72, 122, 300}, &broken, 0, {{"columns", 2}, {"gutter", 12}}},
+        {"both, top left", A::HeightAndWidth, {72, 72, 122, 90}, &broken, 0, Value::object()},
+        {"both, bottom right", A::HeightAndWidth, {72, 72, 572, 400}, &broken, 8, Value::object()},
+        {"proportions grow", A::HeightAndWidthProportionally, {72, 72, 272, 100}, &long_text, 0, Value::object()},
+        {"proportions shrink, centre", A::HeightAndWidthProportionally, {72, 72, 372, 300}, &broken, 4, {}},
+        {"proportions, columns", A::HeightAndWidthProportionally, {72, 72, 372, 172}, &long_text, 8, {{"columns", 2}}},
+    };
+    // The story composed with `frame` at `r`: whether it is overset, and the frame's line count.
+    const auto at = [&](doc::ItemId frame, doc::StoryId story, const geom::Rect& r) {
+        doc::Document trial = st->doc->clone();
+        trial.item_mut(frame)->path = geom::shapes::rectangle(r);
+        const compose::ComposedStory c = compose::compose_story(trial, story);
+        const auto it = std::ranges::find(c.frames, frame, &compose::FrameText::item);
+        return std::pair{c.overset.has_value(), it == c.frames.end() ? 0 : it->lines.size()};
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto [frame, story] = text(c.rect);
+        change([&, frame = frame, story = story](doc::Document& d) {
+            EXPECT_TRUE(d.set_story_text(story, *c.text));
+            d.item_mut(frame)->content.text()->options.autoSizeRef = static_cast<std::uint8_t>(c.ref);
+            return 0;
+        });
+        Value p = c.options;
+        p["ids"] = ids({frame});
+        p["autoSize"] = json::to_value(c.mode);
+        ASSERT_TRUE(run("object.textFrameOptions", p));
+        const geom::Rect box = *item(frame).path.bounds();
+        // Fitted again, it stays as it is.
+        ASSERT_TRUE(run("object.textFrameOptions", p));
+        EXPECT_EQ(*item(frame).path.bounds(), box);
+        const double across = c.ref % 3 / 2.0, down = c.ref / 3 / 2.0;
+        EXPECT_NEAR(box.x0 + box.width() * across, c.rect.x0 + c.rect.width() * across, 1e-6);
+        EXPECT_NEAR(box.y0 + box.height() * down, c.rect.y0 + c.rect.height() * down, 1e-6);
+        EXPECT_EQ(options(frame).columns, c.options.contains("columns") ? 2u : 1u);
+        const auto [overset, lines] = at(frame, story, box);
+        EXPECT_FALSE(overset) << box.width() << " x " << box.height();
+        if (c.mode == A::HeightAndWidthProportionally) {
+            EXPECT_NEAR(box.width() / box.height(), c.rect.width() / c.rect.height(), 1e-9);
+            const double less = 1 - 1 / std::max(box.width(), box.height());
+            const geom::Rect smaller{box.x0, box.y0, box.x0 + box.width() * less, box.y0 + box.height() * less};
+            EXPECT_TRUE(at(frame, story, smaller).first) << box.width() << " x " << box.height();
+            continue;
+        }
+        // Two paragraphs, one with a forced line break: three lines; a point narrower, one more
+        // (or, with the height fitted to three, overset).
+        EXPECT_EQ(lines, 3u) << box.width();
+        const auto [narrower_overset, narrower_lines] = at(frame, story, {box.x0, box.y0, box.x1 - 1, box.y1});
+        EXPECT_TRUE(narrower_overset || narrower_lines > lines) << box.width();
+        if (c.mode == A::WidthOnly) {
+            EXPECT_EQ(box.height(), c.rect.height());
+        } else {
+            EXPECT_TRUE(at(frame, story, {box.x0, box.y0, box.x1, box.y1 - 1}).first) << box.height();
+        }
+    }
+}
+
+// What a frame sized by its text keeps: its size without text or without proportions, its
+// transform (it is sized in its own space, as it would be unturned), a width within the
+// pasteboard's; and it follows later typing.
+TEST_F(Frames, FitTextKeepsSizesSane) {
+    const std::string one_line(3000, 'm');
+    const doc::Spread& spread = *st->doc->spreads.front();
+    const double pasteboard =
+        spread.bounds().width() + 2 * std::max(st->doc->settings->pasteboard[0], spread.bounds().width());
+    const geom::Affine turned = geom::Affine::rotate(0.5);
+    const auto fitted = [&](doc::AutoSize mode, geom::Rect rect, const std::string& words, geom::Affine xf = {}) {
+        const auto [frame, story] = text(rect);
+        change([&, frame = frame, story = story](doc::Document& d) {
+            EXPECT_TRUE(d.set_story_text(story, words));
+            d.item_mut(frame)->xf = xf;
+            return 0;
+        });
+        EXPECT_TRUE(run("object.textFrameOptions", {{"ids", ids({frame})}, {"autoSize", json::to_value(mode)}}));
+        EXPECT_EQ(item(frame).xf, xf);
+        return *item(frame).path.bounds();
+    };
+    using A = doc::AutoSize;
+    const geom::Rect rect{72, 72, 172, 172};
+    for (const A mode : {A::WidthOnly, A::HeightAndWidth, A::HeightAndWidthProportionally}) {
+        SCOPED_TRACE(json::to_value(mode).dump());
+        EXPECT_EQ(fitted(mode, rect, ""), rect);
+        EXPECT_EQ(fitted(mode, rect, "A few words.", turned), fitted(mode, rect, "A few words."));
+    }
+    EXPECT_NEAR(fitted(A::WidthOnly, rect, one_line).width(), pasteboard, 1e-6);
+    const geom::Rect flat{72, 72, 172, 72};
+    EXPECT_EQ(fitted(A::HeightAndWidthProportionally, flat, "A few words."), flat) << "no proportions to keep";
+
+    // Columns of a fixed width: the frame takes theirs, the gutter and the insets.
+    const auto [fixed, fixed_story] = text(rect);
+    change([&, fixed = fixed](doc::Document& d) {
+        doc::TextFrameOptions& o = d.item_mut(fixed)->content.text()->options;
+        o.columnsKind = doc::ColumnsKind::FixedWidth;
+        o.columnWidth = 80;
+        o.columns = 2;
+        o.inset = {0, 3, 0, 5};
+        return 0;
+    });
+    ASSERT_TRUE(run("object.textFrameOptions", {{"ids", ids({fixed})}, {"autoSize", "widthOnly"}}));
+    EXPECT_DOUBLE_EQ(item(fixed).path.bounds()->width(), 2 * 80 + 12 + 3 + 5);
+
+    // Typing on: the frame widens with its longest line and narrows again.
+    const auto [frame, story] = text(rect);
+    ASSERT_TRUE(run("object.textFrameOptions", {{"ids", ids({frame})}, {"autoSize", "widthOnly"}}));
+    const double one_word = item(frame).path.bounds()->width();
+    ASSERT_TRUE(run("story.setText", {{"story", story.value}, {"text", "words and more words"}}));
+    const double more = item(frame).path.bounds()->width();
+    EXPECT_GT(more, one_word + 20);
+    ASSERT_TRUE(run("story.setText", {{"story", story.value}, {"text", "words"}}));
+    EXPECT_NEAR(item(frame).path.bounds()->width(), one_word, 0.2);
+}
+
 TEST_F(Frames, TextFrameOptionsVerticalAndTheCaretStory) {
     const auto [first, story] = text();
     const doc::ItemId second = add({0, 400, 100, 500});

@@ -84,8 +84,9 @@ TEST_F(StepAndRepeat, TargetsInOrderAndCopiesOfText) {
     auto r = run("edit.stepAndRepeat", {{"ids", {frame.value, member.value, 999}}, {"count", 2}});
     ASSERT_TRUE(r);
     EXPECT_EQ(*r, (json::Value{{"created", 4}}));
-    const Ids expected = {frame, member, doc::ItemId{999}, doc::ItemId{next + 1}, doc::ItemId{next + 3},
-                          doc::ItemId{next + 4}, doc::ItemId{next + 6}};
+    // The id that names nothing stays out of the selection.
+    const Ids expected = {
+        frame, member, doc::ItemId{next + 1}, doc::ItemId{next + 3}, doc::ItemId{next + 4}, doc::ItemId{next + 6}};
     EXPECT_EQ(st->selection.items, expected);
     // A frame copy brings its own story holding the whole text; a member copy lands on the
     // spread's top level with its own transform only.

@@ -278,6 +278,18 @@ struct RealReflow : ::testing::Test {
     }
 };
 
+// The frames reflow takes off leave the selection too: no later command acts on a frame that is
+// gone.
+TEST_F(RealReflow, FramesTakenOffLeaveTheSelection) {
+    ASSERT_TRUE(session.execute("story.setText", {{"story", story.value}, {"text", words(6000)}}));
+    const doc::ItemId last = current().story(story)->frames.back();
+    ASSERT_TRUE(session.execute("selection.set", {{"ids", {last.value}}}));
+    ASSERT_EQ(session.active_state()->selection.items, std::vector<doc::ItemId>{last});
+    ASSERT_TRUE(session.execute("story.setText", {{"story", story.value}, {"text", words(600)}}));
+    ASSERT_FALSE(current().item(last));
+    EXPECT_TRUE(session.active_state()->selection.items.empty());
+}
+
 TEST_F(RealReflow, PagesOnlyWhileOversetAndNoneLeftEmpty) {
     ASSERT_TRUE(session.execute("story.setText", {{"story", story.value}, {"text", words(6000)}}));
     const Fill placed = fill();

@@ -7,9 +7,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/cmd/spec.h"
+#include "engine/session.h"
 #include "ui/app.h"
 #include "ui/canvas/view.h"
 #include "ui/canvas/worker.h"
+#include "ui/menus/table.h"
 
 namespace brivane::ui::actions {
 
@@ -88,6 +91,13 @@ bool needs_document(std::string_view id) {
     };
     if (id.starts_with("window.") || id.starts_with("help.")) return false;
     return std::ranges::find(WITHOUT, id) == std::end(WITHOUT);
+}
+
+std::optional<std::string> unavailable(const engine::Session& session, std::string_view id) {
+    if (owns(id) || menus::ui_command(id)) return needs_document(id) ? engine::cmd::has_doc(session) : std::nullopt;
+    if (const engine::cmd::CommandSpec* spec = engine::cmd::find_command(id); spec && spec->enabled)
+        return spec->enabled(session);
+    return std::nullopt;
 }
 
 const json::Value* member(const json::Value& args, std::string_view key) {

@@ -17,6 +17,10 @@
 
 #include "json/value.h"
 
+namespace brivane::engine {
+class Session;
+}
+
 namespace brivane::ui {
 class BrivaneApp;
 struct UiState;
@@ -38,10 +42,17 @@ struct Action {
 std::optional<Answer> run_ui(BrivaneApp& app, std::string_view id, const json::Value& args);
 
 // Whether an interface action acts on the active document (saving, placing, exporting, its
-// dialogs and views): the menus and the palette grey it out without one. The program's own
+// dialogs and views): without one it does not run (see `unavailable`). The program's own
 // actions (new, open, quit, preferences, language, help, windows and panels, the start-screen
 // workflows) need none.
 bool needs_document(std::string_view id);
+
+// Why `id` cannot run now, or nothing when it can: the one rule of availability. The menus and
+// the palette grey what it refuses, and without a document `menus::activate` runs none of it,
+// whatever road it comes by (a menu, a shortcut, the palette, the control server's menu and key
+// requests). An interface action that needs a document refuses without one ("no document
+// open"); an engine command answers its own availability check.
+std::optional<std::string> unavailable(const engine::Session& session, std::string_view id);
 
 // The ids `run_ui` owns, in no particular order, and whether an id is one of them (exactly).
 std::span<const std::string_view> owned_ids();

@@ -75,6 +75,24 @@ std::string chip_tooltip(const BrivaneApp& app, const char* what, std::string_vi
     return i18n::fill(app.ui_state.language, fmt::format("{}: {{}}", what), name);
 }
 
+// Fit Text's modes, each with the menu's label and what the status says once it is set.
+struct FitMode {
+    const char* english;
+    const char* value;
+    const char* said;
+};
+constexpr FitMode FIT_MODES[] = {
+    {"Off", "off", "Fit Text is off: the frame keeps its size"},
+    {"Height Only", "heightOnly", "The frame's height follows its text"},
+    {"Width Only", "widthOnly", "The frame's width follows its text"},
+    {"Height and Width", "heightAndWidth", "The frame's height and width follow its text"},
+};
+
+// Sets the selected frame's Fit Text mode and says what it did; a refusal is shown by `run`.
+void fit_text(BrivaneApp& app, const FitMode& mode) {
+    if (app.run("object.textFrameOptions", {{"autoSize", mode.value}})) app.status(mode.said);
+}
+
 void fit_text_button(BrivaneApp& app) {
     const theme::Tokens t = theme::current();
     const std::string label = kit::shown_text("Fit Text");
@@ -106,15 +124,13 @@ void fit_text_button(BrivaneApp& app) {
     chevron(painter, {segment.centre().x, whole.centre().y}, t.icon);
     painter.rect_inside(whole, 1, t.border);
     painter.line({segment.x0 + 0.5f, whole.y0}, {segment.x0 + 0.5f, whole.y1}, 1, t.border);
-    if (rm.clicked) (void)app.run("object.textFrameOptions", {{"autoSize", "heightOnly"}});
+    if (rm.clicked) fit_text(app, FIT_MODES[1]);
     if (rs.clicked) ImGui::OpenPopup("##fit_text_menu");
     ImGui::SetNextWindowPos(ImVec2(segment.x0, segment.y1));
     if (kit::begin_popup("##fit_text_menu")) {
-        static constexpr std::pair<const char*, const char*> ENTRIES[] = {
-            {"Off", "off"}, {"Height Only", "heightOnly"}, {"Width Only", "widthOnly"}, {"Height and Width", "heightAndWidth"}};
-        for (const auto& [english, value] : ENTRIES)
-            if (kit::menu_item(english)) {
-                (void)app.run("object.textFrameOptions", {{"autoSize", value}});
+        for (const FitMode& mode : FIT_MODES)
+            if (kit::menu_item(mode.english)) {
+                fit_text(app, mode);
                 ImGui::CloseCurrentPopup();
             }
         kit::end_popup();

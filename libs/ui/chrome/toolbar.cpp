@@ -185,7 +185,7 @@ void screen_menu(BrivaneApp& app) {
         {"Normal", "normal"}, {"Preview", "preview"}, {"Bleed", "bleed"}, {"Slug", "slug"}, {"Presentation", "presentation"}};
     for (const auto& [label, mode] : modes)
         if (kit::menu_item(label)) {
-            (void)app.run("view.screenMode", {{"mode", mode}});
+            menus::activate(app, "view.screenMode", {{"mode", mode}});
             ImGui::CloseCurrentPopup();
         }
     kit::end_popup();
@@ -452,7 +452,7 @@ void fill_stroke_proxy(BrivaneApp& app, float width) {
     icons::paint(painter, {mc.x - 7.5f, mc.y - 7.5f, mc.x + 7.5f, mc.y + 7.5f}, preview ? "screen-preview" : "screen-normal",
                  t.text_strong);
     toolbar_parts::corner_triangle(painter, mb, 2, 4, t.icon);
-    if (rm.clicked) (void)app.run("view.togglePreview", json::Value::object());
+    if (rm.clicked) menus::activate(app, "view.togglePreview", json::Value::object());
     if (rm.secondary_clicked) ImGui::OpenPopup("##screen_mode_menu");
     toolbar_parts::screen_menu(app);
     ImGui::SetCursorScreenPos(ImVec2(col_x0, y + 22));

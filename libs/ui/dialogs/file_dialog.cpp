@@ -12,6 +12,7 @@
 #include <imgui.h>
 
 #include "doc/text.h"
+#include "ui/dialogs/fields.h"
 #include "ui/i18n.h"
 #include "ui/kit/input.h"
 #include "ui/kit/layout.h"
@@ -336,17 +337,14 @@ std::optional<Picked> show(State& s) {
             const std::string combo_id = "##file_filter";
             const std::string current = kit::shown_text(s.filters[std::min(s.filter, s.filters.size() - 1)].name);
             ImGui::SetNextItemWidth(parts::LIST_WIDTH);
-            if (kit::begin_combo(combo_id.c_str(), current.c_str())) {
+            if (kit::begin_combo(combo_id.c_str(), current, "File type")) {
                 for (std::size_t i = 0; i < s.filters.size(); ++i) {
-                    const std::string item = kit::shown_text(s.filters[i].name) + fmt::format("##filter_{}", i);
-                    const bool picked = ImGui::Selectable(item.c_str(), i == s.filter);
-                    kit::log_item("selectable", s.filters[i].name, item.substr(0, item.rfind("##")), true,
-                                  i == s.filter);
-                    if (picked) set_filter(s, i);
+                    ImGui::PushID(static_cast<int>(i));
+                    if (dialogs::selectable(s.filters[i].name, i == s.filter)) set_filter(s, i);
+                    ImGui::PopID();
                 }
                 kit::end_combo();
             }
-            kit::log_item("combo", "File type", current);
         }
         // The listing; a double click on a file is OK.
         ImGui::BeginChild("##file_entries", ImVec2(parts::LIST_WIDTH, parts::LIST_HEIGHT), true);

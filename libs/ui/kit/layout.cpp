@@ -4,8 +4,12 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "ui/kit/frame.h"
@@ -14,6 +18,8 @@
 #include "ui/kit/memory.h"
 #include "ui/kit/response.h"
 #include "ui/kit/text.h"
+#include "ui/rtl.h"
+#include "ui/theme.h"
 
 namespace brivane::ui::kit {
 
@@ -375,7 +381,48 @@ bool size_unsettled() {
 
 }  // namespace
 
-bool begin_combo(const char* label, const char* preview) {
+void closed_value(Painter& painter, std::string_view value, Rect box, Rgba colour) {
+    if (value.empty()) return;
+    const GalleyRef g = rtl::fitted(text_context(), value, theme::text_style(theme::TextStyle::Body), colour,
+                                    std::max(box.width(), 1.0f), false);
+    if (!g) return;
+    painter.push_clip(box);
+    text_context().paint(painter, {box.x0, std::round(box.centre().y - g->size().y / 2)}, *g);
+    painter.pop_clip();
+    shortened(value, g->elided, g->text());
+}
+
+namespace {
+
+// A drop-down whose face is shown and logged once its list is ended: while the list is open the
+// current window is the list's.
+struct ComboFace {
+    Rect box;
+    std::string preview, key;
+};
+
+// Those of the drop-downs whose lists are open, innermost last; none for one not laid out.
+std::vector<std::optional<ComboFace>>& open_faces() {
+    static std::vector<std::optional<ComboFace>> faces;
+    return faces;
+}
+
+// The face's value in ImGui's text colour (dimmed with the rest of a disabled drop-down), logged.
+void show_face(const ComboFace& face) {
+    const ImVec4 c = ImGui::GetStyleColorVec4(ImGuiCol_Text);
+    const float a = std::clamp(c.w * ImGui::GetStyle().Alpha, 0.0f, 1.0f);
+    const auto channel = [a](float v) {
+        return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * a * 255));
+    };
+    log_item("combo", face.key, face.preview);
+    DrawListPainter painter;
+    closed_value(painter, face.preview, face.box,
+                 {channel(c.x), channel(c.y), channel(c.z), static_cast<std::uint8_t>(std::lround(a * 255))});
+}
+
+}  // namespace
+
+bool begin_combo(const char* label, std::string_view preview, std::string_view key) {
     // No wider than what is left of its row: a drop-down past its cell or pane can't be read. A
     // window that takes its size from its content grows to hold it instead.
     ImGuiNextItemData& next = GImGui->NextItemData;
@@ -385,12 +432,34 @@ bool begin_combo(const char* label, const char* preview) {
     // ImGui names a combo's list by "##ComboPopup" under the combo's own id.
     const ImGuiID popup = ImHashStr("##ComboPopup", 0, ImGui::GetID(label));
     const bool shadowed = before_popup(popup, false);
-    const bool open = ImGui::BeginCombo(label, preview);
-    if (open) after_popup(shadowed);
+    // ImGui draws the face's frame and arrow and leaves its value to us: it would draw it in its
+    // atlas font. The face's place is known only once it was laid out (not when it was skipped).
+    ImRect& face = GImGui->ComboPreviewData.PreviewRect;
+    face = ImRect(FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX);
+    const bool open = ImGui::BeginCombo(label, nullptr, ImGuiComboFlags_CustomPreview);
+    const ImGuiStyle& style = ImGui::GetStyle();
+    std::optional<ComboFace> shown;
+    if (face.Min.x <= face.Max.x)
+        shown = ComboFace{{face.Min.x + style.FramePadding.x, face.Min.y, face.Max.x - 2, face.Max.y},
+                          std::string(preview),
+                          std::string(key)};
+    if (open) {
+        after_popup(shadowed);
+        open_faces().push_back(std::move(shown));
+    } else if (shown) {
+        show_face(*shown);
+    }
     return open;
 }
 
-void end_combo() { ImGui::EndCombo(); }
+void end_combo() {
+    ImGui::EndCombo();
+    // The drop-down is the last item again.
+    if (open_faces().empty()) return;
+    const std::optional<ComboFace> face = std::move(open_faces().back());
+    open_faces().pop_back();
+    if (face) show_face(*face);
+}
 
 bool show_modal(ModalLayer& layer, std::string_view id, Rect screen, Rgba dim, const std::function<void()>& content,
                 std::string_view content_key) {

@@ -151,10 +151,18 @@ MemoryKey popup_shadow_key();
 bool before_popup(unsigned int imgui_id, bool placed = true);
 void after_popup(bool shadowed);
 
+// The value a closed drop-down shows on its face, in `box` (the face left of its arrow), for the
+// drop-down item just laid out and logged: in the body font, laid out by the interface's text
+// layer as given (every character kept: the caller's translated text, or data that is never
+// translated), one line centred on the box, shortened with "…" when wider than the box by the
+// fitting rule (`shortened`). `painter` paints into the drop-down's window.
+void closed_value(Painter& painter, std::string_view value, Rect box, Rgba colour);
+
 // ImGui's drop-down under the popup rule: its list no larger than the window, shadowed, closed
-// by Escape (ImGui opens it below or above its box, inside the window). `end_combo` only when
-// this returned true.
-bool begin_combo(const char* label, const char* preview);
+// by Escape (ImGui opens it below or above its box, inside the window). Its face shows `preview`
+// as `closed_value` does and is logged as a "combo" under `key`. `end_combo` only when this
+// returned true.
+bool begin_combo(const char* label, std::string_view preview, std::string_view key);
 void end_combo();
 
 // Draws the layer's modals over `screen`, each over a backdrop of `dim`; `content` draws a

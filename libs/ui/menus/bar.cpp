@@ -30,8 +30,6 @@ namespace brivane::ui::menus {
 
 namespace menus_bar {
 
-bool has_doc(const engine::Session& session) { return session.active_state() != nullptr; }
-
 bool has_graphic(const doc::Item& item) {
     if (item.content.graphic()) return true;
     if (const doc::Content::Group* group = item.content.group())
@@ -51,13 +49,8 @@ bool selected_graphic(const engine::Session& session) {
 }
 
 bool menu_enabled(const engine::Session& session, std::string_view id) {
-    if (id == "app.quickToc" || id == "app.tocDialog" || id == "app.bleedDialog" || id == "app.exportFolded")
-        return menus_bar::has_doc(session);
-    if (id == "app.editWith" || id == "app.editOriginal")
-        return menus_bar::has_doc(session) && selected_graphic(session);
-    if (ui_command(id)) return menus_bar::has_doc(session) || !actions::needs_document(id);
-    if (const engine::cmd::CommandSpec* spec = engine::cmd::find_command(id))
-        return !spec->enabled || !spec->enabled(session);
+    if (actions::unavailable(session, id)) return false;
+    if (id == "app.editWith" || id == "app.editOriginal") return selected_graphic(session);
     return true;
 }
 
@@ -171,7 +164,18 @@ bool opens_form(std::string_view id) {
     return spec && menus_bar::needs_form(*spec);
 }
 
+std::optional<std::string> refused_without_document(BrivaneApp& app, std::string_view id) {
+    if (app.session.active_state()) return std::nullopt;
+    std::optional<std::string> why = actions::unavailable(app.session, id);
+    if (why) app.refuse(*why);
+    return why;
+}
+
 void activate(BrivaneApp& app, std::string_view id, const json::Value& args) {
+    // Without a document, what the menus grey runs by no other road either (a shortcut, the
+    // tools panel, automation's menu and key requests). With one, the engine's own checks
+    // answer when the command runs.
+    if (refused_without_document(app, id)) return;
     if (!args.is_null()) {
         (void)app.run(id, args);
         return;

@@ -27,16 +27,19 @@ struct Item;
 // The check mark of an item: a toggle off or on, or no mark at all.
 enum class Check : std::uint8_t { Unchecked = 0, Checked = 1, None = 2 };
 
-// Whether the id can run now: engine commands by their availability check; interface commands
-// with a document open, or without one those of "app." and "window."; an unknown id always.
+// Whether the id can run now: `actions::unavailable` refuses nothing, and Edit Original and Edit
+// With have a placed graphic selected; an unknown id always.
 bool menu_enabled(const engine::Session& session, std::string_view id);
 // Whether the active document's selection holds a placed graphic, also inside a group.
 bool selected_graphic(const engine::Session& session);
 Check checked(const BrivaneApp& app, std::string_view id, const json::Value& args);
-// Runs an item: with arguments through the app's road; without, the clipboard items with the
-// clipboard, the dialogs that stand in for some commands, the generic command form for an
-// engine command that needs parameters, and otherwise the id with an empty object. Failures
-// reach the status text.
+// Without a document, the reason `id` cannot run then (`actions::unavailable`), shown in the
+// status bar; nothing with a document, where the command's own checks answer as it runs.
+std::optional<std::string> refused_without_document(BrivaneApp& app, std::string_view id);
+// Runs an item, unless `refused_without_document` refuses it: with arguments through the app's
+// road; without, the clipboard items with the clipboard, the dialogs that stand in for some
+// commands, the generic command form for an engine command that needs parameters, and
+// otherwise the id with an empty object. Failures reach the status text.
 void activate(BrivaneApp& app, std::string_view id, const json::Value& args);
 // Whether `activate` without arguments opens the engine command's generic form for `id`.
 bool opens_form(std::string_view id);

@@ -52,14 +52,13 @@ void colour_combo(BrivaneApp& app, Dialog& d) {
                              : std::string("[Black]");
     const std::string id = "##image_table_colour";
     ImGui::SetNextItemWidth(dialogs::COMBO_WIDTH);
-    if (kit::begin_combo(id.c_str(), colour.c_str())) {
+    if (kit::begin_combo(id.c_str(), colour, "textColor")) {
         const kit::translate::AsIs swatch_names;
         if (const engine::DocState* state = app.session.active_state())
             for (const auto& swatch : state->doc->swatches)
                 if (swatch.name != "[None]" && dialogs::selectable(swatch.name, swatch.name == colour)) colour = swatch.name;
         kit::end_combo();
     }
-    kit::log_item("combo", "textColor", colour);
     d.fields.insert_or_assign("textColor", colour);
 }
 
@@ -70,13 +69,12 @@ void font_combo(BrivaneApp& app, Dialog& d) {
                                    : std::string("Inter");
     const std::string id = "##image_table_font";
     ImGui::SetNextItemWidth(dialogs::COMBO_WIDTH);
-    if (kit::begin_combo(id.c_str(), family.c_str())) {
+    if (kit::begin_combo(id.c_str(), family, "fontFamily")) {
         const panels::FamilyList families = panels::font_menu(app);
         if (auto chosen = panels::font_menu_rows(app.session, *families, family))
             d.fields.insert_or_assign("fontFamily", *chosen);
         kit::end_combo();
     }
-    kit::log_item("combo", "fontFamily", family);
 }
 
 }  // namespace quendrel_import

@@ -419,8 +419,10 @@ TEST(TaskBarFrames, TextControlsFitTextSizeAndFrameOptions) {
     d.step(3);
     ASSERT_TRUE(d.widget_of("button", "Fit Text"));
     click_at(d, d.widget_of("button", "Fit Text"));
+    EXPECT_EQ(b.app.ui_state.status_text, "The frame's height follows its text");
     click_at(d, d.widget_of("button", "Fit Text menu"));
     click_at(d, d.widget_of("menuItem", "Width Only"));
+    EXPECT_EQ(b.app.ui_state.status_text, "The frame's width follows its text");
     b.select_text(0, 5);
     d.step(2);
     enter(d, "tb_size", "0");

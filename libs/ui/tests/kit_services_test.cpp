@@ -7,10 +7,13 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "support/driver.h"
@@ -20,7 +23,10 @@
 #include "ui/kit/layout.h"
 #include "ui/kit/memory.h"
 #include "ui/kit/response.h"
+#include "ui/kit/text.h"
 #include "ui/kit/widgets.h"
+#include "ui/rtl.h"
+#include "ui/theme.h"
 
 namespace kit_services_test {
 
@@ -541,6 +547,108 @@ TEST(KitFrames, NarrowRowsWrapAndShortenTheirTexts) {
         EXPECT_LE(w->rect.x1, PANEL.x1 + 0.5f) << key;
         EXPECT_LE(w->rect.x1, w->clip.x1 + 0.5f) << key;
     }
+}
+
+// A drop-down's face shows its value in the body font as the text layer lays it out, every
+// character drawn (hyphens too), closed and open; a value wider than its face is shortened with
+// "…", the widget log keeping the whole text.
+TEST(KitFrames, ComboFacesShowTheirValueInTheBodyFont) {
+    struct Case {
+        std::string_view key, value;
+        float width;
+        bool cut;
+    };
+    static constexpr Case CASES[] = {
+        {"profile", "sRGB IEC61966-2.1", 300, false},
+        {"space", "Lab-2", 120, false},
+        {"black", "Display All Blacks as Rich Black", 120, true},
+    };
+    // The sizes of the glyphs a text takes in the body font, by the text layer, and those the
+    // frame's drawing gave each face (the textured quads its drawing added).
+    std::vector<std::vector<Vec2>> want(std::size(CASES)), drawn(std::size(CASES));
+    std::vector<kit::Rect> ink(std::size(CASES));
+    bool listed = false;
+    // Glyphs the atlas does not hold as shaped come from the text layer's own pages.
+    struct Pages {
+        kit::FakeTextureStore store;
+        Pages() { kit::text_context().set_texture_store(&store); }
+        ~Pages() { kit::text_context().set_texture_store(nullptr); }
+    } pages;
+    const auto glyph_sizes = [](const kit::RecordingPainter& rec) {
+        std::vector<Vec2> out;
+        for (const auto& c : rec.calls)
+            if (const auto* im = std::get_if<kit::RecordingPainter::Image>(&c))
+                out.push_back({im->quad[2].x - im->quad[0].x, im->quad[2].y - im->quad[0].y});
+        return out;
+    };
+    brivane::ui::testing::FrameDriver driver([&] {
+        kit::begin_area("##panel", {10, 10, 500, 300});
+        ImDrawList* list = ImGui::GetWindowDrawList();
+        const ImVec2 white = ImGui::GetIO().Fonts->TexUvWhitePixel;
+        for (std::size_t i = 0; i < std::size(CASES); ++i) {
+            const Case& c = CASES[i];
+            kit::RecordingPainter rec;
+            const brivane::ui::kit::GalleyRef g = brivane::ui::rtl::plain(
+                kit::text_context(), c.value, brivane::ui::theme::text_style(brivane::ui::theme::TextStyle::Body), {});
+            kit::text_context().paint(rec, {0, 0}, *g);
+            want[i] = glyph_sizes(rec);
+            const int before = list->VtxBuffer.Size;
+            ImGui::SetNextItemWidth(c.width);
+            const std::string id = "##" + std::string(c.key);
+            if (kit::begin_combo(id.c_str(), c.value, c.key)) {
+                ImGui::Selectable("an entry");
+                listed = true;
+                kit::end_combo();
+            }
+            drawn[i].clear();
+            ink[i] = {1e9f, 1e9f, -1e9f, -1e9f};
+            for (int v = before; v + 3 < list->VtxBuffer.Size; ++v) {
+                const ImDrawVert* q = &list->VtxBuffer[v];
+                if (q->uv.x == white.x && q->uv.y == white.y) continue;
+                drawn[i].push_back({q[2].pos.x - q[0].pos.x, q[2].pos.y - q[0].pos.y});
+                ink[i] = {std::min(ink[i].x0, q[0].pos.x), std::min(ink[i].y0, q[0].pos.y),
+                          std::max(ink[i].x1, q[2].pos.x), std::max(ink[i].y1, q[2].pos.y)};
+                v += 3;
+            }
+        }
+        kit::end_area();
+    });
+    // The same glyph sizes, to a hundredth of a point (the faces lie at fractional places).
+    const auto same = [](std::span<const Vec2> a, std::span<const Vec2> b) {
+        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](Vec2 p, Vec2 q) {
+                   return std::abs(p.x - q.x) < 0.01f && std::abs(p.y - q.y) < 0.01f;
+               });
+    };
+    const auto check = [&](const std::string& when) {
+        for (std::size_t i = 0; i < std::size(CASES); ++i) {
+            const Case& c = CASES[i];
+            const std::string what = when + " " + std::string(c.key);
+            const kit::WidgetRecord* w = driver.widget_of("combo", c.key);
+            ASSERT_NE(w, nullptr) << what;
+            EXPECT_EQ(w->cut, c.cut) << what;
+            // The glyphs lie on the face, left of its arrow, centred on its height.
+            EXPECT_GE(ink[i].x0, w->rect.x0) << what;
+            EXPECT_LE(ink[i].x1, w->rect.x1 - ImGui::GetFrameHeight() + 0.5f) << what;
+            EXPECT_NEAR((ink[i].y0 + ink[i].y1) / 2, w->rect.centre().y, 3) << what;
+            if (!c.cut) {
+                EXPECT_EQ(w->text, c.value) << what;
+                EXPECT_TRUE(same(drawn[i], want[i])) << what << ": every glyph of the value, in the body font";
+                continue;
+            }
+            EXPECT_EQ(w->full, c.value) << what;
+            EXPECT_TRUE(w->text.ends_with("\xE2\x80\xA6") && w->text.starts_with("Display")) << w->text;
+            ASSERT_GE(drawn[i].size(), 4u) << what;
+            EXPECT_LT(drawn[i].size(), want[i].size()) << what;
+            EXPECT_TRUE(same(std::span(drawn[i]).first(4), std::span(want[i]).first(4))) << what;
+        }
+    };
+    driver.step(3);
+    check("closed");
+    ASSERT_FALSE(listed);
+    ASSERT_TRUE(driver.click("profile"));
+    driver.step(2);
+    ASSERT_TRUE(listed) << "the list is open";
+    check("open");
 }
 
 TEST(KitFrames, DriverClicksByKey) {

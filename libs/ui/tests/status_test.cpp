@@ -15,8 +15,11 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/tests/fixture.h"
+#include "support/driver.h"
 #include "ui/actions/export.h"
 #include "ui/app.h"
+#include "ui/control.h"
+#include "ui/input.h"
 #include "ui/dialogs/print.h"
 
 namespace status_test {
@@ -237,6 +240,103 @@ TEST(StatusRules, PrintRefusalsAreSentences) {
     (void)dialogs::confirm(b.app);
     EXPECT_EQ(ran, std::vector<std::string>{"app.exportPdf"});
     EXPECT_EQ(b.app.ui_state.status_text, "Export cancelled: nothing was written");
+}
+
+}  // namespace
+
+}  // namespace status_test
+
+namespace status_test {
+
+namespace {
+
+namespace input = brivane::ui::input;
+using brivane::ui::testing::FrameDriver;
+
+// What the menus grey runs by no other road without a document: each shortcut of a document
+// command (in the frames, as a window delivers keys) and the control server's menu invocation,
+// keys and interface commands open no dialog or picker and ask the host for no file, and the
+// status bar says why in the interface language. The program's own commands still run.
+TEST(StatusRules, DocumentCommandsRunByNoRoadWithoutADocument) {
+    const auto keys = [](bool shift, bool alt) {
+        input::Modifiers m;
+        m.ctrl = m.command = true;
+        m.shift = shift;
+        m.alt = alt;
+        return m;
+    };
+    const struct {
+        const char* what;
+        input::Key key;
+        input::Modifiers modifiers;
+    } shortcuts[] = {
+        {"Save", input::Key::S, keys(false, false)},
+        {"Save As…", input::Key::S, keys(true, false)},
+        {"Save a Copy…", input::Key::S, keys(false, true)},
+        {"Place…", input::Key::D, keys(false, false)},
+        {"Place with Import Options…", input::Key::D, keys(true, false)},
+        {"Export Page as PNG…", input::Key::E, keys(false, false)},
+        {"Print…", input::Key::P, keys(false, false)},
+        {"Package…", input::Key::P, keys(true, true)},
+    };
+    for (const char* language : {"fr", ""}) {
+        SCOPED_TRACE(language);
+        int asked = 0;
+        brivane::ui::Services services;
+        services.save_file = [&](const std::string&) { return ++asked, std::optional<std::string>(); };
+        services.pick_file = [&](const std::string&) { return ++asked, std::optional<std::string>(); };
+        services.pick_files = [&](const std::string&) { return ++asked, std::vector<std::string>(); };
+        BrivaneApp app{brivane::engine::Session(), std::move(services)};
+        app.ui_state.language = language;
+        FrameDriver d(app);
+        d.settle();
+        const std::string why = *language ? "Aucun document ouvert" : "No document open";
+        const auto shown = [&] {
+            const brivane::ui::kit::WidgetRecord* w = d.widget_of("statusText", "status text");
+            return w ? w->text : std::string();
+        };
+        const auto nothing_opened = [&](const char* what) {
+            EXPECT_FALSE(app.ui_state.open_dialog) << what << ": " << app.ui_state.open_dialog->id;
+            EXPECT_FALSE(app.picking()) << what;
+            EXPECT_EQ(asked, 0) << what;
+            EXPECT_EQ(app.ui_state.status_kind, StatusKind::Refusal) << what;
+            EXPECT_EQ(shown(), why) << what;
+        };
+        for (const auto& s : shortcuts) {
+            app.status("");
+            d.press(s.key, s.modifiers);
+            d.settle();
+            nothing_opened(s.what);
+        }
+        // The control server's roads: a menu item invoked, a key sent.
+        for (const char* id : {"app.saveDialog", "app.exportPdf", "file.print", "layout.documentSetup"}) {
+            app.status("");
+            const brivane::ui::control::Outcome invoked =
+                brivane::ui::control::handle(app, "ui.menu.invoke", {{"command", id}});
+            ASSERT_TRUE(std::holds_alternative<Value>(invoked));
+            EXPECT_TRUE(std::get<Value>(invoked)["result"]["dialog"].is_null()) << std::get<Value>(invoked).dump();
+            d.settle();
+            nothing_opened(id);
+        }
+        app.status("");
+        (void)brivane::ui::control::handle(app, "ui.key", {{"key", "S"}, {"ctrl", true}, {"shift", true}});
+        d.settle();
+        nothing_opened("ui.key Ctrl+Shift+S");
+        // An interface command asked for by name answers the reason.
+        for (const char* id : {"app.save", "app.packageDialog"}) {
+            app.status("");
+            const brivane::ui::control::Outcome asked = brivane::ui::control::handle(app, "command", {{"command", id}});
+            ASSERT_TRUE(std::holds_alternative<Value>(asked));
+            EXPECT_EQ(std::get<Value>(asked), (Value{{"error", "no document open"}, {"ok", false}})) << id;
+            d.settle();
+            nothing_opened(id);
+        }
+        // New Document… needs none.
+        d.press(input::Key::N, keys(false, false));
+        d.settle();
+        ASSERT_TRUE(app.ui_state.open_dialog);
+        EXPECT_EQ(app.ui_state.open_dialog->id, "newDocument");
+    }
 }
 
 }  // namespace

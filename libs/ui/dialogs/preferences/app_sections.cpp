@@ -176,12 +176,11 @@ void display(Dialog& d) {
         kit::shown_text(current == "typical" ? "Typical" : current == "fast" ? "Fast" : "High Quality");
     const std::string id = "##pref_dq";
     ImGui::SetNextItemWidth(COMBO_WIDTH);
-    if (kit::begin_combo(id.c_str(), closed.c_str())) {
+    if (kit::begin_combo(id.c_str(), closed, "displayQuality")) {
         for (const Option& o : QUALITIES)
             if (selectable(o.label, current == o.value)) d.fields.insert_or_assign("displayQuality", o.value);
         kit::end_combo();
     }
-    kit::log_item("combo", "displayQuality", closed);
 }
 
 void files(Dialog& d) {

@@ -51,12 +51,11 @@ void choice_combo(Dialog& d, std::string_view key, std::string_view id, float wi
     const std::string closed = kit::shown_text(choices[std::min(shown, choices.size() - 1)].label);
     const std::string combo_id = "##" + std::string(id);
     ImGui::SetNextItemWidth(width);
-    if (kit::begin_combo(combo_id.c_str(), closed.c_str())) {
+    if (kit::begin_combo(combo_id.c_str(), closed, key)) {
         for (std::size_t i = 0; i < choices.size(); ++i)
             if (selectable(choices[i].label, i == selected)) d.fields.insert_or_assign(std::string(key), choices[i].value);
         kit::end_combo();
     }
-    kit::log_item("combo", key, closed);
 }
 
 // The unit list of a field: any value that names no unit counts as Points.
