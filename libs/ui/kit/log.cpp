@@ -66,9 +66,13 @@ void WidgetLog::end_frame() {
 }
 
 const WidgetRecord* WidgetLog::find(std::string_view key) const {
+    const WidgetRecord* covered = nullptr;
     for (const WidgetRecord& r : last_)
-        if (r.key == key) return &r;
-    return nullptr;
+        if (r.key == key) {
+            if (!r.covered) return &r;
+            if (!covered) covered = &r;
+        }
+    return covered;
 }
 
 void WidgetLog::note_tooltip(std::uint32_t id, const Rect& rect) {

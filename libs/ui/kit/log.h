@@ -57,7 +57,8 @@ public:
     WidgetRecord* recorded(std::uint32_t id, const Rect& rect);
     const std::vector<WidgetRecord>& last() const { return last_; }
     const std::vector<WidgetRecord>& current() const { return current_; }
-    // The last frame's first widget with this English key; none when absent.
+    // The last frame's first widget with this English key that no window covers (else the first
+    // covered one); none when absent.
     const WidgetRecord* find(std::string_view key) const;
     // Notes that the toolkit item `id` at `rect` shows a tooltip on hover: its record says so once
     // the frame ends (an item not recorded gets a record of kind "hoverArea", so that it can be
