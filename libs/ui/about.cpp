@@ -13,6 +13,7 @@
 #include "ui/brand.h"
 #include "ui/credits.h"
 #include "ui/dialogs/fields.h"
+#include "ui/i18n.h"
 #include "ui/kit/gl.h"
 #include "ui/kit/input.h"
 #include "ui/kit/layout.h"
@@ -157,7 +158,10 @@ bool link_row(std::string_view label, std::string_view tooltip, bool primary, co
     ImGui::PopID();
     const std::string shown = kit::shown_text(label);
     kit::log_item("link", label, shown);
-    kit::tooltip(r, r.hovered ? std::string(tooltip) : std::string());
+    {
+        const kit::translate::AsIs address;  // the link's address, never translated
+        kit::tooltip(r, r.hovered ? std::string(tooltip) : std::string());
+    }
     if (r.hovered) kit::set_cursor(kit::Cursor::Hand);
     kit::DrawListPainter painter;
     if (primary) painter.rect_fill(r.rect, r.hovered ? about_window::PRIMARY_HOVER : tokens.selection_bg, 4);

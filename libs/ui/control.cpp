@@ -19,6 +19,7 @@
 #include "ui/canvas/worker.h"
 #include "ui/dialogs/confirm.h"
 #include "ui/dialogs/file_dialog.h"
+#include "ui/kit/response.h"
 #include "ui/menus/bar.h"
 #include "ui/menus/menu_table.h"
 #include "ui/menus/ui_commands.h"
@@ -103,6 +104,8 @@ json::Value set(BrivaneApp& app, const json::Value& params) {
     }
     if (auto d = bool_param(params, "dockExpanded")) app.ui_state.dockExpanded = *d;
     if (auto l = string_param(params, "language")) app.ui_state.language = *l;
+    // Tests that hover every control wait no hover delay for its tooltip.
+    if (auto d = number_param(params, "tooltipDelay")) kit::set_tooltip_delay(*d);
     return wrap(std::move(last));
 }
 

@@ -10,6 +10,7 @@
 #include <imgui.h>
 
 #include "ui/kit/log.h"
+#include "ui/kit/response.h"
 #include "ui/kit/text.h"
 #include "ui/rtl.h"
 #include "ui/theme.h"
@@ -996,8 +997,7 @@ kit::Response button(std::string_view name, bool selected, std::string_view tool
     }
     const float inset = 0.16f * size;
     paint(painter, {square.x0 + inset, square.y0 + inset, square.x1 - inset, square.y1 - inset}, name, colour);
-    if (!tooltip.empty() && kit::tooltip_due(kit::memory(), kit::MemoryKey{kit::pane_key(r.id).value ^ (1ULL << 40)},
-                                             r.hovered, ImGui::GetTime())) {
+    if (kit::tooltip_shows(r, !tooltip.empty())) {
         ImGui::BeginTooltip();
         rtl::label(tooltip);
         ImGui::EndTooltip();

@@ -12,6 +12,7 @@
 #include "json/utf8.h"
 #include "ui/i18n.h"
 #include "ui/kit/log.h"
+#include "ui/kit/response.h"
 #include "ui/kit/widgets.h"
 
 namespace brivane::ui::rtl {
@@ -504,7 +505,7 @@ void label(std::string_view text, WrapMode mode) {
     kit::DrawListPainter painter;
     kit::text_context().paint(painter, {at.x, at.y}, *w.galley);
     kit::log_item("label", text, shown);
-    if (w.galley->elided && ImGui::IsItemHovered()) {
+    if (w.galley->elided && kit::item_tooltip_shows()) {
         ImGui::BeginTooltip();
         label(text, WrapMode::Wrap);
         ImGui::EndTooltip();

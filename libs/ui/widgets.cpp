@@ -22,6 +22,7 @@
 #include "ui/kit/layout.h"
 #include "ui/kit/log.h"
 #include "ui/kit/memory.h"
+#include "ui/kit/response.h"
 #include "ui/kit/text.h"
 #include "ui/kit/text_field.h"
 #include "ui/kit/widgets.h"
@@ -66,10 +67,7 @@ void chevron(kit::Painter& p, kit::Vec2 a, kit::Vec2 b, kit::Vec2 c, kit::Rgba c
 }
 
 void show_tooltip(const kit::Response& r, std::string_view text, std::uint64_t salt) {
-    if (text.empty()) return;
-    if (!kit::tooltip_due(kit::memory(), kit::MemoryKey{kit::pane_key(r.id).value ^ (salt << 40)}, r.hovered,
-                          ImGui::GetTime()))
-        return;
+    if (!kit::tooltip_shows(r, !text.empty(), salt)) return;
     ImGui::BeginTooltip();
     rtl::label(text);
     ImGui::EndTooltip();
@@ -529,8 +527,21 @@ std::optional<std::size_t> dropdown_list(std::string_view label, const std::vect
     width = r.rect.width();
     popup_toggle(r, "list");
     ImGui::SetNextWindowPos(ImVec2(r.rect.x0, r.rect.y1));
-    if (kit::begin_popup("list", {width, 0}, {std::max(width, 600.0f), 400})) {
+    // As wide as its widest item (the items lie in a scroll area, which does not widen the list).
+    const ImGuiStyle& style = ImGui::GetStyle();
+    float widest = width;
+    for (const std::string& item : items)
+        widest = std::max(widest, ImGui::CalcTextSize(item.c_str(), nullptr, true).x + 2 * style.WindowPadding.x +
+                                      style.ScrollbarSize + style.ItemSpacing.x);
+    const float most = std::max(width, 600.0f);
+    if (kit::begin_popup("list", {std::min(widest, most), 0}, {most, 400})) {
         if (kit::begin_scroll_area("items", 320)) {
+            // An empty list says so rather than opening as an empty box.
+            if (items.empty()) {
+                ImGui::BeginDisabled();
+                kit::label("Nothing to choose");
+                ImGui::EndDisabled();
+            }
             for (std::size_t i = 0; i < items.size(); ++i) {
                 ImGui::PushID(static_cast<int>(i));
                 const bool picked = ImGui::Selectable(items[i].c_str(), selected && *selected == i);

@@ -80,3 +80,25 @@ void every_menu(Program& app, const Tool& tool, std::array<double, 2> size, cons
                 const std::function<void(const std::string&, const Value&)>& look);
 
 }  // namespace quendrel_test::walk
+
+// ---- What a stop shows only on hover or once opened
+namespace quendrel_test::walk {
+
+// What one hover or one opened list showed: the control's kind and key, and the widgets the
+// tooltip or the list added (the tooltip's texts; the list's items).
+struct Shown {
+    std::string what;  // "tooltip" or "list"
+    std::string control;
+    Value widgets;
+    std::string fault{};  // what went wrong: a click that opened no list, a list Escape left open
+};
+
+// Hovers, by a direct pointer move, each control of `widgets` (a stop's settled widgets) that has
+// a tooltip, and opens with a click each closed drop-down, closing its list again with Escape;
+// `look` gets what each showed. A control in `seen` (by its id and key) is passed over and each
+// looked at joins it, so that controls the stops share are looked at once. Tooltips show without
+// a hover delay meanwhile.
+void every_tooltip_and_list(Program& app, const Value& widgets, std::vector<std::string>& seen,
+                            const std::function<void(const Shown&)>& look);
+
+}  // namespace quendrel_test::walk

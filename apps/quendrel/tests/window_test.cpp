@@ -16,6 +16,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <string>
 #include <thread>
@@ -3858,6 +3859,72 @@ TEST_F(Xvfb, EveryPanelSpeaksOneLanguage) {
                     }
                 });
         }
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+    EXPECT_EQ(app.wait(), 0);
+}
+
+// What is seen only on hover or once opened, in French at 1366 × 768 and in English at
+// 1440 × 900: at every stop of the walk, the tooltip of each control that has one (hovered by a
+// pointer move) and the list of each closed drop-down (opened by a click, closed by Escape) lie
+// inside the window and their own popup, cut no text without "…", and speak the walk's language
+// (in French the table misses nothing they show; in English they show no French).
+TEST_F(Xvfb, TooltipsAndOpenedListsFitAndSpeakOneLanguage) {
+    const fs::path misses = home_ / "misses.jsonl";
+    std::vector<std::string> env = window_env();
+    env.push_back("QDRL_I18N_MISSES=" + misses.string());
+    env.push_back(failing_zenity(home_));
+    Program app(home_, env);
+    ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
+    quendrel_test::walk::fixture(app);
+    std::size_t read = 0;
+    const auto new_misses = [&] {
+        const std::string all = slurp(misses);
+        std::string added = all.size() > read ? all.substr(read) : std::string();
+        read = all.size();
+        return added;
+    };
+    const fs::path shots = fs::temp_directory_path() / "quendrel-window-shots";
+    fs::create_directories(shots);
+    std::vector<std::string> faults;
+    std::map<std::string, std::size_t> looked;
+    // Each language at one of the sizes: the walks above look at every stop at both.
+    const std::pair<std::array<double, 2>, std::string> passes[] = {{{1366, 768}, "fr"}, {{1440, 900}, ""}};
+    for (const auto& [size, language] : passes) {
+        const bool french = !language.empty();
+        const std::string where = fmt::format("{}x{} {}", size[0], size[1], french ? "fr" : "en");
+        std::vector<std::string> seen;
+        quendrel_test::walk::every_stop(
+            app, size, language, [&](const quendrel_test::walk::Stop& stop, const Value& widgets) {
+                new_misses();  // the stop's own texts are the other walks' to judge
+                quendrel_test::walk::every_tooltip_and_list(
+                    app, widgets, seen, [&](const quendrel_test::walk::Shown& shown) {
+                        ++looked[where + " " + shown.what];
+                        std::vector<std::string> wrong;
+                        if (!shown.fault.empty()) wrong.push_back(shown.fault);
+                        for (const Value& w : shown.widgets) {
+                            if (const std::string fault = misfit(w, size); !fault.empty()) wrong.push_back(fault);
+                            if (const std::string why = one_language::other_language(w, french); !why.empty())
+                                wrong.push_back(fmt::format("{} “{}” ({})", w["kind"].get<std::string>(),
+                                                            w["text"].get<std::string>(), why));
+                        }
+                        if (const std::string missed = french ? new_misses() : std::string(); !missed.empty())
+                            wrong.push_back("shown without a translation: " + missed);
+                        for (const std::string& fault : wrong)
+                            faults.push_back(
+                                fmt::format("{} {} › {} {}: {}", where, stop.name(), shown.what, shown.control, fault));
+                        // The first of each kind, and any that failed, for a person to look at.
+                        if (looked[where + " " + shown.what] == 1 || !wrong.empty()) {
+                            std::string name = fmt::format("shown-{}-{}-{}", where, stop.id, shown.what);
+                            std::ranges::replace(name, ' ', '-');
+                            app.call("ui.screenshot", {{"path", (shots / (name + ".png")).string()}});
+                        }
+                    });
+            });
+    }
+    for (const auto& [what, count] : looked) fmt::print("{}: {} looked at\n", what, count);
+    // Each pass hovers tooltips and opens lists.
+    EXPECT_EQ(looked.size(), 4u);
+    EXPECT_TRUE(faults.empty()) << faults.size() << " faults:\n" << fmt::format("{}", fmt::join(faults, "\n"));
     EXPECT_EQ(app.call("app.quit")["ok"], true);
     EXPECT_EQ(app.wait(), 0);
 }

@@ -72,7 +72,7 @@ void chip_menu(BrivaneApp& app, const kit::Response& chip, std::string_view curr
 }
 
 std::string chip_tooltip(const BrivaneApp& app, const char* what, std::string_view name) {
-    return fmt::format("{}: {}", i18n::tr(app.ui_state.language, what), name);
+    return i18n::fill(app.ui_state.language, fmt::format("{}: {{}}", what), name);
 }
 
 // Fit Text's modes, each with the menu's label and what the status says once it is set.
@@ -388,7 +388,8 @@ void show(BrivaneApp& app, kit::Rect selection, kit::Rect canvas) {
                                        ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav |
                                        ImGuiWindowFlags_NoBackground;
     ImGui::Begin(WINDOW, nullptr, flags);
-    // The bar's own window took these; its menus are windows of their own, with the theme's.
+    // The bar's window has taken its padding, border and height: its tooltips and lists take the
+    // theme's own.
     ImGui::PopStyleVar(3);
     // Above the canvas panes, but never above a menu or list open elsewhere.
     if (GImGui->OpenPopupStack.Size == 0) ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());

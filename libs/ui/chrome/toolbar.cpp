@@ -136,7 +136,7 @@ const ToolRow* group(BrivaneApp& app, std::size_t slot, kit::Vec2 at, std::strin
     const Shown shown = shown_tool(s, current);
     ImGui::SetCursorScreenPos(ImVec2(at.x, at.y));
     ImGui::PushID(static_cast<int>(slot));
-    const kit::Response r = tool_button(shown.tool->icon, shown.active, tooltip(*shown.tool));
+    const kit::Response r = tool_button(shown.tool->icon, shown.active, tooltip(*shown.tool, app.ui_state.language));
     draw::log("toolButton", shown.tool->id, tooltip(*shown.tool), shown.active);
     const ImGuiIO& io = ImGui::GetIO();
     const bool held = ImGui::IsItemActive() && io.MouseDown[0] && io.MouseDownDuration[0] > FLYOUT_HOLD_SECONDS;
@@ -204,8 +204,9 @@ Shown shown_tool(const Slot& slot, std::string_view current) {
     return {slot.tools.empty() ? nullptr : &slot.tools.front(), false};
 }
 
-std::string tooltip(const ToolRow& tool) {
-    return tool.shortcut.empty() ? std::string(tool.label) : fmt::format("{} ({})", tool.label, tool.shortcut);
+std::string tooltip(const ToolRow& tool, std::string_view language) {
+    const std::string_view label = i18n::tr(language, tool.label);
+    return tool.shortcut.empty() ? std::string(label) : i18n::fill(language, "{} ({})", label, tool.shortcut);
 }
 
 std::vector<std::vector<std::size_t>> rows(bool double_column) {

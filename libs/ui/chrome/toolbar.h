@@ -45,8 +45,8 @@ struct Shown {
     bool active = false;
 };
 Shown shown_tool(const Slot& slot, std::string_view current);
-// "Label (Shortcut)", or the label alone.
-std::string tooltip(const ToolRow& tool);
+// "Label (Shortcut)", or the label alone, in `language` (English by default).
+std::string tooltip(const ToolRow& tool, std::string_view language = {});
 // The rows of slot indices as laid out: one or two groups a row; a separator is a row alone.
 std::vector<std::vector<std::size_t>> rows(bool double_column);
 // The slot index and position in its group of a tool id; none for an unknown id.

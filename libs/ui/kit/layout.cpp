@@ -244,10 +244,11 @@ std::string fit_text(std::string_view shown, float width) {
 void shortened(std::string_view whole, bool cut, std::string_view shown) {
     if (!cut) return;
     log_cut(whole, shown);
-    if (!ImGui::IsItemHovered()) return;
+    if (!item_tooltip_shows()) return;
     ImGui::BeginTooltip();
     ImGui::PushTextWrapPos(ImGui::GetFontSize() * 30);
     ImGui::TextUnformatted(whole.data(), whole.data() + whole.size());
+    log_item("tooltip", whole, whole);
     ImGui::PopTextWrapPos();
     ImGui::EndTooltip();
 }

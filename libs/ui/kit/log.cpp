@@ -22,18 +22,68 @@ json::Value WidgetRecord::to_value() const {
         {"kind", kind},       {"rect", box(rect)}, {"scrolls", scrolls}, {"text", text},
     };
     if (asIs) out["asIs"] = true;
+    if (tooltip) out["tooltip"] = true;
+    if (inTooltip) out["inTooltip"] = true;
+    if (covered) out["covered"] = true;
     return out;
 }
 
+namespace {
+
+// Marks the records over whose centre a window shown in front of theirs lies (one that takes the
+// pointer; tooltips pass it on).
+void mark_covered(std::vector<WidgetRecord>& records) {
+    if (!ImGui::GetCurrentContext()) return;
+    const ImVector<ImGuiWindow*>& windows = GImGui->Windows;  // back to front
+    const auto takes_pointer = [](const ImGuiWindow* w) {
+        return w->Active && !w->Hidden && w->RootWindow == w &&
+               !(w->Flags & (ImGuiWindowFlags_Tooltip | ImGuiWindowFlags_NoMouseInputs));
+    };
+    for (WidgetRecord& r : records) {
+        if (!r.window) continue;
+        int own = windows.Size;
+        for (int i = 0; i < windows.Size; ++i)
+            if (windows[i] == r.window) own = i;
+        const ImVec2 centre((r.rect.x0 + r.rect.x1) / 2, (r.rect.y0 + r.rect.y1) / 2);
+        for (int i = own + 1; i < windows.Size && !r.covered; ++i)
+            if (takes_pointer(windows[i]) && windows[i]->Rect().Contains(centre)) r.covered = true;
+    }
+}
+
+}  // namespace
+
 void WidgetLog::end_frame() {
+    for (WidgetRecord& tipped : tipped_) {
+        bool found = false;
+        for (WidgetRecord& r : current_)
+            if (r.id == tipped.id && r.rect == tipped.rect) r.tooltip = found = true;
+        if (!found) current_.push_back(std::move(tipped));
+    }
+    tipped_.clear();
+    mark_covered(current_);
     last_ = std::move(current_);
     current_.clear();
 }
 
 const WidgetRecord* WidgetLog::find(std::string_view key) const {
+    const WidgetRecord* covered = nullptr;
     for (const WidgetRecord& r : last_)
-        if (r.key == key) return &r;
-    return nullptr;
+        if (r.key == key) {
+            if (!r.covered) return &r;
+            if (!covered) covered = &r;
+        }
+    return covered;
+}
+
+void WidgetLog::note_tooltip(std::uint32_t id, const Rect& rect) {
+    WidgetRecord r;
+    r.id = id;
+    r.kind = "hoverArea";
+    r.rect = rect;
+    r.tooltip = true;
+    record(std::move(r));
+    tipped_.push_back(std::move(current_.back()));
+    current_.pop_back();
 }
 
 namespace {
@@ -46,6 +96,7 @@ void place_in_window(WidgetRecord& r) {
     if (!window) return;
     const ImRect c = window->ClipRect;
     r.clip = {c.Min.x, c.Min.y, c.Max.x, c.Max.y};
+    r.inTooltip = window->RootWindow && (window->RootWindow->Flags & ImGuiWindowFlags_Tooltip);
     for (const ImGuiWindow* w = window; w; w = (w->Flags & ImGuiWindowFlags_ChildWindow) ? w->ParentWindow : nullptr)
         if (w->ScrollMax.y > 0 || (w->Flags & ImGuiWindowFlags_AlwaysVerticalScrollbar)) r.scrolls = true;
 }
@@ -54,6 +105,8 @@ void place_in_window(WidgetRecord& r) {
 
 void WidgetLog::record(WidgetRecord r) {
     if (r.clip == Rect{}) place_in_window(r);
+    if (ImGui::GetCurrentContext())
+        if (const ImGuiWindow* window = ImGui::GetCurrentWindowRead()) r.window = window->RootWindow;
     if (r.full.empty()) r.full = r.text;
     current_.push_back(std::move(r));
 }
@@ -110,6 +163,16 @@ void log_cut(std::string_view whole, std::string_view shown) {
         r->cut = true;
         if (!shown.empty()) r->text = std::string(shown);
     }
+}
+
+void log_tooltip(std::uint32_t id, const Rect& rect) {
+    if (WidgetLog* log = active()) log->note_tooltip(id, rect);
+}
+
+void log_tooltip() {
+    if (!active()) return;
+    const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
+    log_tooltip(ImGui::GetItemID(), {a.x, a.y, b.x, b.y});
 }
 
 void log_data(std::string_view kind, std::string_view key, std::string_view text, bool enabled, bool checked) {

@@ -29,9 +29,16 @@ struct WidgetRecord {
     // The whole text when the item shows it shortened with "…" (`cut`); else the shown text.
     std::string full{};
     bool cut = false;
+    // The item shows a tooltip on hover; the item lies in a tooltip (is what one shows).
+    bool tooltip = false;
+    bool inTooltip = false;
+    // Another window (a modal's backdrop, a flyout, a popup) lies over the item's centre: it
+    // cannot be pointed at.
+    bool covered = false;
+    const void* window = nullptr;  // the toolkit's root window holding it (not in the JSON)
 
-    // {"asIs" (only when true), "checked", "clip": [x, y, w, h], "cut", "enabled", "focused", "full",
-    //  "id", "key", "kind", "rect": [x, y, w, h], "scrolls", "text"}
+    // {"asIs", "covered", "inTooltip", "tooltip" (each only when true), "checked", "clip": [x, y, w, h], "cut",
+    //  "enabled", "focused", "full", "id", "key", "kind", "rect": [x, y, w, h], "scrolls", "text"}
     json::Value to_value() const;
 };
 
@@ -39,7 +46,10 @@ class WidgetLog {
 public:
     // A frame's layout begins (what an interrupted frame left is dropped), and ends: what it
     // recorded becomes the last frame's log.
-    void begin_frame() { current_.clear(); }
+    void begin_frame() {
+        current_.clear();
+        tipped_.clear();
+    }
     void end_frame();
     // A record without a clip rectangle takes the current window's, when there is one.
     void record(WidgetRecord r);
@@ -47,13 +57,19 @@ public:
     WidgetRecord* recorded(std::uint32_t id, const Rect& rect);
     const std::vector<WidgetRecord>& last() const { return last_; }
     const std::vector<WidgetRecord>& current() const { return current_; }
-    // The last frame's first widget with this English key; none when absent.
+    // The last frame's first widget with this English key that no window covers (else the first
+    // covered one); none when absent.
     const WidgetRecord* find(std::string_view key) const;
+    // Notes that the toolkit item `id` at `rect` shows a tooltip on hover: its record says so once
+    // the frame ends (an item not recorded gets a record of kind "hoverArea", so that it can be
+    // found).
+    void note_tooltip(std::uint32_t id, const Rect& rect);
     // The last frame's log as a JSON array.
     json::Value to_value() const;
 
 private:
     std::vector<WidgetRecord> last_, current_;
+    std::vector<WidgetRecord> tipped_;
 };
 
 // The log the kit's widgets write to; none outside test runs.
@@ -70,5 +86,8 @@ void log_cut(std::string_view whole, std::string_view shown = {});
 // shown as it is.
 void log_data(std::string_view kind, std::string_view key, std::string_view text, bool enabled = true,
               bool checked = false);
+// Notes that the item `id` at `rect` (by default the last item) shows a tooltip on hover.
+void log_tooltip(std::uint32_t id, const Rect& rect);
+void log_tooltip();
 
 }  // namespace brivane::ui::kit

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "ui/kit/input.h"
+#include "ui/kit/log.h"
 #include "ui/kit/text_field.h"
 
 namespace brivane::ui::kit {
@@ -115,12 +116,38 @@ bool tooltip_due(IdMemory& memory, MemoryKey key, bool hovered, double now, doub
     return now - since >= delay;
 }
 
-void tooltip(const Response& r, std::string_view text, std::uint8_t pane) {
+namespace {
+
+double& delay_setting() {
+    static double delay = TOOLTIP_DELAY;
+    return delay;
+}
+
+}  // namespace
+
+double tooltip_delay() { return delay_setting(); }
+void set_tooltip_delay(double seconds) {
+    delay_setting() = std::isfinite(seconds) ? std::max(seconds, 0.0) : TOOLTIP_DELAY;
+}
+
+bool tooltip_shows(const Response& r, bool has_text, std::uint64_t salt, std::uint8_t pane) {
+    // An item hovered without a text has none; one not hovered may (its text is made on hover).
+    if (has_text || !r.hovered) log_tooltip(r.id, r.rect);
     // The hover start lives beside the item's state, under a key of its own.
-    const MemoryKey key{pane_key(r.id, pane).value ^ (1ULL << 40)};
-    if (!tooltip_due(memory(), key, r.hovered, ImGui::GetTime()) || text.empty()) return;
+    const MemoryKey key{pane_key(r.id, pane).value ^ (salt << 40)};
+    return tooltip_due(memory(), key, r.hovered, ImGui::GetTime()) && has_text;
+}
+
+bool item_tooltip_shows() {
+    log_tooltip();
+    return ImGui::IsItemHovered();
+}
+
+void tooltip(const Response& r, std::string_view text, std::uint8_t pane) {
+    if (!tooltip_shows(r, !text.empty(), 1, pane)) return;
     ImGui::BeginTooltip();
     ImGui::TextUnformatted(text.data(), text.data() + text.size());
+    log_item("tooltip", text, text);
     ImGui::EndTooltip();
 }
 

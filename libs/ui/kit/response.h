@@ -77,9 +77,18 @@ Response response(std::uint8_t pane = 0);
 
 // Tooltips wait this long under a still hover.
 inline constexpr double TOOLTIP_DELAY = 0.5;
+// The wait of this process (`TOOLTIP_DELAY` unless set: tests that hover every control set none).
+double tooltip_delay();
+void set_tooltip_delay(double seconds);
 // Whether the item's tooltip shows now: true once the item has been hovered `delay` seconds
 // without a break; the hover start is kept in `memory` under `key`.
-bool tooltip_due(IdMemory& memory, MemoryKey key, bool hovered, double now, double delay = TOOLTIP_DELAY);
+bool tooltip_due(IdMemory& memory, MemoryKey key, bool hovered, double now, double delay = tooltip_delay());
+// Whether the tooltip of the item `r` shows now (`has_text`: it has one; its hover start kept
+// beside the item's state under `salt`); the widget log notes the items that have one. Every
+// tooltip is shown through this or `item_tooltip_shows`.
+bool tooltip_shows(const Response& r, bool has_text = true, std::uint64_t salt = 1, std::uint8_t pane = 0);
+// The same for the last item, shown at once while it is hovered (the whole text of a shortened one).
+bool item_tooltip_shows();
 // Shows `text` as the last item's tooltip once due.
 void tooltip(const Response& r, std::string_view text, std::uint8_t pane = 0);
 

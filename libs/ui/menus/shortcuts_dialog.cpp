@@ -14,6 +14,7 @@
 #include "ui/kit/input.h"
 #include "ui/kit/layout.h"
 #include "ui/kit/log.h"
+#include "ui/kit/response.h"
 #include "ui/kit/text_field.h"
 #include "ui/kit/widgets.h"
 #include "ui/menus/shortcuts.h"
@@ -107,12 +108,13 @@ void keyboard_shortcuts(BrivaneApp& app, Dialog& dialog) {
                 std::string_view label = row.label;
                 if (label.ends_with("\u2026")) label.remove_suffix(std::string_view("\u2026").size());
                 rtl::label(kit::shown_text(label));
-                if (ImGui::IsItemHovered()) {
+                if (kit::item_tooltip_shows()) {
                     // The command's id and menu path: names, not interface text, so never translated.
                     const std::string where =
                         fmt::format("{}{}", row.id, row.path.empty() ? std::string() : fmt::format("  ({})", row.path));
                     ImGui::BeginTooltip();
                     ImGui::TextUnformatted(where.data(), where.data() + where.size());
+                    kit::log_data("tooltip", where, where);
                     ImGui::EndTooltip();
                 }
                 ImGui::TableNextColumn();

@@ -19,6 +19,7 @@
 #include "fonts/fontdb.h"
 #include "render/glyphs.h"
 #include "ui/app.h"
+#include "ui/i18n.h"
 #include "ui/kit/gl.h"
 #include "ui/kit/layout.h"
 #include "ui/kit/log.h"
@@ -36,6 +37,12 @@
 namespace brivane::ui::panels {
 
 namespace {
+
+// A family's whole name, data shown as it is, on hover of a row that shows it otherwise.
+void name_tooltip(const kit::Response& row, std::string_view family) {
+    const kit::translate::AsIs name;
+    kit::tooltip(row, family);
+}
 
 // Starts the system font scan once a run; its end asks the frame loop for a frame, which then
 // lists the system fonts.
@@ -125,9 +132,9 @@ RowOutcome family_row(BrivaneApp& app, const FamilyInfo& f, bool english, bool c
     const std::string& shown = display_name(f, english);
     const kit::Response row = widgets::area("row", width, 24);
     ImGui::SetItemAllowOverlap();
-    kit::log_item("fontRow", f.family, shown, true, current);
+    kit::log_data("fontRow", f.family, shown, true, current);  // a family's name is data
     const ImVec2 after = ImGui::GetCursorScreenPos();
-    if (shown != f.family) kit::tooltip(row, f.family);
+    if (shown != f.family) name_tooltip(row, f.family);
     const kit::Rect r = row.rect;
     kit::DrawListPainter p;
     if (current) p.rect_fill(r, t.accent_soft);
@@ -186,7 +193,7 @@ std::optional<std::string> font_menu_rows(const engine::Session& session, const 
         const std::string& shown = display_name(f, english);
         const kit::Response r =
             detail::name_button(shown, f.family == current, std::max(1.0f, ImGui::GetContentRegionAvail().x));
-        if (shown != f.family) kit::tooltip(r, f.family);
+        if (shown != f.family) name_tooltip(r, f.family);
         if (r.clicked) clicked = f.family;
         ImGui::PopID();
     }

@@ -764,4 +764,54 @@ TEST(KitFrames, SplitterAndDragPayloads) {
     EXPECT_EQ(*dropped, (kit::DragPayload{3, 42}));
 }
 
+// The widget log says which items show a tooltip on hover (a timed tooltip, the whole text of a
+// shortened label) and which lie under a modal, and logs what a tooltip shows as lying in one; a
+// tooltip waits its delay, which tests that hover every control can set to none.
+TEST(KitFrames, TheLogKnowsTooltipsAndWhatAModalCovers) {
+    kit::ModalLayer layer;
+    bool modal = false;
+    brivane::ui::testing::FrameDriver driver([&] {
+        kit::begin_area("##panel", {10, 10, 130, 200});
+        kit::tooltip(kit::button("Tipped"), "A tip");
+        (void)kit::button("Plain");
+        kit::label("A label far wider than its narrow panel");
+        kit::end_area();
+        const ImVec2 display = ImGui::GetIO().DisplaySize;
+        if (modal)
+            (void)kit::show_modal(layer, "dialog", {0, 0, display.x, display.y}, {0, 0, 0, 100},
+                                  [] { (void)kit::button("In the modal"); });
+    });
+    driver.step(3);
+    const auto tipped = [&](std::string_view key) { return driver.widget(key) && driver.widget(key)->tooltip; };
+    EXPECT_TRUE(tipped("Tipped"));
+    EXPECT_FALSE(tipped("Plain"));
+    EXPECT_TRUE(tipped("A label far wider than its narrow panel"));
+    EXPECT_EQ(driver.widget("A tip"), nullptr);
+
+    const kit::Rect at = driver.widget("Tipped")->rect;
+    driver.send({brivane::ui::input::PointerMoved{at.centre().x, at.centre().y}});
+    driver.step(10);
+    EXPECT_EQ(driver.widget("A tip"), nullptr) << "before its delay";
+    driver.wait(kit::TOOLTIP_DELAY);
+    driver.step(3);
+    ASSERT_NE(driver.widget("A tip"), nullptr);
+    EXPECT_TRUE(driver.widget("A tip")->inTooltip);
+    EXPECT_FALSE(driver.widget("Tipped")->inTooltip);
+    driver.send({brivane::ui::input::PointerMoved{300, 300}});
+    driver.step(3);
+    EXPECT_EQ(driver.widget("A tip"), nullptr);
+    kit::set_tooltip_delay(0);
+    driver.send({brivane::ui::input::PointerMoved{at.centre().x, at.centre().y}});
+    driver.step(3);
+    EXPECT_NE(driver.widget("A tip"), nullptr) << "at once";
+    kit::set_tooltip_delay(kit::TOOLTIP_DELAY);
+
+    modal = true;
+    layer.open("dialog", false);
+    driver.step(6);
+    ASSERT_TRUE(driver.widget("Plain") && driver.widget("In the modal"));
+    EXPECT_TRUE(driver.widget("Plain")->covered);
+    EXPECT_FALSE(driver.widget("In the modal")->covered);
+}
+
 }  // namespace kit_services_test

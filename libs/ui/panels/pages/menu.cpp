@@ -14,6 +14,7 @@
 #include "ui/i18n.h"
 #include "ui/kit/layout.h"
 #include "ui/kit/memory.h"
+#include "ui/kit/response.h"
 #include "ui/kit/widgets.h"
 #include "ui/panels/pages/panel.h"
 #include "ui/panels/pages/selection.h"
@@ -68,7 +69,7 @@ void margins_submenu(BrivaneApp& app, const std::vector<std::uint64_t>& selected
 }
 
 void tooltip(std::string_view text) {
-    if (!ImGui::IsItemHovered()) return;
+    if (!kit::item_tooltip_shows()) return;
     ImGui::BeginTooltip();
     rtl::label(text);
     ImGui::EndTooltip();

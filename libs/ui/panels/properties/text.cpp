@@ -13,6 +13,7 @@
 #include "ui/chrome/draw.h"
 #include "ui/i18n.h"
 #include "ui/kit/painter.h"
+#include "ui/kit/response.h"
 #include "ui/panels/properties/hooks.h"
 #include "ui/panels/properties/panel.h"
 #include "ui/panels/swatch_picker.h"
@@ -55,7 +56,8 @@ void chip_row(BrivaneApp& app, const doc::Document& document, const json::Value&
     ImGui::PushID(index);
     const kit::Response r = chrome::draw::hit("##chip", chip);
     chrome::draw::log("swatchChip", fill ? "tchip.fill" : "tchip.stroke", name);
-    chrome::draw::tooltip(r, fmt::format("{}: {}", label, name));
+    kit::tooltip(r,
+                 r.hovered ? i18n::fill(i18n::hook_language(), fill ? "Fill: {}" : "Stroke: {}", name) : std::string());
     swatch_menu(r, document, name, [&](std::string picked) {
         (void)app.run("type.char", {{"attrs", {{key, std::move(picked)}}}});
     });
