@@ -179,7 +179,8 @@ Result edit_para(Session& session, const json::Value& params) {
         // Renaming onto another style's name would leave two styles that no name can tell apart.
         if (rename && *rename != *name && taken_paragraph(*d.styles, *rename))
             return std::unexpected(bad(EDIT, fmt::format("a paragraph style named `{}` already exists", *rename)));
-        if (rename && *rename != *name && reserved_name(*rename)) return std::unexpected(bad(EDIT, std::string(RESERVED)));
+        if (rename && *rename != *name && reserved_name(*rename))
+            return std::unexpected(bad(EDIT, std::string(RESERVED)));
         std::vector<doc::ParagraphStyle>& list = d.styles_mut().paragraph;
         auto style = std::ranges::find_if(list, [&](const doc::ParagraphStyle& s) { return s.name == *name; });
         style->para.merge(*para);

@@ -198,8 +198,8 @@ TEST_F(Styles, EditCyclesParentsAttributesAndRename) {
              {"style.paragraph.create", R"({"name": "[Draft]"})"},
              {"style.paragraph.edit", R"({"name": "B", "rename": "[Draft]"})"},
          }) {
-        EXPECT_EQ(error(id, params),
-                  "invalid parameters for `" + std::string(id) + "`: names beginning with `[` belong to built-in styles")
+        EXPECT_EQ(error(id, params), "invalid parameters for `" + std::string(id) +
+                                         "`: names beginning with `[` belong to built-in styles")
             << params;
         EXPECT_EQ(st->doc, kept) << params;
     }

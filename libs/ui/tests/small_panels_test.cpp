@@ -289,8 +289,9 @@ TEST(SmallPanels, AttributesSendOneKeyEach) {
     // Two boxes a row only while both columns show their labels whole, else one a row: shortened,
     // "Overprint Stroke" and "Overprint Gap" read alike. Neither language fits two columns here.
     const auto top = [&](const char* key) { return d.widget(key)->rect.y0; };
-    for (const auto& [language, stroke, gap] : {std::tuple{"", "Overprint Stroke", "Overprint Gap"},
-                                                std::tuple{"fr", "Surimpression du contour", "Surimpression de l'espace"}}) {
+    for (const auto& [language, stroke, gap] :
+         {std::tuple{"", "Overprint Stroke", "Overprint Gap"},
+          std::tuple{"fr", "Surimpression du contour", "Surimpression de l'espace"}}) {
         p.app.ui_state.language = language;
         d.settle();
         EXPECT_EQ(d.widget("Overprint Stroke")->text, stroke);
