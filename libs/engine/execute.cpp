@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <exception>
+#include <span>
+#include <vector>
 
 #include <spdlog/spdlog.h>
 
@@ -12,6 +14,7 @@
 #include "engine/cmd/edit.h"
 #include "engine/cmd/layout.h"
 #include "engine/cmd/object.h"
+#include "engine/cmd/place_text.h"
 #include "engine/cmd/lengths.h"
 #include "engine/guard.h"
 #include "engine/recovery.h"
@@ -33,9 +36,6 @@ namespace {
 // The transforms `transform.again` replays.
 constexpr std::array<std::string_view, 5> RECORDED_TRANSFORMS{"transform.move", "transform.flip", "transform.scale",
                                                               "transform.shear", "transform.rotate"};
-
-// Pages an overset primary story may add in one command.
-constexpr std::uint32_t REFLOW_PAGE_LIMIT = 500;
 
 // Whether an item of the document spreads, a group member included, is a live caption: the
 // items the caption refresh looks at.
@@ -64,8 +64,9 @@ const FrameFill* frame_in(const StoryFill& fill, doc::ItemId frame) {
 }
 
 // One trimming step on `d`: removes the story's last frame and the last page when that frame
-// shows no text and stands alone on the document's last page. False when it stops.
-bool trim_once(doc::Document& d, doc::StoryId story, StoryComposer& composer) {
+// shows no text and stands alone on the document's last page, a page reflow added (`added`).
+// False when it stops.
+bool trim_once(doc::Document& d, doc::StoryId story, StoryComposer& composer, std::span<const doc::PageId> added) {
     const doc::Story* s = d.story(story);
     if (!s || s->frames.size() < 2) return false;
     const doc::ItemId last = s->frames.back();
@@ -80,6 +81,7 @@ bool trim_once(doc::Document& d, doc::StoryId story, StoryComposer& composer) {
     if (on_page != 1) return false;
     const std::uint64_t pages = page_count(d);
     if (pages < 2 || *page != pages - 1) return false;
+    if (std::ranges::find(added, cmd::place_text::page_ids(d)[*page]) == added.end()) return false;
     if (!d.remove_item(last)) return false;
     const std::array<std::uint64_t, 1> doomed{*page};
     return d.delete_pages(doomed).has_value();
@@ -103,9 +105,12 @@ void Session::smart_reflow(DocState& state, doc::StoryId story) {
     }
     doc::Document copy = state.doc->clone();
     if (grow) {
-        if (hooks.autoflow) (void)hooks.autoflow(copy, story, REFLOW_PAGE_LIMIT, cache->shared_cache());
+        const std::vector<doc::PageId> before = cmd::place_text::page_ids(copy);
+        if (hooks.autoflow)
+            (void)hooks.autoflow(copy, story, cmd::place_text::REFLOW_PAGE_LIMIT, cache->shared_cache());
+        cmd::place_text::note_added_pages(before, copy, state.reflow_pages);
     } else {
-        while (trim_once(copy, story, *cache)) {
+        while (trim_once(copy, story, *cache, state.reflow_pages)) {
         }
     }
     state.doc = std::make_shared<const doc::Document>(std::move(copy));

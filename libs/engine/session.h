@@ -148,6 +148,9 @@ struct DocState {
     SpreadVerdicts live_captions;
     SpreadVerdicts image_tables;
     std::shared_ptr<BleedChecks> bleed_checks;
+    // The pages smart text reflow added for the primary story: the only ones it takes away again
+    // once they are left empty. Pages the user made stay, empty or not.
+    std::vector<doc::PageId> reflow_pages;
 
     DocState() = default;
     // Defined in session.cpp: the member-wise copy, move and destruction are large code,

@@ -4422,4 +4422,76 @@ TEST_F(Xvfb, AnEngineRefusalWithAFileNameSpeaksTheInterfaceLanguage) {
     }
 }
 
+// A document made with eight A5 pages and a primary text frame keeps them through an edit while
+// its story is empty (a rectangle drawn with a real drag); File › Place… (a real Ctrl+D, the pick
+// answered by the test) pours a long text into that story over the pages and adds only the pages
+// it needs; undo gives the eight back. In French and in English.
+TEST_F(Xvfb, PlacedTextFillsThePrimaryStoryAndTheDocumentKeepsItsPages) {
+    Program app(home_, window_env());
+    ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
+    RealClicks real(app, [this](const std::string& c) { return tool(c); });
+    app.command("file.new", {{"width", 419.53}, {"height", 595.28}, {"pages", 8}, {"primaryTextFrame", true}});
+    const fs::path text = home_ / "long.txt";
+    {
+        std::ofstream out(text);
+        for (int i = 0; i < 3000; ++i) out << (i % 7 ? "evening " : "morning ") << ((i + 1) % 120 ? "" : "\n");
+    }
+    const auto pages = [&] { return app.ok("document.inspect")["pageCount"].get<std::uint64_t>(); };
+    const auto primary = [&] {
+        const Value d = app.ok("document.inspect");
+        for (const Value& st : d["stories"])
+            if (st["frames"].size() >= 8) return st;
+        return Value();
+    };
+    const Value story = primary();
+    ASSERT_TRUE(story.is_object()) << app.ok("document.inspect").dump();
+    for (const std::string language : {"fr", ""}) {
+        SCOPED_TRACE(language);
+        ASSERT_EQ(app.call("ui.set", {{"language", language}})["ok"], true);
+        // A rectangle dragged on the first page, below the test runs' own controls.
+        ASSERT_TRUE(real.click("rectangle"));
+        const Value ui = quendrel_test::whole_point_view(app);
+        const double x = ui["canvasRect"][0].get<double>() - ui["view"]["origin"]["x"].get<double>();
+        const double y = ui["canvasRect"][1].get<double>() - ui["view"]["origin"]["y"].get<double>();
+        const auto [window, id] = tool("xdotool search --name '^Quendrel$'");
+        ASSERT_TRUE(window) << id;
+        const std::string win = id.substr(0, id.find('\n'));
+        ASSERT_TRUE(tool(fmt::format("xdotool mousemove --window {0} {1} {2} sleep 0.15 mousedown 1 sleep 0.1 "
+                                     "mousemove --window {0} {3} {4} sleep 0.1 mousemove --window {0} {5} {6} "
+                                     "sleep 0.15 mouseup 1",
+                                     win, std::lround(x + 150), std::lround(y + 350), std::lround(x + 200),
+                                     std::lround(y + 380), std::lround(x + 250), std::lround(y + 420)))
+                        .first);
+        ASSERT_TRUE(eventually([&] { return app.ok("document.inspect")["spreads"][0]["items"].size() == 2; }))
+            << app.ok("document.inspect")["spreads"][0].dump();
+        EXPECT_EQ(pages(), 8u);
+
+        // Nothing selected (Deselect All's shortcut), File › Place… with its shortcut: the text
+        // goes into the empty primary story.
+        ASSERT_TRUE(tool("xdotool keydown ctrl keydown shift key a keyup shift keyup ctrl").first);
+        ASSERT_TRUE(eventually([&] { return app.ok("document.inspect")["selection"]["items"].empty(); }));
+        ASSERT_EQ(app.call("test.pick", {{"path", text.string()}})["ok"], true);
+        ASSERT_TRUE(tool("xdotool keydown ctrl key d keyup ctrl").first);
+        ASSERT_TRUE(eventually([&] { return primary()["length"].get<std::uint64_t>() > 0; })) << primary().dump();
+        const Value filled = primary();
+        EXPECT_EQ(filled["id"], story["id"]) << filled.dump();
+        EXPECT_EQ(filled["overset"], false) << filled.dump();
+        EXPECT_GT(pages(), 8u);
+        EXPECT_EQ(filled["frames"].size(), pages()) << filled.dump();
+        EXPECT_TRUE(
+            window_shot(app, home_ / ("primary-story-" + (language.empty() ? std::string("en") : language) + ".png")));
+
+        // Undo, twice: the place, then the rectangle; the document has its eight pages again.
+        ASSERT_TRUE(tool("xdotool keydown ctrl key z keyup ctrl").first);
+        ASSERT_TRUE(eventually([&] { return primary()["length"] == 0; })) << primary().dump();
+        EXPECT_EQ(pages(), 8u);
+        ASSERT_TRUE(tool("xdotool keydown ctrl key z keyup ctrl").first);
+        ASSERT_TRUE(eventually([&] { return app.ok("document.inspect")["spreads"][0]["items"].size() == 1; }));
+        EXPECT_EQ(pages(), 8u);
+        app.command("tool.select", {{"tool", "selection"}});
+    }
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+    EXPECT_EQ(app.wait(), 0);
+}
+
 }  // namespace

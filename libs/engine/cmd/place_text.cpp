@@ -149,10 +149,11 @@ Target decide_target(const DocState& state, const json::Value& params) {
         if (item->content.text() || std::holds_alternative<doc::Content::Unassigned>(item->content.value))
             return {Target::Kind::Frame, {}, id};
     }
-    // With nothing chosen, an empty primary story takes the text, so that smart reflow lays it
-    // out over the pages made for it (a new frame on the first page would push them all to the
-    // end, empty); a story that holds text is never replaced unasked.
-    if (!member(params, "page") && !member(params, "rect"))
+    // With no frame or rectangle chosen, an empty primary story takes the text, so that smart
+    // reflow lays it out over the pages made for it (a new frame on the page in view would push
+    // them all to the end, empty); a story that holds text is never replaced unasked. The page
+    // the interface names is only where a new frame would go.
+    if (!member(params, "rect"))
         if (const auto primary = state.doc->settings->primaryStory)
             if (const doc::Story* s = state.doc->story(*primary); s && s->text.empty() && !s->frames.empty())
                 return {Target::Kind::Frame, {}, s->frames.front()};
@@ -333,6 +334,19 @@ EngineResult<std::uint32_t> autoflow(doc::Document& d, doc::StoryId story, std::
     }
 }
 
+std::vector<doc::PageId> page_ids(const doc::Document& document) {
+    std::vector<doc::PageId> ids;
+    for (const auto& spread : document.spreads)
+        for (const doc::Page& page : spread->pages) ids.push_back(page.id);
+    return ids;
+}
+
+void note_added_pages(std::span<const doc::PageId> before, const doc::Document& after,
+                      std::vector<doc::PageId>& added) {
+    for (const doc::PageId id : page_ids(after))
+        if (std::ranges::find(before, id) == before.end()) added.push_back(id);
+}
+
 EngineResult<void> reflow(doc::Document& document, doc::StoryId story, std::uint32_t limit,
                           const compose::Cache* cache) {
     auto added = autoflow(document, story, limit, cache, true);
@@ -406,7 +420,9 @@ EngineResult<json::Value> place_imported(Session& session, const json::Value& pa
     const auto rect = rect_param(params, "rect");
     const compose::Cache* cache = session.cache ? session.cache->shared_cache() : nullptr;
 
-    return session.edit([&](doc::Document& d, doc::Selection& sel) -> EngineResult<json::Value> {
+    const std::vector<doc::PageId> pages_before = page_ids(*state->doc);
+    bool reflowed = false;
+    auto answer = session.edit([&](doc::Document& d, doc::Selection& sel) -> EngineResult<json::Value> {
         add_styles(d, imported, mode);
         doc::StoryId story;
         if (target.kind == Target::Kind::Text) {
@@ -442,6 +458,12 @@ EngineResult<json::Value> place_imported(Session& session, const json::Value& pa
             auto flowed = autoflow(d, story, 2000, cache);
             if (!flowed) return std::unexpected(flowed.error());
             pages_added = *flowed;
+        } else if (session.prefs.smartTextReflow && session.cache && d.settings->primaryStory == story) {
+            // Smart reflow grows the primary story after every edit; done here already, the answer
+            // tells the pages the text took and whether it still runs over. Like smart reflow, a
+            // text too long for the pages it may add stays overset, without an error.
+            if (auto flowed = autoflow(d, story, REFLOW_PAGE_LIMIT, cache, true)) pages_added = *flowed;
+            reflowed = true;
         }
         const Fit end = fit(d, story, cache);
         json::Value warnings = json::Value::array();
@@ -451,6 +473,10 @@ EngineResult<json::Value> place_imported(Session& session, const json::Value& pa
                            {"overset", end.overset.has_value()},
                            {"warnings", std::move(warnings)}};
     });
+    // Pages reflow added are the ones it may take away again, as smart reflow's own.
+    if (answer && reflowed)
+        if (DocState* now = session.active_state()) note_added_pages(pages_before, *now->doc, now->reflow_pages);
+    return answer;
 }
 
 }  // namespace brivane::engine::cmd::place_text

@@ -9,8 +9,10 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "doc/document.h"
 #include "engine/error.h"
@@ -75,6 +77,14 @@ EngineResult<std::uint32_t> autoflow(doc::Document& document, doc::StoryId story
 
 // Process-wide count of autoflow passes (each adds pages once, then fits again), for benchmarks.
 extern std::atomic<std::uint64_t> AUTOFLOW_PASSES;
+
+// The ids of the document's pages, in order.
+std::vector<doc::PageId> page_ids(const doc::Document& document);
+// Adds to `added` the pages of `after` that `before` did not hold.
+void note_added_pages(std::span<const doc::PageId> before, const doc::Document& after, std::vector<doc::PageId>& added);
+
+// Pages an overset primary story may add in one command (smart text reflow).
+inline constexpr std::uint32_t REFLOW_PAGE_LIMIT = 500;
 
 // `autoflow` as the engine's smart text reflow calls it: empty pages after the story's last frame
 // are used before any page is added.

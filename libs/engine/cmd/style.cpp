@@ -114,8 +114,19 @@ void rename_in(doc::Item& item, std::string_view from, std::string_view to) {
             if (member) rename_in(doc::make_mut(member), from, to);
 }
 
+namespace {
+
+// Whether a name is of the kind kept for built-in styles: a style named so could never be
+// renamed or deleted again.
+bool reserved_name(std::string_view name) { return name.starts_with('['); }
+
+constexpr std::string_view RESERVED = "names beginning with `[` belong to built-in styles";
+
+}  // namespace
+
 Result create_para(Session& session, const json::Value& params) {
     const std::string name = str_param(params, "name").value_or("Paragraph Style 1");
+    if (reserved_name(name)) return std::unexpected(bad(CREATE, std::string(RESERVED)));
     auto para = read_attrs<doc::ParaAttrs>(params, "para");
     if (!para) return std::unexpected(para.error());
     auto chars = read_attrs<doc::CharAttrs>(params, "chars");
@@ -152,7 +163,7 @@ Result edit_para(Session& session, const json::Value& params) {
     if (!chars) return std::unexpected(chars.error());
     const auto rename = str_param(params, "rename");
     // Text and other styles fall back on the built-in names: they stay as they are.
-    if (rename && *rename != *name && name->starts_with('['))
+    if (rename && *rename != *name && reserved_name(*name))
         return std::unexpected(bad(EDIT, "built-in styles can't be renamed"));
     const json::Value* based_on = member(params, "basedOn");
     if (based_on && !based_on->is_string() && !based_on->is_null()) based_on = nullptr;
@@ -168,6 +179,8 @@ Result edit_para(Session& session, const json::Value& params) {
         // Renaming onto another style's name would leave two styles that no name can tell apart.
         if (rename && *rename != *name && taken_paragraph(*d.styles, *rename))
             return std::unexpected(bad(EDIT, said("a paragraph style named `{}` already exists", *rename)));
+        if (rename && *rename != *name && reserved_name(*rename))
+            return std::unexpected(bad(EDIT, std::string(RESERVED)));
         std::vector<doc::ParagraphStyle>& list = d.styles_mut().paragraph;
         auto style = std::ranges::find_if(list, [&](const doc::ParagraphStyle& s) { return s.name == *name; });
         style->para.merge(*para);
@@ -184,7 +197,7 @@ Result edit_para(Session& session, const json::Value& params) {
 Result delete_para(Session& session, const json::Value& params) {
     const std::string name = str_param(params, "name").value_or("");
     const std::string replace_with = str_param(params, "replaceWith").value_or(std::string(doc::BASIC_PARAGRAPH));
-    if (!name.empty() && name.front() == '[') return std::unexpected(bad(DELETE, "built-in styles can't be deleted"));
+    if (reserved_name(name)) return std::unexpected(bad(DELETE, "built-in styles can't be deleted"));
 
     return session.edit([&](doc::Document& d, doc::Selection&) -> EngineResult<json::Value> {
         if (taken_paragraph(*d.styles, name))

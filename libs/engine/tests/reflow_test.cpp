@@ -9,6 +9,7 @@
 #include "doc/item/item.h"
 #include "doc/new_document.h"
 #include "doc/story.h"
+#include "engine/cmd/place_text.h"
 #include "engine/session.h"
 #include "fixture.h"
 
@@ -99,6 +100,7 @@ TEST(Reflow, Decisions) {
         std::uint64_t pages_after;
         std::uint64_t counter_rise;  // the edit's one, and one more past the decision
         int grow_calls = 0;
+        bool added_by_reflow = true;  // the pages reflow added, the only ones it takes away
     };
     const Case cases[] = {
         {"every frame holds text", 3, 3, false, true, false, 3, 1},
@@ -109,12 +111,14 @@ TEST(Reflow, Decisions) {
         {"no frames in the composed form", 2, 0, false, false, false, 1, 2},
         {"a single frame", 1, 0, false, true, false, 1, 1},
         {"overset grows", 2, 2, true, true, false, 2, 2, 1},
+        {"empty pages the user made stay", 3, 1, false, true, false, 3, 2, 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         doc::Document d = document(c.pages, true);
         if (c.box_on_last_page) add_box(d, c.pages - 1);
         Open s(std::move(d));
+        if (c.added_by_reflow) s.state().reflow_pages = cmd::place_text::page_ids(*s.state().doc);
         s.composer->filled = c.filled;
         s.composer->overset = c.overset;
         s.composer->list_frames = c.list_frames;
@@ -181,6 +185,7 @@ TEST(Reflow, OnlyAfterEditsOutsideAnInteractionWithTheSettingOn) {
 
 TEST(Reflow, TrimmingComposesAfresh) {
     Open s(document(4, true));
+    s.state().reflow_pages = cmd::place_text::page_ids(*s.state().doc);
     s.composer->filled = 2;
     ASSERT_TRUE(s.session.execute("test.type", params("{}")));
     EXPECT_EQ(pages(*s.state().doc), 2u);
@@ -304,12 +309,34 @@ TEST_F(RealReflow, PagesOnlyWhileOversetAndNoneLeftEmpty) {
     ASSERT_TRUE(session.execute("layout.pages.delete", {{"pages", {7}}}));
     EXPECT_EQ(fill(), placed);
 
-    // Most of the text goes: so do the pages it filled, and no empty one stays at the end.
+    // Most of the text goes: so do the pages reflow added for it, and none of those stays empty
+    // at the end; the seven pages left of the eight the document was made with stay.
     ASSERT_TRUE(session.execute("story.setText", {{"story", story.value}, {"text", words(600)}}));
     const Fill shorter = fill();
     EXPECT_FALSE(shorter.overset);
-    EXPECT_EQ(shorter.holding, shorter.frames);
-    EXPECT_LT(shorter.pages, placed.pages);
+    EXPECT_EQ(shorter.pages, 7u);
+    EXPECT_EQ(shorter.frames, 7u);
+}
+
+// Pages the document was made with are the user's: an edit anywhere, with the primary story
+// empty, takes none of them away; a text placed with a page named (the page in view) still goes
+// into the empty primary story, and the answer tells what reflow then did.
+TEST_F(RealReflow, ThePagesMadeWithTheDocumentStay) {
+    ASSERT_TRUE(session.execute("frame.create", {{"rect", {50, 50, 100, 100}}, {"content", "graphic"}}));
+    EXPECT_EQ(fill().pages, 8u);
+    session.active_state()->selection = {};  // else the text would go into the new frame
+    const std::string path = ::testing::TempDir() + "/reflow-page-words.txt";
+    std::ofstream(path) << words(6000);
+    const auto placed = session.execute("file.place", {{"path", path}, {"page", 3}});
+    ASSERT_TRUE(placed) << placed.error().message();
+    EXPECT_EQ((*placed)["story"], story.value);
+    const Fill f = fill();
+    EXPECT_FALSE(f.overset);
+    EXPECT_GT(f.pages, 8u);
+    EXPECT_EQ((*placed)["pagesAdded"], f.pages - 8) << placed->dump();
+    // Emptied, the story gives back the pages reflow added for it, and only those.
+    ASSERT_TRUE(session.execute("story.setText", {{"story", story.value}, {"text", ""}}));
+    EXPECT_EQ(fill().pages, 8u);
 }
 
 }  // namespace
@@ -332,6 +359,9 @@ TEST_F(RealReflow, PlacedTextGoesIntoTheEmptyPrimaryStory) {
     EXPECT_EQ(f.frames, f.pages);
     EXPECT_EQ(f.holding, f.frames);
     EXPECT_EQ(current().stories.size(), 1u);
+    // The answer tells the document as the command leaves it: the pages reflow added, no overset.
+    EXPECT_EQ((*placed)["overset"], false) << placed->dump();
+    EXPECT_EQ((*placed)["pagesAdded"], f.pages - 8) << placed->dump();
 
     // A story that holds text is never replaced unasked: with nothing selected, the next file
     // gets a frame of its own.

@@ -190,6 +190,21 @@ TEST_F(Styles, EditCyclesParentsAttributesAndRename) {
     EXPECT_FALSE(para_style("Plain"));
     EXPECT_EQ(para_styles(), (std::vector<std::string>{"[Basic Paragraph]", "[Basic Paragraph]", "[Basic Paragraph]"}));
     EXPECT_EQ(styles().find_object("[Basic Text Frame]")->paragraphStyle, "[Basic Paragraph]");
+
+    // A style of the user's never takes a built-in kind of name: it could then never be renamed
+    // or deleted again.
+    const auto kept = st->doc;
+    for (const auto& [id, params] : std::vector<std::pair<const char*, const char*>>{
+             {"style.paragraph.create", R"({"name": "[Draft]"})"},
+             {"style.paragraph.edit", R"({"name": "B", "rename": "[Draft]"})"},
+         }) {
+        EXPECT_EQ(error(id, params), "invalid parameters for `" + std::string(id) +
+                                         "`: names beginning with `[` belong to built-in styles")
+            << params;
+        EXPECT_EQ(st->doc, kept) << params;
+    }
+    ASSERT_TRUE(run("style.paragraph.edit", R"({"name": "B", "rename": "Draft [1]"})"));
+    EXPECT_TRUE(para_style("Draft [1]"));
 }
 
 // A story whose texts reach every place a rename visits: its own paragraphs, a table's cell, a

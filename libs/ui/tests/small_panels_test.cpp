@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <fmt/format.h>
@@ -284,6 +285,20 @@ TEST(SmallPanels, AttributesSendOneKeyEach) {
     EXPECT_EQ(sent(d), (Sent{{"object.attributes", {{"nonprinting", true}}},
                              {"object.attributes", {{"overprintFill", true}}}}));
     EXPECT_TRUE(d.widget("Nonprinting")->checked);
+
+    // Two boxes a row only while both columns show their labels whole, else one a row: shortened,
+    // "Overprint Stroke" and "Overprint Gap" read alike. Neither language fits two columns here.
+    const auto top = [&](const char* key) { return d.widget(key)->rect.y0; };
+    for (const auto& [language, stroke, gap] :
+         {std::tuple{"", "Overprint Stroke", "Overprint Gap"},
+          std::tuple{"fr", "Surimpression du contour", "Surimpression de l'espace"}}) {
+        p.app.ui_state.language = language;
+        d.settle();
+        EXPECT_EQ(d.widget("Overprint Stroke")->text, stroke);
+        EXPECT_EQ(d.widget("Overprint Gap")->text, gap);
+        EXPECT_LT(top("Overprint Fill"), top("Overprint Stroke")) << language;
+        EXPECT_LT(top("Nonprinting"), top("Overprint Gap")) << language;
+    }
 }
 
 TEST(SmallPanels, PreflightFindingsSelectTheirItem) {

@@ -1,5 +1,7 @@
 #include "ui/panels/properties/attributes.h"
 
+#include <algorithm>
+
 #include <imgui.h>
 #include <nlohmann/json.hpp>
 
@@ -7,6 +9,7 @@
 #include "doc/item/item.h"
 #include "engine/session.h"
 #include "ui/app.h"
+#include "ui/kit/layout.h"
 #include "ui/kit/widgets.h"
 #include "ui/rtl.h"
 
@@ -37,10 +40,20 @@ void attributes_panel(BrivaneApp& app) {
     }
     bool flags[4] = {item->fill.overprint, item->stroke.overprint, item->nonprinting, item->stroke.gapOverprint};
     const bool before[4] = {flags[0], flags[1], flags[2], flags[3]};
-    if (ImGui::BeginTable("attributes_panel", 2, ImGuiTableFlags_SizingFixedFit, ImVec2(0, 0))) {
-        ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(8, 3));
+    // Two check boxes a row while both columns show their whole labels, else one a row: shortened,
+    // the labels of the second column ("Overprint Stroke", "Overprint Gap") would read alike.
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const auto box = [&](int i) {
+        return ImGui::GetFrameHeight() + style.ItemInnerSpacing.x +
+               ImGui::CalcTextSize(kit::shown_text(ROWS[i].label).c_str()).x;
+    };
+    const float pad = 8;
+    const float two = std::max(box(0), box(2)) + std::max(box(1), box(3)) + 2 * pad;
+    const int columns = two <= kit::text_room() ? 2 : 1;
+    if (ImGui::BeginTable("attributes_panel", columns, ImGuiTableFlags_SizingFixedFit, ImVec2(0, 0))) {
+        ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(pad, 3));
         for (int i = 0; i < 4; ++i) {
-            if (i % 2 == 0) ImGui::TableNextRow();
+            if (i % columns == 0) ImGui::TableNextRow();
             ImGui::TableNextColumn();
             kit::checkbox(ROWS[i].label, flags[i]);
         }
