@@ -152,10 +152,9 @@ inline constexpr double SCREENSHOT_EXPIRY_MS = 8000;
 inline constexpr double SCREENSHOT_REPAINT_MS = 16;
 
 // The English keys of the test runs' buttons: one counts its presses, the other is a text of
-// the translation table that no dialog has as a button, so that a look-up by key ("Cancel")
-// finds the dialog's own and not these, which are drawn first.
+// the translation table.
 inline constexpr std::string_view TEST_BUTTON = "Test button";
-inline constexpr std::string_view TEST_TRANSLATED_BUTTON = "Ciceros";
+inline constexpr std::string_view TEST_TRANSLATED_BUTTON = "Cancel";
 // A right-to-left label of test runs: joined Arabic and ordered runs.
 inline constexpr std::string_view TEST_RTL_LABEL =
     "Calque \xD8\xA7\xD9\x84\xD8\xB9\xD8\xB1\xD8\xA8\xD9\x8A\xD8\xA9 (2) \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D";

@@ -1131,23 +1131,23 @@ TEST_F(Headless, LanguageSwitchKeepsWidgetIds) {
     const fs::path misses = home_ / "misses.jsonl";
     Program app(home_, {"BRIVANE_UI_TEST=1", "QDRL_I18N_MISSES=" + misses.string()});
     ASSERT_TRUE(app.start());
-    const auto translated = [&](const char* want) -> Value {
+    const auto cancel = [&](const char* want) -> Value {
         for (int tries = 0; tries < 200; ++tries) {
             const Value reply = app.call("test.widgets");
             for (const Value& w : reply["result"])
-                if (w["key"] == "Ciceros" && w["text"] == want) return w;
+                if (w["key"] == "Cancel" && w["text"] == want) return w;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         return nullptr;
     };
-    const Value french = translated("Cicéros");  // French is the default
+    const Value french = cancel("Annuler");  // French is the default
     ASSERT_TRUE(french.is_object()) << app.call("test.widgets").dump();
     ASSERT_EQ(app.call("ui.set", {{"language", ""}})["ok"], true);
-    const Value english = translated("Ciceros");
+    const Value english = cancel("Cancel");
     ASSERT_TRUE(english.is_object()) << app.call("test.widgets").dump();
     EXPECT_EQ(english["id"], french["id"]);
     ASSERT_EQ(app.call("ui.set", {{"language", "fr"}})["ok"], true);
-    const Value again = translated("Cicéros");
+    const Value again = cancel("Annuler");
     ASSERT_TRUE(again.is_object());
     EXPECT_EQ(again["id"], french["id"]);
     EXPECT_EQ(app.call("app.quit")["ok"], true);
