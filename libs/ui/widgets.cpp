@@ -593,7 +593,7 @@ kit::Response link_label(std::string_view text, float width) {
     ImGui::PushID(text.data(), text.data() + text.size());
     const kit::Response r = area("link", width, 21);
     ImGui::PopID();
-    kit::log_item("link", text, text);
+    kit::log_item("link", text, kit::shown_text(text));
     const kit::GalleyRef g = fitted_text(text, proportional(11), t.text, r.rect.width());
     kit::DrawListPainter p;
     const kit::Vec2 size = g ? g->size() : kit::Vec2{};
@@ -619,7 +619,7 @@ kit::Response outline_button(std::string_view label, float width) {
     const kit::Response r = area("outline", width, 20);
     const bool held = ImGui::IsItemActive();
     ImGui::PopID();
-    kit::log_item("button", label, label);
+    kit::log_item("button", label, kit::shown_text(label));
     kit::DrawListPainter p;
     if (held) p.rect_fill(r.rect, t.toggle_on_bg, 2);
     else if (r.hovered) p.rect_fill(r.rect, t.hover_bg, 2);
@@ -765,7 +765,7 @@ std::pair<bool, std::size_t> segmented(const std::vector<std::string>& labels, s
         ImGui::PushID(labels[i].c_str());
         const kit::Response r = area("segment", seg, 20);
         ImGui::PopID();
-        kit::log_item("segment", labels[i], labels[i], true, i == selected);
+        kit::log_item("segment", labels[i], kit::shown_text(labels[i]), true, i == selected);
         kit::Rgba colour = t.text;
         if (i == selected) {
             p.rect_fill(s, t.toggle_on_bg);
