@@ -87,12 +87,11 @@ EngineResult<json::Value> insert_pages(Session& session, const json::Value& para
 EngineResult<json::Value> delete_pages(Session& session, const json::Value& params) {
     const json::Value* list = member(params, "pages");
     const std::vector<std::uint64_t> pages = list ? index_list(*list) : std::vector<std::uint64_t>{};
-    return session.edit([&](doc::Document& d, doc::Selection& sel) -> EngineResult<json::Value> {
+    // The selection loses what went with the pages as every command's does, once it has run.
+    return session.edit([&](doc::Document& d, doc::Selection&) -> EngineResult<json::Value> {
         // Nothing to delete leaves the spreads as they are (no regrouping).
         if (pages.empty() && page_total(d) > 0) return json::Value(nullptr);
         if (auto done = d.delete_pages(pages); !done) return std::unexpected(doc_error(done.error()));
-        object::drop_missing(d, sel.items);
-        if (sel.text && !d.story(sel.text->story)) sel.text.reset();
         return json::Value(nullptr);
     });
 }

@@ -423,8 +423,7 @@ bool fit_sized_frames(doc::Document& d, const doc::Document* before) {
         // Only the last frame of a thread is sized by its text.
         if (!story->frames.empty()) frames.push_back(story->frames.back());
     }
-    for (const doc::ItemId frame : frames)
-        if (sized(d.item(frame))) changed = fit_frame_to_text(d, frame) || changed;
+    for (const doc::ItemId frame : frames) changed = fit_frame_to_text(d, frame) || changed;
     return changed;
 }
 

@@ -87,7 +87,7 @@ EngineResult<json::Value> document_setup_cmd(Session& session, const json::Value
     const json::Value* adjust_value = member(params, "adjustLayout");
     const bool adjust = adjust_value && adjust_value->is_boolean() && adjust_value->get<bool>();
 
-    return session.edit([&](doc::Document& d, doc::Selection& sel) -> EngineResult<json::Value> {
+    return session.edit([&](doc::Document& d, doc::Selection&) -> EngineResult<json::Value> {
         std::vector<MarginBox> old;
         if (adjust) old = margin_boxes(d);
         if (const json::Value* v = member(params, "facingPages"); v && v->is_boolean())
@@ -123,8 +123,6 @@ EngineResult<json::Value> document_setup_cmd(Session& session, const json::Value
                 std::vector<std::uint64_t> doomed;
                 for (std::uint64_t i = *pages; i < n; ++i) doomed.push_back(i);
                 if (auto done = d.delete_pages(doomed); !done) return std::unexpected(EngineError::from(done.error()));
-                object::drop_missing(d, sel.items);
-                if (sel.text && !d.story(sel.text->story)) sel.text.reset();
             }
         }
 

@@ -92,7 +92,9 @@ TEST(EngineError, ReasonsKeepTheirTemplateAndValues) {
     for (const auto& c : cases) {
         EXPECT_EQ(c.error.message(), c.message);
         EXPECT_EQ(c.error.reason(), c.reason) << c.message;
-        if (!c.reason.args.empty()) EXPECT_EQ(c.error.reason().text(), told(c.error.message())) << c.message;
+        if (!c.reason.args.empty()) {
+            EXPECT_EQ(c.error.reason().text(), told(c.error.message())) << c.message;
+        }
     }
 }
 
