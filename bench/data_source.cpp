@@ -57,7 +57,7 @@ std::string generated(std::size_t rows, std::size_t columns) {
 
 void BM_TableFromBytes(benchmark::State& state) {
     const std::string csv = generated(ROWS, 20);
-    parse::Parsed<parse::Table> table = std::unexpected(std::string());
+    parse::Parsed<parse::Table> table = std::unexpected(brivane::engine::Said());
     bench::against_floor(
         state,
         [&] {

@@ -26,7 +26,7 @@ namespace {
 
 void sound(const parse::Parsed<parse::Table>& table) {
     if (!table) {
-        check(!table.error().empty(), "an error without a message");
+        check(!table.error().text().empty(), "an error without a message");
         return;
     }
     check(!table->fields.empty() && table->fields.size() <= parse::MAX_FIELDS, "fields outside the bounds");

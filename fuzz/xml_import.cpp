@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const auto tree = dtd::read_tree(text);
     check(tree.has_value() == elements.has_value(), "the two readers disagree on well-formedness",
-          tree ? elements.error() : tree.error());
+          tree ? elements.error().text() : tree.error());
     return 0;
 }
 

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "engine/prefixed.h"
 #include "json/utf8.h"
 
 namespace brivane::engine::dtd {
@@ -36,17 +37,15 @@ std::size_t next_space(std::string_view s, std::size_t at) {
 bool is_punct(char c) { return c == '(' || c == ')' || c == ',' || c == '|' || c == '?' || c == '*' || c == '+'; }
 bool is_mark(std::string_view t) { return t == "?" || t == "*" || t == "+"; }
 
-std::string unexpected_token(std::string_view token) {
-    return fmt::format("unexpected `{}` in a content model", token);
-}
+Said unexpected_token(std::string_view token) { return said("unexpected `{}` in a content model", token); }
 
-std::expected<Cp, std::string> particle_at(std::span<const std::string_view> tokens, std::size_t& at,
+std::expected<Cp, Said> particle_at(std::span<const std::string_view> tokens, std::size_t& at,
                                            std::size_t depth) {
     if (at >= tokens.size()) return std::unexpected(unexpected_token("end"));
     const std::string_view t = tokens[at];
     Cp cp;
     if (t == "(") {
-        if (depth >= MAX_MODEL_DEPTH) return std::unexpected(std::string("content model nested too deeply"));
+        if (depth >= MAX_MODEL_DEPTH) return std::unexpected(said("content model nested too deeply"));
         ++at;
         auto first = particle_at(tokens, at, depth + 1);
         if (!first) return first;
@@ -61,7 +60,7 @@ std::expected<Cp, std::string> particle_at(std::span<const std::string_view> tok
                 break;
             }
             if (next != "," && next != "|") return std::unexpected(unexpected_token(next));
-            if (separator && separator != next[0]) return std::unexpected(std::string("mixed `,` and `|` in one group"));
+            if (separator && separator != next[0]) return std::unexpected(said("mixed `,` and `|` in one group"));
             separator = next[0];
             ++at;
             auto item = particle_at(tokens, at, depth + 1);
@@ -350,11 +349,11 @@ std::vector<std::string_view> tokens(std::string_view text) {
     return out;
 }
 
-std::expected<Cp, std::string> particle(std::span<const std::string_view> tokens, std::size_t& position) {
+std::expected<Cp, Said> particle(std::span<const std::string_view> tokens, std::size_t& position) {
     return dtd_reader::particle_at(tokens, position, 0);
 }
 
-std::expected<Model, std::string> parse_model(std::string_view text) {
+std::expected<Model, Said> parse_model(std::string_view text) {
     Model model;
     if (text == "ANY") return model;
     if (text == "EMPTY") {
@@ -385,20 +384,20 @@ std::expected<Model, std::string> parse_model(std::string_view text) {
         if (t != "," && t != "|" && t != ")") ++particles;
     }
     if (particles > MAX_MODEL_PARTICLES && deepest <= MAX_MODEL_DEPTH)
-        return std::unexpected(fmt::format("content model of more than {} particles", MAX_MODEL_PARTICLES));
+        return std::unexpected(said("content model of more than {} particles", MAX_MODEL_PARTICLES));
     std::size_t at = 0;
     auto cp = particle(list, at);
     if (!cp) return std::unexpected(std::move(cp.error()));
-    if (at < list.size()) return std::unexpected(fmt::format("unexpected `{}` after the content model", list[at]));
+    if (at < list.size()) return std::unexpected(said("unexpected `{}` after the content model", list[at]));
     model.kind = Model::Kind::Children;
     model.cp = std::move(*cp);
     return model;
 }
 
-std::expected<Dtd, std::string> parse(std::string_view text) {
+std::expected<Dtd, Said> parse(std::string_view text) {
     using namespace dtd_reader;
     const std::optional<std::string> expanded = expand(text);
-    if (!expanded) return std::unexpected(std::string("parameter entities expand too far"));
+    if (!expanded) return std::unexpected(said("parameter entities expand too far"));
     Dtd dtd;
     for (const std::string_view body : declarations(*expanded)) {
         if (body.starts_with("ELEMENT")) {
@@ -406,7 +405,7 @@ std::expected<Dtd, std::string> parse(std::string_view text) {
             const std::size_t name_end = next_space(body, at);
             const std::string name(body.substr(at, name_end - at));
             auto model = parse_model(utf8::trim(body.substr(name_end)));
-            if (!model) return std::unexpected(fmt::format("<!ELEMENT {}>: {}", name, model.error()));
+            if (!model) return std::unexpected(prefixed(said("<!ELEMENT {}>: ", name), model.error()));
             dtd.element_decls.emplace_back(name, std::move(*model));
         } else if (body.starts_with("ATTLIST")) {
             const std::vector<std::string_view> words = attlist_words(body.substr(7));
@@ -422,7 +421,7 @@ std::expected<Dtd, std::string> parse(std::string_view text) {
             }
         }
     }
-    if (dtd.element_decls.empty()) return std::unexpected(std::string("no element declarations"));
+    if (dtd.element_decls.empty()) return std::unexpected(said("no element declarations"));
     return dtd;
 }
 
@@ -590,28 +589,28 @@ private:
 
 void check_node(const Dtd& dtd, Checker& checker, const Node& node, const std::string& path,
                 std::vector<Problem>& problems) {
-    const auto problem = [&](std::string message) { problems.push_back({path, std::move(message)}); };
+    const auto problem = [&](Said message) { problems.push_back({path, std::move(message)}); };
     if (const Model* model = checker.model(node.name); !model) {
-        problem(fmt::format("`{}` isn't declared in the DTD", node.name));
+        problem(said("`{}` isn't declared in the DTD", node.name));
     } else {
         switch (model->kind) {
             case Model::Kind::Empty:
-                if (node.holds_text || !node.children.empty()) problem(fmt::format("`{}` should be empty", node.name));
+                if (node.holds_text || !node.children.empty()) problem(said("`{}` should be empty", node.name));
                 break;
             case Model::Kind::Any: break;
             case Model::Kind::Mixed:
                 for (const Node& child : node.children)
                     if (std::ranges::find(model->names, child.name) == model->names.end())
-                        problem(fmt::format("`{}` isn't allowed in `{}`", child.name, node.name));
+                        problem(said("`{}` isn't allowed in `{}`", child.name, node.name));
                 break;
             case Model::Kind::Children: {
-                if (node.holds_text) problem(fmt::format("`{}` can't contain text", node.name));
+                if (node.holds_text) problem(said("`{}` can't contain text", node.name));
                 std::vector<std::string> names;
                 names.reserve(node.children.size());
                 for (const Node& child : node.children) names.push_back(child.name);
                 if (!checker.automaton(*model).matches(names))
-                    problem(fmt::format("`{}` contains {}; the DTD asks for {}", node.name, joined_names(node.children),
-                                        show(model->cp)));
+                    problem(said("`{}` contains {}; the DTD asks for {}", node.name, joined_names(node.children),
+                                 show(model->cp)));
                 break;
             }
         }
@@ -619,7 +618,7 @@ void check_node(const Dtd& dtd, Checker& checker, const Node& node, const std::s
     if (auto required = dtd.required_attrs.find(node.name); required != dtd.required_attrs.end())
         for (const std::string& attr : required->second)
             if (std::ranges::find(node.attrs, attr) == node.attrs.end())
-                problem(fmt::format("`{}` is missing the required attribute `{}`", node.name, attr));
+                problem(said("`{}` is missing the required attribute `{}`", node.name, attr));
     std::unordered_map<std::string_view, std::size_t> seen;
     for (const Node& child : node.children)
         check_node(dtd, checker, child, fmt::format("{}/{}[{}]", path, child.name, ++seen[child.name]), problems);
@@ -634,7 +633,7 @@ void check(const Dtd& dtd, const Node& node, const std::string& path, std::vecto
 
 std::vector<Problem> validate(const Dtd& dtd, std::string_view xml) {
     auto root = read_tree(xml);
-    if (!root) return {Problem{"", fmt::format("not well-formed XML: {}", root.error())}};
+    if (!root) return {Problem{"", said("not well-formed XML: {}", root.error())}};
     std::vector<Problem> problems;
     check(dtd, *root, root->name, problems);
     return problems;

@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/error.h"
 #include "pkg/xml_events.h"
 
 namespace brivane::engine::dtd {
@@ -76,15 +77,15 @@ struct Dtd {
 };
 
 // The DTD, or the first reason it cannot be read.
-std::expected<Dtd, std::string> parse(std::string_view text);
+std::expected<Dtd, Said> parse(std::string_view text);
 // One trimmed content-model text.
-std::expected<Model, std::string> parse_model(std::string_view text);
+std::expected<Model, Said> parse_model(std::string_view text);
 // The bodies of the declarations, views into `text`, comments left out.
 std::vector<std::string_view> declarations(std::string_view text);
 // Words and the single characters ( ) , | ? * +, views into `text`.
 std::vector<std::string_view> tokens(std::string_view text);
 // One particle from `position`, which moves past it.
-std::expected<Cp, std::string> particle(std::span<const std::string_view> tokens, std::size_t& position);
+std::expected<Cp, Said> particle(std::span<const std::string_view> tokens, std::size_t& position);
 // The particle written back: "(title, para+)", "(a | b)*".
 std::string show(const Cp& cp);
 // The positions at which a match of `cp` from `start` over `names` can end, ascending, each
@@ -139,7 +140,8 @@ struct Node {
 
 struct Problem {
     std::string path;
-    std::string message;
+    // What is wrong, as a template and its values (element and attribute names).
+    Said message;
     bool operator==(const Problem&) const = default;
 };
 

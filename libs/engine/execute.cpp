@@ -165,7 +165,7 @@ struct Nested {
 EngineResult<json::Value> Session::execute(std::string_view id, const json::Value& params) {
     if (t_nesting >= guard::MAX_NESTING)
         return std::unexpected(EngineError::unavailable(
-            std::string(id), fmt::format("more than {} commands running inside one another", guard::MAX_NESTING)));
+            std::string(id), said("more than {} commands running inside one another", guard::MAX_NESTING)));
     const Nested nested;
     std::optional<PreCommand> before;
     if (const DocState* s = active_state()) before = PreCommand{s->uid, s->doc, s->selection, s->version};
@@ -229,7 +229,7 @@ EngineResult<json::Value> Session::run_command(std::string_view id, const json::
         for (doc::ItemId target : *named)
             if (!s->doc->item(target))
                 return std::unexpected(
-                    EngineError::unavailable(std::string(id), fmt::format("no object with id {}", target.value)));
+                    EngineError::unavailable(std::string(id), said("no object with id {}", target.value)));
     }
 
     // Coordinates and lengths past the one geometry bound never reach the handler.

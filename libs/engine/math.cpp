@@ -760,12 +760,12 @@ Svg to_svg(std::string_view latex, double S) {
     return *math_impl::write_svg(layout(parse(latex), fonts, S), fonts, S, std::string::npos);
 }
 
-std::expected<Svg, std::string> bounded_svg(std::string_view latex, double S, std::size_t max_svg) {
+std::expected<Svg, Said> bounded_svg(std::string_view latex, double S, std::size_t max_svg) {
     if (latex.size() > MAX_EXPRESSION_BYTES)
-        return std::unexpected(fmt::format("the expression is longer than {} bytes", MAX_EXPRESSION_BYTES));
+        return std::unexpected(said("the expression is longer than {} bytes", MAX_EXPRESSION_BYTES));
     const Fonts fonts = Fonts::global();
     auto svg = math_impl::write_svg(layout(parse(latex), fonts, S), fonts, S, max_svg);
-    if (!svg) return std::unexpected(fmt::format("the expression's SVG would pass {} bytes", max_svg));
+    if (!svg) return std::unexpected(said("the expression's SVG would pass {} bytes", max_svg));
     return std::move(*svg);
 }
 

@@ -15,6 +15,8 @@
 #include <variant>
 #include <vector>
 
+#include "engine/error.h"
+
 namespace brivane::fonts {
 class FontFace;
 }
@@ -168,6 +170,6 @@ inline constexpr std::size_t MAX_EXPRESSION_BYTES = 16 * 1024;
 inline constexpr std::size_t MAX_SVG_BYTES = 4 * 1024 * 1024;
 // `to_svg` within those bounds, or the message of the one passed; the writer stops as soon as
 // the SVG passes `max_svg` bytes.
-std::expected<Svg, std::string> bounded_svg(std::string_view latex, double size, std::size_t max_svg = MAX_SVG_BYTES);
+std::expected<Svg, Said> bounded_svg(std::string_view latex, double size, std::size_t max_svg = MAX_SVG_BYTES);
 
 }  // namespace brivane::engine::math

@@ -44,29 +44,29 @@ std::string shortened(std::string text) {
 
 }  // namespace
 
-std::expected<Step, std::string> step_of(const json::Value& value) {
-    if (!value.is_object()) return std::unexpected("missing `command`");
+std::expected<Step, Said> step_of(const json::Value& value) {
+    if (!value.is_object()) return std::unexpected(said("missing `command`"));
     auto command = value.find("command");
     if (command == value.end() || !command->is_string() || command->get_ref<const std::string&>().empty())
-        return std::unexpected("missing `command`");
+        return std::unexpected(said("missing `command`"));
     Step step{command->get<std::string>(), json::Value::object()};
     if (auto params = value.find("params"); params != value.end() && !params->is_null()) {
-        if (!params->is_object()) return std::unexpected("`params` must be an object");
+        if (!params->is_object()) return std::unexpected(said("`params` must be an object"));
         step.params = *params;
     }
     return step;
 }
 
-std::expected<std::vector<Step>, std::string> parse(std::string_view text) {
+std::expected<std::vector<Step>, Said> parse(std::string_view text) {
     text = strip(text);
     std::vector<Step> steps;
     if (!text.empty() && text.front() == '[') {
         auto value = json::parse(text);
-        if (!value) return std::unexpected("script: " + value.error().message());
-        if (!value->is_array()) return std::unexpected("script: expected an array");
+        if (!value) return std::unexpected(said("script: {}", value.error().message()));
+        if (!value->is_array()) return std::unexpected(said("script: expected an array"));
         for (std::size_t i = 0; i < value->size(); ++i) {
             auto step = step_of((*value)[i]);
-            if (!step) return std::unexpected(fmt::format("step {}: {}", i, step.error()));
+            if (!step) return std::unexpected(prefixed(said("step {}: ", i), step.error()));
             steps.push_back(std::move(*step));
         }
         return steps;
@@ -83,9 +83,9 @@ std::expected<std::vector<Step>, std::string> parse(std::string_view text) {
         }
         if (line.front() == '{') {
             auto value = json::parse(line);
-            if (!value) return std::unexpected(fmt::format("line {}: {}", number, value.error().message()));
+            if (!value) return std::unexpected(said("line {}: {}", number, value.error().message()));
             auto step = step_of(*value);
-            if (!step) return std::unexpected(fmt::format("line {}: {}", number, step.error()));
+            if (!step) return std::unexpected(prefixed(said("line {}: ", number), step.error()));
             steps.push_back(std::move(*step));
         } else {
             const std::size_t cut = line.find_first_of(" \t=");
@@ -96,7 +96,7 @@ std::expected<std::vector<Step>, std::string> parse(std::string_view text) {
             rest = strip(rest);
             if (!rest.empty()) {
                 auto value = json::parse(rest);
-                if (!value) return std::unexpected(fmt::format("line {}: {}", number, value.error().message()));
+                if (!value) return std::unexpected(said("line {}: {}", number, value.error().message()));
                 step.params = std::move(*value);
             }
             steps.push_back(std::move(step));
@@ -106,19 +106,19 @@ std::expected<std::vector<Step>, std::string> parse(std::string_view text) {
     return steps;
 }
 
-std::expected<json::Value, std::string> lookup(std::string_view reference, const std::vector<json::Value>& results) {
+std::expected<json::Value, Said> lookup(std::string_view reference, const std::vector<json::Value>& results) {
     const std::size_t dot = reference.find('.');
     const std::string_view head = reference.substr(0, dot);
     const json::Value* at = nullptr;
     if (head == "last") {
-        if (results.empty()) return std::unexpected("`$last` before any step");
+        if (results.empty()) return std::unexpected(said("`$last` before any step"));
         at = &results.back();
     } else {
         auto n = index_of(head);
-        if (!n) return std::unexpected(fmt::format("bad reference `${}`", reference));
+        if (!n) return std::unexpected(said("bad reference `${}`", reference));
         if (*n >= results.size())
             return std::unexpected(
-                fmt::format("`${}`: step {} hasn't run (only {} have)", reference, *n, results.size()));
+                said("`${}`: step {} hasn't run (only {} have)", reference, *n, results.size()));
         at = &results[*n];
     }
     std::string_view rest = dot == std::string_view::npos ? std::string_view() : reference.substr(dot + 1);
@@ -136,7 +136,7 @@ std::expected<json::Value, std::string> lookup(std::string_view reference, const
         }
         if (!found)
             return std::unexpected(
-                fmt::format("`${}`: no `{}` in {}", reference, segment, shortened(json::to_compact(*at))));
+                said("`${}`: no `{}` in {}", reference, segment, shortened(json::to_compact(*at))));
         at = found;
     }
     return *at;
@@ -144,7 +144,7 @@ std::expected<json::Value, std::string> lookup(std::string_view reference, const
 
 namespace {
 
-std::expected<json::Value, std::string> resolve_text(const std::string& text, const std::vector<json::Value>& results) {
+std::expected<json::Value, Said> resolve_text(const std::string& text, const std::vector<json::Value>& results) {
     // A whole reference: "$" and at least one character, none of them a space or "{".
     if (text.size() > 1 && text.front() == '$' && text.find_first_of(" {", 1) == std::string::npos)
         return lookup(std::string_view(text).substr(1), results);
@@ -162,7 +162,7 @@ std::expected<json::Value, std::string> resolve_text(const std::string& text, co
         if (close == std::string::npos) {
             std::string quoted;
             json::append_quoted(quoted, text);
-            return std::unexpected("unclosed `${` in " + quoted);
+            return std::unexpected(said("unclosed `${{` in {}", quoted));
         }
         auto value = lookup(std::string_view(text).substr(open + 2, close - open - 2), results);
         if (!value) return value;
@@ -174,7 +174,7 @@ std::expected<json::Value, std::string> resolve_text(const std::string& text, co
 
 }  // namespace
 
-std::expected<json::Value, std::string> resolve(const json::Value& value, const std::vector<json::Value>& results) {
+std::expected<json::Value, Said> resolve(const json::Value& value, const std::vector<json::Value>& results) {
     if (value.is_string()) return resolve_text(value.get_ref<const std::string&>(), results);
     if (value.is_array()) {
         json::Value out = json::Value::array();
@@ -203,10 +203,15 @@ std::expected<std::vector<json::Value>, Failure> run(const std::vector<Step>& st
     for (std::size_t i = 0; i < steps.size(); ++i) {
         const Step& step = steps[i];
         auto params = resolve(step.params, results);
-        std::expected<json::Value, std::string> result =
-            params ? runner(step.command, *params)
-                   : std::expected<json::Value, std::string>(std::unexpect, params.error());
-        if (!result) return std::unexpected(Failure{std::move(results), i, step.command, std::move(result.error())});
+        if (!params) {
+            std::string message = params.error().text();
+            return std::unexpected(Failure{std::move(results), i, step.command, std::move(message), params.error()});
+        }
+        std::expected<json::Value, std::string> result = runner(step.command, *params);
+        if (!result) {
+            Said reason = said("{}", result.error());
+            return std::unexpected(Failure{std::move(results), i, step.command, std::move(result.error()), std::move(reason)});
+        }
         results.push_back(std::move(*result));
     }
     return results;

@@ -16,6 +16,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/error.h"
+#include "engine/prefixed.h"
 #include "json/value.h"
 
 namespace brivane::engine::script {
@@ -25,20 +27,25 @@ struct Step {
     json::Value params;
 };
 
+// The failures below are templates with their values, so that the interface says them in its
+// language; their texts are the messages scripts and automation clients receive.
+
 // The steps of a script in order, or the parse message ("script: …", "step {}: …", "line {}: …").
-std::expected<std::vector<Step>, std::string> parse(std::string_view text);
+std::expected<std::vector<Step>, Said> parse(std::string_view text);
 // One step object: "missing `command`" or "`params` must be an object" on failure.
-std::expected<Step, std::string> step_of(const json::Value& value);
+std::expected<Step, Said> step_of(const json::Value& value);
 // A copy of `value` with its references to `results` replaced.
-std::expected<json::Value, std::string> resolve(const json::Value& value, const std::vector<json::Value>& results);
+std::expected<json::Value, Said> resolve(const json::Value& value, const std::vector<json::Value>& results);
 // The value one reference (without its "$") names.
-std::expected<json::Value, std::string> lookup(std::string_view reference, const std::vector<json::Value>& results);
+std::expected<json::Value, Said> lookup(std::string_view reference, const std::vector<json::Value>& results);
 
 struct Failure {
     std::vector<json::Value> results;  // of the steps that completed
     std::size_t step = 0;              // the failing step, from 0
     std::string command;
     std::string message;
+    // The message as a template and its values: a reference's own, or "{}" around the runner's.
+    Said reason;
 };
 
 using Runner =

@@ -4494,4 +4494,52 @@ TEST_F(Xvfb, PlacedTextFillsThePrimaryStoryAndTheDocumentKeepsItsPages) {
     EXPECT_EQ(app.wait(), 0);
 }
 
+// ---- data merge warnings in the interface language
+
+// Data Merge › Select Data Source… (a real click), a CSV whose second row has a cell past the
+// header picked with real clicks in the in-window dialog, in French (the default) and English:
+// the status bar says what was read and counts the warning, a click on it lists the warning in
+// the interface language with the row number as given; automation gets the English text.
+TEST_F(Xvfb, ADataSourceWarningSpeaksTheInterfaceLanguage) {
+    std::ofstream(home_ / "extra.csv") << "name,city\nAnn,Lyon,42\n";
+    for (const std::string language : {"fr", ""}) {
+        SCOPED_TRACE(language);
+        const bool fr = !language.empty();
+        std::vector<std::string> env = window_env();
+        env.push_back(failing_zenity(home_));
+        Program app(home_, env);
+        ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
+        RealClicks real(app, [this](const std::string& c) { return tool(c); });
+        app.ok("ui.set", {{"language", language}});
+        app.command("file.new", {{"width", 300}, {"height", 200}, {"pages", 1}});
+        ASSERT_EQ(app.call("ui.set", {{"openPanel", "dataMerge"}})["ok"], true);
+        const auto picker = [&] { return app.ok("ui.inspect")["picker"]; };
+        ASSERT_TRUE(real.click("Select Data Source\u2026")) << app.call("test.widgets").dump();
+        ASSERT_TRUE(eventually([&] { return picker().is_object() && picker()["inWindow"] == true; })) << picker();
+        ASSERT_TRUE(real.click("extra.csv"));
+        ASSERT_TRUE(real.click("OK"));
+        ASSERT_TRUE(eventually([&] { return picker().is_null(); }));
+        const std::string want = fr ? "Source de donn\u00E9es extra.csv : 1 enregistrement \u00B7 1 avertissement : "
+                                      "cliquez pour les voir"
+                                    : "Data source extra.csv: 1 record \u00B7 1 warning: click to see them";
+        EXPECT_TRUE(eventually([&] { return shown_status(app) == want; })) << shown_status(app);
+        EXPECT_EQ(app.ok("ui.inspect")["status"], want);
+        const std::string warning = fr ? "La ligne 2 a des cellules au-del\u00E0 de l'en-t\u00EAte. Ces cellules ont "
+                                         "\u00E9t\u00E9 ignor\u00E9es."
+                                       : "Row 2 has cells past the header. Those cells were ignored.";
+        EXPECT_EQ(app.ok("ui.inspect")["statusDetails"], Value::array({warning}));
+        ASSERT_TRUE(real.click(std::string(brivane::ui::chrome::STATUS_KEY)));
+        EXPECT_TRUE(app.drawn_widget(warning).is_object()) << app.call("test.widgets").dump();
+        const fs::path shots = fs::temp_directory_path() / "quendrel-window-shots";
+        fs::create_directories(shots);
+        EXPECT_TRUE(window_shot(app, shots / fmt::format("data-source-warning-{}.png", fr ? "fr" : "en")));
+        ASSERT_TRUE(tool("xdotool key Escape").first);
+        // Automation reads the English text.
+        EXPECT_EQ(app.run("data.source.update")["result"]["warnings"],
+                  Value::array({"Row 2 has cells past the header. Those cells were ignored."}));
+        EXPECT_EQ(app.call("app.quit")["ok"], true);
+        EXPECT_EQ(app.wait(), 0);
+    }
+}
+
 }  // namespace

@@ -86,7 +86,7 @@ EngineResult<doc::Document> load(const std::string& path) {
     if (interchange::is_idml_name(path)) {
         // Linked files are looked for as when the package is opened.
         auto imported = interchange::reimport(*bytes, path);
-        if (!imported) return std::unexpected(doc_error(fmt::format("{}: {}", path, imported.error().message())));
+        if (!imported) return std::unexpected(doc_error(said("{}: {}", path, imported.error().message())));
         return std::move(*imported);
     }
     auto read = file::from_bytes(*bytes);
@@ -101,7 +101,7 @@ EngineResult<void> save(const Book& book) {
 
 EngineResult<void> store(const std::string& path, const doc::Document& document) {
     auto bytes = format::save(document);
-    if (!bytes) return std::unexpected(doc_error(fmt::format("{}: {}", path, bytes.error().message())));
+    if (!bytes) return std::unexpected(doc_error(said("{}: {}", path, bytes.error().message())));
     return export_::write_file(path, *bytes);
 }
 
@@ -230,7 +230,8 @@ EngineResult<json::Value> paginate(Session& session, const json::Value&) {
             start_numbering(*read, next);
             // Pagination stops at the member whose pages would pass the last page number.
             if (next + pages - 1 > std::numeric_limits<std::uint32_t>::max() || !layout::numbering_fits(*read))
-                return std::unexpected(bad("book.paginate", fmt::format("{}: {}", path, layout::NUMBERING_LIMIT)));
+                return std::unexpected(
+                    bad("book.paginate", Said{fmt::format("{{}}: {}", layout::NUMBERING_LIMIT), {path}}));
             if (auto written = store(path, *read); !written) return std::unexpected(written.error());
         }
         next = static_cast<std::uint32_t>(

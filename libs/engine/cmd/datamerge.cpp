@@ -25,6 +25,7 @@
 #include "engine/cmd/datamerge_fill.h"
 #include "engine/cmd/families.h"
 #include "engine/cmd/file.h"
+#include "engine/prefixed.h"
 #include "engine/session.h"
 #include "json/record.h"
 #include "json/utf8.h"
@@ -63,7 +64,9 @@ bool on_boundary(const doc::Story& story, std::uint64_t at) { return story.snap(
 json::Value summary(const parse::Table& table) {
     json::Value fields = json::Value::array();
     for (const doc::DataField& f : table.fields) fields.push_back(json::to_value(f));
-    return json::Value{{"fields", std::move(fields)}, {"records", table.rows.size()}, {"warnings", table.warnings}};
+    json::Value out{{"fields", std::move(fields)}, {"records", table.rows.size()}};
+    put_warnings(out, table.warnings);
+    return out;
 }
 
 // ---- source commands
@@ -97,7 +100,7 @@ Result source_select(Session& session, const json::Value& params) {
         source.sheet = sheet;
         source.fields = std::move(table->fields);
         source.rows = std::move(table->rows);
-        source.warnings = std::move(table->warnings);
+        source.warnings = texts_of(table->warnings);
         source.fingerprint = fingerprint;
         source.status = doc::SourceStatus::Ok;
         sources.assign(1, std::move(source));
@@ -123,7 +126,7 @@ Result source_update(Session& session, const json::Value&) {
         doc::DataSource& s = d.dataMerge.mut().sources.front();
         s.fields = table->fields;
         s.rows = table->rows;
-        s.warnings = table->warnings;
+        s.warnings = texts_of(table->warnings);
         s.delimiter = table->delimiter;
         s.fingerprint = fingerprint;
         s.status = doc::SourceStatus::Ok;
@@ -211,6 +214,23 @@ Result preview_stop(Session&, const json::Value&) { return nullptr; }
 
 }  // namespace
 
+// ---- warnings
+
+std::vector<std::string> texts_of(const std::vector<Said>& warnings) {
+    std::vector<std::string> out;
+    out.reserve(warnings.size());
+    for (const Said& w : warnings) out.push_back(w.text());
+    return out;
+}
+
+void put_warnings(json::Value& out, const std::vector<Said>& warnings) {
+    out["warnings"] = texts_of(warnings);
+    if (warnings.empty()) return;
+    json::Value reasons = json::Value::array();
+    for (const Said& w : warnings) reasons.push_back({{"args", w.args}, {"key", w.key}});
+    out["warningReasons"] = std::move(reasons);
+}
+
 // ---- files and inline data
 
 parse::Parsed<std::optional<doc::Delimiter>> delim_param(const json::Value& params) {
@@ -219,13 +239,13 @@ parse::Parsed<std::optional<doc::Delimiter>> delim_param(const json::Value& para
     if (*name == "comma") return doc::Delimiter::Comma;
     if (*name == "tab") return doc::Delimiter::Tab;
     if (*name == "semicolon") return doc::Delimiter::Semicolon;
-    return std::unexpected(fmt::format("unknown delimiter \"{}\"", *name));
+    return std::unexpected(said("unknown delimiter \"{}\"", *name));
 }
 
 std::expected<std::string, Said> read_path(const std::string& path) {
     const auto failed = [&](int err) -> std::expected<std::string, Said> {
         if (err == ENOENT) return std::unexpected(said("{}: the data file is missing", path));
-        return std::unexpected(Said{fmt::format("{}: {}", path, std::strerror(err)), {}});
+        return std::unexpected(said("{}: {}", path, std::strerror(err)));
     };
     // Opened without waiting, and checked on the descriptor itself: a FIFO or a device named as
     // a data file neither blocks the interface nor slips past the size bound.
@@ -285,23 +305,23 @@ parse::Parsed<parse::Table> parse_file(std::string_view bytes, std::string_view 
     const std::string ext = parse::extension(name);
     if (ext == "xlsx") {
         auto rows = sheet ? textimport::xlsx::records(bytes, *sheet) : textimport::xlsx::records(bytes);
-        if (!rows) return std::unexpected(rows.error().message());
+        if (!rows) return std::unexpected(plain(rows.error().message()));
         return parse::table_from_grid(std::move(*rows), doc::Delimiter::Comma);
     }
-    if (ext == "xlsm" || ext == "xls") return std::unexpected(fmt::format("{} workbooks are not supported", ext));
+    if (ext == "xlsm" || ext == "xls") return std::unexpected(said("{} workbooks are not supported", ext));
     return parse::table_from_bytes(bytes, name, delimiter);
 }
 
 parse::Parsed<Inline> load_inline(const json::Value& params) {
     if (const json::Value* rows = member(params, "rows")) {
-        if (!rows->is_array()) return std::unexpected("rows must be an array");
+        if (!rows->is_array()) return std::unexpected(said("rows must be an array"));
         const auto& elements = rows->get_ref<const json::Value::array_t&>();
         auto table = parse::table_from_objects(elements);
         if (!table) return std::unexpected(table.error());
         return Inline{std::move(*table), std::nullopt};
     }
     if (const json::Value* csv = member(params, "csv")) {
-        if (!csv->is_string()) return std::unexpected("csv must be a string");
+        if (!csv->is_string()) return std::unexpected(said("csv must be a string"));
         const std::string name = str_param(params, "name").value_or("data.csv");
         auto delimiter = delim_param(params);
         if (!delimiter) return std::unexpected(delimiter.error());
@@ -314,7 +334,7 @@ parse::Parsed<Inline> load_inline(const json::Value& params) {
     auto delimiter = delim_param(params);
     if (!delimiter) return std::unexpected(delimiter.error());
     auto taken = take_file(params);
-    if (!taken) return std::unexpected(taken.error().text());
+    if (!taken) return std::unexpected(taken.error());
     auto table = parse_file(taken->bytes, taken->name, *delimiter, sheet);
     if (!table) return std::unexpected(table.error());
     return Inline{std::move(*table), taken->path ? parse::parent_dir(*taken->path) : std::nullopt};
@@ -322,7 +342,7 @@ parse::Parsed<Inline> load_inline(const json::Value& params) {
 
 // ---- options
 
-std::expected<void, std::string> apply_options(doc::MergeOptions& o, const json::Value& params) {
+std::expected<void, Said> apply_options(doc::MergeOptions& o, const json::Value& params) {
     if (!params.is_object()) return {};
     const auto text = [&](const char* key, std::string& out) {
         if (const json::Value* v = member(params, key); v && v->is_string()) out = v->get<std::string>();
@@ -339,8 +359,8 @@ std::expected<void, std::string> apply_options(doc::MergeOptions& o, const json:
     };
     text("records", o.records);
     switch (count(member(params, "one"), o.one)) {
-    case Count::Large: return std::unexpected("one is too large");
-    case Count::Bad: return std::unexpected("one must be a record number");
+    case Count::Large: return std::unexpected(said("one is too large"));
+    case Count::Bad: return std::unexpected(said("one must be a record number"));
     default: break;
     }
     text("range", o.range);
@@ -349,12 +369,12 @@ std::expected<void, std::string> apply_options(doc::MergeOptions& o, const json:
     if (const json::Value* v = member(params, "insets")) {
         if (!v->is_array() || v->size() != 4 ||
             !std::all_of(v->begin(), v->end(), [](const json::Value& x) { return x.is_number(); }))
-            return std::unexpected("insets need four numbers");
+            return std::unexpected(said("insets need four numbers"));
         for (std::size_t i = 0; i < 4; ++i) o.insets[i] = (*v)[i].get<double>();
     }
     for (const auto& [key, slot] : {std::pair{"columnSpacing", &o.columnSpacing}, std::pair{"rowSpacing", &o.rowSpacing}}) {
         if (const json::Value* v = member(params, key)) {
-            if (!v->is_number()) return std::unexpected(fmt::format("{} must be a number", key));
+            if (!v->is_number()) return std::unexpected(said("{} must be a number", key));
             *slot = v->get<double>();
         }
     }
@@ -367,8 +387,8 @@ std::expected<void, std::string> apply_options(doc::MergeOptions& o, const json:
             o.limit.reset();
         } else {
             switch (count(v, limit)) {
-            case Count::Large: return std::unexpected("limit is too large");
-            case Count::Bad: return std::unexpected("limit must be a number");
+            case Count::Large: return std::unexpected(said("limit is too large"));
+            case Count::Bad: return std::unexpected(said("limit must be a number"));
             default: o.limit = limit;
             }
         }
@@ -376,21 +396,21 @@ std::expected<void, std::string> apply_options(doc::MergeOptions& o, const json:
     return {};
 }
 
-std::expected<void, std::string> validate(const doc::MergeOptions& o) {
+std::expected<void, Said> validate(const doc::MergeOptions& o) {
     const auto one_of = [](const std::string& v, std::initializer_list<std::string_view> allowed) {
         return std::find(allowed.begin(), allowed.end(), v) != allowed.end();
     };
     if (!one_of(o.records, {"all", "one", "range"}))
-        return std::unexpected(fmt::format("unknown records value \"{}\"", o.records));
+        return std::unexpected(said("unknown records value \"{}\"", o.records));
     if (!one_of(o.perPage, {"single", "multiple"}))
-        return std::unexpected(fmt::format("unknown perPage value \"{}\"", o.perPage));
+        return std::unexpected(said("unknown perPage value \"{}\"", o.perPage));
     if (!one_of(o.arrange, {"rows", "columns"}))
-        return std::unexpected(fmt::format("unknown arrange value \"{}\"", o.arrange));
+        return std::unexpected(said("unknown arrange value \"{}\"", o.arrange));
     if (!one_of(o.fitting, {"none", "fitProportionally", "fillProportionally", "fitContentToFrame"}))
-        return std::unexpected(fmt::format("unknown fitting \"{}\"", o.fitting));
+        return std::unexpected(said("unknown fitting \"{}\"", o.fitting));
     const bool finite = std::all_of(o.insets.begin(), o.insets.end(), [](double x) { return std::isfinite(x); }) &&
                         std::isfinite(o.columnSpacing) && std::isfinite(o.rowSpacing);
-    if (!finite) return std::unexpected("spacing and insets must be finite numbers");
+    if (!finite) return std::unexpected(said("spacing and insets must be finite numbers"));
     return {};
 }
 
@@ -398,11 +418,11 @@ std::expected<void, std::string> validate(const doc::MergeOptions& o) {
 
 parse::Parsed<json::Value> add_placeholder(doc::Document& d, doc::Selection& sel, const json::Value& params,
                                            const std::string& field) {
-    if (d.dataMerge->sources.empty()) return std::unexpected("select a data source");
+    if (d.dataMerge->sources.empty()) return std::unexpected(said("select a data source"));
     const doc::DataSource& source = d.dataMerge->sources.front();
     const auto found = std::find_if(source.fields.begin(), source.fields.end(),
                                     [&](const doc::DataField& f) { return f.name == field; });
-    if (found == source.fields.end()) return std::unexpected(fmt::format("unknown field \"{}\"", field));
+    if (found == source.fields.end()) return std::unexpected(said("unknown field \"{}\"", field));
     const doc::DataFieldKind kind = found->kind;
     const std::uint64_t source_id = source.id;
 
@@ -427,32 +447,32 @@ parse::Parsed<json::Value> add_placeholder(doc::Document& d, doc::Selection& sel
 
     doc::PlaceholderRole role = doc::PlaceholderRole::Text;
     if (!role_param) {
-        if (frame && kind == doc::DataFieldKind::Text) return std::unexpected("say which role to use on this frame");
+        if (frame && kind == doc::DataFieldKind::Text) return std::unexpected(said("say which role to use on this frame"));
         role = !frame ? doc::PlaceholderRole::Text
                : kind == doc::DataFieldKind::Image ? doc::PlaceholderRole::Image
                                                    : doc::PlaceholderRole::Qr;
     } else if (*role_param == "text") {
-        if (frame) return std::unexpected("text placeholders go in a story");
+        if (frame) return std::unexpected(said("text placeholders go in a story"));
         role = doc::PlaceholderRole::Text;
     } else if (*role_param == "image" || *role_param == "qr") {
-        if (!frame) return std::unexpected("image and qr placeholders bind to a frame");
+        if (!frame) return std::unexpected(said("image and qr placeholders bind to a frame"));
         role = *role_param == "image" ? doc::PlaceholderRole::Image : doc::PlaceholderRole::Qr;
     } else if (*role_param == "hyperlink") {
         role = doc::PlaceholderRole::Hyperlink;
     } else {
-        return std::unexpected(fmt::format("unknown role \"{}\"", *role_param));
+        return std::unexpected(said("unknown role \"{}\"", *role_param));
     }
 
     doc::PlaceholderAnchor anchor;
     if (frame) {
         doc::ItemId id;
         if (from_selection) {
-            if (sel.items.empty()) return std::unexpected("select text or a frame");
+            if (sel.items.empty()) return std::unexpected(said("select text or a frame"));
             id = sel.items.front();
         } else {
             id = doc::ItemId{*item_param};
         }
-        if (!d.item(id)) return std::unexpected(fmt::format("no object with id {}", id.value));
+        if (!d.item(id)) return std::unexpected(said("no object with id {}", id.value));
         if (role == doc::PlaceholderRole::Image || role == doc::PlaceholderRole::Qr) d.item_mut(id)->label = marker(field);
         anchor.value = doc::PlaceholderAnchor::Item{id};
     } else {
@@ -468,10 +488,10 @@ parse::Parsed<json::Value> add_placeholder(doc::Document& d, doc::Selection& sel
             start = std::min(sel.text->anchor, sel.text->focus);
             end = std::max(sel.text->anchor, sel.text->focus);
         } else {
-            return std::unexpected("select text or a frame");
+            return std::unexpected(said("select text or a frame"));
         }
         doc::Story* story = d.story_mut(story_id);
-        if (!story) return std::unexpected("no story");
+        if (!story) return std::unexpected(said("no story"));
         start = story->snap(start);
         if (role == doc::PlaceholderRole::Text) {
             const std::string text = marker(field);

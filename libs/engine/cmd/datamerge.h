@@ -40,6 +40,12 @@ struct TakenFile {
     std::optional<std::string> path;
 };
 
+// The warnings' English texts.
+std::vector<std::string> texts_of(const std::vector<Said>& warnings);
+// Sets `out`'s "warnings" to the texts and, when there are any, "warningReasons" beside them to
+// their templates and values ({key, args}), which the interface translates before it fills them.
+void put_warnings(json::Value& out, const std::vector<Said>& warnings);
+
 // None for automatic; "comma", "tab" or "semicolon"; another string fails.
 parse::Parsed<std::optional<doc::Delimiter>> delim_param(const json::Value& params);
 // The bytes of a regular file of at most 256 MiB; why not, with the file's path a value.
@@ -59,8 +65,8 @@ parse::Parsed<Inline> load_inline(const json::Value& params);
 // ---- options
 
 // Lays the keys present in `params` over `options`.
-std::expected<void, std::string> apply_options(doc::MergeOptions& options, const json::Value& params);
-std::expected<void, std::string> validate(const doc::MergeOptions& options);
+std::expected<void, Said> apply_options(doc::MergeOptions& options, const json::Value& params);
+std::expected<void, Said> validate(const doc::MergeOptions& options);
 
 // ---- placeholders
 

@@ -21,6 +21,7 @@
 #include "doc/story.h"
 #include "engine/cmd/datamerge.h"
 #include "engine/cmd/spec.h"
+#include "engine/prefixed.h"
 #include "engine/session.h"
 #include "geom/qr.h"
 #include "images/images.h"
@@ -171,10 +172,10 @@ bool place_image(doc::Document& d, doc::ItemId id, const std::string& field, con
 }
 
 // Draws the code of `value` into frame `id`; the warning when it can't.
-std::optional<std::string> place_qr(doc::Document& d, doc::ItemId id, std::uint32_t number, const std::string& field,
-                                    const std::string& value) {
-    if (value.empty()) return fmt::format("Record {}, field {}: the QR cell is empty.", number, field);
-    const std::string no_fit = fmt::format("Record {}, field {}: the QR content does not fit.", number, field);
+std::optional<Said> place_qr(doc::Document& d, doc::ItemId id, std::uint32_t number, const std::string& field,
+                             const std::string& value) {
+    if (value.empty()) return said("Record {}, field {}: the QR cell is empty.", number, field);
+    const Said no_fit = said("Record {}, field {}: the QR content does not fit.", number, field);
     const auto at = newest_first(d, id);
     const doc::Item* frame = at ? object::item_at(d, *at) : nullptr;
     if (!frame || frame->content.text()) return no_fit;
@@ -258,7 +259,7 @@ std::pair<std::uint64_t, std::uint64_t> carried(const doc::HyperlinkSource::Text
 }
 
 void make_links(doc::Document& d, const std::vector<PendingLink>& links, const std::vector<Rep>& reps,
-                std::uint32_t number, std::vector<std::string>& warnings) {
+                std::uint32_t number, std::vector<Said>& warnings) {
     for (const PendingLink& link : links) {
         std::optional<doc::HyperlinkSource> source;
         if (const auto* item = std::get_if<doc::HyperlinkSource::Item>(&link.source.value)) {
@@ -272,7 +273,7 @@ void make_links(doc::Document& d, const std::vector<PendingLink>& links, const s
                     source = doc::HyperlinkSource{doc::HyperlinkSource::Text{text.story, range->start, range->end}};
         }
         if (!source) {
-            warnings.push_back(fmt::format("Record {}, field {}: the hyperlink could not be created.", number, link.field));
+            warnings.push_back(said("Record {}, field {}: the hyperlink could not be created.", number, link.field));
             continue;
         }
         d.hyperlinks.push_back(doc::Hyperlink{++d.nextId, doc::default_hyperlink_name(link.dest), std::move(*source), link.dest});
@@ -398,7 +399,7 @@ FillReport fill_from(doc::Document& d, std::span<const doc::Placeholder> placeho
         case doc::PlaceholderRole::Image:
             if (target && !f::place_image(d, *target, p.field, value, options, data_dir, doc_dir)) {
                 report.missing.push_back(MissingImage{p.field, value, number});
-                report.warnings.push_back(fmt::format("Record {}, field {}: missing image {}.", number, p.field, value));
+                report.warnings.push_back(said("Record {}, field {}: missing image {}.", number, p.field, value));
             }
             break;
         case doc::PlaceholderRole::Qr:
@@ -411,7 +412,7 @@ FillReport fill_from(doc::Document& d, std::span<const doc::Placeholder> placeho
     f::add_typed_marks(d, fields, record, maps, placeholders, reps);
     f::apply_reps(d, reps);
     f::make_links(d, links, reps, number, report.warnings);
-    if (parent_left) report.warnings.emplace_back(PARENT_LEFT);
+    if (parent_left) report.warnings.push_back(Said{std::string(PARENT_LEFT), {}});
     return report;
 }
 
@@ -573,8 +574,8 @@ void fill_at(doc::Document& d, const MergeData& data, std::size_t row, const doc
     FillReport filled =
         fill_from(d, data.placeholders, data.fields, data.rows[row], number, options, maps, folders.data, folders.document);
     for (MissingImage& m : filled.missing) report.missing.push_back(std::move(m));
-    for (std::string& w : filled.warnings) {
-        if (w == PARENT_LEFT) {
+    for (Said& w : filled.warnings) {
+        if (w.key == PARENT_LEFT) {
             if (report.parentWarned) continue;
             report.parentWarned = true;
         }
@@ -646,7 +647,7 @@ EngineResult<void> tile_records(doc::Document& out, const doc::Document& tpl, co
     TileSpec spec{fp.x0, fp.y0, fp.x1, fp.y1, first->width, first->height, options.insets, options.columnSpacing,
                   options.rowSpacing, static_cast<std::uint32_t>(selected.size()), options.arrange != "columns"};
     const TilePlan plan = tile(spec);
-    if (plan.onePerPage) report.warnings.emplace_back("Only one record fits on the page, so each record has its own page.");
+    if (plan.onePerPage) report.warnings.push_back(said("Only one record fits on the page, so each record has its own page."));
     if (plan.pages > 1) {
         auto inserted = out.insert_pages(0, plan.pages - 1, first->parent);
         if (!inserted) return std::unexpected(EngineError::from(inserted.error()));
@@ -741,14 +742,15 @@ EngineResult<json::Value> merge_cmd(Session& session, const json::Value& params)
         if (source.path) {
             status = parse::status_of(*source.path, source.fingerprint);
             if (*status == doc::SourceStatus::Missing)
-                report.warnings.emplace_back("The data file is missing. This merge used the cached rows.");
+                report.warnings.push_back(said("The data file is missing. This merge used the cached rows."));
             else if (*status == doc::SourceStatus::Modified)
-                report.warnings.emplace_back("The data file changed since it was read. This merge used the cached rows.");
+                report.warnings.push_back(said("The data file changed since it was read. This merge used the cached rows."));
             folders.data = parse::parent_dir(*source.path);
         }
         fields = source.fields;
         rows = source.rows;
-        report.warnings.insert(report.warnings.end(), source.warnings.begin(), source.warnings.end());
+        // Kept with the document as texts: each is told as the whole sentence it is.
+        for (const std::string& w : source.warnings) report.warnings.push_back(plain(w));
     }
 
     doc::MergeOptions options = tpl->dataMerge->options;
@@ -778,8 +780,8 @@ EngineResult<json::Value> merge_cmd(Session& session, const json::Value& params)
     json::Value result{{"missingImages", f::missing_value(report.missing)},
                        {"oversetStories", overset},
                        {"pages", pages},
-                       {"records", selected->size()},
-                       {"warnings", std::move(report.warnings)}};
+                       {"records", selected->size()}};
+    put_warnings(result, report.warnings);
     session.add_document(DocState::new_(std::move(out)));
     return result;
 }

@@ -70,7 +70,7 @@ struct MissingImage {
 // What filling one record reports, in the order it arose.
 struct FillReport {
     std::vector<MissingImage> missing;
-    std::vector<std::string> warnings;
+    std::vector<Said> warnings;
 };
 
 inline constexpr std::string_view PARENT_LEFT = "A parent-page placeholder was left unfilled.";
@@ -155,7 +155,7 @@ struct MergeData {
 
 // What a merge gathers over all its records.
 struct MergeReport {
-    std::vector<std::string> warnings;
+    std::vector<Said> warnings;
     std::vector<MissingImage> missing;
     bool parentWarned = false;  // "A parent-page placeholder…" given once a merge
 };

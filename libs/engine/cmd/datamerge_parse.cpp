@@ -22,10 +22,10 @@ namespace utf8 = json::utf8;
 
 namespace {
 
-std::string too_many_columns(std::size_t count) {
-    return fmt::format("the file has {} columns; the limit is {}", count, MAX_FIELDS);
+Said too_many_columns(std::size_t count) {
+    return said("the file has {} columns; the limit is {}", count, MAX_FIELDS);
 }
-std::string too_many_rows() { return fmt::format("the file has more than {} data rows", MAX_ROWS); }
+Said too_many_rows() { return said("the file has more than {} data rows", MAX_ROWS); }
 
 // Whether the text is empty or Unicode White_Space alone; stops at the first other character
 // (unlike a trim, which would read a whole field).
@@ -135,7 +135,7 @@ public:
     }
 
 private:
-    std::expected<void, std::string> end_record() {
+    std::expected<void, Said> end_record() {
         if (!discarding_) record_.push_back(std::move(field_));
         field_.clear();
         discarding_ = false;
@@ -175,7 +175,7 @@ private:
 // The header's fields, checked.
 Parsed<std::vector<doc::DataField>> header_fields(std::span<const std::string> cells) {
     if (cells.size() > MAX_FIELDS) return std::unexpected(too_many_columns(cells.size()));
-    if (cells.empty()) return std::unexpected("a field name is empty");
+    if (cells.empty()) return std::unexpected(said("a field name is empty"));
     std::vector<doc::DataField> fields;
     std::set<std::string_view> seen;
     fields.reserve(cells.size());
@@ -185,7 +185,7 @@ Parsed<std::vector<doc::DataField>> header_fields(std::span<const std::string> c
         fields.push_back(std::move(*field));
     }
     for (const doc::DataField& f : fields)
-        if (!seen.insert(f.name).second) return std::unexpected(fmt::format("duplicate field name \"{}\"", f.name));
+        if (!seen.insert(f.name).second) return std::unexpected(said("duplicate field name \"{}\"", f.name));
     return fields;
 }
 
@@ -195,7 +195,7 @@ Parsed<std::string> cell_text(const json::Value& v) {
     if (v.is_boolean()) return std::string(v.get<bool>() ? "true" : "false");
     if (v.is_string()) return v.get<std::string>();
     if (v.is_number()) return json::to_compact(v);
-    return std::unexpected("a cell must be a string, number, bool, or null");
+    return std::unexpected(said("a cell must be a string, number, bool, or null"));
 }
 
 bool starts_with_nocase(std::string_view s, std::string_view prefix) {
@@ -224,7 +224,7 @@ std::string joined(std::span<const std::string_view> parts) {
 // The records as a table; `screened` when blank records are already gone (delimited text drops
 // them as it reads), which saves a second pass over every row's memory.
 Parsed<Table> to_table(std::vector<RawRow> records, bool screened) {
-    if (records.empty()) return std::unexpected("the file has no header");
+    if (records.empty()) return std::unexpected(said("the file has no header"));
     auto fields = header_fields(records.front().fields);
     if (!fields) return std::unexpected(fields.error());
     Table table;
@@ -236,7 +236,7 @@ Parsed<Table> to_table(std::vector<RawRow> records, bool screened) {
         if (!screened && (row.fields.empty() || all_blank(row.fields))) continue;
         if (row.fields.size() > width) {
             table.warnings.push_back(
-                fmt::format("Row {} has cells past the header. Those cells were ignored.", row.line));
+                said("Row {} has cells past the header. Those cells were ignored.", row.line));
         }
         row.fields.resize(width);
         if (table.rows.size() == MAX_ROWS) return std::unexpected(too_many_rows());
@@ -252,7 +252,7 @@ Parsed<Table> to_table(std::vector<RawRow> records, bool screened) {
 Parsed<Table> table_from_bytes(std::string_view bytes, std::string_view name, std::optional<doc::Delimiter> delimiter) {
     std::string_view text = bytes;
     if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-    if (!utf8::valid(text)) return std::unexpected(fmt::format("{} is not UTF-8", name));
+    if (!utf8::valid(text)) return std::unexpected(said("{} is not UTF-8", name));
     if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
     const doc::Delimiter used = delimiter ? *delimiter : choose_delimiter(text, name);
     auto records = Scanner(text, delimiter_char(used)).run();
@@ -276,10 +276,10 @@ Parsed<Table> table_from_grid(std::vector<std::vector<std::string>> rows, doc::D
 }
 
 Parsed<Table> table_from_objects(std::span<const json::Value> elements) {
-    if (elements.empty()) return std::unexpected("no records");
+    if (elements.empty()) return std::unexpected(said("no records"));
     if (elements.size() > MAX_ROWS) return std::unexpected(too_many_rows());
     const json::Value& first = elements.front();
-    if (!first.is_object()) return std::unexpected("each row must be an object");
+    if (!first.is_object()) return std::unexpected(said("each row must be an object"));
     if (first.size() > MAX_FIELDS) return std::unexpected(too_many_columns(first.size()));
     std::vector<std::string> keys;  // ascending byte order: the object's own order
     for (const auto& [key, value] : first.items()) keys.push_back(key);
@@ -289,7 +289,7 @@ Parsed<Table> table_from_objects(std::span<const json::Value> elements) {
     table.fields = std::move(*fields);
     for (std::size_t e = 0; e < elements.size(); ++e) {
         const json::Value& element = elements[e];
-        if (!element.is_object()) return std::unexpected("each row must be an object");
+        if (!element.is_object()) return std::unexpected(said("each row must be an object"));
         std::vector<std::string> row;
         row.reserve(keys.size());
         bool empty = true;
@@ -303,7 +303,7 @@ Parsed<Table> table_from_objects(std::span<const json::Value> elements) {
         for (const auto& [key, value] : element.items()) {
             if (!first.contains(key))
                 table.warnings.push_back(
-                    fmt::format("Row {} has an extra field \"{}\". It was ignored.", e + 1, key));
+                    said("Row {} has an extra field \"{}\". It was ignored.", e + 1, key));
         }
         if (!empty) table.rows.push_back(std::move(row));
     }
@@ -313,12 +313,12 @@ Parsed<Table> table_from_objects(std::span<const json::Value> elements) {
 Parsed<doc::DataField> classify_header(std::string_view cell) {
     std::string_view name = utf8::trim(cell);
     if (name.starts_with('\'')) name = utf8::trim(name.substr(1));
-    if (name.empty()) return std::unexpected("a field name is empty");
+    if (name.empty()) return std::unexpected(said("a field name is empty"));
     doc::DataFieldKind kind = doc::DataFieldKind::Text;
     if (name.front() == '@' || name.front() == '#') {
         kind = name.front() == '@' ? doc::DataFieldKind::Image : doc::DataFieldKind::Qr;
         name = utf8::trim(name.substr(1));
-        if (name.empty()) return std::unexpected("a field name is empty");
+        if (name.empty()) return std::unexpected(said("a field name is empty"));
     }
     return doc::DataField{std::string(name), kind};
 }
@@ -328,7 +328,7 @@ Parsed<doc::DataField> classify_header(std::string_view cell) {
 Parsed<std::uint32_t> parse_record_no(std::string_view text) {
     std::string_view digits = text;
     if (digits.starts_with('+')) digits.remove_prefix(1);
-    const auto bad = [&] { return std::unexpected(fmt::format("bad record \"{}\"", text)); };
+    const auto bad = [&] { return std::unexpected(said("bad record \"{}\"", text)); };
     if (digits.empty()) return bad();
     std::uint64_t value = 0;
     for (char c : digits) {
@@ -341,7 +341,7 @@ Parsed<std::uint32_t> parse_record_no(std::string_view text) {
 
 Parsed<std::vector<std::uint32_t>> select_records(std::size_t rows, std::string_view mode, std::uint32_t one,
                                                   std::string_view range, std::optional<std::uint32_t> limit) {
-    const auto out_of_range = [](std::uint64_t n) { return fmt::format("record {} is out of range", n); };
+    const auto out_of_range = [](std::uint64_t n) { return said("record {} is out of range", n); };
     std::vector<std::uint32_t> picked;
     if (mode == "all") {
         picked.reserve(rows);
@@ -351,7 +351,7 @@ Parsed<std::vector<std::uint32_t>> select_records(std::size_t rows, std::string_
         picked.push_back(one - 1);
     } else if (mode == "range") {
         const std::string_view all = utf8::trim(range);
-        if (all.empty()) return std::unexpected("no records");
+        if (all.empty()) return std::unexpected(said("no records"));
         // next[k]: the smallest record at or after k not yet taken (k from 1 to rows + 1), so
         // that a range repeated many times costs nothing once taken.
         std::vector<std::uint32_t> next(rows + 2);
@@ -375,7 +375,7 @@ Parsed<std::vector<std::uint32_t>> select_records(std::size_t rows, std::string_
                 if (!a) return std::unexpected(a.error());
                 auto b = parse_record_no(utf8::trim(part.substr(dash + 1)));
                 if (!b) return std::unexpected(b.error());
-                if (*b < *a) return std::unexpected(fmt::format("range {}-{} is reversed", *a, *b));
+                if (*b < *a) return std::unexpected(said("range {}-{} is reversed", *a, *b));
                 lo = *a;
                 hi = *b;
             } else {
@@ -391,13 +391,13 @@ Parsed<std::vector<std::uint32_t>> select_records(std::size_t rows, std::string_
             }
         }
     } else {
-        return std::unexpected(fmt::format("unknown records value \"{}\"", mode));
+        return std::unexpected(said("unknown records value \"{}\"", mode));
     }
     if (limit) {
-        if (*limit == 0) return std::unexpected("limit must be at least 1");
+        if (*limit == 0) return std::unexpected(said("limit must be at least 1"));
         if (picked.size() > *limit) picked.resize(*limit);
     }
-    if (picked.empty()) return std::unexpected("no records");
+    if (picked.empty()) return std::unexpected(said("no records"));
     return picked;
 }
 

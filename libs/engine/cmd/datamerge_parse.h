@@ -4,7 +4,7 @@
 // around a source: record selection, record numbers, file fingerprints and status, extensions,
 // relative paths and the candidate files of an image named in a cell.
 //
-// Bad input gets a message text and no partial table. Reading is bounded: at most 200 fields
+// Bad input gets a message (a template and its values) and no partial table. Reading is bounded: at most 200 fields
 // and 100,000 data rows, and an over-long data line keeps at most one field past the header
 // while it is scanned. Paths follow one set of rules throughout: repeated separators collapse,
 // "." components and trailing separators are dropped, ".." stays a component and nothing is
@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "doc/datamerge.h"
+#include "engine/error.h"
 #include "json/value.h"
 
 namespace brivane::engine::cmd::datamerge::parse {
@@ -28,13 +29,14 @@ inline constexpr std::size_t MAX_FIELDS = 200;
 inline constexpr std::size_t MAX_ROWS = 100000;
 
 template <class T>
-using Parsed = std::expected<T, std::string>;
+using Parsed = std::expected<T, Said>;
 
 // The fields, rows and warnings of a source as read. Every row holds one text per field.
 struct Table {
     std::vector<doc::DataField> fields;
     std::vector<std::vector<std::string>> rows;
-    std::vector<std::string> warnings;
+    // Each a template and its values, so that the interface can say it in its language.
+    std::vector<Said> warnings;
     doc::Delimiter delimiter = doc::Delimiter::Comma;
     bool operator==(const Table&) const = default;
 };

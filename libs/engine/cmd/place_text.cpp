@@ -19,6 +19,7 @@
 #include "doc/styles/styles.h"
 #include "engine/cmd/layout.h"
 #include "engine/cmd/spec.h"
+#include "engine/prefixed.h"
 #include "engine/session.h"
 
 namespace brivane::engine::cmd::place_text {
@@ -28,7 +29,11 @@ namespace {
 EngineError fail(std::string message) { return bad(COMMAND, std::move(message)); }
 EngineError fail(Said message) { return bad(COMMAND, std::move(message)); }
 
-std::string stopped(std::uint64_t pages) { return fmt::format("autoflow stopped after {} pages", pages); }
+Said stopped(std::uint64_t pages) { return said("autoflow stopped after {} pages", pages); }
+// Stopped because the next page's number would not fit.
+Said stopped_numbering(std::uint64_t pages) {
+    return prefixed(stopped(pages), Said{fmt::format(": {}", layout::NUMBERING_LIMIT), {}});
+}
 
 // Where document page `index` lies: (spread index, page index in it).
 std::optional<std::pair<std::size_t, std::size_t>> locate_page(const doc::Document& d, std::uint64_t index) {
@@ -307,7 +312,7 @@ EngineResult<std::uint32_t> autoflow(doc::Document& d, doc::StoryId story, std::
             const std::optional<doc::SpreadId> parent = base ? base->parent : std::nullopt;
             if (const std::uint64_t room = numbering_room(d, k, count, parent); room < count) {
                 if (room == 0)
-                    return std::unexpected(fail(fmt::format("{}: {}", stopped(added), layout::NUMBERING_LIMIT)));
+                    return std::unexpected(fail(stopped_numbering(added)));
                 count = room;
             }
             auto made = d.insert_pages(k, count, parent);

@@ -79,7 +79,7 @@ std::expected<doc::Document, doc::DocError> folded_test_document(bool french, do
     for (std::uint64_t index = 0; index < 8; ++index) {
         std::size_t spread = 0;
         const doc::Page* found = engine::quendrel::find_page(d, index, &spread);
-        if (!found) return std::unexpected(doc::DocError::message(fmt::format("no such page {}", index)));
+        if (!found) return std::unexpected(doc::DocError(doc::DocError::NoSuchPage{index}));
         const doc::Page p = *found;
         const bool left = p.side == doc::PageSide::Left;
         const double x0 = p.x + (left ? p.margins.outside : p.margins.inside);

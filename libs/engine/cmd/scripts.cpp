@@ -49,7 +49,7 @@ EngineResult<json::Value> run(Session& session, const json::Value& params) {
             if (s->doc != mark->doc) push_undo(*s, HistoryEntry{"Run Script", s->selection, mark->doc});
         }
         const script::Failure& f = ran.error();
-        return std::unexpected(bad(id, said("step {} ({}): {}", f.step, f.command, f.message)));
+        return std::unexpected(bad(id, prefixed(said("step {} ({}): ", f.step, f.command), f.reason)));
     }
     if (DocState* s = same_document()) drop_undo_after(*s, mark->pushed);
     json::Value out = json::Value::object();

@@ -142,7 +142,7 @@ EngineResult<json::Value> content(Session& session, const json::Value&) {
     return json::Value(nullptr);
 }
 
-std::optional<std::string> convert(doc::Item& item, std::string_view to, std::uint32_t sides, double inset) {
+std::optional<Said> convert(doc::Item& item, std::string_view to, std::uint32_t sides, double inset) {
     geom::Rect r{0, 0, 0, 0};
     if (auto b = item.path.bounds()) r = *b;
     const double w = r.x1 - r.x0;
@@ -171,19 +171,19 @@ std::optional<std::string> convert(doc::Item& item, std::string_view to, std::ui
         path = to == "triangle" ? object::polygon_in(r, 3, 0.0) : object::polygon_in(r, sides, inset);
         shape = doc::Shape::Polygon;
     } else if (to == "line" || to == "orthogonalLine") {
-        if (text) return "a text frame can't become a line";
+        if (text) return said("a text frame can't become a line");
         if (to == "line") path = geom::shapes::line(r.x0, r.y0, r.x1, r.y1);
         else if (w >= h) path = geom::shapes::line(r.x0, (r.y0 + r.y1) / 2, r.x1, (r.y0 + r.y1) / 2);
         else path = geom::shapes::line((r.x0 + r.x1) / 2, r.y0, (r.x0 + r.x1) / 2, r.y1);
         shape = doc::Shape::GraphicLine;
     } else if (to == "openPath" || to == "closedPath") {
-        if (text && to == "openPath") return "a text frame needs a closed path";
+        if (text && to == "openPath") return said("a text frame needs a closed path");
         path = item.path;
         for (auto& sub : path.subpaths) sub.closed = to == "closedPath";
         shape = doc::Shape::Path;
         corners = item.corners;
     } else {
-        return fmt::format("unknown shape `{}`", to);
+        return said("unknown shape `{}`", to);
     }
     item.path = std::move(path);
     item.shape = shape;

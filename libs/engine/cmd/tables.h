@@ -50,7 +50,8 @@ EngineResult<TableTarget> target(const Session& session, const json::Value& para
 // a caret in a cell moved to the owner of its slot with offsets clamped to that cell's text.
 void clamp_selection(const doc::Document& document, doc::Selection& selection);
 
-// Runs `change(table, target)`, which answers std::expected<R, message>, on the target table
+// Runs `change(table, target)`, which answers std::expected<R, message> (a text or a template with
+// its values), on the target table
 // inside one `Session::edit`; a failing change keeps nothing. The selection is clamped after.
 template <class F>
 auto edit_table(Session& session, std::string_view command, const TableTarget& target, F&& change)
@@ -62,7 +63,7 @@ auto edit_table(Session& session, std::string_view command, const TableTarget& t
         doc::Table* table = story->table_mut(target.table);
         if (!table) return std::unexpected(bad(command, "no table"));
         auto result = std::forward<F>(change)(*table, target);
-        if (!result) return std::unexpected(bad(command, std::string(result.error())));
+        if (!result) return std::unexpected(bad(command, std::move(result.error())));
         clamp_selection(d, sel);
         return std::move(*result);
     });
@@ -169,7 +170,7 @@ EngineResult<json::Value> table_style_apply(Session& session, const json::Value&
 std::optional<doc::AltFills> parse_alt(const json::Value& value);
 // The refusal of an alternating-fill parameter (null, or an object, or anything) whose counts
 // (`first`, `next`, `skipFirst`, `skipLast`) would not fit 32 bits; none when they fit.
-std::optional<std::string> alt_counts_error(const json::Value* value);
+std::optional<Said> alt_counts_error(const json::Value* value);
 EngineResult<json::Value> options(Session& session, const json::Value& params);
 
 }  // namespace brivane::engine::cmd::table

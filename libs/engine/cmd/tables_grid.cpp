@@ -197,11 +197,11 @@ EngineResult<json::Value> merge(Session& session, const json::Value& params) {
     // The caret goes into the merged cell in the frame it was placed in before.
     const DocState* s = session.active_state();
     const std::optional<doc::ItemId> frame = s && s->selection.text ? s->selection.text->frame : std::nullopt;
-    using Merged = std::expected<doc::CellRange, std::string>;
+    using Merged = std::expected<doc::CellRange, Said>;
     auto merged = edit_table(session, NAME, *t, [&](doc::Table& table, const TableTarget& tt) -> Merged {
         if (doc::TableStatus done = table.merge(tt.range); !done)
             return std::unexpected(
-                fmt::format("cell range out of bounds ({}\u00d7{} table)", table.rows.size(), table.columns.size()));
+                said("cell range out of bounds ({}\u00d7{} table)", table.rows.size(), table.columns.size()));
         // The rectangle of the merged cell: the range grown over every merged cell it overlaps.
         doc::CellRange r = tt.range;
         const std::vector<doc::Region> regions = table.regions();

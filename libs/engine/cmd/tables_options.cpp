@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/cmd/tables.h"
+#include "engine/prefixed.h"
 #include "json/record.h"
 
 namespace brivane::engine::cmd::table {
@@ -34,15 +35,15 @@ std::optional<std::uint32_t> low32_param(const json::Value& params, std::string_
 
 }  // namespace
 
-std::optional<std::string> alt_counts_error(const json::Value* value) {
+std::optional<Said> alt_counts_error(const json::Value* value) {
     if (!value || !value->is_object()) return std::nullopt;
     // A count is refused when it is no count, rather than dropped: -1, 2.5 or 1e20 would
     // otherwise leave the fills as they were without a word.
     for (const char* key : {"first", "next", "skipFirst", "skipLast"}) {
         const auto n = number_param(*value, key);
         if (!n) continue;
-        if (*n < 0 || *n != std::floor(*n)) return fmt::format("`{}` must be a whole number from 0 to 4294967295", key);
-        if (*n > std::numeric_limits<std::uint32_t>::max()) return fmt::format("`{}` must be at most 4294967295", key);
+        if (*n < 0 || *n != std::floor(*n)) return said("`{}` must be a whole number from 0 to 4294967295", key);
+        if (*n > std::numeric_limits<std::uint32_t>::max()) return said("`{}` must be at most 4294967295", key);
     }
     return std::nullopt;
 }
@@ -67,7 +68,7 @@ EngineResult<json::Value> options(Session& session, const json::Value& params) {
     if (!t) return std::unexpected(t.error());
     for (const char* key : {"altRows", "altCols"})
         if (auto refused = alt_counts_error(member(params, key)))
-            return std::unexpected(bad(NAME, said("`{}`: {}", key, *refused)));
+            return std::unexpected(bad(NAME, prefixed(said("`{}`: ", key), *refused)));
     return edit_table(session, NAME, *t, [&](doc::Table& table, const TableTarget&) -> std::expected<json::Value, std::string> {
         doc::TableOptions& o = table.options;
         if (const json::Value* v = member(params, "direction")) {

@@ -14,6 +14,7 @@
 
 #include "doc/text.h"
 #include "engine/cmd/tables.h"
+#include "engine/prefixed.h"
 #include "json/utf8.h"
 
 namespace brivane::engine::cmd::table {
@@ -147,14 +148,14 @@ EngineResult<json::Value> sort_rows(Session& session, const json::Value& params)
     const std::uint64_t column = id_param(params, "column").value_or(t->range.c0);
     const json::Value* desc = member(params, "descending");
     const bool descending = desc && desc->is_boolean() && desc->get<bool>();
-    return edit_table(session, NAME, *t, [&](doc::Table& table, const TableTarget&) -> std::expected<json::Value, std::string> {
+    return edit_table(session, NAME, *t, [&](doc::Table& table, const TableTarget&) -> std::expected<json::Value, Said> {
         const std::size_t cols = table.columns.size();
-        if (column >= cols) return std::unexpected(fmt::format("no column {}", column));
+        if (column >= cols) return std::unexpected(said("no column {}", column));
         if (std::ranges::any_of(table.cells, [](const doc::Cell& c) { return c.rowSpan >= 2; }))
-            return std::unexpected(std::string("unmerge cells that span rows first"));
+            return std::unexpected(said("unmerge cells that span rows first"));
         if (!table.complete()) {
             const doc::TableStatus fault = table.check();
-            return std::unexpected(fault ? std::string("no table") : fault.error());
+            return std::unexpected(fault ? said("no table") : plain(fault.error()));
         }
         const std::size_t rows = table.rows.size(), head = table.head_rows(), foot = table.foot_rows();
         const std::size_t body = head + foot >= rows ? 0 : rows - head - foot;

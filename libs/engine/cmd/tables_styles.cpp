@@ -12,6 +12,7 @@
 #include "doc/styles/styles.h"
 #include "doc/styles/table_styles.h"
 #include "engine/cmd/tables.h"
+#include "engine/prefixed.h"
 #include "json/record.h"
 
 namespace brivane::engine::cmd::table {
@@ -208,7 +209,7 @@ EngineResult<json::Value> cell_style_apply(Session& session, const json::Value& 
 EngineResult<json::Value> table_style_create(Session& session, const json::Value& params) {
     const std::string wanted = str_param(params, "name").value_or("Table Style 1");
     if (auto refused = alt_counts_error(member(params, "altRows")))
-        return std::unexpected(bad("style.table.create", "`altRows`: " + *refused));
+        return std::unexpected(bad("style.table.create", prefixed(said("`altRows`: "), *refused)));
     doc::TableStyle style;
     table_style_fields(style, params);
     return session.edit([&](doc::Document& d, doc::Selection&) -> EngineResult<json::Value> {
@@ -223,7 +224,8 @@ EngineResult<json::Value> table_style_edit(Session& session, const json::Value& 
     constexpr std::string_view NAME = "style.table.edit";
     const std::optional<std::string> name = str_param(params, "name");
     if (!name) return std::unexpected(bad(NAME, "missing name"));
-    if (auto refused = alt_counts_error(member(params, "altRows"))) return std::unexpected(bad(NAME, "`altRows`: " + *refused));
+    if (auto refused = alt_counts_error(member(params, "altRows")))
+        return std::unexpected(bad(NAME, prefixed(said("`altRows`: "), *refused)));
     return session.edit([&](doc::Document& d, doc::Selection&) -> EngineResult<json::Value> {
         doc::Styles& styles = d.styles_mut();
         const auto it = std::ranges::find(styles.table, *name, &doc::TableStyle::name);

@@ -20,6 +20,7 @@
 #include "engine/cmd/export.h"
 #include "engine/cmd/families.h"
 #include "engine/dtd.h"
+#include "engine/prefixed.h"
 #include "engine/session.h"
 #include "format/package.h"
 #include "geom/saturate.h"
@@ -56,7 +57,7 @@ constexpr std::array<doc::Rgb8, 6> PALETTE{{
     {200, 170, 40},
 }};
 
-std::string invalid_name(std::string_view name) { return fmt::format("`{}` isn't a valid XML name", name); }
+Said invalid_name(std::string_view name) { return said("`{}` isn't a valid XML name", name); }
 
 std::string_view root_name(const doc::XmlSettings& x) { return x.root.empty() ? std::string_view("Root") : x.root; }
 
@@ -354,7 +355,9 @@ Result validate(Session& session, const json::Value&) {
     if (!parsed) return std::unexpected(bad(VALIDATE, std::move(parsed.error())));
     json::Value problems = json::Value::array();
     for (const dtd::Problem& p : dtd::validate(*parsed, export_xml(*d)))
-        problems.push_back({{"path", p.path}, {"message", p.message}});
+        problems.push_back({{"message", p.message.text()},
+                            {"path", p.path},
+                            {"reason", {{"args", p.message.args}, {"key", p.message.key}}}});
     const bool valid = problems.empty();
     return json::Value{{"valid", valid}, {"problems", std::move(problems)}};
 }
@@ -505,14 +508,13 @@ EngineResult<std::string> text_or_path(const json::Value& params, std::string_vi
     return text;
 }
 
-std::expected<std::vector<Element>, std::string> read_elements(std::string_view text,
-                                                               const pkg::xml::Limits& limits) {
+std::expected<std::vector<Element>, Said> read_elements(std::string_view text, const pkg::xml::Limits& limits) {
     xml_family::ImportWalk walk;
     pkg::xml::NodeBudget budget;
     auto outcome = pkg::xml::read(text, walk, limits, budget, pkg::xml::Mode::loose);
-    if (!outcome) return std::unexpected(std::move(outcome.error()));
-    if (!outcome->root_closed) return std::unexpected(std::string("no root element"));
-    if (walk.bad_name) return std::unexpected(fmt::format("`{}` is not a valid element name", *walk.bad_name));
+    if (!outcome) return std::unexpected(said("{}", outcome.error()));
+    if (!outcome->root_closed) return std::unexpected(said("no root element"));
+    if (walk.bad_name) return std::unexpected(said("`{}` is not a valid element name", *walk.bad_name));
     return std::move(walk.elements);
 }
 
@@ -521,7 +523,7 @@ EngineResult<json::Value> import_xml(Session& session, const json::Value& params
     auto text = text_or_path(params, IMPORT);
     if (!text) return std::unexpected(std::move(text.error()));
     auto elements = read_elements(*text, dtd::XML_LIMITS);
-    if (!elements) return std::unexpected(bad(IMPORT, said("not well-formed XML: {}", elements.error())));
+    if (!elements) return std::unexpected(bad(IMPORT, prefixed(said("not well-formed XML: "), elements.error())));
     const doc::Document* d = active(session);
     if (!d) return std::unexpected(EngineError::no_document());
 

@@ -70,8 +70,7 @@ struct Element {
 };
 
 // The elements directly under the root of an XML text, or the reader's description of a fault.
-std::expected<std::vector<Element>, std::string> read_elements(std::string_view xml,
-                                                               const pkg::xml::Limits& limits);
+std::expected<std::vector<Element>, Said> read_elements(std::string_view xml, const pkg::xml::Limits& limits);
 
 // The handler of `file.importXml`.
 EngineResult<json::Value> import_xml(Session& session, const json::Value& params);

@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "doc/story.h"
+#include "engine/cmd/datamerge.h"
 #include "engine/cmd/datamerge_fill.h"
 #include "fixture.h"
 #include "format/base64.h"
@@ -200,7 +201,7 @@ TEST_F(Fill, ShortRecordAndTwoPlaceholders) {
     doc::Document full = document().clone();
     const dm::FillReport r = fill(full, {"Ann", "Paris", "", "code"});
     EXPECT_EQ(full.story(story)->text, "Dear Ann and Paris");
-    EXPECT_EQ(r.warnings, (std::vector<std::string>{"Record 1, field photo: missing image ."}));
+    EXPECT_EQ(dm::texts_of(r.warnings), (std::vector<std::string>{"Record 1, field photo: missing image ."}));
     ASSERT_NE(full.item(qr)->content.group(), nullptr);
     EXPECT_EQ(full.item(qr)->content.group()->items.at(0)->name, "QR code: code");
     EXPECT_EQ(full.item(qr)->content.group()->items.at(0)->id.value, document().nextId + 1);
@@ -208,7 +209,7 @@ TEST_F(Fill, ShortRecordAndTwoPlaceholders) {
     doc::Document short_ = document().clone();
     const dm::FillReport s = fill(short_, {"Bo"}, 7);
     EXPECT_EQ(short_.story(story)->text, "Dear Bo and ");
-    EXPECT_EQ(s.warnings, (std::vector<std::string>{"Record 7, field photo: missing image .",
+    EXPECT_EQ(dm::texts_of(s.warnings), (std::vector<std::string>{"Record 7, field photo: missing image .",
                                                    "Record 7, field qr: the QR cell is empty."}));
     EXPECT_EQ(s.missing, (std::vector<dm::MissingImage>{{"photo", "", 7}}));
     EXPECT_TRUE(std::holds_alternative<doc::Content::Unassigned>(short_.item(photo)->content.value));
@@ -296,7 +297,7 @@ TEST_F(Fill, TextFrameKeepsItsStory) {
     bind("code", frame, "qr");
     doc::Document d = document().clone();
     const auto r = fill(d, {"/nowhere.png", "y"});
-    EXPECT_EQ(r.warnings, (std::vector<std::string>{"Record 1, field photo: missing image /nowhere.png.",
+    EXPECT_EQ(dm::texts_of(r.warnings), (std::vector<std::string>{"Record 1, field photo: missing image /nowhere.png.",
                                                    "Record 1, field code: the QR content does not fit."}));
     ASSERT_NE(d.item(frame)->content.text(), nullptr);
     EXPECT_EQ(d.story(story)->text, "kept");
@@ -340,7 +341,7 @@ TEST_F(Fill, ParentPlaceholderWarnedOnce) {
     bind("code", qr, "qr");
     doc::Document d = document().clone();
     const auto r = fill(d, {"1", ""});
-    EXPECT_EQ(r.warnings, (std::vector<std::string>{"Record 1, field code: the QR cell is empty.",
+    EXPECT_EQ(dm::texts_of(r.warnings), (std::vector<std::string>{"Record 1, field code: the QR cell is empty.",
                                                    "A parent-page placeholder was left unfilled."}));
     EXPECT_TRUE(dm::anchor_is_parent(d, doc::PlaceholderAnchor{doc::PlaceholderAnchor::Item{on_parent}}));
     EXPECT_FALSE(dm::anchor_is_parent(d, doc::PlaceholderAnchor{doc::PlaceholderAnchor::Item{qr}}));

@@ -18,6 +18,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/cmd/datamerge.h"
 #include "engine/cmd/datamerge_parse.h"
 #include "json/record.h"
 
@@ -31,7 +32,7 @@ using json::Value;
 // The table as JSON ({"delimiter", "fields": ["name" or "@image" or "#qr"], "rows", "warnings"}),
 // or {"error": text}.
 Value shown(const parse::Parsed<parse::Table>& t) {
-    if (!t) return Value{{"error", t.error()}};
+    if (!t) return Value{{"error", t.error().text()}};
     Value fields = Value::array();
     for (const doc::DataField& f : t->fields)
         fields.push_back(std::string(f.kind == doc::DataFieldKind::Image ? "@" : f.kind == doc::DataFieldKind::Qr ? "#" : "") +
@@ -39,7 +40,7 @@ Value shown(const parse::Parsed<parse::Table>& t) {
     return Value{{"delimiter", json::to_value(t->delimiter)},
                  {"fields", fields},
                  {"rows", t->rows},
-                 {"warnings", t->warnings}};
+                 {"warnings", engine::cmd::datamerge::texts_of(t->warnings)}};
 }
 
 Value error(const char* text) { return Value{{"error", text}}; }
@@ -106,7 +107,7 @@ TEST(DataSource, Limits) {
         return out + "\n";
     };
     auto wide = parse::table_from_bytes(header(200) + "1\n", "data.csv");
-    ASSERT_TRUE(wide) << wide.error();
+    ASSERT_TRUE(wide) << wide.error().text();
     EXPECT_EQ(wide->fields.size(), 200u);
     EXPECT_EQ(wide->rows.at(0).size(), 200u);
     const std::string too_wide = "the file has 201 columns; the limit is 200";
@@ -119,7 +120,7 @@ TEST(DataSource, Limits) {
     std::string rows = "n\n";
     for (int i = 0; i < 100000; ++i) rows += "1\n";
     auto full = parse::table_from_bytes(rows, "data.csv");
-    ASSERT_TRUE(full) << full.error();
+    ASSERT_TRUE(full) << full.error().text();
     EXPECT_EQ(full->rows.size(), 100000u);
     EXPECT_EQ(shown(parse::table_from_bytes(rows + "2\n", "data.csv")), error("the file has more than 100000 data rows"));
 }
@@ -208,7 +209,7 @@ TEST(DataSource, SelectRecords) {
     };
     for (const Case& c : cases) {
         auto got = parse::select_records(c.rows, c.mode, c.one, c.range, c.limit);
-        Value shown_ = got ? Value::array() : Value(got.error());
+        Value shown_ = got ? Value::array() : Value(got.error().text());
         if (got)
             for (std::uint32_t i : *got) shown_.push_back(i + 1);
         EXPECT_EQ(shown_, c.expected) << c.mode << " " << c.range;

@@ -200,7 +200,7 @@ TEST_F(DataMerge, Options) {
     }
     doc::MergeOptions nan;
     nan.rowSpacing = std::nan("");
-    EXPECT_EQ(dm::validate(nan).error(), "spacing and insets must be finite numbers");
+    EXPECT_EQ(dm::validate(nan).error().text(), "spacing and insets must be finite numbers");
     nan.rowSpacing = 0;
     nan.insets[3] = INFINITY;
     EXPECT_FALSE(dm::validate(nan));

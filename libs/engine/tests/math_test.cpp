@@ -235,9 +235,9 @@ TEST(MathSvg, Bounds) {
         const auto got = bounded_svg(c.latex, 12, c.max_svg);
         if (*c.refusal) {
             ASSERT_FALSE(got);
-            EXPECT_EQ(got.error(), c.refusal);
+            EXPECT_EQ(got.error().text(), c.refusal);
         } else {
-            ASSERT_TRUE(got) << got.error();
+            ASSERT_TRUE(got) << got.error().text();
             EXPECT_EQ(got->svg, to_svg(c.latex, 12).svg);
         }
     }

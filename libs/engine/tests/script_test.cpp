@@ -22,7 +22,7 @@ TEST(Script, ParseForms) {
     auto steps = script::parse(
         "\n\n  # comment\n// other\nedit.undo\nlayer.new {\"name\": \"Notes\"}\r\nlayer.new={\"a\": 1}\n"
         "edit.undo 5\n{\"command\": \"x.y\", \"params\": null}\n");
-    ASSERT_TRUE(steps) << steps.error();
+    ASSERT_TRUE(steps) << steps.error().text();
     ASSERT_EQ(steps->size(), 5u);
     EXPECT_EQ((*steps)[0].command, "edit.undo");
     EXPECT_EQ((*steps)[0].params, json::Value::object());
@@ -51,7 +51,7 @@ TEST(Script, ParseForms) {
     for (const auto& [text, message] : errors) {
         auto r = script::parse(text);
         ASSERT_FALSE(r) << text;
-        EXPECT_EQ(r.error().rfind(message, 0), 0u) << r.error();
+        EXPECT_EQ(r.error().text().rfind(message, 0), 0u) << r.error().text();
     }
 }
 
@@ -72,7 +72,7 @@ TEST(Script, References) {
     };
     for (const auto& [in, out] : cases) {
         auto r = script::resolve(params(in), results);
-        ASSERT_TRUE(r) << in << ": " << r.error();
+        ASSERT_TRUE(r) << in << ": " << r.error().text();
         EXPECT_EQ(r->dump(), out) << in;
     }
     std::vector<json::Value> big{json::Value{{"long", std::string(200, 'x')}}};
@@ -90,7 +90,7 @@ TEST(Script, References) {
     for (const auto& [in, res, message] : failures) {
         auto r = script::resolve(params(in), res);
         ASSERT_FALSE(r) << in;
-        EXPECT_EQ(r.error(), message);
+        EXPECT_EQ(r.error().text(), message);
     }
 }
 

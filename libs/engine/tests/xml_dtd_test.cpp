@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 // The model of the one element a DTD declares, shown; or the error.
 std::string model(const std::string& text) {
     auto d = dtd::parse(text);
-    if (!d) return "error: " + d.error();
+    if (!d) return "error: " + d.error().text();
     const dtd::Model& m = d->element_decls.front().second;
     switch (m.kind) {
         case dtd::Model::Kind::Empty: return "EMPTY";
@@ -80,7 +80,7 @@ TEST(DtdParse, AttributesAndNames) {
         "<!ATTLIST a id ID #REQUIRED kind (x | y) \"x\" v CDATA #FIXED \"1\" src CDATA #REQUIRED>"
         "<!ATTLIST a id CDATA #REQUIRED>"
         "<!ATTLIST b short #REQUIRED>");
-    ASSERT_TRUE(d) << d.error();
+    ASSERT_TRUE(d) << d.error().text();
     EXPECT_EQ(d->element_names(), (std::vector<std::string>{"a", "a", "b"}));
     EXPECT_EQ(d->required_attrs.at("a"), (std::vector<std::string>{"id", "src", "id"}));
     EXPECT_FALSE(d->required_attrs.contains("b"));
@@ -89,7 +89,7 @@ TEST(DtdParse, AttributesAndNames) {
 TEST(DtdParse, ParameterEntitiesAreBounded) {
     // One that refers to itself stops after eight passes.
     auto self = dtd::parse("<!ENTITY % e \"(%e;)\"><!ELEMENT x %e;>");
-    ASSERT_TRUE(self) << self.error();
+    ASSERT_TRUE(self) << self.error().text();
     EXPECT_EQ(dtd::show(self->element_decls[0].second.cp), std::string(8, '(') + "%e;" + std::string(8, ')'));
     // Ten-fold entities ten deep would grow the text 10^10-fold.
     std::string laughs = "<!ENTITY % l0 \"a,a,a,a,a,a,a,a,a,a\">";
@@ -98,7 +98,7 @@ TEST(DtdParse, ParameterEntitiesAreBounded) {
                               i - 1, i - 1, i - 1, i - 1, i - 1, i - 1, i - 1, i - 1, i - 1);
     laughs += "<!ELEMENT x (%l9;)>";
     EXPECT_LT(laughs.size(), 1000u);
-    EXPECT_EQ(dtd::parse(laughs).error(), "parameter entities expand too far");
+    EXPECT_EQ(dtd::parse(laughs).error().text(), "parameter entities expand too far");
     // Growth within 64 times the input is fine.
     auto small = dtd::parse("<!ENTITY % n \"a,b\"><!ELEMENT x (%n;,%n;)>");
     ASSERT_TRUE(small);
@@ -110,8 +110,8 @@ TEST(DtdParse, ModelsNestAtMost256Deep) {
         return "<!ELEMENT x " + std::string(depth, '(') + "a" + std::string(depth, ')') + ">";
     };
     EXPECT_TRUE(dtd::parse(nested(256)));
-    EXPECT_EQ(dtd::parse(nested(257)).error(), "<!ELEMENT x>: content model nested too deeply");
-    EXPECT_EQ(dtd::parse(nested(100000)).error(), "<!ELEMENT x>: content model nested too deeply");
+    EXPECT_EQ(dtd::parse(nested(257)).error().text(), "<!ELEMENT x>: content model nested too deeply");
+    EXPECT_EQ(dtd::parse(nested(100000)).error().text(), "<!ELEMENT x>: content model nested too deeply");
     // A deep particle built by hand is destroyed without recursion.
     dtd::Cp deep = dtd::Cp::Name("a");
     for (int i = 0; i < 200000; ++i) deep = dtd::Cp::Repeat(std::move(deep), '*');
@@ -120,9 +120,9 @@ TEST(DtdParse, ModelsNestAtMost256Deep) {
 // The problems of `xml` against `text`, one "path: message" line each.
 std::string problems(const std::string& text, const std::string& xml) {
     auto d = dtd::parse(text);
-    if (!d) return "dtd error: " + d.error();
+    if (!d) return "dtd error: " + d.error().text();
     std::string out;
-    for (const dtd::Problem& p : dtd::validate(*d, xml)) out += p.path + ": " + p.message + "\n";
+    for (const dtd::Problem& p : dtd::validate(*d, xml)) out += p.path + ": " + p.message.text() + "\n";
     return out;
 }
 
@@ -323,7 +323,7 @@ TEST(DtdValidate, HostileModelsCostTheChildrenTimesTheParticles) {
     };
     for (const Case& c : cases) {
         auto d = dtd::parse("<!ELEMENT r " + c.model + "><!ELEMENT a EMPTY>");
-        ASSERT_TRUE(d) << d.error();
+        ASSERT_TRUE(d) << d.error().text();
         dtd::Automaton automaton(d->element_decls[0].second.cp);
         const std::vector<std::string> names(c.children, "a");
         EXPECT_EQ(automaton.matches(names), c.valid) << c.model.substr(0, 40);
@@ -339,7 +339,7 @@ TEST(DtdValidate, HostileModelsCostTheChildrenTimesTheParticles) {
 TEST(DtdParse, ModelsHoldAtMost10000Particles) {
     // The group, each name and each mark: 9,999 particles, then 10,001.
     EXPECT_TRUE(dtd::parse("<!ELEMENT r " + optional_run(4999) + ">"));
-    EXPECT_EQ(dtd::parse("<!ELEMENT r " + optional_run(5000) + ">").error(),
+    EXPECT_EQ(dtd::parse("<!ELEMENT r " + optional_run(5000) + ">").error().text(),
               "<!ELEMENT r>: content model of more than 10000 particles");
 }
 

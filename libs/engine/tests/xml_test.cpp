@@ -456,8 +456,14 @@ TEST_F(Xml, DtdCommands) {
     EXPECT_EQ(*run("xml.validate"),
               (Value{{"valid", false},
                      {"problems",
-                      {{{"path", "a:b"}, {"message", "`a:b` contains chapter, figure; the DTD asks for (chapter*)"}},
-                       {{"path", "a:b/figure[1]"}, {"message", "`figure` isn't declared in the DTD"}}}}}));
+                      {{{"message", "`a:b` contains chapter, figure; the DTD asks for (chapter*)"},
+                        {"path", "a:b"},
+                        {"reason",
+                         {{"args", {"a:b", "chapter, figure", "(chapter*)"}},
+                          {"key", "`{}` contains {}; the DTD asks for {}"}}}},
+                       {{"message", "`figure` isn't declared in the DTD"},
+                        {"path", "a:b/figure[1]"},
+                        {"reason", {{"args", {"figure"}}, {"key", "`{}` isn't declared in the DTD"}}}}}}}));
     ASSERT_TRUE(run("xml.deleteDtd"));
     EXPECT_EQ(error("xml.validate"), "command `xml.validate` is not available right now: load a DTD first");
     EXPECT_EQ(after["tags"], (*run("xml.tags"))["tags"]);

@@ -128,6 +128,17 @@ void say_written(BrivaneApp& app, std::string_view english, std::string_view pat
     x::add_warnings(app, std::move(text), warnings);
 }
 
+void say_done(BrivaneApp& app, std::string text, const json::Value& result) {
+    namespace x = actions_export;
+    x::add_warnings(app, std::move(text), x::warnings_of(result));
+}
+
+std::string counted(std::string_view language, std::uint64_t n, std::string_view one, std::string_view many) {
+    return actions_export::counted(language, n, one, many);
+}
+
+std::optional<engine::Said> said_in(const json::Value& reason) { return actions_export::reason_of(reason); }
+
 std::string with_doc_ext(std::string_view name) {
     // An empty name stays a name: the save command says what is missing.
     if (name.empty() || name.ends_with('/')) return fmt::format("{}.{}", name, DOC_EXT);

@@ -13,6 +13,7 @@
 #include "doc/datamerge.h"
 #include "doc/document.h"
 #include "engine/session.h"
+#include "ui/actions/export.h"
 #include "ui/app.h"
 #include "ui/i18n.h"
 #include "ui/kit/log.h"
@@ -106,6 +107,26 @@ void field_row(BrivaneApp& app, const Field& field, const theme::Tokens& t) {
     else (void)app.run("data.placeholder.add", {{"field", field.name}, {"role", "text"}});
 }
 
+void say_read(BrivaneApp& app, const std::expected<json::Value, std::string>& answer) {
+    const engine::DocState* state = app.session.active_state();
+    if (!answer || !state || !state->doc || state->doc->dataMerge->sources.empty()) return;
+    const std::string_view lang = app.ui_state.language;
+    const std::uint64_t records = actions::page_index(*answer, "records").value_or(0);
+    actions::say_done(app,
+                      i18n::fill(lang, "Data source {}: {}", state->doc->dataMerge->sources.front().name,
+                                 actions::counted(lang, records, "1 record", "{} records")),
+                      *answer);
+}
+
+void say_merged(BrivaneApp& app, const std::expected<json::Value, std::string>& answer) {
+    if (!answer) return;
+    const std::string_view lang = app.ui_state.language;
+    const std::uint64_t records = actions::page_index(*answer, "records").value_or(0);
+    actions::say_done(
+        app, i18n::fill(lang, "Merged {} into a new document", actions::counted(lang, records, "1 record", "{} records")),
+        *answer);
+}
+
 void pick_source(BrivaneApp& app) {
     (void)app.pick({PickMode::Open, "dataMerge", ""}, [](BrivaneApp& app, Picked paths) -> std::expected<json::Value, std::string> {
         if (paths.empty()) {
@@ -114,7 +135,9 @@ void pick_source(BrivaneApp& app) {
         }
         // A file the engine cannot read is refused there: its message is the status text and
         // the document keeps the source it had.
-        return app.run("data.source.select", {{"path", paths.front()}});
+        auto answer = app.run("data.source.select", {{"path", paths.front()}});
+        say_read(app, answer);
+        return answer;
     });
 }
 
@@ -294,7 +317,7 @@ void show(BrivaneApp& app) {
     else detail::text_label("No data source", 12, t.text_dim);
     interactive::Flow buttons;
     if (button_in(buttons, "Select Data Source…")) pick_source(app);
-    if (button_in(buttons, "Update", has_source)) (void)app.run("data.source.update", json::Value::object());
+    if (button_in(buttons, "Update", has_source)) say_read(app, app.run("data.source.update", json::Value::object()));
     if (button_in(buttons, "Remove", has_source)) (void)app.run("data.source.remove", json::Value::object());
     widgets::rule();
 
@@ -315,7 +338,7 @@ void show(BrivaneApp& app) {
     widgets::rule();
     options(app, o, count, t);
     ImGui::Dummy(ImVec2(1, 6));
-    if (interactive::push_button("Create Merged Document…")) (void)app.run("data.merge", json::Value::object());
+    if (interactive::push_button("Create Merged Document…")) say_merged(app, app.run("data.merge", json::Value::object()));
 }
 
 }  // namespace brivane::ui::panels::datamerge

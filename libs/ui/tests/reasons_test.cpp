@@ -16,9 +16,11 @@
 
 #include "engine/error.h"
 #include "engine/tests/fixture.h"
+#include "format/base64.h"
 #include "ui/actions/export.h"
 #include "ui/app.h"
 #include "ui/i18n.h"
+#include "ui/panels/interactive/tags.h"
 
 namespace reasons_test {
 
@@ -137,6 +139,56 @@ TEST(EngineReasons, ExportWarningsListedInTheInterfaceLanguage) {
     ASSERT_EQ((*r)["warnings"], Value::array({"transparency flattened: 1 region(s) rasterised"}));
     EXPECT_EQ(app.ui_state.status_details, std::vector<std::string>{"Transparence aplatie : 1 zone(s) pixellisée(s)"});
     fs::remove_all(dir);
+}
+
+// Data merge, script and DTD texts made from templates: the refusal in the status bar, a source's
+// warnings listed behind the notice and a validation's problems, each in the interface language
+// with its values (numbers, file and element names) as given.
+TEST(EngineReasons, DataMergeScriptAndDtdTextsInTheInterfaceLanguage) {
+    const struct {
+        const char* id;
+        Value args;
+        const char* english;
+        const char* french;
+    } refusals[] = {
+        {"data.options", {{"perPage", "twice"}}, "Unknown perPage value \"twice\"", "Valeur perPage inconnue \"twice\""},
+        {"script.run", {{"text", "doc.info\n{\"command\": \"\"}"}}, "Line 2: missing `command`",
+         "Ligne 2 : `command` manquant"},
+        {"xml.loadDtd", {{"text", "<!ELEMENT Swatches (b, c | d)>"}},
+         "<!ELEMENT Swatches>: mixed `,` and `|` in one group",
+         "<!ELEMENT Swatches> : `,` et `|` mélangés dans un même groupe"},
+    };
+    const std::string csv = "a,b\n1,2,3\n";
+    const Value source{{"bytes", brivane::format::base64_encode(std::vector<std::uint8_t>(csv.begin(), csv.end()))},
+                       {"name", "Swatches.csv"}};
+    for (const char* language : {"", "fr"}) {
+        BrivaneApp app{brivane::engine::Session()};
+        app.ui_state.language = language;
+        app.session.add_document(brivane::engine::DocState::new_(brivane::engine::testing::document(1, false, "Merge")));
+        app.session.set_active(0);
+        for (const auto& c : refusals) {
+            ASSERT_FALSE(app.run(c.id, c.args)) << c.id;
+            EXPECT_EQ(app.ui_state.status_text, *language ? c.french : c.english) << language << ": " << c.id;
+        }
+
+        const auto read = app.run("data.source.select", source);
+        ASSERT_TRUE(read) << read.error();
+        brivane::ui::actions::say_done(app, "Read", *read);
+        EXPECT_EQ(app.ui_state.status_details,
+                  std::vector<std::string>{*language ? "La ligne 2 a des cellules au-delà de l'en-tête. Ces cellules ont "
+                                                       "été ignorées."
+                                                     : "Row 2 has cells past the header. Those cells were ignored."})
+            << language;
+
+        ASSERT_TRUE(app.run("xml.loadDtd", {{"text", "<!ELEMENT Root EMPTY><!ATTLIST Root id CDATA #REQUIRED>"}}));
+        const auto checked = app.session.execute("xml.validate", Value::object());
+        ASSERT_TRUE(checked);
+        const std::vector<std::string> problems = brivane::ui::panels::interactive::dtd_problems(*checked, language);
+        ASSERT_FALSE(problems.empty());
+        EXPECT_EQ(problems.back(), *language ? "Root : `Root` n'a pas l'attribut obligatoire `id`"
+                                             : "Root: `Root` is missing the required attribute `id`")
+            << language;
+    }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/session.h"
+#include "ui/actions/export.h"
 #include "ui/app.h"
 #include "ui/i18n.h"
 #include "ui/kit/log.h"
@@ -67,10 +68,18 @@ std::string element_text(const json::Value& element) {
     return fmt::format("  <{}> {}", text_member(element, "tag"), first_chars(text_member(element, "text"), 40));
 }
 
-std::vector<std::string> dtd_problems(const json::Value& answer) {
+std::vector<std::string> dtd_problems(const json::Value& answer, std::string_view language) {
     std::vector<std::string> out;
     if (!answer.is_object() || !answer.contains("problems") || !answer["problems"].is_array()) return out;
-    for (const json::Value& p : answer["problems"]) out.push_back(fmt::format("{}: {}", text_member(p, "path"), text_member(p, "message")));
+    for (const json::Value& p : answer["problems"]) {
+        // The message in the interface language where the answer gives its template; the path
+        // names elements, shown as they are.
+        std::string message = text_member(p, "message");
+        if (const auto* reason = p.is_object() ? actions::member(p, "reason") : nullptr)
+            if (auto said = actions::said_in(*reason))
+                message = i18n::fill_texts(language, engine::as_sentence(said->key), said->args);
+        out.push_back(i18n::fill(language, "{}: {}", text_member(p, "path"), message));
+    }
     return out;
 }
 
@@ -150,7 +159,7 @@ void tags(BrivaneApp& app) {
     ImGui::EndDisabled();
     if (validate && dtd)
         if (auto checked = app.session.execute("xml.validate", json::Value::object()))
-            kit::memory().set(problems_key, dtd_problems(*checked));
+            kit::memory().set(problems_key, dtd_problems(*checked, app.ui_state.language));
     if (dtd) {
         ImGui::SameLine();
         if (small_button("Delete DTD")) {

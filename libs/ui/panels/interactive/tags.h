@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "json/value.h"
@@ -26,7 +27,8 @@ void tags(BrivaneApp& app);
 std::optional<std::array<std::uint8_t, 3>> tag_colour(const json::Value& colour);
 // A structure element's button text: "  <tag> " and the first 40 characters of its text.
 std::string element_text(const json::Value& element);
-// The problems of an "xml.validate" answer, each "path: message".
-std::vector<std::string> dtd_problems(const json::Value& answer);
+// The problems of an "xml.validate" answer, each "path: message", in `language` (English when
+// empty) where a problem gives the template of its message.
+std::vector<std::string> dtd_problems(const json::Value& answer, std::string_view language = {});
 
 }  // namespace brivane::ui::panels::interactive

@@ -1,0 +1,122 @@
+// Refusals and warnings made from templates: automation gets the exact English message, and the
+// interface the template and its values to translate, then fill (data merge, scripts, DTDs,
+// formulas, tables, shapes, commands by id).
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/error.h"
+#include "fixture.h"
+#include "format/base64.h"
+
+namespace reasons_said_test {
+
+using namespace brivane;
+using namespace brivane::engine;
+using json::Value;
+
+std::string encoded(const std::string& text) {
+    return format::base64_encode(std::vector<std::uint8_t>(text.begin(), text.end()));
+}
+
+class Reasons : public engine::testing::OneStory {
+public:
+    void SetUp() override { open("Text", {36, 36, 300, 300}); }
+};
+
+TEST_F(Reasons, RefusalsKeepTheirEnglishAndGiveTheirTemplate) {
+    const std::string frame_id = std::to_string(frame.value);
+    const struct {
+        const char* id;
+        Value params;
+        std::string message;  // exactly as automation gets it
+        const char* key;      // the template the interface translates
+        std::vector<std::string> args;
+    } cases[] = {
+        {"data.options", {{"perPage", "twice"}},
+         "invalid parameters for `data.options`: unknown perPage value \"twice\"", "Unknown perPage value \"{}\"",
+         {"twice"}},
+        {"data.options", {{"rowSpacing", "wide"}}, "invalid parameters for `data.options`: rowSpacing must be a number",
+         "{} must be a number", {"rowSpacing"}},
+        {"data.source.select", {{"bytes", encoded("a\n1\n")}, {"name", "d.csv"}, {"delimiter", "pipe"}},
+         "invalid parameters for `data.source.select`: unknown delimiter \"pipe\"", "Unknown delimiter \"{}\"", {"pipe"}},
+        {"data.source.select", {{"bytes", encoded("n,n\n1,2\n")}, {"name", "d.csv"}},
+         "invalid parameters for `data.source.select`: duplicate field name \"n\"", "Duplicate field name \"{}\"", {"n"}},
+        {"data.source.select", {{"bytes", encoded("a\n\xff\n")}, {"name", "d.csv"}},
+         "invalid parameters for `data.source.select`: d.csv is not UTF-8", "{} is not UTF-8", {"d.csv"}},
+        {"data.merge", {{"csv", "a\n1\n2\n"}, {"records", "range"}, {"range", "2-1"}},
+         "invalid parameters for `data.merge`: range 2-1 is reversed", "Range {}-{} is reversed", {"2", "1"}},
+        {"data.merge", {{"csv", "a\n1\n"}, {"records", "one"}, {"one", 4}},
+         "invalid parameters for `data.merge`: record 4 is out of range", "Record {} is out of range", {"4"}},
+        // A script's own faults, told where they are, the inner words part of the one template.
+        {"script.run", {{"text", "doc.info\n{\"command\": \"\"}"}},
+         "invalid parameters for `script.run`: line 2: missing `command`", "Line {}: missing `command`", {"2"}},
+        {"script.run", {{"text", "[{\"command\": \"a\", \"params\": []}]"}},
+         "invalid parameters for `script.run`: step 0: `params` must be an object",
+         "Step {}: `params` must be an object", {"0"}},
+        {"script.run", {{"text", R"(object.rotate {"angle": "$4.angle"})"}},
+         "invalid parameters for `script.run`: step 0 (object.rotate): `$4.angle`: step 4 hasn't run (only 0 have)",
+         "Step {} ({}): `${}`: step {} hasn't run (only {} have)", {"0", "object.rotate", "4.angle", "4", "0"}},
+        {"xml.loadDtd", {{"text", "<!ELEMENT a (b, c | d)>"}},
+         "invalid parameters for `xml.loadDtd`: <!ELEMENT a>: mixed `,` and `|` in one group",
+         "<!ELEMENT {}>: mixed `,` and `|` in one group", {"a"}},
+        {"xml.loadDtd", {{"text", "<!ELEMENT a (b))>"}},
+         "invalid parameters for `xml.loadDtd`: <!ELEMENT a>: unexpected `)` after the content model",
+         "<!ELEMENT {}>: unexpected `{}` after the content model", {"a", ")"}},
+        {"math.svg", {{"latex", std::string(16385, 'x')}},
+         "invalid parameters for `math.svg`: the expression is longer than 16384 bytes",
+         "The expression is longer than {} bytes", {"16384"}},
+        {"object.convertShape", {{"to", "blob"}, {"ids", {frame.value}}},
+         "invalid parameters for `object.convertShape`: unknown shape `blob`", "Unknown shape `{}`", {"blob"}},
+        {"object.convertShape", {{"to", "ellipse"}, {"ids", {9999}}},
+         "command `object.convertShape` is not available right now: no object with id 9999", "No object with id {}",
+         {"9999"}},
+        {"table.options", {{"altRows", {{"first", -1}}}},
+         "invalid parameters for `table.options`: `altRows`: `first` must be a whole number from 0 to 4294967295",
+         "`{}`: `{}` must be a whole number from 0 to 4294967295", {"altRows", "first"}},
+    };
+    // Table commands need a caret in a table.
+    ASSERT_TRUE(s.execute("text.select", {{"story", story.value}, {"anchor", 0}, {"focus", 0}}));
+    ASSERT_TRUE(s.execute("table.insert", {{"rows", 2}, {"columns", 2}}));
+    for (const auto& c : cases) {
+        const auto r = s.execute(c.id, c.params);
+        ASSERT_FALSE(r) << c.message;
+        EXPECT_EQ(r.error().message(), c.message);
+        EXPECT_EQ(r.error().reason(), (Said{c.key, c.args})) << c.message;
+    }
+}
+
+TEST_F(Reasons, TableRefusalsInsideTheEditGiveTheirTemplate) {
+    ASSERT_TRUE(s.execute("text.select", {{"story", story.value}, {"anchor", 0}, {"focus", 0}}));
+    ASSERT_TRUE(s.execute("table.insert", {{"rows", 2}, {"columns", 2}}));
+    const auto r = s.execute("table.sortRows", {{"column", 7}});
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().message(), "invalid parameters for `table.sortRows`: no column 7");
+    EXPECT_EQ(r.error().reason(), (Said{"No column {}", {"7"}}));
+}
+
+// A source's warnings: their texts as before, and beside them their templates and values.
+TEST_F(Reasons, DataWarningsGiveTheirTemplates) {
+    const auto r = s.execute("data.source.select", {{"bytes", encoded("a,b\n1,2,3\n4,5\n")}, {"name", "d.csv"}});
+    ASSERT_TRUE(r) << r.error().message();
+    EXPECT_EQ((*r)["warnings"], Value::array({"Row 2 has cells past the header. Those cells were ignored."}));
+    EXPECT_EQ((*r)["warningReasons"],
+              Value::array({{{"args", {"2"}}, {"key", "Row {} has cells past the header. Those cells were ignored."}}}));
+    // The document keeps the texts.
+    EXPECT_EQ(st().doc->dataMerge->sources.front().warnings,
+              std::vector<std::string>{"Row 2 has cells past the header. Those cells were ignored."});
+
+    const auto inline_rows = s.execute("data.fields", {{"rows", Value::parse(R"([{"a": "1"}, {"a": "2", "z": "3"}])")}});
+    ASSERT_TRUE(inline_rows);
+    const auto merged = s.execute("data.merge", {{"rows", Value::parse(R"([{"a": "1"}, {"a": "2", "z": "3"}])")}});
+    ASSERT_TRUE(merged) << merged.error().message();
+    EXPECT_EQ((*merged)["warnings"], Value::array({"Row 2 has an extra field \"z\". It was ignored."}));
+    EXPECT_EQ((*merged)["warningReasons"],
+              Value::array({{{"args", {"2", "z"}}, {"key", "Row {} has an extra field \"{}\". It was ignored."}}}));
+}
+
+}  // namespace reasons_said_test
