@@ -72,7 +72,7 @@ void BM_TableFromBytes(benchmark::State& state) {
             benchmark::DoNotOptimize(lines);
         },
         // The table is freed untimed: its caller keeps it.
-        [&] { table = std::unexpected(std::string()); });
+        [&] { table = std::unexpected(brivane::engine::Said()); });
     state.counters["MB"] = static_cast<double>(csv.size()) / 1e6;
     state.counters["rows"] = static_cast<double>(ROWS);
 }

@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     const auto parsed = dtd::parse(text);
     if (!parsed) {
-        check(!parsed.error().empty(), "a failure without a message");
+        check(!parsed.error().text().empty(), "a failure without a message");
         return 0;
     }
     check(!parsed->element_decls.empty(), "a DTD without element declarations");
@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
               "a content model that does not read back from its written form", shown);
     }
     for (const dtd::Problem& p : dtd::validate(*parsed, EXPORT))
-        check(brivane::json::utf8::valid(p.path) && !p.message.empty(), "a problem without a message", p.path);
+        check(brivane::json::utf8::valid(p.path) && !p.message.text().empty(), "a problem without a message", p.path);
     return 0;
 }
 

@@ -130,7 +130,7 @@ EngineResult<json::Value> open(Session& session, const json::Value& params) {
         return std::unexpected(doc_error(bytes.error().message()));
     }
     auto book = parse({reinterpret_cast<const char*>(bytes->data()), bytes->size()});
-    if (!book) return std::unexpected(bad(OPEN, "not a book: " + book.error().message()));
+    if (!book) return std::unexpected(bad(OPEN, said("not a book: {}", book.error().message())));
     book->path = std::move(*path);
     const std::size_t members = book->documents.size();
     session.book = std::move(*book);
