@@ -30,8 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     const auto tree = dtd::read_tree(text);
-    check(tree.has_value() == elements.has_value(), "the two readers disagree on well-formedness",
-          tree ? elements.error().text() : tree.error());
+    if (tree.has_value() != elements.has_value())
+        check(false, "the two readers disagree on well-formedness", tree ? elements.error().text() : tree.error());
     return 0;
 }
 

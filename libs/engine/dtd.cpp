@@ -39,8 +39,7 @@ bool is_mark(std::string_view t) { return t == "?" || t == "*" || t == "+"; }
 
 Said unexpected_token(std::string_view token) { return said("unexpected `{}` in a content model", token); }
 
-std::expected<Cp, Said> particle_at(std::span<const std::string_view> tokens, std::size_t& at,
-                                           std::size_t depth) {
+std::expected<Cp, Said> particle_at(std::span<const std::string_view> tokens, std::size_t& at, std::size_t depth) {
     if (at >= tokens.size()) return std::unexpected(unexpected_token("end"));
     const std::string_view t = tokens[at];
     Cp cp;

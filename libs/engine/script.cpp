@@ -117,8 +117,7 @@ std::expected<json::Value, Said> lookup(std::string_view reference, const std::v
         auto n = index_of(head);
         if (!n) return std::unexpected(said("bad reference `${}`", reference));
         if (*n >= results.size())
-            return std::unexpected(
-                said("`${}`: step {} hasn't run (only {} have)", reference, *n, results.size()));
+            return std::unexpected(said("`${}`: step {} hasn't run (only {} have)", reference, *n, results.size()));
         at = &results[*n];
     }
     std::string_view rest = dot == std::string_view::npos ? std::string_view() : reference.substr(dot + 1);
@@ -135,8 +134,7 @@ std::expected<json::Value, Said> lookup(std::string_view reference, const std::v
             if (auto i = index_of(segment); i && *i < at->size()) found = &(*at)[*i];
         }
         if (!found)
-            return std::unexpected(
-                said("`${}`: no `{}` in {}", reference, segment, shortened(json::to_compact(*at))));
+            return std::unexpected(said("`${}`: no `{}` in {}", reference, segment, shortened(json::to_compact(*at))));
         at = found;
     }
     return *at;
@@ -162,7 +160,7 @@ std::expected<json::Value, Said> resolve_text(const std::string& text, const std
         if (close == std::string::npos) {
             std::string quoted;
             json::append_quoted(quoted, text);
-            return std::unexpected(said("unclosed `${{` in {}", quoted));
+            return std::unexpected(said("unclosed `{}` in {}", "${", quoted));
         }
         auto value = lookup(std::string_view(text).substr(open + 2, close - open - 2), results);
         if (!value) return value;
@@ -210,7 +208,8 @@ std::expected<std::vector<json::Value>, Failure> run(const std::vector<Step>& st
         std::expected<json::Value, std::string> result = runner(step.command, *params);
         if (!result) {
             Said reason = said("{}", result.error());
-            return std::unexpected(Failure{std::move(results), i, step.command, std::move(result.error()), std::move(reason)});
+            return std::unexpected(
+                Failure{std::move(results), i, step.command, std::move(result.error()), std::move(reason)});
         }
         results.push_back(std::move(*result));
     }

@@ -447,7 +447,8 @@ parse::Parsed<json::Value> add_placeholder(doc::Document& d, doc::Selection& sel
 
     doc::PlaceholderRole role = doc::PlaceholderRole::Text;
     if (!role_param) {
-        if (frame && kind == doc::DataFieldKind::Text) return std::unexpected(said("say which role to use on this frame"));
+        if (frame && kind == doc::DataFieldKind::Text)
+            return std::unexpected(said("say which role to use on this frame"));
         role = !frame ? doc::PlaceholderRole::Text
                : kind == doc::DataFieldKind::Image ? doc::PlaceholderRole::Image
                                                    : doc::PlaceholderRole::Qr;

@@ -647,7 +647,8 @@ EngineResult<void> tile_records(doc::Document& out, const doc::Document& tpl, co
     TileSpec spec{fp.x0, fp.y0, fp.x1, fp.y1, first->width, first->height, options.insets, options.columnSpacing,
                   options.rowSpacing, static_cast<std::uint32_t>(selected.size()), options.arrange != "columns"};
     const TilePlan plan = tile(spec);
-    if (plan.onePerPage) report.warnings.push_back(said("Only one record fits on the page, so each record has its own page."));
+    if (plan.onePerPage)
+        report.warnings.push_back(said("Only one record fits on the page, so each record has its own page."));
     if (plan.pages > 1) {
         auto inserted = out.insert_pages(0, plan.pages - 1, first->parent);
         if (!inserted) return std::unexpected(EngineError::from(inserted.error()));
@@ -744,7 +745,8 @@ EngineResult<json::Value> merge_cmd(Session& session, const json::Value& params)
             if (*status == doc::SourceStatus::Missing)
                 report.warnings.push_back(said("The data file is missing. This merge used the cached rows."));
             else if (*status == doc::SourceStatus::Modified)
-                report.warnings.push_back(said("The data file changed since it was read. This merge used the cached rows."));
+                report.warnings.push_back(
+                    said("The data file changed since it was read. This merge used the cached rows."));
             folders.data = parse::parent_dir(*source.path);
         }
         fields = source.fields;

@@ -22,9 +22,7 @@ namespace utf8 = json::utf8;
 
 namespace {
 
-Said too_many_columns(std::size_t count) {
-    return said("the file has {} columns; the limit is {}", count, MAX_FIELDS);
-}
+Said too_many_columns(std::size_t count) { return said("the file has {} columns; the limit is {}", count, MAX_FIELDS); }
 Said too_many_rows() { return said("the file has more than {} data rows", MAX_ROWS); }
 
 // Whether the text is empty or Unicode White_Space alone; stops at the first other character
@@ -235,8 +233,7 @@ Parsed<Table> to_table(std::vector<RawRow> records, bool screened) {
         RawRow& row = records[r];
         if (!screened && (row.fields.empty() || all_blank(row.fields))) continue;
         if (row.fields.size() > width) {
-            table.warnings.push_back(
-                said("Row {} has cells past the header. Those cells were ignored.", row.line));
+            table.warnings.push_back(said("Row {} has cells past the header. Those cells were ignored.", row.line));
         }
         row.fields.resize(width);
         if (table.rows.size() == MAX_ROWS) return std::unexpected(too_many_rows());
@@ -302,8 +299,7 @@ Parsed<Table> table_from_objects(std::span<const json::Value> elements) {
         }
         for (const auto& [key, value] : element.items()) {
             if (!first.contains(key))
-                table.warnings.push_back(
-                    said("Row {} has an extra field \"{}\". It was ignored.", e + 1, key));
+                table.warnings.push_back(said("Row {} has an extra field \"{}\". It was ignored.", e + 1, key));
         }
         if (!empty) table.rows.push_back(std::move(row));
     }

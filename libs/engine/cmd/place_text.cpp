@@ -311,8 +311,7 @@ EngineResult<std::uint32_t> autoflow(doc::Document& d, doc::StoryId story, std::
             const doc::Page* base = page_at(d, k);
             const std::optional<doc::SpreadId> parent = base ? base->parent : std::nullopt;
             if (const std::uint64_t room = numbering_room(d, k, count, parent); room < count) {
-                if (room == 0)
-                    return std::unexpected(fail(stopped_numbering(added)));
+                if (room == 0) return std::unexpected(fail(stopped_numbering(added)));
                 count = room;
             }
             auto made = d.insert_pages(k, count, parent);

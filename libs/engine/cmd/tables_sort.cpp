@@ -148,7 +148,8 @@ EngineResult<json::Value> sort_rows(Session& session, const json::Value& params)
     const std::uint64_t column = id_param(params, "column").value_or(t->range.c0);
     const json::Value* desc = member(params, "descending");
     const bool descending = desc && desc->is_boolean() && desc->get<bool>();
-    return edit_table(session, NAME, *t, [&](doc::Table& table, const TableTarget&) -> std::expected<json::Value, Said> {
+    using Sorted = std::expected<json::Value, Said>;
+    return edit_table(session, NAME, *t, [&](doc::Table& table, const TableTarget&) -> Sorted {
         const std::size_t cols = table.columns.size();
         if (column >= cols) return std::unexpected(said("no column {}", column));
         if (std::ranges::any_of(table.cells, [](const doc::Cell& c) { return c.rowSpan >= 2; }))

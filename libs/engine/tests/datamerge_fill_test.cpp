@@ -210,7 +210,7 @@ TEST_F(Fill, ShortRecordAndTwoPlaceholders) {
     const dm::FillReport s = fill(short_, {"Bo"}, 7);
     EXPECT_EQ(short_.story(story)->text, "Dear Bo and ");
     EXPECT_EQ(dm::texts_of(s.warnings), (std::vector<std::string>{"Record 7, field photo: missing image .",
-                                                   "Record 7, field qr: the QR cell is empty."}));
+                                                                  "Record 7, field qr: the QR cell is empty."}));
     EXPECT_EQ(s.missing, (std::vector<dm::MissingImage>{{"photo", "", 7}}));
     EXPECT_TRUE(std::holds_alternative<doc::Content::Unassigned>(short_.item(photo)->content.value));
     EXPECT_EQ(document().story(story)->text, "Dear <<name>> and <<city>>");  // the template is untouched
@@ -297,8 +297,9 @@ TEST_F(Fill, TextFrameKeepsItsStory) {
     bind("code", frame, "qr");
     doc::Document d = document().clone();
     const auto r = fill(d, {"/nowhere.png", "y"});
-    EXPECT_EQ(dm::texts_of(r.warnings), (std::vector<std::string>{"Record 1, field photo: missing image /nowhere.png.",
-                                                   "Record 1, field code: the QR content does not fit."}));
+    EXPECT_EQ(dm::texts_of(r.warnings),
+              (std::vector<std::string>{"Record 1, field photo: missing image /nowhere.png.",
+                                        "Record 1, field code: the QR content does not fit."}));
     ASSERT_NE(d.item(frame)->content.text(), nullptr);
     EXPECT_EQ(d.story(story)->text, "kept");
     EXPECT_TRUE(d.check()) << d.check().error().message();
@@ -342,7 +343,7 @@ TEST_F(Fill, ParentPlaceholderWarnedOnce) {
     doc::Document d = document().clone();
     const auto r = fill(d, {"1", ""});
     EXPECT_EQ(dm::texts_of(r.warnings), (std::vector<std::string>{"Record 1, field code: the QR cell is empty.",
-                                                   "A parent-page placeholder was left unfilled."}));
+                                                                  "A parent-page placeholder was left unfilled."}));
     EXPECT_TRUE(dm::anchor_is_parent(d, doc::PlaceholderAnchor{doc::PlaceholderAnchor::Item{on_parent}}));
     EXPECT_FALSE(dm::anchor_is_parent(d, doc::PlaceholderAnchor{doc::PlaceholderAnchor::Item{qr}}));
     EXPECT_FALSE(dm::anchor_is_parent(d, doc::PlaceholderAnchor{doc::PlaceholderAnchor::Text{story, 0, 0}}));

@@ -123,7 +123,8 @@ void say_merged(BrivaneApp& app, const std::expected<json::Value, std::string>& 
     const std::string_view lang = app.ui_state.language;
     const std::uint64_t records = actions::page_index(*answer, "records").value_or(0);
     actions::say_done(
-        app, i18n::fill(lang, "Merged {} into a new document", actions::counted(lang, records, "1 record", "{} records")),
+        app,
+        i18n::fill(lang, "Merged {} into a new document", actions::counted(lang, records, "1 record", "{} records")),
         *answer);
 }
 
@@ -338,7 +339,8 @@ void show(BrivaneApp& app) {
     widgets::rule();
     options(app, o, count, t);
     ImGui::Dummy(ImVec2(1, 6));
-    if (interactive::push_button("Create Merged Document…")) say_merged(app, app.run("data.merge", json::Value::object()));
+    if (interactive::push_button("Create Merged Document…"))
+        say_merged(app, app.run("data.merge", json::Value::object()));
 }
 
 }  // namespace brivane::ui::panels::datamerge

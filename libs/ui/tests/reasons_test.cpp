@@ -151,10 +151,16 @@ TEST(EngineReasons, DataMergeScriptAndDtdTextsInTheInterfaceLanguage) {
         const char* english;
         const char* french;
     } refusals[] = {
-        {"data.options", {{"perPage", "twice"}}, "Unknown perPage value \"twice\"", "Valeur perPage inconnue \"twice\""},
-        {"script.run", {{"text", "doc.info\n{\"command\": \"\"}"}}, "Line 2: missing `command`",
+        {"data.options",
+         {{"perPage", "twice"}},
+         "Unknown perPage value \"twice\"",
+         "Valeur perPage inconnue \"twice\""},
+        {"script.run",
+         {{"text", "doc.info\n{\"command\": \"\"}"}},
+         "Line 2: missing `command`",
          "Ligne 2 : `command` manquant"},
-        {"xml.loadDtd", {{"text", "<!ELEMENT Swatches (b, c | d)>"}},
+        {"xml.loadDtd",
+         {{"text", "<!ELEMENT Swatches (b, c | d)>"}},
          "<!ELEMENT Swatches>: mixed `,` and `|` in one group",
          "<!ELEMENT Swatches> : `,` et `|` mélangés dans un même groupe"},
     };
@@ -164,7 +170,8 @@ TEST(EngineReasons, DataMergeScriptAndDtdTextsInTheInterfaceLanguage) {
     for (const char* language : {"", "fr"}) {
         BrivaneApp app{brivane::engine::Session()};
         app.ui_state.language = language;
-        app.session.add_document(brivane::engine::DocState::new_(brivane::engine::testing::document(1, false, "Merge")));
+        app.session.add_document(
+            brivane::engine::DocState::new_(brivane::engine::testing::document(1, false, "Merge")));
         app.session.set_active(0);
         for (const auto& c : refusals) {
             ASSERT_FALSE(app.run(c.id, c.args)) << c.id;
@@ -174,10 +181,11 @@ TEST(EngineReasons, DataMergeScriptAndDtdTextsInTheInterfaceLanguage) {
         const auto read = app.run("data.source.select", source);
         ASSERT_TRUE(read) << read.error();
         brivane::ui::actions::say_done(app, "Read", *read);
-        EXPECT_EQ(app.ui_state.status_details,
-                  std::vector<std::string>{*language ? "La ligne 2 a des cellules au-delà de l'en-tête. Ces cellules ont "
-                                                       "été ignorées."
-                                                     : "Row 2 has cells past the header. Those cells were ignored."})
+        EXPECT_EQ(
+            app.ui_state.status_details,
+            std::vector<std::string>{*language ? "La ligne 2 a des cellules au-delà de l'en-tête. Ces cellules ont "
+                                                 "été ignorées."
+                                               : "Row 2 has cells past the header. Those cells were ignored."})
             << language;
 
         ASSERT_TRUE(app.run("xml.loadDtd", {{"text", "<!ELEMENT Root EMPTY><!ATTLIST Root id CDATA #REQUIRED>"}}));
