@@ -3790,6 +3790,18 @@ std::string other_language(const Value& w, bool french) {
     return {};
 }
 
+// Why a widget's text names the Shift key of a shortcut in the other language ("Shift+" in
+// French, where keyboards print "Maj", and "Maj+" in English); empty when it does not. A field's
+// text is the user's.
+std::string other_key_name(const Value& w, bool french) {
+    if (!w["text"].is_string() || w["kind"].get<std::string>().starts_with("textEdit")) return {};
+    const std::string text = w["text"];
+    const std::string_view wrong = french ? "Shift+" : "Maj+";
+    if (text.find(wrong) == std::string::npos) return {};
+    return fmt::format("{} \u201C{}\u201D (the Shift key named \u201C{}\u201D)", w["kind"].get<std::string>(), text,
+                       wrong.substr(0, wrong.size() - 1));
+}
+
 // The program's log of texts shown without a row of the table (QDRL_I18N_MISSES).
 class MissLog {
 public:
@@ -3863,11 +3875,13 @@ TEST_F(Xvfb, EveryPanelSpeaksOneLanguage) {
     EXPECT_EQ(app.wait(), 0);
 }
 
-// What is seen only on hover or once opened, in French at 1366 × 768 and in English at
+// What is seen only on hover or once opened, in French and in English, each at 1366 × 768 and at
 // 1440 × 900: at every stop of the walk, the tooltip of each control that has one (hovered by a
 // pointer move) and the list of each closed drop-down (opened by a click, closed by Escape) lie
 // inside the window and their own popup, cut no text without "…", and speak the walk's language
-// (in French the table misses nothing they show; in English they show no French).
+// (in French the table misses nothing they show; in English they show no French). Neither they
+// nor the stop's own controls (the Keyboard Shortcuts dialog's keys) name the Shift key of the
+// other language: "Maj" in French, "Shift" in English.
 TEST_F(Xvfb, TooltipsAndOpenedListsFitAndSpeakOneLanguage) {
     const fs::path misses = home_ / "misses.jsonl";
     std::vector<std::string> env = window_env();
@@ -3887,8 +3901,10 @@ TEST_F(Xvfb, TooltipsAndOpenedListsFitAndSpeakOneLanguage) {
     fs::create_directories(shots);
     std::vector<std::string> faults;
     std::map<std::string, std::size_t> looked;
-    // Each language at one of the sizes: the walks above look at every stop at both.
-    const std::pair<std::array<double, 2>, std::string> passes[] = {{{1366, 768}, "fr"}, {{1440, 900}, ""}};
+    // Each language at each size: a tooltip or a list placed near an edge at one size may leave the
+    // window at the other.
+    const std::pair<std::array<double, 2>, std::string> passes[] = {
+        {{1366, 768}, "fr"}, {{1440, 900}, "fr"}, {{1366, 768}, ""}, {{1440, 900}, ""}};
     for (const auto& [size, language] : passes) {
         const bool french = !language.empty();
         const std::string where = fmt::format("{}x{} {}", size[0], size[1], french ? "fr" : "en");
@@ -3896,6 +3912,9 @@ TEST_F(Xvfb, TooltipsAndOpenedListsFitAndSpeakOneLanguage) {
         quendrel_test::walk::every_stop(
             app, size, language, [&](const quendrel_test::walk::Stop& stop, const Value& widgets) {
                 new_misses();  // the stop's own texts are the other walks' to judge
+                for (const Value& w : widgets)
+                    if (const std::string why = one_language::other_key_name(w, french); !why.empty())
+                        faults.push_back(fmt::format("{} {}: {}", where, stop.name(), why));
                 quendrel_test::walk::every_tooltip_and_list(
                     app, widgets, seen, [&](const quendrel_test::walk::Shown& shown) {
                         ++looked[where + " " + shown.what];
@@ -3906,6 +3925,8 @@ TEST_F(Xvfb, TooltipsAndOpenedListsFitAndSpeakOneLanguage) {
                             if (const std::string why = one_language::other_language(w, french); !why.empty())
                                 wrong.push_back(fmt::format("{} “{}” ({})", w["kind"].get<std::string>(),
                                                             w["text"].get<std::string>(), why));
+                            if (const std::string why = one_language::other_key_name(w, french); !why.empty())
+                                wrong.push_back(why);
                         }
                         if (const std::string missed = french ? new_misses() : std::string(); !missed.empty())
                             wrong.push_back("shown without a translation: " + missed);
@@ -3923,7 +3944,7 @@ TEST_F(Xvfb, TooltipsAndOpenedListsFitAndSpeakOneLanguage) {
     }
     for (const auto& [what, count] : looked) fmt::print("{}: {} looked at\n", what, count);
     // Each pass hovers tooltips and opens lists.
-    EXPECT_EQ(looked.size(), 4u);
+    EXPECT_EQ(looked.size(), 8u);
     EXPECT_TRUE(faults.empty()) << faults.size() << " faults:\n" << fmt::format("{}", fmt::join(faults, "\n"));
     EXPECT_EQ(app.call("app.quit")["ok"], true);
     EXPECT_EQ(app.wait(), 0);
@@ -4329,11 +4350,13 @@ namespace {
 // Every menu a user opens with the pointer, opened with real X input: the canvas's context menu
 // on a text frame, a rectangle, an image, an empty page and the pasteboard, the row menus of the
 // Pages, Layers, Swatches, style and condition panels, the Swatches panel's menu, the bars' and
-// the tools panel's menus, and the menu bar's menus, with every submenu, nested ones too, opened
-// by resting the pointer on its title. In French and in English at 1366 × 768 and 1440 × 900
-// (submenus at the smaller size in both languages and at both in French, the longer texts): no
-// entry lies outside the window or its menu, none is cut without "…", none is of the other
-// language, and in French the table misses nothing shown.
+// the tools panel's menus, the task bar's menus for a text frame, a rectangle, an image and a
+// group (Fit Text, alignment, the fill and stroke swatches, More Options), and the menu bar's
+// menus, with every submenu, nested ones too, opened by resting the pointer on its title. In
+// French and in English at 1366 × 768 and 1440 × 900 (submenus at the smaller size in both
+// languages and at both in French, the longer texts): no entry lies outside the window or its
+// menu, none is cut without "…", none is of the other language, no shortcut names the Shift key
+// of the other language ("Maj" in French), and in French the table misses nothing shown.
 TEST_F(Xvfb, EveryContextMenuAndSubmenuFitsAndSpeaksOneLanguage) {
     const fs::path misses = home_ / "misses.jsonl";
     std::vector<std::string> env = window_env();
@@ -4346,7 +4369,7 @@ TEST_F(Xvfb, EveryContextMenuAndSubmenuFitsAndSpeaksOneLanguage) {
     const auto new_misses = [&] { return missed_since.added(); };
     const fs::path shots = fs::temp_directory_path() / "quendrel-window-shots";
     fs::create_directories(shots);
-    std::size_t looked = 0;
+    std::size_t looked = 0, shortcuts = 0;
     for (const std::array<double, 2> size : {std::array<double, 2>{1366, 768}, std::array<double, 2>{1440, 900}})
         for (const std::string language : {"fr", ""}) {
             const bool french = !language.empty();
@@ -4362,6 +4385,9 @@ TEST_F(Xvfb, EveryContextMenuAndSubmenuFitsAndSpeaksOneLanguage) {
                         if (const std::string why = one_language::other_language(w, french); !why.empty())
                             wrong.push_back(fmt::format("{} “{}” ({})", w["kind"].get<std::string>(),
                                                         w["text"].get<std::string>(), why));
+                        if (const std::string why = one_language::other_key_name(w, french); !why.empty())
+                            wrong.push_back(why);
+                        if (w["kind"] == "shortcut") ++shortcuts;
                     }
                     const std::string missed = french ? new_misses() : std::string();
                     if (!missed.empty()) wrong.push_back("shown without a translation: " + missed);
@@ -4378,6 +4404,8 @@ TEST_F(Xvfb, EveryContextMenuAndSubmenuFitsAndSpeaksOneLanguage) {
                 });
         }
     EXPECT_GT(looked, 200u);
+    // The menus' shortcuts were among what was judged.
+    EXPECT_GT(shortcuts, 100u);
     EXPECT_EQ(app.call("app.quit")["ok"], true);
     EXPECT_EQ(app.wait(), 0);
 }
