@@ -4394,7 +4394,8 @@ TEST_F(Xvfb, EveryContextMenuAndSubmenuFitsAndSpeaksOneLanguage) {
                     EXPECT_TRUE(wrong.empty()) << at << " " << where << ":\n"
                                                << fmt::format("{}", fmt::join(wrong, "\n"));
                     // A few menus always, and any that failed, for a person to look at.
-                    if (!wrong.empty() || where == "canvas rectangle" ||
+                    if (!wrong.empty() || where == "canvas rectangle" || where == "task bar text frame fit text" ||
+                        where == "task bar group fill" ||
                         where == "menu Type \xE2\x80\xBA Insert Special Character \xE2\x80\xBA Symbols") {
                         std::string name = fmt::format("menus-{}-{}", at, where);
                         std::ranges::replace_if(
@@ -4517,6 +4518,83 @@ TEST_F(Xvfb, PlacedTextFillsThePrimaryStoryAndTheDocumentKeepsItsPages) {
         ASSERT_TRUE(eventually([&] { return app.ok("document.inspect")["spreads"][0]["items"].size() == 1; }));
         EXPECT_EQ(pages(), 8u);
         app.command("tool.select", {{"tool", "selection"}});
+    }
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+    EXPECT_EQ(app.wait(), 0);
+}
+
+// ---- shortcuts named in the interface language
+
+// A saved set of shortcuts (ui.json holding "Cmd+Shift+F7" for Show/Hide Rulers), in French and in
+// English: View, opened by a real click, shows it beside its entry as the interface's keyboards
+// print Shift ("Ctrl+Maj+F7" in French, "Ctrl+Shift+F7" in English), and the real chord runs it.
+// In Keyboard Shortcuts, a real click on the entry's key and a real Ctrl+Shift+F8 record
+// "Cmd+Shift+F8", the saved form (read back through the control server), shown there and in View
+// in the interface language. The window's images are kept in the temporary directory's
+// "quendrel-window-shots".
+TEST_F(Xvfb, ShortcutsNameShiftInTheInterfaceLanguageAndKeepTheSavedForm) {
+    fs::create_directories(home_ / ".config/Quendrel");
+    std::ofstream(home_ / ".config/Quendrel/ui.json") << R"({"shortcuts": {"view.rulers": "Cmd+Shift+F7"}})";
+    Program app(home_, window_env());
+    ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
+    RealClicks real(app, [this](const std::string& c) { return tool(c); });
+    app.command("file.new");
+    const fs::path shots = fs::temp_directory_path() / "quendrel-window-shots";
+    fs::create_directories(shots);
+    const auto ui = [&] { return app.ok("ui.inspect")["ui"]; };
+    const auto shown = [&](const std::string& kind, const std::string& key) {
+        const Value widgets = app.call("test.widgets")["result"];
+        for (const Value& w : widgets)
+            if (w["kind"] == kind && w["key"] == key) return w["text"];
+        return Value();
+    };
+    ASSERT_EQ(ui()["shortcuts"]["view.rulers"], "Cmd+Shift+F7") << ui()["shortcuts"].dump();
+    for (const std::string language : {"fr", ""}) {
+        SCOPED_TRACE(language);
+        const bool fr = !language.empty();
+        const std::string name = fr ? "fr" : "en";
+        ASSERT_EQ(app.call("ui.set", {{"language", language}})["ok"], true);
+        const std::string saved = fr ? "Cmd+Shift+F7" : "Cmd+Shift+F8";
+        const std::string saved_shown = fr ? "Ctrl+Maj+F7" : "Ctrl+Shift+F8";
+        ASSERT_EQ(ui()["shortcuts"]["view.rulers"], saved);
+
+        // View, by a real click: the saved chord beside Show/Hide Rulers, Shift named one way.
+        ASSERT_TRUE(real.click("View")) << name;
+        EXPECT_TRUE(eventually([&] { return shown("shortcut", saved) == saved_shown; })) << shown("shortcut", saved);
+        const Value widgets = app.call("test.widgets")["result"];
+        for (const Value& w : widgets)
+            if (w["kind"] == "shortcut") {
+                EXPECT_EQ(w["text"].get<std::string>().find(fr ? "Shift+" : "Maj+"), std::string::npos) << w.dump();
+            }
+        EXPECT_TRUE(window_shot(app, shots / fmt::format("shortcuts-view-{}.png", name)));
+        ASSERT_TRUE(tool("xdotool key Escape").first);
+        ASSERT_TRUE(eventually([&] { return shown("shortcut", saved).is_null(); }));
+
+        // The real chord runs the entry.
+        const bool rulers = ui()["rulers"] == true;
+        const std::string chord = fr ? "F7" : "F8";
+        ASSERT_TRUE(tool("xdotool keydown ctrl keydown shift key " + chord + " keyup shift keyup ctrl").first);
+        EXPECT_TRUE(eventually([&] { return (ui()["rulers"] == true) != rulers; })) << name;
+
+        // Keyboard Shortcuts: the key shown, then recorded anew by a real click and real keys.
+        ASSERT_EQ(app.call("ui.menu.invoke", {{"command", "app.keyboardShortcuts"}})["ok"], true);
+        ASSERT_TRUE(eventually([&] { return app.ok("ui.inspect")["dialog"]["id"] == "keyboardShortcuts"; }));
+        ASSERT_EQ(app.call("ui.dialog.set", {{"field", "query"}, {"value", "view.rulers"}})["ok"], true);
+        EXPECT_TRUE(eventually([&] { return shown("button", "shortcut view.rulers") == saved_shown; }))
+            << shown("button", "shortcut view.rulers");
+        ASSERT_TRUE(real.click("shortcut view.rulers")) << name;
+        ASSERT_TRUE(eventually([&] { return app.ok("ui.inspect")["dialog"]["fields"]["recording"] == "view.rulers"; }));
+        const std::string next = fr ? "F8" : "F7";
+        ASSERT_TRUE(tool("xdotool keydown ctrl keydown shift key " + next + " keyup shift keyup ctrl").first);
+        const std::string stored = fr ? "Cmd+Shift+F8" : "Cmd+Shift+F7";
+        EXPECT_TRUE(eventually([&] { return ui()["shortcuts"]["view.rulers"] == stored; }))
+            << ui()["shortcuts"].dump();
+        const std::string stored_shown = fr ? "Ctrl+Maj+F8" : "Ctrl+Shift+F7";
+        EXPECT_TRUE(eventually([&] { return shown("button", "shortcut view.rulers") == stored_shown; }))
+            << shown("button", "shortcut view.rulers");
+        EXPECT_TRUE(window_shot(app, shots / fmt::format("shortcuts-dialog-{}.png", name)));
+        ASSERT_EQ(app.call("ui.dialog.cancel")["ok"], true);
+        ASSERT_TRUE(eventually([&] { return app.ok("ui.inspect")["dialog"].is_null(); }));
     }
     EXPECT_EQ(app.call("app.quit")["ok"], true);
     EXPECT_EQ(app.wait(), 0);
