@@ -62,10 +62,15 @@ struct MenuStop {
     int button = 3;
     bool always = true;    // false: its widget is drawn only when needed
     bool submenus = true;  // false: its submenus are another stop's, walked there
+    // The first item of this kind ("text frame", "rectangle", "image", "group"), selected as an
+    // object before the click, so that the task bar shows its controls for it; empty: the
+    // selection is left as it is.
+    std::string select{};
 };
 
-// What the menu stops need beside `fixture`'s document: a placed image (written in `folder`), a
-// swatch of the user's in a colour group, a paragraph and a character style, a condition.
+// What the menu stops need beside `fixture`'s document: a group of two rectangles, a placed image
+// (written in `folder`), a swatch of the user's in a colour group, a paragraph and a character
+// style, a condition.
 void menu_fixture(Program& app, const std::string& folder);
 
 // The context menus of the canvas and of the panels' rows, the panels' own menus and the menus of

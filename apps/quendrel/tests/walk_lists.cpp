@@ -80,6 +80,18 @@ void every_tooltip_and_list(Program& app, const Value& widgets, std::vector<std:
         seen.push_back(id);
         return true;
     };
+    const auto unseen = [&](const Value& w) {
+        return std::ranges::find(seen, identity(w)) == seen.end();
+    };
+    const auto is_list = [&](const Value& w) {
+        return (w["kind"] == "dropdown" || w["kind"] == "combo") && w["enabled"] == true && in_view(w);
+    };
+    const bool hovers = std::ranges::any_of(widgets, [&](const Value& w) {
+        return w.value("tooltip", false) && !w.value("inTooltip", false) && in_view(w) && unseen(w);
+    });
+    const bool lists = std::ranges::any_of(widgets, [&](const Value& w) { return is_list(w) && unseen(w); });
+    // A stop whose controls were all looked at at other stops costs nothing more.
+    if (!hovers && !lists) return;
     EXPECT_EQ(app.call("ui.set", {{"tooltipDelay", 0}})["ok"], true);
     for (const Value& w : widgets) {
         if (!w.value("tooltip", false) || w.value("inTooltip", false) || !in_view(w) || !first_look(w)) continue;
@@ -87,10 +99,11 @@ void every_tooltip_and_list(Program& app, const Value& widgets, std::vector<std:
         if (!shown.empty()) look({"tooltip", w["kind"].get<std::string>() + " " + w["key"].get<std::string>(), shown});
     }
     pointer_away(app);
+    EXPECT_EQ(app.call("ui.set", {{"tooltipDelay", 0.5}})["ok"], true);
+    if (!lists) return;
     const Value before = settled(app);
     for (const Value& w : widgets) {
-        if ((w["kind"] != "dropdown" && w["kind"] != "combo") || w["enabled"] != true || !in_view(w) || !first_look(w))
-            continue;
+        if (!is_list(w) || !first_look(w)) continue;
         const std::string control = w["kind"].get<std::string>() + " " + w["key"].get<std::string>();
         const auto [x0, y0, x1, y1] = box(w["rect"]);
         app.call("ui.click", {{"x", (x0 + x1) / 2}, {"y", (y0 + y1) / 2}});
@@ -109,7 +122,6 @@ void every_tooltip_and_list(Program& app, const Value& widgets, std::vector<std:
         for (int frame = 0; frame < 20 && !closed; ++frame) closed = added(before, widgets_now(app)).empty();
         if (!closed) look({"list", control, Value::array(), "Escape left the list open"});
     }
-    EXPECT_EQ(app.call("ui.set", {{"tooltipDelay", 0.5}})["ok"], true);
 }
 
 }  // namespace quendrel_test::walk

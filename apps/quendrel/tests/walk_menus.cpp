@@ -278,6 +278,11 @@ void menu_fixture(Program& app, const std::string& folder) {
     const std::string picture = folder + "/walk.png";
     std::ofstream(picture, std::ios::binary)
         .write(reinterpret_cast<const char*>(png->data()), std::streamsize(png->size()));
+    // Below the text frame and the rectangle, clear of the empty page's point.
+    const Value a = app.command("frame.create", {{"rect", {40, 420, 110, 470}}});
+    const Value b = app.command("frame.create", {{"rect", {130, 420, 200, 470}}});
+    app.command("selection.set", {{"ids", {a["id"], b["id"]}}});
+    app.command("object.group");
     app.command("file.place", {{"path", picture}, {"x", 260}, {"y", 260}});
     app.command("swatch.create", {{"name", "Sea"}, {"color", "#336699"}});
     app.command("swatch.create", {{"name", "Sand"}, {"color", "#ddcc99"}});
@@ -309,6 +314,31 @@ std::vector<MenuStop> menu_stops() {
     out.push_back({.name = "status page list", .kind = "pageField", .key = "page", .button = 1});
     out.push_back({.name = "app bar workspace", .kind = "menuButton", .key = "workspace", .button = 1});
     out.push_back({.name = "task bar more", .kind = "button", .key = "More Options", .button = 1});
+    // The task bar's menus for a text frame selected as an object: Fit Text's modes, the text's
+    // fill, the paragraph alignment (its icon the frame's left alignment); and for a rectangle,
+    // an image and a group: the fill, the stroke and More Options.
+    struct TaskBarMenu {
+        const char *name, *kind, *key;
+    };
+    constexpr TaskBarMenu TEXT_FRAME[] = {{"fit text", "button", "Fit Text menu"},
+                                          {"text fill", "chip", "tb_tfill"},
+                                          {"alignment", "iconToggle", "palign-left"},
+                                          {"more", "button", "More Options"}};
+    constexpr TaskBarMenu OBJECT[] = {
+        {"fill", "chip", "tb_fill"}, {"stroke", "chip", "tb_stroke"}, {"more", "button", "More Options"}};
+    for (const TaskBarMenu& m : TEXT_FRAME)
+        out.push_back({.name = fmt::format("task bar text frame {}", m.name),
+                       .kind = m.kind,
+                       .key = m.key,
+                       .button = 1,
+                       .select = "text frame"});
+    for (const char* selected : {"rectangle", "image", "group"})
+        for (const TaskBarMenu& m : OBJECT)
+            out.push_back({.name = fmt::format("task bar {} {}", selected, m.name),
+                           .kind = m.kind,
+                           .key = m.key,
+                           .button = 1,
+                           .select = selected});
     // The tools panel's menus, with the secondary button.
     out.push_back({.name = "tools apply", .kind = "button", .key = "Apply None (/)"});
     out.push_back({.name = "tools screen mode", .kind = "button", .key = "screen_mode"});
@@ -352,6 +382,17 @@ void every_menu(Program& app, const Tool& tool, std::array<double, 2> size, cons
                     app.command("text.select", {{"story", item["story"]}, {"anchor", 0}, {"focus", 8}});
                     break;
                 }
+        }
+        if (!stop.select.empty()) {
+            const Value doc = app.ok("document.inspect");
+            Value id;
+            for (const Value& item : doc["spreads"][0]["items"])
+                if (id.is_null() && item["kind"] == "<" + stop.select + ">") id = item["id"];
+            if (id.is_null()) {
+                ADD_FAILURE() << stop.name << ": the document has no " << stop.select;
+                continue;
+            }
+            app.command("selection.set", {{"ids", {id}}});
         }
         settled(app);
         // A button drawn only when needed, such as the dock's More Panels when all its icons fit.

@@ -3790,6 +3790,18 @@ std::string other_language(const Value& w, bool french) {
     return {};
 }
 
+// Why a widget's text names the Shift key of a shortcut in the other language ("Shift+" in
+// French, where keyboards print "Maj", and "Maj+" in English); empty when it does not. A field's
+// text is the user's.
+std::string other_key_name(const Value& w, bool french) {
+    if (!w["text"].is_string() || w["kind"].get<std::string>().starts_with("textEdit")) return {};
+    const std::string text = w["text"];
+    const std::string_view wrong = french ? "Shift+" : "Maj+";
+    if (text.find(wrong) == std::string::npos) return {};
+    return fmt::format("{} \u201C{}\u201D (the Shift key named \u201C{}\u201D)", w["kind"].get<std::string>(), text,
+                       wrong.substr(0, wrong.size() - 1));
+}
+
 // The program's log of texts shown without a row of the table (QDRL_I18N_MISSES).
 class MissLog {
 public:
@@ -3863,11 +3875,13 @@ TEST_F(Xvfb, EveryPanelSpeaksOneLanguage) {
     EXPECT_EQ(app.wait(), 0);
 }
 
-// What is seen only on hover or once opened, in French at 1366 × 768 and in English at
+// What is seen only on hover or once opened, in French and in English, each at 1366 × 768 and at
 // 1440 × 900: at every stop of the walk, the tooltip of each control that has one (hovered by a
 // pointer move) and the list of each closed drop-down (opened by a click, closed by Escape) lie
 // inside the window and their own popup, cut no text without "…", and speak the walk's language
-// (in French the table misses nothing they show; in English they show no French).
+// (in French the table misses nothing they show; in English they show no French). Neither they
+// nor the stop's own controls (the Keyboard Shortcuts dialog's keys) name the Shift key of the
+// other language: "Maj" in French, "Shift" in English.
 TEST_F(Xvfb, TooltipsAndOpenedListsFitAndSpeakOneLanguage) {
     const fs::path misses = home_ / "misses.jsonl";
     std::vector<std::string> env = window_env();
@@ -3887,8 +3901,10 @@ TEST_F(Xvfb, TooltipsAndOpenedListsFitAndSpeakOneLanguage) {
     fs::create_directories(shots);
     std::vector<std::string> faults;
     std::map<std::string, std::size_t> looked;
-    // Each language at one of the sizes: the walks above look at every stop at both.
-    const std::pair<std::array<double, 2>, std::string> passes[] = {{{1366, 768}, "fr"}, {{1440, 900}, ""}};
+    // Each language at each size: a tooltip or a list placed near an edge at one size may leave the
+    // window at the other.
+    const std::pair<std::array<double, 2>, std::string> passes[] = {
+        {{1366, 768}, "fr"}, {{1440, 900}, "fr"}, {{1366, 768}, ""}, {{1440, 900}, ""}};
     for (const auto& [size, language] : passes) {
         const bool french = !language.empty();
         const std::string where = fmt::format("{}x{} {}", size[0], size[1], french ? "fr" : "en");
@@ -3896,6 +3912,9 @@ TEST_F(Xvfb, TooltipsAndOpenedListsFitAndSpeakOneLanguage) {
         quendrel_test::walk::every_stop(
             app, size, language, [&](const quendrel_test::walk::Stop& stop, const Value& widgets) {
                 new_misses();  // the stop's own texts are the other walks' to judge
+                for (const Value& w : widgets)
+                    if (const std::string why = one_language::other_key_name(w, french); !why.empty())
+                        faults.push_back(fmt::format("{} {}: {}", where, stop.name(), why));
                 quendrel_test::walk::every_tooltip_and_list(
                     app, widgets, seen, [&](const quendrel_test::walk::Shown& shown) {
                         ++looked[where + " " + shown.what];
@@ -3906,6 +3925,8 @@ TEST_F(Xvfb, TooltipsAndOpenedListsFitAndSpeakOneLanguage) {
                             if (const std::string why = one_language::other_language(w, french); !why.empty())
                                 wrong.push_back(fmt::format("{} “{}” ({})", w["kind"].get<std::string>(),
                                                             w["text"].get<std::string>(), why));
+                            if (const std::string why = one_language::other_key_name(w, french); !why.empty())
+                                wrong.push_back(why);
                         }
                         if (const std::string missed = french ? new_misses() : std::string(); !missed.empty())
                             wrong.push_back("shown without a translation: " + missed);
@@ -3923,7 +3944,7 @@ TEST_F(Xvfb, TooltipsAndOpenedListsFitAndSpeakOneLanguage) {
     }
     for (const auto& [what, count] : looked) fmt::print("{}: {} looked at\n", what, count);
     // Each pass hovers tooltips and opens lists.
-    EXPECT_EQ(looked.size(), 4u);
+    EXPECT_EQ(looked.size(), 8u);
     EXPECT_TRUE(faults.empty()) << faults.size() << " faults:\n" << fmt::format("{}", fmt::join(faults, "\n"));
     EXPECT_EQ(app.call("app.quit")["ok"], true);
     EXPECT_EQ(app.wait(), 0);
@@ -4329,11 +4350,13 @@ namespace {
 // Every menu a user opens with the pointer, opened with real X input: the canvas's context menu
 // on a text frame, a rectangle, an image, an empty page and the pasteboard, the row menus of the
 // Pages, Layers, Swatches, style and condition panels, the Swatches panel's menu, the bars' and
-// the tools panel's menus, and the menu bar's menus, with every submenu, nested ones too, opened
-// by resting the pointer on its title. In French and in English at 1366 × 768 and 1440 × 900
-// (submenus at the smaller size in both languages and at both in French, the longer texts): no
-// entry lies outside the window or its menu, none is cut without "…", none is of the other
-// language, and in French the table misses nothing shown.
+// the tools panel's menus, the task bar's menus for a text frame, a rectangle, an image and a
+// group (Fit Text, alignment, the fill and stroke swatches, More Options), and the menu bar's
+// menus, with every submenu, nested ones too, opened by resting the pointer on its title. In
+// French and in English at 1366 × 768 and 1440 × 900 (submenus at the smaller size in both
+// languages and at both in French, the longer texts): no entry lies outside the window or its
+// menu, none is cut without "…", none is of the other language, no shortcut names the Shift key
+// of the other language ("Maj" in French), and in French the table misses nothing shown.
 TEST_F(Xvfb, EveryContextMenuAndSubmenuFitsAndSpeaksOneLanguage) {
     const fs::path misses = home_ / "misses.jsonl";
     std::vector<std::string> env = window_env();
@@ -4346,7 +4369,7 @@ TEST_F(Xvfb, EveryContextMenuAndSubmenuFitsAndSpeaksOneLanguage) {
     const auto new_misses = [&] { return missed_since.added(); };
     const fs::path shots = fs::temp_directory_path() / "quendrel-window-shots";
     fs::create_directories(shots);
-    std::size_t looked = 0;
+    std::size_t looked = 0, shortcuts = 0;
     for (const std::array<double, 2> size : {std::array<double, 2>{1366, 768}, std::array<double, 2>{1440, 900}})
         for (const std::string language : {"fr", ""}) {
             const bool french = !language.empty();
@@ -4362,13 +4385,17 @@ TEST_F(Xvfb, EveryContextMenuAndSubmenuFitsAndSpeaksOneLanguage) {
                         if (const std::string why = one_language::other_language(w, french); !why.empty())
                             wrong.push_back(fmt::format("{} “{}” ({})", w["kind"].get<std::string>(),
                                                         w["text"].get<std::string>(), why));
+                        if (const std::string why = one_language::other_key_name(w, french); !why.empty())
+                            wrong.push_back(why);
+                        if (w["kind"] == "shortcut") ++shortcuts;
                     }
                     const std::string missed = french ? new_misses() : std::string();
                     if (!missed.empty()) wrong.push_back("shown without a translation: " + missed);
                     EXPECT_TRUE(wrong.empty()) << at << " " << where << ":\n"
                                                << fmt::format("{}", fmt::join(wrong, "\n"));
                     // A few menus always, and any that failed, for a person to look at.
-                    if (!wrong.empty() || where == "canvas rectangle" ||
+                    if (!wrong.empty() || where == "canvas rectangle" || where == "task bar text frame fit text" ||
+                        where == "task bar group fill" ||
                         where == "menu Type \xE2\x80\xBA Insert Special Character \xE2\x80\xBA Symbols") {
                         std::string name = fmt::format("menus-{}-{}", at, where);
                         std::ranges::replace_if(
@@ -4378,6 +4405,8 @@ TEST_F(Xvfb, EveryContextMenuAndSubmenuFitsAndSpeaksOneLanguage) {
                 });
         }
     EXPECT_GT(looked, 200u);
+    // The menus' shortcuts were among what was judged.
+    EXPECT_GT(shortcuts, 100u);
     EXPECT_EQ(app.call("app.quit")["ok"], true);
     EXPECT_EQ(app.wait(), 0);
 }
@@ -4540,6 +4569,83 @@ TEST_F(Xvfb, ADataSourceWarningSpeaksTheInterfaceLanguage) {
         EXPECT_EQ(app.call("app.quit")["ok"], true);
         EXPECT_EQ(app.wait(), 0);
     }
+}
+
+// ---- shortcuts named in the interface language
+
+// A saved set of shortcuts (ui.json holding "Cmd+Shift+F7" for Show/Hide Rulers), in French and in
+// English: View, opened by a real click, shows it beside its entry as the interface's keyboards
+// print Shift ("Ctrl+Maj+F7" in French, "Ctrl+Shift+F7" in English), and the real chord runs it.
+// In Keyboard Shortcuts, a real click on the entry's key and a real Ctrl+Shift+F8 record
+// "Cmd+Shift+F8", the saved form (read back through the control server), shown there and in View
+// in the interface language. The window's images are kept in the temporary directory's
+// "quendrel-window-shots".
+TEST_F(Xvfb, ShortcutsNameShiftInTheInterfaceLanguageAndKeepTheSavedForm) {
+    fs::create_directories(home_ / ".config/Quendrel");
+    std::ofstream(home_ / ".config/Quendrel/ui.json") << R"({"shortcuts": {"view.rulers": "Cmd+Shift+F7"}})";
+    Program app(home_, window_env());
+    ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
+    RealClicks real(app, [this](const std::string& c) { return tool(c); });
+    app.command("file.new");
+    const fs::path shots = fs::temp_directory_path() / "quendrel-window-shots";
+    fs::create_directories(shots);
+    const auto ui = [&] { return app.ok("ui.inspect")["ui"]; };
+    const auto shown = [&](const std::string& kind, const std::string& key) {
+        const Value widgets = app.call("test.widgets")["result"];
+        for (const Value& w : widgets)
+            if (w["kind"] == kind && w["key"] == key) return w["text"];
+        return Value();
+    };
+    ASSERT_EQ(ui()["shortcuts"]["view.rulers"], "Cmd+Shift+F7") << ui()["shortcuts"].dump();
+    for (const std::string language : {"fr", ""}) {
+        SCOPED_TRACE(language);
+        const bool fr = !language.empty();
+        const std::string name = fr ? "fr" : "en";
+        ASSERT_EQ(app.call("ui.set", {{"language", language}})["ok"], true);
+        const std::string saved = fr ? "Cmd+Shift+F7" : "Cmd+Shift+F8";
+        const std::string saved_shown = fr ? "Ctrl+Maj+F7" : "Ctrl+Shift+F8";
+        ASSERT_EQ(ui()["shortcuts"]["view.rulers"], saved);
+
+        // View, by a real click: the saved chord beside Show/Hide Rulers, Shift named one way.
+        ASSERT_TRUE(real.click("View")) << name;
+        EXPECT_TRUE(eventually([&] { return shown("shortcut", saved) == saved_shown; })) << shown("shortcut", saved);
+        const Value widgets = app.call("test.widgets")["result"];
+        for (const Value& w : widgets)
+            if (w["kind"] == "shortcut") {
+                EXPECT_EQ(w["text"].get<std::string>().find(fr ? "Shift+" : "Maj+"), std::string::npos) << w.dump();
+            }
+        EXPECT_TRUE(window_shot(app, shots / fmt::format("shortcuts-view-{}.png", name)));
+        ASSERT_TRUE(tool("xdotool key Escape").first);
+        ASSERT_TRUE(eventually([&] { return shown("shortcut", saved).is_null(); }));
+
+        // The real chord runs the entry.
+        const bool rulers = ui()["rulers"] == true;
+        const std::string chord = fr ? "F7" : "F8";
+        ASSERT_TRUE(tool("xdotool keydown ctrl keydown shift key " + chord + " keyup shift keyup ctrl").first);
+        EXPECT_TRUE(eventually([&] { return (ui()["rulers"] == true) != rulers; })) << name;
+
+        // Keyboard Shortcuts: the key shown, then recorded anew by a real click and real keys.
+        ASSERT_EQ(app.call("ui.menu.invoke", {{"command", "app.keyboardShortcuts"}})["ok"], true);
+        ASSERT_TRUE(eventually([&] { return app.ok("ui.inspect")["dialog"]["id"] == "keyboardShortcuts"; }));
+        ASSERT_EQ(app.call("ui.dialog.set", {{"field", "query"}, {"value", "view.rulers"}})["ok"], true);
+        EXPECT_TRUE(eventually([&] { return shown("button", "shortcut view.rulers") == saved_shown; }))
+            << shown("button", "shortcut view.rulers");
+        ASSERT_TRUE(real.click("shortcut view.rulers")) << name;
+        ASSERT_TRUE(eventually([&] { return app.ok("ui.inspect")["dialog"]["fields"]["recording"] == "view.rulers"; }));
+        const std::string next = fr ? "F8" : "F7";
+        ASSERT_TRUE(tool("xdotool keydown ctrl keydown shift key " + next + " keyup shift keyup ctrl").first);
+        const std::string stored = fr ? "Cmd+Shift+F8" : "Cmd+Shift+F7";
+        EXPECT_TRUE(eventually([&] { return ui()["shortcuts"]["view.rulers"] == stored; }))
+            << ui()["shortcuts"].dump();
+        const std::string stored_shown = fr ? "Ctrl+Maj+F8" : "Ctrl+Shift+F7";
+        EXPECT_TRUE(eventually([&] { return shown("button", "shortcut view.rulers") == stored_shown; }))
+            << shown("button", "shortcut view.rulers");
+        EXPECT_TRUE(window_shot(app, shots / fmt::format("shortcuts-dialog-{}.png", name)));
+        ASSERT_EQ(app.call("ui.dialog.cancel")["ok"], true);
+        ASSERT_TRUE(eventually([&] { return app.ok("ui.inspect")["dialog"].is_null(); }));
+    }
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+    EXPECT_EQ(app.wait(), 0);
 }
 
 }  // namespace

@@ -16,9 +16,11 @@
 #include "ui/dialogs/objects.h"
 #include "ui/i18n.h"
 #include "ui/icons.h"
+#include "ui/kit/log.h"
 #include "ui/kit/memory.h"
 #include "ui/kit/widgets.h"
 #include "ui/menus/bar.h"
+#include "ui/menus/shortcuts.h"
 #include "ui/panels/paint_selection.h"
 #include "ui/panels/properties/frame.h"
 #include "ui/panels/properties/sel_info.h"
@@ -118,9 +120,19 @@ const ToolRow* flyout(std::size_t slot, kit::Rect button, std::string_view curre
         if (tool.id == current) painter.circle({row.x0 - 2, row.y0 + 12}, 2, t.accent, true);
         draw::paint_left(painter, row.x0 + 28, row.centre().y, draw::text(tool.label, false, 12.5f, t.text));
         if (!tool.shortcut.empty()) {
-            const kit::translate::AsIs key_name;  // a key's name, as the menus show their shortcuts
-            const kit::GalleyRef s = draw::text(tool.shortcut, false, 11.5f, t.text_dim);
-            draw::paint_left(painter, row.x1 - 6 - draw::width(s), row.centre().y, s);
+            // The key's name as the menus show their shortcuts, already in the interface language.
+            const kit::translate::AsIs key_name;
+            const std::string keys = menus::shortcut_label(tool.shortcut, i18n::hook_language());
+            const kit::GalleyRef s = draw::text(keys, false, 11.5f, t.text_dim);
+            const float x = row.x1 - 6 - draw::width(s);
+            draw::paint_left(painter, x, row.centre().y, s);
+            if (kit::WidgetLog* log = kit::active_log())
+                log->record({.id = response.id,
+                             .kind = "shortcut",
+                             .key = std::string(tool.shortcut),
+                             .text = keys,
+                             .rect = {x, row.y0, row.x1 - 6, row.y1},
+                             .asIs = true});
         }
         if (response.clicked) chosen = &tool;
         y += 24;
@@ -136,8 +148,9 @@ const ToolRow* group(BrivaneApp& app, std::size_t slot, kit::Vec2 at, std::strin
     const Shown shown = shown_tool(s, current);
     ImGui::SetCursorScreenPos(ImVec2(at.x, at.y));
     ImGui::PushID(static_cast<int>(slot));
-    const kit::Response r = tool_button(shown.tool->icon, shown.active, tooltip(*shown.tool, app.ui_state.language));
-    draw::log("toolButton", shown.tool->id, tooltip(*shown.tool), shown.active);
+    const std::string tip = tooltip(*shown.tool, app.ui_state.language);
+    const kit::Response r = tool_button(shown.tool->icon, shown.active, tip);
+    draw::log("toolButton", shown.tool->id, tip, shown.active);
     const ImGuiIO& io = ImGui::GetIO();
     const bool held = ImGui::IsItemActive() && io.MouseDown[0] && io.MouseDownDuration[0] > FLYOUT_HOLD_SECONDS;
     ImGui::PopID();
@@ -206,7 +219,8 @@ Shown shown_tool(const Slot& slot, std::string_view current) {
 
 std::string tooltip(const ToolRow& tool, std::string_view language) {
     const std::string_view label = i18n::tr(language, tool.label);
-    return tool.shortcut.empty() ? std::string(label) : i18n::fill(language, "{} ({})", label, tool.shortcut);
+    return tool.shortcut.empty() ? std::string(label)
+                                 : i18n::fill(language, "{} ({})", label, menus::shortcut_label(tool.shortcut, language));
 }
 
 std::vector<std::vector<std::size_t>> rows(bool double_column) {

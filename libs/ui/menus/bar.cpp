@@ -228,11 +228,13 @@ void command_item(BrivaneApp& app, const Command& item) {
                         : check == Check::Unchecked ? fmt::format("   {}", label)
                                                     : label;
     const std::optional<std::string> shortcut = shortcut_of(app, item.id);
-    const std::string keys = shortcut ? shortcut_label(*shortcut) : std::string();
+    const std::string keys = shortcut ? shortcut_label(*shortcut, app.ui_state.language) : std::string();
     const bool enabled = menu_enabled(app.session, item.id);
     const std::string imgui_id = fmt::format("{}###{}", shown, item.label);
     const bool chosen = ImGui::MenuItem(imgui_id.c_str(), keys.empty() ? nullptr : keys.c_str(), false, enabled);
     kit::log_item("menuItem", item.label, shown, enabled, check == Check::Checked);
+    // The shortcut as shown beside the label (already in the interface language).
+    if (shortcut) kit::log_data("shortcut", *shortcut, keys, enabled);
     // The toolkit closes the menus once an item is chosen.
     if (chosen) activate(app, item.id, item.args);
 }

@@ -123,7 +123,7 @@ void palette(BrivaneApp& app) {
                 ImGui::Button(shown.c_str(), ImVec2(menus_palette::ROW_WIDTH, menus_palette::ROW_HEIGHT)) && enabled;
             kit::log_item("button", row.label, shown, enabled);
             const std::string right = !row.kind.empty() ? kit::shown_text(row.kind)
-                                      : row.shortcut    ? kit::shown_text(shortcut_label(*row.shortcut))
+                                      : row.shortcut    ? shortcut_label(*row.shortcut, app.ui_state.language)
                                                         : std::string();
             if (!right.empty()) {
                 const ImVec2 max = ImGui::GetItemRectMax();

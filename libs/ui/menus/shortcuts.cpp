@@ -125,12 +125,14 @@ std::string shortcut_text(std::string_view text) {
     return out;
 }
 
-std::string shortcut_label(std::string_view text) {
+std::string_view shift_key_name(std::string_view language) { return language.empty() ? "Shift" : "Maj"; }
+
+std::string shortcut_label(std::string_view text, std::string_view language) {
     const auto [mods, key] = menus_shortcuts::split_text(text);
     std::string out;
     if (menus_shortcuts::has_word(mods, "Cmd")) out += "Ctrl+";
     if (menus_shortcuts::has_word(mods, "Alt")) out += "Alt+";
-    if (menus_shortcuts::has_word(mods, "Shift")) out += "Shift+";
+    if (menus_shortcuts::has_word(mods, "Shift")) out += fmt::format("{}+", shift_key_name(language));
     out += key;
     return out;
 }

@@ -41,9 +41,13 @@ std::string shortcut_string(const input::Modifiers& modifiers, input::Key key);
 std::string_view written_key_name(input::Key key);
 // The symbol form: ⌃ ⌥ ⇧ ⌘ for the modifiers present, then the key part unchanged ("⇧⌘S").
 std::string shortcut_text(std::string_view text);
-// What menus, the palette and the shortcuts dialog show on this host: "Ctrl+Alt+Shift+S" for
-// "Cmd+Alt+Shift+S", the key part unchanged.
-std::string shortcut_label(std::string_view text);
+// What a person is shown of a shortcut on this host, in the interface `language` (empty:
+// English): "Ctrl+Alt+Shift+S" for "Cmd+Alt+Shift+S", and in French "Ctrl+Alt+Maj+S" (the name
+// printed on French keyboards); the key part unchanged. Menus, the palette, the shortcuts dialog
+// and the tools' tooltips and flyouts all show this form; the stored text keeps "Shift".
+std::string shortcut_label(std::string_view text, std::string_view language);
+// The Shift key's name in the interface `language`: "Shift", in French "Maj".
+std::string_view shift_key_name(std::string_view language);
 
 // The effective shortcut of an id: its override (none when empty), else the engine table's
 // default, else the interface table's.

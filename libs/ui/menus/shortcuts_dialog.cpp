@@ -120,7 +120,7 @@ void keyboard_shortcuts(BrivaneApp& app, Dialog& dialog) {
                 ImGui::TableNextColumn();
                 const std::optional<std::string> current = shortcut_of(app, row.id);
                 const std::string shown = recording == row.id ? kit::shown_text("Press keys…")
-                                          : current          ? shortcut_label(*current)
+                                          : current          ? shortcut_label(*current, app.ui_state.language)
                                                              : std::string("\u2014");
                 if (ImGui::Button(fmt::format("{}###key", shown).c_str(), ImVec2(110, 0))) {
                     dialog.fields["recording"] = row.id;

@@ -158,6 +158,11 @@ TEST(ToolTable, GroupsShownToolsAndRows) {
         EXPECT_EQ(shown.active, c.active) << c.current;
         EXPECT_EQ(toolbar::tooltip(*shown.tool), c.tooltip);
     }
+    // In French the tooltip names Shift as French keyboards print it, as the menus do.
+    const auto page = toolbar::find_tool("page");
+    ASSERT_TRUE(page);
+    EXPECT_EQ(toolbar::tooltip(slots[page->first].tools[page->second], "fr"), "Outil Page (Maj+P)");
+    EXPECT_EQ(toolbar::tooltip(slots[page->first].tools[page->second], ""), "Page Tool (Shift+P)");
     EXPECT_EQ(toolbar::find_tool("shear"), (std::pair<std::size_t, std::size_t>{14, 3}));
     EXPECT_EQ(toolbar::find_tool("nothing"), std::nullopt);
 

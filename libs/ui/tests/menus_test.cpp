@@ -194,21 +194,26 @@ TEST(ShortcutText, EveryDefaultRoundTrips) {
 }
 
 TEST(ShortcutText, DisplayForms) {
+    // The shown form in English and in French: Shift is "Maj" on French keyboards; Ctrl, Alt and
+    // the key stay as they are.
     const struct {
-        std::string_view text, symbols, label;
+        std::string_view text, symbols, english, french;
     } cases[] = {
-        {"Cmd+Shift+S", "\u21E7\u2318S", "Ctrl+Shift+S"},
-        {"Cmd+Alt+Shift+0", "\u2325\u21E7\u23180", "Ctrl+Alt+Shift+0"},
-        {"Shift+Tab", "\u21E7Tab", "Shift+Tab"},
-        {"Cmd++", "\u2318+", "Ctrl++"},
-        {"Ctrl+Alt+X", "\u2303\u2325X", "Alt+X"},
-        {"Cmd+Return", "\u2318Return", "Ctrl+Return"},
-        {"W", "W", "W"},
-        {"Bogus+Cmd+=", "\u2318=", "Ctrl+="},
+        {"Cmd+Shift+S", "\u21E7\u2318S", "Ctrl+Shift+S", "Ctrl+Maj+S"},
+        {"Cmd+Alt+Shift+0", "\u2325\u21E7\u23180", "Ctrl+Alt+Shift+0", "Ctrl+Alt+Maj+0"},
+        {"Shift+Tab", "\u21E7Tab", "Shift+Tab", "Maj+Tab"},
+        {"Shift++", "\u21E7+", "Shift++", "Maj++"},
+        {"Cmd++", "\u2318+", "Ctrl++", "Ctrl++"},
+        {"Ctrl+Alt+X", "\u2303\u2325X", "Alt+X", "Alt+X"},
+        {"Cmd+Return", "\u2318Return", "Ctrl+Return", "Ctrl+Return"},
+        {"W", "W", "W", "W"},
+        {"Bogus+Cmd+=", "\u2318=", "Ctrl+=", "Ctrl+="},
+        {"Bogus+Shift+Left", "\u21E7Left", "Shift+Left", "Maj+Left"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(menus::shortcut_text(c.text), c.symbols) << c.text;
-        EXPECT_EQ(menus::shortcut_label(c.text), c.label) << c.text;
+        EXPECT_EQ(menus::shortcut_label(c.text, ""), c.english) << c.text;
+        EXPECT_EQ(menus::shortcut_label(c.text, "fr"), c.french) << c.text;
     }
     input::Modifiers all;
     all.command = all.alt = all.shift = all.ctrl = true;
@@ -606,6 +611,57 @@ TEST(ShortcutsDialog, Recording) {
     const auto rulers = menus::shortcut_rows("VIEW.RULERS");
     ASSERT_EQ(rulers.size(), 1u);
     EXPECT_EQ(rulers[0], (menus::ShortcutRow{"view.rulers", "Show/Hide Rulers", ""}));
+}
+
+// A saved set of shortcuts ("Cmd+Shift+K" as ui.json keeps it) in French and in English: the
+// menu bar shows it beside its entry in the interface language ("Ctrl+Maj+K", "Ctrl+Shift+K"),
+// the keys run it, and the Keyboard Shortcuts dialog shows it the same way; a chord recorded
+// there is stored in the saved form and shown back in the interface language.
+TEST(ShortcutsDialog, ShownInTheInterfaceLanguageStoredAsSaved) {
+    for (const std::string language : {"fr", ""}) {
+        SCOPED_TRACE(language);
+        const bool french = !language.empty();
+        BrivaneApp app = app_with_document();
+        app.ui_state.language = language;
+        app.ui_state.shortcuts["view.rulers"] = "Cmd+Shift+K";
+        FrameDriver driver(app);
+        driver.settle();
+        ASSERT_TRUE(driver.click("View"));
+        const brivane::ui::kit::WidgetRecord* shown = driver.widget_of("shortcut", "Cmd+Shift+K");
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->text, french ? "Ctrl+Maj+K" : "Ctrl+Shift+K");
+        // Each shortcut of the menu names Shift one way only.
+        for (const brivane::ui::kit::WidgetRecord& w : driver.log().last())
+            if (w.kind == "shortcut") {
+                EXPECT_EQ(w.text.find(french ? "Shift+" : "Maj+"), std::string::npos) << w.key;
+                EXPECT_EQ(w.text, menus::shortcut_label(w.key, language));
+            }
+        driver.press(input::Key::Escape);
+        const bool rulers = app.ui_state.rulers;
+        input::Modifiers chord;
+        chord.ctrl = chord.command = chord.shift = true;
+        driver.press(input::Key::K, chord);
+        EXPECT_NE(app.ui_state.rulers, rulers) << "the saved chord did not run its command";
+
+        app.ui_state.open_dialog =
+            brivane::ui::Dialog::new_("keyboardShortcuts", {{"query", "view.rulers"}, {"recording", ""}});
+        driver.settle();
+        const brivane::ui::kit::WidgetRecord* row = driver.widget_of("button", "shortcut view.rulers");
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->text, french ? "Ctrl+Maj+K" : "Ctrl+Shift+K");
+        // Recorded through the dialog: stored as saved, shown in the interface language.
+        brivane::ui::Dialog& dialog = *app.ui_state.open_dialog;
+        dialog.fields["recording"] = "view.rulers";
+        menus::record_key(app, dialog, input::KeyEvent{input::Key::J, true, chord});
+        EXPECT_EQ(app.ui_state.shortcuts["view.rulers"], "Cmd+Shift+J");
+        const std::optional<menus::Shortcut> read = menus::parse_shortcut(app.ui_state.shortcuts["view.rulers"]);
+        ASSERT_TRUE(read);
+        EXPECT_TRUE(read->shift && read->command);
+        driver.settle();
+        row = driver.widget_of("button", "shortcut view.rulers");
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->text, french ? "Ctrl+Maj+J" : "Ctrl+Shift+J");
+    }
 }
 
 TEST(MenuControl, ListAndInvoke) {
