@@ -4494,4 +4494,80 @@ TEST_F(Xvfb, PlacedTextFillsThePrimaryStoryAndTheDocumentKeepsItsPages) {
     EXPECT_EQ(app.wait(), 0);
 }
 
+
+// The Paragraph Styles panel deletes a style by real clicks: its row's menu asks what the
+// paragraphs that use it take, the style goes only after OK, and the status says what was done.
+// Then New Hyperlink and a Pathfinder operation each say what they did. In French, then English.
+TEST_F(Xvfb, DeletingAStyleAndPanelCommandsSayWhatTheyDid) {
+    Program app(home_, window_env());
+    ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
+    RealClicks real(app, [this](const std::string& c) { return tool(c); });
+    app.command("file.new");
+    const Value frame = app.command(
+        "frame.create", {{"rect", {72, 72, 300, 200}}, {"content", "text"}, {"text", "hello world"}, {"caret", false}});
+    ASSERT_TRUE(frame["story"].is_number_unsigned()) << frame.dump();
+    const auto styles = [&] {
+        std::vector<std::string> out;
+        for (const Value& s : app.command("style.list")["paragraph"]) out.push_back(s.get<std::string>());
+        return out;
+    };
+    const auto listed = [&](const std::string& name) { return std::ranges::count(styles(), name) == 1; };
+    const auto status = [&] { return app.ok("ui.inspect")["status"].get<std::string>(); };
+    struct Round {
+        const char* language;
+        const char* style;
+        const char* status;
+        const char* url;
+        const char* linked;
+        const char* combined;
+    };
+    const Round rounds[] = {
+        {"fr", "Corps", "Style \u00ab Corps \u00bb supprim\u00e9 : ses paragraphes prennent \u00ab [Paragraphe standard] \u00bb",
+         "https://fr.example.org", "Hyperlien vers https://fr.example.org cr\u00e9\u00e9",
+         "Ajouter : les formes ne font plus qu'un trac\u00e9"},
+        {"", "Body", "Deleted style \u201cBody\u201d: its paragraphs take \u201c[Basic Paragraph]\u201d",
+         "https://en.example.org", "Hyperlink to https://en.example.org made", "Add: the shapes are one path now"},
+    };
+    for (const Round& r : rounds) {
+        SCOPED_TRACE(r.style);
+        ASSERT_EQ(app.call("ui.set", {{"language", r.language}, {"openPanel", "paragraphStyles"}})["ok"], true);
+        app.command("style.paragraph.create", {{"name", r.style}});
+        app.command("text.select", {{"story", frame["story"]}, {"anchor", 0}, {"focus", 0}});
+        app.command("style.paragraph.apply", {{"name", r.style}});
+        ASSERT_TRUE(real.click(r.style, 3)) << app.call("test.widgets").dump();
+        ASSERT_TRUE(real.click("Delete Paragraph Style"));
+        ASSERT_TRUE(eventually([&] { return app.ok("ui.inspect")["dialog"]["id"] == "deleteParagraphStyle"; }))
+            << app.ok("ui.inspect")["dialog"];
+        EXPECT_TRUE(listed(r.style)) << "nothing goes before the question is answered";
+        EXPECT_TRUE(window_shot(app, home_ / fmt::format("delete-style-{}.png", *r.language ? r.language : "en")));
+        ASSERT_TRUE(real.click("  OK  "));
+        ASSERT_TRUE(eventually([&] { return !listed(r.style); }));
+        EXPECT_EQ(app.command("type.selectionAttrs")["paragraphStyle"], "[Basic Paragraph]");
+        EXPECT_EQ(status(), r.status);
+
+        // New Hyperlink on the selected word, its address typed by the keyboard.
+        app.command("text.select", {{"story", frame["story"]}, {"anchor", 0}, {"focus", 5}});
+        ASSERT_TRUE(real.click("layers"));
+        ASSERT_EQ(app.call("ui.set", {{"openPanel", "hyperlinks"}})["ok"], true);
+        ASSERT_TRUE(real.click("new_hyperlink_url")) << app.call("test.widgets").dump();
+        ASSERT_TRUE(tool("xdotool keydown ctrl key a keyup ctrl").first);
+        ASSERT_TRUE(tool(fmt::format("xdotool type --delay 30 '{}'", r.url)).first);
+        ASSERT_TRUE(eventually([&] { return app.test_widget("new_hyperlink_url")["text"] == r.url; }))
+            << app.test_widget("new_hyperlink_url");
+        ASSERT_TRUE(real.click("New"));
+        ASSERT_TRUE(eventually([&] { return status() == r.linked; })) << status();
+
+        // Two overlapping rectangles added into one path.
+        const Value a = app.command("frame.create", {{"rect", {72, 300, 172, 400}}});
+        const Value b = app.command("frame.create", {{"rect", {122, 350, 222, 450}}});
+        app.command("selection.set", {{"ids", {a["id"], b["id"]}}});
+        ASSERT_EQ(app.call("ui.set", {{"openPanel", "pathfinder"}})["ok"], true);
+        ASSERT_TRUE(real.click("Add")) << app.call("test.widgets").dump();
+        ASSERT_TRUE(eventually([&] { return status() == r.combined; })) << status();
+        EXPECT_EQ(app.ok("document.inspect")["selection"]["items"].size(), 1u);
+    }
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+    EXPECT_EQ(app.wait(), 0);
+}
+
 }  // namespace
