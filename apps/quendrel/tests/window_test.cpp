@@ -4508,7 +4508,8 @@ TEST_F(Xvfb, DeletingAStyleAndPanelCommandsSayWhatTheyDid) {
     ASSERT_TRUE(frame["story"].is_number_unsigned()) << frame.dump();
     const auto styles = [&] {
         std::vector<std::string> out;
-        for (const Value& s : app.command("style.list")["paragraph"]) out.push_back(s.get<std::string>());
+        const Value listed = app.command("style.list");
+        for (const Value& s : listed["paragraph"]) out.push_back(s.get<std::string>());
         return out;
     };
     const auto listed = [&](const std::string& name) { return std::ranges::count(styles(), name) == 1; };
