@@ -4497,7 +4497,8 @@ TEST_F(Xvfb, PlacedTextFillsThePrimaryStoryAndTheDocumentKeepsItsPages) {
 
 // The Paragraph Styles panel deletes a style by real clicks: its row's menu asks what the
 // paragraphs that use it take, the style goes only after OK, and the status says what was done.
-// Then New Hyperlink and a Pathfinder operation each say what they did. In French, then English.
+// Then New Hyperlink and a Pathfinder operation each say what they did, and a stroke weight typed
+// beyond its range says what it was set to. In French, then English.
 TEST_F(Xvfb, DeletingAStyleAndPanelCommandsSayWhatTheyDid) {
     Program app(home_, window_env());
     ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
@@ -4521,13 +4522,16 @@ TEST_F(Xvfb, DeletingAStyleAndPanelCommandsSayWhatTheyDid) {
         const char* url;
         const char* linked;
         const char* combined;
+        const char* clamped;
     };
     const Round rounds[] = {
         {"fr", "Corps", "Style \u00ab Corps \u00bb supprim\u00e9 : ses paragraphes prennent \u00ab [Paragraphe standard] \u00bb",
          "https://fr.example.org", "Hyperlien vers https://fr.example.org cr\u00e9\u00e9",
-         "Ajouter : les formes ne font plus qu'un trac\u00e9"},
+         "Ajouter : les formes ne font plus qu'un trac\u00e9",
+         "\u00ab 1e308 \u00bb d\u00e9passe 800 pt : ramen\u00e9 \u00e0 800 pt"},
         {"", "Body", "Deleted style \u201cBody\u201d: its paragraphs take \u201c[Basic Paragraph]\u201d",
-         "https://en.example.org", "Hyperlink to https://en.example.org made", "Add: the shapes are one path now"},
+         "https://en.example.org", "Hyperlink to https://en.example.org made", "Add: the shapes are one path now",
+         "\u201c1e308\u201d is more than 800 pt: set to 800 pt"},
     };
     for (const Round& r : rounds) {
         SCOPED_TRACE(r.style);
@@ -4566,6 +4570,12 @@ TEST_F(Xvfb, DeletingAStyleAndPanelCommandsSayWhatTheyDid) {
         ASSERT_TRUE(real.click("Add")) << app.call("test.widgets").dump();
         ASSERT_TRUE(eventually([&] { return status() == r.combined; })) << status();
         EXPECT_EQ(app.ok("document.inspect")["selection"]["items"].size(), 1u);
+
+        // A stroke weight beyond the field's range is set to its largest, and the status says so.
+        ASSERT_EQ(app.call("ui.set", {{"openPanel", "stroke"}})["ok"], true);
+        ASSERT_TRUE(type_into_field(app, real, [this](const std::string& c) { return tool(c); }, "sw", "1e308"));
+        ASSERT_TRUE(eventually([&] { return status() == r.clamped; })) << status();
+        EXPECT_EQ(app.test_widget("sw")["text"], "800 pt");
     }
     EXPECT_EQ(app.call("app.quit")["ok"], true);
     EXPECT_EQ(app.wait(), 0);
