@@ -172,7 +172,12 @@ std::optional<double> committed(const NumKind& kind, std::string_view text, std:
                                 double max) {
     const std::optional<double> v = read(kind, text);
     if (!v) {
-        if (!trim(text).empty()) refuse(not_a_number(text));
+        // A number that no length can hold ("1e308" picas) is too large, not "not a number".
+        const bool comma = i18n::french_flag().load(std::memory_order_relaxed);
+        const std::optional<double> bare = geom::parse_expression(trim(text), comma);
+        if (kind.tag == NumKind::Tag::Measure && bare && std::isfinite(*bare))
+            refuse(i18n::fill(interface_language(), "\u201c{}\u201d is too large for a length", trim(text)));
+        else if (!trim(text).empty()) refuse(not_a_number(text));
         return std::nullopt;
     }
     if ((kind.refuse_outside && (*v < min || *v > max)) || (kind.refuse_above && *v > max)) {

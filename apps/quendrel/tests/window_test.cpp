@@ -4498,7 +4498,8 @@ TEST_F(Xvfb, PlacedTextFillsThePrimaryStoryAndTheDocumentKeepsItsPages) {
 // The Paragraph Styles panel deletes a style by real clicks: its row's menu asks what the
 // paragraphs that use it take, the style goes only after OK, and the status says what was done.
 // Then New Hyperlink and a Pathfinder operation each say what they did, and a stroke weight typed
-// beyond its range says what it was set to. In French, then English.
+// beyond its range says what it was set to, a width no length can hold that it is too large. In
+// French, then English.
 TEST_F(Xvfb, DeletingAStyleAndPanelCommandsSayWhatTheyDid) {
     Program app(home_, window_env());
     ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
@@ -4523,15 +4524,17 @@ TEST_F(Xvfb, DeletingAStyleAndPanelCommandsSayWhatTheyDid) {
         const char* linked;
         const char* combined;
         const char* clamped;
+        const char* too_large;
     };
     const Round rounds[] = {
         {"fr", "Corps", "Style \u00ab Corps \u00bb supprim\u00e9 : ses paragraphes prennent \u00ab [Paragraphe standard] \u00bb",
          "https://fr.example.org", "Hyperlien vers https://fr.example.org cr\u00e9\u00e9",
          "Ajouter : les formes ne font plus qu'un trac\u00e9",
-         "\u00ab 1e308 \u00bb d\u00e9passe 800 pt : ramen\u00e9 \u00e0 800 pt"},
+         "\u00ab 1e308 \u00bb d\u00e9passe 800 pt : ramen\u00e9 \u00e0 800 pt",
+         "\u00ab 1e308 \u00bb est trop grand pour une longueur"},
         {"", "Body", "Deleted style \u201cBody\u201d: its paragraphs take \u201c[Basic Paragraph]\u201d",
          "https://en.example.org", "Hyperlink to https://en.example.org made", "Add: the shapes are one path now",
-         "\u201c1e308\u201d is more than 800 pt: set to 800 pt"},
+         "\u201c1e308\u201d is more than 800 pt: set to 800 pt", "\u201c1e308\u201d is too large for a length"},
     };
     for (const Round& r : rounds) {
         SCOPED_TRACE(r.style);
@@ -4576,6 +4579,12 @@ TEST_F(Xvfb, DeletingAStyleAndPanelCommandsSayWhatTheyDid) {
         ASSERT_TRUE(type_into_field(app, real, [this](const std::string& c) { return tool(c); }, "sw", "1e308"));
         ASSERT_TRUE(eventually([&] { return status() == r.clamped; })) << status();
         EXPECT_EQ(app.test_widget("sw")["text"], "800 pt");
+        // A width no length can hold is refused as too large, and the path keeps its size.
+        const Value kept = app.ok("document.inspect")["spreads"][0]["items"];
+        ASSERT_EQ(app.call("ui.set", {{"openPanel", "properties"}})["ok"], true);
+        ASSERT_TRUE(type_into_field(app, real, [this](const std::string& c) { return tool(c); }, "width", "1e308"));
+        ASSERT_TRUE(eventually([&] { return status() == r.too_large; })) << status();
+        EXPECT_EQ(app.ok("document.inspect")["spreads"][0]["items"], kept);
     }
     EXPECT_EQ(app.call("app.quit")["ok"], true);
     EXPECT_EQ(app.wait(), 0);

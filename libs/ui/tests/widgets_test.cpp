@@ -223,6 +223,22 @@ TEST(NumFieldRules, ClampedNumbersAreTold) {
         EXPECT_EQ(w::num::take_clamp_note().value_or(""), c.note) << c.text;
         (void)w::num::take_refusal();
     }
+    // A number no length can hold is too large; a text that is no number is not a number.
+    const NumKind picas = NumKind::Measure(Unit::picas);
+    const struct {
+        const char* text;
+        bool french;
+        const char* refusal;
+    } lengths[] = {
+        {"1e308", false, "\u201c1e308\u201d is too large for a length"},
+        {"1e308", true, "\u00ab 1e308 \u00bb est trop grand pour une longueur"},
+        {"abc", false, "\u201cabc\u201d is not a number"},
+    };
+    for (const auto& c : lengths) {
+        const Language language(c.french);
+        EXPECT_EQ(w::num::committed(picas, c.text, 12, LOW, HIGH), std::nullopt) << c.text;
+        EXPECT_EQ(w::num::take_refusal().value_or(""), c.refusal) << c.text;
+    }
 }
 
 // The guards shared by every control of the same value.
