@@ -44,6 +44,20 @@ double now_ms() {
     return ms > 0 ? ms : 0;
 }
 
+namespace app_parts {
+
+// Whether this frame's input holds a click or a key press: a command a panel runs then is the
+// person's doing, not a panel keeping itself up to date.
+bool person_acted() {
+    for (const input::Event& e : kit::frame_events()) {
+        if (const auto* b = std::get_if<input::PointerButton>(&e); b && !b->pressed) return true;
+        if (const auto* k = std::get_if<input::KeyEvent>(&e); k && k->pressed) return true;
+    }
+    return false;
+}
+
+}  // namespace app_parts
+
 BrivaneApp::BrivaneApp(engine::Session s, Services host) : session(std::move(s)), services(std::move(host)) {}
 
 std::expected<json::Value, std::string> BrivaneApp::run(std::string_view id, json::Value args) {
@@ -59,12 +73,37 @@ std::expected<json::Value, std::string> BrivaneApp::run(std::string_view id, jso
     if (result) {
         const engine::cmd::CommandSpec* spec = engine::cmd::find_command(id);
         if (spec && (spec->logged || spec->edits)) succeeded();
+        // A panel's edit that opened nothing and said nothing says what it did.
+        if (spec && spec->edits && panel_depth > 0 && status_serial == said && session.ui_requests.empty() &&
+            app_parts::person_acted()) {
+            tell_done(id);
+            told_serial = status_serial;
+        }
     }
     after_engine();
     if (!result) {
         return std::unexpected(refuse(result.error()));
     }
     return std::move(*result);
+}
+
+std::expected<json::Value, std::string> BrivaneApp::run_told(
+    std::string_view id, json::Value args, const std::function<std::string(const json::Value&)>& note) {
+    const std::uint64_t said = status_serial;
+    auto result = run(id, std::move(args));
+    // Only the command's own text, or the plain one `run` gave it, is replaced.
+    if (!result || (status_serial != said && status_serial != told_serial)) return result;
+    if (note) status(note(*result));
+    else if (status_serial == said) tell_done(id);
+    return result;
+}
+
+void BrivaneApp::tell_done(std::string_view id) {
+    const engine::cmd::CommandSpec* spec = engine::cmd::find_command(id);
+    std::string label(i18n::tr(ui_state.language, spec ? spec->label : id));
+    // "New Hyperlink…" names what the command opens; what it did ends without the dots.
+    if (label.ends_with("\u2026")) label.resize(label.size() - std::string_view("\u2026").size());
+    status(i18n::fill(ui_state.language, "{}: done", label));
 }
 
 namespace app_status {

@@ -277,6 +277,13 @@ public:
     // the status bar as a refusal (an action that set a status text of its own keeps it); a
     // logged engine command's success clears a refusal or cancellation shown before.
     std::expected<json::Value, std::string> run(std::string_view id, json::Value args);
+    // `run` for a panel's button or entry, which must never succeed in silence: when the command
+    // succeeds and set no status text of its own, `note` of its result is shown as what it did
+    // (in the interface language); without a note, "{label}: done" with the command's label.
+    std::expected<json::Value, std::string> run_told(
+        std::string_view id, json::Value args, const std::function<std::string(const json::Value&)>& note = {});
+    // Shows "{label}: done" for the command, its label translated.
+    void tell_done(std::string_view id);
     // Carries out the interface requests the engine queued, then makes sure the active document
     // has its pane-0 view.
     void after_engine();
@@ -304,6 +311,11 @@ public:
     void follow_status();
     // How many status texts were set: a caller tells whether a step set its own.
     std::uint64_t status_serial = 0;
+    // Above 0 while the dock draws a panel: an edit a person's click or key in it runs through
+    // `run` that says nothing itself is told as "{label}: done" (a panel's own text after it
+    // wins), so that no panel command succeeds in silence. `told_serial` is that text's serial.
+    std::uint32_t panel_depth = 0;
+    std::uint64_t told_serial = 0;
     // Selects a canvas tool; an engine error has already reached the status text.
     void select_tool(std::string_view id);
     // Makes pane 0 or 1 current.

@@ -213,6 +213,8 @@ void BrivaneApp::ui() {
         widget_log->begin_frame();
         kit::set_active_log(&*widget_log);
     }
+    // Only this frame's fields speak of what they brought within range.
+    (void)widgets::num::take_clamp_note();
     // 3. The layout's own time, and the web links queued before it.
     const auto started = std::chrono::steady_clock::now();
     const std::size_t queued_urls = ui_state.pendingUrls.size();
@@ -266,8 +268,10 @@ void BrivaneApp::ui() {
     indesign::show(*this);
     menus::palette(*this);
     quendrel::watch_links(*this);
-    // A field that refused what was typed says why.
+    // A field that refused what was typed says why; one that brought it within range says so.
+    std::optional<std::string> clamped = widgets::num::take_clamp_note();
     if (auto why = widgets::num::take_refusal()) status(std::move(*why));
+    else if (clamped) status(std::move(*clamped));
     // 10. Web links queued before this frame, each handed over once; those this frame's widgets
     // queued (a link of the About window) wait for the next one.
     const auto due = ui_state.pendingUrls.begin() +

@@ -49,6 +49,11 @@ std::optional<std::string>& pending_refusal() {
     return reason;
 }
 
+std::optional<std::string>& pending_clamp() {
+    static std::optional<std::string> note;
+    return note;
+}
+
 kit::FontSelection proportional(float size) { return {std::string(kit::PROPORTIONAL), size}; }
 
 float available_width() { return std::max(1.0f, ImGui::GetContentRegionAvail().x); }
@@ -167,7 +172,12 @@ std::optional<double> committed(const NumKind& kind, std::string_view text, std:
                                 double max) {
     const std::optional<double> v = read(kind, text);
     if (!v) {
-        if (!trim(text).empty()) refuse(not_a_number(text));
+        // A number that no length can hold ("1e308" picas) is too large, not "not a number".
+        const bool comma = i18n::french_flag().load(std::memory_order_relaxed);
+        const std::optional<double> bare = geom::parse_expression(trim(text), comma);
+        if (kind.tag == NumKind::Tag::Measure && bare && std::isfinite(*bare))
+            refuse(i18n::fill(interface_language(), "\u201c{}\u201d is too large for a length", trim(text)));
+        else if (!trim(text).empty()) refuse(not_a_number(text));
         return std::nullopt;
     }
     if ((kind.refuse_outside && (*v < min || *v > max)) || (kind.refuse_above && *v > max)) {
@@ -176,6 +186,12 @@ std::optional<double> committed(const NumKind& kind, std::string_view text, std:
     }
     const double c = clamp(*v, min, max);
     if (!std::isfinite(c)) return std::nullopt;
+    // A number brought within the range is used, and the person told which.
+    if (c != *v)
+        pending_clamp() = i18n::fill(interface_language(),
+                                     *v > max ? "\u201c{}\u201d is more than {}: set to {}"
+                                              : "\u201c{}\u201d is less than {}: set to {}",
+                                     trim(text), NumKind::format(kind, *v > max ? max : min), NumKind::format(kind, c));
     if (value && std::abs(*value - c) <= 1e-9) return std::nullopt;
     return c;
 }
@@ -191,6 +207,8 @@ std::string not_between(std::string_view typed, std::string_view low, std::strin
 void refuse(std::string reason) { pending_refusal() = std::move(reason); }
 
 std::optional<std::string> take_refusal() { return std::exchange(pending_refusal(), std::nullopt); }
+
+std::optional<std::string> take_clamp_note() { return std::exchange(pending_clamp(), std::nullopt); }
 
 bool refusal_pending() { return pending_refusal().has_value(); }
 

@@ -97,6 +97,9 @@ std::string not_between(std::string_view typed, std::string_view low, std::strin
 // takes it once after drawing.
 void refuse(std::string reason);
 std::optional<std::string> take_refusal();
+// What a field did with a number beyond its range ("“1e308” is more than 1296 pt: set to
+// 1296 pt"), in the interface language, for the status bar; taken once a frame like a refusal.
+std::optional<std::string> take_clamp_note();
 // Whether a field refused what was typed this frame (a dialog then stays open on Return).
 bool refusal_pending();
 }  // namespace num

@@ -4648,4 +4648,100 @@ TEST_F(Xvfb, ShortcutsNameShiftInTheInterfaceLanguageAndKeepTheSavedForm) {
     EXPECT_EQ(app.wait(), 0);
 }
 
+
+// The Paragraph Styles panel deletes a style by real clicks: its row's menu asks what the
+// paragraphs that use it take, the style goes only after OK, and the status says what was done.
+// Then New Hyperlink and a Pathfinder operation each say what they did, and a stroke weight typed
+// beyond its range says what it was set to, a width no length can hold that it is too large. In
+// French, then English.
+TEST_F(Xvfb, DeletingAStyleAndPanelCommandsSayWhatTheyDid) {
+    Program app(home_, window_env());
+    ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
+    RealClicks real(app, [this](const std::string& c) { return tool(c); });
+    app.command("file.new");
+    const Value frame = app.command(
+        "frame.create", {{"rect", {72, 72, 300, 200}}, {"content", "text"}, {"text", "hello world"}, {"caret", false}});
+    ASSERT_TRUE(frame["story"].is_number_unsigned()) << frame.dump();
+    const auto styles = [&] {
+        std::vector<std::string> out;
+        const Value listed = app.command("style.list");
+        for (const Value& s : listed["paragraph"]) out.push_back(s.get<std::string>());
+        return out;
+    };
+    const auto listed = [&](const std::string& name) { return std::ranges::count(styles(), name) == 1; };
+    const auto status = [&] { return app.ok("ui.inspect")["status"].get<std::string>(); };
+    struct Round {
+        const char* language;
+        const char* style;
+        const char* status;
+        const char* url;
+        const char* linked;
+        const char* combined;
+        const char* clamped;
+        const char* too_large;
+    };
+    const Round rounds[] = {
+        {"fr", "Corps", "Style \u00ab Corps \u00bb supprim\u00e9 : ses paragraphes prennent \u00ab [Paragraphe standard] \u00bb",
+         "https://fr.example.org", "Hyperlien vers https://fr.example.org cr\u00e9\u00e9",
+         "Ajouter : les formes ne font plus qu'un trac\u00e9",
+         "\u00ab 1e308 \u00bb d\u00e9passe 800 pt : ramen\u00e9 \u00e0 800 pt",
+         "\u00ab 1e308 \u00bb est trop grand pour une longueur"},
+        {"", "Body", "Deleted style \u201cBody\u201d: its paragraphs take \u201c[Basic Paragraph]\u201d",
+         "https://en.example.org", "Hyperlink to https://en.example.org made", "Add: the shapes are one path now",
+         "\u201c1e308\u201d is more than 800 pt: set to 800 pt", "\u201c1e308\u201d is too large for a length"},
+    };
+    for (const Round& r : rounds) {
+        SCOPED_TRACE(r.style);
+        ASSERT_EQ(app.call("ui.set", {{"language", r.language}, {"openPanel", "paragraphStyles"}})["ok"], true);
+        app.command("style.paragraph.create", {{"name", r.style}});
+        app.command("text.select", {{"story", frame["story"]}, {"anchor", 0}, {"focus", 0}});
+        app.command("style.paragraph.apply", {{"name", r.style}});
+        ASSERT_TRUE(real.click(r.style, 3)) << app.call("test.widgets").dump();
+        ASSERT_TRUE(real.click("Delete Paragraph Style"));
+        ASSERT_TRUE(eventually([&] { return app.ok("ui.inspect")["dialog"]["id"] == "deleteParagraphStyle"; }))
+            << app.ok("ui.inspect")["dialog"];
+        EXPECT_TRUE(listed(r.style)) << "nothing goes before the question is answered";
+        EXPECT_TRUE(window_shot(app, home_ / fmt::format("delete-style-{}.png", *r.language ? r.language : "en")));
+        ASSERT_TRUE(real.click("  OK  "));
+        ASSERT_TRUE(eventually([&] { return !listed(r.style); }));
+        EXPECT_EQ(app.command("type.selectionAttrs")["paragraphStyle"], "[Basic Paragraph]");
+        EXPECT_EQ(status(), r.status);
+
+        // New Hyperlink on the selected word, its address typed by the keyboard.
+        app.command("text.select", {{"story", frame["story"]}, {"anchor", 0}, {"focus", 5}});
+        ASSERT_TRUE(real.click("layers"));
+        ASSERT_EQ(app.call("ui.set", {{"openPanel", "hyperlinks"}})["ok"], true);
+        ASSERT_TRUE(real.click("new_hyperlink_url")) << app.call("test.widgets").dump();
+        ASSERT_TRUE(tool("xdotool keydown ctrl key a keyup ctrl").first);
+        ASSERT_TRUE(tool(fmt::format("xdotool type --delay 30 '{}'", r.url)).first);
+        ASSERT_TRUE(eventually([&] { return app.test_widget("new_hyperlink_url")["text"] == r.url; }))
+            << app.test_widget("new_hyperlink_url");
+        ASSERT_TRUE(real.click("New"));
+        ASSERT_TRUE(eventually([&] { return status() == r.linked; })) << status();
+
+        // Two overlapping rectangles added into one path.
+        const Value a = app.command("frame.create", {{"rect", {72, 300, 172, 400}}});
+        const Value b = app.command("frame.create", {{"rect", {122, 350, 222, 450}}});
+        app.command("selection.set", {{"ids", {a["id"], b["id"]}}});
+        ASSERT_EQ(app.call("ui.set", {{"openPanel", "pathfinder"}})["ok"], true);
+        ASSERT_TRUE(real.click("Add")) << app.call("test.widgets").dump();
+        ASSERT_TRUE(eventually([&] { return status() == r.combined; })) << status();
+        EXPECT_EQ(app.ok("document.inspect")["selection"]["items"].size(), 1u);
+
+        // A stroke weight beyond the field's range is set to its largest, and the status says so.
+        ASSERT_EQ(app.call("ui.set", {{"openPanel", "stroke"}})["ok"], true);
+        ASSERT_TRUE(type_into_field(app, real, [this](const std::string& c) { return tool(c); }, "sw", "1e308"));
+        ASSERT_TRUE(eventually([&] { return status() == r.clamped; })) << status();
+        EXPECT_EQ(app.test_widget("sw")["text"], "800 pt");
+        // A width no length can hold is refused as too large, and the path keeps its size.
+        const Value kept = app.ok("document.inspect")["spreads"][0]["items"];
+        ASSERT_EQ(app.call("ui.set", {{"openPanel", "properties"}})["ok"], true);
+        ASSERT_TRUE(type_into_field(app, real, [this](const std::string& c) { return tool(c); }, "width", "1e308"));
+        ASSERT_TRUE(eventually([&] { return status() == r.too_large; })) << status();
+        EXPECT_EQ(app.ok("document.inspect")["spreads"][0]["items"], kept);
+    }
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+    EXPECT_EQ(app.wait(), 0);
+}
+
 }  // namespace

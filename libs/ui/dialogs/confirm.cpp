@@ -19,6 +19,7 @@
 #include "ui/dialogs/xref.h"
 #include "ui/dialogs/preferences/confirm.h"
 #include "ui/dialogs/pso/confirm.h"
+#include "ui/panels/styles.h"
 #include "ui/panels/swatches/swatches.h"
 #include "ui/quendrel/bleed.h"
 #include "ui/quendrel/folded.h"
@@ -60,6 +61,7 @@ constexpr Row ROWS[] = {
     {"print", &confirm_print},
     {"newWorkspace", &confirm_new_workspace},
     {"deleteSwatch", &panels::swatches::confirm_delete_swatch},
+    {"deleteParagraphStyle", &panels::styles::confirm_delete_style},
     {"paragraphStyleOptions", &confirm_paragraph_style_options},
     {"preferences", &confirm_preferences},
     {"documentSetup", &confirm_document_setup},

@@ -20,6 +20,7 @@
 #include "ui/kit/text_atlas.h"
 #include "ui/kit/text_field.h"
 #include "ui/kit/widgets.h"
+#include "ui/panels/styles.h"
 #include "ui/rtl.h"
 #include "ui/theme.h"
 #include "ui/theme_fonts.h"
@@ -47,11 +48,6 @@ std::optional<std::array<int, 3>> rgb(const json::Value* v) {
 const json::Value* field(const Dialog& dialog, std::string_view key) {
     auto it = dialog.fields.find(key);
     return it == dialog.fields.end() ? nullptr : &it->second;
-}
-
-// The built-in style names that are shown translated.
-bool builtin_style(std::string_view name) {
-    return name == "[None]" || name == "[Basic Paragraph]" || name == "[No Paragraph Style]";
 }
 
 }  // namespace dialogs_fields
@@ -120,7 +116,7 @@ std::vector<Option> style_options(const BrivaneApp& app, bool character_styles) 
     const engine::DocState* state = app.session.active_state();
     const doc::Styles* styles = state && state->doc->styles ? &*state->doc->styles : nullptr;
     const auto add = [&](const std::string& name) {
-        out.push_back({name, dialogs_fields::builtin_style(name) ? kit::shown_text(name) : name});
+        out.push_back({name, panels::styles::shown_name(name)});
     };
     if (character_styles) {
         const bool has_none =

@@ -35,6 +35,7 @@
 #include "ui/kit/widgets.h"
 #include "ui/menus/shortcuts_dialog.h"
 #include "ui/modals.h"
+#include "ui/panels/styles.h"
 #include "ui/panels/swatches/swatches.h"
 #include "ui/quendrel/bleed.h"
 #include "ui/quendrel/folded.h"
@@ -68,6 +69,7 @@ constexpr std::pair<std::string_view, std::string_view> TITLES[] = {
     {"colorPicker", "Color Picker"},
     {"newWorkspace", "New Workspace"},
     {"deleteSwatch", "Delete Swatch"},
+    {"deleteParagraphStyle", "Delete Paragraph Style"},
     {"layerOptions", "Object Layer Options"},
     {"documentSetup", "Document Setup"},
     {"importOptions", "Import Options"},
@@ -119,6 +121,7 @@ constexpr std::pair<std::string_view, Body> BODIES[] = {
     {"layerOptions", &layer_options},
     {"colorPicker", &color_picker},
     {"deleteSwatch", &panels::swatches::delete_swatch_body},
+    {"deleteParagraphStyle", &panels::styles::delete_style_body},
 };
 
 // Whether a key was pressed this frame.

@@ -12,7 +12,10 @@
 #include "engine/session.h"
 #include "json/utf8.h"
 #include "ui/app.h"
+#include "ui/dialogs/confirm.h"
 #include "ui/dialogs/dialog.h"
+#include "ui/dialogs/fields.h"
+#include "ui/i18n.h"
 #include "ui/icons.h"
 #include "ui/kit/frame.h"
 #include "ui/kit/layout.h"
@@ -216,10 +219,70 @@ void style_row(BrivaneApp& app, bool paragraph, std::string_view name, std::opti
             ran = styles_parts::group_menu(app, paragraph, name, groups) || ran;
             kit::end_menu();
         }
+        if (paragraph) {
+            ImGui::Separator();
+            // A built-in style stays: the entry is there, greyed, so the menu reads the same.
+            if (kit::menu_item("Delete Paragraph Style", false, !is_builtin(name))) {
+                ask_delete(app, name);
+                ran = true;
+            }
+        }
         if (ran) ImGui::CloseCurrentPopup();
         kit::end_popup();
     }
     ImGui::PopID();
+}
+
+std::uint64_t paragraph_uses(const doc::Document& document, std::string_view name) {
+    std::uint64_t count = 0;
+    for (const auto& [id, story] : document.stories)
+        if (story)
+            for (const doc::ParaFormat& p : story->paras)
+                if (p.style == name) ++count;
+    return count;
+}
+
+void ask_delete(BrivaneApp& app, std::string_view name) {
+    const engine::DocState* state = app.session.active_state();
+    if (!state || !state->doc) return;
+    const std::uint64_t uses = paragraph_uses(*state->doc, name);
+    if (uses == 0) {
+        if (app.run("style.paragraph.delete", {{"name", name}}))
+            app.status(i18n::fill(app.ui_state.language, "Deleted style \u201c{}\u201d", name));
+        return;
+    }
+    app.ui_state.open_dialog = Dialog::new_(
+        "deleteParagraphStyle",
+        {{"name", name}, {"uses", uses}, {"replaceWith", std::string(doc::BASIC_PARAGRAPH)}});
+}
+
+std::vector<dialogs::Option> replacement_options(const doc::Styles& styles, std::string_view deleted) {
+    std::vector<dialogs::Option> out;
+    for (const doc::ParagraphStyle& s : styles.paragraph)
+        if (s.name != deleted && s.name != doc::NO_PARAGRAPH_STYLE) out.push_back({s.name, shown_name(s.name)});
+    return out;
+}
+
+void delete_style_body(BrivaneApp& app, Dialog& dialog) {
+    const engine::DocState* state = app.session.active_state();
+    if (!state || !state->doc || !state->doc->styles) return;
+    const std::string name = dialog.s("name");
+    dialogs::plain_text(i18n::fill(app.ui_state.language, "The style \u201c{}\u201d is used by {} paragraph(s).", name,
+                                   dialog.n("uses").value_or(0)),
+                        12.5f);
+    dialogs::label("Replace with:");
+    ImGui::SameLine();
+    dialogs::combo(dialog, "replaceWith", replacement_options(*state->doc->styles, name), 200);
+    dialogs::status_line(dialog);
+}
+
+std::expected<json::Value, std::string> confirm_delete_style(BrivaneApp& app, const Dialog& dialog) {
+    const std::string name = dialog.s("name"), with = dialog.s("replaceWith");
+    dialogs::Confirmed done = app.run("style.paragraph.delete", {{"name", name}, {"replaceWith", with}});
+    if (!done) return dialogs::kept_on_failure(app, dialog, std::move(done));
+    app.status(i18n::fill(app.ui_state.language, "Deleted style \u201c{}\u201d: its paragraphs take \u201c{}\u201d",
+                          name, shown_name(with)));
+    return done;
 }
 
 void new_style_button(BrivaneApp& app, bool paragraph) {

@@ -11,18 +11,24 @@
 // every byte and every style is listed (under the groups "Heads", "" and "A/"); a "New group…"
 // entry that is empty or only white space runs nothing and keeps what was typed.
 
+#include <cstdint>
+#include <expected>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "json/value.h"
+
 namespace brivane::doc {
+struct Document;
 struct Styles;
 }
 
 namespace brivane::ui {
 class BrivaneApp;
+struct Dialog;
 }
 
 namespace brivane::ui::theme {
@@ -63,6 +69,16 @@ void list(BrivaneApp& app, bool paragraph);
 // One row 22 points high across the available width, with its clicks and its context menu.
 void style_row(BrivaneApp& app, bool paragraph, std::string_view name, std::optional<std::string_view> current,
                const std::vector<std::string>& groups, const theme::Tokens& tokens);
+
+// How many paragraphs of the stories' own text name the paragraph style (those that deleting
+// it gives another style).
+std::uint64_t paragraph_uses(const doc::Document& document, std::string_view name);
+// "Delete Paragraph Style": a style no paragraph uses goes at once and the status says so; one
+// in use opens the "deleteParagraphStyle" dialog (fields "name", "uses", "replaceWith", by
+// default "[Basic Paragraph]"), which asks what its paragraphs take instead.
+void ask_delete(BrivaneApp& app, std::string_view name);
+void delete_style_body(BrivaneApp& app, Dialog& dialog);
+std::expected<json::Value, std::string> confirm_delete_style(BrivaneApp& app, const Dialog& dialog);
 
 // The footer's button: a new style from the selection, "Paragraph Style 1" or "Character Style
 // 1" (the engine makes the name unique).

@@ -19,6 +19,7 @@
 #include "ui/dialogs/pso/lists.h"
 #include "ui/dialogs/pso/row_editors.h"
 #include "ui/dialogs/pso/sections.h"
+#include "ui/i18n.h"
 
 namespace pso_test {
 
@@ -225,6 +226,35 @@ TEST(PsoWindow, SectionsSeedsAndLists) {
     EXPECT_NE(driver.widget("No style named Ghost"), nullptr);
     EXPECT_EQ(driver.widget("rename"), nullptr);
     EXPECT_FALSE(app.ui_state.open_dialog->fields.contains("rename"));
+}
+
+// A built-in style's name reads as the panels show it, in French too, and cannot be edited: what
+// is typed into it changes nothing and OK sends no rename.
+TEST(PsoWindow, BuiltInNameShownTranslatedAndKept) {
+    BrivaneApp app = app_with_styles();
+    brivane::ui::testing::FrameDriver driver(app);
+    for (const char* language : {"fr", ""}) {
+        SCOPED_TRACE(language);
+        app.ui_state.language = language;
+        brivane::ui::i18n::french_flag() = *language != 0;
+        brivane::ui::kit::translate::install(*language ? &brivane::ui::i18n::translate : nullptr);
+        app.ui_state.open_dialog = Dialog::new_("paragraphStyleOptions", Value{{"name", "[Basic Paragraph]"}});
+        driver.settle();
+        const auto* field = driver.widget("rename");
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(field->text, *language ? "[Paragraphe standard]" : "[Basic Paragraph]");
+        ASSERT_TRUE(driver.click("rename"));
+        driver.type("Mine");
+        driver.settle();
+        EXPECT_EQ(driver.widget("rename")->text, *language ? "[Paragraphe standard]" : "[Basic Paragraph]");
+        EXPECT_EQ(app.ui_state.open_dialog->s("rename"), "[Basic Paragraph]");
+        EXPECT_FALSE(dialogs::paragraph_style_commands(*app.ui_state.open_dialog).edit.contains("rename"));
+        ASSERT_TRUE(dialogs::confirm(app));
+        EXPECT_NE(para_style(app, "[Basic Paragraph]"), nullptr);
+        EXPECT_EQ(para_style(app, "Mine"), nullptr);
+    }
+    brivane::ui::kit::translate::install(nullptr);
+    brivane::ui::i18n::french_flag() = false;
 }
 
 }  // namespace pso_test

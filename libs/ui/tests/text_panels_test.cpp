@@ -18,6 +18,8 @@
 #include "engine/cmd/spec.h"
 #include "engine/tests/fixture.h"
 #include "ui/app.h"
+#include "ui/dialogs/confirm.h"
+#include "ui/dialogs/dialog.h"
 #include "ui/i18n.h"
 #include "ui/kit/log.h"
 #include "ui/kit/memory.h"
@@ -766,6 +768,78 @@ TEST(StylesPanel, ContextMenuAndGroups) {
     s.d.step();
     EXPECT_TRUE(s.row("Body")) << "the display name alone";
     EXPECT_FALSE(s.d.widget_of("groupHeader", "Titles")) << "a group exists only in names";
+}
+
+// "Delete Paragraph Style": greyed for a built-in style; a style no paragraph uses goes at once;
+// one in use asks what its paragraphs take, and nothing goes before the answer. The status says
+// what was done, in the interface language.
+TEST(StylesPanel, DeleteAsksWhatTakesTheParagraphsOfAStyleInUse) {
+    StylesPanel s;
+    const auto styles_now = [&] { return styles::paragraph_names(*s.t.app.session.active_state()->doc->styles); };
+    const auto has = [&](std::string_view name) { return std::ranges::count(styles_now(), name) == 1; };
+    const auto open_delete = [&](std::string_view row) {
+        click_at(s.d, s.row(row), input::Button::Secondary);
+        return s.d.widget_of("menuItem", "Delete Paragraph Style");
+    };
+
+    const kit::WidgetRecord* builtin = open_delete("[Basic Paragraph]");
+    ASSERT_TRUE(builtin);
+    EXPECT_FALSE(builtin->enabled);
+    click_at(s.d, builtin);
+    EXPECT_TRUE(has("[Basic Paragraph]"));
+    EXPECT_TRUE(s.t.runs.empty() || s.t.runs.back().first != "style.paragraph.delete");
+    s.d.press(input::Key::Escape);
+    s.d.step(2);
+
+    struct Round {
+        const char* language;
+        const char* unused_status;
+        const char* used_status;
+    };
+    const Round rounds[] = {
+        {"", "Deleted style \u201cBody\u201d",
+         "Deleted style \u201cHeads/Body\u201d: its paragraphs take \u201c[Basic Paragraph]\u201d"},
+        {"fr", "Style \u00ab A//B \u00bb supprim\u00e9",
+         "Style \u00ab Heads/Display/Big \u00bb supprim\u00e9 : ses paragraphes prennent \u00ab [Paragraphe standard] \u00bb"},
+    };
+    const char* unused[] = {"Body", "A//B"};
+    const char* used[] = {"Heads/Body", "Heads/Display/Big"};
+    for (std::size_t i = 0; i < 2; ++i) {
+        const Round& r = rounds[i];
+        SCOPED_TRACE(r.language);
+        s.t.app.ui_state.language = r.language;
+        std::optional<French> french;
+        if (*r.language) french.emplace();
+        click_at(s.d, open_delete(unused[i]));
+        EXPECT_EQ(s.t.runs.back(), (Sent{"style.paragraph.delete", {{"name", unused[i]}}}));
+        EXPECT_FALSE(has(unused[i]));
+        EXPECT_FALSE(s.t.app.ui_state.open_dialog);
+        EXPECT_EQ(s.t.app.ui_state.status_text, r.unused_status);
+
+        s.t.exec("style.paragraph.apply", {{"name", used[i]}});
+        click_at(s.d, open_delete(used[i]));
+        ASSERT_TRUE(s.t.app.ui_state.open_dialog);
+        const brivane::ui::Dialog& asked = *s.t.app.ui_state.open_dialog;
+        EXPECT_EQ(asked.id, "deleteParagraphStyle");
+        EXPECT_EQ(asked.n("uses"), 1);
+        EXPECT_EQ(asked.s("replaceWith"), "[Basic Paragraph]");
+        EXPECT_TRUE(has(used[i])) << "nothing goes before the question is answered";
+        ASSERT_TRUE(brivane::ui::dialogs::confirm(s.t.app));
+        EXPECT_FALSE(has(used[i]));
+        EXPECT_EQ(s.t.attrs()["paragraphStyle"], "[Basic Paragraph]");
+        EXPECT_EQ(s.t.app.ui_state.status_text, r.used_status);
+        s.d.step(2);
+    }
+    // The engine's refusal (a built-in named by a script) keeps the dialog and says why.
+    s.t.app.ui_state.language = "";
+    s.t.exec("style.paragraph.apply", {{"name", "Heads/"}});
+    styles::ask_delete(s.t.app, "Heads/");
+    ASSERT_TRUE(s.t.app.ui_state.open_dialog);
+    s.t.app.ui_state.open_dialog->fields.insert_or_assign("replaceWith", "[Basic Paragraph]");
+    s.t.app.ui_state.open_dialog->fields.insert_or_assign("name", "[Basic Paragraph]");
+    EXPECT_FALSE(brivane::ui::dialogs::confirm(s.t.app));
+    EXPECT_TRUE(s.t.app.ui_state.open_dialog);
+    EXPECT_EQ(s.t.app.ui_state.status_text, "Built-in styles can't be deleted");
 }
 
 TEST(StylesPanel, FooterAndNoDocument) {

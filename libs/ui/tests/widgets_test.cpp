@@ -196,6 +196,51 @@ TEST(NumFieldRules, TypedTextsByKindAndLanguage) {
     }
 }
 
+// A number beyond a field's range is brought within it and the status says so, in the interface
+// language; one within the range, or one refused, says nothing of the kind.
+TEST(NumFieldRules, ClampedNumbersAreTold) {
+    const NumKind size = NumKind::Plain(" pt", 2), count = NumKind::Plain("", 0).refusing();
+    (void)w::num::take_clamp_note();
+    struct Case {
+        NumKind kind;
+        const char* text;
+        bool french;
+        std::optional<double> value;  // the field's value before
+        const char* note;
+    };
+    const Case cases[] = {
+        {size, "1e308", false, 12, "\u201c1e308\u201d is more than 1296 pt: set to 1296 pt"},
+        {size, "1e308", true, 12, "\u00ab 1e308 \u00bb d\u00e9passe 1296 pt : ramen\u00e9 \u00e0 1296 pt"},
+        {size, "-0", false, 12, "\u201c-0\u201d is less than 0.1 pt: set to 0.1 pt"},
+        {size, "5000", false, 1296, "\u201c5000\u201d is more than 1296 pt: set to 1296 pt"},  // no change, still told
+        {size, "12", false, 10, ""},
+        {size, "abc", false, 10, ""},
+        {count, "1e308", false, 10, ""},  // refused, not clamped
+    };
+    for (const Case& c : cases) {
+        const Language language(c.french);
+        (void)w::num::committed(c.kind, c.text, c.value, 0.1, c.kind.refuse_outside ? 9999 : 1296);
+        EXPECT_EQ(w::num::take_clamp_note().value_or(""), c.note) << c.text;
+        (void)w::num::take_refusal();
+    }
+    // A number no length can hold is too large; a text that is no number is not a number.
+    const NumKind picas = NumKind::Measure(Unit::picas);
+    const struct {
+        const char* text;
+        bool french;
+        const char* refusal;
+    } lengths[] = {
+        {"1e308", false, "\u201c1e308\u201d is too large for a length"},
+        {"1e308", true, "\u00ab 1e308 \u00bb est trop grand pour une longueur"},
+        {"abc", false, "\u201cabc\u201d is not a number"},
+    };
+    for (const auto& c : lengths) {
+        const Language language(c.french);
+        EXPECT_EQ(w::num::committed(picas, c.text, 12, LOW, HIGH), std::nullopt) << c.text;
+        EXPECT_EQ(w::num::take_refusal().value_or(""), c.refusal) << c.text;
+    }
+}
+
 // The guards shared by every control of the same value.
 TEST(NumFieldRules, SizeAndMarginGuards) {
     const Language english(false);

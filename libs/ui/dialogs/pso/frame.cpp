@@ -16,6 +16,7 @@
 #include "ui/dialogs/pso/lists.h"
 #include "ui/dialogs/pso/sections.h"
 #include "ui/i18n.h"
+#include "ui/panels/styles.h"
 #include "ui/kit/widgets.h"
 #include "ui/rtl.h"
 #include "ui/widgets.h"
@@ -76,10 +77,7 @@ json::Value Context::shown(std::string_view key, std::string_view attribute) con
     return field_or_resolved(dialog, key, resolved, attribute);
 }
 
-std::string style_label(std::string_view name) {
-    const bool builtin = name == "[None]" || name == "[Basic Paragraph]" || name == "[No Paragraph Style]";
-    return builtin ? kit::shown_text(name) : std::string(name);
-}
+std::string style_label(std::string_view name) { return panels::styles::shown_name(name); }
 
 std::optional<std::string> style_dropdown(std::string_view id, std::string_view shown, std::span<const std::string> names,
                                           float width) {

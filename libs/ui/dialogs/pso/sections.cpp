@@ -20,9 +20,11 @@
 #include "ui/kit/layout.h"
 #include "ui/kit/log.h"
 #include "ui/kit/painter.h"
+#include "ui/kit/text_field.h"
 #include "ui/kit/widgets.h"
 #include "ui/panels/character.h"
 #include "ui/panels/font_menu.h"
+#include "ui/panels/styles.h"
 #include "ui/rtl.h"
 #include "ui/theme.h"
 #include "ui/widgets.h"
@@ -150,7 +152,16 @@ void general(Context& c) {
         cell();
         label("Style Name:");
         cell();
-        text_field(d, "rename", 220);
+        const std::string name = d.s("name");
+        if (panels::styles::is_builtin(name)) {
+            // A built-in style keeps its name, shown as the panels show it; the field can be
+            // read and copied, never edited, so no rename reaches the engine's refusal.
+            std::string shown = panels::styles::shown_name(name);
+            (void)kit::TextField::singleline("rename").width(220).read_only().show(shown);
+            d.fields.insert_or_assign("rename", name);
+        } else {
+            text_field(d, "rename", 220);
+        }
         cell();
         label("Based On:");
         cell();

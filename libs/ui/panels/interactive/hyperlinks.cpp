@@ -41,8 +41,13 @@ void hyperlinks(BrivaneApp& app) {
     const kit::Response create = kit::button("New");
     if (selected) kit::tooltip(create, kit::shown_text("Hyperlink from the selected text or frames"));
     ImGui::EndDisabled();
+    const auto made_note = [&](const json::Value& made) {
+        const std::size_t count = made.contains("ids") && made["ids"].is_array() ? made["ids"].size() : 1;
+        return count == 1 ? i18n::fill(app.ui_state.language, "Hyperlink to {} made", url)
+                          : i18n::fill(app.ui_state.language, "{} hyperlinks to {} made", count, url);
+    };
     if (create.clicked && selected)
-        if (auto made = app.run("hyperlink.create", hyperlink_args(url)); !made)
+        if (auto made = app.run_told("hyperlink.create", hyperlink_args(url), made_note); !made)
             app.status(
                 i18n::fill(app.ui_state.language, "Hyperlinks: {}", i18n::tr(app.ui_state.language, made.error())));
     ImGui::Separator();

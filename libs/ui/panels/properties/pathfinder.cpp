@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "ui/app.h"
+#include "ui/i18n.h"
 #include "ui/kit/layout.h"
 #include "ui/kit/widgets.h"
 #include "ui/rtl.h"
@@ -44,19 +45,23 @@ void pathfinder_panel(BrivaneApp& app) {
     using pathfinder_parts::OPS;
     pathfinder_parts::heading("Pathfinder");
     kit::WrapRow row(ImGui::GetContentRegionAvail().x, ImGui::GetStyle().ItemSpacing.x);
-    std::optional<std::string_view> op;
+    const PathfinderOp* op = nullptr;
     for (std::size_t i = 0; i < std::size(OPS); ++i) {
         if (row.next(pathfinder_parts::button_width(OPS[i].label)) && i) ImGui::SameLine();
-        if (kit::button(OPS[i].label).clicked) op = OPS[i].op;
+        if (kit::button(OPS[i].label).clicked) op = &OPS[i];
     }
     ImGui::Dummy(ImVec2(0, 4));
     pathfinder_parts::heading("Paths");
     const bool make = kit::button("Make Compound").clicked;
     ImGui::SameLine();
     const bool release = kit::button("Release").clicked;
-    if (op) (void)app.run("object.pathfinder", {{"op", *op}});
-    if (make) (void)app.run("object.makeCompoundPath", json::Value::object());
-    if (release) (void)app.run("object.releaseCompoundPath", json::Value::object());
+    if (op)
+        (void)app.run_told("object.pathfinder", {{"op", op->op}}, [&](const json::Value&) {
+            return i18n::fill(app.ui_state.language, "{}: the shapes are one path now",
+                              i18n::tr(app.ui_state.language, op->label));
+        });
+    if (make) (void)app.run_told("object.makeCompoundPath", json::Value::object());
+    if (release) (void)app.run_told("object.releaseCompoundPath", json::Value::object());
 }
 
 }  // namespace brivane::ui::panels::properties
