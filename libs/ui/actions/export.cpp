@@ -10,6 +10,7 @@
 #include "compose/cache.h"
 #include "engine/error.h"
 #include "engine/layout.h"
+#include "engine/said_value.h"
 #include "format/base64.h"
 #include "render/renderer.h"
 #include "ui/app.h"
@@ -54,15 +55,7 @@ std::string counted(std::string_view language, std::uint64_t n, std::string_view
 }
 
 // A template and its values as a result gives them ({key, args}); none for anything else.
-std::optional<engine::Said> reason_of(const json::Value& r) {
-    const auto key = text(r, "key");
-    const json::Value* args = member(r, "args");
-    if (!key || !args || !args->is_array()) return std::nullopt;
-    engine::Said reason{*key, {}};
-    for (const json::Value& a : *args)
-        if (a.is_string()) reason.args.push_back(a.get<std::string>());
-    return reason;
-}
+std::optional<engine::Said> reason_of(const json::Value& r) { return engine::said_of(r); }
 
 // The warnings of a command's result as the status list takes them: each its text, or, where the
 // result gives the template it was made from, that template and its values ({key, args}).
@@ -126,6 +119,10 @@ void say_written(BrivaneApp& app, std::string_view english, std::string_view pat
     std::string text = i18n::fill(lang, english, quendrel::file_name(path));
     if (pages) text = i18n::fill(lang, "{} ({})", text, x::counted(lang, *pages, "1 page", "{} pages"));
     x::add_warnings(app, std::move(text), warnings);
+}
+
+void say_with_warnings(BrivaneApp& app, std::string text, const json::Value& result) {
+    actions_export::add_warnings(app, std::move(text), actions_export::warnings_of(result));
 }
 
 std::string with_doc_ext(std::string_view name) {

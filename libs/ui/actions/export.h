@@ -27,6 +27,10 @@ Answer export_bytes(BrivaneApp& app, const json::Value& args, std::string_view e
 // one click away.
 void say_written(BrivaneApp& app, std::string_view english, std::string_view path,
                  std::optional<std::uint64_t> pages = std::nullopt, const json::Value& warnings = json::Value());
+// `text` as the status line with the warnings of a command's result ("warnings", with
+// "warningReasons" where the engine gives their templates) counted after it and listed behind
+// it, translated; the text alone without any.
+void say_with_warnings(BrivaneApp& app, std::string text, const json::Value& result);
 // The program's document extension.
 inline constexpr std::string_view DOC_EXT = "qdrl";
 // Adds the document extension when the path's file name has none.

@@ -99,8 +99,9 @@ void preflight_panel(BrivaneApp& app) {
     for (std::size_t i = 0; i < list.size(); ++i) {
         const auto& issue = list[i];
         // An error is marked with U+2716 (the interface fonts have no U+26D4), a warning with U+26A0.
-        const std::string text =
-            fmt::format("{}  {}", issue.severity == "error" ? "\xE2\x9C\x96" : "\xE2\x9A\xA0", issue.message);
+        // The finding in the interface language, its values (file, font and swatch names) as stored.
+        const std::string text = i18n::fill(lang, "{}  {}", issue.severity == "error" ? "\xE2\x9C\x96" : "\xE2\x9A\xA0",
+                                            app.shown(issue.reason));
         ImGui::PushID(static_cast<int>(i));
         if (panels::detail::name_button(text, false, std::max(1.0f, ImGui::GetContentRegionAvail().x)).clicked)
             clicked = i;
