@@ -4535,13 +4535,16 @@ TEST_F(Xvfb, PreflightFindingsSpeakTheInterfaceLanguage) {
                                       : "\u26A0  RGB swatch in a print document: Rouge \u00E9cran";
         const auto rows = [&] {
             std::vector<std::string> out;
-            for (const Value& w : app.call("test.widgets")["result"])
+            const Value widgets = app.call("test.widgets")["result"];
+            for (const Value& w : widgets)
                 if (w["kind"] == "menuItem" && w["text"].is_string()) {
-                    const std::string text = w["text"];
+                    // The whole text of a row the panel's width cuts.
+                    const std::string text = w["cut"] == true ? w["full"] : w["text"];
                     if (text.starts_with("\u2716") || text.starts_with("\u26A0")) out.push_back(text);
                 }
             return out;
         };
+        EXPECT_TRUE(window_shot(app, shots / fmt::format("preflight-{}.png", fr ? "fr" : "en")));
         EXPECT_TRUE(eventually([&] { return rows() == std::vector<std::string>{link, swatch}; }))
             << fmt::format("{}", fmt::join(rows(), "\n"));
         const auto state = [&] {
@@ -4549,9 +4552,15 @@ TEST_F(Xvfb, PreflightFindingsSpeakTheInterfaceLanguage) {
             return w.is_object() ? w["text"].get<std::string>() : std::string();
         };
         EXPECT_TRUE(eventually([&] { return state() == (fr ? "1 erreur \u25BE" : "1 error \u25BE"); })) << state();
-        EXPECT_TRUE(window_shot(app, shots / fmt::format("preflight-{}.png", fr ? "fr" : "en")));
+        // The panel's own count, each word in the singular for one.
+        const std::string counted = fr ? "1 erreur, 1 avertissement" : "1 error, 1 warning";
+        EXPECT_TRUE(eventually([&] {
+            const Value widgets = app.call("test.widgets")["result"];
+            return std::ranges::any_of(widgets, [&](const Value& w) { return w["text"] == counted; });
+        })) << counted;
 
-        // The missing link's row, clicked: its frame is selected.
+        // The missing link's row, clicked: its frame is selected. The panel may cut the row's text
+        // (its whole text is in the log): the row is found by its key.
         ASSERT_TRUE(real.click(link));
         EXPECT_TRUE(eventually([&] {
             return app.ok("document.inspect")["selection"]["items"] == Value::array({placed["id"]});
