@@ -1,5 +1,6 @@
 #include "engine/error.h"
 
+#include <cstring>
 #include <optional>
 
 #include <fmt/args.h>
@@ -89,6 +90,19 @@ std::string Said::text() const {
     }
 }
 
+std::string said_detail::text_of(const Decimal& value) {
+    if (value.digits < 0) return fmt::format("{}", value.value);
+    return fmt::format("{:.{}f}", value.value, value.digits);
+}
+
+Said file_failure(std::string_view path, int err) {
+    return said("{}: {}", std::string(path), SystemText{std::strerror(err)});
+}
+
+Said file_failure(std::string_view path, const std::error_code& ec) {
+    return said("{}: {}", std::string(path), SystemText{ec.message()});
+}
+
 std::string EngineError::message_with(const std::string& detail) const {
     switch (kind_) {
         case Kind::UnknownCommand: return fmt::format("{}{}`", UNKNOWN, command_);
@@ -107,7 +121,7 @@ std::string EngineError::sentence() const { return as_sentence(message()); }
 
 Said EngineError::reason() const {
     if (key_.empty()) return {sentence(), {}};
-    return {as_sentence(message_with(key_)), args_};
+    return {as_sentence(message_with(key_)), args_, forms_};
 }
 
 std::string told(std::string_view text) {

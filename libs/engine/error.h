@@ -2,10 +2,13 @@
 // `EngineError`: the error of every engine operation, with the fixed texts that the interface
 // shows and automation clients receive ("unknown command `x`", "no active document").
 
+#include <algorithm>
 #include <cstdint>
 #include <expected>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -19,24 +22,72 @@ namespace brivane::engine {
 
 // A text with values in it, kept as its English template ("no page {}") and the values that
 // fill it, so that the interface translates the template before it fills it. The values are data
-// (file, swatch and style names, numbers, ids), shown as they are; the template's placeholders
-// are plain "{}" (a number that needs a form is formatted before it is given).
+// (file, swatch and style names, ids), shown as they are, but for two forms the interface shows in
+// its own language: a decimal number ("4.5", "4,5" in French) and a system's message ("No such
+// file or directory"), which it translates. The template's placeholders are plain "{}".
 struct Said {
+    enum class Form : std::uint8_t { Data, Decimal, Text };
+
     std::string key;
     std::vector<std::string> args;
+    // One form per value, or none at all when every value is data.
+    std::vector<Form> forms;
+
+    Said() = default;
+    Said(std::string k, std::vector<std::string> a = {}, std::vector<Form> f = {})
+        : key(std::move(k)), args(std::move(a)), forms(std::move(f)) {}
 
     // The English text: the template filled.
     std::string text() const;
-    bool operator==(const Said&) const = default;
+    // The form of value `i`.
+    Form form(std::size_t i) const { return i < forms.size() ? forms[i] : Form::Data; }
+    // Equal when they say the same: the forms tell only how the interface shows a value.
+    bool operator==(const Said& o) const { return key == o.key && args == o.args; }
 };
+
+// A decimal value in a said text, with `digits` after the point (-1: the shortest form that reads
+// back the same). The English text writes it with a point; the interface in its own way.
+struct Decimal {
+    double value = 0.0;
+    int digits = -1;
+};
+inline Decimal decimal(double value, int digits = -1) { return {value, digits}; }
+
+// A system's message in English ("Permission denied"): the interface shows it translated.
+struct SystemText {
+    std::string text;
+};
+
+// "{path}: {the system's message}" for a failed file operation (`err` an errno value, or an error
+// code's message).
+Said file_failure(std::string_view path, int err);
+Said file_failure(std::string_view path, const std::error_code& ec);
+
+namespace said_detail {
+template <class T>
+std::string text_of(const T& value) {
+    return fmt::format("{}", value);
+}
+std::string text_of(const Decimal& value);
+inline std::string text_of(const SystemText& value) { return value.text; }
+template <class T>
+constexpr Said::Form form_of() {
+    if constexpr (std::is_floating_point_v<T> || std::is_same_v<T, Decimal>) return Said::Form::Decimal;
+    else if constexpr (std::is_same_v<T, SystemText>) return Said::Form::Text;
+    else return Said::Form::Data;
+}
+}  // namespace said_detail
+
 // The values are kept as text, so the template is checked against texts: a "{:.1f}" does not
-// build (format the number first).
+// build (give `decimal(x, 1)`). A floating-point value is a decimal in its shortest form.
 template <class>
 using SaidText = const std::string&;
 template <class... Args>
 Said said(fmt::format_string<SaidText<Args>...> key, const Args&... args) {
     const fmt::string_view text = key;
-    return {std::string(text.data(), text.size()), {fmt::format("{}", args)...}};
+    std::vector<Said::Form> forms{said_detail::form_of<Args>()...};
+    if (std::ranges::all_of(forms, [](Said::Form f) { return f == Said::Form::Data; })) forms.clear();
+    return Said(std::string(text.data(), text.size()), {said_detail::text_of(args)...}, std::move(forms));
 }
 
 class EngineError {
@@ -95,7 +146,8 @@ private:
           command_(std::move(command)),
           detail_(detail.text()),
           key_(std::move(detail.key)),
-          args_(std::move(detail.args)) {}
+          args_(std::move(detail.args)),
+          forms_(std::move(detail.forms)) {}
     // The fixed text of the kind around `detail`.
     std::string message_with(const std::string& detail) const;
 
@@ -105,6 +157,7 @@ private:
     // The detail's template and values, for a detail made from one; else empty.
     std::string key_;
     std::vector<std::string> args_;
+    std::vector<Said::Form> forms_;
 };
 
 inline std::string to_string(const EngineError& e) { return e.message(); }

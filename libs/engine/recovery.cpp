@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/cmd/file.h"
+#include "engine/said_value.h"
 #include "engine/session.h"
 #include "format/package.h"
 #include "json/parse.h"
@@ -46,9 +47,7 @@ Sessions& sessions() {
     return s;
 }
 
-std::string error_text(const fs::path& p, const std::error_code& ec) {
-    return fmt::format("{}: {}", p.string(), ec.message());
-}
+Said error_text(const fs::path& p, const std::error_code& ec) { return file_failure(p.string(), ec); }
 
 // Makes the folder (private) when missing and takes this session's lock in it.
 EngineResult<void> claim(const fs::path& folder) {
@@ -163,9 +162,9 @@ namespace {
 // Writes one document's two recovery files.
 EngineResult<void> save_one(const DocState& state, const fs::path& folder, const std::string& base) {
     auto bytes = format::save(*state.doc);
-    if (!bytes) return std::unexpected(EngineError::doc(bytes.error().message()));
+    if (!bytes) return std::unexpected(EngineError::doc(said_from(bytes.error())));
     if (auto written = format::write_file(folder / (base + ".qdrl"), *bytes); !written)
-        return std::unexpected(EngineError::doc(written.error().message()));
+        return std::unexpected(EngineError::doc(said_from(written.error())));
     json::Value info = json::Value::object();
     info["uid"] = state.uid;
     info["path"] = state.path ? json::Value(utf8::repair_subparts(state.path->string())) : json::Value(nullptr);
@@ -176,7 +175,7 @@ EngineResult<void> save_one(const DocState& state, const fs::path& folder, const
     if (auto written = format::write_file(
             folder / (base + ".json"), std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
         !written)
-        return std::unexpected(EngineError::doc(written.error().message()));
+        return std::unexpected(EngineError::doc(said_from(written.error())));
     return {};
 }
 
@@ -261,7 +260,7 @@ EngineResult<json::Value> open(Session& session, const fs::path& folder) {
         // Take the files over under this session's names before anything else can go wrong.
         fs::rename(f.package, folder / (base + ".qdrl"), ec);
         if (ec) {
-            warnings.push_back(utf8::repair_subparts(error_text(f.package, ec)));
+            warnings.push_back(utf8::repair_subparts(error_text(f.package, ec).text()));
             continue;
         }
         fs::rename(f.description, folder / (base + ".json"), ec);

@@ -33,6 +33,17 @@ FormatError FormatError::record(std::string text) {
     return {Kind::Record, json::utf8::valid(text) ? std::move(text) : json::utf8::repair_subparts(text)};
 }
 
+FormatError FormatError::io_failure(std::string path, std::string cause) {
+    FormatError e(Kind::Io, fmt::format("{}: {}", path, cause));
+    e.path_ = std::move(path);
+    e.cause_ = std::move(cause);
+    return e;
+}
+
+FormatError FormatError::io_failure(const std::filesystem::path& path, int err) {
+    return io_failure(path.string(), std::strerror(err));
+}
+
 std::string FormatError::message() const {
     switch (kind_) {
         case Kind::NotDocument: return fmt::format("not a Brivane document: {}", detail_);
@@ -224,7 +235,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string reason(const fs::path& path, int err) { return fmt::format("{}: {}", path.string(), std::strerror(err)); }
+FormatError reason(const fs::path& path, int err) { return FormatError::io_failure(path, err); }
 
 // Writes the pieces one after another, as many at a time as one system call takes.
 bool write_all(int fd, std::span<const std::span<const std::uint8_t>> pieces) {
@@ -345,7 +356,7 @@ FormatResult<Temporary> filled_temporary(const fs::path& path, const fs::path& t
     for (int attempt = 0; attempt < 3 && t.fd < 0; ++attempt) {
         t.name = (t.folder / (prefix + "XXXXXX")).string();
         t.fd = ::mkostemp(t.name.data(), O_CLOEXEC);
-        if (t.fd < 0) return std::unexpected(FormatError::io(reason(path, errno)));
+        if (t.fd < 0) return std::unexpected(reason(path, errno));
         // Held until the file is renamed and closed. A sweep that took the lock between the
         // creation and here has removed the name: start again with another.
         struct stat st;
@@ -354,7 +365,7 @@ FormatResult<Temporary> filled_temporary(const fs::path& path, const fs::path& t
             t.fd = -1;
         }
     }
-    if (t.fd < 0) return std::unexpected(FormatError::io(reason(path, EAGAIN)));
+    if (t.fd < 0) return std::unexpected(reason(path, EAGAIN));
     bool written = true;
     for (;;) {
         auto pieces = next();
@@ -370,7 +381,7 @@ FormatResult<Temporary> filled_temporary(const fs::path& path, const fs::path& t
         const int err = errno;
         ::close(t.fd);
         ::unlink(t.name.c_str());
-        return std::unexpected(FormatError::io(reason(path, err)));
+        return std::unexpected(reason(path, err));
     }
     return t;
 }
@@ -378,12 +389,12 @@ FormatResult<Temporary> filled_temporary(const fs::path& path, const fs::path& t
 std::unexpected<FormatError> discard(const Temporary& t, const fs::path& path, int err) {
     ::close(t.fd);
     ::unlink(t.name.c_str());
-    return std::unexpected(FormatError::io(reason(path, err)));
+    return std::unexpected(reason(path, err));
 }
 
 // Closes the renamed temporary and flushes its folder when `sync`.
 FormatResult<void> finish(const Temporary& t, const fs::path& path, bool sync) {
-    if (::close(t.fd) != 0) return std::unexpected(FormatError::io(reason(path, errno)));
+    if (::close(t.fd) != 0) return std::unexpected(reason(path, errno));
     if (sync) {
         const int dir = ::open(t.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (dir >= 0) {
@@ -420,9 +431,9 @@ FormatResult<void> write_file_made(const fs::path& path, const FalliblePieces& b
     fs::path target = path;
     std::error_code ec;
     for (int hops = 0; fs::is_symlink(fs::symlink_status(target, ec)); ++hops) {
-        if (hops == 40) return std::unexpected(FormatError::io(reason(path, ELOOP)));
+        if (hops == 40) return std::unexpected(reason(path, ELOOP));
         fs::path next = fs::read_symlink(target, ec);
-        if (ec) return std::unexpected(FormatError::io(fmt::format("{}: {}", path.string(), ec.message())));
+        if (ec) return std::unexpected(FormatError::io_failure(path.string(), ec.message()));
         target = next.is_absolute() ? std::move(next) : target.parent_path() / next;
     }
     struct stat old {};
@@ -466,17 +477,18 @@ FormatResult<bool> create_file(const fs::path& path, std::span<const std::uint8_
 FormatResult<std::vector<std::uint8_t>> read_file(const fs::path& path, std::uint64_t max_bytes) {
     // Opening does not wait: a FIFO or a device is refused below instead of blocking the caller.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return std::unexpected(FormatError::io(reason(path, errno)));
-    auto fail = [&](std::string text) {
+    if (fd < 0) return std::unexpected(reason(path, errno));
+    auto fail = [&](FormatError e) {
         ::close(fd);
-        return std::unexpected(FormatError::io(std::move(text)));
+        return std::unexpected(std::move(e));
     };
     struct stat st;
     if (::fstat(fd, &st) != 0) return fail(reason(path, errno));
-    if (!S_ISREG(st.st_mode)) return fail(fmt::format("{}: not a regular file", path.string()));
+    if (!S_ISREG(st.st_mode)) return fail(FormatError::io_failure(path.string(), "not a regular file"));
     const auto too_large = [&] {
-        return max_bytes % (1 << 20) == 0 ? fmt::format("{}: larger than {} MiB", path.string(), max_bytes >> 20)
-                                          : fmt::format("{}: larger than {} bytes", path.string(), max_bytes);
+        return FormatError::io(max_bytes % (1 << 20) == 0
+                                   ? fmt::format("{}: larger than {} MiB", path.string(), max_bytes >> 20)
+                                   : fmt::format("{}: larger than {} bytes", path.string(), max_bytes));
     };
     if (static_cast<std::uint64_t>(st.st_size) > max_bytes) return fail(too_large());
     std::vector<std::uint8_t> out(static_cast<std::size_t>(st.st_size));

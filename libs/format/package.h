@@ -49,17 +49,26 @@ public:
     static FormatError record(std::string text);
     static FormatError write(std::string text) { return {Kind::Write, std::move(text)}; }
     static FormatError io(std::string text) { return {Kind::Io, std::move(text)}; }
+    // A file operation that failed: "{path}: {cause}", the cause the system's message
+    // (`std::strerror(err)`, in English) or a fixed text ("not a regular file"); both are kept
+    // beside the text for a caller that tells them in another language.
+    static FormatError io_failure(std::string path, std::string cause);
+    static FormatError io_failure(const std::filesystem::path& path, int err);
 
     Kind kind() const { return kind_; }
     // "not a Brivane document: {reason}", "document is from a newer Brivane (format {}); please
     // update", or the text as given.
     std::string message() const;
+    // The path and cause of an `io_failure`; empty for every other error.
+    const std::string& path() const { return path_; }
+    const std::string& cause() const { return cause_; }
     bool operator==(const FormatError&) const = default;
 
 private:
     FormatError(Kind k, std::string detail) : kind_(k), detail_(std::move(detail)) {}
     Kind kind_;
     std::string detail_;
+    std::string path_, cause_;
 };
 
 template <class T>

@@ -386,6 +386,7 @@ std::expected<ExportReport, PdfError> export_pdf_with_report(std::shared_ptr<con
     report.bytes = std::move(bytes);
     for (auto& w : ex.warnings)
         if (report.warnings.empty() || report.warnings.back() != w) report.warnings.push_back(std::move(w));
+    report.reasons = ex.templates_for(report.warnings);
     report.pages = list.size();
     return report;
 }

@@ -13,6 +13,7 @@
 #include <expected>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <span>
@@ -141,6 +142,11 @@ public:
     void warn(std::string text);
     void warn(std::string_view text) { warn(std::string(text)); }
     void warn(const char* text) { warn(std::string(text)); }
+    // The same, its template and values kept for the report (shared with the forks, which may
+    // raise it first).
+    void warn(Warning warning);
+    // The templates of the warnings among `texts`, the file writer's too.
+    std::vector<Warning> templates_for(const std::vector<std::string>& texts) const;
 
     // Fails with "a placed PDF is newer than the {version} this export writes ({files}): save it
     // as {version} or older and place it again" when a placed PDF is newer than the export.
@@ -218,6 +224,12 @@ public:
     // Set while a text frame is drawn inside a tagged structure.
     std::optional<doc::StoryId> story;
     std::vector<std::string> warnings;
+    // The templates of the warnings raised, shared by an export and its forks.
+    struct Templates {
+        std::mutex mutex;
+        std::vector<Warning> list;
+    };
+    std::shared_ptr<Templates> templates = std::make_shared<Templates>();
     // "b.pdf is PDF 1.7": one entry per placed PDF newer than the version written.
     std::vector<std::string> newer_placed_pdfs;
     std::vector<TagEntry> tags;

@@ -179,9 +179,9 @@ void Exporter::graphic(writer::Surface& surface, const doc::Graphic& g) {
             const auto tree = images::svg_tree(bytes);
             const auto drawn = tree ? writer::svg_to_pdf(*tree) : std::nullopt;
             if (!tree) {
-                warn(fmt::format("{}: can't read the placed SVG", file));
+                warn(warning("{}: can't read the placed SVG", file));
             } else if (!drawn || !drawn->complete) {
-                warn(fmt::format("{}: parts of the placed SVG could not be drawn", file));
+                warn(warning("{}: parts of the placed SVG could not be drawn", file));
             }
             if (drawn)
                 if (auto opened = writer::PlacedPdf::open(drawn->bytes)) it->second = std::move(*opened);
@@ -198,7 +198,7 @@ void Exporter::graphic(writer::Surface& surface, const doc::Graphic& g) {
     auto [it, fresh] = images.try_emplace(asset.id);
     if (fresh) {
         it->second = prepare_image(bytes, file);
-        if (!it->second) warn(fmt::format("image `{}` could not be decoded and was skipped", file));
+        if (!it->second) warn(warning("image `{}` could not be decoded and was skipped", file));
     }
     if (!it->second) return;
     surface.push_transform(xf);
@@ -216,9 +216,9 @@ std::optional<writer::Ref> Exporter::prepare_image(ByteView bytes, const std::st
         // caller's "could not be decoded" alone.
         auto converted = lossless(out, bytes, Format::Tiff);
         if (converted)
-            warn(fmt::format("{}: converted to RGB (a CMYK TIFF that is planar, has premultiplied alpha, uses other "
-                             "inks or is over 256 MiB)",
-                             file));
+            warn(warning("{}: converted to RGB (a CMYK TIFF that is planar, has premultiplied alpha, uses other "
+                         "inks or is over 256 MiB)",
+                         file));
         return converted;
     }
     if (options->compress_images)
@@ -234,10 +234,10 @@ std::optional<writer::Ref> Exporter::page_image(ByteView bytes, std::uint32_t pa
     std::optional<writer::Ref> image;
     if (png && !png->empty()) image = placements->images().png(ByteView(*png), false);
     if (image) {
-        warn(fmt::format("PDF/A: {} placed as an image at {} ppi (it holds {})", file, PAGE_IMAGE_PPI,
-                         fmt::join(reasons, ", ")));
+        warn(warning("PDF/A: {} placed as an image at {} ppi (it holds {})", file, PAGE_IMAGE_PPI,
+                     fmt::format("{}", fmt::join(reasons, ", "))));
     } else {
-        warn(fmt::format("{}: can't read the placed PDF", file));
+        warn(warning("{}: can't read the placed PDF", file));
     }
     return image;
 }
@@ -245,7 +245,7 @@ std::optional<writer::Ref> Exporter::page_image(ByteView bytes, std::uint32_t pa
 std::shared_ptr<writer::PlacedPdf> Exporter::open_placed(ByteView bytes, const std::string& file) {
     auto opened = writer::PlacedPdf::open(bytes);
     if (!opened) {
-        warn(fmt::format("{}: can't read the placed PDF", file));
+        warn(warning("{}: can't read the placed PDF", file));
         return nullptr;
     }
     const auto allowed = version_pair(version);
@@ -259,7 +259,7 @@ std::shared_ptr<writer::PlacedPdf> Exporter::open_placed(ByteView bytes, const s
         if (at != std::string_view::npos) {
             copy[at + 7] = '6';
             if (auto again = writer::PlacedPdf::open(as_bytes(copy)); again && (*again)->version() < std::pair{1, 7}) {
-                warn(fmt::format("{}: a PDF 1.7 placed in a PDF 1.6 file, embedded as PDF 1.6", file));
+                warn(warning("{}: a PDF 1.7 placed in a PDF 1.6 file, embedded as PDF 1.6", file));
                 return std::move(*again);
             }
         }

@@ -135,6 +135,26 @@ Exporter::~Exporter() = default;
 
 std::unique_ptr<Exporter> Exporter::fork() const { return std::unique_ptr<Exporter>(new Exporter(*this)); }
 
+void Exporter::warn(Warning warning) {
+    std::string text = warning.text();
+    {
+        const std::lock_guard lock(templates->mutex);
+        if (std::find(templates->list.begin(), templates->list.end(), warning) == templates->list.end())
+            templates->list.push_back(std::move(warning));
+    }
+    warn(std::move(text));
+}
+
+std::vector<Warning> Exporter::templates_for(const std::vector<std::string>& texts) const {
+    std::vector<Warning> all;
+    {
+        const std::lock_guard lock(templates->mutex);
+        all = templates->list;
+    }
+    all.insert(all.end(), pdf.warning_templates().begin(), pdf.warning_templates().end());
+    return templates_of(texts, all);
+}
+
 void Exporter::warn(std::string text) {
     if (writer::held()) return;  // a page drawn ahead: raised again, in order, when it is drawn in turn
     if (std::find(warnings.begin(), warnings.end(), text) == warnings.end()) warnings.push_back(std::move(text));

@@ -99,6 +99,7 @@ struct Run {
         if (transitions::blends_in_cmyk(Standard::None, d.settings->blendSpace)) pdfx::cmyk_group_spaces(report.bytes);
         for (auto& w : ex.warnings)
             if (report.warnings.empty() || report.warnings.back() != w) report.warnings.push_back(std::move(w));
+        report.reasons = ex.templates_for(report.warnings);
         report.pages = pages;
         return report;
     }

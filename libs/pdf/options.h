@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "pdf/bytes.h"
+#include "pdf/warning.h"
 
 namespace brivane::pdf {
 
@@ -85,6 +86,8 @@ struct PdfError {
 struct ExportReport {
     Bytes bytes;
     std::vector<std::string> warnings;  // in the order first raised
+    // The warnings made from templates, each as its template and values.
+    std::vector<Warning> reasons;
     std::uint64_t pages = 0;            // PDF pages written
 };
 

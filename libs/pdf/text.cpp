@@ -319,8 +319,7 @@ void Exporter::run(writer::Surface& surface, std::span<const RunStyle> styles, s
     if (first.glyph_id == 0) return outline_run(surface, glyphs, xf, fill, stroke, size, st.stroke_weight);
     const auto font = this->font(face);
     if (!font) {
-        warn(
-            fmt::format("font `{} {}` could not be embedded; its text was drawn as outlines", face.family, face.style));
+        warn(warning("font `{} {}` could not be embedded; its text was drawn as outlines", face.family, face.style));
         return outline_run(surface, glyphs, xf, fill, stroke, size, st.stroke_weight);
     }
 

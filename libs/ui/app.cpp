@@ -154,7 +154,12 @@ std::string BrivaneApp::refuse(const engine::EngineError& error) {
 }
 
 std::string BrivaneApp::shown(const engine::Said& text) const {
-    return i18n::fill_texts(ui_state.language, text.key, text.args);
+    std::vector<i18n::ValueForm> forms;
+    for (const engine::Said::Form f : text.forms)
+        forms.push_back(f == engine::Said::Form::Decimal ? i18n::ValueForm::Decimal
+                        : f == engine::Said::Form::Text  ? i18n::ValueForm::Translated
+                                                         : i18n::ValueForm::AsGiven);
+    return i18n::fill_texts(ui_state.language, text.key, text.args, forms);
 }
 
 void BrivaneApp::cancelled(std::string text) { set_status(std::move(text), StatusKind::Cancel); }

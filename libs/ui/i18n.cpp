@@ -263,10 +263,30 @@ std::string vfill(std::string_view language, std::string_view key, fmt::format_a
     return out;
 }
 
-std::string fill_texts(std::string_view language, std::string_view key, const std::vector<std::string>& args) {
+std::string decimal(std::string_view language, std::string_view number) {
+    // Digits with at most one point and a leading minus: nothing else is taken for a number.
+    std::string_view digits = number;
+    if (digits.starts_with('-')) digits.remove_prefix(1);
+    const std::size_t point = digits.find('.');
+    const bool plain = !digits.empty() && digits.front() != '.' && digits.back() != '.' &&
+                       digits.find_first_not_of("0123456789.") == std::string_view::npos &&
+                       digits.find('.', point == std::string_view::npos ? digits.size() : point + 1) ==
+                           std::string_view::npos;
+    std::string out(number);
+    if (plain && !language.empty() && point != std::string_view::npos) out[out.size() - digits.size() + point] = ',';
+    return out;
+}
+
+std::string fill_texts(std::string_view language, std::string_view key, const std::vector<std::string>& args,
+                       std::span<const ValueForm> forms) {
     if (args.empty()) return std::string(tr(language, key));
     fmt::dynamic_format_arg_store<fmt::format_context> store;
-    for (const std::string& a : args) store.push_back(a);
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const ValueForm form = i < forms.size() ? forms[i] : ValueForm::AsGiven;
+        if (form == ValueForm::Decimal) store.push_back(decimal(language, args[i]));
+        else if (form == ValueForm::Translated) store.push_back(std::string(tr(language, args[i])));
+        else store.push_back(args[i]);
+    }
     return vfill(language, key, store);
 }
 

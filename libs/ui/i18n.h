@@ -11,7 +11,9 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -51,9 +53,19 @@ std::string fill(std::string_view language, std::string_view key, const Args&...
     return vfill(language, key, fmt::make_format_args(args...));
 }
 
-// `fill` with values given as texts (an engine reason's values: data, shown as they are). Without
-// values `key` is shown through the table as a plain text, braces and all, never as a template.
-std::string fill_texts(std::string_view language, std::string_view key, const std::vector<std::string>& args);
+// How a value given as text is shown: as it is (data: names, counts), as a decimal number written
+// with a point in the language's own form, or through the table (a system's message in English).
+enum class ValueForm : std::uint8_t { AsGiven, Decimal, Translated };
+
+// `fill` with values given as texts (an engine reason's values: data, shown as they are, but for
+// the forms `forms` gives, one a value; none: all as they are). Without values `key` is shown
+// through the table as a plain text, braces and all, never as a template.
+std::string fill_texts(std::string_view language, std::string_view key, const std::vector<std::string>& args,
+                       std::span<const ValueForm> forms = {});
+
+// A decimal number as the engine writes it ("4.5", "-0.25", "300") in `language`: French takes a
+// decimal comma. Anything that is not such a number is returned as it is.
+std::string decimal(std::string_view language, std::string_view number);
 
 // The interface language the toolkit's hook follows ("fr" while `french_flag` is set, else
 // English, ""), for code that lays out text without the interface state at hand.

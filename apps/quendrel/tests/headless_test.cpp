@@ -2455,7 +2455,9 @@ TEST_F(Headless, ExportTextBookletPreflightAndPrint) {
          [](const Value& r) {
              EXPECT_EQ(r, (Value{{"errors", 1},
                                  {"issues",
-                                  {{{"kind", "missingFont"},
+                                  {{{"args", Value::array({"Nowhere Grotesk"})},
+                                    {"key", "Missing font: {}"},
+                                    {"kind", "missingFont"},
                                     {"message", "Missing font: Nowhere Grotesk"},
                                     {"severity", "error"}}}},
                                  {"warnings", 0}}));

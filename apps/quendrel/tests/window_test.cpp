@@ -4744,4 +4744,80 @@ TEST_F(Xvfb, DeletingAStyleAndPanelCommandsSayWhatTheyDid) {
     EXPECT_EQ(app.wait(), 0);
 }
 
+// A print document with a placed picture whose file is gone and an RGB swatch: the Preflight
+// panel, opened with a real click on its icon in the dock (or in the list under "More Panels"),
+// lists both findings in the interface language with the file and swatch names as stored, and
+// the status bar counts the one error in words of that language; a real click on the missing
+// link's row selects its frame. In French, then in English.
+TEST_F(Xvfb, PreflightFindingsSpeakTheInterfaceLanguage) {
+    const fs::path picture = home_ / "Swatches.png";  // named like an interface text
+    const fs::path shots = fs::temp_directory_path() / "quendrel-window-shots";
+    fs::create_directories(shots);
+    for (const std::string language : {"fr", ""}) {
+        SCOPED_TRACE(language);
+        const bool fr = !language.empty();
+        {
+            const std::vector<std::uint8_t> png =
+                brivane::images::encode_png(std::vector<std::uint8_t>(4 * 4 * 4, 200), 4, 4).value();
+            std::ofstream(picture, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::ssize(png));
+        }
+        Program app(home_, window_env());
+        ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
+        RealClicks real(app, [this](const std::string& c) { return tool(c); });
+        ASSERT_EQ(app.call("ui.set", {{"language", language}, {"openPanel", nullptr}, {"dockExpanded", true}})["ok"],
+                  true);
+        app.command("file.new", {{"width", 595}, {"height", 842}, {"pages", 1}});
+        const Value placed = app.command("file.place", {{"path", picture.string()}});
+        app.command("swatch.create", {{"name", "Rouge \u00E9cran"}, {"color", "#ff0000"}});
+        app.command("selection.set", {{"ids", Value::array()}});
+        fs::remove(picture);
+
+        // The panel's icon, or its entry in the list of the icons that do not fit.
+        if (app.test_widget("preflight").is_object() && stable_centre(app, "preflight", "panelIcon")) {
+            const auto at = stable_centre(app, "preflight", "panelIcon");
+            ASSERT_TRUE(at && real.click_at((*at)[0], (*at)[1]));
+        } else {
+            ASSERT_TRUE(real.click("More Panels"));
+            ASSERT_TRUE(real.click("Preflight"));
+        }
+        const std::string link = (fr ? "\u2716  Lien manquant : " : "\u2716  Missing link: ") + picture.string();
+        const std::string swatch = fr ? "\u26A0  Nuance RVB dans un document pour l'impression : Rouge \u00E9cran"
+                                      : "\u26A0  RGB swatch in a print document: Rouge \u00E9cran";
+        const auto rows = [&] {
+            std::vector<std::string> out;
+            const Value widgets = app.call("test.widgets")["result"];
+            for (const Value& w : widgets)
+                if (w["kind"] == "menuItem" && w["text"].is_string()) {
+                    // The whole text of a row the panel's width cuts.
+                    const std::string text = w["cut"] == true ? w["full"] : w["text"];
+                    if (text.starts_with("\u2716") || text.starts_with("\u26A0")) out.push_back(text);
+                }
+            return out;
+        };
+        EXPECT_TRUE(window_shot(app, shots / fmt::format("preflight-{}.png", fr ? "fr" : "en")));
+        EXPECT_TRUE(eventually([&] { return rows() == std::vector<std::string>{link, swatch}; }))
+            << fmt::format("{}", fmt::join(rows(), "\n"));
+        const auto state = [&] {
+            const Value w = app.test_widget("preflightState");
+            return w.is_object() ? w["text"].get<std::string>() : std::string();
+        };
+        EXPECT_TRUE(eventually([&] { return state() == (fr ? "1 erreur \u25BE" : "1 error \u25BE"); })) << state();
+        // The panel's own count, each word in the singular for one.
+        const std::string counted = fr ? "1 erreur, 1 avertissement" : "1 error, 1 warning";
+        EXPECT_TRUE(eventually([&] {
+            const Value widgets = app.call("test.widgets")["result"];
+            return std::ranges::any_of(widgets, [&](const Value& w) { return w["text"] == counted; });
+        })) << counted;
+
+        // The missing link's row, clicked: its frame is selected. The panel may cut the row's text
+        // (its whole text is in the log): the row is found by its key.
+        ASSERT_TRUE(real.click(link));
+        EXPECT_TRUE(eventually([&] {
+            return app.ok("document.inspect")["selection"]["items"] == Value::array({placed["id"]});
+        })) << app.ok("document.inspect")["selection"].dump() << " " << placed.dump();
+        EXPECT_EQ(app.call("app.quit")["ok"], true);
+        EXPECT_EQ(app.wait(), 0);
+    }
+}
+
 }  // namespace

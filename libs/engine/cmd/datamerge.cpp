@@ -245,7 +245,7 @@ parse::Parsed<std::optional<doc::Delimiter>> delim_param(const json::Value& para
 std::expected<std::string, Said> read_path(const std::string& path) {
     const auto failed = [&](int err) -> std::expected<std::string, Said> {
         if (err == ENOENT) return std::unexpected(said("{}: the data file is missing", path));
-        return std::unexpected(said("{}: {}", path, std::strerror(err)));
+        return std::unexpected(file_failure(path, err));
     };
     // Opened without waiting, and checked on the descriptor itself: a FIFO or a device named as
     // a data file neither blocks the interface nor slips past the size bound.

@@ -5,6 +5,7 @@
 // and the page images they need), and the one way every export hands back its output.
 
 #include "engine/cmd/export.h"
+#include "engine/said_value.h"
 
 #include <algorithm>
 #include <array>
@@ -52,7 +53,7 @@ constexpr std::string_view EXPORT_HTML = "file.exportHtml";
 // Warnings made from templates, as a result gives them beside their texts: {key, args} each.
 json::Value reasons_value(const std::vector<Said>& reasons) {
     json::Value out = json::Value::array();
-    for (const Said& r : reasons) out.push_back({{"args", r.args}, {"key", r.key}});
+    for (const Said& r : reasons) out.push_back(said_value(r));
     return out;
 }
 
@@ -497,9 +498,11 @@ Prepared flatten(const DocPtr& document, const compose::Cache& cache, double ppi
         if (!document->spreads[s]) continue;
         const doc::Spread& spread = *document->spreads[s];
         if (shows_transparent_parent(*document, spread)) {
-            if (!flatten_pages(work, *document, cache, renderer, s, first_page, scale, out.images))
-                out.warnings.push_back(
-                    fmt::format("transparency flattening skipped on spread {} (a page is too large to render)", s + 1));
+            if (!flatten_pages(work, *document, cache, renderer, s, first_page, scale, out.images)) {
+                Said skipped = said("transparency flattening skipped on spread {} (a page is too large to render)", s + 1);
+                out.warnings.push_back(skipped.text());
+                out.reasons.push_back(std::move(skipped));
+            }
         } else {
             flatten_items(work, document, cache, renderer, s, scale, out.images);
         }
@@ -510,7 +513,7 @@ Prepared flatten(const DocPtr& document, const compose::Cache& cache, double ppi
 }
 
 Prepared rasterize_placed_pdfs(const DocPtr& document) {
-    Prepared out{document, 0, {}};
+    Prepared out{document, 0, {}, {}};
     std::vector<doc::ItemId> found;
     for (const doc::ItemId id : document->all_items()) {
         const doc::Item* item = document->item(id);
@@ -546,7 +549,7 @@ bool rasterize_effects(const doc::Document& document, const doc::Item& item) {
 }
 
 Prepared rasterize_where(const DocPtr& document, const compose::Cache& cache, Qualifies qualifies, double ppi) {
-    Prepared out{document, 0, {}};
+    Prepared out{document, 0, {}, {}};
     std::vector<std::pair<std::size_t, doc::ItemId>> found;
     for (std::size_t s = 0; s < document->spreads.size(); ++s) {
         if (!document->spreads[s]) continue;
@@ -685,6 +688,7 @@ EngineResult<json::Value> export_pdf(Session& session, const json::Value& params
 
     // The warnings with values in them, also as their templates, for the interface to translate.
     std::vector<Said> reasons;
+    for (pdf::Warning& w : report->reasons) reasons.emplace_back(std::move(w.key), std::move(w.args));
     const auto warn = [&](Said w) {
         warnings.push_back(w.text());
         reasons.push_back(std::move(w));
@@ -696,7 +700,7 @@ EngineResult<json::Value> export_pdf(Session& session, const json::Value& params
     if (placed.images > 0) warn(said("{} placed PDF(s) with hidden layers exported as images", placed.images));
     if (flattened) {
         if (flattened->images > 0) warn(said("transparency flattened: {} region(s) rasterised", flattened->images));
-        for (std::string& w : flattened->warnings) warnings.push_back(std::move(w));
+        for (Said& w : flattened->reasons) warn(std::move(w));
     }
 
     json::Value out = json::Value::object();
@@ -852,6 +856,11 @@ EngineResult<json::Value> print_booklet(Session& session, const json::Value& par
     json::Value out = json::Value::object();
     out["sheets"] = report->pages;
     out["warnings"] = report->warnings;
+    if (!report->reasons.empty()) {
+        std::vector<Said> reasons;
+        for (const pdf::Warning& w : report->reasons) reasons.emplace_back(w.key, w.args);
+        out["warningReasons"] = reasons_value(reasons);
+    }
     return deliver(params, report->bytes, std::move(out), Inline::Base64);
 }
 

@@ -64,6 +64,8 @@ struct Prepared {
     DocPtr doc;
     std::uint64_t images = 0;
     std::vector<std::string> warnings;
+    // The same warnings as their templates and values, one each, for the interface to translate.
+    std::vector<Said> reasons;
 };
 
 // Flattens transparency at `ppi`: a spread whose pages show parent items with transparency

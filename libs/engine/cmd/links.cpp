@@ -21,6 +21,7 @@
 #include "doc/item/item.h"
 #include "engine/cmd/families.h"
 #include "engine/cmd/file.h"
+#include "engine/said_value.h"
 #include "engine/session.h"
 #include "format/package.h"
 #include "images/images.h"
@@ -38,7 +39,7 @@ using Result = EngineResult<json::Value>;
 
 std::string text_of(const fs::path& p) { return json::utf8::repair_subparts(p.native()); }
 
-std::string system_error(const fs::path& p, int err) { return fmt::format("{}: {}", text_of(p), std::strerror(err)); }
+Said system_error(const fs::path& p, int err) { return file_failure(text_of(p), err); }
 
 // Calls `visit(item, groups, on_parent)` for every item placing the asset, in walk order;
 // `groups` is the transform of the groups holding the item.
@@ -217,7 +218,7 @@ Result update(Session& session, const json::Value& params) {
         // A placed video or sound has no natural size to measure: its bytes are taken as read.
         if (is_media(*held)) {
             auto bytes = format::read_file(*held->link, file::MAX_SOURCE_BYTES);
-            if (!bytes) return std::unexpected(EngineError::doc(bytes.error().message()));
+            if (!bytes) return std::unexpected(EngineError::doc(said_from(bytes.error())));
             changed.emplace_back(id, Loaded{std::move(*bytes), {}});
             continue;
         }
@@ -301,7 +302,7 @@ enum class Outcome { Placed, Taken };
 EngineResult<Outcome> try_candidate(const fs::path& path, std::span<const std::uint8_t> bytes) {
     // Written whole beside the name and renamed only when the name is free.
     auto created = format::create_file(path, bytes);
-    if (!created) return std::unexpected(EngineError::doc(created.error().message()));
+    if (!created) return std::unexpected(EngineError::doc(said_from(created.error())));
     if (*created) return Outcome::Placed;
     // Something is there: only a regular file with the same bytes is reused; a link, a folder or
     // a file that cannot be read holds "other contents".
@@ -435,7 +436,7 @@ std::uint64_t link_files_digest(const doc::Document& d) {
 
 EngineResult<Loaded> reload(const std::string& path) {
     auto bytes = format::read_file(path, file::MAX_SOURCE_BYTES);
-    if (!bytes) return std::unexpected(EngineError::doc(bytes.error().message()));
+    if (!bytes) return std::unexpected(EngineError::doc(said_from(bytes.error())));
     const auto size = render::image_size(*bytes);
     if (!size) return std::unexpected(bad("links", said("{}: unsupported or corrupt image", path)));
     return Loaded{std::move(*bytes), {size->width, size->height}};
@@ -450,7 +451,7 @@ std::vector<doc::ItemId> uses(const doc::Document& d, doc::AssetId asset) {
 EngineResult<std::string> write_copy(const fs::path& folder, std::string_view name, std::span<const std::uint8_t> bytes) {
     std::error_code ec;
     fs::create_directories(folder, ec);
-    if (ec) return std::unexpected(EngineError::doc(fmt::format("{}: {}", text_of(folder), ec.message())));
+    if (ec) return std::unexpected(EngineError::doc(file_failure(text_of(folder), ec)));
     const std::string file(name);
     const std::size_t dot = file.rfind('.');
     const bool split = dot != std::string::npos && dot != 0;

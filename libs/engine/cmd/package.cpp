@@ -26,6 +26,7 @@
 #include "engine/cmd/file.h"
 #include "engine/cmd/interchange.h"
 #include "engine/cmd/links.h"
+#include "engine/said_value.h"
 #include "engine/session.h"
 #include "fonts/fontdb.h"
 #include "format/package.h"
@@ -136,7 +137,7 @@ EngineResult<bool> fresh_folder(const fs::path& dir) {
         return false;
     }
     if (!fs::create_directories(dir, ec) || ec)
-        return std::unexpected(EngineError::doc(fmt::format("{}: {}", text_of(dir), ec ? ec.message() : "cannot create")));
+        return std::unexpected(EngineError::doc(said("{}: {}", text_of(dir), SystemText{ec ? ec.message() : "cannot create"})));
     return true;
 }
 
@@ -169,12 +170,13 @@ EngineResult<json::Value> package(Session& session, const json::Value& params) {
     Written written(dir, *made);
     const DocPtr snapshot = state->doc;
     const std::string stem = document_stem(*state);
-    std::vector<std::string> notes;
+    // What was left out, told in the report and, with its template, beside it.
+    std::vector<Said> notes;
 
     for (const char* sub : {"Links", "Document Fonts"}) {
         std::error_code ec;
         if (!fs::create_directory(dir / sub, ec) || ec)
-            return std::unexpected(EngineError::doc(fmt::format("{}: {}", text_of(dir / sub), ec ? ec.message() : "exists")));
+            return std::unexpected(EngineError::doc(said("{}: {}", text_of(dir / sub), SystemText{ec ? ec.message() : "exists"})));
     }
 
     // Placed files into Links/, the package's document linked to them.
@@ -184,7 +186,7 @@ EngineResult<json::Value> package(Session& session, const json::Value& params) {
         if (!asset || !asset->link) continue;
         const auto bytes = placed_bytes(*asset);
         if (!bytes) {
-            notes.push_back(fmt::format("Missing link (not copied): {}", asset->name));
+            notes.push_back(said("Missing link (not copied): {}", json::utf8::repair_subparts(asset->name)));
             continue;
         }
         auto path = links::write_copy(dir / "Links", copy_name(*asset), *bytes);
@@ -219,12 +221,12 @@ EngineResult<json::Value> package(Session& session, const json::Value& params) {
         ++fonts_copied;
     }
     for (const std::string& face : withheld)
-        notes.push_back(fmt::format("Font not copied (its licence restricts it): {}", face));
+        notes.push_back(said("Font not copied (its licence restricts it): {}", json::utf8::repair_subparts(face)));
 
     const fs::path document = dir / (stem + ".qdrl");
     if (session.hooks.refresh_relative_paths) session.hooks.refresh_relative_paths(copy, document);
     auto bytes = format::save(copy);
-    if (!bytes) return std::unexpected(EngineError::doc(bytes.error().message()));
+    if (!bytes) return std::unexpected(EngineError::doc(said_from(bytes.error())));
     if (auto w = write_new(document, *bytes); !w) return std::unexpected(w.error());
     written.add(document);
 
@@ -254,8 +256,19 @@ EngineResult<json::Value> package(Session& session, const json::Value& params) {
                                      state->title(), text_of(dir), stem, links, fonts_copied);
     if (with_idml) report += fmt::format("IDML: {}.idml\n", stem);
     if (with_pdf) report += fmt::format("PDF: {}.pdf\n", stem);
-    for (const std::string& note : notes) report += note + "\n";
+    json::Value warnings = json::Value::array();
+    json::Value reasons = json::Value::array();
+    for (const Said& note : notes) {
+        report += note.text() + "\n";
+        warnings.push_back(note.text());
+        reasons.push_back(said_value(note));
+    }
     json::Value answer{{"dir", text_of(dir)}, {"files", written.list()}, {"report", json::utf8::repair_subparts(report)}};
+    // The notes again, one a line, for the interface to list them in its language.
+    if (!notes.empty()) {
+        answer["warnings"] = std::move(warnings);
+        answer["warningReasons"] = std::move(reasons);
+    }
     written.keep();
     return answer;
 }

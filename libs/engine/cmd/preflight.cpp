@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -28,6 +29,7 @@
 #include "doc/styles/styles.h"
 #include "engine/cmd/export.h"
 #include "engine/cmd/links.h"
+#include "engine/said_value.h"
 #include "engine/session.h"
 #include "fonts/fontdb.h"
 #include "images/images.h"
@@ -41,8 +43,10 @@ constexpr int MAX_DEPTH = 16;
 constexpr std::size_t GLYPHS_LISTED = 20;
 constexpr double DEFAULT_PPI = 150.0;
 
-Issue issue(std::string_view severity, std::string_view kind, std::string message) {
-    return Issue{std::string(severity), std::string(kind), std::move(message), std::nullopt, std::nullopt};
+Issue issue(std::string_view severity, std::string_view kind, Said reason) {
+    std::string message = reason.text();
+    return Issue{std::string(severity), std::string(kind), std::move(message), std::move(reason), std::nullopt,
+                 std::nullopt};
 }
 
 bool right_to_left(char32_t c) {
@@ -121,13 +125,19 @@ struct RunValues {
 // messages it raises.
 struct StoryScan {
     std::vector<std::string> families;
-    std::set<std::string> typography;
+    // Each message once, in the order of their English texts, with its template and values.
+    std::map<std::string, Said> typography;
 };
+
+void raise(std::map<std::string, Said>& messages, Said message) {
+    std::string text = message.text();
+    messages.try_emplace(std::move(text), std::move(message));
+}
 
 // The working lists of one check.
 struct Findings {
     std::vector<std::string> missing_families;
-    std::set<std::string> typography;
+    std::map<std::string, Said> typography;
     std::vector<FaceGlyphs> glyphs;
     std::unordered_map<std::string, bool> available;
 };
@@ -194,31 +204,31 @@ private:
     static void paragraph_typography(const doc::ParaProps& para, bool rtl, StoryScan& found) {
         if (rtl) {
             if (!para.arabicJustification.empty() && para.arabicJustification != "DefaultJustification")
-                found.typography.insert(fmt::format("Arabic justification policy `{}` is preserved; vendor-specific "
-                                                    "Naskh/Arabic algorithms are not implemented",
-                                                    para.arabicJustification));
+                raise(found.typography, said("Arabic justification policy `{}` is preserved; vendor-specific "
+                                             "Naskh/Arabic algorithms are not implemented",
+                                             para.arabicJustification));
             if (para.paragraphKashidaWidth && para.arabicJustification != "DefaultJustification")
-                found.typography.insert(
-                    "Paragraph Kashida width preset is preserved; automatic elongation uses the engine's bounded "
-                    "allocation");
+                raise(found.typography,
+                    said("Paragraph Kashida width preset is preserved; automatic elongation uses the engine's bounded "
+                         "allocation"));
         }
         if (!para.mojikumi.empty() && para.mojikumi != "None" && para.mojikumi != "Nothing")
-            found.typography.insert(
-                fmt::format("Mojikumi `{}` is preserved, but its spacing table is not applied", para.mojikumi));
+            raise(found.typography,
+                said("Mojikumi `{}` is preserved, but its spacing table is not applied", para.mojikumi));
         if (!para.kinsokuType.empty())
-            found.typography.insert(fmt::format(
-                "Kinsoku priority `{}` is preserved, but push-in/push-out priority is not applied", para.kinsokuType));
+            raise(found.typography,
+                said("Kinsoku priority `{}` is preserved, but push-in/push-out priority is not applied", para.kinsokuType));
     }
 
     static void run_typography(const RunValues& run, StoryScan& found) {
         if (doc::is_unapplied_preset(run.diacriticPosition))
-            found.typography.insert(
-                fmt::format("Diacritic preset `{}` is preserved; font OpenType anchors and explicit offsets are used",
-                            doc::display_name(run.diacriticPosition)));
+            raise(found.typography,
+                said("Diacritic preset `{}` is preserved; font OpenType anchors and explicit offsets are used",
+                     std::string(doc::display_name(run.diacriticPosition))));
         static constexpr std::string_view KNOWN[] = {"", "None", "Initial", "Medial", "Final", "Isolated", "Calculate"};
         if (std::ranges::find(KNOWN, std::string_view(run.positionalForm)) == std::end(KNOWN))
-            found.typography.insert(
-                fmt::format("Unknown positional form `{}` is preserved but not applied", run.positionalForm));
+            raise(found.typography,
+                said("Unknown positional form `{}` is preserved but not applied", run.positionalForm));
     }
 
     const doc::Document& d_;
@@ -285,17 +295,18 @@ std::uint64_t char_count(std::string_view text, std::size_t from) {
     return n;
 }
 
-std::string glyph_message(const FaceGlyphs& entry) {
+Said glyph_message(const FaceGlyphs& entry) {
     std::string listed;
     for (std::size_t i = 0; i < entry.chars.size() && i < GLYPHS_LISTED; ++i) {
         if (i > 0) listed += ' ';
         json::utf8::append(listed, entry.chars[i]);
     }
-    std::string more;
-    if (entry.chars.size() > GLYPHS_LISTED) more = fmt::format(" and {} more", entry.chars.size() - GLYPHS_LISTED);
-    const std::string_view family = entry.face ? std::string_view(entry.face->family) : std::string_view();
-    const std::string_view style = entry.face ? std::string_view(entry.face->style) : std::string_view();
-    return fmt::format("Missing glyphs in {} {}: {}{}", family, style, listed, more);
+    const std::string family = entry.face ? entry.face->family : std::string();
+    const std::string style = entry.face ? entry.face->style : std::string();
+    if (entry.chars.size() > GLYPHS_LISTED)
+        return said("Missing glyphs in {} {}: {} and {} more", family, style, listed,
+                    entry.chars.size() - GLYPHS_LISTED);
+    return said("Missing glyphs in {} {}: {}", family, style, listed);
 }
 
 bool is_pdf_or_svg(const doc::Asset& asset) {
@@ -322,6 +333,7 @@ json::Value Issue::to_value() const {
     out["severity"] = severity;
     out["kind"] = kind;
     out["message"] = message;
+    add_said(out, reason);
     if (item) out["item"] = item->value;
     if (page) out["page"] = *page;
     return out;
@@ -369,7 +381,7 @@ std::vector<Issue> check(const Session& session, double min_ppi) {
         const auto composed = cache.get(d, id);
         if (composed && composed->overset) {
             Issue over = issue("error", "overset",
-                               fmt::format("Overset text: {} characters", char_count(story->text.str(), *composed->overset)));
+                               said("Overset text: {} characters", char_count(story->text.str(), *composed->overset)));
             if (!story->frames.empty()) {
                 over.item = story->frames.back();
                 over.page = d.page_of_item(*over.item);
@@ -393,8 +405,8 @@ std::vector<Issue> check(const Session& session, double min_ppi) {
         }
     }
     for (const std::string& family : found.missing_families)
-        issues.push_back(issue("error", "missingFont", fmt::format("Missing font: {}", family)));
-    for (const std::string& message : found.typography)
+        issues.push_back(issue("error", "missingFont", said("Missing font: {}", family)));
+    for (const auto& [text, message] : found.typography)
         issues.push_back(issue("warning", "unsupportedTypography", message));
     for (const FaceGlyphs& entry : found.glyphs) issues.push_back(issue("error", "missingGlyphs", glyph_message(entry)));
 
@@ -420,18 +432,18 @@ std::vector<Issue> check(const Session& session, double min_ppi) {
                 if (const doc::Graphic* g = item.content.graphic()) {
                     const auto at = d.assets.find(g->asset);
                     if (at == d.assets.end() || !at->second) {
-                        issues.push_back(issue("error", "missingLink", "Missing graphic"));
+                        issues.push_back(issue("error", "missingLink", said("Missing graphic")));
                     } else if (const doc::Asset& asset = *at->second; link_state(asset) == "missing") {
                         issues.push_back(
-                            issue("error", "missingLink", fmt::format("Missing link: {}", asset.link.value_or(asset.name))));
+                            issue("error", "missingLink", said("Missing link: {}", asset.link.value_or(asset.name))));
                     } else if (link_state(asset) == "modified") {
                         issues.push_back(
-                            issue("warning", "modifiedLink", fmt::format("Modified link: {}", *asset.link)));
+                            issue("warning", "modifiedLink", said("Modified link: {}", *asset.link)));
                     } else if (print && !is_pdf_or_svg(asset)) {
                         if (auto ppi = effective_ppi(item, *g, asset); ppi && *ppi < min_ppi)
                             issues.push_back(issue("warning", "lowResolution",
-                                                   fmt::format("{}: effective {:.0f} ppi (< {:.0f})", asset.name, *ppi,
-                                                               min_ppi)));
+                                                   said("{}: effective {} ppi (< {})", asset.name,
+                                                        decimal(*ppi, 0), decimal(min_ppi, 0))));
                         else return;
                     } else {
                         return;
@@ -440,7 +452,7 @@ std::vector<Issue> check(const Session& session, double min_ppi) {
                 } else if (const doc::TextFrame* frame = item.content.text()) {
                     const doc::Story* story = d.story(frame->story);
                     if (!story || !story->text.empty()) return;
-                    issues.push_back(issue("warning", "emptyText", "Empty text frame"));
+                    issues.push_back(issue("warning", "emptyText", said("Empty text frame")));
                     issues.back().item = item.id;
                 }
             });
@@ -457,7 +469,7 @@ std::vector<Issue> check(const Session& session, double min_ppi) {
             const auto* value = swatch.value.get<color::SwatchValue::Color>();
             if (value && value->color.model() == color::Color::Model::Rgb)
                 issues.push_back(
-                    issue("warning", "rgbColor", fmt::format("RGB swatch in a print document: {}", swatch.name)));
+                    issue("warning", "rgbColor", said("RGB swatch in a print document: {}", swatch.name)));
         }
     return issues;
 }

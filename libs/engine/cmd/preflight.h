@@ -30,10 +30,12 @@ struct Issue {
     std::string severity;  // "error" or "warning"
     std::string kind;      // overset, missingFont, unsupportedTypography, missingGlyphs, missingLink, …
     std::string message;
+    // The message as its template and values, for the interface to translate.
+    Said reason;
     std::optional<doc::ItemId> item;
     std::optional<std::uint64_t> page;  // over all document spreads, from 0
 
-    // {"item"?, "kind", "message", "page"?, "severity"}
+    // {"args", "forms"?, "item"?, "key", "kind", "message", "page"?, "severity"}
     json::Value to_value() const;
     bool operator==(const Issue&) const = default;
 };

@@ -39,11 +39,11 @@ spawn::Options spool_options() {
     return o;
 }
 
-std::string system_error(int err) { return std::strerror(err); }
+SystemText system_error(int err) { return {std::strerror(err)}; }
 
 // This process's private folder for print files ($TMPDIR/brivane-print-XXXXXX, mode 0700),
-// made on first use; the error text when it cannot be made.
-std::expected<fs::path, std::string> print_folder() {
+// made on first use; what went wrong when it cannot be made.
+std::expected<fs::path, Said> print_folder() {
     static std::mutex lock;
     static std::optional<fs::path> made;
     const std::lock_guard guard(lock);
@@ -52,7 +52,7 @@ std::expected<fs::path, std::string> print_folder() {
     fs::path base = fs::temp_directory_path(ec);
     if (ec) base = "/tmp";
     std::string name = (base / "brivane-print-XXXXXX").string();
-    if (!::mkdtemp(name.data())) return std::unexpected(fmt::format("{}: {}", name, system_error(errno)));
+    if (!::mkdtemp(name.data())) return std::unexpected(file_failure(name, errno));
     made = fs::path(name);
     return *made;
 }
@@ -192,7 +192,7 @@ EngineResult<json::Value> print(Session& session, const json::Value& params) {
 
     if (auto written = write_private(path, report->bytes); !written)
         return std::unexpected(
-            EngineError::doc(fmt::format("{}: {}", json::utf8::repair_subparts(path.string()), system_error(written.error()))));
+            EngineError::doc(file_failure(json::utf8::repair_subparts(path.string()), written.error())));
     auto ran = spawn::run(argv, spool_options());
     if (!ran) return std::unexpected(bad(PRINT, said("lp: {}", system_error(ran.error()))));
     if (ran->timed_out) return std::unexpected(bad(PRINT, "lp: no answer after 60 seconds"));

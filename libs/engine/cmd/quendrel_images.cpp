@@ -18,6 +18,7 @@
 #include "engine/cmd/spec.h"
 #include "engine/quendrel/builder.h"
 #include "engine/quendrel/image_toc.h"
+#include "engine/said_value.h"
 #include "engine/session.h"
 #include "format/package.h"
 #include "geom/shapes.h"
@@ -123,7 +124,7 @@ std::string title_from_filename(std::string_view path) {
 EngineResult<std::vector<std::string>> folder_images(std::string_view folder) {
     std::error_code ec;
     fs::directory_iterator it(fs::path(std::string(folder)), ec);
-    if (ec) return std::unexpected(EngineError::doc(fmt::format("{}: {}", folder, ec.message())));
+    if (ec) return std::unexpected(EngineError::doc(file_failure(folder, ec)));
     std::vector<std::pair<NaturalKey, std::string>> names;
     for (const fs::directory_iterator end; it != end; it.increment(ec)) {
         if (ec) break;
@@ -204,7 +205,7 @@ EngineResult<json::Value> import_images(Session& session, const json::Value& par
     files.reserve(paths.size());
     for (const std::string& path : paths) {
         auto bytes = format::read_file(path, MAX_IMAGE_BYTES);
-        if (!bytes) return std::unexpected(EngineError::doc(bytes.error().message()));
+        if (!bytes) return std::unexpected(EngineError::doc(said_from(bytes.error())));
         const auto size = render::image_size(*bytes);
         if (!size) return invalid(said("{}: unsupported or corrupt image", path));
         ImageFile f;

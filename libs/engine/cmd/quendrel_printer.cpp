@@ -97,7 +97,7 @@ EngineResult<Reading> read_template(const json::Value& params) {
         return std::unexpected(invalid(
             said("this PDF doesn't say its trim size (no TrimBox): give trimWidth and trimHeight (mm); the page is {} "
                  "× {} mm",
-                 fmt::format("{:.1f}", r.width / PT_PER_MM), fmt::format("{:.1f}", r.height / PT_PER_MM))));
+                 decimal(r.width / PT_PER_MM, 1), decimal(r.height / PT_PER_MM, 1))));
     }
     std::array<double, 4> m = {t.dy - ref.dy, (ref.dy + ref.height) - (t.dy + t.height), t.dx - ref.dx,
                                (ref.dx + ref.width) - (t.dx + t.width)};

@@ -12,6 +12,7 @@
 #include "doc/document.h"
 #include "engine/cmd/spec.h"
 #include "engine/cmd/style_handlers.h"
+#include "engine/said_value.h"
 #include "engine/session.h"
 #include "format/base64.h"
 #include "format/package.h"
@@ -39,7 +40,7 @@ Result load_swatches(Session& session, const json::Value& params) {
             const bool large = std::filesystem::is_regular_file(*path, ec) &&
                                std::filesystem::file_size(*path, ec) > MAX_ASE_BYTES && !ec;
             return std::unexpected(
-                bad(LOAD, large ? fmt::format("{}: file too large", *path) : read.error().message()));
+                bad(LOAD, large ? said("{}: file too large", *path) : said_from(read.error())));
         }
         bytes = std::move(*read);
     } else {
@@ -89,7 +90,7 @@ Result save_swatches(Session& session, const json::Value& params) {
     if (const auto path = str_param(params, "path")) {
         // Written beside the target and renamed over it: a failed save leaves the old file whole.
         if (auto written = format::write_file(*path, bytes); !written)
-            return std::unexpected(bad(SAVE, written.error().message()));
+            return std::unexpected(bad(SAVE, said_from(written.error())));
         out["path"] = *path;
         out["bytes"] = bytes.size();
         return out;

@@ -370,6 +370,10 @@ TEST(ExportPrepare, ParentTransparencyFlattensWholePages) {
     EXPECT_EQ(kept.warnings, (std::vector<std::string>{
                                  "transparency flattening skipped on spread 1 (a page is too large to render)",
                                  "transparency flattening skipped on spread 2 (a page is too large to render)"}));
+    // The same, each as its template and the spread's number, for the interface to translate.
+    ASSERT_EQ(kept.reasons.size(), 2u);
+    EXPECT_EQ(kept.reasons[1],
+              Said("transparency flattening skipped on spread {} (a page is too large to render)", {"2"}));
     EXPECT_EQ(kept.doc->spreads[1]->items.size(), huge->spreads[1]->items.size());
     EXPECT_TRUE(kept.doc->spreads[0]->pages[0].showParentItems);
 }

@@ -125,6 +125,18 @@ TEST_F(Package, PackagesAndReopens) {
         EXPECT_EQ(r["report"].get<std::string>().find("licence restricts") != std::string::npos, !licensed)
             << r["report"];
         EXPECT_EQ(r["files"].size(), licensed ? 6u : 5u) << r.dump();
+        // What was left out is listed beside the report, each note with its template.
+        if (licensed) {
+            EXPECT_FALSE(r.contains("warnings")) << r.dump();
+        } else {
+            ASSERT_EQ(r["warnings"].size(), 1u) << r.dump();
+            const std::string note = r["warnings"][0].get<std::string>();
+            EXPECT_TRUE(note.starts_with("Font not copied (its licence restricts it): ")) << note;
+            EXPECT_NE(r["report"].get<std::string>().find(note + "\n"), std::string::npos) << r["report"];
+            EXPECT_EQ(r["warningReasons"][0]["key"], "Font not copied (its licence restricts it): {}");
+            const std::string face = r["warningReasons"][0]["args"][0].get<std::string>();
+            EXPECT_EQ("Font not copied (its licence restricts it): " + face, note);
+        }
         if (licensed) {
             EXPECT_EQ(read(out / "Document Fonts" / "DejaVuSans.ttf"), read(DEJAVU));
         }

@@ -201,9 +201,14 @@ TEST(Preflight, MissingGlyphs) {
         json::utf8::append(listed, c);
     }
     EXPECT_EQ(found[0].message, "Missing glyphs in Source Serif 4 Regular: " + listed + " and 5 more");
+    // The count of the rest is a value of its own template, not English glued to the list.
+    EXPECT_EQ(found[0].reason,
+              engine::Said("Missing glyphs in {} {}: {} and {} more", {"Source Serif 4", "Regular", listed, "5"}));
 
     const auto few = issues_of(with_text({{"ab\u4E00c\u4E01", family("Source Serif 4")}}));
     EXPECT_EQ(messages(few), Messages{"Missing glyphs in Source Serif 4 Regular: \u4E00 \u4E01"});
+    ASSERT_EQ(few.size(), 1u);
+    EXPECT_EQ(few[0].reason, engine::Said("Missing glyphs in {} {}: {}", {"Source Serif 4", "Regular", "\u4E00 \u4E01"}));
 }
 
 // A graphic frame on the first page showing a 600 × 400 pixel image 144 points wide, its frame
@@ -287,7 +292,8 @@ TEST(Preflight, CommandEmptyFramesAndSwatches) {
         {"an empty text frame",
          [] { return with_text({{""}}); },
          "{}",
-         R"({"errors":0,"issues":[{"item":"named","kind":"emptyText","message":"Empty text frame","page":0,
+         R"({"errors":0,"issues":[{"item":"named","args":[],"key":"Empty text frame",
+            "kind":"emptyText","message":"Empty text frame","page":0,
             "severity":"warning"}],"warnings":1})"},
         {"an RGB swatch in a print document",
          [] {
@@ -296,7 +302,8 @@ TEST(Preflight, CommandEmptyFramesAndSwatches) {
              return d;
          },
          "{}",
-         R"({"errors":0,"issues":[{"kind":"rgbColor","message":"RGB swatch in a print document: Screen Red",
+         R"({"errors":0,"issues":[{"args":["Screen Red"],"key":"RGB swatch in a print document: {}",
+            "kind":"rgbColor","message":"RGB swatch in a print document: Screen Red",
             "severity":"warning"}],"warnings":1})"},
         {"an RGB swatch in a web document",
          [] {
@@ -309,7 +316,9 @@ TEST(Preflight, CommandEmptyFramesAndSwatches) {
         {"minPpi not a number",
          [] { return with_picture({.scale = 2.5}); },
          R"({"minPpi": "high"})",
-         R"j({"errors":0,"issues":[{"item":"named","kind":"lowResolution","message":"photo.png: effective 120 ppi (< 150)",
+         R"j({"errors":0,"issues":[{"item":"named","args":["photo.png","120","150"],
+            "forms":["data","decimal","decimal"],"key":"{}: effective {} ppi (< {})","kind":"lowResolution",
+            "message":"photo.png: effective 120 ppi (< 150)",
             "page":0,"severity":"warning"}],"warnings":1})j"},
         {"minPpi 100", [] { return with_picture({.scale = 2.5}); }, R"({"minPpi": 100})",
          R"({"errors":0,"issues":[],"warnings":0})"},
@@ -320,8 +329,10 @@ TEST(Preflight, CommandEmptyFramesAndSwatches) {
              return d;
          },
          "[]",
-         R"({"errors":1,"issues":[{"item":"named","kind":"missingLink","message":"Missing graphic","page":0,
-            "severity":"error"},{"kind":"rgbColor","message":"RGB swatch in a print document: Screen Red",
+         R"({"errors":1,"issues":[{"item":"named","args":[],"key":"Missing graphic",
+            "kind":"missingLink","message":"Missing graphic","page":0,
+            "severity":"error"},{"args":["Screen Red"],"key":"RGB swatch in a print document: {}",
+            "kind":"rgbColor","message":"RGB swatch in a print document: Screen Red",
             "severity":"warning"}],"warnings":1})"},
     };
     for (const Case& c : cases) {

@@ -53,6 +53,8 @@ doc::Graphic frame(std::uint64_t id, double w, double h, double x = 0, double y 
 struct Result {
     Bytes bytes;
     std::vector<std::string> warnings;
+    // The templates of the warnings, as a report gives them.
+    std::vector<Warning> reasons;
     std::expected<void, PdfError> check;
 };
 
@@ -75,6 +77,7 @@ Result export_frames(const std::vector<std::shared_ptr<doc::Asset>>& assets, con
     Result r;
     r.check = e.check_placed_versions();
     r.warnings = e.warnings;
+    r.reasons = e.templates_for(e.warnings);
     auto b = pdf.finish();
     EXPECT_TRUE(b) << b.error();
     if (b) r.bytes = std::move(*b);
@@ -203,6 +206,9 @@ TEST(Graphic, JpegOnceInThreeFrames) {
     broken.resize(30);
     const auto b = export_frames({asset(1, "x.jpg", broken)}, {frame(1, 16, 16), frame(1, 16, 16), frame(1, 16, 16)});
     EXPECT_EQ(b.warnings, (std::vector<std::string>{"image `x.jpg` could not be decoded and was skipped"}));
+    // The same notice as its template and the file's name, for the interface to translate.
+    EXPECT_EQ(b.reasons,
+              (std::vector<brivane::pdf::Warning>{{"image `{}` could not be decoded and was skipped", {"x.jpg"}}}));
     EXPECT_TRUE(image_list(b.bytes).empty());
 }
 

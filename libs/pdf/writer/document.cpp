@@ -195,6 +195,13 @@ void Document::fail(std::string message) {
     if (!error_) error_ = std::move(message);
 }
 
+void Document::warn(Warning message) {
+    if (held()) return;
+    std::string text = message.text();
+    if (std::find(templates_.begin(), templates_.end(), message) == templates_.end()) templates_.push_back(std::move(message));
+    warn(std::move(text));
+}
+
 void Document::warn(std::string message) {
     if (held()) return;
     if (std::find(warnings_.begin(), warnings_.end(), message) == warnings_.end()) warnings_.push_back(std::move(message));

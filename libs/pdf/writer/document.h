@@ -144,6 +144,9 @@ public:
     // the order first raised; the export passes them on.
     const std::vector<std::string>& warnings() const { return warnings_; }
     void warn(std::string message);
+    // The same, its template and values kept for `warning_templates`.
+    void warn(Warning message);
+    const std::vector<Warning>& warning_templates() const { return templates_; }
 
     // The finished file, or the first error. Call once.
     [[nodiscard]] std::expected<Bytes, std::string> finish();
@@ -168,6 +171,7 @@ private:
     std::unique_ptr<FontSet> fonts_;
     std::optional<std::string> error_;
     std::vector<std::string> warnings_;
+    std::vector<Warning> templates_;
     bool finished_ = false;
 };
 

@@ -459,8 +459,8 @@ std::expected<Font, std::string> FontSet::make(FontProgram program) {
     // A trial subset finds, now, the fonts the subsetter refuses, so that their text is drawn as
     // outlines rather than lost when the document is finished.
     if (auto trial = subset_trial(s->program); !trial) {
-        doc_.warn(fmt::format("the font {} could not be subset: its text is drawn as outlines",
-                              postscript_name(s->face.get(), s->program)));
+        doc_.warn(warning("the font {} could not be subset: its text is drawn as outlines",
+                          postscript_name(s->face.get(), s->program)));
         return std::unexpected(trial.error());
     }
     s->cff = !has_table(s->face.get(), HB_TAG('g', 'l', 'y', 'f'));

@@ -10,6 +10,7 @@
 #include "compose/cache.h"
 #include "engine/error.h"
 #include "engine/layout.h"
+#include "engine/said_value.h"
 #include "format/base64.h"
 #include "render/renderer.h"
 #include "ui/app.h"
@@ -54,15 +55,7 @@ std::string counted(std::string_view language, std::uint64_t n, std::string_view
 }
 
 // A template and its values as a result gives them ({key, args}); none for anything else.
-std::optional<engine::Said> reason_of(const json::Value& r) {
-    const auto key = text(r, "key");
-    const json::Value* args = member(r, "args");
-    if (!key || !args || !args->is_array()) return std::nullopt;
-    engine::Said reason{*key, {}};
-    for (const json::Value& a : *args)
-        if (a.is_string()) reason.args.push_back(a.get<std::string>());
-    return reason;
-}
+std::optional<engine::Said> reason_of(const json::Value& r) { return engine::said_of(r); }
 
 // The warnings of a command's result as the status list takes them: each its text, or, where the
 // result gives the template it was made from, that template and its values ({key, args}).
@@ -128,16 +121,13 @@ void say_written(BrivaneApp& app, std::string_view english, std::string_view pat
     x::add_warnings(app, std::move(text), warnings);
 }
 
-void say_done(BrivaneApp& app, std::string text, const json::Value& result) {
-    namespace x = actions_export;
-    x::add_warnings(app, std::move(text), x::warnings_of(result));
+void say_with_warnings(BrivaneApp& app, std::string text, const json::Value& result) {
+    actions_export::add_warnings(app, std::move(text), actions_export::warnings_of(result));
 }
 
 std::string counted(std::string_view language, std::uint64_t n, std::string_view one, std::string_view many) {
     return actions_export::counted(language, n, one, many);
 }
-
-std::optional<engine::Said> said_in(const json::Value& reason) { return actions_export::reason_of(reason); }
 
 std::string with_doc_ext(std::string_view name) {
     // An empty name stays a name: the save command says what is missing.

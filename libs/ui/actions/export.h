@@ -28,14 +28,12 @@ Answer export_bytes(BrivaneApp& app, const json::Value& args, std::string_view e
 // one click away.
 void say_written(BrivaneApp& app, std::string_view english, std::string_view path,
                  std::optional<std::uint64_t> pages = std::nullopt, const json::Value& warnings = json::Value());
-// `text` as the status line of a command done, with the warnings of its result counted after it
-// and listed behind it, each in the interface language where the result gives its template
-// ("warningReasons" beside "warnings").
-void say_done(BrivaneApp& app, std::string text, const json::Value& result);
+// `text` as the status line with the warnings of a command's result ("warnings", with
+// "warningReasons" where the engine gives their templates) counted after it and listed behind
+// it, translated; the text alone without any.
+void say_with_warnings(BrivaneApp& app, std::string text, const json::Value& result);
 // "1 record", "18 records": the count with its word, in the interface language.
 std::string counted(std::string_view language, std::uint64_t n, std::string_view one, std::string_view many);
-// The template and values a result gives for a text ({key, args}); none for anything else.
-std::optional<engine::Said> said_in(const json::Value& reason);
 // The program's document extension.
 inline constexpr std::string_view DOC_EXT = "qdrl";
 // Adds the document extension when the path's file name has none.

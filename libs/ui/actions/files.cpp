@@ -118,8 +118,11 @@ Answer package(BrivaneApp& app, Args) {
         if (!result) return result;
         const json::Value* files = member(*result, "files");
         const auto folder = text(*result, "dir").value_or("");
-        app.status(i18n::fill(app.ui_state.language, "Packaged {} files into {}",
-                              files && files->is_array() ? files->size() : 0, folder));
+        // What could not be copied (missing links, fonts whose licence forbids it) is listed.
+        say_with_warnings(app,
+                          i18n::fill(app.ui_state.language, "Packaged {} files into {}",
+                                     files && files->is_array() ? files->size() : 0, folder),
+                          *result);
         return result;
     });
 }

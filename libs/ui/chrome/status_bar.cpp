@@ -175,7 +175,9 @@ void status_bar(BrivaneApp& app, kit::EdgeAreas& area) {
         const std::uint64_t errors = panels::preflight_errors(app);
         painter.circle({x + 4.5f, cy}, 4, errors > 0 ? status_bar_parts::RED : status_bar_parts::GREEN, true);
         x += 9 + 4;
-        x += status_bar_parts::text_at(painter, x, cy, preflight_label(lang, errors), t.text) + 4 + 12;
+        const std::string preflight = preflight_label(lang, errors);
+        draw::log("label", "preflightState", preflight);
+        x += status_bar_parts::text_at(painter, x, cy, preflight, t.text) + 4 + 12;
     }
     status_bar_parts::status_text(app, painter, bar, x, t);
     painter.line({bar.x0, bar.y0 + 0.5f}, {bar.x1, bar.y0 + 0.5f}, 1, t.bar_border);

@@ -13,6 +13,7 @@
 #include "json/utf8.h"
 #include "ui/app.h"
 #include "ui/chrome/draw.h"
+#include "ui/i18n.h"
 #include "ui/icons.h"
 #include "ui/kit/log.h"
 #include "ui/kit/memory.h"
@@ -34,8 +35,11 @@ namespace {
 namespace draw = chrome::draw;
 
 constexpr const char* NO_SELECTION = "Select text to apply a condition";
-// A refused apply or creation: the engine's message after the panel's untranslated prefix.
-void refused(BrivaneApp& app, const std::string& error) { app.status("Conditional Text: " + error); }
+// A refused apply or creation: the engine's reason after the panel's name, both in the interface
+// language (the status line tells the road's refusal again in place of its English text).
+void refused(BrivaneApp& app, const std::string& error) {
+    app.status(i18n::fill(app.ui_state.language, "Conditional Text: {}", error));
+}
 
 // What a row's user asked for this frame; run once every row is drawn, so that no command
 // changes the document while the rows still read it.

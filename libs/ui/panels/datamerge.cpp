@@ -112,7 +112,7 @@ void say_read(BrivaneApp& app, const std::expected<json::Value, std::string>& an
     if (!answer || !state || !state->doc || state->doc->dataMerge->sources.empty()) return;
     const std::string_view lang = app.ui_state.language;
     const std::uint64_t records = actions::page_index(*answer, "records").value_or(0);
-    actions::say_done(app,
+    actions::say_with_warnings(app,
                       i18n::fill(lang, "Data source {}: {}", state->doc->dataMerge->sources.front().name,
                                  actions::counted(lang, records, "1 record", "{} records")),
                       *answer);
@@ -122,7 +122,7 @@ void say_merged(BrivaneApp& app, const std::expected<json::Value, std::string>& 
     if (!answer) return;
     const std::string_view lang = app.ui_state.language;
     const std::uint64_t records = actions::page_index(*answer, "records").value_or(0);
-    actions::say_done(
+    actions::say_with_warnings(
         app,
         i18n::fill(lang, "Merged {} into a new document", actions::counted(lang, records, "1 record", "{} records")),
         *answer);

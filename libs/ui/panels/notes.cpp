@@ -15,6 +15,7 @@
 #include "engine/session.h"
 #include "json/utf8.h"
 #include "ui/app.h"
+#include "ui/i18n.h"
 #include "ui/kit/layout.h"
 #include "ui/kit/log.h"
 #include "ui/kit/memory.h"
@@ -112,7 +113,7 @@ void show(BrivaneApp& app) {
     const std::string_view trimmed = json::utf8::trim(text);
     if (interactive::push_button("New Note at Cursor", caret && !trimmed.empty())) {
         if (auto made = app.run("note.new", {{"text", std::string(trimmed)}}); made) text.clear();
-        else app.status("Notes: " + made.error());
+        else app.status(i18n::fill(app.ui_state.language, "Notes: {}", made.error()));
     }
     kit::memory().set(key, std::move(text));
     ImGui::Separator();

@@ -180,7 +180,7 @@ TEST(EngineReasons, DataMergeScriptAndDtdTextsInTheInterfaceLanguage) {
 
         const auto read = app.run("data.source.select", source);
         ASSERT_TRUE(read) << read.error();
-        brivane::ui::actions::say_done(app, "Read", *read);
+        brivane::ui::actions::say_with_warnings(app, "Read", *read);
         EXPECT_EQ(
             app.ui_state.status_details,
             std::vector<std::string>{*language ? "La ligne 2 a des cellules au-delà de l'en-tête. Ces cellules ont "

@@ -8,6 +8,7 @@
 #include <imgui.h>
 #include <nlohmann/json.hpp>
 
+#include "engine/said_value.h"
 #include "engine/session.h"
 #include "ui/actions/export.h"
 #include "ui/app.h"
@@ -76,7 +77,7 @@ std::vector<std::string> dtd_problems(const json::Value& answer, std::string_vie
         // names elements, shown as they are.
         std::string message = text_member(p, "message");
         if (const auto* reason = p.is_object() ? actions::member(p, "reason") : nullptr)
-            if (auto said = actions::said_in(*reason))
+            if (auto said = engine::said_of(*reason))
                 message = i18n::fill_texts(language, engine::as_sentence(said->key), said->args);
         out.push_back(i18n::fill(language, "{}: {}", text_member(p, "path"), message));
     }

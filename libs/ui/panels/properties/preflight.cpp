@@ -48,6 +48,12 @@ std::uint64_t errors_in(const Findings& f) {
     return n;
 }
 
+// The summary's template: each count with its word in the singular for one ("1 error, 2 warnings").
+std::string_view counts_template(std::uint64_t errors, std::uint64_t warnings) {
+    if (errors == 1) return warnings == 1 ? "{} error, {} warning" : "{} error, {} warnings";
+    return warnings == 1 ? "{} errors, {} warning" : "{} errors, {} warnings";
+}
+
 }  // namespace preflight_parts
 
 std::shared_ptr<const Findings> preflight_findings(const engine::Session& session) {
@@ -88,7 +94,7 @@ void preflight_panel(BrivaneApp& app) {
     }
     ImGui::SameLine();
     if (list.empty()) rtl::label("No errors");
-    else rtl::label(i18n::fill(lang, "{} errors, {} warnings", errors, warnings));
+    else rtl::label(i18n::fill(lang, preflight_parts::counts_template(errors, warnings), errors, warnings));
     ImGui::Dummy(ImVec2(0, 8));
     widgets::rule();
 
@@ -99,8 +105,9 @@ void preflight_panel(BrivaneApp& app) {
     for (std::size_t i = 0; i < list.size(); ++i) {
         const auto& issue = list[i];
         // An error is marked with U+2716 (the interface fonts have no U+26D4), a warning with U+26A0.
-        const std::string text =
-            fmt::format("{}  {}", issue.severity == "error" ? "\xE2\x9C\x96" : "\xE2\x9A\xA0", issue.message);
+        // The finding in the interface language, its values (file, font and swatch names) as stored.
+        const std::string text = i18n::fill(lang, "{}  {}", issue.severity == "error" ? "\xE2\x9C\x96" : "\xE2\x9A\xA0",
+                                            app.shown(issue.reason));
         ImGui::PushID(static_cast<int>(i));
         if (panels::detail::name_button(text, false, std::max(1.0f, ImGui::GetContentRegionAvail().x)).clicked)
             clicked = i;
