@@ -216,9 +216,10 @@ std::optional<writer::Ref> Exporter::prepare_image(ByteView bytes, const std::st
         // caller's "could not be decoded" alone.
         auto converted = lossless(out, bytes, Format::Tiff);
         if (converted)
-            warn(warning("{}: converted to RGB (a CMYK TIFF that is planar, has premultiplied alpha, uses other "
-                         "inks or is over 256 MiB)",
-                         file));
+            warn(
+                warning("{}: converted to RGB (a CMYK TIFF that is planar, has premultiplied alpha, uses other "
+                        "inks or is over 256 MiB)",
+                        file));
         return converted;
     }
     if (options->compress_images)

@@ -268,10 +268,10 @@ std::string decimal(std::string_view language, std::string_view number) {
     std::string_view digits = number;
     if (digits.starts_with('-')) digits.remove_prefix(1);
     const std::size_t point = digits.find('.');
-    const bool plain = !digits.empty() && digits.front() != '.' && digits.back() != '.' &&
-                       digits.find_first_not_of("0123456789.") == std::string_view::npos &&
-                       digits.find('.', point == std::string_view::npos ? digits.size() : point + 1) ==
-                           std::string_view::npos;
+    const bool plain =
+        !digits.empty() && digits.front() != '.' && digits.back() != '.' &&
+        digits.find_first_not_of("0123456789.") == std::string_view::npos &&
+        digits.find('.', point == std::string_view::npos ? digits.size() : point + 1) == std::string_view::npos;
     std::string out(number);
     if (plain && !language.empty() && point != std::string_view::npos) out[out.size() - digits.size() + point] = ',';
     return out;

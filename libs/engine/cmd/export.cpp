@@ -499,7 +499,8 @@ Prepared flatten(const DocPtr& document, const compose::Cache& cache, double ppi
         const doc::Spread& spread = *document->spreads[s];
         if (shows_transparent_parent(*document, spread)) {
             if (!flatten_pages(work, *document, cache, renderer, s, first_page, scale, out.images)) {
-                Said skipped = said("transparency flattening skipped on spread {} (a page is too large to render)", s + 1);
+                Said skipped =
+                    said("transparency flattening skipped on spread {} (a page is too large to render)", s + 1);
                 out.warnings.push_back(skipped.text());
                 out.reasons.push_back(std::move(skipped));
             }

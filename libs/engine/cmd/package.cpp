@@ -137,7 +137,8 @@ EngineResult<bool> fresh_folder(const fs::path& dir) {
         return false;
     }
     if (!fs::create_directories(dir, ec) || ec)
-        return std::unexpected(EngineError::doc(said("{}: {}", text_of(dir), SystemText{ec ? ec.message() : "cannot create"})));
+        return std::unexpected(
+            EngineError::doc(said("{}: {}", text_of(dir), SystemText{ec ? ec.message() : "cannot create"})));
     return true;
 }
 
@@ -176,7 +177,8 @@ EngineResult<json::Value> package(Session& session, const json::Value& params) {
     for (const char* sub : {"Links", "Document Fonts"}) {
         std::error_code ec;
         if (!fs::create_directory(dir / sub, ec) || ec)
-            return std::unexpected(EngineError::doc(said("{}: {}", text_of(dir / sub), SystemText{ec ? ec.message() : "exists"})));
+            return std::unexpected(
+                EngineError::doc(said("{}: {}", text_of(dir / sub), SystemText{ec ? ec.message() : "exists"})));
     }
 
     // Placed files into Links/, the package's document linked to them.

@@ -45,8 +45,8 @@ constexpr double DEFAULT_PPI = 150.0;
 
 Issue issue(std::string_view severity, std::string_view kind, Said reason) {
     std::string message = reason.text();
-    return Issue{std::string(severity), std::string(kind), std::move(message), std::move(reason), std::nullopt,
-                 std::nullopt};
+    return Issue{std::string(severity), std::string(kind), std::move(message),
+                 std::move(reason),     std::nullopt,      std::nullopt};
 }
 
 bool right_to_left(char32_t c) {
@@ -208,27 +208,29 @@ private:
                                              "Naskh/Arabic algorithms are not implemented",
                                              para.arabicJustification));
             if (para.paragraphKashidaWidth && para.arabicJustification != "DefaultJustification")
-                raise(found.typography,
+                raise(
+                    found.typography,
                     said("Paragraph Kashida width preset is preserved; automatic elongation uses the engine's bounded "
                          "allocation"));
         }
         if (!para.mojikumi.empty() && para.mojikumi != "None" && para.mojikumi != "Nothing")
             raise(found.typography,
-                said("Mojikumi `{}` is preserved, but its spacing table is not applied", para.mojikumi));
+                  said("Mojikumi `{}` is preserved, but its spacing table is not applied", para.mojikumi));
         if (!para.kinsokuType.empty())
             raise(found.typography,
-                said("Kinsoku priority `{}` is preserved, but push-in/push-out priority is not applied", para.kinsokuType));
+                  said("Kinsoku priority `{}` is preserved, but push-in/push-out priority is not applied",
+                       para.kinsokuType));
     }
 
     static void run_typography(const RunValues& run, StoryScan& found) {
         if (doc::is_unapplied_preset(run.diacriticPosition))
             raise(found.typography,
-                said("Diacritic preset `{}` is preserved; font OpenType anchors and explicit offsets are used",
-                     std::string(doc::display_name(run.diacriticPosition))));
+                  said("Diacritic preset `{}` is preserved; font OpenType anchors and explicit offsets are used",
+                       std::string(doc::display_name(run.diacriticPosition))));
         static constexpr std::string_view KNOWN[] = {"", "None", "Initial", "Medial", "Final", "Isolated", "Calculate"};
         if (std::ranges::find(KNOWN, std::string_view(run.positionalForm)) == std::end(KNOWN))
             raise(found.typography,
-                said("Unknown positional form `{}` is preserved but not applied", run.positionalForm));
+                  said("Unknown positional form `{}` is preserved but not applied", run.positionalForm));
     }
 
     const doc::Document& d_;
@@ -437,13 +439,12 @@ std::vector<Issue> check(const Session& session, double min_ppi) {
                         issues.push_back(
                             issue("error", "missingLink", said("Missing link: {}", asset.link.value_or(asset.name))));
                     } else if (link_state(asset) == "modified") {
-                        issues.push_back(
-                            issue("warning", "modifiedLink", said("Modified link: {}", *asset.link)));
+                        issues.push_back(issue("warning", "modifiedLink", said("Modified link: {}", *asset.link)));
                     } else if (print && !is_pdf_or_svg(asset)) {
                         if (auto ppi = effective_ppi(item, *g, asset); ppi && *ppi < min_ppi)
                             issues.push_back(issue("warning", "lowResolution",
-                                                   said("{}: effective {} ppi (< {})", asset.name,
-                                                        decimal(*ppi, 0), decimal(min_ppi, 0))));
+                                                   said("{}: effective {} ppi (< {})", asset.name, decimal(*ppi, 0),
+                                                        decimal(min_ppi, 0))));
                         else return;
                     } else {
                         return;
@@ -468,8 +469,7 @@ std::vector<Issue> check(const Session& session, double min_ppi) {
         for (const color::Swatch& swatch : d.swatches) {
             const auto* value = swatch.value.get<color::SwatchValue::Color>();
             if (value && value->color.model() == color::Color::Model::Rgb)
-                issues.push_back(
-                    issue("warning", "rgbColor", said("RGB swatch in a print document: {}", swatch.name)));
+                issues.push_back(issue("warning", "rgbColor", said("RGB swatch in a print document: {}", swatch.name)));
         }
     return issues;
 }

@@ -39,8 +39,7 @@ Result load_swatches(Session& session, const json::Value& params) {
             std::error_code ec;
             const bool large = std::filesystem::is_regular_file(*path, ec) &&
                                std::filesystem::file_size(*path, ec) > MAX_ASE_BYTES && !ec;
-            return std::unexpected(
-                bad(LOAD, large ? said("{}: file too large", *path) : said_from(read.error())));
+            return std::unexpected(bad(LOAD, large ? said("{}: file too large", *path) : said_from(read.error())));
         }
         bytes = std::move(*read);
     } else {

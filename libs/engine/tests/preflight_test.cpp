@@ -208,7 +208,8 @@ TEST(Preflight, MissingGlyphs) {
     const auto few = issues_of(with_text({{"ab\u4E00c\u4E01", family("Source Serif 4")}}));
     EXPECT_EQ(messages(few), Messages{"Missing glyphs in Source Serif 4 Regular: \u4E00 \u4E01"});
     ASSERT_EQ(few.size(), 1u);
-    EXPECT_EQ(few[0].reason, engine::Said("Missing glyphs in {} {}: {}", {"Source Serif 4", "Regular", "\u4E00 \u4E01"}));
+    EXPECT_EQ(few[0].reason,
+              engine::Said("Missing glyphs in {} {}: {}", {"Source Serif 4", "Regular", "\u4E00 \u4E01"}));
 }
 
 // A graphic frame on the first page showing a 600 × 400 pixel image 144 points wide, its frame
@@ -289,9 +290,7 @@ TEST(Preflight, CommandEmptyFramesAndSwatches) {
     };
     const Case cases[] = {
         {"a clean document", [] { return document(); }, "{}", R"({"errors":0,"issues":[],"warnings":0})"},
-        {"an empty text frame",
-         [] { return with_text({{""}}); },
-         "{}",
+        {"an empty text frame", [] { return with_text({{""}}); }, "{}",
          R"({"errors":0,"issues":[{"item":"named","args":[],"key":"Empty text frame",
             "kind":"emptyText","message":"Empty text frame","page":0,
             "severity":"warning"}],"warnings":1})"},
@@ -313,9 +312,7 @@ TEST(Preflight, CommandEmptyFramesAndSwatches) {
              return d;
          },
          "{}", R"({"errors":0,"issues":[],"warnings":0})"},
-        {"minPpi not a number",
-         [] { return with_picture({.scale = 2.5}); },
-         R"({"minPpi": "high"})",
+        {"minPpi not a number", [] { return with_picture({.scale = 2.5}); }, R"({"minPpi": "high"})",
          R"j({"errors":0,"issues":[{"item":"named","args":["photo.png","120","150"],
             "forms":["data","decimal","decimal"],"key":"{}: effective {} ppi (< {})","kind":"lowResolution",
             "message":"photo.png: effective 120 ppi (< 150)",

@@ -98,8 +98,7 @@ TEST(Said, AsResultsCarryThem) {
     } cases[] = {
         {"plain values: no forms", said("Missing link: {}", "a.png"), R"({"args":["a.png"],"key":"Missing link: {}"})"},
         {"no values", said("Empty text frame"), R"({"args":[],"key":"Empty text frame"})"},
-        {"forms listed one a value",
-         said("{} at {} ppi: {}", "a.png", 72.5, SystemText{"File exists"}),
+        {"forms listed one a value", said("{} at {} ppi: {}", "a.png", 72.5, SystemText{"File exists"}),
          R"({"args":["a.png","72.5","File exists"],"forms":["data","decimal","text"],"key":"{} at {} ppi: {}"})"},
     };
     for (const auto& c : cases) {
@@ -132,9 +131,15 @@ TEST(Said, FileFailuresOfTheFormatLayer) {
         std::vector<std::string> args;
         Forms forms;
     } cases[] = {
-        {"a missing file", missing, missing + ": No such file or directory",
-         {missing, "No such file or directory"}, {Form::Data, Form::Text}},
-        {"a folder", dir.string(), dir.string() + ": not a regular file", {dir.string(), "not a regular file"},
+        {"a missing file",
+         missing,
+         missing + ": No such file or directory",
+         {missing, "No such file or directory"},
+         {Form::Data, Form::Text}},
+        {"a folder",
+         dir.string(),
+         dir.string() + ": not a regular file",
+         {dir.string(), "not a regular file"},
          {Form::Data, Form::Text}},
     };
     for (const auto& c : cases) {

@@ -198,7 +198,8 @@ void Document::fail(std::string message) {
 void Document::warn(Warning message) {
     if (held()) return;
     std::string text = message.text();
-    if (std::find(templates_.begin(), templates_.end(), message) == templates_.end()) templates_.push_back(std::move(message));
+    if (std::find(templates_.begin(), templates_.end(), message) == templates_.end())
+        templates_.push_back(std::move(message));
     warn(std::move(text));
 }
 

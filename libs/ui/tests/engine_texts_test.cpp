@@ -39,9 +39,8 @@ TEST(EngineTexts, DecimalsInTheInterfaceLanguage) {
         const char* number;
         const char* french;
     } cases[] = {
-        {"4.5", "4,5"},     {"-0.25", "-0,25"}, {"210.0", "210,0"}, {"300", "300"}, {"1e+20", "1e+20"},
-        {"1.2.3", "1.2.3"}, {".5", ".5"},       {"5.", "5."},       {"a.b", "a.b"}, {"", ""},
-        {"-", "-"},
+        {"4.5", "4,5"}, {"-0.25", "-0,25"}, {"210.0", "210,0"}, {"300", "300"}, {"1e+20", "1e+20"}, {"1.2.3", "1.2.3"},
+        {".5", ".5"},   {"5.", "5."},       {"a.b", "a.b"},     {"", ""},       {"-", "-"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(i18n::decimal("fr", c.number), c.french) << c.number;
@@ -124,7 +123,8 @@ TEST(EngineTexts, RefusalsWithDecimalsAndSystemMessages) {
 
         const auto r = app.run("swatch.load", {{"path", missing.string()}});
         ASSERT_FALSE(r);
-        EXPECT_EQ(r.error(), "invalid parameters for `swatch.load`: " + missing.string() + ": No such file or directory");
+        EXPECT_EQ(r.error(),
+                  "invalid parameters for `swatch.load`: " + missing.string() + ": No such file or directory");
         EXPECT_EQ(app.ui_state.status_text, missing.string() + (*language ? " : Aucun fichier ou dossier de ce nom"
                                                                           : ": No such file or directory"))
             << language;
