@@ -19,6 +19,7 @@
 #include "json/utf8.h"
 #include "ui/app.h"
 #include "ui/canvas/view.h"
+#include "ui/i18n.h"
 #include "ui/chrome/draw.h"
 #include "ui/icons.h"
 #include "ui/kit/layout.h"
@@ -142,7 +143,9 @@ void object_row(BrivaneApp& app, const Frame& f, const doc::Layer& layer, const 
         if (pointer_over(row)) p.rect_fill(row, t.hover_bg);
     }
     const IdSource source{"item", item.id.value};
-    const std::string label = item_label(*f.snapshot, item);
+    const std::string stored = item_label(*f.snapshot, item);
+    const bool kind = names_its_kind(item, stored);
+    const std::string label = kind ? std::string(i18n::tr(app.ui_state.language, stored)) : stored;
     const auto [eye, lock] = eye_lock({row.x0, row.y0}, !item.hidden, item.locked, !layer.visible, source);
     {
         kit::DrawListPainter p;
@@ -153,7 +156,8 @@ void object_row(BrivaneApp& app, const Frame& f, const doc::Layer& layer, const 
     }
     const bool square = selection_square(row, layer_colour(layer), f.selected.contains(item.id.value), true, source);
     const kit::Response r = widgets::area("row", w, ROW_HEIGHT);
-    kit::log_data("layerItem", fmt::format("item/{}", item.id.value), label);
+    if (kind) kit::log_item("layerItem", fmt::format("item/{}", item.id.value), label);
+    else kit::log_data("layerItem", fmt::format("item/{}", item.id.value), label);
     ImGui::PopID();
     ImGui::PopID();
     if (eye) {
@@ -286,8 +290,18 @@ bool expanded(std::uint64_t layer, bool active) {
     return active;
 }
 
-std::string footer_label(std::string_view page_name, std::size_t layers) {
-    return fmt::format("Page: {}, {} Layer{}", page_name, layers, layers == 1 ? "" : "s");
+std::string footer_label(std::string_view language, std::string_view page_name, std::size_t layers) {
+    if (layers == 1) return i18n::fill(language, "Page: {}, 1 Layer", page_name);
+    return i18n::fill(language, "Page: {}, {} Layers", page_name, layers);
+}
+
+bool names_its_kind(const doc::Item& item, std::string_view label) {
+    static constexpr std::string_view KINDS[] = {"<text frame>", "<image>",   "<group>", "<rectangle>",
+                                                 "<ellipse>",    "<polygon>", "<line>",  "<path>"};
+    if (!item.name.empty()) return false;
+    // A text frame's excerpt is its story's words: only its own placeholder is a kind.
+    if (item.content.text()) return label == KINDS[0];
+    return std::ranges::find(KINDS, label) != std::end(KINDS);
 }
 
 std::pair<bool, bool> eye_lock(kit::Vec2 at, bool visible, bool locked, bool dimmed, IdSource source) {
@@ -357,7 +371,7 @@ void show(BrivaneApp& app) {
     ImGui::SetCursorPosY(ImGui::GetCursorPosY() + 6);
 
     const std::string page = f.absolute_numbers ? std::to_string(f.page + 1) : d.page_name(f.page);
-    const std::string label = footer_label(page, d.layers.size());
+    const std::string label = footer_label(app.ui_state.language, page, d.layers.size());
     const ImVec2 footer = ImGui::GetCursorScreenPos();
     const kit::GalleyRef g = detail::name_text(label, 11, t.text_dim);
     ImGui::SetCursorScreenPos(ImVec2(footer.x, footer.y + 10 - draw::height(g) / 2));

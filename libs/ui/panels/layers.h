@@ -45,6 +45,9 @@ void show(BrivaneApp& app);
 // "<rectangle>", "<ellipse>", "<polygon>", "<line>", "<path>"), and for a text frame the first
 // words of its story ("<a few words…>"; "<text frame>" when it has no words or no story).
 std::string item_label(const doc::Document& document, const doc::Item& item);
+// Whether `label`, an item's label, is the placeholder of its kind ("<rectangle>") rather than its
+// name or an excerpt of its story: an interface text, translated, where the others are data.
+bool names_its_kind(const doc::Item& item, std::string_view label);
 // The excerpt of a story text as `item_label` shows it: private-use and control characters taken
 // for spaces, words joined by single spaces, whole words within 24 characters (a longer first
 // word cut), "…" when that is not all of the text; empty when the text has no words.
@@ -60,9 +63,9 @@ std::vector<const doc::Item*> spread_items(const doc::Spread& spread, std::uint6
 bool expanded(std::uint64_t layer, bool active);
 kit::MemoryKey open_key(std::uint64_t layer);
 
-// The footer's label: "Page: {}, {} Layer{}" with the page's name, the layer count and a plural
-// "s" unless there is exactly one layer.
-std::string footer_label(std::string_view page_name, std::size_t layers);
+// The footer's label in the interface language: "Page: {}, 1 Layer", or "Page: {}, {} Layers"
+// with the page's name and the layer count.
+std::string footer_label(std::string_view language, std::string_view page_name, std::size_t layers);
 
 // What a row's id source is: a kind ("layer" or "item") and a number.
 struct IdSource {

@@ -146,6 +146,20 @@ TEST(LayersPanel, LabelsOfObjects) {
     EXPECT_EQ(kind(Shape::Rectangle, brivane::doc::Graphic{}), "<image>");
     EXPECT_EQ(kind(Shape::Rectangle, brivane::doc::TextFrame{brivane::doc::StoryId{987654}, {}}), "<text frame>");
     EXPECT_EQ(kind(Shape::Oval, {}, "Logo"), "Logo");
+
+    // A kind is the interface's text, shown translated; a name or a story's words are data, even
+    // when they read like a kind.
+    Item box;
+    box.shape = Shape::Rectangle;
+    EXPECT_TRUE(layers::names_its_kind(box, "<rectangle>"));
+    box.name = "<rectangle>";
+    EXPECT_FALSE(layers::names_its_kind(box, "<rectangle>"));
+    Item frame;
+    frame.content = brivane::doc::TextFrame{brivane::doc::StoryId{987654}, {}};
+    EXPECT_FALSE(layers::names_its_kind(frame, "<group>"));
+    EXPECT_TRUE(layers::names_its_kind(frame, "<text frame>"));
+    EXPECT_EQ(layers::footer_label("fr", "A", 1), "Page : A, 1 calque");
+    EXPECT_EQ(layers::footer_label("fr", "1", 3), "Page : 1, 3 calques");
 }
 
 TEST(LayersPanel, RowsTopmostFirstAndTheActiveLayerOpen) {
