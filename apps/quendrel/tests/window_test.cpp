@@ -4820,4 +4820,38 @@ TEST_F(Xvfb, PreflightFindingsSpeakTheInterfaceLanguage) {
     }
 }
 
+
+// File › New Document… with "abc" typed into its width by real keys: OK keeps the dialog with
+// what was typed, no document is made, and the status names the field; in French, then English.
+TEST_F(Xvfb, NewDocumentWithAnUnreadableWidthSaysWhich) {
+    Program app(home_, window_env());
+    ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
+    RealClicks real(app, [this](const std::string& c) { return tool(c); });
+    ASSERT_EQ(app.call("ui.resize", {{"width", 1366}, {"height", 768}})["ok"], true);
+    const auto dialog = [&] { return app.ok("ui.inspect")["dialog"]; };
+    const auto documents = [&] { return app.ok("ui.inspect")["documents"].size(); };
+    for (const auto& [language, said] :
+         {std::pair{"fr", "Largeur : \u00ab abc \u00bb n'est pas un nombre"},
+          std::pair{"", "Width: \u201cabc\u201d is not a number"}}) {
+        SCOPED_TRACE(language);
+        ASSERT_EQ(app.call("ui.set", {{"language", language}})["ok"], true);
+        const std::size_t before = documents();
+        ASSERT_TRUE(real.file_menu("New Document\u2026"));
+        ASSERT_TRUE(eventually([&] { return dialog()["id"] == "newDocument"; }));
+        ASSERT_TRUE(type_into_field(app, real, [this](const std::string& c) { return tool(c); }, "width", "abc"));
+        ASSERT_TRUE(eventually([&] { return dialog()["fields"]["width"] == "abc"; })) << dialog();
+        ASSERT_TRUE(real.click("  OK  "));
+        ASSERT_TRUE(eventually([&] { return app.ok("ui.inspect")["status"] == said; }))
+            << app.ok("ui.inspect")["status"];
+        EXPECT_EQ(dialog()["id"], "newDocument");
+        EXPECT_EQ(dialog()["fields"]["width"], "abc");
+        EXPECT_EQ(documents(), before);
+        EXPECT_TRUE(window_shot(app, home_ / fmt::format("unreadable-width-{}.png", *language ? language : "en")));
+        app.ok("ui.dialog.cancel");
+        ASSERT_TRUE(eventually([&] { return dialog().is_null(); }));
+    }
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+    EXPECT_EQ(app.wait(), 0);
+}
+
 }  // namespace

@@ -3,6 +3,10 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include <optional>
+#include <string>
+
+#include "json/utf8.h"
 #include "ui/app.h"
 #include "ui/dialogs/color.h"
 #include "ui/dialogs/command_form.h"
@@ -17,6 +21,8 @@
 #include "ui/dialogs/fonts.h"
 #include "ui/dialogs/place.h"
 #include "ui/dialogs/xref.h"
+#include "ui/i18n.h"
+#include "ui/kit/widgets.h"
 #include "ui/dialogs/preferences/confirm.h"
 #include "ui/dialogs/pso/confirm.h"
 #include "ui/panels/styles.h"
@@ -26,6 +32,7 @@
 #include "ui/quendrel/import.h"
 #include "ui/quendrel/template.h"
 #include "ui/quendrel/toc.h"
+#include "ui/widgets.h"
 
 namespace brivane::ui::dialogs {
 
@@ -75,6 +82,23 @@ constexpr Row ROWS[] = {
     {"qdBleedReport", &nothing},
 };
 
+// Why OK cannot go on: a number field whose text does not read (named by its label), none when
+// every one reads or is blank.
+std::optional<std::string> unreadable_number(const Dialog& dialog) {
+    for (const auto& [key, number] : dialog.numbers) {
+        const auto it = dialog.fields.find(key);
+        if (it == dialog.fields.end() || !it->second.is_string()) continue;
+        const std::string& text = it->second.get_ref<const std::string&>();
+        if (json::utf8::trim(text).empty() || (number.length ? dialog.m(key) : dialog.n(key))) continue;
+        std::string label(kit::shown_text(number.label));
+        while (!label.empty() && (label.back() == ':' || label.back() == ' ')) label.pop_back();
+        // A non-breaking space may stand before a French colon.
+        if (label.ends_with("\u00a0")) label.resize(label.size() - 2);
+        return i18n::fill(i18n::hook_language(), "{}: {}", label, widgets::num::not_a_number(text));
+    }
+    return std::nullopt;
+}
+
 const Row* row(std::string_view id) {
     for (const Row& r : ROWS)
         if (r.id == id) return &r;
@@ -103,6 +127,7 @@ Confirmed confirm(BrivaneApp& app) {
     app.ui_state.open_dialog.reset();
     // A dialog of the document's settings confirmed as it opened changes nothing.
     if (dialog.untouched()) return json::Value();
+    if (auto why = dialogs_confirm::unreadable_number(dialog)) return kept_on_failure(app, dialog, std::unexpected(*why));
     if (const dialogs_confirm::Row* r = dialogs_confirm::row(dialog.id)) {
         if (!r->branch) return std::unexpected(fmt::format("the {} dialog cannot be confirmed yet", dialog.id));
         return r->branch(app, dialog);

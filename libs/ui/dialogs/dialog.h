@@ -21,6 +21,14 @@ namespace brivane::ui {
 struct Dialog {
     std::string id;
     std::map<std::string, json::Value, std::less<>> fields;
+    // The fields the body draws as numbers, by key: their label and whether they hold a length.
+    // OK refuses one whose text does not read, rather than going on without it. Drawing sets
+    // them; they are not part of the dialog's JSON form.
+    struct NumberField {
+        std::string label;
+        bool length = false;
+    };
+    std::map<std::string, NumberField, std::less<>> numbers{};
     // The fields as a dialog prefilled from the document showed them on opening (empty for
     // the others), so that OK can tell what the user changed: a value shown rounded and sent
     // back unchanged would move the stored one.

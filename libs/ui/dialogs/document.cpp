@@ -184,19 +184,19 @@ void new_document(BrivaneApp&, Dialog& dialog) {
         dialog.fields["facingPages"] = p.intent == doc::Intent::Print;
     }
     if (!begin_grid("nd", 4)) return;
-    field_cells(dialog, "Width", "width", 80);
-    field_cells(dialog, "Height", "height", 80);
-    field_cells(dialog, "Pages", "pages", 80);
+    number_cells(dialog, "Width", "width", 80, true);
+    number_cells(dialog, "Height", "height", 80, true);
+    number_cells(dialog, "Pages", "pages", 80, false);
     cell();
     cell();
     check(dialog, "facingPages", "Facing Pages");
-    field_cells(dialog, "Columns", "columns", 80);
-    field_cells(dialog, "Gutter", "gutter", 80);
-    field_cells(dialog, "Top", "marginTop", 80);
-    field_cells(dialog, "Bottom", "marginBottom", 80);
-    field_cells(dialog, "Inside", "marginInside", 80);
-    field_cells(dialog, "Outside", "marginOutside", 80);
-    field_cells(dialog, "Bleed", "bleed", 80);
+    number_cells(dialog, "Columns", "columns", 80, false);
+    number_cells(dialog, "Gutter", "gutter", 80, true);
+    number_cells(dialog, "Top", "marginTop", 80, true);
+    number_cells(dialog, "Bottom", "marginBottom", 80, true);
+    number_cells(dialog, "Inside", "marginInside", 80, true);
+    number_cells(dialog, "Outside", "marginOutside", 80, true);
+    number_cells(dialog, "Bleed", "bleed", 80, true);
     cell();
     cell();
     check(dialog, "primaryTextFrame", "Primary Text Frame");
@@ -214,11 +214,11 @@ void document_setup(BrivaneApp&, Dialog& dialog) {
         dialogs_document::fixed_combo(dialog, "intent", INTENTS, intent == "web" ? 1 : intent == "mobile" ? 2 : 0, 110);
         cell();
         cell();
-        field_cells(dialog, "Number of Pages:", "pages", 60);
+        number_cells(dialog, "Number of Pages:", "pages", 60, false);
         cell();
         check(dialog, "facingPages", "Facing Pages");
         cell();
-        field_cells(dialog, "Start Page #:", "startPage", 60);
+        number_cells(dialog, "Start Page #:", "startPage", 60, false);
         cell();
         cell();
         cell();
@@ -263,8 +263,8 @@ void document_setup(BrivaneApp&, Dialog& dialog) {
                 dialog.fields.insert(std::move(hi));
             }
         }
-        field_cells(dialog, "Width:", "width", 80);
-        field_cells(dialog, "Height:", "height", 80);
+        number_cells(dialog, "Width:", "width", 80, true);
+        number_cells(dialog, "Height:", "height", 80, true);
         end_grid();
     }
     ImGui::Dummy(ImVec2(0, 8));

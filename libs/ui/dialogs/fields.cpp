@@ -224,6 +224,11 @@ void field_cells(Dialog& dialog, std::string_view label_text, std::string_view k
     text_field(dialog, key, width);
 }
 
+void number_cells(Dialog& dialog, std::string_view label_text, std::string_view key, float width, bool length) {
+    dialog.numbers.insert_or_assign(std::string(key), Dialog::NumberField{std::string(label_text), length});
+    field_cells(dialog, label_text, key, width);
+}
+
 void radio(Dialog& dialog, std::string_view key, std::string_view value, std::string_view label_text) {
     const bool on = dialog.s(key) == value;
     const std::string shown = kit::shown_text(label_text);

@@ -78,6 +78,8 @@ void note(std::string_view english, float size);
 void italic_label(std::string_view english);
 // Two grid cells: the label and a text field bound to `key`.
 void field_cells(Dialog& dialog, std::string_view label_text, std::string_view key, float width);
+// `field_cells` for a number (a length when `length`): OK refuses a text in it that does not read.
+void number_cells(Dialog& dialog, std::string_view label_text, std::string_view key, float width, bool length);
 // A radio button captioned `label`, on when the field's text is exactly `value`; a click stores
 // `value`.
 void radio(Dialog& dialog, std::string_view key, std::string_view value, std::string_view label);

@@ -540,6 +540,43 @@ TEST(DialogWindow, TitlesAndWidths) {
     EXPECT_TRUE(w.ran().empty());
 }
 
+// A number field of New Document or Document Setup whose text does not read stops OK: the dialog
+// stays with every field as typed and the status names the field; nothing is made or changed.
+// A blank field, or one that reads, goes on as before.
+TEST(DialogWindow, AnUnreadableNumberKeepsTheDialogAndSaysWhich) {
+    struct Case {
+        const char* id;
+        const char* key;
+        const char* typed;
+        const char* status;  // "" when OK goes on
+    };
+    const Case cases[] = {
+        {"newDocument", "width", "abc", "Width: \u201cabc\u201d is not a number"},
+        {"newDocument", "pages", "deux", "Pages: \u201cdeux\u201d is not a number"},
+        {"newDocument", "bleed", "3mm", ""},
+        {"newDocument", "gutter", "", ""},
+        {"documentSetup", "startPage", "x1", "Start Page #: \u201cx1\u201d is not a number"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        Window w(Dialog::new_(c.id, Value::object()));
+        w.app.ui_state.open_dialog->fields[c.key] = c.typed;
+        w.driver.step();
+        w.app.ui_state.open_dialog->fields["confirm"] = true;
+        w.driver.step();
+        if (*c.status) {
+            ASSERT_TRUE(w.app.ui_state.open_dialog);
+            EXPECT_EQ(w.app.ui_state.open_dialog->s(c.key), c.typed);
+            EXPECT_EQ(w.app.ui_state.status_text, c.status);
+            EXPECT_EQ(w.app.ui_state.open_dialog->s("status"), c.status);
+            EXPECT_TRUE(w.ran().empty());
+        } else {
+            EXPECT_FALSE(w.app.ui_state.open_dialog);
+            EXPECT_FALSE(w.ran().empty());
+        }
+    }
+}
+
 TEST(DialogWindow, KeysAndTheConfirmField) {
     {
         // Escape cancels: no command, the fields lost.
