@@ -210,11 +210,12 @@ std::pair<std::string, std::string> new_script(std::size_t count) {
     return {fmt::format("Script {}", count + 1), "# command.id {json} per line\n"};
 }
 
-std::string run_status(std::string_view name, const std::expected<json::Value, std::string>& outcome) {
-    if (!outcome) return fmt::format("{}: {}", name, outcome.error());
+std::string run_status(std::string_view name, const std::expected<json::Value, std::string>& outcome,
+                       std::string_view language) {
+    if (!outcome) return i18n::fill(language, "{}: {}", name, outcome.error());
     const json::Value& r = *outcome;
     const json::Value steps = r.is_object() && r.contains("steps") ? r["steps"] : json::Value();
-    return fmt::format("{}: {} step(s) done", name, json::to_compact(steps));
+    return i18n::fill(language, "{}: {} step(s) done", name, json::to_compact(steps));
 }
 
 kit::MemoryKey selection_key() { return kit::text_key({"scripts_sel"}); }
@@ -387,7 +388,7 @@ void scripts(BrivaneApp& app) {
     if (run && *run < list.size()) {
         const std::string name = list[*run].first;
         const auto outcome = app.run("script.run", {{"text", list[*run].second}});
-        app.status(run_status(name, outcome));
+        app.status(run_status(name, outcome, app.ui_state.language));
     }
 }
 

@@ -52,9 +52,10 @@ std::uint64_t count_member(const json::Value& object, std::string_view key, std:
 // text.
 std::pair<std::string, std::string> new_script(std::size_t count);
 
-// The status text of a script run: "{}: {} step(s) done" with the result's "steps" written as
-// JSON (null when absent), or "{}: {}" with the error.
-std::string run_status(std::string_view name, const std::expected<json::Value, std::string>& outcome);
+// The status text of a script run, in `language` (English when empty): "{}: {} step(s) done"
+// with the result's "steps" written as JSON (null when absent), or "{}: {}" with the error.
+std::string run_status(std::string_view name, const std::expected<json::Value, std::string>& outcome,
+                       std::string_view language = {});
 
 // Where the selected script's index is kept.
 kit::MemoryKey selection_key();

@@ -21,6 +21,7 @@
 #include "ui/app.h"
 #include "ui/i18n.h"
 #include "ui/panels/interactive/tags.h"
+#include "ui/panels/library.h"
 
 namespace reasons_test {
 
@@ -177,6 +178,14 @@ TEST(EngineReasons, DataMergeScriptAndDtdTextsInTheInterfaceLanguage) {
             ASSERT_FALSE(app.run(c.id, c.args)) << c.id;
             EXPECT_EQ(app.ui_state.status_text, *language ? c.french : c.english) << language << ": " << c.id;
         }
+        // The Scripts panel names the script before what the run said.
+        namespace library = brivane::ui::panels::library;
+        const auto ran = app.run("script.run", {{"text", "doc.info\n{\"command\": \"\"}"}});
+        app.status(library::run_status("Script 1", ran, language));
+        EXPECT_EQ(app.ui_state.status_text,
+                  *language ? "Script 1 : Ligne 2 : `command` manquant" : "Script 1: Line 2: missing `command`");
+        EXPECT_EQ(library::run_status("Script 1", Value{{"steps", 2}}, language),
+                  *language ? "Script 1 : 2 étape(s) effectuée(s)" : "Script 1: 2 step(s) done");
 
         const auto read = app.run("data.source.select", source);
         ASSERT_TRUE(read) << read.error();
