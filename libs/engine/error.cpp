@@ -3,10 +3,10 @@
 #include <cstring>
 #include <optional>
 
-#include <fmt/args.h>
 #include <fmt/format.h>
 
 #include "doc/ids.h"
+#include "json/template.h"
 
 namespace brivane::engine {
 
@@ -80,15 +80,7 @@ EngineError EngineError::from(const doc::DocError& e) {
     return std::visit(Visitor{}, e.variant());
 }
 
-std::string Said::text() const {
-    fmt::dynamic_format_arg_store<fmt::format_context> store;
-    for (const std::string& a : args) store.push_back(a);
-    try {
-        return fmt::vformat(key, store);
-    } catch (const fmt::format_error&) {
-        return key;
-    }
-}
+std::string Said::text() const { return json::fill_template(key, args); }
 
 std::string said_detail::text_of(const Decimal& value) {
     if (value.digits < 0) return fmt::format("{}", value.value);

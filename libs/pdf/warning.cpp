@@ -2,19 +2,11 @@
 
 #include <algorithm>
 
-#include <fmt/args.h>
+#include "json/template.h"
 
 namespace brivane::pdf {
 
-std::string Warning::text() const {
-    fmt::dynamic_format_arg_store<fmt::format_context> store;
-    for (const std::string& a : args) store.push_back(a);
-    try {
-        return fmt::vformat(key, store);
-    } catch (const fmt::format_error&) {
-        return key;
-    }
-}
+std::string Warning::text() const { return json::fill_template(key, args); }
 
 std::vector<Warning> templates_of(const std::vector<std::string>& texts, const std::vector<Warning>& from) {
     std::vector<Warning> out;

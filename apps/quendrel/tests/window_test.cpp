@@ -1623,7 +1623,9 @@ TEST_F(Xvfb, AlignAndPreflightPanels) {
     Value finding;
     ASSERT_TRUE(eventually([&] {
         for (const Value& w : app.ok("test.widgets"))
-            if (w["kind"] == "menuItem" && w["key"].get<std::string>().find("Overset") != std::string::npos) finding = w;
+            // The finding in the interface language (French here).
+            if (w["kind"] == "menuItem" && w["key"].get<std::string>().find("Texte en exc\u00E8s") != std::string::npos)
+                finding = w;
         return finding.is_object();
     }));
     const bool counted = eventually([&] {
