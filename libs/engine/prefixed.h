@@ -17,6 +17,11 @@ inline Said plain(std::string text) {
 
 // `prefix` and `inner` as one template, their values in order.
 inline Said prefixed(Said prefix, const Said& inner) {
+    // The forms follow their values: kept when either side has any.
+    if (!prefix.forms.empty() || !inner.forms.empty()) {
+        prefix.forms.resize(prefix.args.size(), Said::Form::Data);
+        for (std::size_t i = 0; i < inner.args.size(); ++i) prefix.forms.push_back(inner.form(i));
+    }
     prefix.key += inner.key;
     prefix.args.insert(prefix.args.end(), inner.args.begin(), inner.args.end());
     return prefix;

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "engine/prefixed.h"
 #include "json/parse.h"
 #include "json/utf8.h"
 #include "json/write.h"

@@ -17,7 +17,6 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/error.h"
-#include "engine/prefixed.h"
 #include "json/value.h"
 
 namespace brivane::engine::script {

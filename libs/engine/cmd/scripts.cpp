@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/cmd/families.h"
+#include "engine/prefixed.h"
 #include "engine/script.h"
 #include "engine/session.h"
 
