@@ -353,8 +353,8 @@ std::expected<Bytes, std::string> export_fixed_epub(const doc::Document& documen
     return out;
 }
 
-std::string export_html(const doc::Document& document, const HtmlOptions& options,
-                        std::vector<std::string>* warnings, std::vector<pkg::Warning>* reasons) {
+std::string export_html(const doc::Document& document, const HtmlOptions& options, std::vector<std::string>* warnings,
+                        std::vector<pkg::Warning>* reasons) {
     const Body body = body_html(
         document,
         [](const std::string&, std::string_view mime, std::span<const std::uint8_t> bytes) -> std::optional<std::string> {

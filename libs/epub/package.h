@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "pkg/warning.h"
+
 namespace brivane::doc {
 struct Document;
 }
@@ -100,5 +102,4 @@ private:
 std::string export_html(const doc::Document& document, const HtmlOptions& options,
                         std::vector<std::string>* warnings = nullptr, std::vector<pkg::Warning>* reasons = nullptr);
 
-}  // namespace brivane::epub#include "pkg/warning.h"
-
+}  // namespace brivane::epub

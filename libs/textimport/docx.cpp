@@ -746,19 +746,20 @@ void Ctx::finish() {
             "{} symbol font character(s) in the Word file have no Unicode equivalent here and were kept as written",
             unmapped_symbols));
     if (unknown_lists > 0)
-        warnings.push_back(warning("{} list paragraph(s) name a list the Word file does not define and became plain paragraphs",
-                        unknown_lists));
+        warnings.push_back(
+            warning("{} list paragraph(s) name a list the Word file does not define and became plain paragraphs",
+                    unknown_lists));
     if (flattened_tables > 0)
-        warnings.push_back(warning(
-            "{} table(s) nested more than {} levels deep in the Word file became text in the cell around them",
-            flattened_tables, doc::MAX_NESTING));
+        warnings.push_back(
+            warning("{} table(s) nested more than {} levels deep in the Word file became text in the cell around them",
+                    flattened_tables, doc::MAX_NESTING));
     if (flattened_notes > 0)
         warnings.push_back(warning(
             "{} note(s) nested more than {} levels deep in the Word file became text where they were referenced",
             flattened_notes, doc::MAX_NESTING));
     if (hidden_cells > 0)
-        warnings.push_back(warning(
-            "{} table cell(s) hidden by a merged cell hold text, kept out of sight in the merge", hidden_cells));
+        warnings.push_back(warning("{} table cell(s) hidden by a merged cell hold text, kept out of sight in the merge",
+                                   hidden_cells));
 }
 
 // ---- the import
@@ -909,8 +910,9 @@ std::expected<Imported, ImportError> import(std::string_view bytes) {
             for (std::size_t k = 0; k < renamed.size() && k < 5; ++k)
                 list += fmt::format("{}\"{}\"", k == 0 ? "" : ", ", renamed[k]);
             if (renamed.size() > 5) list += ", ...";
-            ctx.warnings.push_back(warning("{} style(s) had the name of an earlier style and were imported under a new name: {}",
-                            renamed.size(), list));
+            ctx.warnings.push_back(
+                warning("{} style(s) had the name of an earlier style and were imported under a new name: {}",
+                        renamed.size(), list));
         }
         for (Named& n : named) {
             const El* s = n.el;
@@ -976,7 +978,8 @@ std::expected<Imported, ImportError> import(std::string_view bytes) {
     budget.bytes -= (*document_text)->size();
     document_text->reset();
     ctx.finish();
-    Imported out{.story = std::move(story).finish(), .para_styles = {}, .char_styles = {}, .warnings = {}, .reasons = {}};
+    Imported out{
+        .story = std::move(story).finish(), .para_styles = {}, .char_styles = {}, .warnings = {}, .reasons = {}};
 
     // Cells and notes name styles too: those are kept with the body's.
     std::unordered_set<std::string> used_paras;

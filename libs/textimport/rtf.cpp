@@ -182,11 +182,8 @@ public:
         // is the table's own.
         if (story_.text().ends_with('\n') && !story_.text().ends_with("\xEE\x80\x89\n")) story_.drop_last_byte();
         report();
-        Imported out{.story = std::move(story_).finish(),
-                     .para_styles = {},
-                     .char_styles = {},
-                     .warnings = {},
-                     .reasons = {}};
+        Imported out{
+            .story = std::move(story_).finish(), .para_styles = {}, .char_styles = {}, .warnings = {}, .reasons = {}};
         out.warn(std::move(warnings_));
         return out;
     }
@@ -721,9 +718,9 @@ private:
     void report() {
         numbering_.finish(warnings_, "RTF file", ".");
         if (unknownLists_ > 0)
-            warnings_.push_back(warning(
-                "{} list paragraph(s) name a list the RTF file does not define and kept their labels as text.",
-                unknownLists_));
+            warnings_.push_back(
+                warning("{} list paragraph(s) name a list the RTF file does not define and kept their labels as text.",
+                        unknownLists_));
         const auto say = [&](uint64_t n, std::string_view what) {
             // Each kind its own whole template, so that it translates as one sentence.
             if (n > 0) warnings_.push_back(warning(fmt::format("{{}} {} in the RTF file were not imported.", what), n));
@@ -735,12 +732,14 @@ private:
         say(entries_, "index and contents entry(ies)");
         say(nestedNotes_, "footnote(s) inside footnotes");
         if (loneSurrogates_ > 0)
-            warnings_.push_back(warning("{} unpaired UTF-16 surrogate(s) in \\u escapes became U+FFFD.", loneSurrogates_));
+            warnings_.push_back(
+                warning("{} unpaired UTF-16 surrogate(s) in \\u escapes became U+FFFD.", loneSurrogates_));
         if (nestedRows_ > 0)
             warnings_.push_back(warning(
                 "{} row(s) of tables nested in table cells were imported as text in their cells.", nestedRows_));
         if (flatRows_ > 0)
-            warnings_.push_back(warning("{} table row(s) beyond {} cells were imported as text.", flatRows_, TABLE_SLOT_LIMIT));
+            warnings_.push_back(
+                warning("{} table row(s) beyond {} cells were imported as text.", flatRows_, TABLE_SLOT_LIMIT));
         if (hiddenCells_ > 0)
             warnings_.push_back(warning(
                 "{} table cell(s) hidden by a merged cell hold text, kept out of sight in the merge.", hiddenCells_));

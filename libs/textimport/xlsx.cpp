@@ -339,7 +339,8 @@ void merge_cells(doc::Table& table, const Sheet& sheet, std::vector<Warning>& wa
     if (!regions.empty()) table.apply_regions(regions);
     if (left_out > 0) warnings.push_back(warning("{} merged range(s) of the worksheet were not kept", left_out));
     if (hidden > 0)
-        warnings.push_back(warning("{} cell(s) hidden by a merged range hold text, kept out of sight in the merge", hidden));
+        warnings.push_back(
+            warning("{} cell(s) hidden by a merged range hold text, kept out of sight in the merge", hidden));
 }
 
 }  // namespace
@@ -441,7 +442,8 @@ std::expected<Imported, ImportError> import(std::string_view bytes) {
         const std::uint64_t rows = row1 - row0 + 1;
         const std::uint64_t columns = col1 - col0 + 1;
         placed_columns = std::min(columns, PLACED_COLUMNS);
-        if (columns > PLACED_COLUMNS) warnings.push_back(warning("only the first {} columns were placed", PLACED_COLUMNS));
+        if (columns > PLACED_COLUMNS)
+            warnings.push_back(warning("only the first {} columns were placed", PLACED_COLUMNS));
         const std::uint64_t row_limit = std::max<std::uint64_t>(1, PLACED_CELLS / placed_columns);
         std::uint64_t placed_rows = rows;
         if (rows > row_limit) {
@@ -459,8 +461,13 @@ std::expected<Imported, ImportError> import(std::string_view bytes) {
                                                 static_cast<double>(placed_columns) * 72.0);
     merge_cells(table, *sheet, warnings);
     if (other_sheets > 0)
-        warnings.push_back(warning("only the first worksheet was placed: {} other worksheet(s) were not", other_sheets));
-    Imported out{.story = doc::Story::new_(doc::StoryId(0)), .para_styles = {}, .char_styles = {}, .warnings = {}, .reasons = {}};
+        warnings.push_back(
+            warning("only the first worksheet was placed: {} other worksheet(s) were not", other_sheets));
+    Imported out{.story = doc::Story::new_(doc::StoryId(0)),
+                 .para_styles = {},
+                 .char_styles = {},
+                 .warnings = {},
+                 .reasons = {}};
     out.story.insert_table(0, std::move(table));
     out.warn(std::move(warnings));
     return out;

@@ -213,7 +213,9 @@ TEST(ImportWarnings, TextsAndTheirTemplates) {
         std::vector<Said> said;
     };
     const std::vector<Case> cases = {
-        {"a.txt", "<ASCII-WIN><Foo:1><Bar>x", {{"2 formatting tag(s) not kept", "{} formatting tag(s) not kept", {"2"}}}},
+        {"a.txt",
+         "<ASCII-WIN><Foo:1><Bar>x",
+         {{"2 formatting tag(s) not kept", "{} formatting tag(s) not kept", {"2"}}}},
         {"a.txt",
          "a\xff\xfe",
          {{"2 bytes were not UTF-8 and became U+FFFD", "{} bytes were not UTF-8 and became U+FFFD", {"2"}}}},
@@ -236,7 +238,9 @@ TEST(ImportWarnings, TextsAndTheirTemplates) {
           {"1 header(s) and footer(s) in the Word file were not imported",
            "{} header(s) and footer(s) in the Word file were not imported",
            {"1"}},
-          {"1 comment(s) in the Word file were not imported", "{} comment(s) in the Word file were not imported", {"1"}}}},
+          {"1 comment(s) in the Word file were not imported",
+           "{} comment(s) in the Word file were not imported",
+           {"1"}}}},
         {"a.xlsx", package_fixtures::xlsx(""), {{"the worksheet is empty", "the worksheet is empty", {}}}},
     };
     for (const Case& c : cases) {

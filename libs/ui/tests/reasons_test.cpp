@@ -215,8 +215,7 @@ TEST(EngineReasons, PlaceAndEpubWarningsListedInTheInterfaceLanguage) {
     const fs::path dir = fs::temp_directory_path() / fmt::format("reasons_place_{}", ::getpid());
     fs::create_directories(dir);
     const std::string tagged = "<ASCII-WIN><Foo:1><Bar>x";
-    const std::string base64 =
-        brivane::format::base64_encode(std::vector<std::uint8_t>(tagged.begin(), tagged.end()));
+    const std::string base64 = brivane::format::base64_encode(std::vector<std::uint8_t>(tagged.begin(), tagged.end()));
     for (const char* language : {"", "fr"}) {
         const bool fr = *language;
         brivane::ui::Services services;
