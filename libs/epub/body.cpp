@@ -244,10 +244,6 @@ std::string run_style(const doc::Document& d, const doc::CharAttrs& over) {
 // book holds, and shallow enough that a crafted file cannot exhaust the stack.
 constexpr int MAX_DEPTH = 8;
 
-std::string plural(std::size_t n, std::string_view one, std::string_view many) {
-    return std::to_string(n) + " " + std::string(n == 1 ? one : many);
-}
-
 class Writer {
 public:
     Writer(const doc::Document& d, const SourceFn& source, Shown& shown, Body& out, BodyKind kind)
@@ -271,7 +267,7 @@ public:
     // What follows the last section: the endnotes (EPUB), or every note (HTML page).
     std::string notes_at_end();
     // The body's warnings: what was left out, with how many.
-    std::vector<std::string> warnings() const;
+    std::vector<pkg::Warning> warnings() const;
 
     // Text and attribute values escaped, the characters left out counted.
     std::string text(std::string_view t) { return esc(t, out_.left_out_chars); }
@@ -692,9 +688,15 @@ std::string Writer::notes_at_end() {
     return out;
 }
 
-std::vector<std::string> Writer::warnings() const {
-    std::vector<std::string> out;
-    for (const auto& [one, many_n] : left_) out.push_back(plural(many_n.second, one, many_n.first) + " left out");
+std::vector<pkg::Warning> Writer::warnings() const {
+    // Each kind its own whole template, one for one thing and one for several, so that each
+    // translates as one sentence.
+    std::vector<pkg::Warning> out;
+    for (const auto& [one, many_n] : left_) {
+        const auto& [many, n] = many_n;
+        if (n == 1) out.push_back(pkg::warning(fmt::format("1 {} left out", one)));
+        else out.push_back(pkg::warning(fmt::format("{{}} {} left out", many), n));
+    }
     return out;
 }
 
@@ -789,7 +791,8 @@ Body body_html(const doc::Document& document, const SourceFn& source, BodyKind k
         out.html += "<section id=\"" + anchor + "\">\n" + section + "</section>\n";
     }
     out.html += writer.notes_at_end();
-    out.warnings = writer.warnings();
+    out.reasons = writer.warnings();
+    for (const pkg::Warning& w : out.reasons) out.warnings.push_back(w.text());
     return out;
 }
 

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "doc/ids.h"
+#include "pkg/warning.h"
 
 namespace brivane::doc {
 struct Document;
@@ -81,6 +82,9 @@ struct Body {
     // What the markup could not carry, with how many ("2 pictures without a file that can be
     // read left out").
     std::vector<std::string> warnings;
+    // The same warnings as their templates and values ("{} pictures without a file that can be
+    // read left out", {"2"}), in the same order.
+    std::vector<pkg::Warning> reasons;
     // How many characters XML cannot carry were left out of the markup (counted where they were
     // left out), which the package's warnings report together with its own.
     std::size_t left_out_chars = 0;

@@ -132,16 +132,30 @@ std::string heading_items(const std::vector<Heading>& headings) {
 }
 
 // The warnings of an export: the body's, then the characters left out of the body and the rest.
-std::vector<std::string> warnings_of(const Body& body, std::size_t left_out) {
-    std::vector<std::string> out = body.warnings;
-    if (const std::size_t n = body.left_out_chars + left_out; n > 0) out.push_back(pkg::xml::left_out_warning(n));
+std::vector<pkg::Warning> reasons_of(const Body& body, std::size_t left_out) {
+    std::vector<pkg::Warning> out = body.reasons;
+    if (const std::size_t n = body.left_out_chars + left_out; n > 0)
+        out.push_back(pkg::warning(pkg::xml::LEFT_OUT_WARNING, n));
     return out;
+}
+
+std::vector<std::string> texts_of(const std::vector<pkg::Warning>& reasons) {
+    std::vector<std::string> out;
+    for (const pkg::Warning& w : reasons) out.push_back(w.text());
+    return out;
+}
+
+// Both lists of an export's warnings filled where asked for.
+void tell(const std::vector<pkg::Warning>& reasons, std::vector<std::string>* warnings,
+          std::vector<pkg::Warning>* as_templates) {
+    if (warnings) *warnings = texts_of(reasons);
+    if (as_templates) *as_templates = reasons;
 }
 
 }  // namespace package
 
 std::expected<Bytes, std::string> export_epub(const doc::Document& document, const EpubOptions& options,
-                                              std::vector<std::string>* warnings) {
+                                              std::vector<std::string>* warnings, std::vector<pkg::Warning>* reasons) {
     using package::Common;
     const Common c = package::common(document, options);
     const Body body = body_html(document, [](const std::string& path, std::string_view, std::span<const std::uint8_t>) {
@@ -174,7 +188,7 @@ std::expected<Bytes, std::string> export_epub(const doc::Document& document, con
     for (const auto& [path, file] : body.files)
         manifest += "<item id=\"img" + std::to_string(n++) + "\" href=\"" + esc_attr(path, left_out) +
                     "\" media-type=\"" + esc_attr(file.mime, left_out) + "\"/>\n";
-    if (warnings) *warnings = package::warnings_of(body, left_out);
+    package::tell(package::reasons_of(body, left_out), warnings, reasons);
     const bool cover = options.cover.has_value();
     if (cover)
         manifest +=
@@ -251,7 +265,9 @@ FixedEpubStream::~FixedEpubStream() = default;
 
 std::size_t FixedEpubStream::pages() const { return state_->pages; }
 
-std::vector<std::string> FixedEpubStream::warnings() const { return package::warnings_of(Body{}, state_->left_out); }
+std::vector<std::string> FixedEpubStream::warnings() const { return package::texts_of(reasons()); }
+
+std::vector<pkg::Warning> FixedEpubStream::reasons() const { return package::reasons_of(Body{}, state_->left_out); }
 
 std::expected<void, std::string> FixedEpubStream::page(const FixedPage& page, Bytes& out) {
     State& st = *state_;
@@ -326,18 +342,19 @@ std::expected<void, std::string> FixedEpubStream::finish(Bytes& out) {
 }
 
 std::expected<Bytes, std::string> export_fixed_epub(const doc::Document& document, std::span<const FixedPage> pages,
-                                                    const EpubOptions& options, std::vector<std::string>* warnings) {
+                                                    const EpubOptions& options, std::vector<std::string>* warnings,
+                                                    std::vector<pkg::Warning>* reasons) {
     FixedEpubStream book(document, options);
     Bytes out;
     for (const FixedPage& page : pages)
         if (auto added = book.page(page, out); !added) return std::unexpected(added.error());
     if (auto done = book.finish(out); !done) return std::unexpected(done.error());
-    if (warnings) *warnings = book.warnings();
+    package::tell(book.reasons(), warnings, reasons);
     return out;
 }
 
-std::string export_html(const doc::Document& document, const HtmlOptions& options,
-                        std::vector<std::string>* warnings) {
+std::string export_html(const doc::Document& document, const HtmlOptions& options, std::vector<std::string>* warnings,
+                        std::vector<pkg::Warning>* reasons) {
     const Body body = body_html(
         document,
         [](const std::string&, std::string_view mime, std::span<const std::uint8_t> bytes) -> std::optional<std::string> {
@@ -347,7 +364,7 @@ std::string export_html(const doc::Document& document, const HtmlOptions& option
         BodyKind::Html);
     std::size_t left_out = 0;
     const std::string etitle = esc_attr(options.title ? *options.title : document.title, left_out);
-    if (warnings) *warnings = package::warnings_of(body, left_out);
+    package::tell(package::reasons_of(body, left_out), warnings, reasons);
     const std::string lang = detail::language(options.language);
     std::string out = "<!DOCTYPE html>\n<html lang=\"" + lang +
                       "\">\n<head>\n<meta charset=\"utf-8\">\n<meta name=\"viewport\" content=\"width=device-width, "

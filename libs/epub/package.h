@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "pkg/warning.h"
+
 namespace brivane::doc {
 struct Document;
 }
@@ -53,17 +55,20 @@ inline constexpr std::uint32_t DEFLATE_LEVEL = 6;
 // headings (nested by level) when the book has any, else one entry a story. With `warnings`,
 // what the book could not carry is said there, with how many, the characters XML cannot carry
 // last ("N characters that XML cannot carry (control characters, U+FFFE, U+FFFF) were left
-// out", counted where they were left out).
+// out", counted where they were left out). With `reasons`, the same warnings as their templates
+// and values, in the same order.
 std::expected<Bytes, std::string> export_epub(const doc::Document& document, const EpubOptions& options,
-                                              std::vector<std::string>* warnings = nullptr);
+                                              std::vector<std::string>* warnings = nullptr,
+                                              std::vector<pkg::Warning>* reasons = nullptr);
 
 // The fixed-layout package of the pages in the order given, or an error text: "nothing to
 // export (no pages selected)" without pages (no reader opens a book without one). With
 // `warnings`, the characters XML cannot carry left out of the text layer and metadata are said
-// there.
+// there (and in `reasons` as their templates).
 std::expected<Bytes, std::string> export_fixed_epub(const doc::Document& document, std::span<const FixedPage> pages,
                                                     const EpubOptions& options,
-                                                    std::vector<std::string>* warnings = nullptr);
+                                                    std::vector<std::string>* warnings = nullptr,
+                                                    std::vector<pkg::Warning>* reasons = nullptr);
 
 // The same package written as its pages are made, so that a long book's page images are never
 // all held at once: each `page` appends that page's document and image entries to `out` (after
@@ -83,6 +88,8 @@ public:
     std::size_t pages() const;
     // What the pages written so far could not carry, as `export_fixed_epub` says it.
     std::vector<std::string> warnings() const;
+    // The same as their templates and values.
+    std::vector<pkg::Warning> reasons() const;
 
 private:
     struct State;
@@ -93,6 +100,6 @@ private:
 // end. Never fails. With `warnings`, what the page could not carry is said there, as for
 // `export_epub`.
 std::string export_html(const doc::Document& document, const HtmlOptions& options,
-                        std::vector<std::string>* warnings = nullptr);
+                        std::vector<std::string>* warnings = nullptr, std::vector<pkg::Warning>* reasons = nullptr);
 
 }  // namespace brivane::epub

@@ -50,8 +50,10 @@ enum class Mode { package, loose };
 
 // What an XML writer says of the characters it left out: "N characters that XML cannot carry
 // (control characters, U+FFFE, U+FFFF) were left out".
+inline constexpr std::string_view LEFT_OUT_WARNING =
+    "{} characters that XML cannot carry (control characters, U+FFFE, U+FFFF) were left out";
 inline std::string left_out_warning(std::size_t count) {
-    return std::to_string(count) + " characters that XML cannot carry (control characters, U+FFFE, U+FFFF) were left out";
+    return std::to_string(count) + std::string(LEFT_OUT_WARNING.substr(2));
 }
 
 // Nodes counted so far, against `Limits::nodes`; pass one budget to every part of a package.

@@ -671,9 +671,7 @@ void Ctx::run(const El& r, StoryBuilder& out, bool notes_allowed) {
         } else if (n == "noBreakHyphen") {
             out.append("\xE2\x80\x91", format);
         } else if (n == "pict" || n == "object" || n == "drawing" || n == "AlternateContent") {
-            const bool warned =
-                std::any_of(warnings.begin(), warnings.end(), [](const std::string& w) { return w.starts_with("Images"); });
-            if (!warned) warnings.emplace_back(IMAGES_WARNING);
+            if (!any_begins(warnings, "Images")) warnings.push_back(warning(IMAGES_WARNING));
         } else if (n == "commentReference") {
             ++comments;
         } else if (n == "footnoteReference" || n == "endnoteReference") {
@@ -734,7 +732,8 @@ std::optional<doc::Story> Ctx::take_note(std::unordered_map<std::string, El>& no
 void Ctx::finish() {
     numbering.finish(warnings, "Word file", "");
     const auto say = [&](std::uint64_t n, std::string_view what) {
-        if (n > 0) warnings.push_back(fmt::format("{} {} in the Word file were not imported", n, what));
+        // Each kind its own whole template, so that it translates as one sentence.
+        if (n > 0) warnings.push_back(warning(fmt::format("{{}} {} in the Word file were not imported", what), n));
     };
     say(headers, "header(s) and footer(s)");
     say(equations, "equation(s)");
@@ -743,24 +742,24 @@ void Ctx::finish() {
     say(nested_notes, "footnote reference(s) inside footnotes");
     say(nested_endnotes, "endnote reference(s) inside footnotes and endnotes");
     if (unmapped_symbols > 0)
-        warnings.push_back(fmt::format(
+        warnings.push_back(warning(
             "{} symbol font character(s) in the Word file have no Unicode equivalent here and were kept as written",
             unmapped_symbols));
     if (unknown_lists > 0)
         warnings.push_back(
-            fmt::format("{} list paragraph(s) name a list the Word file does not define and became plain paragraphs",
-                        unknown_lists));
+            warning("{} list paragraph(s) name a list the Word file does not define and became plain paragraphs",
+                    unknown_lists));
     if (flattened_tables > 0)
-        warnings.push_back(fmt::format(
-            "{} table(s) nested more than {} levels deep in the Word file became text in the cell around them",
-            flattened_tables, doc::MAX_NESTING));
+        warnings.push_back(
+            warning("{} table(s) nested more than {} levels deep in the Word file became text in the cell around them",
+                    flattened_tables, doc::MAX_NESTING));
     if (flattened_notes > 0)
-        warnings.push_back(fmt::format(
+        warnings.push_back(warning(
             "{} note(s) nested more than {} levels deep in the Word file became text where they were referenced",
             flattened_notes, doc::MAX_NESTING));
     if (hidden_cells > 0)
-        warnings.push_back(fmt::format(
-            "{} table cell(s) hidden by a merged cell hold text, kept out of sight in the merge", hidden_cells));
+        warnings.push_back(warning("{} table cell(s) hidden by a merged cell hold text, kept out of sight in the merge",
+                                   hidden_cells));
 }
 
 // ---- the import
@@ -912,8 +911,8 @@ std::expected<Imported, ImportError> import(std::string_view bytes) {
                 list += fmt::format("{}\"{}\"", k == 0 ? "" : ", ", renamed[k]);
             if (renamed.size() > 5) list += ", ...";
             ctx.warnings.push_back(
-                fmt::format("{} style(s) had the name of an earlier style and were imported under a new name: {}",
-                            renamed.size(), list));
+                warning("{} style(s) had the name of an earlier style and were imported under a new name: {}",
+                        renamed.size(), list));
         }
         for (Named& n : named) {
             const El* s = n.el;
@@ -979,7 +978,8 @@ std::expected<Imported, ImportError> import(std::string_view bytes) {
     budget.bytes -= (*document_text)->size();
     document_text->reset();
     ctx.finish();
-    Imported out{.story = std::move(story).finish(), .para_styles = {}, .char_styles = {}, .warnings = {}};
+    Imported out{
+        .story = std::move(story).finish(), .para_styles = {}, .char_styles = {}, .warnings = {}, .reasons = {}};
 
     // Cells and notes name styles too: those are kept with the body's.
     std::unordered_set<std::string> used_paras;
@@ -987,7 +987,7 @@ std::expected<Imported, ImportError> import(std::string_view bytes) {
     used_styles(out.story, used_paras, used_chars);
     out.para_styles = used_only(std::move(para_styles), std::move(used_paras));
     out.char_styles = used_only(std::move(char_styles), std::move(used_chars));
-    out.warnings = std::move(ctx.warnings);
+    out.warn(std::move(ctx.warnings));
     return out;
 }
 

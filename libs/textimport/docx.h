@@ -93,7 +93,7 @@ void read_numbering(const El& numbering, ListNumbering& lists);
 
 // The state of one import, shared by the body walk, the table cells and the footnotes.
 struct Ctx {
-    std::vector<std::string> warnings;
+    std::vector<Warning> warnings;
     std::unordered_map<std::string, std::string> para_names;  // styleId to the style's name
     std::unordered_map<std::string, std::string> char_names;
     // styleId of a paragraph style to the list (numId, level) it puts its paragraphs in

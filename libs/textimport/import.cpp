@@ -63,8 +63,17 @@ std::expected<Imported, ImportError> import(std::string_view name, std::string_v
     if (utf8::valid(bytes)) return plain(bytes);
     Imported out = plain(utf8::repair_subparts(bytes));
     if (const std::size_t bad = ill_formed_bytes(bytes))
-        out.warnings.push_back(fmt::format("{} bytes were not UTF-8 and became U+FFFD", bad));
+        out.warn(warning("{} bytes were not UTF-8 and became U+FFFD", bad));
     return out;
+}
+
+void Imported::warn(Warning w) {
+    warnings.push_back(w.text());
+    reasons.push_back(std::move(w));
+}
+
+void Imported::warn(std::vector<Warning> list) {
+    for (Warning& w : list) warn(std::move(w));
 }
 
 bool is_text_file(std::string_view name) {
@@ -108,7 +117,8 @@ Imported plain(std::string_view text) {
     Imported result{.story = doc::Story::with_text(doc::StoryId(0), out, doc::ParaFormat::default_()),
                     .para_styles = {},
                     .char_styles = {},
-                    .warnings = {}};
+                    .warnings = {},
+                    .reasons = {}};
     return result;
 }
 

@@ -12,8 +12,13 @@
 #include "doc/attrs/char_attrs.h"
 #include "doc/attrs/para_attrs.h"
 #include "doc/story.h"
+#include "pkg/warning.h"
 
 namespace brivane::textimport {
+
+using pkg::any_begins;
+using pkg::warning;
+using pkg::Warning;
 
 // One paragraph or character style read from a file.
 struct ImportedStyle {
@@ -24,12 +29,18 @@ struct ImportedStyle {
 };
 
 // The result of one import: a free-standing story (identifier 0) with the styles it uses and
-// messages for the user about what was left out.
+// messages for the user about what was left out: each as its text and, at the same place in
+// `reasons`, as its template and values.
 struct Imported {
     doc::Story story;
     std::vector<ImportedStyle> para_styles;
     std::vector<ImportedStyle> char_styles;
     std::vector<std::string> warnings;
+    std::vector<Warning> reasons;
+
+    // Lists a warning: its text in `warnings`, itself in `reasons`.
+    void warn(Warning w);
+    void warn(std::vector<Warning> list);
 };
 
 // The error of every reader: a refused kind of file, or a known kind that cannot be read.

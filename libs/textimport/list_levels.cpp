@@ -91,16 +91,19 @@ bool ListNumbering::apply(std::string_view id, std::uint32_t ilvl, doc::ParaAttr
     return true;
 }
 
-void ListNumbering::finish(std::vector<std::string>& warnings, std::string_view file, std::string_view stop) const {
+void ListNumbering::finish(std::vector<pkg::Warning>& warnings, std::string_view file, std::string_view stop) const {
     if (other_formats_ > 0)
-        warnings.push_back(fmt::format("{} list paragraph(s) in the {} use a numbering format read as arabic numbers{}",
-                                       other_formats_, file, stop));
+        warnings.push_back(pkg::warning(
+            fmt::format("{{}} list paragraph(s) in the {} use a numbering format read as arabic numbers{}", file, stop),
+            other_formats_));
     if (other_labels_ > 0) {
         std::string forms;
         for (const std::string& f : label_forms_) forms += fmt::format("{}\"{}\"", forms.empty() ? "" : ", ", f);
-        warnings.push_back(fmt::format(
-            "{} list paragraph(s) are numbered like {} in the {} and show their number with a full stop instead{}",
-            other_labels_, forms, file, stop));
+        warnings.push_back(pkg::warning(
+            fmt::format("{{}} list paragraph(s) are numbered like {{}} in the {} and show their number with a full "
+                        "stop instead{}",
+                        file, stop),
+            other_labels_, forms));
     }
 }
 

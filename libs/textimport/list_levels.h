@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "doc/attrs/para_attrs.h"
+#include "pkg/warning.h"
 
 namespace brivane::textimport {
 
@@ -55,7 +56,7 @@ public:
     bool apply(std::string_view id, std::uint32_t ilvl, doc::ParaAttrs& attrs);
     // The warnings for numbering formats read as arabic and labels the attributes cannot hold,
     // naming `file` ("Word file") and ending in `stop`.
-    void finish(std::vector<std::string>& warnings, std::string_view file, std::string_view stop) const;
+    void finish(std::vector<pkg::Warning>& warnings, std::string_view file, std::string_view stop) const;
 
 private:
     struct List {

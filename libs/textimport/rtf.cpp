@@ -182,10 +182,10 @@ public:
         // is the table's own.
         if (story_.text().ends_with('\n') && !story_.text().ends_with("\xEE\x80\x89\n")) story_.drop_last_byte();
         report();
-        return Imported{.story = std::move(story_).finish(),
-                        .para_styles = {},
-                        .char_styles = {},
-                        .warnings = std::move(warnings_)};
+        Imported out{
+            .story = std::move(story_).finish(), .para_styles = {}, .char_styles = {}, .warnings = {}, .reasons = {}};
+        out.warn(std::move(warnings_));
+        return out;
     }
 
 private:
@@ -205,7 +205,7 @@ private:
     bool firstGroup_ = true;
     bool openedInSkip_ = false;  // whether the group opened last was opened inside a skipped one
     std::size_t openedAt_ = SIZE_MAX;  // where the group opened last begins, after its "{"
-    std::vector<std::string> warnings_;
+    std::vector<Warning> warnings_;
     StoryBuilder story_;
 
     // The font table: each font's number to the symbol font it is, when it is one.
@@ -718,11 +718,12 @@ private:
     void report() {
         numbering_.finish(warnings_, "RTF file", ".");
         if (unknownLists_ > 0)
-            warnings_.push_back(fmt::format(
-                "{} list paragraph(s) name a list the RTF file does not define and kept their labels as text.",
-                unknownLists_));
+            warnings_.push_back(
+                warning("{} list paragraph(s) name a list the RTF file does not define and kept their labels as text.",
+                        unknownLists_));
         const auto say = [&](uint64_t n, std::string_view what) {
-            if (n > 0) warnings_.push_back(fmt::format("{} {} in the RTF file were not imported.", n, what));
+            // Each kind its own whole template, so that it translates as one sentence.
+            if (n > 0) warnings_.push_back(warning(fmt::format("{{}} {} in the RTF file were not imported.", what), n));
         };
         say(headers_, "header(s) and footer(s)");
         say(objects_, "embedded object(s)");
@@ -732,15 +733,15 @@ private:
         say(nestedNotes_, "footnote(s) inside footnotes");
         if (loneSurrogates_ > 0)
             warnings_.push_back(
-                fmt::format("{} unpaired UTF-16 surrogate(s) in \\u escapes became U+FFFD.", loneSurrogates_));
+                warning("{} unpaired UTF-16 surrogate(s) in \\u escapes became U+FFFD.", loneSurrogates_));
         if (nestedRows_ > 0)
-            warnings_.push_back(fmt::format(
+            warnings_.push_back(warning(
                 "{} row(s) of tables nested in table cells were imported as text in their cells.", nestedRows_));
         if (flatRows_ > 0)
             warnings_.push_back(
-                fmt::format("{} table row(s) beyond {} cells were imported as text.", flatRows_, TABLE_SLOT_LIMIT));
+                warning("{} table row(s) beyond {} cells were imported as text.", flatRows_, TABLE_SLOT_LIMIT));
         if (hiddenCells_ > 0)
-            warnings_.push_back(fmt::format(
+            warnings_.push_back(warning(
                 "{} table cell(s) hidden by a merged cell hold text, kept out of sight in the merge.", hiddenCells_));
     }
 
@@ -911,8 +912,8 @@ private:
                     top_mut().defs = word == "listtable" ? State::Defs::Lists : State::Defs::Overrides;
             } else if (word == "pict") {
                 bool told = false;
-                for (const auto& w : warnings_) told = told || w.starts_with("Pictures");
-                if (!told) warnings_.emplace_back(PICTURES);
+                told = any_begins(warnings_, "Pictures");
+                if (!told) warnings_.push_back(warning(PICTURES));
             } else if (counted && (word == "header" || word == "footer")) {
                 ++headers_;
             } else if (counted && word == "object") {

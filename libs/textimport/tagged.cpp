@@ -108,8 +108,8 @@ public:
 
     Imported run() {
         while (i_ < text_.size()) step();
-        std::vector<std::string> warnings;
-        if (notKept_ > 0) warnings.push_back(fmt::format("{} formatting tag(s) not kept", notKept_));
+        std::vector<Warning> warnings;
+        if (notKept_ > 0) warnings.push_back(warning("{} formatting tag(s) not kept", notKept_));
 
         StoryBuilder story;
         for (std::size_t p = 0; p < paras_.size(); ++p) {
@@ -118,7 +118,8 @@ public:
             if (!paras_[p].style.empty()) story.last_para().style = paras_[p].style;
         }
         Imported out{
-            .story = std::move(story).finish(), .para_styles = {}, .char_styles = {}, .warnings = std::move(warnings)};
+            .story = std::move(story).finish(), .para_styles = {}, .char_styles = {}, .warnings = {}, .reasons = {}};
+        out.warn(std::move(warnings));
         for (const auto& n : paraStyles_)
             out.para_styles.push_back(ImportedStyle{.name = n, .based_on = {}, .para = {}, .chars = {}});
         for (const auto& n : charStyles_)

@@ -309,7 +309,7 @@ private:
     std::vector<std::uint32_t> tree_;
 };
 
-void merge_cells(doc::Table& table, const Sheet& sheet, std::vector<std::string>& warnings) {
+void merge_cells(doc::Table& table, const Sheet& sheet, std::vector<Warning>& warnings) {
     const std::size_t rows = table.rows.size();
     const std::size_t cols = table.columns.size();
     TakenCells taken(rows, cols);
@@ -337,10 +337,10 @@ void merge_cells(doc::Table& table, const Sheet& sheet, std::vector<std::string>
         regions.push_back(doc::Region{r0, c0, r1 - r0 + 1, c1 - c0 + 1});
     }
     if (!regions.empty()) table.apply_regions(regions);
-    if (left_out > 0) warnings.push_back(fmt::format("{} merged range(s) of the worksheet were not kept", left_out));
+    if (left_out > 0) warnings.push_back(warning("{} merged range(s) of the worksheet were not kept", left_out));
     if (hidden > 0)
         warnings.push_back(
-            fmt::format("{} cell(s) hidden by a merged range hold text, kept out of sight in the merge", hidden));
+            warning("{} cell(s) hidden by a merged range hold text, kept out of sight in the merge", hidden));
 }
 
 }  // namespace
@@ -423,11 +423,11 @@ std::expected<Imported, ImportError> import(std::string_view bytes) {
     auto sheet = read_sheet(*archive, target.value_or("xl/worksheets/sheet1.xml"), false);
     if (!sheet) return std::unexpected(std::move(sheet.error()));
 
-    std::vector<std::string> warnings;
+    std::vector<Warning> warnings;
     std::vector<std::vector<std::string>> grid;
     std::uint64_t placed_columns = 1;
     if (sheet->cells.empty()) {
-        warnings.emplace_back("the worksheet is empty");
+        warnings.push_back(warning("the worksheet is empty"));
         grid.assign(1, std::vector<std::string>(1));
     } else {
         std::uint64_t row0 = UINT64_MAX, row1 = 0, col0 = UINT64_MAX, col1 = 0;
@@ -442,11 +442,12 @@ std::expected<Imported, ImportError> import(std::string_view bytes) {
         const std::uint64_t rows = row1 - row0 + 1;
         const std::uint64_t columns = col1 - col0 + 1;
         placed_columns = std::min(columns, PLACED_COLUMNS);
-        if (columns > PLACED_COLUMNS) warnings.push_back(fmt::format("only the first {} columns were placed", PLACED_COLUMNS));
+        if (columns > PLACED_COLUMNS)
+            warnings.push_back(warning("only the first {} columns were placed", PLACED_COLUMNS));
         const std::uint64_t row_limit = std::max<std::uint64_t>(1, PLACED_CELLS / placed_columns);
         std::uint64_t placed_rows = rows;
         if (rows > row_limit) {
-            warnings.push_back(fmt::format("only the first {} rows were placed", row_limit));
+            warnings.push_back(warning("only the first {} rows were placed", row_limit));
             placed_rows = row_limit;
         }
         grid.assign(placed_rows, std::vector<std::string>(placed_columns));
@@ -461,10 +462,14 @@ std::expected<Imported, ImportError> import(std::string_view bytes) {
     merge_cells(table, *sheet, warnings);
     if (other_sheets > 0)
         warnings.push_back(
-            fmt::format("only the first worksheet was placed: {} other worksheet(s) were not", other_sheets));
-    Imported out{.story = doc::Story::new_(doc::StoryId(0)), .para_styles = {}, .char_styles = {}, .warnings = {}};
+            warning("only the first worksheet was placed: {} other worksheet(s) were not", other_sheets));
+    Imported out{.story = doc::Story::new_(doc::StoryId(0)),
+                 .para_styles = {},
+                 .char_styles = {},
+                 .warnings = {},
+                 .reasons = {}};
     out.story.insert_table(0, std::move(table));
-    out.warnings = std::move(warnings);
+    out.warn(std::move(warnings));
     return out;
 }
 

@@ -12,6 +12,7 @@
 
 #include "engine/cmd/spec.h"
 #include "engine/recovery.h"
+#include "ui/actions/export.h"
 #include "ui/actions/run_ui.h"
 #include "ui/canvas/view.h"
 #include "ui/canvas/worker.h"
@@ -79,6 +80,8 @@ std::expected<json::Value, std::string> BrivaneApp::run(std::string_view id, jso
             tell_done(id);
             told_serial = status_serial;
         }
+        // A placed text file says what it placed, and what of it was left out.
+        if (id == "file.place" && actions::member(*result, "pagesAdded")) actions::say_placed(*this, args, *result);
     }
     after_engine();
     if (!result) {

@@ -4856,4 +4856,53 @@ TEST_F(Xvfb, NewDocumentWithAnUnreadableWidthSaysWhich) {
     EXPECT_EQ(app.wait(), 0);
 }
 
+// ---- what a placed text file left out, in the interface language
+
+// File › Place… (a real click) on a tagged text file with two tags the reader does not keep,
+// picked with real clicks in the in-window dialog, in French (the default) and English: the
+// status bar says what was placed and counts the warning, a click on it lists the warning in the
+// interface language with its count as given; the text is placed; automation gets the English text.
+TEST_F(Xvfb, APlacedTextFileSaysWhatItLeftOutInTheInterfaceLanguage) {
+    std::ofstream(home_ / "notes.txt") << "<ASCII-WIN><Foo:1><Bar>Hello";
+    for (const std::string language : {"fr", ""}) {
+        SCOPED_TRACE(language);
+        const bool fr = !language.empty();
+        std::vector<std::string> env = window_env();
+        env.push_back(failing_zenity(home_));
+        Program app(home_, env);
+        ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
+        RealClicks real(app, [this](const std::string& c) { return tool(c); });
+        app.ok("ui.set", {{"language", language}});
+        app.command("file.new", {{"width", 300}, {"height", 200}, {"pages", 1}});
+        const auto picker = [&] { return app.ok("ui.inspect")["picker"]; };
+        ASSERT_TRUE(real.file_menu("Place\u2026"));
+        ASSERT_TRUE(eventually([&] { return picker().is_object() && picker()["inWindow"] == true; })) << picker();
+        ASSERT_TRUE(real.click("notes.txt"));
+        ASSERT_TRUE(real.click("OK"));
+        ASSERT_TRUE(eventually([&] { return picker().is_null(); }));
+        const std::string want = fr ? "Import\u00E9 : notes.txt \u00B7 1 avertissement : cliquez pour les voir"
+                                    : "Placed notes.txt \u00B7 1 warning: click to see them";
+        EXPECT_TRUE(eventually([&] { return shown_status(app) == want; })) << shown_status(app);
+        EXPECT_EQ(app.ok("ui.inspect")["status"], want);
+        const std::string warning =
+            fr ? "2 balise(s) de mise en forme non conserv\u00E9e(s)" : "2 formatting tag(s) not kept";
+        EXPECT_EQ(app.ok("ui.inspect")["statusDetails"], Value::array({warning}));
+        // The text itself was placed.
+        const Value d = app.ok("document.inspect");
+        ASSERT_EQ(d["stories"].size(), 1u) << d.dump();
+        EXPECT_EQ(d["stories"][0]["length"], 5) << d.dump();
+        ASSERT_TRUE(real.click(std::string(brivane::ui::chrome::STATUS_KEY)));
+        EXPECT_TRUE(app.drawn_widget(warning).is_object()) << app.call("test.widgets").dump();
+        const fs::path shots = fs::temp_directory_path() / "quendrel-window-shots";
+        fs::create_directories(shots);
+        EXPECT_TRUE(window_shot(app, shots / fmt::format("place-warning-{}.png", fr ? "fr" : "en")));
+        ASSERT_TRUE(tool("xdotool key Escape").first);
+        // Automation reads the English text.
+        EXPECT_EQ(app.run("file.place", {{"path", (home_ / "notes.txt").string()}})["result"]["warnings"],
+                  Value::array({"2 formatting tag(s) not kept"}));
+        EXPECT_EQ(app.call("app.quit")["ok"], true);
+        EXPECT_EQ(app.wait(), 0);
+    }
+}
+
 }  // namespace

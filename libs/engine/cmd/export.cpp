@@ -59,9 +59,19 @@ json::Value reasons_value(const std::vector<Said>& reasons) {
 
 // The result of an EPUB or HTML export before its output: `warnings` when the writer left
 // something out, and only then, so a faithful export reads as before.
-json::Value with_warnings(const std::vector<std::string>& warnings) {
+// Those with values in them also as their templates, in `warningReasons`, for the interface to
+// translate.
+json::Value with_warnings(const std::vector<pkg::Warning>& warnings) {
     json::Value out = json::Value::object();
-    if (!warnings.empty()) out["warnings"] = warnings;
+    if (warnings.empty()) return out;
+    json::Value texts = json::Value::array();
+    std::vector<Said> reasons;
+    for (const pkg::Warning& w : warnings) {
+        texts.push_back(w.text());
+        if (!w.args.empty()) reasons.emplace_back(w.key, w.args);
+    }
+    out["warnings"] = std::move(texts);
+    if (!reasons.empty()) out["warningReasons"] = reasons_value(reasons);
     return out;
 }
 
@@ -739,8 +749,8 @@ EngineResult<json::Value> export_epub(Session& session, const json::Value& param
                 if (auto png = cover->to_png(); !png.empty()) options.cover = std::move(png);
             }
         }
-        std::vector<std::string> warnings;
-        auto book = epub::export_epub(*marked.doc, options, &warnings);
+        std::vector<pkg::Warning> warnings;
+        auto book = epub::export_epub(*marked.doc, options, nullptr, &warnings);
         if (!book) return std::unexpected(EngineError::doc(book.error()));
         return deliver(params, *book, with_warnings(warnings), Inline::Base64);
     }
@@ -786,7 +796,7 @@ EngineResult<json::Value> export_epub(Session& session, const json::Value& param
                 return std::span<const std::span<const std::uint8_t>>(piece.data(), pending.empty() ? 0 : 1);
             });
         if (!written) return std::unexpected(EngineError::doc(written.error().message()));
-        out = with_warnings(book.warnings());
+        out = with_warnings(book.reasons());
         out["pages"] = book.pages();
         out["bytes"] = total;
         out["path"] = *path;
@@ -797,7 +807,7 @@ EngineResult<json::Value> export_epub(Session& session, const json::Value& param
         if (auto made = make(); !made) return std::unexpected(EngineError::doc(made.error()));
         whole.insert(whole.end(), pending.begin(), pending.end());
     } while (!pending.empty());
-    out = with_warnings(book.warnings());
+    out = with_warnings(book.reasons());
     out["pages"] = book.pages();
     return deliver(params, whole, std::move(out), Inline::Base64);
 }
@@ -813,8 +823,8 @@ EngineResult<json::Value> export_html(Session& session, const json::Value& param
     epub::HtmlOptions options;
     options.title = str_param(params, "title");
     options.language = str_param(params, "language");
-    std::vector<std::string> warnings;
-    const std::string page = epub::export_html(*state->doc, options, &warnings);
+    std::vector<pkg::Warning> warnings;
+    const std::string page = epub::export_html(*state->doc, options, nullptr, &warnings);
     const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(page.data()), page.size());
     return deliver(params, bytes, with_warnings(warnings), Inline::Text);
 }

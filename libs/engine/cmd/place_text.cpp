@@ -20,6 +20,7 @@
 #include "engine/cmd/layout.h"
 #include "engine/cmd/spec.h"
 #include "engine/prefixed.h"
+#include "engine/said_value.h"
 #include "engine/session.h"
 
 namespace brivane::engine::cmd::place_text {
@@ -472,10 +473,16 @@ EngineResult<json::Value> place_imported(Session& session, const json::Value& pa
         const Fit end = fit(d, story, cache);
         json::Value warnings = json::Value::array();
         for (const auto& w : imported.warnings) warnings.push_back(w);
-        return json::Value{{"story", story.value},
-                           {"pagesAdded", pages_added},
-                           {"overset", end.overset.has_value()},
-                           {"warnings", std::move(warnings)}};
+        json::Value out{{"story", story.value},
+                        {"pagesAdded", pages_added},
+                        {"overset", end.overset.has_value()},
+                        {"warnings", std::move(warnings)}};
+        // The warnings with values in them, also as their templates, for the interface to translate.
+        json::Value reasons = json::Value::array();
+        for (const pkg::Warning& w : imported.reasons)
+            if (!w.args.empty()) reasons.push_back(said_value(Said(w.key, w.args)));
+        if (!reasons.empty()) out["warningReasons"] = std::move(reasons);
+        return out;
     });
     // Pages reflow added are the ones it may take away again, as smart reflow's own.
     if (answer && reflowed)

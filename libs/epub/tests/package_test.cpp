@@ -370,6 +370,17 @@ TEST(EpubNotes, WhatCannotBeCarriedIsSaid) {
     std::vector<std::string> page_warnings;
     (void)epub::export_html(book.doc, {}, &page_warnings);
     EXPECT_EQ(page_warnings, warnings);
+    // The same as whole templates, one for one thing and one for several, so that each says its
+    // count in a sentence of its own in another language.
+    std::vector<brivane::pkg::Warning> reasons;
+    ASSERT_TRUE(epub::export_epub(book.doc, {}, nullptr, &reasons).has_value());
+    EXPECT_EQ(reasons, (std::vector<brivane::pkg::Warning>{
+                           {"1 anchored object that is neither a picture nor text left out", {}},
+                           {"{} pictures without a file that can be read left out", {"2"}},
+                       }));
+    std::vector<brivane::pkg::Warning> page_reasons;
+    (void)epub::export_html(book.doc, {}, nullptr, &page_reasons);
+    EXPECT_EQ(page_reasons, reasons);
 }
 
 TEST(EpubNotes, WithoutHeadingsOneEntryAStory) {

@@ -39,7 +39,7 @@ std::vector<std::string> names(const std::vector<ImportedStyle>& list) {
 Imported read(std::string_view body, std::string_view styles = {}, std::string_view notes = {}) {
     auto r = docx::import(docx(body, styles, notes));
     EXPECT_TRUE(r.has_value()) << (r ? "" : r.error().message());
-    if (!r) return Imported{brivane::doc::Story::new_(brivane::doc::StoryId(0)), {}, {}, {}};
+    if (!r) return Imported{brivane::doc::Story::new_(brivane::doc::StoryId(0)), {}, {}, {}, {}};
     const auto ok = r->story.check();
     EXPECT_TRUE(ok.has_value()) << (ok ? "" : ok.error());
     return std::move(*r);

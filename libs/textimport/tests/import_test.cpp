@@ -200,4 +200,63 @@ TEST(Tagged, IsTagged) {
     for (const auto& [bytes, expected] : cases) EXPECT_EQ(tagged::is_tagged(bytes), expected) << bytes;
 }
 
+// What each reader leaves out is said in English, exactly, and beside it as the template and
+// values it was made from, so that the interface can say the same in another language: one whole
+// template for each kind of thing left out, never a phrase filled into a sentence.
+TEST(ImportWarnings, TextsAndTheirTemplates) {
+    struct Said {
+        std::string text, key;
+        std::vector<std::string> args;
+    };
+    struct Case {
+        std::string name, bytes;
+        std::vector<Said> said;
+    };
+    const std::vector<Case> cases = {
+        {"a.txt",
+         "<ASCII-WIN><Foo:1><Bar>x",
+         {{"2 formatting tag(s) not kept", "{} formatting tag(s) not kept", {"2"}}}},
+        {"a.txt",
+         "a\xff\xfe",
+         {{"2 bytes were not UTF-8 and became U+FFFD", "{} bytes were not UTF-8 and became U+FFFD", {"2"}}}},
+        {"a.rtf",
+         "{\\rtf1 {\\header H}{\\footer F}{\\object x}{\\pict 00}{\\pict 11}Body}",
+         {{"Pictures in the RTF file were not imported.", "Pictures in the RTF file were not imported.", {}},
+          {"2 header(s) and footer(s) in the RTF file were not imported.",
+           "{} header(s) and footer(s) in the RTF file were not imported.",
+           {"2"}},
+          {"1 embedded object(s) in the RTF file were not imported.",
+           "{} embedded object(s) in the RTF file were not imported.",
+           {"1"}}}},
+        {"a.docx",
+         package_fixtures::docx("<w:p><w:r><w:t>a</w:t><w:commentReference w:id='0'/></w:r>"
+                                "<w:r><mc:AlternateContent xmlns:mc='urn:mc'/></w:r></w:p>"
+                                "<w:sectPr><w:headerReference w:type='default'/></w:sectPr>"),
+         {{"Images and drawings in the Word file were not imported (place them separately).",
+           "Images and drawings in the Word file were not imported (place them separately).",
+           {}},
+          {"1 header(s) and footer(s) in the Word file were not imported",
+           "{} header(s) and footer(s) in the Word file were not imported",
+           {"1"}},
+          {"1 comment(s) in the Word file were not imported",
+           "{} comment(s) in the Word file were not imported",
+           {"1"}}}},
+        {"a.xlsx", package_fixtures::xlsx(""), {{"the worksheet is empty", "the worksheet is empty", {}}}},
+    };
+    for (const Case& c : cases) {
+        auto r = import(c.name, c.bytes);
+        ASSERT_TRUE(r) << c.name << ": " << r.error().message();
+        std::vector<std::string> texts, keys;
+        std::vector<std::vector<std::string>> args;
+        for (const Said& s : c.said) texts.push_back(s.text);
+        EXPECT_EQ(r->warnings, texts) << c.name;
+        ASSERT_EQ(r->reasons.size(), c.said.size()) << c.name;
+        for (std::size_t i = 0; i < c.said.size(); ++i) {
+            EXPECT_EQ(r->reasons[i].key, c.said[i].key) << c.name;
+            EXPECT_EQ(r->reasons[i].args, c.said[i].args) << c.name;
+            EXPECT_EQ(r->reasons[i].text(), r->warnings[i]) << c.name;
+        }
+    }
+}
+
 }  // namespace import_test

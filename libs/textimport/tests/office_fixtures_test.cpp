@@ -36,7 +36,7 @@ Imported imported(const std::string& name) {
     EXPECT_FALSE(bytes.str().empty()) << name;
     auto r = textimport::import(name, bytes.str());
     EXPECT_TRUE(r) << name << ": " << (r ? "" : r.error().message());
-    if (!r) return Imported{doc::Story::new_(doc::StoryId(0)), {}, {}, {}};
+    if (!r) return Imported{doc::Story::new_(doc::StoryId(0)), {}, {}, {}, {}};
     const auto ok = r->story.check();
     EXPECT_TRUE(ok) << name << ": " << (ok ? "" : ok.error());
     return std::move(*r);

@@ -139,7 +139,7 @@ constexpr std::string_view NOTE = "\xEE\x80\x8A";
 Imported read(std::string_view bytes) {
     auto r = rtf::import(bytes);
     EXPECT_TRUE(r) << bytes;
-    if (!r) return Imported{brivane::doc::Story::new_(brivane::doc::StoryId(0)), {}, {}, {}};
+    if (!r) return Imported{brivane::doc::Story::new_(brivane::doc::StoryId(0)), {}, {}, {}, {}};
     const auto ok = r->story.check();
     EXPECT_TRUE(ok) << bytes << ": " << (ok ? "" : ok.error());
     return std::move(*r);

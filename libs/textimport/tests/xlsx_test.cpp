@@ -44,7 +44,7 @@ Rows grid(const Imported& r) {
 Imported placed(const std::string& bytes) {
     auto r = xlsx::import(bytes);
     EXPECT_TRUE(r.has_value()) << (r ? "" : r.error().message());
-    if (!r) return Imported{brivane::doc::Story::new_(brivane::doc::StoryId(0)), {}, {}, {}};
+    if (!r) return Imported{brivane::doc::Story::new_(brivane::doc::StoryId(0)), {}, {}, {}, {}};
     const auto ok = r->story.check();
     EXPECT_TRUE(ok.has_value()) << (ok ? "" : ok.error());
     return std::move(*r);

@@ -16,6 +16,7 @@
 
 #include "engine/error.h"
 #include "engine/tests/fixture.h"
+#include "epub/tests/helpers.h"
 #include "format/base64.h"
 #include "ui/actions/export.h"
 #include "ui/app.h"
@@ -206,6 +207,49 @@ TEST(EngineReasons, DataMergeScriptAndDtdTextsInTheInterfaceLanguage) {
                                              : "Root: `Root` is missing the required attribute `id`")
             << language;
     }
+}
+
+// What Place and the EPUB export leave out is listed behind their status in the interface
+// language, counts as given: a placed text file says what it placed, an export what it wrote.
+TEST(EngineReasons, PlaceAndEpubWarningsListedInTheInterfaceLanguage) {
+    const fs::path dir = fs::temp_directory_path() / fmt::format("reasons_place_{}", ::getpid());
+    fs::create_directories(dir);
+    const std::string tagged = "<ASCII-WIN><Foo:1><Bar>x";
+    const std::string base64 = brivane::format::base64_encode(std::vector<std::uint8_t>(tagged.begin(), tagged.end()));
+    for (const char* language : {"", "fr"}) {
+        const bool fr = *language;
+        brivane::ui::Services services;
+        services.write_file = [](const std::string&,
+                                 std::span<const std::uint8_t>) -> std::expected<void, std::string> { return {}; };
+        BrivaneApp app{brivane::engine::Session(), std::move(services)};
+        app.ui_state.language = language;
+        brivane::doc::Document d = brivane::engine::testing::document(1, false, "Book");
+        // Two pictures whose file cannot be read, which the book leaves out.
+        const auto broken = helpers::asset(d, {1, 2, 3}, "image/png", "broken.png");
+        helpers::graphic(d, {36, 400, 100, 460}, broken);
+        helpers::graphic(d, {136, 400, 200, 460}, broken);
+        app.session.add_document(brivane::engine::DocState::new_(std::move(d)));
+        app.session.set_active(0);
+
+        const auto placed = app.run("file.place", {{"name", "notes.txt"}, {"base64", base64}, {"page", 1}});
+        ASSERT_TRUE(placed) << placed.error();
+        EXPECT_EQ((*placed)["warnings"], Value::array({"2 formatting tag(s) not kept"}));
+        EXPECT_EQ(app.ui_state.status_text, fr ? "Importé : notes.txt · 1 avertissement : cliquez pour les voir"
+                                               : "Placed notes.txt · 1 warning: click to see them");
+        EXPECT_EQ(app.ui_state.status_details,
+                  std::vector<std::string>{fr ? "2 balise(s) de mise en forme non conservée(s)"
+                                              : "2 formatting tag(s) not kept"});
+
+        const auto book = app.run("app.exportEpub", {{"path", (dir / "book.epub").string()}});
+        ASSERT_TRUE(book) << book.error();
+        EXPECT_EQ((*book)["warnings"], Value::array({"2 pictures without a file that can be read left out"}));
+        EXPECT_EQ(app.ui_state.status_text, fr ? "Exporté : book.epub · 1 avertissement : cliquez pour les voir"
+                                               : "Exported book.epub · 1 warning: click to see them");
+        EXPECT_EQ(app.ui_state.status_details,
+                  std::vector<std::string>{fr ? "2 images sans fichier lisible omises"
+                                              : "2 pictures without a file that can be read left out"});
+    }
+    fs::remove_all(dir);
 }
 
 }  // namespace
