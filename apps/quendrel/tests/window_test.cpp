@@ -4864,6 +4864,8 @@ TEST_F(Xvfb, MenuCommandsAndClampedPageCountsSayWhatTheyDid) {
     ASSERT_EQ(app.call("ui.resize", {{"width", 1366}, {"height", 768}})["ok"], true);
     const auto dialog = [&] { return app.ok("ui.inspect")["dialog"]; };
     const auto status = [&] { return app.ok("ui.inspect")["status"].get<std::string>(); };
+    const fs::path shots = fs::temp_directory_path() / "quendrel-window-shots";
+    fs::create_directories(shots);
     struct Round {
         const char* language;
         const char* brought;
@@ -4883,11 +4885,12 @@ TEST_F(Xvfb, MenuCommandsAndClampedPageCountsSayWhatTheyDid) {
         app.command("selection.set", {{"ids", {a["id"]}}});
         ASSERT_EQ(app.call("ui.set", {{"status", ""}})["ok"], true);
         ASSERT_TRUE(real.click("Object"));
-        ASSERT_TRUE(real.click("Arrange"));
-        ASSERT_TRUE(real.click("Bring to Front")) << app.call("test.widgets").dump();
+        // The submenu and its item, not the Properties panel's button of the same name.
+        ASSERT_TRUE(real.click_at("Arrange", 0, 0, 1, "menu"));
+        ASSERT_TRUE(real.click_at("Bring to Front", 0, 0, 1, "menuItem")) << app.call("test.widgets").dump();
         ASSERT_TRUE(eventually([&] { return status() == r.brought; })) << status();
         EXPECT_EQ(app.ok("document.inspect")["spreads"][0]["items"].back()["id"], a["id"]);
-        EXPECT_TRUE(window_shot(app, home_ / fmt::format("bring-to-front-{}.png", name)));
+        EXPECT_TRUE(window_shot(app, shots / fmt::format("bring-to-front-{}.png", name)));
 
         const std::size_t before = app.ok("ui.inspect")["documents"].size();
         ASSERT_TRUE(real.file_menu("New Document\u2026"));
@@ -4901,7 +4904,7 @@ TEST_F(Xvfb, MenuCommandsAndClampedPageCountsSayWhatTheyDid) {
         ASSERT_TRUE(eventually([&] { return app.ok("ui.inspect")["documents"].size() == before + 1; }));
         EXPECT_EQ(app.ok("document.inspect")["pageCount"], 9999);
         ASSERT_TRUE(eventually([&] { return status() == r.clamped; })) << status();
-        EXPECT_TRUE(window_shot(app, home_ / fmt::format("pages-clamped-{}.png", name)));
+        EXPECT_TRUE(window_shot(app, shots / fmt::format("pages-clamped-{}.png", name)));
     }
     EXPECT_EQ(app.call("app.quit")["ok"], true);
     EXPECT_EQ(app.wait(), 0);
