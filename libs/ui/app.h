@@ -311,9 +311,10 @@ public:
     void follow_status();
     // How many status texts were set: a caller tells whether a step set its own.
     std::uint64_t status_serial = 0;
-    // Above 0 while the dock draws a panel: an edit a person's click or key in it runs through
-    // `run` that says nothing itself is told as "{label}: done" (a panel's own text after it
-    // wins), so that no panel command succeeds in silence. `told_serial` is that text's serial.
+    // Above 0 while the dock draws a panel or a bar is drawn (`Telling`): an edit a person's
+    // click or key in it runs through `run` that says nothing itself is told as "{label}: done"
+    // (a panel's own text after it wins), so that no panel or bar command succeeds in silence.
+    // `told_serial` is that text's serial.
     std::uint32_t panel_depth = 0;
     std::uint64_t told_serial = 0;
     // Selects a canvas tool; an engine error has already reached the status text.
@@ -401,6 +402,20 @@ public:
     void queue_screenshot(std::promise<json::Value> reply, std::optional<std::string> path);
     void collect_screenshots(std::vector<Capture>& captures);
     void issue_screenshots(std::vector<std::uint64_t>& capture_requests);
+};
+
+// For as long as it lives, a panel or a bar (the control bar, the task bar) is being drawn: the
+// edits a person's click or key in it runs that say nothing themselves are told
+// (`BrivaneApp::panel_depth`).
+class Telling {
+public:
+    explicit Telling(BrivaneApp& app) : app_(app) { ++app_.panel_depth; }
+    ~Telling() { --app_.panel_depth; }
+    Telling(const Telling&) = delete;
+    Telling& operator=(const Telling&) = delete;
+
+private:
+    BrivaneApp& app_;
 };
 
 }  // namespace brivane::ui

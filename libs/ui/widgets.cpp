@@ -187,11 +187,7 @@ std::optional<double> committed(const NumKind& kind, std::string_view text, std:
     const double c = clamp(*v, min, max);
     if (!std::isfinite(c)) return std::nullopt;
     // A number brought within the range is used, and the person told which.
-    if (c != *v)
-        pending_clamp() = i18n::fill(interface_language(),
-                                     *v > max ? "\u201c{}\u201d is more than {}: set to {}"
-                                              : "\u201c{}\u201d is less than {}: set to {}",
-                                     trim(text), NumKind::format(kind, *v > max ? max : min), NumKind::format(kind, c));
+    if (c != *v) note_clamp(text, NumKind::format(kind, *v > max ? max : min), NumKind::format(kind, c), *v > max);
     if (value && std::abs(*value - c) <= 1e-9) return std::nullopt;
     return c;
 }
@@ -207,6 +203,13 @@ std::string not_between(std::string_view typed, std::string_view low, std::strin
 void refuse(std::string reason) { pending_refusal() = std::move(reason); }
 
 std::optional<std::string> take_refusal() { return std::exchange(pending_refusal(), std::nullopt); }
+
+void note_clamp(std::string_view typed, std::string_view limit, std::string_view set, bool above) {
+    pending_clamp() = i18n::fill(interface_language(),
+                                 above ? "\u201c{}\u201d is more than {}: set to {}"
+                                       : "\u201c{}\u201d is less than {}: set to {}",
+                                 trim(typed), limit, set);
+}
 
 std::optional<std::string> take_clamp_note() { return std::exchange(pending_clamp(), std::nullopt); }
 

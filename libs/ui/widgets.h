@@ -100,6 +100,8 @@ std::optional<std::string> take_refusal();
 // What a field did with a number beyond its range ("“1e308” is more than 1296 pt: set to
 // 1296 pt"), in the interface language, for the status bar; taken once a frame like a refusal.
 std::optional<std::string> take_clamp_note();
+// Tells that `typed`, beyond `limit` (above it or below it), was used as `set`.
+void note_clamp(std::string_view typed, std::string_view limit, std::string_view set, bool above);
 // Whether a field refused what was typed this frame (a dialog then stays open on Return).
 bool refusal_pending();
 }  // namespace num

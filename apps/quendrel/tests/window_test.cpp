@@ -4905,4 +4905,60 @@ TEST_F(Xvfb, APlacedTextFileSaysWhatItLeftOutInTheInterfaceLanguage) {
     }
 }
 
+// Object › Arrange › Bring to Front chosen with real clicks says it was done, and File › New
+// Document… with "1e308" typed into Pages by real keys makes a document of 9999 pages and says
+// the count was set to that; the status read back, in French, then in English.
+TEST_F(Xvfb, MenuCommandsAndClampedPageCountsSayWhatTheyDid) {
+    Program app(home_, window_env());
+    ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
+    RealClicks real(app, [this](const std::string& c) { return tool(c); });
+    ASSERT_EQ(app.call("ui.resize", {{"width", 1366}, {"height", 768}})["ok"], true);
+    const auto dialog = [&] { return app.ok("ui.inspect")["dialog"]; };
+    const auto status = [&] { return app.ok("ui.inspect")["status"].get<std::string>(); };
+    const fs::path shots = fs::temp_directory_path() / "quendrel-window-shots";
+    fs::create_directories(shots);
+    struct Round {
+        const char* language;
+        const char* brought;
+        const char* clamped;
+    };
+    const Round rounds[] = {
+        {"fr", "Premier plan : fait", "\u00ab 1e308 \u00bb d\u00e9passe 9999 : ramen\u00e9 \u00e0 9999"},
+        {"", "Bring to Front: done", "\u201c1e308\u201d is more than 9999: set to 9999"},
+    };
+    for (const Round& r : rounds) {
+        SCOPED_TRACE(r.language);
+        const std::string name = *r.language ? r.language : "en";
+        ASSERT_EQ(app.call("ui.set", {{"language", r.language}})["ok"], true);
+        app.command("file.new");
+        const Value a = app.command("frame.create", {{"rect", {72, 72, 172, 172}}});
+        app.command("frame.create", {{"rect", {122, 122, 222, 222}}});
+        app.command("selection.set", {{"ids", {a["id"]}}});
+        ASSERT_EQ(app.call("ui.set", {{"status", ""}})["ok"], true);
+        ASSERT_TRUE(real.click("Object"));
+        // The submenu and its item, not the Properties panel's button of the same name.
+        ASSERT_TRUE(real.click_at("Arrange", 0, 0, 1, "menu"));
+        ASSERT_TRUE(real.click_at("Bring to Front", 0, 0, 1, "menuItem")) << app.call("test.widgets").dump();
+        ASSERT_TRUE(eventually([&] { return status() == r.brought; })) << status();
+        EXPECT_EQ(app.ok("document.inspect")["spreads"][0]["items"].back()["id"], a["id"]);
+        EXPECT_TRUE(window_shot(app, shots / fmt::format("bring-to-front-{}.png", name)));
+
+        const std::size_t before = app.ok("ui.inspect")["documents"].size();
+        ASSERT_TRUE(real.file_menu("New Document\u2026"));
+        ASSERT_TRUE(eventually([&] { return dialog()["id"] == "newDocument"; }));
+        ASSERT_TRUE(type_into_field(app, real, [this](const std::string& c) { return tool(c); }, "pages", "1e308"));
+        // Return may have confirmed the dialog already.
+        if (!eventually([&] { return dialog().is_null() || dialog()["fields"]["pages"] == "1e308"; }))
+            FAIL() << dialog();
+        if (!dialog().is_null()) ASSERT_TRUE(real.click("  OK  "));
+        ASSERT_TRUE(eventually([&] { return dialog().is_null(); })) << dialog();
+        ASSERT_TRUE(eventually([&] { return app.ok("ui.inspect")["documents"].size() == before + 1; }));
+        EXPECT_EQ(app.ok("document.inspect")["pageCount"], 9999);
+        ASSERT_TRUE(eventually([&] { return status() == r.clamped; })) << status();
+        EXPECT_TRUE(window_shot(app, shots / fmt::format("pages-clamped-{}.png", name)));
+    }
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+    EXPECT_EQ(app.wait(), 0);
+}
+
 }  // namespace

@@ -389,6 +389,8 @@ void text_controls(BrivaneApp& app, const json::Value* attrs) {
 
 void control_bar(BrivaneApp& app, kit::EdgeAreas& area) {
     app.note("chrome::control_bar");
+    // Its controls' edits that succeed in silence are told, as a panel's are.
+    const Telling telling(app);
     const theme::Tokens t = theme::current();
     const kit::Rect bar = area.top(CONTROL_BAR_HEIGHT);
     kit::begin_area("control_bar", bar);

@@ -388,11 +388,7 @@ void floating(BrivaneApp& app) {
 void panel_body(BrivaneApp& app, std::string_view id) {
     namespace props = panels::properties;
     // While the panel draws, its commands that succeed in silence are told (`BrivaneApp::run`).
-    struct Telling {
-        BrivaneApp& app;
-        explicit Telling(BrivaneApp& a) : app(a) { ++app.panel_depth; }
-        ~Telling() { --app.panel_depth; }
-    } telling(app);
+    const Telling telling(app);
     if (id == "properties") return props::show(app);
     if (id == "swatches") return panels::swatches::show(app);
     if (id == "color") return panels::swatches::color_panel(app);

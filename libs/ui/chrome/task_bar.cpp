@@ -368,6 +368,8 @@ void show(BrivaneApp& app, kit::Rect selection, kit::Rect canvas) {
     if (!state || !state->doc) return;
     const bool text_selection = state->selection.text.has_value();
     if (!text_selection && state->selection.items.empty()) return;
+    // Its controls' edits that succeed in silence are told, as a panel's are.
+    const Telling telling(app);
     if (kit::WidgetLog* log = kit::active_log())
         log->record({.id = 0, .kind = "area", .key = "selection_box", .text = {}, .rect = selection});
 

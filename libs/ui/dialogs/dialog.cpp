@@ -227,6 +227,19 @@ std::uint64_t whole(std::optional<double> x, std::uint64_t fallback, std::uint64
     return v < lo ? lo : v > hi ? hi : v;
 }
 
+std::uint64_t whole(const Dialog& dialog, std::string_view key, std::uint64_t fallback, std::uint64_t lo,
+                    std::uint64_t hi) {
+    const std::optional<double> x = dialog.n(key);
+    const std::uint64_t v = whole(x, fallback, lo, hi);
+    if (x && !std::isnan(*x) && (*x < static_cast<double>(lo) || *x > static_cast<double>(hi))) {
+        const json::Value& typed = dialog.fields.at(std::string(key));
+        widgets::num::note_clamp(typed.is_string() ? typed.get<std::string>() : typed.dump(),
+                                 std::to_string(*x > static_cast<double>(hi) ? hi : lo), std::to_string(v),
+                                 *x > static_cast<double>(hi));
+    }
+    return v;
+}
+
 std::expected<std::uint64_t, std::string> typed_whole(const Dialog& dialog, std::string_view key,
                                                       std::string_view label, std::uint64_t fallback, std::uint64_t lo,
                                                       std::uint64_t hi) {

@@ -90,6 +90,10 @@ void drop_nulls(json::Value& object);
 // A number as a whole number: `fallback` when absent (or not a number), else truncated toward
 // zero and held within [lo, hi]. Every whole number a dialog sends goes through here.
 std::uint64_t whole(std::optional<double> x, std::uint64_t fallback, std::uint64_t lo, std::uint64_t hi);
+// `whole` for the number typed in the field `key`: one brought within [lo, hi] is told in the
+// status bar as a field's is ("“1e308” is more than 9999: set to 9999").
+std::uint64_t whole(const Dialog& dialog, std::string_view key, std::uint64_t fallback, std::uint64_t lo,
+                    std::uint64_t hi);
 // A whole number typed into a dialog field, for its OK step: the number when it reads (a JSON
 // number, or a text by the interface's number rule) and lies within [lo, hi]; else why not, in
 // the interface language ("“12abc3” is not a number", "Copies: 99999 is not between 1 and 999").

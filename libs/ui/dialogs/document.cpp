@@ -24,6 +24,8 @@ namespace brivane::ui::dialogs {
 namespace dialogs_document {
 
 constexpr std::uint64_t MAX_WHOLE = std::numeric_limits<std::uint64_t>::max();
+// The most pages a document has: more typed is set to this, and the person told.
+constexpr std::uint64_t MAX_PAGES = 9999;
 
 // A number of the engine's answer, 0 when it is not one.
 double number_in(const json::Value& v) { return v.is_number() ? v.get<double>() : 0.0; }
@@ -82,6 +84,7 @@ std::string preset_length(const doc::PagePreset& preset, double points) {
 }
 
 json::Value new_document_args(const Dialog& d, std::string_view untitled) {
+    using dialogs_document::MAX_PAGES;
     using dialogs_document::MAX_WHOLE;
     json::Value margins = json::Value::object();
     for (auto [key, field] : {std::pair{"top", "marginTop"}, std::pair{"bottom", "marginBottom"},
@@ -90,7 +93,7 @@ json::Value new_document_args(const Dialog& d, std::string_view untitled) {
     return {
         {"width", number_or_null(d.m("width"))},
         {"height", number_or_null(d.m("height"))},
-        {"pages", whole(d.n("pages"), 1, 0, MAX_WHOLE)},
+        {"pages", whole(d, "pages", 1, 1, MAX_PAGES)},
         {"facingPages", d.b("facingPages")},
         {"columns", whole(d.n("columns"), 1, 0, MAX_WHOLE)},
         {"gutter", number_or_null(d.m("gutter").value_or(12.0))},
@@ -103,10 +106,11 @@ json::Value new_document_args(const Dialog& d, std::string_view untitled) {
 }
 
 json::Value document_setup_args(const Dialog& d) {
+    using dialogs_document::MAX_PAGES;
     using dialogs_document::MAX_WHOLE;
     json::Value args = {
         {"intent", d.s("intent")},
-        {"pages", whole(d.n("pages"), 1, 1, MAX_WHOLE)},
+        {"pages", whole(d, "pages", 1, 1, MAX_PAGES)},
         {"startPage", whole(d.n("startPage"), 1, 1, MAX_WHOLE)},
         {"facingPages", d.b("facingPages")},
         {"binding", d.s("binding")},

@@ -171,49 +171,64 @@ std::optional<std::string> refused_without_document(BrivaneApp& app, std::string
     return why;
 }
 
-void activate(BrivaneApp& app, std::string_view id, const json::Value& args) {
-    // Without a document, what the menus grey runs by no other road either (a shortcut, the
-    // tools panel, automation's menu and key requests). With one, the engine's own checks
-    // answer when the command runs.
-    if (refused_without_document(app, id)) return;
-    if (!args.is_null()) {
-        (void)app.run(id, args);
-        return;
-    }
-    if (closing::asked_by_person(app, id)) return;
+namespace menus_bar {
+
+// What `activate` does once the item may run. Answers whether it ran the id itself through the
+// app's road and that succeeded (not when it opened a dialog or form in its place).
+bool carry_out(BrivaneApp& app, std::string_view id, const json::Value& args) {
+    if (!args.is_null()) return app.run(id, args).has_value();
+    if (closing::asked_by_person(app, id)) return false;
     if (id == "edit.cut" || id == "edit.copy") {
         auto result = app.run(id, json::Value::object());
         if (result && result->is_object())
             if (auto it = result->find("text"); it != result->end() && it->is_string())
                 app.clipboard_out = it->get<std::string>();
-        return;
+        return result.has_value();
     }
     if (id == "edit.paste" || id == "edit.pasteWithoutFormatting") {
         json::Value params = json::Value::object();
         if (app.services.clipboard_text)
             if (auto text = app.services.clipboard_text()) params["text"] = *text;
-        (void)app.run(id, actions::in_view(app, id, std::move(params)));
-        return;
+        return app.run(id, actions::in_view(app, id, std::move(params))).has_value();
     }
     if (id == "file.print") {
         dialogs::open_print(app);
-        return;
+        return false;
     }
     if (id == "layout.documentSetup") {
         dialogs::open_document_setup(app);
-        return;
+        return false;
     }
     if (id == "object.textFrameOptions") {
         dialogs::open_text_frame_options(app);
-        return;
+        return false;
     }
     if (opens_form(id)) {
         app.ui_state.open_dialog = Dialog::new_(fmt::format("cmd:{}", id), json::Value::object());
-        return;
+        return false;
     }
     auto result = app.run(id, json::Value::object());
     // Opening an image in another application says why it could not.
     if (!result && (id == "app.editOriginal" || id == "app.editWith")) app.status(result.error());
+    return result.has_value();
+}
+
+}  // namespace menus_bar
+
+void activate(BrivaneApp& app, std::string_view id, const json::Value& args) {
+    // Without a document, what the menus grey runs by no other road either (a shortcut, the
+    // tools panel, automation's menu and key requests). With one, the engine's own checks
+    // answer when the command runs.
+    if (refused_without_document(app, id)) return;
+    const std::uint64_t said = app.status_serial;
+    const bool had_dialog = app.ui_state.open_dialog.has_value();
+    const bool done = menus_bar::carry_out(app, id, args);
+    // An edit chosen from a menu, by its shortcut or from the tools panel never succeeds in
+    // silence: one that set no text of its own (a refusal, a save and an export do) and opened
+    // nothing says it was done.
+    const engine::cmd::CommandSpec* spec = engine::cmd::find_command(id);
+    if (done && spec && spec->edits && app.status_serial == said && (had_dialog || !app.ui_state.open_dialog))
+        app.tell_done(id);
 }
 
 // ---- drawing

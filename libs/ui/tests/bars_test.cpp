@@ -494,4 +494,25 @@ TEST(BarsInTheApp, TaskBarUnderTheSelectionAndTheControlBarRotates) {
     EXPECT_FALSE(d.widget_of("area", "task_bar"));
 }
 
+// A control of the control bar that edits says it was done, as a panel's button does, in the
+// interface language; the same edit by the command road alone says nothing.
+TEST(BarsInTheApp, BarEditsSayWhatTheyDid) {
+    for (const char* language : {"fr", ""}) {
+        SCOPED_TRACE(language);
+        BarApp b;
+        b.app.ui_state.language = language;
+        b.app.ui_state.controlBar = true;
+        FrameDriver d(b.app);
+        d.step(4);
+        ASSERT_TRUE(d.widget_of("area", "control_bar"));
+        const bool fr = *language;
+        click_at(d, d.widget_of("button", "Flip Horizontal"));
+        EXPECT_EQ(b.app.ui_state.status_text, fr ? "Retourner : fait" : "Flip: done");
+        b.app.status("");
+        ASSERT_TRUE(b.app.run("transform.flip", {{"axis", "vertical"}}));
+        d.settle();
+        EXPECT_EQ(b.app.ui_state.status_text, "");
+    }
+}
+
 }  // namespace bars_test

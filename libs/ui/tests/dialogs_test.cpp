@@ -24,8 +24,10 @@
 #include "ui/dialogs/fields.h"
 #include "ui/dialogs/footnotes.h"
 #include "ui/dialogs/window.h"
+#include "ui/i18n.h"
 #include "ui/kit/layout.h"
 #include "ui/kit/text_field.h"
+#include "ui/widgets.h"
 
 namespace dialogs_test {
 
@@ -345,8 +347,8 @@ TEST(DialogConfirm, NewDocumentArguments) {
         const char* key;
         Value want;
     } cases[] = {
-        {{{"pages", "0"}}, "pages", 0},
-        {{{"pages", "-3"}}, "pages", 0},
+        {{{"pages", "0"}}, "pages", 1},
+        {{{"pages", "-3"}}, "pages", 1},
         {{{"pages", ""}}, "pages", 1},
         {{{"pages", "nan"}}, "pages", 1},
         {{{"pages", "2.9"}}, "pages", 2},
@@ -382,6 +384,40 @@ TEST(DialogConfirm, DocumentSetupArguments) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(dialogs::document_setup_args(with("documentSetup", c.fields))[c.key], c.want) << c.fields.dump();
+}
+
+// A page count beyond what a document holds is set to the nearest the dialog sends, and the
+// status bar is told which, as a field's is, in the interface language; one within says nothing.
+TEST(DialogConfirm, PageCountsBroughtWithinRangeAreTold) {
+    const struct {
+        const char* dialog;
+        Value typed;
+        bool french;
+        std::uint64_t sent;
+        const char* note;
+    } cases[] = {
+        {"newDocument", "1e308", false, 9999, "\u201c1e308\u201d is more than 9999: set to 9999"},
+        {"newDocument", "1e308", true, 9999, "\u00ab 1e308 \u00bb d\u00e9passe 9999 : ramen\u00e9 \u00e0 9999"},
+        {"newDocument", "0", false, 1, "\u201c0\u201d is less than 1: set to 1"},
+        {"newDocument", 12000, false, 9999, "\u201c12000\u201d is more than 9999: set to 9999"},
+        {"newDocument", "9999", false, 9999, ""},
+        {"newDocument", "abc", false, 1, ""},
+        {"documentSetup", "1e308", false, 9999, "\u201c1e308\u201d is more than 9999: set to 9999"},
+        {"documentSetup", "1e308", true, 9999, "\u00ab 1e308 \u00bb d\u00e9passe 9999 : ramen\u00e9 \u00e0 9999"},
+        {"documentSetup", "-2", true, 1, "\u00ab -2 \u00bb est en dessous de 1 : ramen\u00e9 \u00e0 1"},
+        {"documentSetup", "12", false, 12, ""},
+    };
+    const bool was = brivane::ui::i18n::french_flag().load();
+    for (const auto& c : cases) {
+        brivane::ui::i18n::french_flag() = c.french;
+        (void)brivane::ui::widgets::num::take_clamp_note();
+        const Dialog d = with(c.dialog, {{"pages", c.typed}});
+        const Value args = std::string_view(c.dialog) == "newDocument" ? dialogs::new_document_args(d, "U")
+                                                                        : dialogs::document_setup_args(d);
+        EXPECT_EQ(args["pages"], c.sent) << c.dialog << " " << c.typed.dump();
+        EXPECT_EQ(brivane::ui::widgets::num::take_clamp_note().value_or(""), c.note) << c.dialog << " " << c.typed.dump();
+    }
+    brivane::ui::i18n::french_flag() = was;
 }
 
 // Counts and sizes beyond what the command takes are refused with the reason, never cut down:

@@ -20,6 +20,7 @@
 #include "ui/app.h"
 #include "ui/control.h"
 #include "ui/input.h"
+#include "ui/menus/bar.h"
 #include "ui/dialogs/print.h"
 
 namespace status_test {
@@ -336,6 +337,86 @@ TEST(StatusRules, DocumentCommandsRunByNoRoadWithoutADocument) {
         d.settle();
         ASSERT_TRUE(app.ui_state.open_dialog);
         EXPECT_EQ(app.ui_state.open_dialog->id, "newDocument");
+    }
+}
+
+}  // namespace
+
+}  // namespace status_test
+
+namespace status_test {
+
+namespace {
+
+namespace input = brivane::ui::input;
+namespace menus = brivane::ui::menus;
+using brivane::ui::testing::FrameDriver;
+
+// A menu command that edits and says nothing itself says it was done, by each road that runs
+// one (its item, its shortcut, the control server's menu request); what a command says itself
+// (a refusal, a save) is not doubled, and an edit by the command road alone (the canvas,
+// automation's commands) stays silent.
+TEST(StatusRules, MenuCommandsSayWhatTheyDid) {
+    for (const char* language : {"fr", ""}) {
+        SCOPED_TRACE(language);
+        Bench b(language);
+        ASSERT_TRUE(b.app.run("frame.create", BOX));
+        ASSERT_TRUE(b.app.run("frame.create", {{"rect", {200, 200, 300, 300}}}));
+        ASSERT_FALSE(b.app.session.active_state()->selection.items.empty());
+        EXPECT_EQ(b.app.ui_state.status_text, "");
+        FrameDriver d(b.app);
+        d.settle();
+        input::Modifiers all;
+        all.ctrl = all.command = all.alt = all.shift = true;
+        struct Step {
+            const char* what;
+            std::function<void()> act;
+            const char* english;
+            const char* french;
+            StatusKind kind;
+        };
+        const Step steps[] = {
+            {"Object › Arrange › Bring to Front", [&] { menus::activate(b.app, "object.bringToFront", nullptr); },
+             "Bring to Front: done", "Premier plan : fait", StatusKind::Note},
+            {"an edit by the road alone", [&] { ASSERT_TRUE(b.app.run("object.sendToBack", Value::object())); }, "",
+             "", StatusKind::Note},
+            {"Duplicate by its shortcut",
+             [&] {
+                 d.press(input::Key::D, all);
+                 d.settle();
+             },
+             "Duplicate: done", "Dupliquer : fait", StatusKind::Note},
+            {"an edit on the canvas",
+             [&] {
+                 ASSERT_TRUE(b.app.session.execute("transform.move", {{"dx", 5}, {"dy", 0}}));
+                 d.settle();
+             },
+             "", "", StatusKind::Note},
+            {"the control server's menu request",
+             [&] { (void)brivane::ui::control::handle(b.app, "ui.menu.invoke", {{"command", "edit.duplicate"}}); },
+             "Duplicate: done", "Dupliquer : fait", StatusKind::Note},
+            {"a save says what it wrote, once",
+             [&] {
+                 b.save = (b.dir / "booklet").string();
+                 menus::activate(b.app, "app.save", nullptr);
+             },
+             "Saved booklet.qdrl", "Enregistré : booklet.qdrl", StatusKind::Note},
+            {"a refusal stays the refusal",
+             [&] {
+                 ASSERT_TRUE(b.app.run("selection.set", {{"ids", Value::array()}}));
+                 menus::activate(b.app, "object.bringToFront", nullptr);
+             },
+             nullptr, nullptr, StatusKind::Refusal},
+        };
+        for (const Step& step : steps) {
+            if (step.english) b.app.status("");
+            step.act();
+            const std::string& said = b.app.ui_state.status_text;
+            const char* want = *language ? step.french : step.english;
+            if (want) EXPECT_EQ(said, want) << step.what;
+            else EXPECT_EQ(said.find(*language ? "fait" : "done"), std::string::npos) << step.what << ": " << said;
+            EXPECT_EQ(b.app.ui_state.status_kind, step.kind) << step.what << ": " << said;
+        }
     }
 }
 
