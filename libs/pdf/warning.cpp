@@ -2,11 +2,7 @@
 
 #include <algorithm>
 
-#include "json/template.h"
-
 namespace brivane::pdf {
-
-std::string Warning::text() const { return json::fill_template(key, args); }
 
 std::vector<Warning> templates_of(const std::vector<std::string>& texts, const std::vector<Warning>& from) {
     std::vector<Warning> out;
