@@ -116,6 +116,14 @@ Said EngineError::reason() const {
     return {as_sentence(message_with(key_)), args_, forms_};
 }
 
+Said EngineError::said_message() const {
+    if (!key_.empty()) return {message_with(key_), args_, forms_};
+    std::string text = message();
+    // A text with braces is a value, so that it stays exactly as it was.
+    if (text.find_first_of("{}") != std::string::npos) return said("{}", text);
+    return {std::move(text), {}};
+}
+
 std::string told(std::string_view text) {
     if (text == NO_DOCUMENT) return std::string(NO_DOCUMENT_SAID);
     std::string s(text);

@@ -132,6 +132,9 @@ public:
     // a value is left as it is). An error made without values has none, and its key is the
     // sentence itself, not a template.
     Said reason() const;
+    // The message as a template and its values: the kind's fixed text around the detail's
+    // template, for a caller that tells it inside a text of its own. Its text is `message()`.
+    Said said_message() const;
 
     // Errors are equal when they say the same: a template kept beside the text does not count.
     bool operator==(const EngineError& o) const {

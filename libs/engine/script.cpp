@@ -206,11 +206,10 @@ std::expected<std::vector<json::Value>, Failure> run(const std::vector<Step>& st
             std::string message = params.error().text();
             return std::unexpected(Failure{std::move(results), i, step.command, std::move(message), params.error()});
         }
-        std::expected<json::Value, std::string> result = runner(step.command, *params);
+        std::expected<json::Value, Said> result = runner(step.command, *params);
         if (!result) {
-            Said reason = said("{}", result.error());
-            return std::unexpected(
-                Failure{std::move(results), i, step.command, std::move(result.error()), std::move(reason)});
+            std::string message = result.error().text();
+            return std::unexpected(Failure{std::move(results), i, step.command, std::move(message), std::move(result.error())});
         }
         results.push_back(std::move(*result));
     }

@@ -43,12 +43,12 @@ struct Failure {
     std::size_t step = 0;              // the failing step, from 0
     std::string command;
     std::string message;
-    // The message as a template and its values: a reference's own, or "{}" around the runner's.
+    // The message as a template and its values: a reference's own, or the failed command's.
     Said reason;
 };
 
-using Runner =
-    std::function<std::expected<json::Value, std::string>(const std::string& command, const json::Value& params)>;
+// Runs one step: its result, or why it failed as a template and its values.
+using Runner = std::function<std::expected<json::Value, Said>(const std::string& command, const json::Value& params)>;
 
 // Runs the steps in order, each with its parameters resolved against the results so far; stops
 // at the first failure.

@@ -233,7 +233,32 @@ std::optional<std::string_view> french_lookup(std::string_view key) {
     if (key.size() >= DROPDOWN.size() && key.ends_with(DROPDOWN)) {
         if (auto hit = find(key.substr(0, key.size() - DROPDOWN.size()))) return intern(std::string(*hit) + " ▾");
     }
-    return french_pattern(key);
+    if (auto hit = french_pattern(key)) return hit;
+    return french_after_prefix(key);
+}
+
+std::optional<std::string_view> french_after_prefix(std::string_view key) {
+    // A told prefix ("Step {} ({}): ") before a reason made elsewhere: the prefix's row
+    // ("Step {} ({}): {}") around the reason's own, whose values follow the prefix's.
+    for (std::size_t at = key.find(": "); at != std::string_view::npos; at = key.find(": ", at + 2)) {
+        const auto around = find(std::string(key.substr(0, at + 2)) + "{}");
+        if (!around || !around->ends_with("{}")) continue;
+        const std::string_view reason = key.substr(at + 2);
+        std::optional<std::string> inner;
+        if (auto hit = french_lookup(reason)) {
+            inner = std::string(*hit);
+        } else if (!reason.empty() && reason[0] >= 'a' && reason[0] <= 'z') {
+            // A reason told inside a sentence begins in lower case; its row as a sentence does not.
+            std::string sentence(reason);
+            sentence[0] = static_cast<char>(sentence[0] - 'a' + 'A');
+            if (auto row = french_lookup(sentence)) {
+                inner = std::string(*row);
+                if ((*inner)[0] >= 'A' && (*inner)[0] <= 'Z') (*inner)[0] = static_cast<char>((*inner)[0] - 'A' + 'a');
+            }
+        }
+        if (inner) return intern(std::string(around->substr(0, around->size() - 2)) + *inner);
+    }
+    return std::nullopt;
 }
 
 std::string_view tr(std::string_view language, std::string_view key) {

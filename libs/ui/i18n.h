@@ -77,6 +77,9 @@ bool is_french_text(std::string_view text);
 
 // The French text of a key, through the fallbacks; none when there is none.
 std::optional<std::string_view> french_lookup(std::string_view key);
+// The French of a key that has no row of its own but is a prefix with a row of the form
+// "Step {} ({}): {}" before a text with a row: the two composed. Empty when no such split has rows.
+std::optional<std::string_view> french_after_prefix(std::string_view key);
 
 // The toolkit's translation hook: French while `french_flag` is set (a miss logged), else the
 // English table's entry (none).

@@ -13,9 +13,9 @@ namespace brivane::engine {
 std::expected<std::vector<json::Value>, script::Failure> Session::run_script(const std::vector<script::Step>& steps) {
     return script::run(
         steps,
-        [this](const std::string& command, const json::Value& params) -> std::expected<json::Value, std::string> {
+        [this](const std::string& command, const json::Value& params) -> std::expected<json::Value, Said> {
             auto result = execute(command, params);
-            if (!result) return std::unexpected(result.error().message());
+            if (!result) return std::unexpected(result.error().said_message());
             return std::move(*result);
         });
 }

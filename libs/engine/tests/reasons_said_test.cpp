@@ -88,6 +88,13 @@ TEST_F(Reasons, RefusalsKeepTheirEnglishAndGiveTheirTemplate) {
          "invalid parameters for `script.run`: step 0 (object.rotate): `$4.angle`: step 4 hasn't run (only 0 have)",
          "Step {} ({}): `${}`: step {} hasn't run (only {} have)",
          {"0", "object.rotate", "4.angle", "4", "0"}},
+        // A step's command that refuses: its own template after the step, its opening left out.
+        {"script.run",
+         {{"text", R"(object.convertShape {"to": "ellipse", "ids": [9999]})"}},
+         "invalid parameters for `script.run`: step 0 (object.convertShape): command `object.convertShape` is "
+         "not available right now: no object with id 9999",
+         "Step {} ({}): no object with id {}",
+         {"0", "object.convertShape", "9999"}},
         {"xml.loadDtd",
          {{"text", "<!ELEMENT a (b, c | d)>"}},
          "invalid parameters for `xml.loadDtd`: <!ELEMENT a>: mixed `,` and `|` in one group",

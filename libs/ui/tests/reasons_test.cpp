@@ -161,6 +161,11 @@ TEST(EngineReasons, DataMergeScriptAndDtdTextsInTheInterfaceLanguage) {
          {{"text", "doc.info\n{\"command\": \"\"}"}},
          "Line 2: missing `command`",
          "Ligne 2 : `command` manquant"},
+        // A step's command refusing: its own reason after the step, translated whole.
+        {"script.run",
+         {{"text", R"(object.convertShape {"to": "ellipse", "ids": [9999]})"}},
+         "Step 0 (object.convertShape): no object with id 9999",
+         "\u00C9tape 0 (object.convertShape) : aucun objet d'identifiant 9999"},
         {"xml.loadDtd",
          {{"text", "<!ELEMENT Swatches (b, c | d)>"}},
          "<!ELEMENT Swatches>: mixed `,` and `|` in one group",
