@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "json/record.h"
+#include "json/template.h"
 
 namespace brivane::doc {
 
@@ -14,6 +15,11 @@ std::string id_debug_text(std::string_view debug_name, uint64_t value) {
 
 std::string debug_string(SpreadRef r) {
     return fmt::format("{}({})", r.kind == SpreadRef::Kind::Doc ? "Doc" : "Parent", r.index);
+}
+
+DocError DocError::message(std::string key, std::vector<std::string> args) {
+    std::string text = json::fill_template(key, args);
+    return DocError(Message{std::move(text), std::move(key), std::move(args)});
 }
 
 std::string DocError::message() const {

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "json/fields.h"
 #include "json/value.h"
@@ -118,11 +119,17 @@ public:
     };
     struct Message {
         std::string text;
+        // The template the text was filled from and its values, for a caller that tells it in
+        // another language; an empty key when the text was made whole.
+        std::string key;
+        std::vector<std::string> args;
     };
     using Variant = std::variant<NoSuchItem, NoSuchStory, NoSuchPage, NoSuchLayer, Message>;
 
     DocError(Variant v) : v_(std::move(v)) {}
-    static DocError message(std::string text) { return DocError(Message{std::move(text)}); }
+    static DocError message(std::string text) { return DocError(Message{std::move(text), {}, {}}); }
+    // A message filled from template `key` ("no page {}") with `args`, which it keeps.
+    static DocError message(std::string key, std::vector<std::string> args);
 
     const Variant& variant() const { return v_; }
     // "no such item i7", "no such page 4", or a message's text as it stands.

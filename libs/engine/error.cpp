@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "doc/ids.h"
+#include "engine/prefixed.h"
 #include "json/template.h"
 
 namespace brivane::engine {
@@ -60,24 +61,25 @@ std::optional<std::size_t> tell_at(std::string& s, std::size_t at, const Opening
 
 }  // namespace
 
-EngineError EngineError::from(const doc::DocError& e) {
+Said doc_said(const doc::DocError& e) {
     // The model's own errors name an id or a page: their templates go with them.
     struct Visitor {
-        EngineError operator()(const doc::DocError::NoSuchItem& v) const {
-            return doc(said("no such item {}", to_string(v.id)));
+        Said operator()(const doc::DocError::NoSuchItem& v) const { return said("no such item {}", to_string(v.id)); }
+        Said operator()(const doc::DocError::NoSuchStory& v) const { return said("no such story {}", to_string(v.id)); }
+        Said operator()(const doc::DocError::NoSuchPage& v) const { return said("no such page {}", v.index); }
+        Said operator()(const doc::DocError::NoSuchLayer& v) const { return said("no such layer {}", to_string(v.id)); }
+        Said operator()(const doc::DocError::Message& v) const {
+            if (!v.key.empty()) return Said{v.key, v.args};
+            return plain(v.text);
         }
-        EngineError operator()(const doc::DocError::NoSuchStory& v) const {
-            return doc(said("no such story {}", to_string(v.id)));
-        }
-        EngineError operator()(const doc::DocError::NoSuchPage& v) const {
-            return doc(said("no such page {}", v.index));
-        }
-        EngineError operator()(const doc::DocError::NoSuchLayer& v) const {
-            return doc(said("no such layer {}", to_string(v.id)));
-        }
-        EngineError operator()(const doc::DocError::Message& v) const { return doc(v.text); }
     };
     return std::visit(Visitor{}, e.variant());
+}
+
+EngineError EngineError::from(const doc::DocError& e) {
+    // A message made whole stays a text of its own.
+    if (const auto* m = std::get_if<doc::DocError::Message>(&e.variant()); m && m->key.empty()) return doc(m->text);
+    return doc(doc_said(e));
 }
 
 std::string Said::text() const { return json::fill_template(key, args); }
@@ -108,6 +110,11 @@ std::string EngineError::message_with(const std::string& detail) const {
 }
 
 std::string EngineError::message() const { return message_with(detail_); }
+
+Said EngineError::detail_said() const {
+    if (key_.empty()) return plain(detail_);
+    return {key_, args_, forms_};
+}
 
 std::string EngineError::sentence() const { return as_sentence(message()); }
 

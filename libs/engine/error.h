@@ -90,6 +90,10 @@ Said said(fmt::format_string<SaidText<Args>...> key, const Args&... args) {
     return Said(std::string(text.data(), text.size()), {said_detail::text_of(args)...}, std::move(forms));
 }
 
+// A document-model error as a template and its values: an id's or a page's, a message's own,
+// or a message made whole as the sentence it is.
+Said doc_said(const doc::DocError& e);
+
 class EngineError {
 public:
     enum class Kind : std::uint8_t { UnknownCommand, Unavailable, BadParams, NoDocument, Doc, Internal };
@@ -122,6 +126,9 @@ public:
     const std::string& command() const { return command_; }
     // The reason, message or text, for the kinds that carry one.
     const std::string& detail() const { return detail_; }
+    // The detail as it was made: its template and values, or, for one made as a text, that text
+    // as the whole sentence it is.
+    Said detail_said() const;
     // The fixed text of the kind.
     std::string message() const;
     // The same error told for people, as the interface shows it: no command names and no fixed

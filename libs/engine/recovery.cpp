@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/cmd/file.h"
+#include "engine/prefixed.h"
 #include "engine/said_value.h"
 #include "engine/session.h"
 #include "format/package.h"
@@ -48,6 +49,13 @@ Sessions& sessions() {
 }
 
 Said error_text(const fs::path& p, const std::error_code& ec) { return file_failure(p.string(), ec); }
+
+// `text` with its template and values made valid UTF-8, as replies need them.
+Said repaired(Said text) {
+    text.key = utf8::repair_subparts(text.key);
+    for (std::string& a : text.args) a = utf8::repair_subparts(a);
+    return text;
+}
 
 // Makes the folder (private) when missing and takes this session's lock in it.
 EngineResult<void> claim(const fs::path& folder) {
@@ -181,23 +189,36 @@ EngineResult<void> save_one(const DocState& state, const fs::path& folder, const
 
 }  // namespace
 
-EngineResult<void> save(const Session& session, const fs::path& folder) {
-    if (auto claimed = claim(folder); !claimed) return claimed;
+EngineResult<std::vector<Failure>> save_each(const Session& session, const fs::path& folder) {
+    if (auto claimed = claim(folder); !claimed) return std::unexpected(claimed.error());
     const std::string prefix = own_prefix();
     // Every document is tried: one that cannot be written does not cost the others theirs.
-    std::vector<std::string> failures;
+    std::vector<Failure> failures;
     for (const auto& state : session.docs) {
         if (!state->unsaved()) {
             discard(folder, state->uid);
             continue;
         }
         if (auto saved = save_one(*state, folder, base_name(prefix, state->uid)); !saved)
-            failures.push_back(fmt::format("{}: {}", state->title(), saved.error().message()));
+            failures.push_back({utf8::repair_subparts(state->title()), repaired(saved.error().detail_said())});
     }
-    if (failures.empty()) return {};
-    std::string text = failures.front();
-    for (std::size_t i = 1; i < failures.size(); ++i) text += "; " + failures[i];
-    return std::unexpected(EngineError::doc(utf8::repair_subparts(text)));
+    return failures;
+}
+
+Said failures_said(const std::vector<Failure>& failures) {
+    Said out;
+    for (const Failure& f : failures) {
+        Said one = prefixed(out.key.empty() ? said("{}: ", f.title) : said("; {}: ", f.title), f.reason);
+        out = prefixed(std::move(out), one);
+    }
+    return out;
+}
+
+EngineResult<void> save(const Session& session, const fs::path& folder) {
+    auto failures = save_each(session, folder);
+    if (!failures) return std::unexpected(failures.error());
+    if (failures->empty()) return {};
+    return std::unexpected(EngineError::doc(failures_said(*failures)));
 }
 
 void discard(const fs::path& folder, std::uint64_t uid) {

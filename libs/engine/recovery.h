@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "engine/error.h"
 #include "json/value.h"
@@ -27,6 +29,19 @@ std::optional<std::filesystem::path> default_dir();
 // that could not be written ("{title}: {reason}", joined by "; "). Taking the folder the first
 // time also removes the temporaries that writers killed mid-save left in it.
 [[nodiscard]] EngineResult<void> save(const Session& session, const std::filesystem::path& folder);
+
+// A document that could not be written for recovery: its title and why.
+struct Failure {
+    std::string title;
+    Said reason;
+    bool operator==(const Failure&) const = default;
+};
+// `save`, telling the documents that could not be written apart, so that each reason can be
+// said in the interface's language; the error only when the folder itself could not be taken.
+[[nodiscard]] EngineResult<std::vector<Failure>> save_each(const Session& session, const std::filesystem::path& folder);
+// The failures as `save` tells them, "{title}: {reason}" joined by "; ": one template with the
+// values of all, in order.
+Said failures_said(const std::vector<Failure>& failures);
 // Removes the two recovery files of document `uid` of this process; failures are ignored.
 void discard(const std::filesystem::path& folder, std::uint64_t uid);
 

@@ -57,6 +57,20 @@ bool person_acted() {
     return false;
 }
 
+// Why recovery data could not be written, in the interface's language: each document that was
+// not written named, with its own reason; none when everything was.
+std::optional<std::string> recovery_failure(const BrivaneApp& app,
+                                            const engine::EngineResult<std::vector<engine::recovery::Failure>>& saved) {
+    if (!saved) return app.shown(saved.error().detail_said());
+    if (saved->empty()) return std::nullopt;
+    std::string out;
+    for (const engine::recovery::Failure& f : *saved) {
+        if (!out.empty()) out += "; ";
+        out += i18n::fill(app.ui_state.language, "{}: {}", f.title, app.shown(f.reason));
+    }
+    return out;
+}
+
 }  // namespace app_parts
 
 BrivaneApp::BrivaneApp(engine::Session s, Services host) : session(std::move(s)), services(std::move(host)) {}
@@ -357,8 +371,9 @@ void BrivaneApp::logic(Frame& frame) {
         if (unsaved) {
             // Straight to the writer, not the logged command: that would end a merge preview
             // and grow the command log every time.
-            if (auto r = brivane::engine::recovery::save(session, *session.recovery_dir); !r)
-                status(i18n::fill(ui_state.language, "Couldn't write recovery data: {}", r.error().message()));
+            const auto saved = brivane::engine::recovery::save_each(session, *session.recovery_dir);
+            if (auto why = app_parts::recovery_failure(*this, saved))
+                status(i18n::fill(ui_state.language, "Couldn't write recovery data: {}", *why));
         }
     }
     // 6. The frame rate.

@@ -4961,4 +4961,55 @@ TEST_F(Xvfb, MenuCommandsAndClampedPageCountsSayWhatTheyDid) {
     EXPECT_EQ(app.wait(), 0);
 }
 
+// ---- a merge gives the source's warnings again in the interface language
+
+// A source read with a warning (a row with a cell past the header), then Create Merged Document…
+// clicked for real in the Data Merge panel, in French (the default) and English: the status bar
+// counts the warning the document kept with its source, a click on it lists the warning in the
+// interface language, and the new document's tab is titled in it; automation gets the English
+// texts and the English title.
+TEST_F(Xvfb, AMergeGivesTheSourceWarningsInTheInterfaceLanguage) {
+    std::ofstream(home_ / "extra.csv") << "name,city\nAnn,Lyon,42\n";
+    const fs::path shots = fs::temp_directory_path() / "quendrel-window-shots";
+    fs::create_directories(shots);
+    for (const std::string language : {"fr", ""}) {
+        SCOPED_TRACE(language);
+        const bool fr = !language.empty();
+        Program app(home_, window_env());
+        ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
+        RealClicks real(app, [this](const std::string& c) { return tool(c); });
+        app.ok("ui.set", {{"language", language}});
+        app.command("file.new", {{"width", 300}, {"height", 200}, {"pages", 1}});
+        const std::string title = app.ok("ui.inspect")["documents"][0]["title"];
+        app.command("data.source.select", {{"path", (home_ / "extra.csv").string()}});
+        ASSERT_EQ(app.call("ui.set", {{"openPanel", "dataMerge"}})["ok"], true);
+        ASSERT_TRUE(eventually([&] { return app.drawn_widget("Create Merged Document\u2026").is_object(); }))
+            << app.call("test.widgets").dump();
+        ASSERT_TRUE(real.click("Create Merged Document\u2026"));
+        const std::string want = fr ? "Fusion de 1 enregistrement dans un nouveau document \u00B7 1 avertissement : "
+                                      "cliquez pour les voir"
+                                    : "Merged 1 record into a new document \u00B7 1 warning: click to see them";
+        EXPECT_TRUE(eventually([&] { return shown_status(app) == want; })) << shown_status(app);
+        EXPECT_EQ(app.ok("ui.inspect")["status"], want);
+        const std::string warning = fr ? "La ligne 2 a des cellules au-del\u00E0 de l'en-t\u00EAte. Ces cellules ont "
+                                         "\u00E9t\u00E9 ignor\u00E9es."
+                                       : "Row 2 has cells past the header. Those cells were ignored.";
+        EXPECT_EQ(app.ok("ui.inspect")["statusDetails"], Value::array({warning}));
+        const Value documents = app.ok("ui.inspect")["documents"];
+        ASSERT_EQ(documents.size(), 2u) << documents.dump();
+        EXPECT_EQ(documents[1]["title"], title + (fr ? " (fusion)" : " merged"));
+        ASSERT_TRUE(real.click(std::string(brivane::ui::chrome::STATUS_KEY)));
+        EXPECT_TRUE(app.drawn_widget(warning).is_object()) << app.call("test.widgets").dump();
+        EXPECT_TRUE(window_shot(app, shots / fmt::format("merge-warning-{}.png", fr ? "fr" : "en")));
+        ASSERT_TRUE(tool("xdotool key Escape").first);
+        // Automation: the English texts, and the English title where none is given.
+        app.command("file.activate", {{"index", 0}});
+        const Value merged = app.run("data.merge")["result"];
+        EXPECT_EQ(merged["warnings"], Value::array({"Row 2 has cells past the header. Those cells were ignored."}));
+        EXPECT_EQ(app.ok("ui.inspect")["documents"].back()["title"], title + " merged");
+        EXPECT_EQ(app.call("app.quit")["ok"], true);
+        EXPECT_EQ(app.wait(), 0);
+    }
+}
+
 }  // namespace

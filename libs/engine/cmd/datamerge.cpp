@@ -26,6 +26,7 @@
 #include "engine/cmd/families.h"
 #include "engine/cmd/file.h"
 #include "engine/prefixed.h"
+#include "engine/said_value.h"
 #include "engine/session.h"
 #include "json/record.h"
 #include "json/utf8.h"
@@ -227,7 +228,7 @@ void put_warnings(json::Value& out, const std::vector<Said>& warnings) {
     out["warnings"] = texts_of(warnings);
     if (warnings.empty()) return;
     json::Value reasons = json::Value::array();
-    for (const Said& w : warnings) reasons.push_back({{"args", w.args}, {"key", w.key}});
+    for (const Said& w : warnings) reasons.push_back(said_value(w));
     out["warningReasons"] = std::move(reasons);
 }
 
@@ -690,8 +691,8 @@ Rows specs() {
         {.id = "data.merge",
          .label = "Create Merged Document…",
          .params = "{csv? | rows? | path? | bytes?, name?, records?, one?, range?, perPage?, arrange?, insets?, "
-                   "columnSpacing?, rowSpacing?, fitting?, center?, linkImages?, limit?} → {records, pages, "
-                   "missingImages, oversetStories, warnings}",
+                   "columnSpacing?, rowSpacing?, fitting?, center?, linkImages?, limit?, title?: \"{} merged\"} → "
+                   "{records, pages, missingImages, oversetStories, warnings}",
          .enabled = has_doc,
          .run = merge_cmd,
          .logged = true,

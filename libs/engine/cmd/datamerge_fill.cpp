@@ -21,7 +21,6 @@
 #include "doc/story.h"
 #include "engine/cmd/datamerge.h"
 #include "engine/cmd/spec.h"
-#include "engine/prefixed.h"
 #include "engine/session.h"
 #include "geom/qr.h"
 #include "images/images.h"
@@ -717,6 +716,10 @@ EngineResult<json::Value> merge_cmd(Session& session, const json::Value& params)
     DocState* state = session.active_state();
     if (!state) return std::unexpected(EngineError::no_document());
     const DocPtr tpl = state->doc;
+    // The new document's title as the caller words it (the interface, in its language), else
+    // "{} merged".
+    const json::Value* given_title = member(params, "title");
+    if (given_title && !given_title->is_string()) return std::unexpected(bad(f::MERGE, said("title must be a string")));
 
     // The data: inline from the parameters, else the document's first source as stored.
     std::vector<doc::DataField> fields;
@@ -751,8 +754,8 @@ EngineResult<json::Value> merge_cmd(Session& session, const json::Value& params)
         }
         fields = source.fields;
         rows = source.rows;
-        // Kept with the document as texts: each is told as the whole sentence it is.
-        for (const std::string& w : source.warnings) report.warnings.push_back(plain(w));
+        // Kept with the document as texts: each told again by the template reading gave it.
+        for (const std::string& w : source.warnings) report.warnings.push_back(parse::stored_warning(w));
     }
 
     doc::MergeOptions options = tpl->dataMerge->options;
@@ -776,7 +779,7 @@ EngineResult<json::Value> merge_cmd(Session& session, const json::Value& params)
         if (!out.dataMerge->sources.empty()) out.dataMerge.mut().sources.front().status = *status;
     }
     if (!out.dataMerge->placeholders.empty()) out.dataMerge.mut().placeholders.clear();
-    out.title = fmt::format("{} merged", tpl->title);
+    out.title = given_title ? given_title->get<std::string>() : fmt::format("{} merged", tpl->title);
     const std::uint64_t pages = f::page_count(out);
     const std::size_t overset = overset_count(out);
     json::Value result{{"missingImages", f::missing_value(report.missing)},

@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "engine/prefixed.h"
 #include "json/utf8.h"
 #include "json/write.h"
 
@@ -233,7 +234,7 @@ Parsed<Table> to_table(std::vector<RawRow> records, bool screened) {
         RawRow& row = records[r];
         if (!screened && (row.fields.empty() || all_blank(row.fields))) continue;
         if (row.fields.size() > width) {
-            table.warnings.push_back(said("Row {} has cells past the header. Those cells were ignored.", row.line));
+            table.warnings.push_back(said(CELLS_PAST_HEADER, row.line));
         }
         row.fields.resize(width);
         if (table.rows.size() == MAX_ROWS) return std::unexpected(too_many_rows());
@@ -299,7 +300,7 @@ Parsed<Table> table_from_objects(std::span<const json::Value> elements) {
         }
         for (const auto& [key, value] : element.items()) {
             if (!first.contains(key))
-                table.warnings.push_back(said("Row {} has an extra field \"{}\". It was ignored.", e + 1, key));
+                table.warnings.push_back(said(EXTRA_FIELD, e + 1, key));
         }
         if (!empty) table.rows.push_back(std::move(row));
     }
@@ -490,6 +491,12 @@ std::string join(std::string_view folder, std::string_view rest) {
     if (out.back() != '/') out.push_back('/');
     out.append(rest);
     return out;
+}
+
+Said stored_warning(std::string_view text) {
+    for (const std::string_view key : {CELLS_PAST_HEADER, EXTRA_FIELD})
+        if (auto back = said_back(text, key)) return std::move(*back);
+    return plain(std::string(text));
 }
 
 }  // namespace brivane::engine::cmd::datamerge::parse

@@ -31,6 +31,15 @@ inline constexpr std::size_t MAX_ROWS = 100000;
 template <class T>
 using Parsed = std::expected<T, Said>;
 
+// The warnings reading a source gives, by their templates.
+inline constexpr std::string_view CELLS_PAST_HEADER = "Row {} has cells past the header. Those cells were ignored.";
+inline constexpr std::string_view EXTRA_FIELD = "Row {} has an extra field \"{}\". It was ignored.";
+
+// A source's warning as the document keeps it, a text, told again by its template and values
+// when reading gave it, so that it can be said in the interface's language after a save and a
+// reopen too; any other text is the whole sentence it is.
+Said stored_warning(std::string_view text);
+
 // The fields, rows and warnings of a source as read. Every row holds one text per field.
 struct Table {
     std::vector<doc::DataField> fields;

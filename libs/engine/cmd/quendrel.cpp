@@ -103,7 +103,7 @@ EngineResult<json::Value> new_from_template(Session& session, const json::Value&
     if (!key) return std::unexpected(bad(NEW_FROM_TEMPLATE, "missing `template`"));
     if (!template_(*key)) return std::unexpected(bad(NEW_FROM_TEMPLATE, said("unknown template `{}`", *key)));
     auto built = engine::quendrel::build(*key, read_options(params));
-    if (!built) return std::unexpected(bad(NEW_FROM_TEMPLATE, built.error().message()));
+    if (!built) return std::unexpected(bad(NEW_FROM_TEMPLATE, doc_said(built.error())));
     const std::size_t index = session.add_document(DocState::new_(std::move(*built)));
     return json::Value{{"index", index}};
 }

@@ -125,7 +125,7 @@ EngineResult<json::Value> folded_test(Session& session, const json::Value& param
     const double height = clamped_mm(params, "height", 105.0);
     const bool french = str_param(params, "lang") != std::optional<std::string>("");
     auto built = folded_test_document(french, width, height);
-    if (!built) return std::unexpected(bad(FOLDED_TEST, built.error().message()));
+    if (!built) return std::unexpected(bad(FOLDED_TEST, doc_said(built.error())));
     return impose(session, std::make_shared<const doc::Document>(std::move(*built)), params);
 }
 

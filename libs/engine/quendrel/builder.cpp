@@ -58,8 +58,6 @@ constexpr Sample BODY_FR{
     "Les titres en style « Titre 1 » et « Titre 2 » apparaissent dans la table des matières (Page › Insérer une "
     "table des matières)."};
 
-doc::DocError no_page(std::uint64_t page) { return doc::DocError::message(fmt::format("no page {}", page + 1)); }
-
 geom::Rect points(double page_x, Box b) {
     return {page_x + b.x * PT_PER_MM, b.y * PT_PER_MM, page_x + (b.x + b.w) * PT_PER_MM, (b.y + b.h) * PT_PER_MM};
 }
@@ -81,6 +79,10 @@ void fresh_format(doc::ParaFormat& p, std::string_view style) {
 }
 
 }  // namespace builder_parts
+
+doc::DocError no_page(std::uint64_t page) {
+    return doc::DocError::message("no page {}", {fmt::format("{}", page + 1)});
+}
 
 using namespace builder_parts;
 
@@ -317,7 +319,8 @@ void Builder::fill_body(doc::ItemId frame) {
 
 DocResult<doc::ItemId> Builder::image_frame_at(std::size_t spread, const geom::Rect& rect) {
     if (spread >= doc.spreads.size())
-        return std::unexpected(doc::DocError::message(fmt::format("no spread {}", doc::debug_string(doc::SpreadRef::doc(spread)))));
+        return std::unexpected(
+            doc::DocError::message("no spread {}", {doc::debug_string(doc::SpreadRef::doc(spread))}));
     doc::Item item = doc::Item::new_(doc::ItemId{++doc.nextId}, top_layer(), doc::Shape::Rectangle,
                                      geom::shapes::rectangle(rect));
     item.objectStyle = doc.styles->defaultGraphicFrame;

@@ -27,6 +27,9 @@ namespace brivane::engine::quendrel {
 using doc::DocResult;
 using doc::DocStatus;
 
+// "no page {}" for the page at index `page` (named by its one-based number), with its template.
+doc::DocError no_page(std::uint64_t page);
+
 // Points per millimetre.
 inline constexpr double PT_PER_MM = 72.0 / 25.4;
 

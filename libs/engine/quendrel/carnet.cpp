@@ -116,7 +116,7 @@ void Builder::gradient() {
 
 DocStatus Builder::screen_bg(std::uint64_t page, bool back) {
     const auto w = where(page);
-    if (!w) return std::unexpected(doc::DocError::message(fmt::format("no page {}", page + 1)));
+    if (!w) return std::unexpected(no_page(page));
     gradient();
     const double px = w->page->x;
     const double width = doc.settings->pageWidth / PT_PER_MM;
@@ -145,7 +145,7 @@ DocStatus Builder::screen_bg(std::uint64_t page, bool back) {
 
 DocResult<doc::ItemId> Builder::logo(std::uint64_t page, double x, double y, double size) {
     const auto w = where(page);
-    if (!w) return std::unexpected(doc::DocError::message(fmt::format("no page {}", page + 1)));
+    if (!w) return std::unexpected(no_page(page));
     std::optional<doc::AssetId> asset;
     for (const auto& [id, a] : doc.assets)
         if (a->name == LOGO_NAME) {

@@ -114,7 +114,7 @@ std::pair<doc::NewDocument, bool> new_document(const cmd::quendrel::Template& tp
 
 DocResult<doc::Document> build(std::string_view key, const cmd::quendrel::TemplateOptions& options) {
     const cmd::quendrel::Template* tpl = cmd::quendrel::template_(key);
-    if (!tpl) return std::unexpected(doc::DocError::message(fmt::format("unknown template `{}`", key)));
+    if (!tpl) return std::unexpected(doc::DocError::message("unknown template `{}`", {std::string(key)}));
     auto [nd, french] = new_document(*tpl, options);
     doc::Document d = doc::Document::new_(nd);
     Builder b(d, french);

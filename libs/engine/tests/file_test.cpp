@@ -393,6 +393,24 @@ TEST_F(Files, RecoverySaveTriesEveryDocument) {
     EXPECT_TRUE(message.starts_with("A: " + packages["A"].string() + ": ")) << message;
     EXPECT_NE(message.find("; B: " + packages["B"].string() + ": "), std::string::npos) << message;
     EXPECT_TRUE(fs::is_regular_file(packages["C"]));
+    // Each failure apart, with its reason's template and values, the system's message a text the
+    // interface translates; the one template of them all makes the same message.
+    const auto each = recovery::save_each(s, dir);
+    ASSERT_TRUE(each);
+    ASSERT_EQ(each->size(), 2u);
+    const std::string cause = message.substr(("A: " + packages["A"].string() + ": ").size(),
+                                             message.find("; B: ") - ("A: " + packages["A"].string() + ": ").size());
+    for (std::size_t i = 0; i < 2; ++i) {
+        const char* title = i == 0 ? "A" : "B";
+        EXPECT_EQ((*each)[i].title, title);
+        EXPECT_EQ((*each)[i].reason, (Said{"{}: {}", {packages[title].string(), cause}}));
+        EXPECT_EQ((*each)[i].reason.form(1), Said::Form::Text);
+    }
+    const Said joined = recovery::failures_said(*each);
+    EXPECT_EQ(joined, (Said{"{}: {}: {}; {}: {}: {}",
+                            {"A", packages["A"].string(), cause, "B", packages["B"].string(), cause}}));
+    EXPECT_EQ(joined.text(), message);
+    EXPECT_EQ(failed.error().reason(), joined);
 }
 
 // File names that reach a reply are UTF-8, whatever the file system holds.

@@ -9,7 +9,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "doc/document.h"
+#include "engine/cmd/datamerge_parse.h"
 #include "engine/error.h"
+#include "engine/prefixed.h"
+#include "engine/quendrel/builder.h"
 #include "fixture.h"
 #include "format/base64.h"
 
@@ -18,6 +22,7 @@ namespace reasons_said_test {
 using namespace brivane;
 using namespace brivane::engine;
 using json::Value;
+namespace parse = engine::cmd::datamerge::parse;
 
 std::string encoded(const std::string& text) {
     return format::base64_encode(std::vector<std::uint8_t>(text.begin(), text.end()));
@@ -72,6 +77,11 @@ TEST_F(Reasons, RefusalsKeepTheirEnglishAndGiveTheirTemplate) {
          "invalid parameters for `data.merge`: record 4 is out of range",
          "Record {} is out of range",
          {"4"}},
+        {"data.merge",
+         {{"csv", "a\n1\n"}, {"title", 4}},
+         "invalid parameters for `data.merge`: title must be a string",
+         "Title must be a string",
+         {}},
         // A script's own faults, told where they are, the inner words part of the one template.
         {"script.run",
          {{"text", "doc.info\n{\"command\": \"\"}"}},
@@ -166,6 +176,104 @@ TEST_F(Reasons, DataWarningsGiveTheirTemplates) {
     EXPECT_EQ((*merged)["warnings"], Value::array({"Row 2 has an extra field \"z\". It was ignored."}));
     EXPECT_EQ((*merged)["warningReasons"],
               Value::array({{{"args", {"2", "z"}}, {"key", "Row {} has an extra field \"{}\". It was ignored."}}}));
+}
+
+// A merge from the source the document keeps gives its warnings again, told by the templates
+// they were made from, though the document (and its file) holds only their texts; a text no
+// reading gives (an older program's) stays the sentence it is. The new document's title is the
+// caller's when given, else "{} merged".
+TEST_F(Reasons, StoredDataWarningsGiveTheirTemplatesAgain) {
+    ASSERT_TRUE(s.execute("data.source.select", {{"bytes", encoded("a,b\n1,2,3\n4,5\n")}, {"name", "d.csv"}}));
+    {
+        doc::Document d = st().doc->clone();  // as a reopened file holds it
+        d.dataMerge.mut().sources.front().warnings.push_back("row 9: 2 cells ignored");
+        d.dataMerge.mut().sources.front().warnings.push_back("Row 7 has an extra field \"a\"b\". It was ignored.");
+        st().doc = std::make_shared<const doc::Document>(std::move(d));
+    }
+    const std::string title = st().doc->title;
+    for (const Value& params : {Value::object(), Value{{"title", "Lettres (fusion)"}}}) {
+        s.set_active(0);
+        const auto merged = s.execute("data.merge", params);
+        ASSERT_TRUE(merged) << merged.error().message();
+        EXPECT_EQ((*merged)["warnings"],
+                  Value::array({"Row 2 has cells past the header. Those cells were ignored.", "row 9: 2 cells ignored",
+                                "Row 7 has an extra field \"a\"b\". It was ignored."}));
+        EXPECT_EQ((*merged)["warningReasons"],
+                  Value::array({{{"args", {"2"}}, {"key", std::string(parse::CELLS_PAST_HEADER)}},
+                                {{"args", Value::array()}, {"key", "row 9: 2 cells ignored"}},
+                                {{"args", {"7", "a\"b"}}, {"key", std::string(parse::EXTRA_FIELD)}}}));
+        ASSERT_EQ(s.docs.size(), 2u);
+        EXPECT_EQ(s.docs.back()->doc->title, params.contains("title") ? "Lettres (fusion)" : title + " merged");
+        s.close_document(1);
+    }
+}
+
+// A text told back as the template it was made from: each value the shortest after which the
+// template's next words follow; none when the template does not make it.
+TEST(SaidBack, TextsToldByTheirTemplate) {
+    const struct {
+        const char* text;
+        const char* key;
+        std::optional<std::vector<std::string>> args;
+    } cases[] = {
+        {"Row 12 has cells past the header. Those cells were ignored.", parse::CELLS_PAST_HEADER.data(),
+         std::vector<std::string>{"12"}},
+        {"Row 3 has an extra field \"x has an extra field \"\". It was ignored.", parse::EXTRA_FIELD.data(),
+         std::vector<std::string>{"3", "x has an extra field \""}},
+        {"Row 3 has an extra field \"\". It was ignored.", parse::EXTRA_FIELD.data(),
+         std::vector<std::string>{"3", ""}},
+        {"no page 4", "no page {}", std::vector<std::string>{"4"}},
+        {"{}: {}", "{}: {}", std::vector<std::string>{"{}", "{}"}},
+        {"done", "done", std::vector<std::string>{}},
+        {"done.", "done", std::nullopt},
+        {"row 9: 2 cells ignored", parse::CELLS_PAST_HEADER.data(), std::nullopt},
+        {"Row 2 has cells past the header.", parse::CELLS_PAST_HEADER.data(), std::nullopt},
+        {"Row 3 has an extra field \"b\".", parse::EXTRA_FIELD.data(), std::nullopt},
+        {"a: b", "{}:: {}", std::nullopt},
+        {"x", "{}", std::vector<std::string>{"x"}},
+        {"a {b}", "a {{{}}}", std::nullopt},  // escaped braces are not places
+    };
+    for (const auto& c : cases) {
+        const auto back = said_back(c.text, c.key);
+        ASSERT_EQ(back.has_value(), c.args.has_value()) << c.text;
+        if (!back) continue;
+        EXPECT_EQ(*back, (Said{c.key, *c.args})) << c.text;
+        EXPECT_EQ(back->text(), c.text);
+    }
+}
+
+// The document model's errors as templates and values: its own kinds, a message filled from a
+// template (the starter templates' builder), and a message made whole, which stays a text.
+TEST(ModelErrors, GiveTheirTemplates) {
+    doc::Document d = engine::testing::document();
+    quendrel::Builder b(d, false);
+    const auto text = b.text(7, "x", {0, 0, 10, 10}, "Body");
+    ASSERT_FALSE(text);
+    const auto built = quendrel::build("nope", {});
+    ASSERT_FALSE(built);
+    const struct {
+        doc::DocError error;
+        const char* message;
+        Said said;
+        Said reason;  // as the interface is given it
+    } cases[] = {
+        {text.error(), "no page 8", Said{"no page {}", {"8"}}, Said{"No page {}", {"8"}}},
+        {quendrel::no_page(0), "no page 1", Said{"no page {}", {"1"}}, Said{"No page {}", {"1"}}},
+        {built.error(), "unknown template `nope`", Said{"unknown template `{}`", {"nope"}},
+         Said{"Unknown template `{}`", {"nope"}}},
+        {doc::DocError(doc::DocError::NoSuchPage{4}), "no such page 4", Said{"no such page {}", {"4"}},
+         Said{"No such page {}", {"4"}}},
+        {doc::DocError::message("story too long"), "story too long", Said{"story too long"}, Said{"Story too long"}},
+        {doc::DocError::message("a {b}"), "a {b}", Said{"{}", {"a {b}"}}, Said{"A {b}"}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.error.message(), c.message);
+        EXPECT_EQ(doc_said(c.error), c.said) << c.message;
+        EXPECT_EQ(doc_said(c.error).text(), c.message);
+        const EngineError e = EngineError::from(c.error);
+        EXPECT_EQ(e.message(), c.message);
+        EXPECT_EQ(e.reason(), c.reason) << c.message;
+    }
 }
 
 }  // namespace reasons_said_test

@@ -128,6 +128,15 @@ void say_merged(BrivaneApp& app, const std::expected<json::Value, std::string>& 
         *answer);
 }
 
+// The merge as the panel asks it: the new document titled in the interface language (the
+// template's title is data, shown as it is).
+json::Value merge_args(const BrivaneApp& app) {
+    json::Value args = json::Value::object();
+    if (const engine::DocState* state = app.session.active_state(); state && state->doc)
+        args["title"] = i18n::fill(app.ui_state.language, "{} merged", state->doc->title);
+    return args;
+}
+
 void pick_source(BrivaneApp& app) {
     (void)app.pick({PickMode::Open, "dataMerge", ""}, [](BrivaneApp& app, Picked paths) -> std::expected<json::Value, std::string> {
         if (paths.empty()) {
@@ -339,8 +348,7 @@ void show(BrivaneApp& app) {
     widgets::rule();
     options(app, o, count, t);
     ImGui::Dummy(ImVec2(1, 6));
-    if (interactive::push_button("Create Merged Document…"))
-        say_merged(app, app.run("data.merge", json::Value::object()));
+    if (interactive::push_button("Create Merged Document…")) say_merged(app, app.run("data.merge", merge_args(app)));
 }
 
 }  // namespace brivane::ui::panels::datamerge

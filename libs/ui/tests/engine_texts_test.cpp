@@ -170,6 +170,31 @@ TEST(EngineTexts, PackageNotesListed) {
     EXPECT_TRUE(app.ui_state.status_details.empty());
 }
 
+// A merge from the source the document keeps lists the source's warnings again in the interface
+// language, though the document holds only their English texts; a text of no template stays.
+TEST(EngineTexts, StoredDataWarningsListedAgain) {
+    for (const char* language : {"", "fr"}) {
+        BrivaneApp app{brivane::engine::Session()};
+        app.ui_state.language = language;
+        app.session.add_document(brivane::engine::DocState::new_(brivane::engine::testing::document()));
+        app.session.set_active(0);
+        ASSERT_TRUE(app.run("data.source.select", {{"base64", "YSxiCjEsMiwzCjQsNQo="}, {"name", "d.csv"}}));
+        auto& state = *app.session.active_state();
+        brivane::doc::Document d = state.doc->clone();
+        d.dataMerge.mut().sources.front().warnings.push_back("row 9: 2 cells ignored");
+        state.doc = std::make_shared<const brivane::doc::Document>(std::move(d));
+        const auto merged = app.run("data.merge", Value::object());
+        ASSERT_TRUE(merged) << merged.error();
+        brivane::ui::actions::say_with_warnings(app, "Merged", *merged);
+        const std::vector<std::string> french = {
+            "La ligne 2 a des cellules au-delà de l'en-tête. Ces cellules ont été ignorées.",
+            "Row 9: 2 cells ignored"};
+        const std::vector<std::string> english = {"Row 2 has cells past the header. Those cells were ignored.",
+                                                  "Row 9: 2 cells ignored"};
+        EXPECT_EQ(app.ui_state.status_details, *language ? french : english) << language;
+    }
+}
+
 }  // namespace
 
 }  // namespace engine_texts_test

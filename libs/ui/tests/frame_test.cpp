@@ -2,6 +2,7 @@
 // split view and the current pane, web links, and the files that pickers, drops and hosts hand in.
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -125,6 +126,56 @@ TEST(FrameLogic, FailedRecoveryReachesTheStatus) {
     app.logic(f);
     EXPECT_TRUE(app.ui_state.status_text.starts_with("Couldn't write recovery data: ")) << app.ui_state.status_text;
     fs::remove(blocker);
+}
+
+// Documents that could not be written are each named with their own reason, in the interface's
+// language: the system's message translated, titles and paths as they are.
+TEST(FrameLogic, RecoveryFailuresNamedInTheInterfaceLanguage) {
+    const fs::path dir = fs::path(::testing::TempDir()) / "frame_recovery_each";
+    fs::remove_all(dir);
+    BrivaneApp app = make_app();
+    app.session.recovery_dir = dir;
+    app.session.prefs.recoveryMinutes = 0.05;
+    for (const char* title : {"Lettre", "Carte"}) {
+        auto state = brivane::engine::DocState::new_(brivane::engine::testing::document(1, false, title));
+        state.saved.reset();  // unsaved
+        app.session.add_document(std::move(state));
+    }
+    Frame f;
+    f.time = 7;
+    app.logic(f);
+    ASSERT_TRUE(app.ui_state.status_text.empty()) << app.ui_state.status_text;
+    std::vector<fs::path> packages;  // in the documents' order: their names carry the uid
+    for (const auto& e : fs::directory_iterator(dir))
+        if (e.path().extension() == ".qdrl") packages.push_back(e.path());
+    ASSERT_EQ(packages.size(), 2u);
+    std::sort(packages.begin(), packages.end(), [](const fs::path& a, const fs::path& b) {
+        return a.string().size() != b.string().size() ? a.string().size() < b.string().size() : a < b;
+    });
+    for (const fs::path& p : packages) {
+        fs::remove(p);
+        fs::create_directories(p / "in-the-way");
+    }
+    const struct {
+        const char* language;
+        const char* opening;
+        const char* colon;
+        const char* cause;
+    } cases[] = {
+        {"fr", "Impossible d'écrire les données de récupération : ", " : ", "C'est un dossier"},
+        {"", "Couldn't write recovery data: ", ": ", "Is a directory"},
+    };
+    for (const auto& c : cases) {
+        app.ui_state.language = c.language;
+        f.time += 24 * 3600;  // past the next interval
+        app.logic(f);
+        const auto named = [&](const char* title, const fs::path& package) {
+            return std::string(title) + c.colon + package.string() + c.colon + c.cause;
+        };
+        const std::string want = c.opening + named("Lettre", packages[0]) + "; " + named("Carte", packages[1]);
+        EXPECT_EQ(app.ui_state.status_text, want) << c.language;
+    }
+    fs::remove_all(dir);
 }
 
 // What the control requests of a frame's logic change, the layout of that frame shows: the

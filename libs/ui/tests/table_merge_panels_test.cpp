@@ -433,7 +433,7 @@ TEST(DataMergePanel, SourceFieldsPreviewAndOptions) {
         {"data.options", {{"limit", 5}}},
         {"data.options", {{"limit", nullptr}}},
         {"data.options", {{"linkImages", false}}},
-        {"data.merge", Value::object()},
+        {"data.merge", {{"title", "Untitled-1 merged"}}},  // the new document named in the interface language
     };
     EXPECT_EQ(sent, want);
     EXPECT_EQ(t.merge().options.perPage, "multiple");
