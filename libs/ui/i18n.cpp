@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <deque>
 #include <memory>
@@ -300,6 +302,27 @@ std::string decimal(std::string_view language, std::string_view number) {
     std::string out(number);
     if (plain && !language.empty() && point != std::string_view::npos) out[out.size() - digits.size() + point] = ',';
     return out;
+}
+
+std::string decimals(std::string_view language, std::string_view text) {
+    std::string out(text);
+    if (language.empty()) return out;
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    for (std::size_t i = 1; i + 1 < out.size(); ++i)
+        if (out[i] == '.' && digit(out[i - 1]) && digit(out[i + 1])) out[i] = ',';
+    return out;
+}
+
+std::string number(std::string_view language, double value, int digits, Zeros zeros) {
+    std::string s = fmt::format("{:.{}f}", value, std::clamp(digits, 0, 17));
+    if (!std::isfinite(value)) return s;
+    if (zeros == Zeros::Dropped && s.find('.') != std::string::npos) {
+        while (s.back() == '0') s.pop_back();
+        if (s.back() == '.') s.pop_back();
+    }
+    // "-0.0" and "-0" (a small negative rounded away) are zero.
+    if (s.starts_with('-') && s.find_first_not_of("-0.") == std::string::npos) s.erase(0, 1);
+    return decimals(language, s);
 }
 
 std::string fill_texts(std::string_view language, std::string_view key, const std::vector<std::string>& args,

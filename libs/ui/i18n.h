@@ -67,6 +67,20 @@ std::string fill_texts(std::string_view language, std::string_view key, const st
 // decimal comma. Anything that is not such a number is returned as it is.
 std::string decimal(std::string_view language, std::string_view number);
 
+// Whether a number's decimals that are zeros at its end are written ("2,50") or left off ("2,5").
+enum class Zeros : std::uint8_t { Kept, Dropped };
+
+// A number the interface writes for a person (a measurement, a duration, a zoom), with `digits`
+// decimals (0 to 17, rounded as fmt rounds the exact value), in `language`'s form: a decimal
+// comma in French ("14,4"), a point in English ("14.4"). Never "-0": a value that rounds to zero
+// is written without its sign. Infinities and NaN are written as fmt writes them.
+std::string number(std::string_view language, double value, int digits, Zeros zeros = Zeros::Kept);
+
+// A text the interface made from numbers written with a point ("12.5 pt", "5p11.5", "1.5 × 2")
+// in `language`'s form: in French every point with a digit on each side becomes a decimal comma.
+// Only for texts made of numbers and units, never for names or a document's text.
+std::string decimals(std::string_view language, std::string_view text);
+
 // The interface language the toolkit's hook follows ("fr" while `french_flag` is set, else
 // English, ""), for code that lays out text without the interface state at hand.
 std::string_view hook_language();

@@ -105,15 +105,10 @@ kit::Response area(const char* id, float width, float height, bool clicks) {
 // ---- numbers
 
 std::string NumKind::format(const NumKind& kind, double value) {
-    if (kind.tag == Tag::Measure) return geom::format_measure_prec(kind.unit, 3, value);
-    const int decimals = std::clamp(kind.decimals, 0, 17);
-    std::string s = fmt::format("{:.{}f}", value, decimals);
-    if (s.find('.') != std::string::npos) {
-        while (!s.empty() && s.back() == '0') s.pop_back();
-        if (!s.empty() && s.back() == '.') s.pop_back();
-    }
-    if (s == "-0") s = "0";
-    return s + kind.suffix;
+    // In the interface language, as `parse` reads it back ("12,5 pt" in French).
+    const std::string_view language = i18n::hook_language();
+    if (kind.tag == Tag::Measure) return i18n::decimals(language, geom::format_measure_prec(kind.unit, 3, value));
+    return i18n::number(language, value, kind.decimals, i18n::Zeros::Dropped) + kind.suffix;
 }
 
 std::optional<double> NumKind::parse(const NumKind& kind, std::string_view text) {

@@ -2463,9 +2463,7 @@ TEST_F(Xvfb, DecimalCommaTypedInTheWindowByLanguage) {
     ASSERT_EQ(app.ok("ui.inspect")["ui"]["language"], "fr");
     ASSERT_TRUE(type_into("crot", "1,5"));
     EXPECT_TRUE(eventually([&] { return std::abs(rotation() - 1.5) < 1e-9; })) << rotation();
-    EXPECT_TRUE(eventually([&] {
-        return app.test_widget("crot")["text"] == "1,5\xC2\xB0" || app.test_widget("crot")["text"] == "1.5\xC2\xB0";
-    })) << app.test_widget("crot");
+    EXPECT_TRUE(eventually([&] { return app.test_widget("crot")["text"] == "1,5\xC2\xB0"; })) << app.test_widget("crot");
 
     ASSERT_EQ(app.call("ui.set", {{"language", ""}})["ok"], true);
     settled();
@@ -3773,17 +3771,76 @@ bool has_letter(std::string_view text) {
     return std::ranges::any_of(text, [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); });
 }
 
+// Whether `text` holds a number written with a decimal point: a digit, ".", a digit.
+bool point_decimal(std::string_view text) {
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    for (std::size_t i = 1; i + 1 < text.size(); ++i)
+        if (text[i] == '.' && digit(text[i - 1]) && digit(text[i + 1])) return true;
+    return false;
+}
+
+// Whether `text` is the template `pattern` filled: its words around the placeholders ("{}",
+// "{count}"), in order, with something in each placeholder's place. A template whose words hold
+// no letter ("{} ▾") fills any text and is never taken for one.
+bool fills(std::string_view pattern, std::string_view text) {
+    std::vector<std::string_view> words;
+    std::size_t from = 0, open = 0;
+    while ((open = pattern.find('{', from)) != std::string_view::npos) {
+        const std::size_t close = pattern.find('}', open);
+        if (close == std::string_view::npos) break;
+        words.push_back(pattern.substr(from, open - from));
+        from = close + 1;
+    }
+    if (words.empty()) return false;
+    words.push_back(pattern.substr(from));
+    if (!std::ranges::any_of(words, has_letter)) return false;
+    if (!text.starts_with(words.front()) || !text.ends_with(words.back()) ||
+        text.size() < words.front().size() + words.back().size())
+        return false;
+    std::size_t at = words.front().size();
+    const std::size_t end = text.size() - words.back().size();
+    for (std::size_t i = 1; i + 1 < words.size(); ++i) {
+        const std::size_t found = text.find(words[i], at + 1);
+        if (found == std::string_view::npos || found + words[i].size() > end) return false;
+        at = found + words[i].size();
+    }
+    return end > at;
+}
+
+// The English template of the table that `text` fills while its French reads otherwise: a text
+// written in English where the French of that template belongs. Empty when there is none.
+std::string english_template_filled(std::string_view text) {
+    namespace i18n = brivane::ui::i18n;
+    for (const auto& [english, french] : i18n::french::map())
+        if (english != french && english.find('{') != std::string_view::npos && fills(english, text) &&
+            !fills(french, text))
+            return std::string(english);
+    return {};
+}
+
 // Why a widget's text is of the other language; empty when it is not. The text of a field is the
 // user's and a text marked as shown as it is (data, or already filled in the interface language)
-// is judged by the miss log alone.
+// is judged by the miss log alone. In French a number the interface wrote takes a decimal comma.
 std::string other_language(const Value& w, bool french) {
     namespace i18n = brivane::ui::i18n;
     if (!w["text"].is_string() || w["kind"].get<std::string>().starts_with("textEdit")) return {};
     const std::string text = w["text"], key = w["key"];
     if (french) {
-        if (w.value("asIs", false) || text != key || !has_letter(text)) return {};
+        if (w.value("asIs", false)) return {};
+        // A drag or slider logs the value it holds, as automation reads it back, not its shown text.
+        const std::string kind = w["kind"];
+        const bool value_log = kind == "drag" || kind == "dragValue" || kind == "slider";
+        // A row's own French is the translator's: a version in a name ("SIL OFL 1.1") keeps its point.
+        if (!value_log && point_decimal(text) && !i18n::is_french_text(text))
+            return "a decimal number written with a point";
+        if (!has_letter(text)) return {};
         if (i18n::french_lookup(text) || i18n::is_french_text(text)) return {};
-        return "English without a row of the table";
+        if (text == key) return "English without a row of the table";
+        // Shown other than its key: the key's French, or data under a key of its own, unless it is
+        // an English template of the table filled.
+        if (const std::string english = english_template_filled(text); !english.empty())
+            return fmt::format("the English template \u201c{}\u201d filled", english);
+        return {};
     }
     // The French interface's own name, in the language menu and its customization, is the same in both.
     if (text.find("Fran\u00E7ais") != std::string::npos) return {};
@@ -5010,6 +5067,63 @@ TEST_F(Xvfb, AMergeGivesTheSourceWarningsInTheInterfaceLanguage) {
         EXPECT_EQ(app.call("app.quit")["ok"], true);
         EXPECT_EQ(app.wait(), 0);
     }
+}
+
+// ---- numbers in the interface language
+
+// In the Character panel, 11.5 typed into the size field by real keys (with the decimal sign of
+// the interface language) sets 11.5 pt; the fields then show the size and the automatic leading
+// (120 %: 13.8) with a decimal comma in French and a point in English, and so does the zoom of the
+// status bar; read back through the widget log and a screenshot.
+TEST_F(Xvfb, TheCharacterPanelWritesDecimalsInTheInterfaceLanguage) {
+    Program app(home_, window_env());
+    ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
+    RealClicks real(app, [this](const std::string& c) { return tool(c); });
+    ASSERT_EQ(app.call("ui.resize", {{"width", 1366}, {"height", 768}})["ok"], true);
+    const fs::path shots = fs::temp_directory_path() / "quendrel-window-shots";
+    fs::create_directories(shots);
+    struct Round {
+        const char* language;
+        const char* typed;
+        const char* size;
+        const char* leading;
+        char sign;
+    };
+    const Round rounds[] = {
+        {"fr", "11,5", "11,5 pt", "13,8", ','},
+        {"", "11.5", "11.5 pt", "13.8", '.'},
+    };
+    for (const Round& r : rounds) {
+        SCOPED_TRACE(r.language);
+        ASSERT_EQ(app.call("ui.set", {{"language", r.language}, {"openPanel", nullptr}})["ok"], true);
+        app.command("file.new", {{"width", 400}, {"height", 300}, {"pages", 1}});
+        const Value frame = app.command(
+            "frame.create", {{"rect", {36, 36, 360, 260}}, {"content", "text"}, {"text", "Decimal signs"}});
+        ASSERT_TRUE(frame["story"].is_number_unsigned()) << frame.dump();
+        app.command("text.select", {{"story", frame["story"]}, {"anchor", 0}, {"focus", 13}});
+        ASSERT_EQ(app.call("ui.set", {{"openPanel", "character"}})["ok"], true);
+        ASSERT_TRUE(app.drawn_widget("pcs").is_object()) << app.call("test.widgets").dump();
+        ASSERT_TRUE(type_into_field(app, real, [this](const std::string& c) { return tool(c); }, "pcs", r.typed));
+        const auto size = [&] { return app.command("type.selectionAttrs")["chars"]["size"].get<double>(); };
+        ASSERT_TRUE(eventually([&] { return std::abs(size() - 11.5) < 1e-9; })) << size();
+        // Return has committed: what the field shows is the interface's again, not what was typed.
+        const auto text_of = [&](const std::string& key) {
+            const Value w = app.test_widget(key);
+            return w.is_object() ? w["text"].get<std::string>() : std::string();
+        };
+        EXPECT_TRUE(eventually([&] { return text_of("pcs") == r.size; })) << text_of("pcs");
+        EXPECT_TRUE(eventually([&] { return text_of("pcl").starts_with(r.leading); })) << text_of("pcl");
+        // The zoom that fits the page is a fraction of a percent: "…,..% ▾" in French.
+        const std::string zoom = text_of("zoom");
+        const std::size_t percent = zoom.find('%');
+        ASSERT_NE(percent, std::string::npos) << zoom;
+        ASSERT_GE(percent, 3u) << zoom;
+        EXPECT_EQ(zoom[percent - 3], r.sign) << zoom;
+        EXPECT_TRUE(window_shot(
+            app, shots / fmt::format("character-decimals-{}.png", *r.language ? r.language : "en")));
+    }
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+    EXPECT_EQ(app.wait(), 0);
 }
 
 }  // namespace

@@ -48,7 +48,8 @@ kit::Rect thumb_rect(kit::Rect bar, Span t, bool vertical) {
 }
 
 void label_box(kit::Painter& painter, kit::Vec2 p, std::string_view text, const MeasureText& measure) {
-    const std::string shown = kit::translate::owned(std::string(text));
+    // The tools write their measurements with a point; shown in the interface language's form.
+    const std::string shown = i18n::decimals(i18n::hook_language(), kit::translate::owned(std::string(text)));
     const kit::Vec2 size = measure ? measure(shown, 11) : kit::Vec2{};
     painter.rect_fill({p.x, p.y, p.x + size.x + 10, p.y + size.y + 6}, OVERLAY_LABEL_BG, 3);
     if (size.y > 0) painter.text({p.x + 5, p.y + 3}, OVERLAY_LABEL_TEXT, shown, 11);
@@ -202,8 +203,7 @@ RulerStep ruler_step(geom::Unit unit, double zoom) {
 std::string ruler_label(double value) {
     const double r = std::round(value);
     if (std::fabs(value - r) <= 1e-6) return fmt::format("{}", static_cast<long long>(r));
-    std::string s = fmt::format("{:.1f}", value);
-    return s == "-0.0" ? "0.0" : s;
+    return i18n::number(i18n::hook_language(), value, 1);
 }
 
 void draw_rulers(kit::Painter& painter, const Xf& xf, kit::Rect F, kit::Rect C, std::optional<geom::Point> origin,

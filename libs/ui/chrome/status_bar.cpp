@@ -71,13 +71,15 @@ void status_text(BrivaneApp& app, kit::Painter& painter, const kit::Rect& bar, f
 
 }  // namespace status_bar_parts
 
-std::string zoom_preset_label(double fraction) {
+std::string zoom_preset_label(std::string_view language, double fraction) {
     char buf[32];
     const auto end = std::to_chars(buf, buf + sizeof buf, fraction * 100).ptr;
-    return std::string(buf, end) + "%";
+    return i18n::decimals(language, std::string(buf, end)) + "%";
 }
 
-std::string zoom_button_label(double zoom_percent) { return fmt::format("{:.2f}% \xE2\x96\xBE", zoom_percent); }
+std::string zoom_button_label(std::string_view language, double zoom_percent) {
+    return i18n::number(language, zoom_percent, 2) + "% \xE2\x96\xBE";
+}
 
 std::uint64_t page_target(std::string_view button, std::uint64_t p, std::uint64_t n) {
     const std::uint64_t last = n == 0 ? 0 : n - 1;
@@ -107,7 +109,7 @@ void status_bar(BrivaneApp& app, kit::EdgeAreas& area) {
         const std::string& lang = app.ui_state.language;
         // The zoom menu.
         const View* view = app.view();
-        const std::string zl = zoom_button_label(view ? view->zoom * 100 : 100);
+        const std::string zl = zoom_button_label(lang, view ? view->zoom * 100 : 100);
         const kit::GalleyRef zg = draw::text(zl, false, status_bar_parts::TEXT, t.text);
         const kit::Rect zb{x, bar.y0 + 1, x + draw::width(zg) + 8, bar.y1 - 1};
         const kit::Response rz = draw::hit("##zoom", zb);
@@ -118,7 +120,7 @@ void status_bar(BrivaneApp& app, kit::EdgeAreas& area) {
         ImGui::SetNextWindowPos(ImVec2(zb.x0, bar.y0), ImGuiCond_Always, ImVec2(0, 1));
         if (kit::begin_popup("##zoom_menu")) {
             for (double z : ZOOM_PRESETS)
-                if (kit::menu_item(zoom_preset_label(z))) {
+                if (kit::menu_item(zoom_preset_label(lang, z))) {
                     (void)app.run("view.zoom", {{"zoom", z}});
                     ImGui::CloseCurrentPopup();
                 }

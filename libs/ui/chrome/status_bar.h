@@ -25,10 +25,10 @@ inline constexpr float STATUS_BAR_HEIGHT = 17;
 inline constexpr std::string_view STATUS_KEY = "status text";
 inline constexpr std::array<double, 10> ZOOM_PRESETS = {0.05, 0.125, 0.25, 0.5, 0.75, 1, 2, 4, 8, 16};
 
-// "5%", "12.5%" … "1600%".
-std::string zoom_preset_label(double fraction);
-// "50.00% ▾".
-std::string zoom_button_label(double zoom_percent);
+// "5%", "12.5%" … "1600%" in `language`'s form ("12,5%" in French).
+std::string zoom_preset_label(std::string_view language, double fraction);
+// "50.00% ▾" in `language`'s form ("50,00% ▾" in French).
+std::string zoom_button_label(std::string_view language, double zoom_percent);
 // The page a button moves to from page `p` of `n` (n ≥ 1): "first", "prev", "next" or "last".
 std::uint64_t page_target(std::string_view button, std::uint64_t p, std::uint64_t n);
 // "No errors ▾", "1 error ▾", "3 errors ▾", translated.

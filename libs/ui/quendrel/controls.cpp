@@ -85,13 +85,7 @@ std::string fmt_dot(double value) {
     return text;
 }
 
-std::string fmt(double value) {
-    std::string text = fmt_dot(value);
-    if (i18n::french_flag().load())
-        for (char& c : text)
-            if (c == '.') c = ',';
-    return text;
-}
+std::string fmt(double value) { return i18n::decimals(i18n::hook_language(), fmt_dot(value)); }
 
 std::optional<double> num(const Dialog& dialog, std::string_view key) {
     const auto it = dialog.fields.find(key);

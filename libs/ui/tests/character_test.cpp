@@ -18,6 +18,7 @@
 #include "ui/panels/properties/character.h"
 #include "ui/widgets.h"
 #include "support/driver.h"
+#include "support/hook_language.h"
 #include "support/text_app.h"
 
 namespace character_test {
@@ -136,6 +137,7 @@ TEST(CharacterFields, BoundsOfEachField) {
 TEST(CharacterFields, OptionDefaultsFromTheSize) {
     const Value none = with_chars({{"underline", true}});
     const auto shown = [](const widgets::NumField& f) { return widgets::num::shown(f.kind, *f.value, false); };
+    const ui_test::HookLanguage english(false);
     EXPECT_EQ(shown(props::option_field("underline", 'w', &none)), "0.86 pt");
     EXPECT_EQ(shown(props::option_field("underline", 'o', &none)), "1.44 pt");
     EXPECT_EQ(shown(props::option_field("strikethrough", 'o', &none)), "3.6 pt");

@@ -191,10 +191,13 @@ TEST(ChromeText, TitleFittingTabsAndStatusLabels) {
     EXPECT_EQ(chrome::tab_width(400, false), 444);
 
     std::vector<std::string> presets;
-    for (double z : chrome::ZOOM_PRESETS) presets.push_back(chrome::zoom_preset_label(z));
+    for (double z : chrome::ZOOM_PRESETS) presets.push_back(chrome::zoom_preset_label("", z));
     EXPECT_EQ(presets, (std::vector<std::string>{"5%", "12.5%", "25%", "50%", "75%", "100%", "200%", "400%", "800%",
                                                  "1600%"}));
-    EXPECT_EQ(chrome::zoom_button_label(50), "50.00% \xE2\x96\xBE");
+    EXPECT_EQ(chrome::zoom_preset_label("fr", 0.125), "12,5%");
+    EXPECT_EQ(chrome::zoom_preset_label("fr", 16), "1600%");
+    EXPECT_EQ(chrome::zoom_button_label("", 50), "50.00% \xE2\x96\xBE");
+    EXPECT_EQ(chrome::zoom_button_label("fr", 33.333), "33,33% \xE2\x96\xBE");
     struct Move {
         const char* button;
         std::uint64_t p, n, want;

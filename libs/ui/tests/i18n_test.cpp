@@ -287,6 +287,65 @@ TEST(I18n, FillTranslatesThenFills) {
     EXPECT_EQ(slurp(log), "\"Relinked 12\"\n");
 }
 
+// A number the interface writes takes the interface language's decimal sign, rounds the exact
+// value to the digits asked (a tie of the exact value to the even digit, as fmt does), never
+// writes "-0", and leaves what is not finite as it is.
+TEST(I18n, NumbersInTheInterfaceLanguage) {
+    struct Case {
+        double value;
+        int digits;
+        i18n::Zeros zeros;
+        const char* english;
+        const char* french;
+    };
+    using enum i18n::Zeros;
+    const Case cases[] = {
+        {14.4, 1, Kept, "14.4", "14,4"},
+        {14.4, 2, Kept, "14.40", "14,40"},
+        {14.4, 2, Dropped, "14.4", "14,4"},
+        {14.4, 0, Kept, "14", "14"},
+        {14.5, 0, Kept, "14", "14"},        // a tie goes to the even digit
+        {15.5, 0, Kept, "16", "16"},
+        {2.25, 1, Kept, "2.2", "2,2"},      // 2.25 is exact: a tie
+        {0.05, 1, Kept, "0.1", "0,1"},      // 0.05 is a little more than 0.05
+        {1.005, 2, Kept, "1.00", "1,00"},   // and 1.005 a little less than 1.005
+        {0.999, 2, Kept, "1.00", "1,00"},
+        {0.999, 2, Dropped, "1", "1"},
+        {-3.75, 1, Kept, "-3.8", "-3,8"},
+        {-3.75, 2, Kept, "-3.75", "-3,75"},
+        {-1234.5, 1, Kept, "-1234.5", "-1234,5"},
+        {-0.04, 1, Kept, "0.0", "0,0"},     // rounds to zero: no sign
+        {-0.4, 0, Kept, "0", "0"},
+        {-0.0, 2, Dropped, "0", "0"},
+        {210, 1, Kept, "210.0", "210,0"},
+        {210, 1, Dropped, "210", "210"},
+        {50, 2, Kept, "50.00", "50,00"},
+        {1.5, -3, Kept, "2", "2"},          // digits below 0 are 0
+        {HUGE_VAL, 1, Kept, "inf", "inf"},
+        {-HUGE_VAL, 2, Dropped, "-inf", "-inf"},
+        {std::nan(""), 1, Kept, "nan", "nan"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(i18n::number("", c.value, c.digits, c.zeros), c.english) << c.value << " to " << c.digits;
+        EXPECT_EQ(i18n::number("fr", c.value, c.digits, c.zeros), c.french) << c.value << " to " << c.digits;
+    }
+    EXPECT_EQ(i18n::number("fr", 14.4, 1), "14,4");  // the zeros kept unless told
+
+    // Texts made of numbers and units: only a point between two digits is a decimal sign.
+    const std::pair<const char*, const char*> texts[] = {
+        {"12.5 pt", "12,5 pt"},   {"5p11.5", "5p11,5"},        {"-0.25in", "-0,25in"},
+        {"1.5 \u00d7 2.25", "1,5 \u00d7 2,25"}, {"300", "300"}, {"ends.", "ends."},
+        {".5", ".5"},             {"v1.2.3", "v1,2,3"},        {"", ""},
+    };
+    for (const auto& [english, french] : texts) {
+        EXPECT_EQ(i18n::decimals("", english), english);
+        EXPECT_EQ(i18n::decimals("fr", english), french) << english;
+    }
+    // Filled into a template after it is translated.
+    EXPECT_EQ(i18n::fill("fr", "Render {} ms", i18n::number("fr", 1.25, 1)), "Rendu 1,2 ms");
+    EXPECT_EQ(i18n::fill("", "Render {} ms", i18n::number("", 1.25, 1)), "Render 1.2 ms");
+}
+
 // Data and texts already in the interface language go past the hook inside `AsIs`, on this
 // thread only, and what the widget log records meanwhile is marked so.
 TEST(I18n, AsIsKeepsDataAsStored) {

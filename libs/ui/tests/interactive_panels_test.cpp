@@ -440,8 +440,10 @@ TEST(InteractiveValues, LiquidLayout) {
     const Value odd = interactive::alternate_args({"X", std::nan(""), HUGE_VAL});
     EXPECT_TRUE(odd["width"].is_null());
     EXPECT_TRUE(odd["height"].is_null());
-    EXPECT_EQ(interactive::guide_label(true, 72), "Horizontal at 72.0");
-    EXPECT_EQ(interactive::guide_label(false, 10.25), "Vertical at 10.2");
+    EXPECT_EQ(interactive::guide_label("", true, 72), "Horizontal at 72.0");
+    EXPECT_EQ(interactive::guide_label("", false, 10.25), "Vertical at 10.2");
+    EXPECT_EQ(interactive::guide_label("fr", true, 72), "Horizontal \u00e0 72,0");
+    EXPECT_EQ(interactive::guide_label("fr", false, -10.25), "Vertical \u00e0 -10,2");
 }
 
 // Liquid Layout: "No document." without a page in view; the rule goes to the 1-based page in

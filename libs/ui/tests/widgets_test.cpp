@@ -13,6 +13,7 @@
 #include "color/swatch.h"
 #include "doc/document.h"
 #include "support/driver.h"
+#include "support/hook_language.h"
 #include "ui/i18n.h"
 #include "ui/kit/layout.h"
 #include "ui/kit/painter.h"
@@ -30,28 +31,42 @@ constexpr double MM = 72 / 25.4;
 constexpr double LOW = std::numeric_limits<double>::lowest();
 constexpr double HIGH = std::numeric_limits<double>::max();
 
+// What a number field shows, in English and in French (a decimal comma, as the field reads it).
 TEST(NumKindFormat, PlainAndMeasure) {
     struct Case {
         NumKind kind;
         double value;
-        const char* want;
+        const char* english;
+        const char* french;
     };
     const Case cases[] = {
-        {NumKind::Plain("%", 1), 12.5, "12.5%"},
-        {NumKind::Plain("%", 1), 12.0, "12%"},
-        {NumKind::Plain("%", 1), -0.04, "0%"},
-        {NumKind::Plain("", 2), 3.10, "3.1"},
-        {NumKind::Plain("", 2), 3.0, "3"},
-        {NumKind::Plain("", 2), -0.001, "0"},
-        {NumKind::Plain(" %", 0), 150, "150 %"},
-        {NumKind::Plain("\xC2\xB0", 0), 90.4, "90\xC2\xB0"},
-        {NumKind::Plain("", 0), 100, "100"},  // zeros before the point stay
-        {NumKind::Measure(Unit::points), 42, "42 pt"},
-        {NumKind::Measure(Unit::picas), 42, "3p6"},
-        {NumKind::Measure(Unit::millimeters), 12 * MM, "12 mm"},
-        {NumKind::Measure(Unit::inches), 36, "0.5 in"},
+        {NumKind::Plain("%", 1), 12.5, "12.5%", "12,5%"},
+        {NumKind::Plain("%", 1), 12.0, "12%", "12%"},
+        {NumKind::Plain("%", 1), -0.04, "0%", "0%"},
+        {NumKind::Plain("", 2), 3.10, "3.1", "3,1"},
+        {NumKind::Plain("", 2), 3.0, "3", "3"},
+        {NumKind::Plain("", 2), -0.001, "0", "0"},
+        {NumKind::Plain("", 2), -2.375, "-2.38", "-2,38"},
+        {NumKind::Plain(" %", 0), 150, "150 %", "150 %"},
+        {NumKind::Plain("\xC2\xB0", 0), 90.4, "90\xC2\xB0", "90\xC2\xB0"},
+        {NumKind::Plain("\xC2\xB0", 1), 1.5, "1.5\xC2\xB0", "1,5\xC2\xB0"},
+        {NumKind::Plain("", 0), 100, "100", "100"},  // zeros before the point stay
+        {NumKind::Measure(Unit::points), 42, "42 pt", "42 pt"},
+        {NumKind::Measure(Unit::points), 14.4, "14.4 pt", "14,4 pt"},
+        {NumKind::Measure(Unit::picas), 42, "3p6", "3p6"},
+        {NumKind::Measure(Unit::picas), 71.5, "5p11.5", "5p11,5"},
+        {NumKind::Measure(Unit::millimeters), 12 * MM, "12 mm", "12 mm"},
+        {NumKind::Measure(Unit::inches), 36, "0.5 in", "0,5 in"},
     };
-    for (const Case& c : cases) EXPECT_EQ(NumKind::format(c.kind, c.value), c.want) << c.value;
+    for (const bool french : {false, true}) {
+        const ui_test::HookLanguage language(french);
+        for (const Case& c : cases) {
+            const std::string shown = NumKind::format(c.kind, c.value);
+            EXPECT_EQ(shown, french ? c.french : c.english) << c.value;
+            // What the field shows, it reads back.
+            EXPECT_NEAR(NumKind::parse(c.kind, shown).value_or(HUGE_VAL), c.value, 0.5) << shown;
+        }
+    }
 }
 
 // Every unit reads back what it shows, to its three decimals.
@@ -303,7 +318,12 @@ TEST(NumFieldRules, CommitOnlyChanges) {
         {"1e400", 12, LOW, HIGH, std::nullopt},
     };
     for (const Case& c : cases) EXPECT_EQ(w::num::committed(pt, c.text, c.value, c.min, c.max), c.want) << c.text;
-    EXPECT_EQ(w::num::shown(pt, 14.4, true), "(14.4 pt)");
+    {
+        const ui_test::HookLanguage english(false);
+        EXPECT_EQ(w::num::shown(pt, 14.4, true), "(14.4 pt)");
+    }
+    const ui_test::HookLanguage french(true);
+    EXPECT_EQ(w::num::shown(pt, 14.4, true), "(14,4 pt)");
 }
 
 TEST(Saturate, WholeNumbers) {

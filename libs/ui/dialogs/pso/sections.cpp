@@ -17,6 +17,7 @@
 #include "ui/dialogs/dialog.h"
 #include "ui/dialogs/fields.h"
 #include "ui/dialogs/pso/frame.h"
+#include "ui/i18n.h"
 #include "ui/kit/layout.h"
 #include "ui/kit/log.h"
 #include "ui/kit/painter.h"
@@ -111,8 +112,9 @@ std::string summary_line(const json::Value& resolved) {
     const auto member = [&](const char* key) { return resolved.is_object() && resolved.contains(key) ? resolved[key] : json::Value(); };
     doc::Align align = doc::Align::Left;
     (void)json::Codec<doc::Align>::read(member("align"), align, {});
-    return fmt::format("{} {} {:.1f} pt \u00B7 {}", text_of(member("fontFamily")), text_of(member("fontStyle")),
-                       number_of(member("size")).value_or(0), kit::shown_text(align_label(json::enum_name(align))));
+    return fmt::format("{} {} {} pt \u00B7 {}", text_of(member("fontFamily")), text_of(member("fontStyle")),
+                       i18n::number(i18n::hook_language(), number_of(member("size")).value_or(0), 1),
+                       kit::shown_text(align_label(json::enum_name(align))));
 }
 
 std::optional<double> number_of(const json::Value& v) {

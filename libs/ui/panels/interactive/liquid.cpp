@@ -80,8 +80,8 @@ json::Value alternate_args(const AltLayout& alt) {
     return {{"name", alt.name}, {"width", side(alt.width)}, {"height", side(alt.height)}};
 }
 
-std::string guide_label(bool horizontal, double position) {
-    return fmt::format("{} at {:.1f}", horizontal ? "Horizontal" : "Vertical", position);
+std::string guide_label(std::string_view language, bool horizontal, double position) {
+    return i18n::fill(language, horizontal ? "Horizontal at {}" : "Vertical at {}", i18n::number(language, position, 1));
 }
 
 void liquid(BrivaneApp& app) {
@@ -128,8 +128,7 @@ void liquid(BrivaneApp& app) {
             const doc::Guide& g = here.guides[i];
             bool on = g.liquid;
             ImGui::PushID(static_cast<int>(i));
-            // The label is not translated: an orientation word and a number.
-            const std::string text = guide_label(g.orientation == doc::Orientation::Horizontal, g.position);
+            const std::string text = guide_label(app.ui_state.language, g.orientation == doc::Orientation::Horizontal, g.position);
             const std::string id = text + "###guide";
             const bool toggled = ImGui::Checkbox(id.c_str(), &on);
             kit::log_item("checkbox", text, text, true, on);

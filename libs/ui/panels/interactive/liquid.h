@@ -40,7 +40,7 @@ inline constexpr double ALT_SIDE_MIN = 1, ALT_SIDE_MAX = 15552;
 double alt_side(double typed);
 // "layout.createAlternate"'s parameters; a side that is not finite goes as null.
 json::Value alternate_args(const AltLayout& alt);
-// A guide's check box label: "Horizontal at 72.0".
-std::string guide_label(bool horizontal, double position);
+// A guide's check box label in `language`: "Horizontal at 72.0", "Horizontal à 72,0".
+std::string guide_label(std::string_view language, bool horizontal, double position);
 
 }  // namespace brivane::ui::panels::interactive

@@ -28,7 +28,7 @@ void info_panel(BrivaneApp& app) {
     const engine::DocState* state = app.session.active_state();
     const doc::Document* d = state ? state->doc.get() : nullptr;
     const geom::Unit unit = d ? d->settings->horizontalUnits : geom::Unit::picas;
-    const auto len = [&](double points) { return geom::format_measure_prec(unit, 3, points); };
+    const auto len = [&](double points) { return i18n::decimals(lang, geom::format_measure_prec(unit, 3, points)); };
     if (const std::optional<SelInfo> s = sel_info(app)) {
         const geom::Rect& b = s->bounds;
         rtl::label(i18n::fill(lang, "X: {}   Y: {}", len(b.x0), len(b.y0)));
@@ -39,7 +39,7 @@ void info_panel(BrivaneApp& app) {
         rtl::label(i18n::fill(lang, "{} pages \xC2\xB7 {} stories \xC2\xB7 {} items", c.pages, c.stories, c.items));
     }
     ImGui::PushStyleColor(ImGuiCol_Text, kit::straight(theme::current().text_dim));
-    rtl::label(i18n::fill(lang, "Render {:.1f} ms", app.render_ms));
+    rtl::label(i18n::fill(lang, "Render {} ms", i18n::number(lang, app.render_ms, 1)));
     ImGui::PopStyleColor();
 }
 
