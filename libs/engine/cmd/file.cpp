@@ -22,6 +22,7 @@
 #include "engine/cmd/object_handlers.h"
 #include "engine/cmd/place_text.h"
 #include "engine/recovery.h"
+#include "engine/said_value.h"
 #include "engine/session.h"
 #include "fonts/fontdb.h"
 #include "format/package.h"
@@ -58,7 +59,7 @@ EngineResult<Source> read_source(const json::Value& params) {
         return Source{base64_decode(*text), str_param(params, "name").value_or("image"), std::nullopt};
     if (auto path = str_param(params, "path")) {
         auto bytes = format::read_file(*path, MAX_SOURCE_BYTES);
-        if (!bytes) return std::unexpected(EngineError::doc(bytes.error().message()));
+        if (!bytes) return std::unexpected(EngineError::doc(said_from(bytes.error())));
         std::string name = links::plain_name(*path).value_or(json::utf8::repair_subparts(*path));
         return Source{std::move(*bytes), std::move(name), fs::path(*path)};
     }
@@ -187,7 +188,7 @@ EngineResult<json::Value> open(Session& session, const json::Value& params) {
     if (!path) return std::unexpected(bad("file.open", "missing `path`"));
     if (interchange::is_idml_name(*path)) return interchange::open_idml(session, json::Value{{"path", *path}});
     auto bytes = format::read_file(*path);
-    if (!bytes) return std::unexpected(EngineError::doc(bytes.error().message()));
+    if (!bytes) return std::unexpected(EngineError::doc(said_from(bytes.error())));
     // Fonts first: the document's text finds them when it is laid out.
     auto [scope, report] = open_font_scope(*path);
     auto read = from_bytes(*bytes);
@@ -292,7 +293,7 @@ EngineResult<json::Value> revert(Session& session, const json::Value&) {
     DocState& state = **found;
     if (!state.path) return std::unexpected(bad("file.revert", "the document has no file to revert to"));
     auto bytes = format::read_file(*state.path);
-    if (!bytes) return std::unexpected(EngineError::doc(bytes.error().message()));
+    if (!bytes) return std::unexpected(EngineError::doc(said_from(bytes.error())));
     // A document opened from IDML is imported again, its links read beside the file.
     auto read = [&]() -> EngineResult<Read> {
         if (!interchange::is_idml_name(state.path->string())) {
@@ -728,7 +729,7 @@ EngineResult<json::Value> place_styles(Session& session, const json::Value& para
         return std::unexpected(bad(ID, said("`{}` is not a text file", source->name)));
     const std::string_view bytes(reinterpret_cast<const char*>(source->bytes.data()), source->bytes.size());
     auto imported = textimport::import(source->name, bytes);
-    if (!imported) return std::unexpected(bad(ID, imported.error().message()));
+    if (!imported) return std::unexpected(bad(ID, said_from(imported.error().reason())));
     json::Value paragraph = json::Value::array(), character = json::Value::array(), conflicts = json::Value::array();
     const auto list = [&](const std::vector<textimport::ImportedStyle>& styles, const auto& existing, json::Value& names) {
         for (const textimport::ImportedStyle& style : styles) {
