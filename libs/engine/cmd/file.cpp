@@ -94,7 +94,7 @@ std::pair<std::shared_ptr<FontScope>, FontReport> open_font_scope(const fs::path
     const fs::path folder = path.parent_path();
     if (folder.empty() || !path.has_filename()) return {};
     fonts::DocumentFonts loaded = fonts::FontDb::global().load_document_fonts(folder / "Document Fonts");
-    FontReport report{loaded.face_count, std::move(loaded.warnings)};
+    FontReport report{loaded.face_count, std::move(loaded.warnings), std::move(loaded.reasons)};
     if (loaded.scope == 0) return {nullptr, std::move(report)};
     if (loaded.face_count == 0) {
         FontScope::close_in_font_db(loaded.scope);
@@ -104,6 +104,13 @@ std::pair<std::shared_ptr<FontScope>, FontReport> open_font_scope(const fs::path
 }
 
 }  // namespace
+
+void add_font_reasons(json::Value& out, const FontReport& report) {
+    json::Value list = json::Value::array();
+    for (const pkg::Warning& w : report.reasons)
+        if (!w.args.empty()) list.push_back(said_value(said_from(w)));
+    if (!list.empty()) out["warningReasons"] = std::move(list);
+}
 
 std::pair<std::shared_ptr<FontScope>, FontReport> load_document_fonts(doc::Document& document, const fs::path& path) {
     auto loaded = open_font_scope(path);
@@ -199,9 +206,11 @@ EngineResult<json::Value> open(Session& session, const json::Value& params) {
     DocState state = DocState::new_(std::move(read->document), fs::path(*path));
     state.font_scope = std::move(scope);
     const std::size_t index = session.add_document(std::move(state));
-    std::vector<std::string> warnings = std::move(report.warnings);
+    std::vector<std::string> warnings = report.warnings;
     warnings.insert(warnings.end(), read->warnings.begin(), read->warnings.end());
-    return json::Value{{"index", index}, {"documentFonts", report.faces}, {"warnings", strings(warnings)}};
+    json::Value out{{"index", index}, {"documentFonts", report.faces}, {"warnings", strings(warnings)}};
+    add_font_reasons(out, report);
+    return out;
 }
 
 EngineResult<json::Value> open_bytes(Session& session, const json::Value& params) {

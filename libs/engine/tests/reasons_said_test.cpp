@@ -212,4 +212,25 @@ TEST_F(Reasons, FileRefusalsGiveTheirTemplate) {
     fs::remove_all(dir);
 }
 
+// The fonts beside an opened document that could not be used: their texts as before, and
+// beside them their templates, the file's name and the limit as values.
+TEST_F(Reasons, DocumentFontWarningsGiveTheirTemplates) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("reasons_fonts_" + std::to_string(::getpid()));
+    fs::create_directories(dir / "Document Fonts");
+    std::ofstream(dir / "Document Fonts" / "fake.otf") << "not a font";
+    const fs::path big = dir / "Document Fonts" / "big.ttf";
+    std::ofstream(big).close();
+    fs::resize_file(big, (256u << 20) + 1);  // sparse
+    const std::string path = (dir / "letter.brivane").string();
+    ASSERT_TRUE(s.execute("file.saveACopy", {{"path", path}}));
+    const auto r = s.execute("file.open", {{"path", path}});
+    ASSERT_TRUE(r) << r.error().message();
+    EXPECT_EQ((*r)["warnings"], Value::array({"big.ttf: larger than 256 MB", "fake.otf: not a font Brivane can read"}));
+    EXPECT_EQ((*r)["warningReasons"],
+              Value::array({{{"args", {"big.ttf", "256"}}, {"key", "{}: larger than {} MB"}},
+                            {{"args", {"fake.otf"}}, {"key", "{}: not a font Brivane can read"}}}));
+    fs::remove_all(dir);
+}
+
 }  // namespace reasons_said_test
