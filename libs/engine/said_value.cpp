@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/prefixed.h"
 #include "format/package.h"
 
 namespace brivane::engine {
@@ -63,8 +64,14 @@ std::optional<Said> said_of(const json::Value& value) {
 }
 
 Said said_from(const format::FormatError& error) {
-    if (error.path().empty()) return Said(error.message());
-    return said("{}: {}", error.path(), SystemText{error.cause()});
+    if (!error.path().empty()) return said("{}: {}", error.path(), SystemText{error.cause()});
+    if (!error.key().empty()) return Said(error.key(), error.args());
+    return plain(error.message());
+}
+
+Said said_from(const pkg::Warning& warning) {
+    if (warning.args.empty()) return plain(warning.key);
+    return Said(warning.key, warning.args);
 }
 
 }  // namespace brivane::engine

@@ -7,6 +7,7 @@
 
 #include "engine/error.h"
 #include "json/value.h"
+#include "pkg/warning.h"
 
 namespace brivane::format {
 class FormatError;
@@ -24,5 +25,7 @@ std::optional<Said> said_of(const json::Value& value);
 // The format library's error told the same way: a failed file operation as "{}: {}", its path and
 // its cause (translated), any other error as its text.
 Said said_from(const format::FormatError& error);
+// A reader's or writer's template and values (its values all data).
+Said said_from(const pkg::Warning& warning);
 
 }  // namespace brivane::engine

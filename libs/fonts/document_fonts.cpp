@@ -34,19 +34,28 @@ DocumentFonts FontDb::load_document_fonts(const std::filesystem::path& folder, c
 
     const std::uint64_t file_limit = limits.file_mib << 20;
     const std::uint64_t total_limit = limits.total_mib << 20;
-    const std::string too_large = fmt::format("larger than {} MB", limits.file_mib);
-    const std::string over_total = fmt::format("over the {} MB the folder's fonts may take in all", limits.total_mib);
+    const pkg::Warning too_large = pkg::warning("larger than {} MB", limits.file_mib);
+    const pkg::Warning over_total = pkg::warning("over the {} MB the folder's fonts may take in all", limits.total_mib);
+    // Each warning as its text, and beside it its template.
+    const auto note = [&](pkg::Warning w) {
+        out.warnings.push_back(w.text());
+        out.reasons.push_back(std::move(w));
+    };
     std::uint64_t used = 0;
     FaceList collected;
     for (std::size_t i = 0; i < paths.size(); ++i) {
         if (i == limits.files) {
-            out.warnings.push_back(
-                fmt::format("{} more font files not loaded (at most {} are)", paths.size() - i, limits.files));
+            note(pkg::warning("{} more font files not loaded (at most {} are)", paths.size() - i, limits.files));
             break;
         }
         const fs::path& path = paths[i];
         std::string shown = files::display_name(path);
-        auto warn = [&](std::string_view reason) { out.warnings.push_back(fmt::format("{}: {}", shown, reason)); };
+        // "{file}: {why}": the file's name is the first value of one template.
+        auto warn = [&](pkg::Warning why) {
+            why.key = "{}: " + why.key;
+            why.args.insert(why.args.begin(), shown);
+            note(std::move(why));
+        };
 
         std::error_code meta_ec;
         std::uint64_t size = fs::file_size(path, meta_ec);
@@ -82,7 +91,7 @@ DocumentFonts FontDb::load_document_fonts(const std::filesystem::path& folder, c
             auto bytes = files::read_limited(path, file_limit);
             if (!bytes) {
                 bool large = bytes.error() == std::errc::file_too_large;
-                warn(large ? too_large : fmt::format("can't be read ({})", bytes.error().message()));
+                warn(large ? too_large : pkg::warning("can't be read ({})", bytes.error().message()));
                 continue;
             }
             if (room < std::max<std::uint64_t>(size, bytes->size())) {
@@ -97,7 +106,7 @@ DocumentFonts FontDb::load_document_fonts(const std::filesystem::path& folder, c
                 if (face) file_faces.push_back(std::move(face));
             }
             if (file_faces.empty()) {
-                warn("not a font Brivane can read");
+                warn(pkg::warning("not a font Brivane can read"));
                 continue;
             }
             document_files.with([&](auto& cache) { cache[key] = DocumentFileEntry{size, modified, file_faces}; });

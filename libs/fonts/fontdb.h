@@ -32,6 +32,7 @@
 #include "fonts/catalog.h"
 #include "fonts/group.h"
 #include "fonts/tag.h"
+#include "pkg/warning.h"
 
 struct hb_face_t;
 struct hb_font_t;
@@ -381,6 +382,9 @@ struct DocumentFontLimits {
 // The result of loading a document's font folder.
 struct DocumentFonts {
     std::vector<std::string> warnings;  // one per file not used, in file order
+    // The same warnings as their templates and values, one for each, for a caller that shows
+    // them in another language.
+    std::vector<pkg::Warning> reasons;
     std::size_t face_count = 0;
     std::uint32_t scope = 0;  // 0 when no scope was made
 };

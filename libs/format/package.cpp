@@ -23,6 +23,7 @@
 
 #include "json/parse.h"
 #include "json/record.h"
+#include "json/template.h"
 #include "json/utf8.h"
 #include "json/write.h"
 #include "pkg/zip.h"
@@ -42,6 +43,15 @@ FormatError FormatError::io_failure(std::string path, std::string cause) {
 
 FormatError FormatError::io_failure(const std::filesystem::path& path, int err) {
     return io_failure(path.string(), std::strerror(err));
+}
+
+FormatError FormatError::too_large(std::string path, std::uint64_t max_bytes) {
+    const bool mib = max_bytes % (1 << 20) == 0;
+    FormatError e(Kind::Io, std::string());
+    e.key_ = mib ? "{}: larger than {} MiB" : "{}: larger than {} bytes";
+    e.args_ = {std::move(path), fmt::format("{}", mib ? max_bytes >> 20 : max_bytes)};
+    e.detail_ = json::fill_template(e.key_, e.args_);
+    return e;
 }
 
 std::string FormatError::message() const {
@@ -485,11 +495,7 @@ FormatResult<std::vector<std::uint8_t>> read_file(const fs::path& path, std::uin
     struct stat st;
     if (::fstat(fd, &st) != 0) return fail(reason(path, errno));
     if (!S_ISREG(st.st_mode)) return fail(FormatError::io_failure(path.string(), "not a regular file"));
-    const auto too_large = [&] {
-        return FormatError::io(max_bytes % (1 << 20) == 0
-                                   ? fmt::format("{}: larger than {} MiB", path.string(), max_bytes >> 20)
-                                   : fmt::format("{}: larger than {} bytes", path.string(), max_bytes));
-    };
+    const auto too_large = [&] { return FormatError::too_large(path.string(), max_bytes); };
     if (static_cast<std::uint64_t>(st.st_size) > max_bytes) return fail(too_large());
     std::vector<std::uint8_t> out(static_cast<std::size_t>(st.st_size));
     std::size_t got = 0;

@@ -54,6 +54,9 @@ public:
     // beside the text for a caller that tells them in another language.
     static FormatError io_failure(std::string path, std::string cause);
     static FormatError io_failure(const std::filesystem::path& path, int err);
+    // A file larger than its reader takes: "{path}: larger than {} MiB" (a whole number of MiB),
+    // else "{path}: larger than {} bytes"; the template and its values kept beside the text.
+    static FormatError too_large(std::string path, std::uint64_t max_bytes);
 
     Kind kind() const { return kind_; }
     // "not a Brivane document: {reason}", "document is from a newer Brivane (format {}); please
@@ -62,13 +65,22 @@ public:
     // The path and cause of an `io_failure`; empty for every other error.
     const std::string& path() const { return path_; }
     const std::string& cause() const { return cause_; }
-    bool operator==(const FormatError&) const = default;
+    // The text as its template and values, for a caller that tells it in another language; an
+    // empty template for an error that has none (its text is all there is).
+    const std::string& key() const { return key_; }
+    const std::vector<std::string>& args() const { return args_; }
+    // Equal when they say the same: the template kept beside the text does not count.
+    bool operator==(const FormatError& o) const {
+        return kind_ == o.kind_ && detail_ == o.detail_ && path_ == o.path_ && cause_ == o.cause_;
+    }
 
 private:
     FormatError(Kind k, std::string detail) : kind_(k), detail_(std::move(detail)) {}
     Kind kind_;
     std::string detail_;
     std::string path_, cause_;
+    std::string key_;
+    std::vector<std::string> args_;
 };
 
 template <class T>

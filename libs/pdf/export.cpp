@@ -364,7 +364,7 @@ std::expected<ExportReport, PdfError> export_pdf_with_report(std::shared_ptr<con
     bool x4 = options.standard == Standard::X4;
     if (!fields.empty() || !media.empty()) {
         if (x4) {
-            ex.warn("PDF/X-4: form fields and media were left out");
+            ex.warn(warning("PDF/X-4: form fields and media were left out"));
         } else if (options.standard == Standard::A2b) {
             // PDF/A-2 forbids what the fields and media bring (fields needing appearances, a font
             // that is not embedded, embedded video): adding them would break the conformance
@@ -378,8 +378,9 @@ std::expected<ExportReport, PdfError> export_pdf_with_report(std::shared_ptr<con
     }
     if (x4) {
         if (auto made = pdfx::make_pdfx4(bytes, title)) bytes = std::move(*made);
-        else ex.warn("PDF/X-4: the output intent couldn't be added");
-        for (const auto& problem : pdfx::check_pdfx4(bytes)) ex.warnings.push_back(fmt::format("PDF/X-4: {}", problem));
+        else ex.warn(warning("PDF/X-4: the output intent couldn't be added"));
+        for (auto& problem : pdfx::pdfx4_findings(bytes))
+            ex.warn(Warning{fmt::format("PDF/X-4: {}", problem.key), std::move(problem.args)});
     }
 
     ExportReport report;

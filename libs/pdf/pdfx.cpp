@@ -236,12 +236,12 @@ QPDFObjectHandle ScanResources::find(const char* category, const std::string& na
 
 bool ScanResources::default_rgb() const { return !find("/ColorSpace", "/DefaultRGB").isNull(); }
 
-void RgbScan::add(std::string_view text) {
-    if (rgb) note(text);
+void RgbScan::add(pkg::Warning finding) {
+    if (rgb) note(std::move(finding));
 }
 
-void RgbScan::note(std::string_view text) {
-    if (std::find(found.begin(), found.end(), text) == found.end()) found.emplace_back(text);
+void RgbScan::note(pkg::Warning finding) {
+    if (std::find(found.begin(), found.end(), finding) == found.end()) found.push_back(std::move(finding));
 }
 
 bool font_embedded(QPDFObjectHandle font) {
@@ -263,7 +263,7 @@ bool font_embedded(QPDFObjectHandle font) {
 
 void RgbScan::group(QPDFObjectHandle group, const ScanResources& resources) {
     if (resources.default_rgb() || !group.isDictionary()) return;
-    if (is_device_rgb(group.getKey("/CS"))) add("a transparency group blending in RGB");
+    if (is_device_rgb(group.getKey("/CS"))) add(pkg::warning("a transparency group blending in RGB"));
 }
 
 void RgbScan::image(QPDFObjectHandle image, bool default_rgb) {
@@ -278,14 +278,14 @@ void RgbScan::image(QPDFObjectHandle image, bool default_rgb) {
         QPDFObjectHandle v = dict.getKey(key);
         return v.isInteger() ? v.getIntValue() : 0;
     };
-    add(fmt::format("an RGB image (object {}, {} \u00D7 {} px)", id.getObj(), integer("/Width"), integer("/Height")));
+    add(pkg::warning("an RGB image (object {}, {} \u00D7 {} px)", id.getObj(), integer("/Width"), integer("/Height")));
 }
 
 void RgbScan::shading(QPDFObjectHandle shading, bool default_rgb) {
     if (default_rgb) return;
     QPDFObjectHandle dict = shading.isStream() ? shading.getDict() : shading;
     if (!dict.isDictionary()) return;
-    if (is_device_rgb(dict.getKey("/ColorSpace"))) add("RGB gradients");
+    if (is_device_rgb(dict.getKey("/ColorSpace"))) add(pkg::warning("RGB gradients"));
 }
 
 void RgbScan::form(QPDFObjectHandle form, const ScanResources& resources, int depth) {
@@ -330,12 +330,12 @@ private:
 
     void run(const std::string& op) {
         if (op == "RG" || op == "rg") {
-            if (!default_rgb_) scan_.add("RGB fills or strokes");
+            if (!default_rgb_) scan_.add(pkg::warning("RGB fills or strokes"));
         } else if (op == "CS" || op == "cs") {
             const std::string n = name();
             if (default_rgb_ || n.empty()) return;
             if (n == "/DeviceRGB" || is_device_rgb(resources_.find("/ColorSpace", n)))
-                scan_.add("RGB fills or strokes");
+                scan_.add(pkg::warning("RGB fills or strokes"));
         } else if (op == "SCN" || op == "scn") {
             const std::string n = name();
             if (n.empty()) return;
@@ -361,7 +361,7 @@ private:
             if (font_embedded(font)) return;
             QPDFObjectHandle base = font.getKey("/BaseFont");
             const std::string shown = base.isName() ? base.getName().substr(1) : first.getName().substr(1);
-            scan_.note(fmt::format("a font that is not embedded ({})", shown));
+            scan_.note(pkg::warning("a font that is not embedded ({})", shown));
         } else if (op == "gs") {
             const std::string n = name();
             if (n.empty()) return;
@@ -369,7 +369,7 @@ private:
             if (!state.isDictionary()) return;
             for (const char* key : {"/TR", "/TR2"}) {
                 QPDFObjectHandle tr = state.getKey(key);
-                if (!tr.isNull() && !tr.isNameAndEquals("/Default")) scan_.note("a transfer function");
+                if (!tr.isNull() && !tr.isNameAndEquals("/Default")) scan_.note(pkg::warning("a transfer function"));
             }
             QPDFObjectHandle mask = state.getKey("/SMask");
             if (!mask.isDictionary()) return;
@@ -388,7 +388,7 @@ private:
             if (!space.isInitialized()) return;
             if (space.isName() && !is_device_space_name(space.getName()))
                 space = resources_.find("/ColorSpace", space.getName());
-            if (is_device_rgb(space)) scan_.add("an RGB inline image");
+            if (is_device_rgb(space)) scan_.add(pkg::warning("an RGB inline image"));
         }
     }
 
@@ -435,17 +435,18 @@ bool cmyk_intent(QPDF& pdf) {
     return false;
 }
 
-// The findings of the page scan: each text with the pages (from 1) it was found on. Device RGB
-// counts only under a CMYK output intent.
-std::vector<std::string> page_findings(ByteView bytes) {
+// The findings of the page scan: each with the pages (from 1) it was found on, the first ten
+// ("an RGB inline image on pages 2, 5, …"), as one template. Device RGB counts only under a CMYK
+// output intent.
+std::vector<pkg::Warning> page_findings(ByteView bytes) {
     QPDF pdf;
     pdf.setSuppressWarnings(true);
     try {
         pdf.processMemoryFile("pdf", reinterpret_cast<const char*>(bytes.data()), bytes.size());
     } catch (const std::exception&) {
-        return {"the file couldn't be read to check its colour spaces"};
+        return {pkg::warning("the file couldn't be read to check its colour spaces")};
     }
-    std::vector<std::pair<std::string, std::vector<std::size_t>>> pairs;
+    std::vector<std::pair<pkg::Warning, std::vector<std::size_t>>> pairs;
     try {
         const bool rgb = cmyk_intent(pdf);
         const auto pages = QPDFPageDocumentHelper(pdf).getAllPages();
@@ -462,42 +463,52 @@ std::vector<std::string> page_findings(ByteView bytes) {
             } catch (const std::exception&) {
                 // A page that cannot be read keeps what was found before the fault.
             }
-            for (auto& text : scan.found) {
-                auto it = std::find_if(pairs.begin(), pairs.end(), [&](const auto& p) { return p.first == text; });
-                if (it == pairs.end()) pairs.emplace_back(std::move(text), std::vector<std::size_t>{n + 1});
+            for (auto& finding : scan.found) {
+                auto it = std::find_if(pairs.begin(), pairs.end(), [&](const auto& p) { return p.first == finding; });
+                if (it == pairs.end()) pairs.emplace_back(std::move(finding), std::vector<std::size_t>{n + 1});
                 else it->second.push_back(n + 1);
             }
         }
     } catch (const std::exception&) {
         // The catalog or the page tree cannot be read: what was found so far stands.
     }
-    std::vector<std::string> out;
-    for (const auto& [text, on] : pairs) {
+    std::vector<pkg::Warning> out;
+    for (auto& [finding, on] : pairs) {
         const std::size_t shown = std::min<std::size_t>(on.size(), 10);
-        out.push_back(fmt::format("{} on page{} {}{}", text, on.size() > 1 ? "s" : "",
-                                  fmt::join(on.begin(), on.begin() + static_cast<std::ptrdiff_t>(shown), ", "),
-                                  on.size() > 10 ? ", \u2026" : ""));
+        // The pages are one value, the list as it is shown in every language.
+        finding.key += on.size() > 1 ? " on pages {}" : " on page {}";
+        finding.args.push_back(fmt::format("{}{}",
+                                           fmt::join(on.begin(), on.begin() + static_cast<std::ptrdiff_t>(shown), ", "),
+                                           on.size() > 10 ? ", \u2026" : ""));
+        out.push_back(std::move(finding));
     }
     return out;
 }
 
 }  // namespace
 
-std::vector<std::string> check_pdfx4(ByteView bytes) {
+std::vector<pkg::Warning> pdfx4_findings(ByteView bytes) {
     const std::string_view text = as_text(bytes);
-    std::vector<std::string> findings;
+    std::vector<pkg::Warning> findings;
+    const auto found = [&](std::string_view key) { findings.push_back(pkg::warning(key)); };
     if (text.size() <= 7 || !text.starts_with("%PDF-1.") || text[7] > '6')
-        findings.emplace_back("the PDF version must be 1.6 or lower");
-    if (!has(text, "/S/GTS_PDFX")) findings.emplace_back("no PDF/X output intent");
-    if (!has(text, "/DestOutputProfile")) findings.emplace_back("the output intent has no destination profile");
-    if (!has(text, "/GTS_PDFXVersion(PDF/X-4)")) findings.emplace_back("the document information doesn't name PDF/X-4");
-    if (!has(text, "pdfxid:GTS_PDFXVersion>PDF/X-4<")) findings.emplace_back("the XMP metadata doesn't name PDF/X-4");
-    if (has(text, "/Encrypt")) findings.emplace_back("the file is encrypted");
+        found("the PDF version must be 1.6 or lower");
+    if (!has(text, "/S/GTS_PDFX")) found("no PDF/X output intent");
+    if (!has(text, "/DestOutputProfile")) found("the output intent has no destination profile");
+    if (!has(text, "/GTS_PDFXVersion(PDF/X-4)")) found("the document information doesn't name PDF/X-4");
+    if (!has(text, "pdfxid:GTS_PDFXVersion>PDF/X-4<")) found("the XMP metadata doesn't name PDF/X-4");
+    if (has(text, "/Encrypt")) found("the file is encrypted");
     if (count(text, "/TrimBox") < count(text, "/Type/Page/") + count(text, "/Type/Page>"))
-        findings.emplace_back("every page needs a trim box");
-    if (has(text, "/Subtype/Type3")) findings.emplace_back("Type 3 fonts aren't allowed");
+        found("every page needs a trim box");
+    if (has(text, "/Subtype/Type3")) found("Type 3 fonts aren't allowed");
     for (auto& f : page_findings(bytes)) findings.push_back(std::move(f));
     return findings;
+}
+
+std::vector<std::string> check_pdfx4(ByteView bytes) {
+    std::vector<std::string> texts;
+    for (const pkg::Warning& finding : pdfx4_findings(bytes)) texts.push_back(finding.text());
+    return texts;
 }
 
 }  // namespace brivane::pdf::pdfx

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "pdf/bytes.h"
+#include "pkg/warning.h"
 
 namespace brivane::pdf::pdfx {
 
@@ -49,5 +50,8 @@ std::size_t cmyk_group_spaces(Bytes& bytes);
 // found on the pages ("an RGB image (object 14, 600 × 400 px) on pages 2, 5, 9"). Empty when
 // nothing was found.
 std::vector<std::string> check_pdfx4(ByteView bytes);
+// The same findings as templates with their values (the object, the pages), for a caller that
+// shows them in another language; their texts are `check_pdfx4`'s.
+std::vector<pkg::Warning> pdfx4_findings(ByteView bytes);
 
 }  // namespace brivane::pdf::pdfx

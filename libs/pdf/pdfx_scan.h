@@ -16,6 +16,8 @@
 
 #include <qpdf/QPDFObjectHandle.hh>
 
+#include "pkg/warning.h"
+
 namespace brivane::pdf::pdfx {
 
 // Names "DeviceRGB" and "RGB", and Indexed (or "I") spaces over them; nothing else (ICC-based,
@@ -42,14 +44,14 @@ bool font_embedded(QPDFObjectHandle font);
 // that is not embedded, "a font that is not embedded (Helvetica)", and a graphics state (gs)
 // with a transfer function other than /Default, "a transfer function".
 struct RgbScan {
-    std::vector<std::string> found;      // distinct texts, in the order found
+    std::vector<pkg::Warning> found;     // distinct findings, in the order found
     std::set<std::pair<int, int>> seen;  // forms and images examined (object, generation)
     bool rgb = true;
 
     // An RGB finding, kept only when `rgb` is set.
-    void add(std::string_view text);
+    void add(pkg::Warning finding);
     // A finding that holds under any output intent.
-    void note(std::string_view text);
+    void note(pkg::Warning finding);
     void group(QPDFObjectHandle group, const ScanResources& resources);
     void image(QPDFObjectHandle image, bool default_rgb);
     void shading(QPDFObjectHandle shading, bool default_rgb);

@@ -188,10 +188,10 @@ std::expected<El, ImportError> parse_with(std::string_view text, pkg::xml::NodeB
     if (!outcome) return std::unexpected(ImportError::read(std::move(outcome.error())));
     if (builder.over())
         return std::unexpected(ImportError::read(
-            fmt::format("XML error at {}: more than {} MiB of XML in memory", text.size(), budget.byte_limit >> 20)));
+            pkg::warning("XML error at {}: more than {} MiB of XML in memory", text.size(), budget.byte_limit >> 20)));
     if (!outcome->root_closed && builder.open())
         return std::unexpected(
-            ImportError::read(fmt::format("XML error at {}: the text ends inside an element", text.size())));
+            ImportError::read(pkg::warning("XML error at {}: the text ends inside an element", text.size())));
     return builder.finish();
 }
 
@@ -227,7 +227,7 @@ std::expected<std::optional<std::string>, ImportError> part(pkg::ZipReader& arch
     const pkg::ZipEntry& entry = archive.entries()[*index];
     if (!entry.regular) return std::nullopt;
     const auto too_large = [&] {
-        return std::unexpected(ImportError::read(fmt::format("{} is larger than {} MiB uncompressed", name, 64)));
+        return std::unexpected(ImportError::read(pkg::warning("{} is larger than {} MiB uncompressed", name, 64)));
     };
     // The reader refuses an entry that inflates to more than it declares, so the declared size
     // is the most a read can give.
@@ -453,7 +453,8 @@ bool Ctx::spend(std::uint64_t bytes) {
     memory->bytes += bytes;
     if (memory->bytes <= memory->byte_limit) return true;
     if (!failure)
-        failure = ImportError::read(fmt::format("the document takes more than {} MiB of memory", memory->byte_limit >> 20));
+        failure =
+            ImportError::read(pkg::warning("the document takes more than {} MiB of memory", memory->byte_limit >> 20));
     return false;
 }
 
@@ -512,7 +513,7 @@ void Ctx::block(const El& element, StoryBuilder& story, bool notes_allowed, bool
                         }));
                 }
             if (table_slots + row_count * std::max<std::uint64_t>(widest_count, 1) > TABLE_SLOT_LIMIT) {
-                failure = ImportError::read(fmt::format("tables larger than {} cells", TABLE_SLOT_LIMIT));
+                failure = ImportError::read(pkg::warning("tables larger than {} cells", TABLE_SLOT_LIMIT));
                 return;
             }
             if (!spend(row_count * std::max<std::uint64_t>(widest_count, 1) * STORY_CELL_BYTES)) return;
@@ -579,7 +580,7 @@ bool Ctx::table(const El& tbl, StoryBuilder& story, bool notes_allowed) {
     const auto fits = [&](std::uint64_t n) {
         laid += n;
         if (n <= TABLE_SLOT_LIMIT && table_slots + laid <= TABLE_SLOT_LIMIT) return true;
-        failure = ImportError::read(fmt::format("tables larger than {} cells", TABLE_SLOT_LIMIT));
+        failure = ImportError::read(pkg::warning("tables larger than {} cells", TABLE_SLOT_LIMIT));
         return false;
     };
     const auto els = tbl.els();
@@ -615,7 +616,7 @@ bool Ctx::table(const El& tbl, StoryBuilder& story, bool notes_allowed) {
     }
     table_slots += static_cast<std::uint64_t>(rows.size()) * width;
     if (table_slots > TABLE_SLOT_LIMIT) {
-        failure = ImportError::read(fmt::format("tables larger than {} cells", TABLE_SLOT_LIMIT));
+        failure = ImportError::read(pkg::warning("tables larger than {} cells", TABLE_SLOT_LIMIT));
         return false;
     }
     // Column widths from the grid when it gives one for every column.
@@ -812,7 +813,7 @@ std::expected<std::optional<std::string>, ImportError> budgeted_part(pkg::ZipRea
         const std::uint64_t declared = archive.entries()[*index].size;
         if (declared <= PART_LIMIT && budget.bytes + 2 * declared > budget.byte_limit)
             return std::unexpected(ImportError::read(
-                fmt::format("the document takes more than {} MiB of memory", budget.byte_limit >> 20)));
+                pkg::warning("the document takes more than {} MiB of memory", budget.byte_limit >> 20)));
     }
     return part(archive, name);
 }

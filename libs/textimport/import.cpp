@@ -18,6 +18,13 @@ std::string ImportError::message() const {
     return text;
 }
 
+Warning ImportError::reason() const {
+    // Without values the message itself is the template: braces in the text stay text.
+    if (said.args.empty()) return {message(), {}};
+    const std::string_view opening = kind == Kind::Unsupported ? "unsupported text file: " : "can't read the file: ";
+    return {std::string(opening) + said.key, said.args};
+}
+
 namespace {
 
 // The name with ASCII A-Z lowered; every other byte as it is.

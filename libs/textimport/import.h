@@ -48,13 +48,29 @@ struct ImportError {
     enum class Kind { Unsupported, Read };
     Kind kind;
     std::string text;
+    // `text` as its template and values, for a caller that shows it in another language; an
+    // error made from a plain text has that text as its template and no values.
+    Warning said;
 
-    static ImportError unsupported(std::string t) { return {Kind::Unsupported, std::move(t)}; }
-    static ImportError read(std::string t) { return {Kind::Read, std::move(t)}; }
+    static ImportError unsupported(std::string t) {
+        Warning w{t, {}};
+        return {Kind::Unsupported, std::move(t), std::move(w)};
+    }
+    static ImportError read(std::string t) {
+        Warning w{t, {}};
+        return {Kind::Read, std::move(t), std::move(w)};
+    }
+    static ImportError read(Warning w) {
+        std::string t = w.text();
+        return {Kind::Read, std::move(t), std::move(w)};
+    }
 
     // "unsupported text file: {}" or "can't read the file: {}".
     std::string message() const;
-    bool operator==(const ImportError&) const = default;
+    // The message as its template and values: its text is `message()`.
+    Warning reason() const;
+    // Equal when they say the same: the template kept beside the text does not count.
+    bool operator==(const ImportError& o) const { return kind == o.kind && text == o.text; }
 };
 
 // Reads a text file: `name` is its name or path (only the ending counts), `bytes` the whole file.

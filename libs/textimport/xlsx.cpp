@@ -224,7 +224,7 @@ Result<void> stream(std::string_view text, Streamed& handler) {
     if (!outcome) return std::unexpected(ImportError::read(std::move(outcome.error())));
     if (!outcome->root_closed && handler.open())
         return std::unexpected(
-            ImportError::read(fmt::format("XML error at {}: the text ends inside an element", text.size())));
+            ImportError::read(pkg::warning("XML error at {}: the text ends inside an element", text.size())));
     return {};
 }
 
@@ -262,7 +262,7 @@ struct Sheet {
 Result<Sheet> read_sheet(pkg::ZipReader& archive, const std::string& name, bool keep_empty) {
     auto text = docx::part(archive, name);
     if (!text) return std::unexpected(std::move(text.error()));
-    if (!*text) return std::unexpected(ImportError::read(fmt::format("no {} (not an Excel workbook)", name)));
+    if (!*text) return std::unexpected(ImportError::read(pkg::warning("no {} (not an Excel workbook)", name)));
     std::vector<std::string> shared;
     auto shared_text = docx::part(archive, "xl/sharedStrings.xml");
     if (!shared_text) return std::unexpected(std::move(shared_text.error()));
@@ -479,7 +479,8 @@ std::expected<std::vector<std::vector<std::string>>, ImportError> records(std::s
     if (!archive) return std::unexpected(std::move(archive.error()));
     auto workbook = tree(*archive, "xl/workbook.xml");
     if (!workbook) return std::unexpected(std::move(workbook.error()));
-    if (!*workbook) return std::unexpected(ImportError::read("no xl/workbook.xml (not an Excel workbook)"));
+    if (!*workbook)
+        return std::unexpected(ImportError::read(pkg::warning("no {} (not an Excel workbook)", "xl/workbook.xml")));
 
     std::vector<std::pair<std::string, std::string>> sheets;  // name, relationship id
     if (const El* list = (*workbook)->child("sheets"))
@@ -499,14 +500,14 @@ std::expected<std::vector<std::vector<std::string>>, ImportError> records(std::s
                 chosen = &s;
                 break;
             }
-        if (!chosen) return std::unexpected(ImportError::read(fmt::format("no worksheet \"{}\"", *sheet)));
+        if (!chosen) return std::unexpected(ImportError::read(pkg::warning("no worksheet \"{}\"", *sheet)));
     }
     auto rels = tree(*archive, "xl/_rels/workbook.xml->rels");
     if (!rels) return std::unexpected(std::move(rels.error()));
     if (!*rels) return std::unexpected(ImportError::read("no workbook relationships"));
     const El* rel = relationship(&**rels, chosen->second);
     const auto target = rel ? rel->attr("Target") : std::nullopt;
-    if (!target) return std::unexpected(ImportError::read(fmt::format("worksheet \"{}\" has no file", chosen->first)));
+    if (!target) return std::unexpected(ImportError::read(pkg::warning("worksheet \"{}\" has no file", chosen->first)));
 
     auto read = read_sheet(*archive, part_name(*target), true);
     if (!read) return std::unexpected(std::move(read.error()));
@@ -525,7 +526,7 @@ std::expected<std::vector<std::vector<std::string>>, ImportError> records(std::s
     const std::uint64_t width = col1 - col0 + 1;
     if (width > RECORD_FIELDS)
         return std::unexpected(
-            ImportError::read(fmt::format("the sheet has {} columns; the limit is {}", width, RECORD_FIELDS)));
+            ImportError::read(pkg::warning("the sheet has {} columns; the limit is {}", width, RECORD_FIELDS)));
 
     std::map<std::uint64_t, std::vector<const Cell*>> by_row;
     for (const Cell& c : cells) by_row[c.row].push_back(&c);
@@ -535,7 +536,7 @@ std::expected<std::vector<std::vector<std::string>>, ImportError> records(std::s
             ++data_rows;
     if (data_rows > RECORD_ROWS)
         return std::unexpected(
-            ImportError::read(fmt::format("the sheet has {} data rows; the limit is {}", data_rows, RECORD_ROWS)));
+            ImportError::read(pkg::warning("the sheet has {} data rows; the limit is {}", data_rows, RECORD_ROWS)));
 
     std::vector<std::vector<std::string>> out;
     for (const auto& [row, list] : by_row) {

@@ -4178,9 +4178,10 @@ TEST_F(Headless, EditOriginalReloadsTheRewrittenImage) {
     EXPECT_EQ(link()["status"], "ok");
     EXPECT_EQ(link()["pixels"], (Value{40, 10}));
 
-    // An application that cannot start is the error, and nothing more is watched.
+    // An application that cannot start is the error, the system's reason in French too, and
+    // nothing more is watched.
     const Value refused = app.run("app.editOriginal", {{"asset", asset}, {"app", (home_ / "none").string()}});
-    EXPECT_EQ(refused["error"], "Impossible d'ouvrir l'image : No such file or directory") << refused.dump();
+    EXPECT_EQ(refused["error"], "Impossible d'ouvrir l'image : Aucun fichier ou dossier de ce nom") << refused.dump();
     EXPECT_EQ(app.call("app.quit")["ok"], true);
     EXPECT_EQ(app.wait(), 0);
 }

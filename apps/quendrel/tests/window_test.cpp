@@ -31,6 +31,7 @@
 #include "images/png_out.h"
 #include "program.h"
 #include "walk.h"
+#include "textimport/tests/package_fixtures.h"
 #include "ui/app.h"
 #include "ui/chrome/dock.h"
 #include "ui/chrome/status_bar.h"
@@ -5124,6 +5125,51 @@ TEST_F(Xvfb, TheCharacterPanelWritesDecimalsInTheInterfaceLanguage) {
     }
     EXPECT_EQ(app.call("app.quit")["ok"], true);
     EXPECT_EQ(app.wait(), 0);
+}
+
+// File › Place… with real clicks on a Word file whose table has more cells than a table may
+// have: the refusal names the limit in the interface language, the number as it is; the status
+// read back, in French, then in English, and automation keeps the English text.
+TEST_F(Xvfb, APlacedWordFileOverTheTableLimitIsRefusedInTheInterfaceLanguage) {
+    std::string table = "<w:tbl><w:tr>";
+    for (int i = 0; i < 2000; ++i) table += "<w:tc/>";
+    table += "</w:tr>";
+    for (int i = 0; i < 2000; ++i) table += "<w:tr/>";
+    table += "</w:tbl>";
+    std::ofstream(home_ / "big.docx", std::ios::binary) << package_fixtures::docx(table);
+    const std::string english = "can't read the file: tables larger than 4000000 cells";
+    for (const std::string language : {"fr", ""}) {
+        SCOPED_TRACE(language);
+        const bool fr = !language.empty();
+        std::vector<std::string> env = window_env();
+        env.push_back(failing_zenity(home_));
+        Program app(home_, env);
+        ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
+        RealClicks real(app, [this](const std::string& c) { return tool(c); });
+        app.ok("ui.set", {{"language", language}});
+        app.command("file.new", {{"width", 300}, {"height", 200}, {"pages", 1}});
+        const Value before = app.ok("document.inspect");
+        const auto picker = [&] { return app.ok("ui.inspect")["picker"]; };
+        ASSERT_TRUE(real.file_menu("Place\u2026"));
+        ASSERT_TRUE(eventually([&] { return picker().is_object() && picker()["inWindow"] == true; })) << picker();
+        ASSERT_TRUE(real.click("big.docx"));
+        ASSERT_TRUE(real.click("OK"));
+        ASSERT_TRUE(eventually([&] { return picker().is_null(); }));
+        const std::string want = fr ? "Impossible de lire le fichier : tableaux de plus de 4000000 cellules"
+                                    : "Can't read the file: tables larger than 4000000 cells";
+        EXPECT_TRUE(eventually([&] { return shown_status(app) == want; })) << shown_status(app);
+        EXPECT_EQ(app.ok("ui.inspect")["status"], want);
+        const fs::path shots = fs::temp_directory_path() / "quendrel-window-shots";
+        fs::create_directories(shots);
+        EXPECT_TRUE(window_shot(app, shots / fmt::format("place-table-limit-{}.png", fr ? "fr" : "en")));
+        // Nothing was placed, and automation reads the English text.
+        EXPECT_EQ(app.ok("document.inspect")["stories"], before["stories"]);
+        const Value again = app.run("file.place", {{"path", (home_ / "big.docx").string()}});
+        EXPECT_EQ(again["ok"], false) << again.dump();
+        EXPECT_EQ(again["error"], "invalid parameters for `file.place`: " + english) << again.dump();
+        EXPECT_EQ(app.call("app.quit")["ok"], true);
+        EXPECT_EQ(app.wait(), 0);
+    }
 }
 
 }  // namespace

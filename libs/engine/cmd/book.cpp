@@ -21,6 +21,7 @@
 #include "engine/cmd/file.h"
 #include "engine/cmd/interchange.h"
 #include "engine/cmd/layout.h"
+#include "engine/said_value.h"
 #include "engine/session.h"
 #include "format/package.h"
 #include "json/record.h"
@@ -82,7 +83,7 @@ std::optional<std::string> has_book(const Session& session) {
 
 EngineResult<doc::Document> load(const std::string& path) {
     auto bytes = format::read_file(path);
-    if (!bytes) return std::unexpected(doc_error(bytes.error().message()));
+    if (!bytes) return std::unexpected(doc_error(said_from(bytes.error())));
     if (interchange::is_idml_name(path)) {
         // Linked files are looked for as when the package is opened.
         auto imported = interchange::reimport(*bytes, path);

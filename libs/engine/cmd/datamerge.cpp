@@ -306,7 +306,7 @@ parse::Parsed<parse::Table> parse_file(std::string_view bytes, std::string_view 
     const std::string ext = parse::extension(name);
     if (ext == "xlsx") {
         auto rows = sheet ? textimport::xlsx::records(bytes, *sheet) : textimport::xlsx::records(bytes);
-        if (!rows) return std::unexpected(plain(rows.error().message()));
+        if (!rows) return std::unexpected(said_from(rows.error().reason()));
         return parse::table_from_grid(std::move(*rows), doc::Delimiter::Comma);
     }
     if (ext == "xlsm" || ext == "xls") return std::unexpected(said("{} workbooks are not supported", ext));

@@ -22,6 +22,7 @@
 #include "engine/cmd/object_handlers.h"
 #include "engine/cmd/place_text.h"
 #include "engine/recovery.h"
+#include "engine/said_value.h"
 #include "engine/session.h"
 #include "fonts/fontdb.h"
 #include "format/package.h"
@@ -58,7 +59,7 @@ EngineResult<Source> read_source(const json::Value& params) {
         return Source{base64_decode(*text), str_param(params, "name").value_or("image"), std::nullopt};
     if (auto path = str_param(params, "path")) {
         auto bytes = format::read_file(*path, MAX_SOURCE_BYTES);
-        if (!bytes) return std::unexpected(EngineError::doc(bytes.error().message()));
+        if (!bytes) return std::unexpected(EngineError::doc(said_from(bytes.error())));
         std::string name = links::plain_name(*path).value_or(json::utf8::repair_subparts(*path));
         return Source{std::move(*bytes), std::move(name), fs::path(*path)};
     }
@@ -93,7 +94,7 @@ std::pair<std::shared_ptr<FontScope>, FontReport> open_font_scope(const fs::path
     const fs::path folder = path.parent_path();
     if (folder.empty() || !path.has_filename()) return {};
     fonts::DocumentFonts loaded = fonts::FontDb::global().load_document_fonts(folder / "Document Fonts");
-    FontReport report{loaded.face_count, std::move(loaded.warnings)};
+    FontReport report{loaded.face_count, std::move(loaded.warnings), std::move(loaded.reasons)};
     if (loaded.scope == 0) return {nullptr, std::move(report)};
     if (loaded.face_count == 0) {
         FontScope::close_in_font_db(loaded.scope);
@@ -103,6 +104,13 @@ std::pair<std::shared_ptr<FontScope>, FontReport> open_font_scope(const fs::path
 }
 
 }  // namespace
+
+void add_font_reasons(json::Value& out, const FontReport& report) {
+    json::Value list = json::Value::array();
+    for (const pkg::Warning& w : report.reasons)
+        if (!w.args.empty()) list.push_back(said_value(said_from(w)));
+    if (!list.empty()) out["warningReasons"] = std::move(list);
+}
 
 std::pair<std::shared_ptr<FontScope>, FontReport> load_document_fonts(doc::Document& document, const fs::path& path) {
     auto loaded = open_font_scope(path);
@@ -187,7 +195,7 @@ EngineResult<json::Value> open(Session& session, const json::Value& params) {
     if (!path) return std::unexpected(bad("file.open", "missing `path`"));
     if (interchange::is_idml_name(*path)) return interchange::open_idml(session, json::Value{{"path", *path}});
     auto bytes = format::read_file(*path);
-    if (!bytes) return std::unexpected(EngineError::doc(bytes.error().message()));
+    if (!bytes) return std::unexpected(EngineError::doc(said_from(bytes.error())));
     // Fonts first: the document's text finds them when it is laid out.
     auto [scope, report] = open_font_scope(*path);
     auto read = from_bytes(*bytes);
@@ -198,9 +206,11 @@ EngineResult<json::Value> open(Session& session, const json::Value& params) {
     DocState state = DocState::new_(std::move(read->document), fs::path(*path));
     state.font_scope = std::move(scope);
     const std::size_t index = session.add_document(std::move(state));
-    std::vector<std::string> warnings = std::move(report.warnings);
+    std::vector<std::string> warnings = report.warnings;
     warnings.insert(warnings.end(), read->warnings.begin(), read->warnings.end());
-    return json::Value{{"index", index}, {"documentFonts", report.faces}, {"warnings", strings(warnings)}};
+    json::Value out{{"index", index}, {"documentFonts", report.faces}, {"warnings", strings(warnings)}};
+    add_font_reasons(out, report);
+    return out;
 }
 
 EngineResult<json::Value> open_bytes(Session& session, const json::Value& params) {
@@ -292,7 +302,7 @@ EngineResult<json::Value> revert(Session& session, const json::Value&) {
     DocState& state = **found;
     if (!state.path) return std::unexpected(bad("file.revert", "the document has no file to revert to"));
     auto bytes = format::read_file(*state.path);
-    if (!bytes) return std::unexpected(EngineError::doc(bytes.error().message()));
+    if (!bytes) return std::unexpected(EngineError::doc(said_from(bytes.error())));
     // A document opened from IDML is imported again, its links read beside the file.
     auto read = [&]() -> EngineResult<Read> {
         if (!interchange::is_idml_name(state.path->string())) {
@@ -728,7 +738,7 @@ EngineResult<json::Value> place_styles(Session& session, const json::Value& para
         return std::unexpected(bad(ID, said("`{}` is not a text file", source->name)));
     const std::string_view bytes(reinterpret_cast<const char*>(source->bytes.data()), source->bytes.size());
     auto imported = textimport::import(source->name, bytes);
-    if (!imported) return std::unexpected(bad(ID, imported.error().message()));
+    if (!imported) return std::unexpected(bad(ID, said_from(imported.error().reason())));
     json::Value paragraph = json::Value::array(), character = json::Value::array(), conflicts = json::Value::array();
     const auto list = [&](const std::vector<textimport::ImportedStyle>& styles, const auto& existing, json::Value& names) {
         for (const textimport::ImportedStyle& style : styles) {

@@ -14,6 +14,7 @@
 #include "engine/error.h"
 #include "format/base64.h"
 #include "json/value.h"
+#include "pkg/warning.h"
 
 namespace brivane::engine {
 class Session;
@@ -57,7 +58,11 @@ EngineResult<Read> from_bytes(std::span<const std::uint8_t> bytes);
 struct FontReport {
     std::size_t faces = 0;
     std::vector<std::string> warnings;
+    std::vector<pkg::Warning> reasons;  // the warnings as their templates, one for each
 };
+// `out` with the font warnings that have values given as their templates too, in
+// "warningReasons" ({key, args} each), for the interface to translate.
+void add_font_reasons(json::Value& out, const FontReport& report);
 // Loads the fonts of the "Document Fonts" folder beside `path` into a new font scope, records it
 // in the document and gives a handle that keeps the scope open while it is held (none when no
 // font was loaded; a path without a parent folder loads nothing).

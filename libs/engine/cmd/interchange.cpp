@@ -78,7 +78,9 @@ EngineResult<json::Value> open_idml(Session& session, const json::Value& params)
     DocState state = DocState::new_(std::move(document), source->path);
     state.font_scope = std::move(scope);
     const std::size_t index = session.add_document(std::move(state));
-    return json::Value{{"index", index}, {"documentFonts", report.faces}, {"warnings", strings(report.warnings)}};
+    json::Value out{{"index", index}, {"documentFonts", report.faces}, {"warnings", strings(report.warnings)}};
+    file::add_font_reasons(out, report);
+    return out;
 }
 
 EngineResult<doc::Document> reimport(std::span<const std::uint8_t> bytes, const fs::path& path) {

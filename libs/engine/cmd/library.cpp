@@ -14,6 +14,7 @@
 #include "doc/selection.h"
 #include "engine/cmd/file.h"
 #include "engine/cmd/inspect.h"
+#include "engine/said_value.h"
 #include "engine/session.h"
 #include "format/package.h"
 #include "json/record.h"
@@ -84,7 +85,7 @@ EngineResult<json::Value> open(Session& session, const json::Value& params) {
         text = given;
     } else if ((path = str_param(params, "path"))) {
         auto read = format::read_file(*path, MAX_LIBRARY_FILE_BYTES);
-        if (!read) return std::unexpected(EngineError::doc(read.error().message()));
+        if (!read) return std::unexpected(EngineError::doc(said_from(read.error())));
         bytes = std::move(*read);
         text = {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
     } else {

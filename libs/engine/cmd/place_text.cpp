@@ -364,7 +364,7 @@ EngineResult<void> reflow(doc::Document& document, doc::StoryId story, std::uint
 EngineResult<json::Value> place_text(Session& session, const json::Value& params, std::string_view name,
                                      std::string_view bytes) {
     auto imported = textimport::import(name, bytes);
-    if (!imported) return std::unexpected(fail(imported.error().message()));
+    if (!imported) return std::unexpected(fail(said_from(imported.error().reason())));
     return place_imported(session, params, std::move(*imported));
 }
 

@@ -14,6 +14,7 @@
 #include "engine/cmd/quendrel.h"
 #include "engine/cmd/spec.h"
 #include "engine/quendrel/builder.h"
+#include "engine/said_value.h"
 #include "engine/session.h"
 #include "format/package.h"
 #include "geom/shapes.h"
@@ -58,7 +59,7 @@ EngineResult<Reading> read_template(const json::Value& params) {
     const auto path = str_param(params, "path");
     if (!path) return std::unexpected(invalid("missing path"));
     auto bytes = format::read_file(*path, MAX_TEMPLATE_BYTES);
-    if (!bytes) return std::unexpected(EngineError::doc(bytes.error().message()));
+    if (!bytes) return std::unexpected(EngineError::doc(said_from(bytes.error())));
     if (bytes->size() < 4 || !std::equal(bytes->begin(), bytes->begin() + 4, "%PDF"))
         return std::unexpected(invalid("the printer template must be a PDF"));
     const std::uint32_t count = render::pdf_page_count(*bytes).value_or(0);

@@ -21,6 +21,7 @@
 #include "engine/cmd/families.h"
 #include "engine/dtd.h"
 #include "engine/prefixed.h"
+#include "engine/said_value.h"
 #include "engine/session.h"
 #include "format/package.h"
 #include "geom/saturate.h"
@@ -501,7 +502,7 @@ EngineResult<std::string> text_or_path(const json::Value& params, std::string_vi
     auto path = str_param(params, "path");
     if (!path) return std::unexpected(bad(id, "`path` or `text` required"));
     auto bytes = format::read_file(*path, MAX_SOURCE_BYTES);
-    if (!bytes) return std::unexpected(EngineError::doc(bytes.error().message()));
+    if (!bytes) return std::unexpected(EngineError::doc(said_from(bytes.error())));
     std::string text(bytes->begin(), bytes->end());
     if (!json::utf8::valid(text))
         return std::unexpected(EngineError::doc(said("{}: stream did not contain valid UTF-8", *path)));

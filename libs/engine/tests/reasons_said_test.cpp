@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
@@ -16,6 +20,7 @@
 #include "engine/quendrel/builder.h"
 #include "fixture.h"
 #include "format/base64.h"
+#include "../../textimport/tests/package_fixtures.h"
 
 namespace reasons_said_test {
 
@@ -274,6 +279,73 @@ TEST(ModelErrors, GiveTheirTemplates) {
         EXPECT_EQ(e.message(), c.message);
         EXPECT_EQ(e.reason(), c.reason) << c.message;
     }
+}
+
+// Files refused by their readers: the size limit, the system's message and the text readers'
+// limits, each its English text for automation and its template and values for the interface.
+TEST_F(Reasons, FileRefusalsGiveTheirTemplate) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("reasons_files_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const fs::path huge = dir / "huge.txt";
+    std::ofstream(huge).close();
+    fs::resize_file(huge, (256u << 20) + 1);  // sparse
+    const std::string missing = (dir / "gone.txt").string();
+    // 2001 rows, the widest 2000 cells: more cells than a table may have.
+    std::string table = "<w:tbl><w:tr>";
+    for (int i = 0; i < 2000; ++i) table += "<w:tc/>";
+    table += "</w:tr>";
+    for (int i = 0; i < 2000; ++i) table += "<w:tr/>";
+    table += "</w:tbl>";
+    const struct {
+        Value params;
+        std::string message;
+        Said reason;
+    } cases[] = {
+        {{{"path", huge.string()}},
+         huge.string() + ": larger than 256 MiB",
+         Said{"{}: larger than {} MiB", {huge.string(), "256"}}},
+        {{{"path", missing}},
+         missing + ": No such file or directory",
+         Said{"{}: {}", {missing, "No such file or directory"}, {Said::Form::Data, Said::Form::Text}}},
+        {{{"name", "big.docx"}, {"base64", encoded(package_fixtures::docx(table))}},
+         "invalid parameters for `file.place`: can't read the file: tables larger than 4000000 cells",
+         Said{"Can't read the file: tables larger than {} cells", {"4000000"}}},
+        {{{"name", "book.xlsx"}, {"base64", encoded(package_fixtures::package({{"xl/other.xml", "<a/>"}}))}},
+         "invalid parameters for `file.place`: can't read the file: no xl/worksheets/sheet1.xml (not an Excel "
+         "workbook)",
+         Said{"Can't read the file: no {} (not an Excel workbook)", {"xl/worksheets/sheet1.xml"}}},
+    };
+    for (const auto& c : cases) {
+        const auto r = s.execute("file.place", c.params);
+        ASSERT_FALSE(r) << c.message;
+        EXPECT_EQ(r.error().message(), c.message);
+        const Said reason = r.error().reason();
+        EXPECT_EQ(reason, c.reason) << c.message;
+        EXPECT_EQ(reason.forms, c.reason.forms) << c.message;
+    }
+    fs::remove_all(dir);
+}
+
+// The fonts beside an opened document that could not be used: their texts as before, and
+// beside them their templates, the file's name and the limit as values.
+TEST_F(Reasons, DocumentFontWarningsGiveTheirTemplates) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("reasons_fonts_" + std::to_string(::getpid()));
+    fs::create_directories(dir / "Document Fonts");
+    std::ofstream(dir / "Document Fonts" / "fake.otf") << "not a font";
+    const fs::path big = dir / "Document Fonts" / "big.ttf";
+    std::ofstream(big).close();
+    fs::resize_file(big, (256u << 20) + 1);  // sparse
+    const std::string path = (dir / "letter.brivane").string();
+    ASSERT_TRUE(s.execute("file.saveACopy", {{"path", path}}));
+    const auto r = s.execute("file.open", {{"path", path}});
+    ASSERT_TRUE(r) << r.error().message();
+    EXPECT_EQ((*r)["warnings"], Value::array({"big.ttf: larger than 256 MB", "fake.otf: not a font Brivane can read"}));
+    EXPECT_EQ((*r)["warningReasons"],
+              Value::array({{{"args", {"big.ttf", "256"}}, {"key", "{}: larger than {} MB"}},
+                            {{"args", {"fake.otf"}}, {"key", "{}: not a font Brivane can read"}}}));
+    fs::remove_all(dir);
 }
 
 }  // namespace reasons_said_test

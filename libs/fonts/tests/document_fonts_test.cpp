@@ -57,6 +57,9 @@ TEST(DocumentFonts, WarningsPerFileAndTheRealSizeLimit) {
     DocumentFonts r = db.load_document_fonts(dir.path());
     spdlog::drop("brivane_fonts::fontdb");
     EXPECT_EQ(r.warnings, (std::vector<std::string>{"big.ttf: larger than 256 MB", "fake.otf: not a font Brivane can read"}));
+    // Beside each text its template: the file and the limit are values.
+    EXPECT_EQ(r.reasons, (std::vector<brivane::pkg::Warning>{{"{}: larger than {} MB", {"big.ttf", "256"}},
+                                                             {"{}: not a font Brivane can read", {"fake.otf"}}}));
     EXPECT_EQ(r.face_count, 1u);
     EXPECT_NE(r.scope, 0u);
     EXPECT_EQ(names(scope_faces(db, r.scope)), std::vector<std::string>{"Fixture Cff/Regular"});
@@ -80,6 +83,10 @@ TEST(DocumentFonts, CountAndTotalLimits) {
     EXPECT_EQ(r.warnings, (std::vector<std::string>{"c.ttf: over the 2 MB the folder's fonts may take in all",
                                                     "d.ttf: over the 2 MB the folder's fonts may take in all",
                                                     "3 more font files not loaded (at most 4 are)"}));
+    EXPECT_EQ(r.reasons, (std::vector<brivane::pkg::Warning>{
+                             {"{}: over the {} MB the folder's fonts may take in all", {"c.ttf", "2"}},
+                             {"{}: over the {} MB the folder's fonts may take in all", {"d.ttf", "2"}},
+                             {"{} more font files not loaded (at most {} are)", {"3", "4"}}}));
     EXPECT_EQ(names(scope_faces(db, r.scope)), (std::vector<std::string>{"Fixture Sans/Book", "Fixture Cff/Regular"}));
 
     DocumentFonts r2 = db.load_document_fonts(dir.path(), {.files = 10, .file_mib = 1, .total_mib = 100});

@@ -433,6 +433,49 @@ TEST(Check, DeviceRgbScan) {
     for (const auto& c : cases) {
         const Bytes file = c.file.file();
         EXPECT_EQ(check_pdfx4(file), c.want) << c.name << "\n" << text_of(file);
+        // The objects, sizes and pages are values: one template for every file, to translate.
+        for (const auto& finding : pdfx4_findings(file))
+            EXPECT_EQ(finding.key.find_first_of("0123456789"), std::string::npos) << c.name << ": " << finding.key;
+    }
+}
+
+// Each finding as its template and values, its text the one `check_pdfx4` gives.
+TEST(Check, FindingsAreTemplatesWithTheirValues) {
+    Crafted images;
+    const int image = images.stream(RGB_IMAGE_DICT, "");
+    const std::string with = "<</XObject<</Im " + std::to_string(image) + " 0 R>>>>";
+    for (int p = 1; p <= 3; ++p) images.page(p == 1 || p == 3 ? "/Im Do" : "", with);
+    Crafted fills;
+    for (int p = 0; p < 12; ++p)
+        fills.page(p == 4 ? "1 0 0 rg /F1 9 Tf" : "1 0 0 rg",
+                   "<</Font<</F1<</Type/Font/Subtype/TrueType/BaseFont/Odd#7B#7DName>>>>>>");
+    const struct {
+        const char* name;
+        Bytes file;
+        std::vector<pkg::Warning> want;
+    } cases[] = {
+        {"an image on two pages",
+         images.file(),
+         {{"an RGB image (object {}, {} \u00D7 {} px) on pages {}", {std::to_string(image), "600", "400", "1, 3"}}}},
+        {"fills on twelve pages, a font on one",
+         fills.file(),
+         {{"RGB fills or strokes on pages {}", {"1, 2, 3, 4, 5, 6, 7, 8, 9, 10, \u2026"}},
+          {"a font that is not embedded ({}) on page {}", {"Odd{}Name", "5"}}}},
+        {"no PDF at all",
+         Bytes{},
+         {{"the PDF version must be 1.6 or lower", {}},
+          {"no PDF/X output intent", {}},
+          {"the output intent has no destination profile", {}},
+          {"the document information doesn't name PDF/X-4", {}},
+          {"the XMP metadata doesn't name PDF/X-4", {}},
+          {"the file couldn't be read to check its colour spaces", {}}}},
+    };
+    for (const auto& c : cases) {
+        const auto found = pdfx4_findings(c.file);
+        EXPECT_EQ(found, c.want) << c.name;
+        std::vector<std::string> texts;
+        for (const auto& f : found) texts.push_back(f.text());
+        EXPECT_EQ(texts, check_pdfx4(c.file)) << c.name;
     }
 }
 

@@ -16,6 +16,7 @@
 #include <imgui.h>
 #include <nlohmann/json.hpp>
 
+#include "engine/error.h"
 #include "fonts/group.h"
 #include "json/utf8.h"
 #include "ui/app.h"
@@ -180,11 +181,13 @@ namespace quendrel_links {
 std::expected<json::Value, std::string> launch(BrivaneApp& app, const json::Value& target, const std::string& path,
                                                std::uint64_t asset, const std::optional<std::string>& application) {
     // 3. The launch; the host reaps the child on a thread of its own.
-    if (!app.services.open_file)
+    // The host's reason is the system's message, shown in the interface language as well.
+    const auto refused = [&](std::string why) {
         return std::unexpected(
-            i18n::fill(app.ui_state.language, "The image cannot be opened: {}", std::strerror(ENOSYS)));
-    if (auto opened = app.services.open_file(application, path); !opened)
-        return std::unexpected(i18n::fill(app.ui_state.language, "The image cannot be opened: {}", opened.error()));
+            app.shown(engine::said("The image cannot be opened: {}", engine::SystemText{std::move(why)})));
+    };
+    if (!app.services.open_file) return refused(std::strerror(ENOSYS));
+    if (auto opened = app.services.open_file(application, path); !opened) return refused(opened.error());
 
     // 4. The watch list: this graphic of this document once, the oldest dropped beyond the limit.
     const std::uint64_t doc = quendrel_links::active_doc(app);

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,8 @@
 #include "engine/cmd/preflight.h"
 #include "engine/error.h"
 #include "engine/tests/fixture.h"
+#include "format/base64.h"
+#include "../../textimport/tests/package_fixtures.h"
 #include "ui/actions/export.h"
 #include "ui/app.h"
 #include "ui/i18n.h"
@@ -128,6 +131,34 @@ TEST(EngineTexts, RefusalsWithDecimalsAndSystemMessages) {
         EXPECT_EQ(app.ui_state.status_text, missing.string() + (*language ? " : Aucun fichier ou dossier de ce nom"
                                                                           : ": No such file or directory"))
             << language;
+
+        // The readers' limits: the size of a file, the cells of a Word table.
+        const fs::path huge = missing.parent_path() / "huge.txt";
+        fs::create_directories(huge.parent_path());
+        std::ofstream(huge).close();
+        fs::resize_file(huge, (256u << 20) + 1);  // sparse
+        ASSERT_FALSE(app.run("file.place", {{"path", huge.string()}}));
+        EXPECT_EQ(app.ui_state.status_text,
+                  huge.string() + (*language ? " : dépasse 256 Mio" : ": larger than 256 MiB"))
+            << language;
+        fs::remove(huge);
+        std::string table = "<w:tbl><w:tr>";
+        for (int i = 0; i < 2000; ++i) table += "<w:tc/>";
+        table += "</w:tr>";
+        for (int i = 0; i < 2000; ++i) table += "<w:tr/>";
+        table += "</w:tbl>";
+        const std::string docx = package_fixtures::docx(table);
+        const auto placed =
+            app.run("file.place",
+                    {{"name", "big.docx"},
+                     {"base64", brivane::format::base64_encode(std::vector<std::uint8_t>(docx.begin(), docx.end()))}});
+        ASSERT_FALSE(placed);
+        EXPECT_EQ(placed.error(),
+                  "invalid parameters for `file.place`: can't read the file: tables larger than 4000000 cells");
+        EXPECT_EQ(app.ui_state.status_text, *language
+                                                ? "Impossible de lire le fichier : tableaux de plus de 4000000 cellules"
+                                                : "Can't read the file: tables larger than 4000000 cells")
+            << language;
     }
 }
 
@@ -147,22 +178,38 @@ TEST(EngineTexts, PreflightFindingsInTheInterfaceLanguage) {
     EXPECT_EQ(app.shown(found[0].reason), found[0].message);
 }
 
-// A package's notes listed behind the status line, each in the interface language.
+// A package's notes and a PDF/X-4 export's findings listed behind the status line, each in the
+// interface language, names and numbers as they are.
 TEST(EngineTexts, PackageNotesListed) {
-    const Value result = Value::parse(R"({"dir": "/x/Folder", "files": [],
+    const struct {
+        const char* result;
+        std::vector<std::string> english, french;
+    } cases[] = {
+        {R"({"dir": "/x/Folder", "files": [],
         "warnings": ["Missing link (not copied): photo.png", "Font not copied (its licence restricts it): Lato"],
         "warningReasons": [{"key": "Missing link (not copied): {}", "args": ["photo.png"]},
-                           {"key": "Font not copied (its licence restricts it): {}", "args": ["Lato"]}]})");
-    for (const char* language : {"", "fr"}) {
-        BrivaneApp app{brivane::engine::Session()};
-        app.ui_state.language = language;
-        brivane::ui::actions::say_with_warnings(app, "Packaged 3 files into /x/Folder", result);
-        const std::vector<std::string> french = {"Lien manquant (non copié) : photo.png",
-                                                 "Police non copiée (sa licence l'interdit) : Lato"};
-        const std::vector<std::string> english = {"Missing link (not copied): photo.png",
-                                                  "Font not copied (its licence restricts it): Lato"};
-        EXPECT_EQ(app.ui_state.status_details, *language ? french : english) << language;
-    }
+                           {"key": "Font not copied (its licence restricts it): {}", "args": ["Lato"]}]})",
+         {"Missing link (not copied): photo.png", "Font not copied (its licence restricts it): Lato"},
+         {"Lien manquant (non copié) : photo.png", "Police non copiée (sa licence l'interdit) : Lato"}},
+        {R"({"pages": 12,
+        "warnings": ["PDF/X-4: an RGB image (object 14, 600 × 400 px) on pages 2, 5, 9",
+                     "PDF/X-4: a font that is not embedded (Lato{}) on page 3", "PDF/X-4: the file is encrypted"],
+        "warningReasons": [{"key": "PDF/X-4: an RGB image (object {}, {} × {} px) on pages {}",
+                            "args": ["14", "600", "400", "2, 5, 9"]},
+                           {"key": "PDF/X-4: a font that is not embedded ({}) on page {}", "args": ["Lato{}", "3"]},
+                           {"key": "PDF/X-4: the file is encrypted", "args": []}]})",
+         {"PDF/X-4: an RGB image (object 14, 600 × 400 px) on pages 2, 5, 9",
+          "PDF/X-4: a font that is not embedded (Lato{}) on page 3", "PDF/X-4: the file is encrypted"},
+         {"PDF/X-4 : une image RVB (objet 14, 600 × 400 px) aux pages 2, 5, 9",
+          "PDF/X-4 : une police non incorporée (Lato{}) à la page 3", "PDF/X-4 : le fichier est chiffré"}},
+    };
+    for (const auto& c : cases)
+        for (const char* language : {"", "fr"}) {
+            BrivaneApp app{brivane::engine::Session()};
+            app.ui_state.language = language;
+            brivane::ui::actions::say_with_warnings(app, "Done", Value::parse(c.result));
+            EXPECT_EQ(app.ui_state.status_details, *language ? c.french : c.english) << language;
+        }
     // Without notes the line is the text alone.
     BrivaneApp app{brivane::engine::Session()};
     brivane::ui::actions::say_with_warnings(app, "Packaged 3 files into /x/Folder", Value::parse(R"({"files": []})"));

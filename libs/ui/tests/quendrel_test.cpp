@@ -224,6 +224,11 @@ TEST(QuendrelLinks, LaunchChoosesAndRemembersTheApplication) {
     host.launch_error = "Permission denied";
     EXPECT_EQ(app.run("app.editOriginal", {{"asset", asset}, {"app", "/opt/editor"}}),
               std::unexpected(std::string("The image cannot be opened: Permission denied")));
+    // In French the system's message is shown in French too, as the status bar shows it.
+    app.ui_state.language = "fr";
+    EXPECT_EQ(app.run("app.editOriginal", {{"asset", asset}, {"app", "/opt/editor"}}),
+              std::unexpected(std::string("Impossible d'ouvrir l'image : Permission refusée")));
+    app.ui_state.language = "";
     app.services.open_file = nullptr;
     EXPECT_EQ(app.run("app.editOriginal", {{"asset", asset}}),
               std::unexpected(fmt::format("The image cannot be opened: {}", std::strerror(ENOSYS))));
