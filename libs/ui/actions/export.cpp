@@ -125,10 +125,10 @@ void say_with_warnings(BrivaneApp& app, std::string text, const json::Value& res
     actions_export::add_warnings(app, std::move(text), actions_export::warnings_of(result));
 }
 
-void say_placed(BrivaneApp& app, const json::Value& args, const json::Value& result) {
+void say_read(BrivaneApp& app, std::string_view english, const json::Value& args, const json::Value& result) {
     const std::optional<std::string> path = text(args, "path");
     const std::string name = quendrel::file_name(path ? *path : text(args, "name").value_or(""));
-    say_with_warnings(app, i18n::fill(app.ui_state.language, "Placed {}", name), result);
+    say_with_warnings(app, i18n::fill(app.ui_state.language, english, name), result);
 }
 
 std::string counted(std::string_view language, std::uint64_t n, std::string_view one, std::string_view many) {

@@ -32,10 +32,10 @@ void say_written(BrivaneApp& app, std::string_view english, std::string_view pat
 // "warningReasons" where the engine gives their templates) counted after it and listed behind
 // it, translated; the text alone without any.
 void say_with_warnings(BrivaneApp& app, std::string text, const json::Value& result);
-// The status line of a text file placed by `file.place` (a result with "pagesAdded"): "Placed {}"
-// with the file's name (the args' "path" or "name"), the importer's warnings counted after it
-// and listed behind it, translated.
-void say_placed(BrivaneApp& app, const json::Value& args, const json::Value& result);
+// The status line of a file read by a command: `english` ("Placed {}", "Opened {}") with the
+// file's name (the args' "path" or "name"), the reader's warnings counted after it and listed
+// behind it, translated.
+void say_read(BrivaneApp& app, std::string_view english, const json::Value& args, const json::Value& result);
 // "1 record", "18 records": the count with its word, in the interface language.
 std::string counted(std::string_view language, std::uint64_t n, std::string_view one, std::string_view many);
 // The program's document extension.

@@ -6,6 +6,7 @@
 #include <expected>
 #include <span>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -253,6 +254,31 @@ TEST(EngineReasons, PlaceAndEpubWarningsListedInTheInterfaceLanguage) {
         EXPECT_EQ(app.ui_state.status_details,
                   std::vector<std::string>{fr ? "2 images sans fichier lisible omises"
                                               : "2 pictures without a file that can be read left out"});
+    }
+    fs::remove_all(dir);
+}
+
+// A document opened without a font beside it that can't be read says so, the reason listed
+// behind the status in the interface language, the font's name as stored.
+TEST(EngineReasons, AnOpenThatLeavesAFontOutSaysSo) {
+    const fs::path dir = fs::temp_directory_path() / fmt::format("reasons_open_{}", ::getpid());
+    fs::create_directories(dir / "Document Fonts");
+    std::ofstream(dir / "Document Fonts" / "fake.otf") << "not a font";
+    const std::string path = (dir / "letter.brivane").string();
+    for (const char* language : {"", "fr"}) {
+        const bool fr = *language;
+        BrivaneApp app{brivane::engine::Session()};
+        app.ui_state.language = language;
+        app.session.add_document(brivane::engine::DocState::new_(brivane::engine::testing::document(1, false, "Letter")));
+        app.session.set_active(0);
+        ASSERT_TRUE(app.session.execute("file.saveACopy", {{"path", path}}));
+        const auto opened = app.run("file.open", {{"path", path}});
+        ASSERT_TRUE(opened) << opened.error();
+        EXPECT_EQ(app.ui_state.status_text, fr ? "Ouvert : letter.brivane · 1 avertissement : cliquez pour les voir"
+                                               : "Opened letter.brivane · 1 warning: click to see them");
+        EXPECT_EQ(app.ui_state.status_details,
+                  std::vector<std::string>{fr ? "fake.otf : ce n'est pas une police que Brivane sait lire"
+                                              : "fake.otf: not a font Brivane can read"});
     }
     fs::remove_all(dir);
 }
