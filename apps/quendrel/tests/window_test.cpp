@@ -802,6 +802,15 @@ TEST_F(Xvfb, AboutAboveADialogAndTheStoryEditorKeepsItsBytes) {
 }
 
 
+// Waits up to ten seconds for `done`.
+bool eventually(const std::function<bool()>& done) {
+    for (int tries = 0; tries < 400; ++tries) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    return done();
+}
+
 // Real pointer clicks on the window, through the X server: xdotool moves the pointer to a point
 // of the window and clicks there.
 class RealClicks {
@@ -849,6 +858,13 @@ public:
     }
     // File › the item: two real clicks.
     bool file_menu(const std::string& item) { return click("File") && click(item); }
+    // File › Place…, then `file` and OK clicked in the in-window file dialog, which closes.
+    bool place_picked(const std::string& file) {
+        const auto picker = [&] { return app_.ok("ui.inspect")["picker"]; };
+        return file_menu("Place\u2026") &&
+               eventually([&] { return picker().is_object() && picker()["inWindow"] == true; }) && click(file) &&
+               click("OK") && eventually([&] { return picker().is_null(); });
+    }
     // Two clicks in quick succession at the widget's centre.
     bool double_click(const std::string& key) {
         if (!click(key)) return false;
@@ -883,15 +899,6 @@ bool type_into_field(Program& app, RealClicks& real,
     if (!tool("xdotool type --delay 40 -- '" + text + "'").first) return false;
     settled();
     return tool("xdotool key Return").first;
-}
-
-// Waits up to ten seconds for `done`.
-bool eventually(const std::function<bool()>& done) {
-    for (int tries = 0; tries < 400; ++tries) {
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    }
-    return done();
 }
 
 // Opening, placing, saving and exporting through the File menu with real clicks, each picker
@@ -4490,12 +4497,7 @@ TEST_F(Xvfb, AnEngineRefusalWithAFileNameSpeaksTheInterfaceLanguage) {
         RealClicks real(app, [this](const std::string& c) { return tool(c); });
         app.ok("ui.set", {{"language", language}});
         app.command("file.new", {{"width", 300}, {"height", 200}, {"pages", 1}});
-        const auto picker = [&] { return app.ok("ui.inspect")["picker"]; };
-        ASSERT_TRUE(real.file_menu("Place\u2026"));
-        ASSERT_TRUE(eventually([&] { return picker().is_object() && picker()["inWindow"] == true; })) << picker();
-        ASSERT_TRUE(real.click("Swatches.png"));
-        ASSERT_TRUE(real.click("OK"));
-        ASSERT_TRUE(eventually([&] { return picker().is_null(); }));
+        ASSERT_TRUE(real.place_picked("Swatches.png")) << app.ok("ui.inspect")["picker"];
         const std::string want = fr ? "Swatches.png : image non prise en charge ou endommag\u00E9e"
                                     : "Swatches.png: unsupported or corrupt image";
         EXPECT_TRUE(eventually([&] { return shown_status(app) == want; })) << shown_status(app);
@@ -4932,12 +4934,7 @@ TEST_F(Xvfb, APlacedTextFileSaysWhatItLeftOutInTheInterfaceLanguage) {
         RealClicks real(app, [this](const std::string& c) { return tool(c); });
         app.ok("ui.set", {{"language", language}});
         app.command("file.new", {{"width", 300}, {"height", 200}, {"pages", 1}});
-        const auto picker = [&] { return app.ok("ui.inspect")["picker"]; };
-        ASSERT_TRUE(real.file_menu("Place\u2026"));
-        ASSERT_TRUE(eventually([&] { return picker().is_object() && picker()["inWindow"] == true; })) << picker();
-        ASSERT_TRUE(real.click("notes.txt"));
-        ASSERT_TRUE(real.click("OK"));
-        ASSERT_TRUE(eventually([&] { return picker().is_null(); }));
+        ASSERT_TRUE(real.place_picked("notes.txt")) << app.ok("ui.inspect")["picker"];
         const std::string want = fr ? "Import\u00E9 : notes.txt \u00B7 1 avertissement : cliquez pour les voir"
                                     : "Placed notes.txt \u00B7 1 warning: click to see them";
         EXPECT_TRUE(eventually([&] { return shown_status(app) == want; })) << shown_status(app);
@@ -5149,12 +5146,7 @@ TEST_F(Xvfb, APlacedWordFileOverTheTableLimitIsRefusedInTheInterfaceLanguage) {
         app.ok("ui.set", {{"language", language}});
         app.command("file.new", {{"width", 300}, {"height", 200}, {"pages", 1}});
         const Value before = app.ok("document.inspect");
-        const auto picker = [&] { return app.ok("ui.inspect")["picker"]; };
-        ASSERT_TRUE(real.file_menu("Place\u2026"));
-        ASSERT_TRUE(eventually([&] { return picker().is_object() && picker()["inWindow"] == true; })) << picker();
-        ASSERT_TRUE(real.click("big.docx"));
-        ASSERT_TRUE(real.click("OK"));
-        ASSERT_TRUE(eventually([&] { return picker().is_null(); }));
+        ASSERT_TRUE(real.place_picked("big.docx")) << app.ok("ui.inspect")["picker"];
         const std::string want = fr ? "Impossible de lire le fichier : tableaux de plus de 4000000 cellules"
                                     : "Can't read the file: tables larger than 4000000 cells";
         EXPECT_TRUE(eventually([&] { return shown_status(app) == want; })) << shown_status(app);
