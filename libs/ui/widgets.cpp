@@ -440,6 +440,60 @@ std::optional<double> NumField::show(const NumField& f) {
     return result;
 }
 
+// ---- drag values
+
+DragField::Moved DragField::show(const DragField& f) {
+    const theme::Tokens t = theme::current();
+    const float width = std::max(f.width, 1.0f);
+    Moved out;
+    ImGui::PushID(f.id.data(), f.id.data() + f.id.size());
+    // The numeric field that takes a typed value lives under the key, as the field's own id.
+    ImGui::PushID(f.key.data(), f.key.data() + f.key.size());
+    const ImGuiID typed_text = ImGui::GetID("text");
+    ImGui::PopID();
+
+    if (f.value == f.value && kit::text_focus().id == typed_text) {
+        NumField field;
+        field.value = f.value;
+        field.id = f.key;
+        field.kind = f.kind;
+        field.min = f.min;
+        field.max = f.max;
+        field.width = width;
+        out.value = NumField::show(field);
+        ImGui::PopID();
+        return out;
+    }
+
+    // The toolkit drags and rounds the value to the kind's decimals (keeping what a slow drag
+    // adds below them); its own text, printed with a point, is hidden under ours.
+    const int digits = f.kind.tag == NumKind::Tag::Plain ? std::clamp(f.kind.decimals, 0, 9) : 3;
+    const std::string format = fmt::format("%.{}f", digits);
+    const double lo = f.min, hi = f.max;
+    double value = f.value == f.value ? f.value : lo;
+    const ImGuiSliderFlags flags = ImGuiSliderFlags_AlwaysClamp | ImGuiSliderFlags_NoInput;
+    ImGui::SetNextItemWidth(width);
+    ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(0, 0, 0, 0));
+    const bool moved =
+        f.slider ? ImGui::SliderScalar("##drag", ImGuiDataType_Double, &value, &lo, &hi, format.c_str(), flags)
+                 : ImGui::DragScalar("##drag", ImGuiDataType_Double, &value, static_cast<float>(f.speed), &lo, &hi,
+                                     format.c_str(), flags);
+    ImGui::PopStyleColor();
+    out.held = ImGui::IsItemActive();
+    const kit::Response r = kit::response();
+    if (moved && std::isfinite(value)) out.value = std::clamp(value, lo, hi);
+    const std::string shown = NumKind::format(f.kind, out.value.value_or(value));
+    kit::log_item("drag", f.key, shown);
+    if (const kit::GalleyRef g = fitted_text(shown, proportional(11), t.text, r.rect.width() - 6, false)) {
+        kit::DrawListPainter painter;
+        const kit::Vec2 c = r.rect.centre();
+        paint_galley(painter, {c.x - g->size().x / 2, c.y - g->size().y / 2}, g);
+    }
+    if (r.double_clicked || (r.clicked && r.modifiers.ctrl) || r.key_activated) kit::hand_text_focus(typed_text);
+    ImGui::PopID();
+    return out;
+}
+
 // ---- chips
 
 namespace geometry {

@@ -138,6 +138,27 @@ struct NumField {
     static std::optional<double> show(const NumField& field);
 };
 
+// A number set by dragging across it (or along its slider), shown in the interface language's
+// form. A double-click, Ctrl+click or Return on it opens the numeric field in its place, so that a
+// typed value reads by the one rule of every number field ("1,5" is one and a half in French).
+struct DragField {
+    std::string id;   // unique in its window; the widget log lists it under `key`
+    std::string key;
+    double value = 0;
+    double min = 0, max = 1;
+    double speed = 1;  // units a point dragged; a slider ignores it
+    // How the value is shown and read; a Plain kind's decimals are the drag's steps.
+    NumKind kind = NumKind::Plain({}, 0);
+    float width = 90;
+    bool slider = false;
+
+    struct Moved {
+        std::optional<double> value;  // the value set this frame, within [min, max]
+        bool held = false;            // the pointer still holds it: a drag goes on
+    };
+    static Moved show(const DragField& field);
+};
+
 // What a colour chip shows: a solid colour, the ends of a gradient, or neither ("none").
 struct ChipPaint {
     std::optional<kit::Rgba> solid;

@@ -3835,11 +3835,8 @@ std::string other_language(const Value& w, bool french) {
     const std::string text = w["text"], key = w["key"];
     if (french) {
         if (w.value("asIs", false)) return {};
-        // A drag or slider logs the value it holds, as automation reads it back, not its shown text.
-        const std::string kind = w["kind"];
-        const bool value_log = kind == "drag" || kind == "dragValue" || kind == "slider";
         // A row's own French is the translator's: a version in a name ("SIL OFL 1.1") keeps its point.
-        if (!value_log && point_decimal(text) && !i18n::is_french_text(text))
+        if (point_decimal(text) && !i18n::is_french_text(text))
             return "a decimal number written with a point";
         if (!has_letter(text)) return {};
         if (i18n::french_lookup(text) || i18n::is_french_text(text)) return {};
@@ -5162,6 +5159,55 @@ TEST_F(Xvfb, APlacedWordFileOverTheTableLimitIsRefusedInTheInterfaceLanguage) {
         EXPECT_EQ(app.call("app.quit")["ok"], true);
         EXPECT_EQ(app.wait(), 0);
     }
+}
+
+// A drag value (Page Transitions' speed) in French and English with real X input: it shows the
+// interface language's decimal sign, and a double-click on it types a value by the numeric fields'
+// rule ("2,5" is two and a half in French, not 25); the document read back through the server.
+TEST_F(Xvfb, ADragValueShowsAndTakesTheInterfaceLanguagesDecimals) {
+    Program app(home_, window_env());
+    ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
+    RealClicks real(app, [this](const std::string& c) { return tool(c); });
+    ASSERT_EQ(app.call("ui.resize", {{"width", 1366}, {"height", 768}})["ok"], true);
+    const fs::path shots = fs::temp_directory_path() / "quendrel-window-shots";
+    fs::create_directories(shots);
+    struct Round {
+        const char* language;
+        const char* shown;
+        const char* typed;
+        const char* after;
+    };
+    const Round rounds[] = {{"fr", "1,5 s", "2,5", "2,5 s"}, {"", "1.5 s", "2.5", "2.5 s"}};
+    for (const Round& r : rounds) {
+        SCOPED_TRACE(r.language);
+        ASSERT_EQ(app.call("ui.set", {{"language", r.language}, {"openPanel", nullptr}})["ok"], true);
+        app.command("file.new", {{"width", 400}, {"height", 300}, {"pages", 1}});
+        app.command("page.transition", {{"spread", 0}, {"kind", "dissolve"}, {"duration", 1.5}});
+        ASSERT_EQ(app.call("ui.set", {{"openPanel", "transitions"}})["ok"], true);
+        const auto text_of = [&](const std::string& key) {
+            const Value w = app.test_widget(key);
+            return w.is_object() && w["text"].is_string() ? w["text"].get<std::string>() : std::string();
+        };
+        ASSERT_TRUE(eventually([&] { return text_of("transition_speed") == r.shown; })) << text_of("transition_speed");
+        ASSERT_TRUE(real.double_click("transition_speed"));
+        ASSERT_TRUE(eventually([&] { return app.drawn_widget("transition_speed")["kind"] == "numField"; }))
+            << app.drawn_widget("transition_speed").dump();
+        app.call("ui.screenshot");
+        ASSERT_TRUE(tool("xdotool keydown ctrl key a keyup ctrl").first);
+        app.call("ui.screenshot");
+        ASSERT_TRUE(tool(std::string("xdotool type --delay 40 -- '") + r.typed + "'").first);
+        app.call("ui.screenshot");
+        ASSERT_TRUE(tool("xdotool key Return").first);
+        const auto duration = [&] {
+            const Value listed = app.command("page.transitions");
+            return listed.is_array() && !listed.empty() ? listed[0]["duration"].get<double>() : 0.0;
+        };
+        EXPECT_TRUE(eventually([&] { return std::abs(duration() - 2.5) < 1e-9; })) << duration();
+        EXPECT_TRUE(eventually([&] { return text_of("transition_speed") == r.after; })) << text_of("transition_speed");
+        EXPECT_TRUE(window_shot(app, shots / fmt::format("drag-decimals-{}.png", *r.language ? r.language : "en")));
+    }
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+    EXPECT_EQ(app.wait(), 0);
 }
 
 }  // namespace

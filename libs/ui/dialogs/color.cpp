@@ -234,18 +234,19 @@ void color_picker(BrivaneApp&, Dialog& dialog) {
     ImGui::BeginGroup();
     if (begin_grid("cp_rgb", 2)) {
         static constexpr std::string_view NAMES[] = {"R", "G", "B"};
-        const std::string format = "%.0f";
         for (std::size_t c = 0; c < 3; ++c) {
             cell();
             label(NAMES[c]);
             cell();
-            float value = working[c];
-            const std::string id = fmt::format("##channel{}", c);
-            ImGui::SetNextItemWidth(120);
-            ImGui::DragFloat(id.c_str(), &value, 1.0f, 0.0f, 255.0f, format.c_str());
-            kit::log_item("drag", NAMES[c], std::to_string(working[c]));
+            const widgets::DragField drag{.id = fmt::format("channel{}", c),
+                                          .key = std::string(NAMES[c]),
+                                          .value = static_cast<double>(working[c]),
+                                          .min = 0,
+                                          .max = 255,
+                                          .width = 120};
             // Dragged to 127.9 is 127: the fraction is dropped.
-            working[c] = static_cast<std::uint8_t>(std::clamp(std::isfinite(value) ? value : 0.0f, 0.0f, 255.0f));
+            if (const widgets::DragField::Moved moved = widgets::DragField::show(drag); moved.value)
+                working[c] = widgets::saturate<std::uint8_t>(*moved.value);
         }
         end_grid();
     }

@@ -323,26 +323,23 @@ void variable_font_axes(BrivaneApp& app, std::string_view family, std::string_vi
         ImGui::SameLine(0, 6);
         // The value being dragged lives under the slider until the drag ends; the document gets
         // one command then, not one undo step per frame.
-        const std::string id = "##axis";
-        const std::string held_id = "held";
-        const kit::MemoryKey held_key = kit::pane_key(ImGui::GetID(held_id.c_str()));
+        const kit::MemoryKey held_key = kit::pane_key(ImGui::GetID("held"));
         float value = static_cast<float>(s.value);
         if (const float* held = kit::memory().get<float>(held_key)) value = *held;
         const bool whole = static_cast<double>(s.max) - static_cast<double>(s.min) >= 10;
-        ImGui::SetNextItemWidth(std::max(60.0f, ImGui::GetContentRegionAvail().x));
-        const bool moved = ImGui::SliderFloat(id.c_str(), &value, s.min, s.max, whole ? "%.0f" : "%.2f",
-                                              ImGuiSliderFlags_AlwaysClamp);
-        const bool active = ImGui::IsItemActive();
-        const bool let_go = ImGui::IsItemDeactivated();
-        const kit::Response r = kit::response();
-        kit::log_item("slider", "axis:" + s.tag, axis_value_text(value, s.min, s.max));
-        if (moved) kit::memory().set(held_key, value);
-        const float* held = kit::memory().get<float>(held_key);
-        if (held && (r.drag_stopped || r.clicked || let_go)) {
+        const widgets::DragField slider{.id = "axis",
+                                        .key = "axis:" + s.tag,
+                                        .value = value,
+                                        .min = s.min,
+                                        .max = s.max,
+                                        .kind = widgets::NumKind::Plain({}, whole ? 0 : 2),
+                                        .width = std::max(60.0f, ImGui::GetContentRegionAvail().x),
+                                        .slider = true};
+        const widgets::DragField::Moved moved = widgets::DragField::show(slider);
+        if (moved.value) kit::memory().set(held_key, static_cast<float>(*moved.value));
+        if (const float* held = kit::memory().get<float>(held_key); held && !moved.held) {
             s.value = *held;
             finished = true;
-            kit::memory().remove(held_key);
-        } else if (held && !active) {
             kit::memory().remove(held_key);
         }
         ImGui::PopID();

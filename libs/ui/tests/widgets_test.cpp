@@ -548,6 +548,78 @@ TEST(NumFieldFrames, DisabledTakesNothing) {
     EXPECT_EQ(d.widget("Size")->text, "12 pt");
 }
 
+// A drag value is written in the interface language, moves with the pointer, and takes a typed
+// number by the numeric field's rule: "2,5" is two and a half in French, not 25.
+TEST(DragFieldFrames, ShownDraggedAndTypedInTheInterfaceLanguage) {
+    for (const bool french : {true, false}) {
+        SCOPED_TRACE(french ? "French" : "English");
+        w::DragField drag{.id = "speed", .key = "Speed", .value = 1.5, .min = 0.1, .max = 10, .speed = 0.1,
+                          .kind = NumKind::Plain(" s", 1), .width = 120};
+        std::vector<double> got;
+        bool held = false;
+        brivane::ui::testing::FrameDriver d([&] {
+            kit::begin_area("##panel", {20, 20, 520, 400});
+            const w::DragField::Moved moved = w::DragField::show(drag);
+            if (moved.value) got.push_back(*moved.value);
+            held = held || moved.held;
+            ImGui::Button("Elsewhere");
+            kit::end_area();
+        });
+        const ui_test::HookLanguage language(french);  // after the driver, which sets English
+        d.step(2);
+        ASSERT_TRUE(d.widget("Speed"));
+        EXPECT_EQ(d.widget("Speed")->text, french ? "1,5 s" : "1.5 s");
+
+        // Dragged right, it grows in tenths, held while the pointer holds it.
+        const kit::Rect r = d.widget("Speed")->rect;
+        d.drag(r.centre(), {r.centre().x + 30, r.centre().y}, 6);
+        ASSERT_FALSE(got.empty());
+        EXPECT_TRUE(held);
+        EXPECT_GT(got.back(), 1.5);
+        EXPECT_NEAR(got.back() * 10, std::round(got.back() * 10), 1e-9) << "tenths, as the kind shows";
+        got.clear();
+
+        // A double-click opens the field in its place; the typed number commits on Return.
+        const auto double_click = [&](input::Modifiers m = {}) {
+            const kit::Vec2 c = d.widget("Speed")->rect.centre();
+            d.send({input::PointerMoved{c.x, c.y}, input::PointerButton{c.x, c.y, input::Button::Primary, true, m},
+                    input::PointerButton{c.x, c.y, input::Button::Primary, false, m}});
+            d.step();
+            d.send({input::PointerButton{c.x, c.y, input::Button::Primary, true, m},
+                    input::PointerButton{c.x, c.y, input::Button::Primary, false, m}});
+            d.settle();
+        };
+        double_click();
+        ASSERT_TRUE(d.widget_of("numField", "Speed")) << "the numeric field takes the typing";
+        input::Modifiers ctrl;
+        ctrl.ctrl = ctrl.command = true;
+        d.press(input::Key::A, ctrl);
+        d.type(french ? "2,5" : "2.5");
+        d.press(input::Key::Enter);
+        EXPECT_EQ(got, (std::vector<double>{2.5}));
+        d.step(2);
+        EXPECT_TRUE(d.widget_of("drag", "Speed")) << "the drag is back once the field is left";
+
+        // Ctrl+click opens it too; a number beyond the range is held to it, and said.
+        got.clear();
+        click_at(d, centre_of(d, "Speed"), ctrl);
+        ASSERT_TRUE(d.widget_of("numField", "Speed"));
+        d.press(input::Key::A, ctrl);
+        d.type("1e308");
+        d.press(input::Key::Enter);
+        EXPECT_EQ(got, (std::vector<double>{10}));
+        EXPECT_TRUE(w::num::take_clamp_note());
+        // Escape leaves the value as it was.
+        got.clear();
+        click_at(d, centre_of(d, "Speed"), ctrl);
+        d.type("7");
+        d.press(input::Key::Escape);
+        d.step(2);
+        EXPECT_TRUE(got.empty());
+        EXPECT_TRUE(d.widget_of("drag", "Speed"));
+    }
+}
+
 TEST(WidgetFrames, CheckboxAndSegments) {
     Panel p;
     brivane::ui::testing::FrameDriver d(p.layout());

@@ -14,6 +14,7 @@
 #include "ui/kit/log.h"
 #include "ui/kit/text_field.h"
 #include "ui/kit/widgets.h"
+#include "ui/widgets.h"
 
 namespace brivane::ui::dialogs {
 
@@ -70,16 +71,20 @@ constexpr float BODY_WIDTH = 300;
 void gap() { ImGui::Dummy(ImVec2(0, 6)); }
 
 // A slider of whole steps over a number field; writes only when the user moves it.
-void stepped_slider(Dialog& d, std::string_view key, double fallback, int lo, int hi, int step, const char* format) {
+void stepped_slider(Dialog& d, std::string_view key, double fallback, int lo, int hi, int step, std::string suffix) {
     const double shown = d.n(key).value_or(fallback);
-    int value = static_cast<int>(std::lround(std::clamp(shown, double(lo), double(hi))));
-    const std::string id = "##" + std::string(key);
-    ImGui::SetNextItemWidth(180);
-    if (ImGui::SliderInt(id.c_str(), &value, lo, hi, format, ImGuiSliderFlags_AlwaysClamp)) {
-        value = lo + (value - lo) / step * step;
-        d.fields.insert_or_assign(std::string(key), value);
+    const widgets::DragField slider{.id = std::string(key),
+                                    .key = std::string(key),
+                                    .value = std::round(std::clamp(shown, double(lo), double(hi))),
+                                    .min = double(lo),
+                                    .max = double(hi),
+                                    .kind = widgets::NumKind::Plain(suffix, 0),
+                                    .width = 180,
+                                    .slider = true};
+    if (const widgets::DragField::Moved moved = widgets::DragField::show(slider); moved.value) {
+        const int value = static_cast<int>(std::lround(*moved.value));
+        d.fields.insert_or_assign(std::string(key), lo + (value - lo) / step * step);
     }
-    kit::log_item("slider", key, std::to_string(value));
 }
 
 }  // namespace preferences_body
@@ -103,7 +108,7 @@ void general(Dialog& d) {
 void ui_scaling(Dialog& d) {
     heading("UI Scaling", 12);
     row_label("UI Size:", 180);
-    b::stepped_slider(d, "uiScale", 100, 50, 200, 5, "%d%%");
+    b::stepped_slider(d, "uiScale", 100, 50, 200, 5, "%");
 }
 
 void type(Dialog& d) {
@@ -163,7 +168,7 @@ void track_changes(Dialog& d) {
 void story_editor(Dialog& d) {
     heading("Text Display Options", 12);
     row_label("Font Size:", 180);
-    b::stepped_slider(d, "storyEditorSize", 14, 8, 36, 1, "%d pt");
+    b::stepped_slider(d, "storyEditorSize", 14, 8, 36, 1, " pt");
 }
 
 void display(Dialog& d) {
@@ -186,11 +191,16 @@ void display(Dialog& d) {
 void files(Dialog& d) {
     heading("Document Recovery Data", 12);
     row_label("Save recovery data every:", 120);
-    float minutes = static_cast<float>(d.n("recoveryMinutes").value_or(0.5));
-    ImGui::SetNextItemWidth(120);
-    if (ImGui::DragFloat("##recoveryMinutes", &minutes, 0.1f, 0.1f, 60.0f, "%.1f min", ImGuiSliderFlags_AlwaysClamp))
-        d.fields.insert_or_assign("recoveryMinutes", std::isfinite(minutes) ? json::Value(double(minutes)) : json::Value());
-    kit::log_item("drag", "recoveryMinutes", std::to_string(minutes));
+    const widgets::DragField drag{.id = "recoveryMinutes",
+                                  .key = "recoveryMinutes",
+                                  .value = d.n("recoveryMinutes").value_or(0.5),
+                                  .min = 0.1,
+                                  .max = 60,
+                                  .speed = 0.1,
+                                  .kind = widgets::NumKind::Plain(" min", 1),
+                                  .width = 120};
+    if (const widgets::DragField::Moved moved = widgets::DragField::show(drag); moved.value)
+        d.fields.insert_or_assign("recoveryMinutes", *moved.value);
 }
 
 }  // namespace preferences_sections

@@ -13,6 +13,7 @@
 #include "ui/kit/layout.h"
 #include "ui/kit/log.h"
 #include "ui/kit/widgets.h"
+#include "ui/widgets.h"
 
 namespace brivane::ui::dialogs {
 
@@ -184,11 +185,17 @@ void guides(Dialog& d) {
     check(d, "snap.dimensions", "Smart Dimensions");
     check(d, "snap.spacing", "Smart Spacing");
     row_label("Snap to Zone", 80);
-    float zone = static_cast<float>(d.n("snap.zone").value_or(4));
-    ImGui::SetNextItemWidth(80);
-    if (ImGui::DragFloat("##snap.zone", &zone, 0.1f) && std::isfinite(zone))
-        d.fields.insert_or_assign("snap.zone", double(zone));
-    kit::log_item("drag", "snap.zone", std::to_string(zone));
+    // The zone has no upper bound of its own: the drag's is far beyond any page.
+    const widgets::DragField drag{.id = "snap.zone",
+                                  .key = "snap.zone",
+                                  .value = d.n("snap.zone").value_or(4),
+                                  .min = 0,
+                                  .max = 1e6,
+                                  .speed = 0.1,
+                                  .kind = widgets::NumKind::Plain({}, 1),
+                                  .width = 80};
+    if (const widgets::DragField::Moved moved = widgets::DragField::show(drag); moved.value)
+        d.fields.insert_or_assign("snap.zone", *moved.value);
 }
 
 void dictionary(Dialog& d) {

@@ -38,13 +38,15 @@ void style_combo_of(const char* id, json::Value& entry, std::size_t position, st
 
 // A drag value from 1 to 999 over `key`; a change writes the member.
 void count_drag(json::Value& entry, const char* key, RowEdit& edit) {
-    std::uint32_t value = shown_count(entry, key);
-    const std::uint32_t lo = 1, hi = 999;
-    const std::string id = std::string("##") + key;
-    ImGui::SetNextItemWidth(50);
-    if (ImGui::DragScalar(id.c_str(), ImGuiDataType_U32, &value, 0.2f, &lo, &hi, nullptr,
-                          ImGuiSliderFlags_AlwaysClamp)) {
-        entry[key] = std::clamp(value, lo, hi);
+    const widgets::DragField drag{.id = key,
+                                  .key = key,
+                                  .value = static_cast<double>(shown_count(entry, key)),
+                                  .min = 1,
+                                  .max = 999,
+                                  .speed = 0.2,
+                                  .width = 50};
+    if (const widgets::DragField::Moved moved = widgets::DragField::show(drag); moved.value) {
+        entry[key] = std::clamp(widgets::saturate<std::uint32_t>(std::round(*moved.value)), 1u, 999u);
         edit.changed = true;
     }
 }

@@ -184,15 +184,15 @@ void buttons(BrivaneApp& app) {
         for (const auto& spread : d.spreads) pages += spread->pages.size();
         kit::label("Page");
         ImGui::SameLine();
-        double shown = static_cast<double>(view.page) + 1;
-        const double lo = 1, hi = static_cast<double>(std::max<std::uint64_t>(pages, 1));
-        const std::string drag = "##button_page", format = "%.0f";
-        ImGui::SetNextItemWidth(70);
-        const bool moved = ImGui::DragScalar(drag.c_str(), ImGuiDataType_Double, &shown, 0.2f, &lo, &hi, format.c_str(),
-                                             ImGuiSliderFlags_AlwaysClamp);
-        kit::log_item("dragValue", "button_page", fmt::format("{}", shown));
-        if (moved)
-            if (const std::optional<std::uint64_t> page = page_index(shown, pages); page && *page != view.page)
+        const widgets::DragField drag{.id = "button_page",
+                                      .key = "button_page",
+                                      .value = static_cast<double>(view.page) + 1,
+                                      .min = 1,
+                                      .max = static_cast<double>(std::max<std::uint64_t>(pages, 1)),
+                                      .speed = 0.2,
+                                      .width = 70};
+        if (const widgets::DragField::Moved moved = widgets::DragField::show(drag); moved.value)
+            if (const std::optional<std::uint64_t> page = page_index(*moved.value, pages); page && *page != view.page)
                 pending = json::Value{{"action", "page"}, {"page", *page}};
     }
     if (pending)

@@ -45,12 +45,15 @@ constexpr ObjectSetting OBJECT_SETTINGS[] = {
 
 // A side's drag value, held to the alternate layout's range.
 void side_drag(const char* id, std::string_view key, double& value) {
-    const double lo = ALT_SIDE_MIN, hi = ALT_SIDE_MAX;
-    const std::string format = "%.0f pt";
     // Each side's field takes what is left of the row, at most 70.
-    ImGui::SetNextItemWidth(std::clamp(ImGui::GetContentRegionAvail().x, 30.0f, 70.0f));
-    ImGui::DragScalar(id, ImGuiDataType_Double, &value, 1.0f, &lo, &hi, format.c_str(), ImGuiSliderFlags_AlwaysClamp);
-    kit::log_item("dragValue", key, fmt::format("{}", value));
+    const widgets::DragField drag{.id = id,
+                                  .key = std::string(key),
+                                  .value = value,
+                                  .min = ALT_SIDE_MIN,
+                                  .max = ALT_SIDE_MAX,
+                                  .kind = widgets::NumKind::Plain(" pt", 0),
+                                  .width = std::clamp(ImGui::GetContentRegionAvail().x, 30.0f, 70.0f)};
+    if (const widgets::DragField::Moved moved = widgets::DragField::show(drag); moved.value) value = *moved.value;
     value = alt_side(value);
 }
 

@@ -83,13 +83,12 @@ void transitions(BrivaneApp& app) {
     if (kind != "none") {
         kit::label("Speed");
         ImGui::SameLine();
-        ImGui::SetNextItemWidth(90);
-        const std::string id = "##transition_speed", format = "%.1f s";
-        const double lo = SPEED_MIN, hi = SPEED_MAX;
-        if (ImGui::DragScalar(id.c_str(), ImGuiDataType_Double, &duration, 0.1f, &lo, &hi, format.c_str(),
-                              ImGuiSliderFlags_AlwaysClamp))
+        const widgets::DragField speed{.id = "transition_speed", .key = "transition_speed", .value = duration, .min = SPEED_MIN,
+                                       .max = SPEED_MAX, .speed = 0.1, .kind = widgets::NumKind::Plain(" s", 1)};
+        if (const widgets::DragField::Moved moved = widgets::DragField::show(speed); moved.value) {
+            duration = *moved.value;
             changed = true;
-        kit::log_item("dragValue", "Speed", fmt::format("{}", duration));
+        }
     }
     if (const std::string_view direction = direction_label(kind); !direction.empty())
         if (kit::checkbox(direction, horizontal).clicked) changed = true;

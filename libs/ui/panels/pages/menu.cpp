@@ -19,6 +19,7 @@
 #include "ui/panels/pages/panel.h"
 #include "ui/panels/pages/selection.h"
 #include "ui/rtl.h"
+#include "ui/widgets.h"
 
 namespace brivane::ui::panels::pages {
 
@@ -42,9 +43,9 @@ json::Value indices(const std::vector<std::uint64_t>& selected) {
 void drag_row(std::string_view label, const char* id, double& value, double lo, double hi) {
     rtl::label(label);
     ImGui::SameLine();
-    ImGui::SetNextItemWidth(90);
-    ImGui::DragScalar(id, ImGuiDataType_Double, &value, 1.0f, &lo, &hi, "%.2f", ImGuiSliderFlags_AlwaysClamp);
-    kit::log_item("dragValue", label, fmt::format("{}", value));
+    const widgets::DragField drag{
+        .id = id, .key = std::string(label), .value = value, .min = lo, .max = hi, .kind = widgets::NumKind::Plain({}, 2)};
+    if (const widgets::DragField::Moved moved = widgets::DragField::show(drag); moved.value) value = *moved.value;
     value = held(value, lo, hi, lo);
 }
 
