@@ -45,6 +45,14 @@ FormatError FormatError::io_failure(const std::filesystem::path& path, int err) 
     return io_failure(path.string(), std::strerror(err));
 }
 
+FormatError FormatError::not_document(const pkg::Warning& reason) {
+    FormatError e(Kind::NotDocument, reason.text());
+    const pkg::Warning told = pkg::joined({"not a Brivane document: ", {}}, reason);
+    e.key_ = told.key;
+    e.args_ = told.args;
+    return e;
+}
+
 FormatError FormatError::too_large(std::string path, std::uint64_t max_bytes) {
     const bool mib = max_bytes % (1 << 20) == 0;
     FormatError e(Kind::Io, std::string());
@@ -139,7 +147,7 @@ FormatResult<std::string> read_entry(pkg::ZipReader& zip, std::size_t index, std
         case pkg::ZipError::Kind::NotRegular:
             return std::unexpected(FormatError::not_document(fmt::format("`{}` is not a regular file", shown)));
         case pkg::ZipError::Kind::TooLarge: return std::unexpected(FormatError::not_document(too_large(shown)));
-        default: return std::unexpected(FormatError::not_document(fmt::format("`{}`: {}", shown, e.detail())));
+        default: return std::unexpected(FormatError::not_document(pkg::joined(pkg::warning("`{}`: ", shown), e.detail_said())));
     }
 }
 
@@ -165,7 +173,7 @@ FormatResult<doc::Document> read_record(std::string_view text) {
 
 FormatResult<Opened> read_package(std::span<const std::uint8_t> bytes, const Limits& limits) {
     auto opened = pkg::ZipReader::open(bytes, limits);
-    if (!opened) return std::unexpected(FormatError::not_document(opened.error().detail()));
+    if (!opened) return std::unexpected(FormatError::not_document(opened.error().detail_said()));
     pkg::ZipReader& zip = *opened;
 
     std::optional<std::size_t> mimetype, meta, document;
