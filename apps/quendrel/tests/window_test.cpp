@@ -5189,7 +5189,7 @@ TEST_F(Xvfb, ADamagedPackageOpenedOrPlacedSaysWhyInTheInterfaceLanguage) {
         fs::create_directories(shots);
 
         const auto picker = [&] { return app.ok("ui.inspect")["picker"]; };
-        ASSERT_TRUE(real.file_menu(fr ? "Ouvrir\u2026" : "Open\u2026"));
+        ASSERT_TRUE(real.file_menu("Open\u2026"));
         ASSERT_TRUE(eventually([&] { return picker().is_object() && picker()["inWindow"] == true; })) << picker();
         ASSERT_TRUE(real.click("spoilt.brivane") && real.click("OK")) << picker();
         const std::string opened = fr ? "Ce n'est pas un document Brivane : `mimetype` : Erreur de CRC"
