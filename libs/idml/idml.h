@@ -47,6 +47,7 @@ public:
         return {Kind::BadPart, std::move(part), std::move(text)};
     }
     static IdmlError invalid(std::string text) { return {Kind::Invalid, {}, pkg::plain(std::move(text))}; }
+    static IdmlError invalid(pkg::Warning text) { return {Kind::Invalid, {}, std::move(text)}; }
 
     Kind kind() const { return kind_; }
     // "not an IDML package: {}", "IDML part {}: {}" or "invalid IDML document: {}".
