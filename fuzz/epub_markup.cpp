@@ -40,7 +40,7 @@ void well_formed(std::string_view name, std::string_view xml) {
     pkg::xml::NodeBudget budget;
     const auto read = pkg::xml::read(xml, handler, {}, budget);
     check(read.has_value() && read->root_closed, "an entry is not well-formed XML",
-          std::string(name) + ": " + (read ? std::string("no root") : read.error()));
+          std::string(name) + ": " + (read ? std::string("no root") : read.error().text()));
 }
 
 }  // namespace

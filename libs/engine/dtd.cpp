@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "engine/prefixed.h"
+#include "engine/said_value.h"
 #include "json/utf8.h"
 
 namespace brivane::engine::dtd {
@@ -181,7 +182,7 @@ class TreeReader : public pkg::xml::Handler {
 public:
     std::vector<Node> open;
     std::optional<Node> root;
-    std::optional<std::string> failure;
+    std::optional<Said> failure;
 
     void start(std::string_view name, const pkg::xml::Attributes& attributes) override {
         open.push_back(make(name, attributes));
@@ -191,7 +192,7 @@ public:
     }
     void end(std::string_view) override {
         if (open.empty()) {
-            if (!failure) failure = "unbalanced end tag";
+            if (!failure) failure = said("unbalanced end tag");
             return;
         }
         Node done = std::move(open.back());
@@ -210,7 +211,7 @@ private:
     Node make(std::string_view name, const pkg::xml::Attributes& attributes) {
         // Names read as the XML import reads them: "a:b:c" is no qualified name.
         if (!pkg::xml::local_name(name) && !failure)
-            failure = fmt::format("`{}` is not a valid element name", utf8::repair(name));
+            failure = said("`{}` is not a valid element name", utf8::repair(name));
         Node n;
         n.name = utf8::repair(name);
         attributes.each([&](std::string_view key, std::string_view) { n.attrs.push_back(utf8::repair(key)); });
@@ -553,13 +554,13 @@ bool Automaton::matches(std::span<const std::string> names) {
 
 // ---- validation
 
-std::expected<Node, std::string> read_tree(std::string_view xml, const pkg::xml::Limits& limits) {
+std::expected<Node, Said> read_tree(std::string_view xml, const pkg::xml::Limits& limits) {
     dtd_reader::TreeReader reader;
     pkg::xml::NodeBudget budget;
     auto outcome = pkg::xml::read(xml, reader, limits, budget, pkg::xml::Mode::loose);
     if (reader.failure) return std::unexpected(std::move(*reader.failure));
-    if (!outcome) return std::unexpected(std::move(outcome.error()));
-    if (!reader.root) return std::unexpected(std::string("no root element"));
+    if (!outcome) return std::unexpected(said_from(outcome.error()));
+    if (!reader.root) return std::unexpected(said("no root element"));
     return std::move(*reader.root);
 }
 
@@ -632,7 +633,7 @@ void check(const Dtd& dtd, const Node& node, const std::string& path, std::vecto
 
 std::vector<Problem> validate(const Dtd& dtd, std::string_view xml) {
     auto root = read_tree(xml);
-    if (!root) return {Problem{"", said("not well-formed XML: {}", root.error())}};
+    if (!root) return {Problem{"", prefixed(said("not well-formed XML: "), root.error())}};
     std::vector<Problem> problems;
     check(dtd, *root, root->name, problems);
     return problems;

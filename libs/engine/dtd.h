@@ -150,7 +150,7 @@ inline constexpr pkg::xml::Limits XML_LIMITS{.depth = 256, .elements = 1'000'000
 
 // The root element of an XML text, read up to the root's end tag; or "no root element", or the
 // reader's description of a fault.
-std::expected<Node, std::string> read_tree(std::string_view xml, const pkg::xml::Limits& limits = XML_LIMITS);
+std::expected<Node, Said> read_tree(std::string_view xml, const pkg::xml::Limits& limits = XML_LIMITS);
 // Appends the problems of `node` (at `path`) and its descendants, depth first.
 void check(const Dtd& dtd, const Node& node, const std::string& path, std::vector<Problem>& problems);
 // The problems of an XML text; an unreadable one gives one problem with the empty path.

@@ -45,6 +45,14 @@ FormatError FormatError::io_failure(const std::filesystem::path& path, int err) 
     return io_failure(path.string(), std::strerror(err));
 }
 
+FormatError FormatError::not_document(const pkg::Warning& reason) {
+    FormatError e(Kind::NotDocument, reason.text());
+    const pkg::Warning told = pkg::joined({"not a Brivane document: ", {}}, reason);
+    e.key_ = told.key;
+    e.args_ = told.args;
+    return e;
+}
+
 FormatError FormatError::too_large(std::string path, std::uint64_t max_bytes) {
     const bool mib = max_bytes % (1 << 20) == 0;
     FormatError e(Kind::Io, std::string());
@@ -128,7 +136,7 @@ bool has_zip_signature(std::span<const std::uint8_t> b) {
            ((b[2] == 3 && b[3] == 4) || (b[2] == 5 && b[3] == 6) || (b[2] == 7 && b[3] == 8));
 }
 
-std::string too_large(std::string_view name) { return fmt::format("`{}` is too large", name); }
+pkg::Warning too_large(std::string_view name) { return pkg::warning("`{}` is too large", name); }
 
 // The bytes of one entry, its failures worded for a document package under the name `shown`.
 FormatResult<std::string> read_entry(pkg::ZipReader& zip, std::size_t index, std::string_view shown) {
@@ -137,9 +145,9 @@ FormatResult<std::string> read_entry(pkg::ZipReader& zip, std::size_t index, std
     const pkg::ZipError& e = bytes.error();
     switch (e.kind()) {
         case pkg::ZipError::Kind::NotRegular:
-            return std::unexpected(FormatError::not_document(fmt::format("`{}` is not a regular file", shown)));
+            return std::unexpected(FormatError::not_document(pkg::warning("`{}` is not a regular file", shown)));
         case pkg::ZipError::Kind::TooLarge: return std::unexpected(FormatError::not_document(too_large(shown)));
-        default: return std::unexpected(FormatError::not_document(fmt::format("`{}`: {}", shown, e.detail())));
+        default: return std::unexpected(FormatError::not_document(pkg::joined(pkg::warning("`{}`: ", shown), e.detail_said())));
     }
 }
 
@@ -165,7 +173,7 @@ FormatResult<doc::Document> read_record(std::string_view text) {
 
 FormatResult<Opened> read_package(std::span<const std::uint8_t> bytes, const Limits& limits) {
     auto opened = pkg::ZipReader::open(bytes, limits);
-    if (!opened) return std::unexpected(FormatError::not_document(opened.error().detail()));
+    if (!opened) return std::unexpected(FormatError::not_document(opened.error().detail_said()));
     pkg::ZipReader& zip = *opened;
 
     std::optional<std::size_t> mimetype, meta, document;
@@ -185,7 +193,7 @@ FormatResult<Opened> read_package(std::span<const std::uint8_t> bytes, const Lim
     auto mime = read_entry(zip, *mimetype, "mimetype");
     if (!mime) return std::unexpected(mime.error());
     if (*mime != MIMETYPE)
-        return std::unexpected(FormatError::not_document(fmt::format("the mimetype is not {}", MIMETYPE)));
+        return std::unexpected(FormatError::not_document(pkg::warning("the mimetype is not {}", MIMETYPE)));
     if (!document) return std::unexpected(FormatError::not_document("no `document.json`"));
     if (!meta) return std::unexpected(FormatError::not_document("no `meta.json`"));
     auto meta_text = read_entry(zip, *meta, "meta.json");
@@ -200,7 +208,7 @@ FormatResult<Opened> read_package(std::span<const std::uint8_t> bytes, const Lim
     if (unsigned_ ? format.get<std::uint64_t>() > std::uint64_t(FORMAT) : format.get<std::int64_t>() > FORMAT)
         return std::unexpected(FormatError::newer(json::to_compact(format)));
     if (unsigned_ ? format.get<std::uint64_t>() < 1 : format.get<std::int64_t>() < 1)
-        return std::unexpected(FormatError::not_document(fmt::format("unknown format {}", json::to_compact(format))));
+        return std::unexpected(FormatError::not_document(pkg::warning("unknown format {}", json::to_compact(format))));
 
     auto text = read_entry(zip, *document, "document.json");
     if (!text) return std::unexpected(text.error());

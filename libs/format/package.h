@@ -41,7 +41,9 @@ class FormatError {
 public:
     enum class Kind : std::uint8_t { NotDocument, Newer, Record, Write, Io };
 
-    static FormatError not_document(std::string reason) { return {Kind::NotDocument, std::move(reason)}; }
+    // "not a Brivane document: {reason}"; a reason given as a finished text is its own template.
+    static FormatError not_document(std::string reason) { return not_document(pkg::plain(std::move(reason))); }
+    static FormatError not_document(const pkg::Warning& reason);
     // `format` as the file writes it.
     static FormatError newer(std::string format) { return {Kind::Newer, std::move(format)}; }
     // The record reader's or the integrity check's text, passed on; bytes of the input it

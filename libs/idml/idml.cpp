@@ -6,13 +6,15 @@
 
 namespace brivane::idml {
 
-std::string IdmlError::message() const {
+std::string IdmlError::message() const { return reason().text(); }
+
+pkg::Warning IdmlError::reason() const {
     switch (kind_) {
-        case Kind::NotPackage: return fmt::format("not an IDML package: {}", text_);
-        case Kind::BadPart: return fmt::format("IDML part {}: {}", part_, text_);
-        case Kind::Invalid: return fmt::format("invalid IDML document: {}", text_);
+        case Kind::NotPackage: return pkg::joined({"not an IDML package: ", {}}, said_);
+        case Kind::BadPart: return pkg::joined(pkg::warning("IDML part {}: ", part_), said_);
+        case Kind::Invalid: return pkg::joined({"invalid IDML document: ", {}}, said_);
     }
-    return text_;
+    return said_;
 }
 
 namespace {

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "pkg/base64.h"
+#include "pkg/warning.h"
 
 namespace brivane::idml {
 
@@ -36,23 +37,34 @@ class IdmlError {
 public:
     enum class Kind : std::uint8_t { NotPackage, BadPart, Invalid };
 
-    static IdmlError not_package(std::string text) { return {Kind::NotPackage, {}, std::move(text)}; }
+    // A text given as a finished text is its own template.
+    static IdmlError not_package(std::string text) { return {Kind::NotPackage, {}, pkg::plain(std::move(text))}; }
+    static IdmlError not_package(pkg::Warning text) { return {Kind::NotPackage, {}, std::move(text)}; }
     static IdmlError bad_part(std::string part, std::string text) {
+        return {Kind::BadPart, std::move(part), pkg::plain(std::move(text))};
+    }
+    static IdmlError bad_part(std::string part, pkg::Warning text) {
         return {Kind::BadPart, std::move(part), std::move(text)};
     }
-    static IdmlError invalid(std::string text) { return {Kind::Invalid, {}, std::move(text)}; }
+    static IdmlError invalid(std::string text) { return {Kind::Invalid, {}, pkg::plain(std::move(text))}; }
+    static IdmlError invalid(pkg::Warning text) { return {Kind::Invalid, {}, std::move(text)}; }
 
     Kind kind() const { return kind_; }
     // "not an IDML package: {}", "IDML part {}: {}" or "invalid IDML document: {}".
     std::string message() const;
-    bool operator==(const IdmlError&) const = default;
+    // The message as one template and its values (the part's name, then the reason's own), for a
+    // caller that tells it in another language: its text is `message()`.
+    pkg::Warning reason() const;
+    // Equal when they say the same: the template kept beside the text does not count.
+    bool operator==(const IdmlError& o) const { return kind_ == o.kind_ && part_ == o.part_ && text_ == o.text_; }
 
 private:
-    IdmlError(Kind kind, std::string part, std::string text)
-        : kind_(kind), part_(std::move(part)), text_(std::move(text)) {}
+    IdmlError(Kind kind, std::string part, pkg::Warning text)
+        : kind_(kind), part_(std::move(part)), text_(text.text()), said_(std::move(text)) {}
     Kind kind_;
     std::string part_;
     std::string text_;
+    pkg::Warning said_;
 };
 
 }  // namespace brivane::idml

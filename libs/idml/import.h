@@ -276,7 +276,7 @@ public:
     // Whether another level fits below the story being read; sets the fault when not.
     bool nesting_fits();
     // The first bound passed; `finish` then fails with it.
-    std::optional<std::string> fault;
+    std::optional<pkg::Warning> fault;  // its template and values
 
 private:
     Importer() = default;

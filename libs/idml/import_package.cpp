@@ -26,8 +26,8 @@ bool is_folder(std::string_view name) { return name.ends_with('/') || name.ends_
 // A bound of the archive passed: the package is refused as a whole. Any other failure to read
 // an entry names the entry.
 IdmlError read_failure(const pkg::ZipError& e, const std::string& name) {
-    if (e.kind() == pkg::ZipError::Kind::TooLarge) return IdmlError::not_package(e.message());
-    return IdmlError::bad_part(name, e.message());
+    if (e.kind() == pkg::ZipError::Kind::TooLarge) return IdmlError::not_package(e.reason());
+    return IdmlError::bad_part(name, e.reason());
 }
 
 // The element children of a parsed root, moved out.
@@ -42,19 +42,19 @@ std::expected<doc::Document, IdmlError> import_idml_with(std::span<const std::ui
                                                          const LinkedFileReader& reader, const pkg::Limits& zip_limits,
                                                          const pkg::xml::Limits& xml_limits) {
     auto archive = pkg::ZipReader::open(bytes, zip_limits);
-    if (!archive) return std::unexpected(IdmlError::not_package(archive.error().message()));
+    if (!archive) return std::unexpected(IdmlError::not_package(archive.error().reason()));
     const std::vector<pkg::ZipEntry>& entries = archive->entries();
 
     // The designmap first, so that only the parts it names are kept while every entry is read.
     xml::NodeBudget budget;
     std::optional<std::size_t> designmap_index = archive->find(DESIGNMAP);
     std::optional<pkg::ZipResult<std::string>> designmap_bytes;
-    std::optional<std::expected<El, std::string>> designmap;
+    std::optional<std::expected<El, pkg::Warning>> designmap;
     std::unordered_set<std::string> wanted;
     if (designmap_index) {
         designmap_bytes = archive->read(*designmap_index);
         if (*designmap_bytes) {
-            designmap = xml::parse(**designmap_bytes, xml_limits, budget);
+            designmap = xml::parse_told(**designmap_bytes, xml_limits, budget);
             designmap_bytes->value().clear();
             if (*designmap)
                 for (const Node& n : (*designmap)->children)
@@ -83,13 +83,13 @@ std::expected<doc::Document, IdmlError> import_idml_with(std::span<const std::ui
         const std::string text = json::utf8::repair(*mimetype);
         const std::string_view trimmed = json::utf8::trim(text);
         if (trimmed != MIMETYPE)
-            return std::unexpected(IdmlError::not_package("unexpected mimetype `" + std::string(trimmed) + "`"));
+            return std::unexpected(IdmlError::not_package(pkg::warning("unexpected mimetype `{}`", trimmed)));
     }
     if (!designmap) return std::unexpected(IdmlError::not_package("missing designmap.xml"));
     if (!*designmap) return std::unexpected(IdmlError::bad_part(std::string(DESIGNMAP), designmap->error()));
     El& root = **designmap;
     if (root.local() != "Document")
-        return std::unexpected(IdmlError::not_package("designmap root is <" + root.name + ">"));
+        return std::unexpected(IdmlError::not_package(pkg::warning("designmap root is <{}>", root.name)));
 
     // The element list: each part's elements where its reference stood.
     std::vector<El> elements;
@@ -104,7 +104,7 @@ std::expected<doc::Document, IdmlError> import_idml_with(std::span<const std::ui
         if (!src) continue;
         const auto part = parts.find(std::string(*src));
         if (part == parts.end()) continue;
-        auto tree = xml::parse(part->second, xml_limits, budget);
+        auto tree = xml::parse_told(part->second, xml_limits, budget);
         if (!tree) return std::unexpected(IdmlError::bad_part(std::string(*src), tree.error()));
         take_elements(*tree, elements);
     }

@@ -222,7 +222,7 @@ void Importer::walk_story(const El& element, StoryBuilder& b, const doc::ParaFor
             const std::uint64_t rows = std::max<std::size_t>(e->find_all("Row").size(), 1);
             const std::uint64_t cols = std::max<std::size_t>(e->find_all("Column").size(), 1);
             if (fault || rows * cols > limits.table_cells - std::min(table_cells, limits.table_cells)) {
-                if (!fault) fault = "tables larger than " + std::to_string(limits.table_cells) + " cells";
+                if (!fault) fault = pkg::warning("tables larger than {} cells", limits.table_cells);
                 continue;
             }
             table_cells += rows * cols;
@@ -279,7 +279,7 @@ void Importer::walk_story(const El& element, StoryBuilder& b, const doc::ParaFor
 bool Importer::nesting_fits() {
     if (story_depth < doc::MAX_NESTING) return true;
     if (!fault)
-        fault = fmt::format("tables, notes and anchored objects nested more than {} levels deep", doc::MAX_NESTING);
+        fault = pkg::warning("tables, notes and anchored objects nested more than {} levels deep", doc::MAX_NESTING);
     return false;
 }
 

@@ -290,11 +290,19 @@ std::expected<El, std::string> TreeBuilder::finish() {
     return std::unexpected(std::string("empty document"));
 }
 
-std::expected<El, std::string> parse(std::string_view bytes, const Limits& limits, NodeBudget& budget) {
+std::expected<El, pkg::Warning> parse_told(std::string_view bytes, const Limits& limits, NodeBudget& budget) {
     TreeBuilder builder;
     auto outcome = pkg::xml::read(bytes, builder, limits, budget);
     if (!outcome) return std::unexpected(std::move(outcome.error()));
-    return builder.finish();
+    auto tree = builder.finish();
+    if (!tree) return std::unexpected(pkg::plain(std::move(tree.error())));
+    return std::move(*tree);
+}
+
+std::expected<El, std::string> parse(std::string_view bytes, const Limits& limits, NodeBudget& budget) {
+    auto tree = parse_told(bytes, limits, budget);
+    if (!tree) return std::unexpected(tree.error().text());
+    return std::move(*tree);
 }
 
 std::expected<El, std::string> parse(std::string_view bytes, const Limits& limits) {

@@ -122,6 +122,9 @@ std::string document_with_pi(const El& root, std::string_view pi, std::size_t* l
 std::expected<El, std::string> parse(std::string_view bytes, const Limits& limits = {});
 // The same, counting nodes against a budget shared with the other parts of a package.
 std::expected<El, std::string> parse(std::string_view bytes, const Limits& limits, NodeBudget& budget);
+// The same, what is wrong told as its template and values (the reader's offset and bounds as
+// values), for a caller that tells it in another language.
+std::expected<El, pkg::Warning> parse_told(std::string_view bytes, const Limits& limits, NodeBudget& budget);
 
 // Builds the tree from reader events ("unbalanced end tag" for an end that closes nothing).
 class TreeBuilder : public pkg::xml::Handler {

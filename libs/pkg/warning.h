@@ -27,6 +27,14 @@ Warning warning(std::string_view key, const Args&... args) {
     return {std::string(key), {fmt::format("{}", args)...}};
 }
 
+// A text made elsewhere (a library's own message) as a template of its own; one with braces in
+// it is a value, so that its text stays exactly as it was.
+Warning plain(std::string text);
+
+// `head` followed by `tail` as one template, their values in order: a told opening ("invalid Zip
+// archive: ") before a reason made elsewhere, which the interface translates whole.
+Warning joined(Warning head, const Warning& tail);
+
 // Whether a warning whose text begins with `start` is already among `list`.
 bool any_begins(const std::vector<Warning>& list, std::string_view start);
 

@@ -25,20 +25,18 @@ struct State {
     bool in_cdata = false;
     bool empty_open = false;  // the end event of an empty-element tag is due
     bool root_closed = false;
-    std::string failure;   // a bound passed
+    std::optional<Warning> failure;  // a bound passed
 
-    std::string where() const {
+    // What went wrong told where it happened, as one template: "XML error at {}: " before it,
+    // or " at line {}, column {}" after it in loose mode.
+    Warning fault(const Warning& why) const {
         if (mode == Mode::loose)
-            return fmt::format(" at line {}, column {}", XML_GetCurrentLineNumber(parser),
-                               XML_GetCurrentColumnNumber(parser) + 1);
-        return {};
+            return joined(why, warning(" at line {}, column {}", XML_GetCurrentLineNumber(parser),
+                                       XML_GetCurrentColumnNumber(parser) + 1));
+        return joined(warning("XML error at {}: ", XML_GetCurrentByteIndex(parser)), why);
     }
-    std::string fault(std::string why) const {
-        if (mode == Mode::loose) return why + where();
-        return fmt::format("XML error at {}: {}", XML_GetCurrentByteIndex(parser), std::move(why));
-    }
-    void stop(std::string why) {
-        if (failure.empty()) failure = fault(std::move(why));
+    void stop(const Warning& why) {
+        if (!failure) failure = fault(why);
         XML_StopParser(parser, XML_FALSE);
     }
     // The input byte the current event starts at, when it has one.
@@ -49,11 +47,11 @@ struct State {
     }
     bool count_node() {
         if (budget->used >= limits->nodes) {
-            stop(fmt::format("more than {} XML nodes", limits->nodes));
+            stop(warning("more than {} XML nodes", limits->nodes));
             return false;
         }
         if (budget->bytes > budget->byte_limit) {
-            stop(fmt::format("more than {} MiB of XML in memory", budget->byte_limit >> 20));
+            stop(warning("more than {} MiB of XML in memory", budget->byte_limit >> 20));
             return false;
         }
         ++budget->used;
@@ -64,8 +62,8 @@ struct State {
 void XMLCALL on_start(void* data, const XML_Char* name, const XML_Char** attributes) {
     auto& s = *static_cast<State*>(data);
     s.in_text = false;
-    if (s.depth >= s.limits->depth) return s.stop(fmt::format("nesting deeper than {} levels", s.limits->depth));
-    if (s.elements >= s.limits->elements) return s.stop(fmt::format("more than {} XML elements", s.limits->elements));
+    if (s.depth >= s.limits->depth) return s.stop(warning("nesting deeper than {} levels", s.limits->depth));
+    if (s.elements >= s.limits->elements) return s.stop(warning("more than {} XML elements", s.limits->elements));
     if (!s.count_node()) return;
     ++s.elements;
     ++s.depth;
@@ -163,10 +161,10 @@ struct Free {
 
 }  // namespace
 
-std::expected<Outcome, std::string> read(std::string_view bytes, Handler& handler, const Limits& limits,
+std::expected<Outcome, Warning> read(std::string_view bytes, Handler& handler, const Limits& limits,
                                          NodeBudget& budget, Mode mode) {
     std::unique_ptr<std::remove_pointer_t<XML_Parser>, Free> parser(XML_ParserCreate("UTF-8"));
-    if (!parser) return std::unexpected(std::string("XML error at 0: out of memory"));
+    if (!parser) return std::unexpected(Warning{"XML error at {}: out of memory", {"0"}});
     State s;
     s.parser = parser.get();
     s.bytes = bytes;
@@ -206,13 +204,15 @@ std::expected<Outcome, std::string> read(std::string_view bytes, Handler& handle
         if (last) break;
     }
 
-    if (!s.failure.empty()) return std::unexpected(std::move(s.failure));
+    if (s.failure) return std::unexpected(std::move(*s.failure));
     if (s.root_closed) return Outcome{true};
     if (status == XML_STATUS_OK) return Outcome{false};
     const XML_Error code = XML_GetErrorCode(s.parser);
     // The input ended with no element, or inside one: the caller says which.
     if (code == XML_ERROR_NO_ELEMENTS) return Outcome{false};
-    return std::unexpected(s.fault(XML_ErrorString(code)));
+    // Expat's description is one of a fixed set: a template of its own, which the interface
+    // translates.
+    return std::unexpected(s.fault(plain(XML_ErrorString(code))));
 }
 
 }  // namespace brivane::pkg::xml

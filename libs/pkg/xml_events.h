@@ -11,7 +11,8 @@
 // count by a budget that the parts of one package may share.
 //
 // Faults are reported as "XML error at {}: {}": the byte offset where reading stopped and
-// Expat's description (or ours for a bound passed).
+// Expat's description (or ours for a bound passed), as a template and its values: the offset and
+// the bound are values, the description part of the template.
 //
 // `Mode::loose` reads documents that people write by hand rather than package parts: a
 // reference to an entity that nothing declares is no fault but vanishes (Expat is told the
@@ -25,6 +26,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+
+#include "pkg/warning.h"
 
 namespace brivane::pkg::xml {
 
@@ -107,9 +110,9 @@ struct Outcome {
     bool root_closed = false;  // false when the input ended before a root element closed
 };
 
-// Reads `bytes` to the handler. An input without a complete root element is no fault here
+// Reads `bytes` to the handler; a fault as its template and values (`text()` the message). An input without a complete root element is no fault here
 // (`root_closed` says so): the caller names it.
-std::expected<Outcome, std::string> read(std::string_view bytes, Handler& handler, const Limits& limits,
+std::expected<Outcome, Warning> read(std::string_view bytes, Handler& handler, const Limits& limits,
                                          NodeBudget& budget, Mode mode = Mode::package);
 
 }  // namespace brivane::pkg::xml

@@ -42,18 +42,20 @@ ZipError ZipError::from_libzip(int code, std::string text) {
     }
 }
 
-std::string ZipError::message() const {
+std::string ZipError::message() const { return reason().text(); }
+
+Warning ZipError::reason() const {
     switch (kind_) {
-        case Kind::Invalid: return fmt::format("invalid Zip archive: {}", detail_);
-        case Kind::Unsupported: return fmt::format("unsupported Zip archive: {}", detail_);
-        case Kind::NotFound: return "specified file not found in archive";
-        case Kind::WrongPassword: return "provided password is incorrect";
-        case Kind::Io: return "i/o error";
+        case Kind::Invalid: return joined({"invalid Zip archive: ", {}}, said_);
+        case Kind::Unsupported: return joined({"unsupported Zip archive: ", {}}, said_);
+        case Kind::NotFound: return {"specified file not found in archive", {}};
+        case Kind::WrongPassword: return {"provided password is incorrect", {}};
+        case Kind::Io: return {"i/o error", {}};
         case Kind::TooLarge:
         case Kind::NotRegular:
-        case Kind::Write: return detail_;
+        case Kind::Write: return said_;
     }
-    return detail_;
+    return said_;
 }
 
 namespace {
@@ -66,7 +68,7 @@ struct Discard {
 using ZipPtr = std::unique_ptr<zip_t, Discard>;
 
 std::string shown(std::string_view name) { return json::utf8::repair_subparts(name); }
-std::string too_large(std::string_view name) { return fmt::format("`{}` is too large", shown(name)); }
+Warning too_large(std::string_view name) { return warning("`{}` is too large", shown(name)); }
 
 // The archive over `bytes`, or libzip's error code and text.
 std::expected<ZipPtr, std::pair<int, std::string>> open_archive(std::span<const std::uint8_t> bytes, int flags) {
@@ -91,18 +93,18 @@ std::expected<ZipPtr, std::pair<int, std::string>> open_archive(std::span<const 
 
 // libzip's consistency check refuses a name given twice without saying which: the archive is
 // opened again without it to name the entry.
-std::string duplicate_reason(std::span<const std::uint8_t> bytes, std::string fallback) {
+Warning duplicate_reason(std::span<const std::uint8_t> bytes, std::string fallback) {
     auto archive = open_archive(bytes, ZIP_RDONLY);
-    if (!archive) return fallback;
+    if (!archive) return plain(std::move(fallback));
     zip_t* z = archive->get();
     const zip_int64_t count = zip_get_num_entries(z, 0);
     std::map<std::string_view, zip_int64_t> seen;
     for (zip_int64_t i = 0; i < count; ++i) {
         const char* name = zip_get_name(z, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
         if (!name) continue;
-        if (!seen.emplace(name, i).second) return fmt::format("duplicate entry `{}`", shown(name));
+        if (!seen.emplace(name, i).second) return warning("duplicate entry `{}`", shown(name));
     }
-    return fallback;
+    return plain(std::move(fallback));
 }
 
 }  // namespace
@@ -119,13 +121,14 @@ ZipResult<ZipReader> ZipReader::open(std::span<const std::uint8_t> bytes, const 
     auto archive = open_archive(bytes, ZIP_RDONLY | ZIP_CHECKCONS);
     if (!archive) {
         auto [code, text] = std::move(archive.error());
-        if (code == ZIP_ER_EXISTS) text = duplicate_reason(bytes, std::move(text));
+        if (code == ZIP_ER_EXISTS)
+            return std::unexpected(ZipError(ZipError::Kind::Invalid, duplicate_reason(bytes, std::move(text))));
         return std::unexpected(ZipError::from_libzip(code, std::move(text)));
     }
     zip_t* z = archive->get();
     const zip_int64_t count = zip_get_num_entries(z, 0);
     if (count < 0 || static_cast<std::uint64_t>(count) > limits.entries)
-        return std::unexpected(ZipError(ZipError::Kind::TooLarge, fmt::format("more than {} entries", limits.entries)));
+        return std::unexpected(ZipError(ZipError::Kind::TooLarge, warning("more than {} entries", limits.entries)));
 
     ZipReader reader;
     reader.entries_.reserve(static_cast<std::size_t>(count));
@@ -170,14 +173,14 @@ std::uint64_t ZipReader::declared_bytes() const {
 
 ZipResult<std::string> ZipReader::read(std::string_view name) {
     const auto index = find(name);
-    if (!index) return std::unexpected(ZipError(ZipError::Kind::NotFound, fmt::format("no entry `{}`", shown(name))));
+    if (!index) return std::unexpected(ZipError(ZipError::Kind::NotFound, warning("no entry `{}`", shown(name))));
     return read(*index);
 }
 
 ZipResult<std::string> ZipReader::read(std::size_t index) {
     const ZipEntry& e = entries_.at(index);
     if (!e.regular)
-        return std::unexpected(ZipError(ZipError::Kind::NotRegular, fmt::format("`{}` is not a regular file", shown(e.name))));
+        return std::unexpected(ZipError(ZipError::Kind::NotRegular, warning("`{}` is not a regular file", shown(e.name))));
     if (e.size > limits_.entry_bytes || e.size > cap_ - used_)
         return std::unexpected(ZipError(ZipError::Kind::TooLarge, too_large(e.name)));
     zip_t* z = archive_.get();
@@ -374,13 +377,13 @@ ZipResult<void> ZipStream::add(std::string_view name, std::span<const std::uint8
     if (central_.size() >= MAX_STREAM_ENTRIES)
         return std::unexpected(ZipError(ZipError::Kind::Write, "more than 65535 entries"));
     if (name.size() > 0xFFFF || bytes.size() > ZIP32_MAX)
-        return std::unexpected(ZipError(ZipError::Kind::Write, fmt::format("`{}` is too large", name)));
+        return std::unexpected(ZipError(ZipError::Kind::Write, warning("`{}` is too large", name)));
     if (names_.contains(std::string(name)))
-        return std::unexpected(ZipError(ZipError::Kind::Write, fmt::format("duplicate entry `{}`", name)));
+        return std::unexpected(ZipError(ZipError::Kind::Write, warning("duplicate entry `{}`", name)));
     std::optional<std::vector<std::uint8_t>> packed;
     if (method == Method::Deflate) {
         packed = deflate_raw(bytes, options_.level);
-        if (!packed) return std::unexpected(ZipError(ZipError::Kind::Write, fmt::format("cannot deflate `{}`", name)));
+        if (!packed) return std::unexpected(ZipError(ZipError::Kind::Write, warning("cannot deflate `{}`", name)));
     }
     const std::span<const std::uint8_t> data = packed ? std::span<const std::uint8_t>(*packed) : bytes;
     const std::uint64_t header = 30 + name.size();

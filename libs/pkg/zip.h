@@ -18,6 +18,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "pkg/warning.h"
+
 struct zip;  // libzip's archive (zip_t)
 
 namespace brivane::pkg {
@@ -48,19 +50,28 @@ public:
         Write,          // the archive could not be written; libzip's text
     };
 
-    ZipError(Kind kind, std::string detail) : kind_(kind), detail_(std::move(detail)) {}
+    // A detail given as a finished text is its own template.
+    ZipError(Kind kind, std::string detail) : ZipError(kind, plain(std::move(detail))) {}
+    ZipError(Kind kind, Warning detail) : kind_(kind), detail_(detail.text()), said_(std::move(detail)) {}
     // The error for a libzip error code, with libzip's text as the detail.
     static ZipError from_libzip(int code, std::string text);
 
     Kind kind() const { return kind_; }
     // libzip's text, or what was wrong ("more than 64 entries", "`a.xml` is too large").
     const std::string& detail() const { return detail_; }
+    // The detail as its template and values ("more than {} entries", {"64"}), for a caller that
+    // tells it in another language; libzip's text is a template of its own.
+    const Warning& detail_said() const { return said_; }
     std::string message() const;
-    bool operator==(const ZipError&) const = default;
+    // The message as its template and values: its text is `message()`.
+    Warning reason() const;
+    // Equal when they say the same: the template kept beside the text does not count.
+    bool operator==(const ZipError& o) const { return kind_ == o.kind_ && detail_ == o.detail_; }
 
 private:
     Kind kind_;
     std::string detail_;
+    Warning said_;
 };
 
 template <class T>

@@ -213,10 +213,11 @@ std::expected<El, ImportError> parse(std::string_view text) {
 namespace {
 
 // The reader's own bounds are faults of the archive; everything else keeps its text.
-std::string zip_text(const pkg::ZipError& e) {
+pkg::Warning zip_text(const pkg::ZipError& e) {
     using K = pkg::ZipError::Kind;
-    if (e.kind() == K::TooLarge || e.kind() == K::NotRegular) return fmt::format("invalid Zip archive: {}", e.detail());
-    return e.message();
+    if (e.kind() == K::TooLarge || e.kind() == K::NotRegular)
+        return pkg::joined({"invalid Zip archive: ", {}}, e.detail_said());
+    return e.reason();
 }
 
 }  // namespace

@@ -228,10 +228,11 @@ Result<void> stream(std::string_view text, Streamed& handler) {
     return {};
 }
 
-std::string zip_text(const pkg::ZipError& e) {
+pkg::Warning zip_text(const pkg::ZipError& e) {
     using K = pkg::ZipError::Kind;
-    if (e.kind() == K::TooLarge || e.kind() == K::NotRegular) return fmt::format("invalid Zip archive: {}", e.detail());
-    return e.message();
+    if (e.kind() == K::TooLarge || e.kind() == K::NotRegular)
+        return pkg::joined({"invalid Zip archive: ", {}}, e.detail_said());
+    return e.reason();
 }
 
 Result<pkg::ZipReader> open(std::string_view bytes) {

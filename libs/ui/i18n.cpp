@@ -236,7 +236,50 @@ std::optional<std::string_view> french_lookup(std::string_view key) {
         if (auto hit = find(key.substr(0, key.size() - DROPDOWN.size()))) return intern(std::string(*hit) + " ▾");
     }
     if (auto hit = french_pattern(key)) return hit;
-    return french_after_prefix(key);
+    if (auto hit = french_list(key)) return hit;
+    if (auto hit = french_after_prefix(key)) return hit;
+    return french_before_suffix(key);
+}
+
+std::optional<std::string_view> french_list(std::string_view key) {
+    // Texts told one after another ("{}: {}; {}: {}", each document not written with its
+    // reason): each told through the table, in its place.
+    if (key.find("; ") == std::string_view::npos) return std::nullopt;
+    std::string out;
+    for (std::size_t from = 0;;) {
+        const std::size_t at = key.find("; ", from);
+        const auto hit = french_lookup(key.substr(from, at == std::string_view::npos ? at : at - from));
+        if (!hit) return std::nullopt;
+        if (from > 0) out += "; ";
+        out += *hit;
+        if (at == std::string_view::npos) break;
+        from = at + 2;
+    }
+    return intern(std::move(out));
+}
+
+std::optional<std::string_view> french_before_suffix(std::string_view key) {
+    // A reason made elsewhere told where it happened after it (" at line {}, column {}"): the
+    // place's row ("{} at line {}, column {}") around the reason's own, whose values come first.
+    for (std::size_t at = key.rfind(" at "); at != std::string_view::npos && at > 0; at = key.rfind(" at ", at - 1)) {
+        const auto around = find("{}" + std::string(key.substr(at)));
+        if (!around || !around->starts_with("{}")) continue;
+        const std::string_view reason = key.substr(0, at);
+        std::optional<std::string> inner;
+        if (auto hit = french_lookup(reason)) {
+            inner = std::string(*hit);
+        } else if (reason[0] >= 'A' && reason[0] <= 'Z') {
+            // A reason that begins a sentence has a capital; its row inside a sentence does not.
+            std::string within(reason);
+            within[0] = static_cast<char>(within[0] - 'A' + 'a');
+            if (auto row = french_lookup(within)) {
+                inner = std::string(*row);
+                if ((*inner)[0] >= 'a' && (*inner)[0] <= 'z') (*inner)[0] = static_cast<char>((*inner)[0] - 'a' + 'A');
+            }
+        }
+        if (inner) return intern(*inner + std::string(around->substr(2)));
+    }
+    return std::nullopt;
 }
 
 std::optional<std::string_view> french_after_prefix(std::string_view key) {

@@ -5210,4 +5210,56 @@ TEST_F(Xvfb, ADragValueShowsAndTakesTheInterfaceLanguagesDecimals) {
     EXPECT_EQ(app.wait(), 0);
 }
 
+// A damaged package opened by File › Open… and a Word file with damaged XML placed by File ›
+// Place… (real clicks in the in-window file dialog) say why in the status bar in the interface
+// language: the archive's and the XML reader's words translated, the entry's name and the offset
+// as they are; automation reads the English text.
+TEST_F(Xvfb, ADamagedPackageOpenedOrPlacedSaysWhyInTheInterfaceLanguage) {
+    std::string spoilt = package_fixtures::package(
+        {{"mimetype", "application/vnd.brivane+zip"}, {"meta.json", "{}"}, {"document.json", "{}"}},
+        brivane::pkg::ZipWriter::Method::Store);
+    spoilt[spoilt.find("application/vnd")] = 'b';  // its checksum no longer holds
+    std::ofstream(home_ / "spoilt.brivane", std::ios::binary) << spoilt;
+    std::ofstream(home_ / "torn.docx", std::ios::binary)
+        << package_fixtures::package({{"word/document.xml", "<w:document><w:body></w:x>"}});
+    for (const std::string language : {"fr", ""}) {
+        SCOPED_TRACE(language);
+        const bool fr = !language.empty();
+        std::vector<std::string> env = window_env();
+        env.push_back(failing_zenity(home_));
+        Program app(home_, env);
+        ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
+        RealClicks real(app, [this](const std::string& c) { return tool(c); });
+        app.ok("ui.set", {{"language", language}});
+        const fs::path shots = fs::temp_directory_path() / "quendrel-window-shots";
+        fs::create_directories(shots);
+
+        const auto picker = [&] { return app.ok("ui.inspect")["picker"]; };
+        ASSERT_TRUE(real.file_menu("Open\u2026"));
+        ASSERT_TRUE(eventually([&] { return picker().is_object() && picker()["inWindow"] == true; })) << picker();
+        ASSERT_TRUE(real.click("spoilt.brivane") && real.click("OK")) << picker();
+        const std::string opened = fr ? "Ce n'est pas un document Brivane : `mimetype` : Erreur de CRC"
+                                      : "Not a Brivane document: `mimetype`: CRC error";
+        EXPECT_TRUE(eventually([&] { return shown_status(app) == opened; })) << shown_status(app);
+        EXPECT_EQ(app.ok("ui.inspect")["status"], opened);
+        EXPECT_EQ(app.ok("ui.inspect")["documents"].size(), 0u);
+        EXPECT_TRUE(window_shot(app, shots / fmt::format("open-damaged-{}.png", fr ? "fr" : "en")));
+
+        app.command("file.new", {{"width", 300}, {"height", 200}, {"pages", 1}});
+        const Value before = app.ok("document.inspect");
+        ASSERT_TRUE(real.place_picked("torn.docx")) << picker();
+        const std::string placed = fr ? "Impossible de lire le fichier : erreur XML \u00E0 22 : balise non appari\u00E9e"
+                                      : "Can't read the file: XML error at 22: mismatched tag";
+        EXPECT_TRUE(eventually([&] { return shown_status(app) == placed; })) << shown_status(app);
+        EXPECT_EQ(app.ok("ui.inspect")["status"], placed);
+        EXPECT_TRUE(window_shot(app, shots / fmt::format("place-damaged-{}.png", fr ? "fr" : "en")));
+        EXPECT_EQ(app.ok("document.inspect")["stories"], before["stories"]);
+        const Value again = app.run("file.place", {{"path", (home_ / "torn.docx").string()}});
+        EXPECT_EQ(again["error"], "invalid parameters for `file.place`: can't read the file: XML error at 22: mismatched tag")
+            << again.dump();
+        EXPECT_EQ(app.call("app.quit")["ok"], true);
+        EXPECT_EQ(app.wait(), 0);
+    }
+}
+
 }  // namespace

@@ -21,6 +21,7 @@
 #include "engine/cmd/file.h"
 #include "engine/cmd/interchange.h"
 #include "engine/cmd/layout.h"
+#include "engine/prefixed.h"
 #include "engine/said_value.h"
 #include "engine/session.h"
 #include "format/package.h"
@@ -87,7 +88,7 @@ EngineResult<doc::Document> load(const std::string& path) {
     if (interchange::is_idml_name(path)) {
         // Linked files are looked for as when the package is opened.
         auto imported = interchange::reimport(*bytes, path);
-        if (!imported) return std::unexpected(doc_error(said("{}: {}", path, imported.error().message())));
+        if (!imported) return std::unexpected(doc_error(prefixed(said("{}: ", path), imported.error().detail_said())));
         return std::move(*imported);
     }
     auto read = file::from_bytes(*bytes);

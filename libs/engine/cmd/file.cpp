@@ -83,7 +83,7 @@ doc::AssetId add_image_asset(doc::Document& d, const Source& source, doc::AssetB
 
 EngineResult<Read> from_bytes(std::span<const std::uint8_t> bytes) {
     auto opened = format::from_bytes(bytes);
-    if (!opened) return std::unexpected(EngineError::doc(opened.error().message()));
+    if (!opened) return std::unexpected(EngineError::doc(said_from(opened.error())));
     return Read{std::move(opened->document), std::move(opened->warnings)};
 }
 

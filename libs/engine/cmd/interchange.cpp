@@ -9,6 +9,7 @@
 #include "engine/cmd/families.h"
 #include "engine/cmd/file.h"
 #include "engine/cmd/spec.h"
+#include "engine/said_value.h"
 #include "engine/session.h"
 #include "idml/export.h"
 #include "idml/import_package.h"
@@ -66,7 +67,7 @@ EngineResult<json::Value> open_idml(Session& session, const json::Value& params)
     auto source = file::read_source(params);
     if (!source) return std::unexpected(source.error());
     auto imported = im::import_idml_with(source->bytes, links_reader(source->path));
-    if (!imported) return std::unexpected(EngineError::doc(imported.error().message()));
+    if (!imported) return std::unexpected(EngineError::doc(said_from(imported.error().reason())));
     doc::Document document = std::move(*imported);
     if (auto name = str_param(params, "name"); name && !name->empty()) document.title = *name;
 
@@ -85,7 +86,7 @@ EngineResult<json::Value> open_idml(Session& session, const json::Value& params)
 
 EngineResult<doc::Document> reimport(std::span<const std::uint8_t> bytes, const fs::path& path) {
     auto imported = im::import_idml_with(bytes, links_reader(path));
-    if (!imported) return std::unexpected(EngineError::doc(imported.error().message()));
+    if (!imported) return std::unexpected(EngineError::doc(said_from(imported.error().reason())));
     return std::move(*imported);
 }
 

@@ -513,7 +513,7 @@ std::expected<std::vector<Element>, Said> read_elements(std::string_view text, c
     xml_family::ImportWalk walk;
     pkg::xml::NodeBudget budget;
     auto outcome = pkg::xml::read(text, walk, limits, budget, pkg::xml::Mode::loose);
-    if (!outcome) return std::unexpected(said("{}", outcome.error()));
+    if (!outcome) return std::unexpected(said_from(outcome.error()));
     if (!outcome->root_closed) return std::unexpected(said("no root element"));
     if (walk.bad_name) return std::unexpected(said("`{}` is not a valid element name", *walk.bad_name));
     return std::move(walk.elements);

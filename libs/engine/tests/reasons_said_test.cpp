@@ -327,6 +327,68 @@ TEST_F(Reasons, FileRefusalsGiveTheirTemplate) {
     fs::remove_all(dir);
 }
 
+// A damaged package or a damaged XML text: the message as before, and beside it the template,
+// libzip's and Expat's words part of it (so that the interface translates them), the entry's
+// name, the offset and the place as values.
+TEST_F(Reasons, DamagedPackagesAndXmlGiveTheirTemplates) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("reasons_packages_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const auto write = [&](const char* name, const std::string& bytes) {
+        std::ofstream(dir / name, std::ios::binary) << bytes;
+        return (dir / name).string();
+    };
+    // A document package whose stored mimetype no longer matches its checksum.
+    std::string spoilt = package_fixtures::package(
+        {{"mimetype", "application/vnd.brivane+zip"}, {"meta.json", "{}"}, {"document.json", "{}"}},
+        pkg::ZipWriter::Method::Store);
+    spoilt[spoilt.find("application/vnd")] = 'b';
+    const std::string junk = "PK\x03\x04 this is no archive at all";
+    const struct {
+        const char* id;
+        Value params;
+        std::string message;
+        Said reason;
+    } cases[] = {
+        {"file.open",
+         {{"path", write("spoilt.brivane", spoilt)}},
+         "not a Brivane document: `mimetype`: CRC error",
+         Said{"Not a Brivane document: `{}`: CRC error", {"mimetype"}}},
+        {"file.open",
+         {{"path", write("other.brivane", package_fixtures::package({{"mimetype", "text/plain"}}))}},
+         "not a Brivane document: the mimetype is not application/vnd.brivane+zip",
+         Said{"Not a Brivane document: the mimetype is not {}", {"application/vnd.brivane+zip"}}},
+        {"file.open",
+         {{"path", write("junk.idml", junk)}},
+         "not an IDML package: invalid Zip archive: Not a zip archive",
+         Said{"Not an IDML package: invalid Zip archive: Not a zip archive", {}}},
+        {"file.open",
+         {{"path", write("torn.idml", package_fixtures::package({{"designmap.xml", "<Document></x>"}}))}},
+         "IDML part designmap.xml: XML error at 12: mismatched tag",
+         Said{"IDML part {}: XML error at {}: mismatched tag", {"designmap.xml", "12"}}},
+        {"file.place",
+         {{"name", "torn.docx"},
+          {"base64", encoded(package_fixtures::package({{"word/document.xml", "<w:document><w:body></w:x>"}}))}},
+         "invalid parameters for `file.place`: can't read the file: XML error at 22: mismatched tag",
+         Said{"Can't read the file: XML error at {}: mismatched tag", {"22"}}},
+        {"file.place",
+         {{"name", "junk.docx"}, {"base64", encoded(junk)}},
+         "invalid parameters for `file.place`: can't read the file: invalid Zip archive: Not a zip archive",
+         Said{"Can't read the file: invalid Zip archive: Not a zip archive", {}}},
+        {"file.importXml",
+         {{"text", "<a>\n<b></a>"}},
+         "invalid parameters for `file.importXml`: not well-formed XML: mismatched tag at line 2, column 6",
+         Said{"Not well-formed XML: mismatched tag at line {}, column {}", {"2", "6"}}},
+    };
+    for (const auto& c : cases) {
+        const auto r = s.execute(c.id, c.params);
+        ASSERT_FALSE(r) << c.message;
+        EXPECT_EQ(r.error().message(), c.message);
+        EXPECT_EQ(r.error().reason(), c.reason) << c.message;
+    }
+    fs::remove_all(dir);
+}
+
 // The fonts beside an opened document that could not be used: their texts as before, and
 // beside them their templates, the file's name and the limit as values.
 TEST_F(Reasons, DocumentFontWarningsGiveTheirTemplates) {

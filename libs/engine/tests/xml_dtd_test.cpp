@@ -214,13 +214,13 @@ TEST(DtdValidate, DeepTextsStopAtTheReadersBound) {
     for (int i = 0; i < 10000; ++i) deep += "<a>";
     const auto read = dtd::read_tree(deep);
     ASSERT_FALSE(read);
-    EXPECT_EQ(read.error(), "nesting deeper than 256 levels at line 1, column 769");
+    EXPECT_EQ(read.error().text(), "nesting deeper than 256 levels at line 1, column 769");
     std::string fits;
     for (int i = 0; i < 256; ++i) fits += "<a>";
     for (int i = 0; i < 256; ++i) fits += "</a>";
     EXPECT_EQ(problems("<!ELEMENT a (a?)>", fits), "");
     const brivane::pkg::xml::Limits few{.depth = 256, .elements = 3};
-    EXPECT_EQ(dtd::read_tree("<a><b/><c/><d/></a>", few).error(), "more than 3 XML elements at line 1, column 12");
+    EXPECT_EQ(dtd::read_tree("<a><b/><c/><d/></a>", few).error().text(), "more than 3 XML elements at line 1, column 12");
 }
 
 // The positions a match can end at, by the cases of the definition, for small inputs only.

@@ -155,6 +155,8 @@ TEST(ImportTable, SlotsAreBounded) {
     const auto d = std::move(im).finish({});
     ASSERT_FALSE(d);
     EXPECT_EQ(d.error().message(), "invalid IDML document: tables larger than 5 cells");
+    // The bound a value of the template, for the interface to tell in its language.
+    EXPECT_EQ(d.error().reason(), (brivane::pkg::Warning{"invalid IDML document: tables larger than {} cells", {"5"}}));
 }
 
 }  // namespace import_table_test

@@ -30,7 +30,7 @@ std::string events(std::string_view input, const xml::Limits& limits = {}) {
     Recorder r;
     xml::NodeBudget budget;
     auto outcome = xml::read(input, r, limits, budget);
-    if (!outcome) return "error: " + outcome.error();
+    if (!outcome) return "error: " + outcome.error().text();
     return r.log + (outcome->root_closed ? "" : "(open)");
 }
 
@@ -137,7 +137,33 @@ TEST(XmlEvents, ByteBudgetStopsBeforeTheNextNode) {
         xml::NodeBudget budget{.used = 0, .bytes = 0, .byte_limit = c.limit};
         h.budget = &budget;
         auto outcome = xml::read(c.input, h, xml::Limits{}, budget);
-        EXPECT_EQ(outcome ? h.log : "error: " + outcome.error(), c.expected) << c.input;
+        EXPECT_EQ(outcome ? h.log : "error: " + outcome.error().text(), c.expected) << c.input;
+    }
+}
+
+// A fault as its template and values: the offset, the place and the bound are values, Expat's
+// description part of the template, so that a caller can tell it in another language.
+TEST(XmlEvents, FaultsKeepTheirTemplates) {
+    const struct {
+        const char* input;
+        xml::Mode mode;
+        xml::Limits limits;
+        Warning fault;
+    } cases[] = {
+        {"<a></b>", xml::Mode::package, {}, {"XML error at {}: mismatched tag", {"5"}}},
+        {"<a x='1' x='2'/>", xml::Mode::package, {}, {"XML error at {}: duplicate attribute", {"9"}}},
+        {"<a></b>", xml::Mode::loose, {}, {"mismatched tag at line {}, column {}", {"1", "6"}}},
+        {"<a><b/></a>", xml::Mode::package, {.depth = 1}, {"XML error at {}: nesting deeper than {} levels", {"3", "1"}}},
+        {"<a><b/></a>", xml::Mode::package, {.nodes = 1}, {"XML error at {}: more than {} XML nodes", {"3", "1"}}},
+        {"<a><b/></a>", xml::Mode::loose, {.elements = 1},
+         {"more than {} XML elements at line {}, column {}", {"1", "1", "4"}}},
+    };
+    for (const auto& c : cases) {
+        Recorder r;
+        xml::NodeBudget budget;
+        auto outcome = xml::read(c.input, r, c.limits, budget, c.mode);
+        ASSERT_FALSE(outcome) << c.input;
+        EXPECT_EQ(outcome.error(), c.fault) << c.input << ": " << outcome.error().text();
     }
 }
 
@@ -153,7 +179,7 @@ std::string loose(std::string_view input, const xml::Limits& limits = {}) {
     LooseRecorder r;
     xml::NodeBudget budget;
     auto outcome = xml::read(input, r, limits, budget, xml::Mode::loose);
-    if (!outcome) return "error: " + outcome.error();
+    if (!outcome) return "error: " + outcome.error().text();
     return r.log + (outcome->root_closed ? "" : "(open)");
 }
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -149,6 +150,45 @@ TEST(ZipReader, ErrorTexts) {
         ASSERT_FALSE(r);
         EXPECT_EQ(r.error().message().rfind("invalid Zip archive: ", 0), 0u) << r.error().message();
     }
+}
+
+// Each error's text as its template and values, for a caller that tells it in another language:
+// the names and bounds are values, libzip's own text part of the template; the text is the same.
+TEST(ZipReader, ErrorsKeepTheirTemplates) {
+    const std::string big(1 << 20, 'x');
+    const Bytes bytes = sample(big);
+    auto small = ZipReader::open(bytes, {.free_bytes = 100, .ratio = 10});
+    ASSERT_TRUE(small) << small.error().message();
+    // The same name twice over, which the writers refuse to make.
+    const fs::path twice = fs::path(::testing::TempDir()) / "twice.zip";
+    run("python3 -W ignore -c \"import zipfile,sys; z=zipfile.ZipFile(sys.argv[1], 'w'); z.writestr('a.xml', '<a/>'); "
+        "z.writestr('a.xml', '<b/>'); z.close()\" " + twice.string());
+    std::ifstream in(twice, std::ios::binary);
+    const Bytes doubled((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(doubled.empty());
+    const struct {
+        const char* what;
+        ZipError error;
+        Warning reason;
+    } cases[] = {
+        {"libzip's text", ZipError::from_libzip(19, "Not a zip archive"), {"invalid Zip archive: Not a zip archive", {}}},
+        {"unsupported", ZipError::from_libzip(16, "Compression method not supported"),
+         {"unsupported Zip archive: Compression method not supported", {}}},
+        {"a fixed text", ZipError::from_libzip(5, "Read error"), {"i/o error", {}}},
+        {"braces in libzip's text stay text", ZipError::from_libzip(21, "odd {} text"),
+         {"invalid Zip archive: {}", {"odd {} text"}}},
+        {"too many entries", ZipReader::open(bytes, {.entries = 2}).error(), {"more than {} entries", {"2"}}},
+        {"one entry too large", ZipReader::open(bytes, {.entry_bytes = 1000}).error(), {"`{}` is too large", {"big.txt"}}},
+        {"a read past the budget", small->read("big.txt").error(), {"`{}` is too large", {"big.txt"}}},
+        {"a name given twice", ZipReader::open(doubled).error(), {"invalid Zip archive: duplicate entry `{}`", {"a.xml"}}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.error.reason(), c.reason) << c.what;
+        EXPECT_EQ(c.error.reason().text(), c.error.message()) << c.what;
+    }
+    auto missing = small->read(std::string_view("gone.xml"));
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().detail_said(), (Warning{"no entry `{}`", {"gone.xml"}}));
 }
 
 TEST(ZipReader, Bounds) {

@@ -12,6 +12,7 @@
 #include "ui/app.h"
 #include "ui/canvas/view.h"
 #include "ui/canvas/worker.h"
+#include "ui/i18n.h"
 #include "ui/menus/table.h"
 
 namespace brivane::ui::actions {
@@ -68,6 +69,15 @@ json::Value in_view(const BrivaneApp& app, std::string_view id, json::Value args
             args["at"] = json::Value::array({centre->second.x, centre->second.y});
         }
     }
+    return args;
+}
+
+json::Value as_person_asks(const BrivaneApp& app, std::string_view id, json::Value args) {
+    if (id != "data.merge" || !(args.is_null() || args.is_object()) || member(args, "title")) return args;
+    const engine::DocState* state = app.session.active_state();
+    if (!state || !state->doc) return args;
+    if (args.is_null()) args = json::Value::object();
+    args["title"] = i18n::fill(app.ui_state.language, "{} merged", state->doc->title);
     return args;
 }
 

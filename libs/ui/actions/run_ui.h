@@ -64,6 +64,12 @@ bool owns(std::string_view id);
 // ("spread", "at"). Any other command, or no view, gives `args` as they are.
 json::Value in_view(const BrivaneApp& app, std::string_view id, json::Value args);
 
+// What a command a person asks for (from a panel, the command palette or a command's form) takes
+// from the interface where `args` leave it out: `data.merge` titles the new document "{} merged"
+// in the interface language, the template's title as it is. Automation's requests go without it,
+// so that they keep the engine's English default. Any other command gives `args` as they are.
+json::Value as_person_asks(const BrivaneApp& app, std::string_view id, json::Value args);
+
 // Typed parameter readers.
 const json::Value* member(const json::Value& args, std::string_view key);
 std::optional<std::string> text(const json::Value& args, std::string_view key);

@@ -12,6 +12,7 @@
 #include "geom/typed.h"
 #include "json/parse.h"
 #include "json/utf8.h"
+#include "ui/actions/run_ui.h"
 #include "ui/app.h"
 #include "ui/dialogs/dialog.h"
 #include "ui/dialogs/fields.h"
@@ -394,7 +395,7 @@ Confirmed confirm_command_form(BrivaneApp& app, const Dialog& dialog) {
     const std::string id(command_form_parts::command_id(dialog));
     auto args = command_args(dialog);
     if (!args) return kept_on_failure(app, dialog, std::unexpected(std::move(args.error())));
-    return kept_on_failure(app, dialog, app.run(id, *args));
+    return kept_on_failure(app, dialog, app.run(id, actions::as_person_asks(app, id, std::move(*args))));
 }
 
 }  // namespace brivane::ui::dialogs

@@ -8,6 +8,7 @@
 #include "engine/cmd/spec.h"
 #include "doc/styles/styles.h"
 #include "engine/session.h"
+#include "ui/actions/run_ui.h"
 #include "ui/app.h"
 #include "ui/kit/input.h"
 #include "ui/kit/layout.h"
@@ -153,7 +154,7 @@ void palette(BrivaneApp& app) {
     }
     app.ui_state.palette_query.reset();
     if (chosen && !(chosen->args.is_null() && closing::asked_by_person(app, chosen->id)))
-        (void)app.run(chosen->id, chosen->args);
+        (void)app.run(chosen->id, actions::as_person_asks(app, chosen->id, chosen->args));
 }
 
 }  // namespace brivane::ui::menus

@@ -14,6 +14,7 @@
 #include "doc/document.h"
 #include "engine/session.h"
 #include "ui/actions/export.h"
+#include "ui/actions/run_ui.h"
 #include "ui/app.h"
 #include "ui/i18n.h"
 #include "ui/kit/log.h"
@@ -126,15 +127,6 @@ void say_merged(BrivaneApp& app, const std::expected<json::Value, std::string>& 
         app,
         i18n::fill(lang, "Merged {} into a new document", actions::counted(lang, records, "1 record", "{} records")),
         *answer);
-}
-
-// The merge as the panel asks it: the new document titled in the interface language (the
-// template's title is data, shown as it is).
-json::Value merge_args(const BrivaneApp& app) {
-    json::Value args = json::Value::object();
-    if (const engine::DocState* state = app.session.active_state(); state && state->doc)
-        args["title"] = i18n::fill(app.ui_state.language, "{} merged", state->doc->title);
-    return args;
 }
 
 void pick_source(BrivaneApp& app) {
@@ -348,7 +340,7 @@ void show(BrivaneApp& app) {
     widgets::rule();
     options(app, o, count, t);
     ImGui::Dummy(ImVec2(1, 6));
-    if (interactive::push_button("Create Merged Document…")) say_merged(app, app.run("data.merge", merge_args(app)));
+    if (interactive::push_button("Create Merged Document…")) say_merged(app, app.run("data.merge", actions::as_person_asks(app, "data.merge", json::Value::object())));
 }
 
 }  // namespace brivane::ui::panels::datamerge

@@ -283,6 +283,28 @@ TEST(CommandForm, AFailedRunKeepsWhatWasTypedAndASuccessCloses) {
     EXPECT_EQ(app.ui_state.open_dialog->s("x"), "1");
 }
 
+// A merge asked for by its form without a title names the new document in the interface
+// language, as the Data Merge panel does (the template's title kept as it is); a typed title is
+// sent as typed.
+TEST(CommandForm, AMergeWithoutATitleIsTitledInTheInterfaceLanguage) {
+    for (const char* language : {"fr", ""}) {
+        BrivaneApp app = Window::with_document();
+        app.ui_state.language = language;
+        const std::string title = app.session.active_state()->doc->title;
+        std::vector<Value> sent;
+        app.on_run = [&](std::string_view id, const Value& args) {
+            if (id == "data.merge") sent.push_back(args);
+        };
+        for (const Value& fields : {Value::object(), Value{{"title", "Lettres"}}}) {
+            app.ui_state.open_dialog = with("cmd:data.merge", fields);
+            (void)dialogs::confirm(app);  // no source: refused, which does not matter here
+        }
+        ASSERT_EQ(sent.size(), 2u) << language;
+        EXPECT_EQ(sent[0], (Value{{"title", title + (*language ? " (fusion)" : " merged")}})) << language;
+        EXPECT_EQ(sent[1], (Value{{"title", "Lettres"}})) << language;
+    }
+}
+
 TEST(CommandForm, TheFormInTheWindow) {
     // The menu opens a form for a command with a required parameter.
     Window w(Dialog{"goToPage", {}});

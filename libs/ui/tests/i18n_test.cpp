@@ -98,6 +98,23 @@ TEST(I18n, FallbackSteps) {
         {std::string(79, '1') + " pages", std::nullopt},  // longer than 80 bytes
         // 9. nothing
         {"Not an interface text", std::nullopt},
+        // 10. texts told one after another, "; " between them: each through the table, or none
+        {"{}: {}: {}; {}: {}: {}", "{} : {} : {}; {} : {} : {}"},
+        {"File; Cancel…", "Fichier; Annuler…"},
+        {"File; Not an interface text", std::nullopt},
+        // 11. a told prefix before a reason made elsewhere, as deep as they go
+        {"Can't read the file: XML error at {}: mismatched tag",
+         "Impossible de lire le fichier : erreur XML à {} : balise non appariée"},
+        {"Not an IDML package: invalid Zip archive: Not a zip archive",
+         "Ce n'est pas un paquet IDML : archive Zip non valide : Ce n'est pas une archive Zip"},
+        {"Can't read the file: XML error at {}: no such words", std::nullopt},
+        // 12. a reason made elsewhere before a told place, inside a prefix or beginning a sentence
+        {"Not well-formed XML: mismatched tag at line {}, column {}",
+         "XML mal formé : balise non appariée à la ligne {}, colonne {}"},
+        {"Mismatched tag at line {}, column {}", "Balise non appariée à la ligne {}, colonne {}"},
+        {"more than {} XML elements at line {}, column {}", "plus de {} éléments XML à la ligne {}, colonne {}"},
+        {"no such words at line {}, column {}", std::nullopt},
+        {" at line {}, column {}", std::nullopt},
     };
     for (const Case& c : cases) {
         const auto got = i18n::french_lookup(c.english);

@@ -1,6 +1,7 @@
 // The engine's reasons in the status bar: a refusal with values in it (a file name, a number, a
 // style or swatch name) is its template translated, then filled, so the French interface shows it
 // in French with the values as they were given; automation gets the exact English message.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <expected>
@@ -24,6 +25,7 @@
 #include "ui/i18n.h"
 #include "ui/panels/interactive/tags.h"
 #include "ui/panels/library.h"
+#include "../../textimport/tests/package_fixtures.h"
 
 namespace reasons_test {
 
@@ -279,6 +281,115 @@ TEST(EngineReasons, AnOpenThatLeavesAFontOutSaysSo) {
         EXPECT_EQ(app.ui_state.status_details,
                   std::vector<std::string>{fr ? "fake.otf : ce n'est pas une police que Brivane sait lire"
                                               : "fake.otf: not a font Brivane can read"});
+    }
+    fs::remove_all(dir);
+}
+
+// A damaged package or XML text opened, placed or imported says why in the interface language:
+// libzip's and Expat's words translated with the rest, the entry's name and the offset as given.
+TEST(EngineReasons, DamagedPackagesAndXmlSaidInTheInterfaceLanguage) {
+    const fs::path dir = fs::temp_directory_path() / fmt::format("reasons_damaged_{}", ::getpid());
+    fs::create_directories(dir);
+    const auto write = [&](const char* name, const std::string& bytes) {
+        std::ofstream(dir / name, std::ios::binary) << bytes;
+        return (dir / name).string();
+    };
+    std::string spoilt = package_fixtures::package(
+        {{"mimetype", "application/vnd.brivane+zip"}, {"meta.json", "{}"}, {"document.json", "{}"}},
+        brivane::pkg::ZipWriter::Method::Store);
+    spoilt[spoilt.find("application/vnd")] = 'b';  // its checksum no longer holds
+    const std::string junk = "PK\x03\x04 this is no archive at all";
+    const std::string torn = package_fixtures::package({{"designmap.xml", "<Document></x>"}});
+    const std::string torn_docx = package_fixtures::package({{"word/document.xml", "<w:document><w:body></w:x>"}});
+    const struct {
+        const char* id;
+        Value args;
+        const char* english;
+        const char* french;
+    } cases[] = {
+        {"file.open",
+         {{"path", write("spoilt.brivane", spoilt)}},
+         "Not a Brivane document: `mimetype`: CRC error",
+         "Ce n'est pas un document Brivane : `mimetype` : Erreur de CRC"},
+        {"file.open",
+         {{"path", write("other.brivane", package_fixtures::package({{"mimetype", "text/plain"}}))}},
+         "Not a Brivane document: the mimetype is not application/vnd.brivane+zip",
+         "Ce n'est pas un document Brivane : le type MIME n'est pas application/vnd.brivane+zip"},
+        {"file.open",
+         {{"path", write("junk.idml", junk)}},
+         "Not an IDML package: invalid Zip archive: Not a zip archive",
+         "Ce n'est pas un paquet IDML : archive Zip non valide : Ce n'est pas une archive Zip"},
+        {"file.open",
+         {{"path", write("torn.idml", torn)}},
+         "IDML part designmap.xml: XML error at 12: mismatched tag",
+         "Partie IDML designmap.xml : erreur XML à 12 : balise non appariée"},
+        {"file.place",
+         {{"name", "torn.docx"}, {"base64", brivane::format::base64_encode(std::vector<std::uint8_t>(torn_docx.begin(), torn_docx.end()))}},
+         "Can't read the file: XML error at 22: mismatched tag",
+         "Impossible de lire le fichier : erreur XML à 22 : balise non appariée"},
+        {"file.place",
+         {{"path", write("junk.docx", junk)}},
+         "Can't read the file: invalid Zip archive: Not a zip archive",
+         "Impossible de lire le fichier : archive Zip non valide : Ce n'est pas une archive Zip"},
+        {"file.importXml",
+         {{"text", "<a>\n<b></a>"}},
+         "Not well-formed XML: mismatched tag at line 2, column 6",
+         "XML mal formé : balise non appariée à la ligne 2, colonne 6"},
+    };
+    for (const char* language : {"", "fr"}) {
+        BrivaneApp app{brivane::engine::Session()};
+        app.ui_state.language = language;
+        app.session.add_document(brivane::engine::DocState::new_(brivane::engine::testing::document(1, false, "Booklet")));
+        app.session.set_active(0);
+        for (const auto& c : cases) {
+            const auto r = app.run(c.id, c.args);
+            ASSERT_FALSE(r) << c.english;
+            // A reason without values is laid out through the translation hook, as the bar does.
+            const std::string shown(brivane::ui::i18n::tr(language, app.ui_state.status_text));
+            EXPECT_EQ(shown, *language ? c.french : c.english) << language;
+            EXPECT_EQ(app.ui_state.status_kind, StatusKind::Refusal) << c.english;
+        }
+    }
+    fs::remove_all(dir);
+}
+
+// Saving recovery data by its command (the palette's road) names each document that could not
+// be written with its reason, in the interface language as the timer's road does.
+TEST(EngineReasons, RecoveryFailuresByTheCommandInTheInterfaceLanguage) {
+    const fs::path dir = fs::temp_directory_path() / fmt::format("reasons_recovery_{}", ::getpid());
+    fs::remove_all(dir);
+    BrivaneApp app{brivane::engine::Session()};
+    app.session.recovery_dir = dir;
+    for (const char* title : {"Lettre", "Carte"}) {
+        auto state = brivane::engine::DocState::new_(brivane::engine::testing::document(1, false, title));
+        state.saved.reset();  // unsaved
+        app.session.add_document(std::move(state));
+    }
+    ASSERT_TRUE(app.run("file.recovery.save", Value::object()));
+    std::vector<fs::path> packages;  // in the documents' order: their names carry the uid
+    for (const auto& e : fs::directory_iterator(dir))
+        if (e.path().extension() == ".qdrl") packages.push_back(e.path());
+    ASSERT_EQ(packages.size(), 2u);
+    std::sort(packages.begin(), packages.end(), [](const fs::path& a, const fs::path& b) {
+        return a.string().size() != b.string().size() ? a.string().size() < b.string().size() : a < b;
+    });
+    for (const fs::path& p : packages) {
+        fs::remove(p);
+        fs::create_directories(p / "in-the-way");
+    }
+    const struct {
+        const char* language;
+        const char* colon;
+        const char* cause;
+    } cases[] = {{"fr", " : ", "C'est un dossier"}, {"", ": ", "Is a directory"}};
+    for (const auto& c : cases) {
+        app.ui_state.language = c.language;
+        ASSERT_FALSE(app.run("file.recovery.save", Value::object()));
+        const auto named = [&](const char* title, const fs::path& package) {
+            return std::string(title) + c.colon + package.string() + c.colon + c.cause;
+        };
+        EXPECT_EQ(app.ui_state.status_text, named("Lettre", packages[0]) + "; " + named("Carte", packages[1]))
+            << c.language;
     }
     fs::remove_all(dir);
 }
