@@ -6,6 +6,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -863,6 +864,36 @@ TEST(DialogWindow, DocumentSetupOrientationAndOk) {
     const Value setup = *app.session.execute("layout.documentSetup", Value::object());
     EXPECT_NEAR(setup["width"].get<double>(), 210 * MM, 1e-6);
     EXPECT_EQ(setup["intent"], "web");
+}
+
+// Numbers the opener put in as numbers (the footnote options as the engine keeps them) show with
+// the interface's decimal sign, and OK sends them as they were when another field changed.
+TEST(DialogWindow, NumbersGivenByTheOpenerShowTheInterfaceDecimalSign) {
+    const bool was = brivane::ui::i18n::french_flag().load();
+    for (const auto& [language, space, offset] :
+         {std::tuple{"fr", "4,5", "2,25"}, std::tuple{"", "4.5", "2.25"}}) {
+        SCOPED_TRACE(*language ? language : "en");
+        BrivaneApp app = app_with_document();
+        app.ui_state.language = language;
+        ASSERT_TRUE(app.run("footnote.options", {{"spaceBetween", 4.5}, {"rule", {{"offset", 2.25}}}}));
+        ASSERT_TRUE(app.run("app.footnoteOptionsDialog", Value::object()));
+        FrameDriver driver(app);
+        driver.settle();
+        ASSERT_TRUE(click_kind(driver, "Layout", "selectable"));
+        driver.step(3);
+        ASSERT_NE(driver.widget("spaceBetween"), nullptr);
+        EXPECT_EQ(driver.widget("spaceBetween")->text, space);
+        ASSERT_NE(driver.widget("rule.offset"), nullptr);
+        EXPECT_EQ(driver.widget("rule.offset")->text, offset);
+        EXPECT_EQ(app.ui_state.open_dialog->fields.at("spaceBetween"), 4.5);
+        ASSERT_TRUE(driver.click("Span Footnotes Across Columns"));
+        ASSERT_TRUE(driver.click("  OK  "));
+        ASSERT_FALSE(driver.sink.commands.empty());
+        const Value& args = driver.sink.commands.back().args;
+        EXPECT_EQ(args["spaceBetween"], 4.5);
+        EXPECT_EQ(args["rule"]["offset"], 2.25);
+    }
+    brivane::ui::i18n::french_flag() = was;
 }
 
 TEST(DialogWindow, FootnoteOptionsTabsAndOk) {
