@@ -5177,11 +5177,8 @@ TEST_F(Xvfb, DocumentSetupShowsItsLengthsInTheInterfaceLanguage) {
     ASSERT_EQ(app.call("ui.resize", {{"width", 1366}, {"height", 768}})["ok"], true);
     const fs::path shots = fs::temp_directory_path() / "quendrel-window-shots";
     fs::create_directories(shots);
-    app.command("file.new", {{"width", 400.123456},
-                             {"height", 600},
-                             {"pages", 1},
-                             {"bleed", 36},
-                             {"units", "millimeters"}});
+    app.command("file.new",
+                {{"width", 400.123456}, {"height", 600}, {"pages", 1}, {"bleed", 36}, {"units", "millimeters"}});
     const auto setup = [&] { return app.command("layout.documentSetup"); };
     ASSERT_NEAR(setup()["bleed"][0].get<double>(), 36, 1e-9) << setup().dump();
     const double width = setup()["width"].get<double>();
@@ -5201,7 +5198,8 @@ TEST_F(Xvfb, DocumentSetupShowsItsLengthsInTheInterfaceLanguage) {
     EXPECT_TRUE(eventually([&] { return shown("bleedTop") == "12,7 mm"; })) << shown("bleedTop");
     EXPECT_EQ(dialog()["fields"]["width"], "141,155 mm") << dialog();
     EXPECT_TRUE(window_shot(app, shots / "document-setup-fr.png"));
-    ASSERT_TRUE(type_into_field(app, real, [this](const std::string& c) { return tool(c); }, "height", "297,5 mm"));
+    ASSERT_TRUE(type_into_field(
+        app, real, [this](const std::string& c) { return tool(c); }, "height", "297,5 mm"));
     ASSERT_TRUE(eventually([&] { return dialog().is_null() || dialog()["fields"]["height"] == "297,5 mm"; }))
         << dialog();
     if (dialog().is_object()) ASSERT_TRUE(real.click("  OK  "));

@@ -40,7 +40,6 @@ double number_or(const json::Value& from, std::string_view key, double fallback)
     return number(from, key).value_or(fallback);
 }
 
-
 std::string ruby_text(const engine::DocState& state) {
     const auto& sel = state.selection.text;
     if (!sel) return {};

@@ -104,7 +104,7 @@ std::expected<std::uint64_t, std::string> typed_whole(const Dialog& dialog, std:
                                                       std::uint64_t hi);
 // A length the program writes into a field (a value read from the document or a preset), as
 // `format_measure_prec` with 3 decimals gives it, in the form the field reads back while the
-// interface is in its language: "12,7mm" in French, "12.7mm" in English.
+// interface is in its language: "12,7 mm" in French, "12.7 mm" in English.
 std::string length_text(geom::Unit unit, double points);
 // A number the program writes into a field, in its shortest decimal form and the same language's
 // form: "58,3" in French, "58.3" in English, "100", "0".

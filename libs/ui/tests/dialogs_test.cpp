@@ -631,7 +631,8 @@ TEST(DialogConfirm, DocumentSetupFilledInFrenchSendsWhatChanged) {
         ASSERT_TRUE(args.contains(e.sent)) << args.dump();
         if (e.want.is_array()) {
             ASSERT_EQ(args[e.sent].size(), 4u);
-            for (std::size_t i = 0; i < 4; ++i) EXPECT_NEAR(args[e.sent][i].get<double>(), e.want[i].get<double>(), 1e-9);
+            for (std::size_t i = 0; i < 4; ++i)
+                EXPECT_NEAR(args[e.sent][i].get<double>(), e.want[i].get<double>(), 1e-9);
         } else {
             EXPECT_NEAR(args[e.sent].get<double>(), e.want.get<double>(), 1e-9);
         }
@@ -870,8 +871,7 @@ TEST(DialogWindow, DocumentSetupOrientationAndOk) {
 // the interface's decimal sign, and OK sends them as they were when another field changed.
 TEST(DialogWindow, NumbersGivenByTheOpenerShowTheInterfaceDecimalSign) {
     const bool was = brivane::ui::i18n::french_flag().load();
-    for (const auto& [language, space, offset] :
-         {std::tuple{"fr", "4,5", "2,25"}, std::tuple{"", "4.5", "2.25"}}) {
+    for (const auto& [language, space, offset] : {std::tuple{"fr", "4,5", "2,25"}, std::tuple{"", "4.5", "2.25"}}) {
         SCOPED_TRACE(*language ? language : "en");
         BrivaneApp app = app_with_document();
         app.ui_state.language = language;
