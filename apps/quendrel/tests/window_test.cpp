@@ -5262,4 +5262,62 @@ TEST_F(Xvfb, ADamagedPackageOpenedOrPlacedSaysWhyInTheInterfaceLanguage) {
     }
 }
 
+// ---- numbers the program writes into a dialog's fields
+
+// File › Document Setup… (real clicks) on a document in millimetres with a 12.7 mm bleed: in
+// French the bleed shows "12,7 mm", in the field as drawn and in the dialog's state; a height
+// typed as "297,5 mm" and OK clicked gives that page height, while the width shown rounded and
+// left alone keeps its stored value. In English the same bleed shows "12.7 mm".
+TEST_F(Xvfb, DocumentSetupShowsItsLengthsInTheInterfaceLanguage) {
+    Program app(home_, window_env());
+    ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
+    RealClicks real(app, [this](const std::string& c) { return tool(c); });
+    ASSERT_EQ(app.call("ui.resize", {{"width", 1366}, {"height", 768}})["ok"], true);
+    const fs::path shots = fs::temp_directory_path() / "quendrel-window-shots";
+    fs::create_directories(shots);
+    app.command("file.new",
+                {{"width", 400.123456}, {"height", 600}, {"pages", 1}, {"bleed", 36}, {"units", "millimeters"}});
+    const auto setup = [&] { return app.command("layout.documentSetup"); };
+    ASSERT_NEAR(setup()["bleed"][0].get<double>(), 36, 1e-9) << setup().dump();
+    const double width = setup()["width"].get<double>();
+    const auto dialog = [&] { return app.ok("ui.inspect")["dialog"]; };
+    const auto shown = [&](const std::string& key) {
+        const Value w = app.test_widget(key);
+        return w.is_object() && w["text"].is_string() ? w["text"].get<std::string>() : std::string();
+    };
+    const auto open_setup = [&] {
+        return real.file_menu("Document Setup\u2026") &&
+               eventually([&] { return dialog().is_object() && dialog()["id"] == "documentSetup"; });
+    };
+
+    ASSERT_EQ(app.ok("ui.inspect")["ui"]["language"], "fr");
+    ASSERT_TRUE(open_setup()) << app.call("test.widgets").dump();
+    EXPECT_EQ(dialog()["fields"]["bleedTop"], "12,7 mm") << dialog();
+    EXPECT_TRUE(eventually([&] { return shown("bleedTop") == "12,7 mm"; })) << shown("bleedTop");
+    EXPECT_EQ(dialog()["fields"]["width"], "141,155 mm") << dialog();
+    EXPECT_TRUE(window_shot(app, shots / "document-setup-fr.png"));
+    ASSERT_TRUE(type_into_field(
+        app, real, [this](const std::string& c) { return tool(c); }, "height", "297,5 mm"));
+    ASSERT_TRUE(eventually([&] { return dialog().is_null() || dialog()["fields"]["height"] == "297,5 mm"; }))
+        << dialog();
+    if (dialog().is_object()) ASSERT_TRUE(real.click("  OK  "));
+    ASSERT_TRUE(eventually([&] { return dialog().is_null(); })) << dialog();
+    EXPECT_TRUE(eventually([&] { return std::abs(setup()["height"].get<double>() - 297.5 * 72 / 25.4) < 1e-9; }))
+        << setup().dump();
+    EXPECT_EQ(setup()["width"].get<double>(), width) << "left as shown, the width keeps its stored value";
+    EXPECT_NEAR(setup()["bleed"][0].get<double>(), 36, 1e-9) << setup().dump();
+
+    ASSERT_EQ(app.call("ui.set", {{"language", ""}})["ok"], true);
+    app.call("ui.screenshot");
+    ASSERT_TRUE(open_setup()) << app.call("test.widgets").dump();
+    EXPECT_EQ(dialog()["fields"]["bleedTop"], "12.7 mm") << dialog();
+    EXPECT_TRUE(eventually([&] { return shown("bleedTop") == "12.7 mm"; })) << shown("bleedTop");
+    EXPECT_EQ(dialog()["fields"]["height"], "297.5 mm") << dialog();
+    EXPECT_TRUE(window_shot(app, shots / "document-setup-en.png"));
+    app.ok("ui.dialog.cancel");
+    ASSERT_TRUE(eventually([&] { return dialog().is_null(); }));
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+    EXPECT_EQ(app.wait(), 0);
+}
+
 }  // namespace

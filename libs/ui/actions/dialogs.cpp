@@ -40,9 +40,6 @@ double number_or(const json::Value& from, std::string_view key, double fallback)
     return number(from, key).value_or(fallback);
 }
 
-// A number in its shortest decimal form: 58.3, 100, 0.
-std::string shortest(double v) { return fmt::format("{}", v); }
-
 std::string ruby_text(const engine::DocState& state) {
     const auto& sel = state.selection.text;
     if (!sel) return {};
@@ -55,7 +52,7 @@ std::string ruby_text(const engine::DocState& state) {
 }
 
 json::Value fitting_fields(const doc::Graphic& g) {
-    const auto measure = [](double v) { return geom::format_measure_prec(geom::Unit::points, 3, v); };
+    const auto measure = [](double v) { return dialogs::length_text(geom::Unit::points, v); };
     return json::Value{{"autoFit", g.autoFit != doc::Fitting::None},
                        {"fitting", std::string(json_names(doc::Fitting{})[static_cast<std::size_t>(g.autoFit)])},
                        {"align", g.fitAlign},
@@ -77,7 +74,7 @@ json::Value preference_fields(BrivaneApp& app) {
             fields[key] = copied(dp, key);
         const json::Value adv = copied(dp, "advancedType");
         for (const char* key : {"superscriptSize", "superscriptPosition", "subscriptSize", "subscriptPosition"})
-            fields[fmt::format("adv.{}", key)] = shortest(number_or(adv, key, 0));
+            fields[fmt::format("adv.{}", key)] = dialogs::number_text(number_or(adv, key, 0));
         auto words = session.execute("spelling.words", json::Value::object());
         std::string joined;
         if (words && words->is_array())
@@ -89,7 +86,7 @@ json::Value preference_fields(BrivaneApp& app) {
                                   return json::value_named<geom::Unit>(json_names(geom::Unit{}), name);
                               })
                               .value_or(geom::Unit::points);
-        const auto measure = [&](geom::Unit u, double v) { return geom::format_measure_prec(u, 3, v); };
+        const auto measure = [](geom::Unit u, double v) { return dialogs::length_text(u, v); };
         fields["keyboardIncrement"] = measure(geom::Unit::points, number_or(dp, "keyboardIncrement", 1));
         const json::Value bg = copied(dp, "baselineGrid");
         fields["bg.start"] = measure(unit, number_or(bg, "start", 0));

@@ -110,7 +110,7 @@ Dialog Dialog::new_(std::string id, const json::Value& initial) {
     if (d.id == "frameSize")
         for (const char* key : {"width", "height"})
             if (auto it = d.fields.find(key); it != d.fields.end() && it->second.is_number())
-                it->second = geom::format_measure_prec(geom::Unit::picas, 3, it->second.get<double>());
+                it->second = dialogs::length_text(geom::Unit::picas, it->second.get<double>());
     return d;
 }
 
@@ -257,6 +257,14 @@ std::expected<std::uint64_t, std::string> typed_whole(const Dialog& dialog, std:
         return refused(widgets::num::not_between(text, std::to_string(lo), std::to_string(hi)));
     return widgets::saturate<std::uint64_t>(*v);
 }
+
+// The interface's language as the readers above take it (the comma read while it is French), so
+// that what the program writes reads back to the value it wrote.
+std::string length_text(geom::Unit unit, double points) {
+    return i18n::decimals(i18n::hook_language(), geom::format_measure_prec(unit, 3, points));
+}
+
+std::string number_text(double value) { return i18n::decimals(i18n::hook_language(), fmt::format("{}", value)); }
 
 json::Value number_or_null(std::optional<double> x) {
     if (!x || !std::isfinite(*x)) return nullptr;

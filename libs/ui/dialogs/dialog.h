@@ -14,6 +14,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "geom/units.h"
 #include "json/value.h"
 
 namespace brivane::ui {
@@ -101,6 +102,13 @@ std::uint64_t whole(const Dialog& dialog, std::string_view key, std::uint64_t fa
 std::expected<std::uint64_t, std::string> typed_whole(const Dialog& dialog, std::string_view key,
                                                       std::string_view label, std::uint64_t fallback, std::uint64_t lo,
                                                       std::uint64_t hi);
+// A length the program writes into a field (a value read from the document or a preset), as
+// `format_measure_prec` with 3 decimals gives it, in the form the field reads back while the
+// interface is in its language: "12,7 mm" in French, "12.7 mm" in English.
+std::string length_text(geom::Unit unit, double points);
+// A number the program writes into a field, in its shortest decimal form and the same language's
+// form: "58,3" in French, "58.3" in English, "100", "0".
+std::string number_text(double value);
 // A number or null: what a measure becomes in command parameters.
 json::Value number_or_null(std::optional<double> x);
 

@@ -79,9 +79,7 @@ const doc::PagePreset* preset_at(double width, double height) {
     return nullptr;
 }
 
-std::string preset_length(const doc::PagePreset& preset, double points) {
-    return geom::format_measure_prec(preset.units, 3, points);
-}
+std::string preset_length(const doc::PagePreset& preset, double points) { return length_text(preset.units, points); }
 
 json::Value new_document_args(const Dialog& d, std::string_view untitled) {
     using dialogs_document::MAX_PAGES;
@@ -153,9 +151,7 @@ void open_document_setup(BrivaneApp& app) {
     json::Value fields = json::Value::object();
     for (const char* key : {"intent", "pages", "startPage", "facingPages", "binding"}) fields[key] = member(setup, key);
     const geom::Unit unit = state->doc->settings->horizontalUnits;
-    const auto length = [&](const json::Value& v) {
-        return geom::format_measure_prec(unit, 3, dialogs_document::number_in(v));
-    };
+    const auto length = [&](const json::Value& v) { return length_text(unit, dialogs_document::number_in(v)); };
     fields["width"] = length(member(setup, "width"));
     fields["height"] = length(member(setup, "height"));
     for (const char* group : {"bleed", "slug"}) {

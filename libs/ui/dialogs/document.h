@@ -23,7 +23,8 @@ namespace brivane::ui::dialogs {
 // The first page-size preset whose width and height lie within half a point of the page's,
 // width against width; none ("Custom") otherwise.
 const doc::PagePreset* preset_at(double width, double height);
-// A preset's width or height written in its unit, as the fields hold it ("210 mm", "51p0").
+// A preset's width or height written in its unit, as the fields hold it ("210 mm", "51p0"; "8,5 in"
+// while the interface is French).
 std::string preset_length(const doc::PagePreset& preset, double points);
 
 // The parameters of "file.new" from a New Document dialog; `untitled` is the base of the new

@@ -14,6 +14,7 @@
 #include "doc/styles/styles.h"
 #include "engine/session.h"
 #include "ui/app.h"
+#include "ui/i18n.h"
 #include "ui/kit/layout.h"
 #include "ui/kit/log.h"
 #include "ui/kit/text.h"
@@ -53,7 +54,12 @@ const json::Value* field(const Dialog& dialog, std::string_view key) {
 }  // namespace dialogs_fields
 
 void text_field(Dialog& dialog, std::string_view key, float width) {
-    std::string text = dialog.s(key);
+    // A number the opener gave as a number shows as the interface writes numbers; the field keeps
+    // the number until the user types.
+    const auto it = dialog.fields.find(key);
+    std::string text = it != dialog.fields.end() && it->second.is_number()
+                           ? i18n::decimals(i18n::hook_language(), dialog.s(key))
+                           : dialog.s(key);
     if (kit::TextField::singleline(key).width(width).show(text).changed)
         dialog.fields.insert_or_assign(std::string(key), text);
 }

@@ -156,8 +156,8 @@ Dialog text_frame_options_dialog(const BrivaneApp& app) {
             if (!tf) continue;
             const doc::TextFrameOptions& o = tf->options;
             initial = {{"columns", std::max<std::uint32_t>(o.columns, 1)},
-                       {"gutter", geom::format_measure_prec(unit, 3, o.gutter)},
-                       {"inset", geom::format_measure_prec(unit, 3, o.inset[0])},
+                       {"gutter", length_text(unit, o.gutter)},
+                       {"inset", length_text(unit, o.inset[0])},
                        {"verticalJustification",
                         json::name_at(json_names(doc::VerticalJustification{}),
                                       static_cast<std::size_t>(o.verticalJustification))}};

@@ -172,9 +172,9 @@ Dialog bleed_dialog(const BrivaneApp& app) {
             swatch_name = *swatch;
         }
     }
-    return Dialog::new_("qdBleed", {{"trimWidth", fmt_dot(width)},
-                                    {"trimHeight", fmt_dot(height)},
-                                    {"bleed", largest > 0 ? fmt_dot(largest) : "3"},
+    return Dialog::new_("qdBleed", {{"trimWidth", fmt(width)},
+                                    {"trimHeight", fmt(height)},
+                                    {"bleed", largest > 0 ? fmt(largest) : "3"},
                                     {"noSpine", largest > 0 && inside_zero && !facing},
                                     {"singlePages", false},
                                     {"facing", facing},
@@ -194,11 +194,11 @@ namespace brivane::ui::quendrel {
 void choose_printer_profile(Dialog& dialog, const PrinterProfile& profile) {
     dialog.fields.insert_or_assign("profile", profile.name);
     dialog.fields.insert_or_assign("profileName", profile.name);
-    dialog.fields.insert_or_assign("trimWidth", fmt_dot(profile.trimWidth));
-    dialog.fields.insert_or_assign("trimHeight", fmt_dot(profile.trimHeight));
-    dialog.fields.insert_or_assign("bleed", fmt_dot(profile.bleed));
-    dialog.fields.insert_or_assign("safe", fmt_dot(profile.safe));
-    dialog.fields.insert_or_assign("minPpi", fmt_dot(profile.minPpi));
+    dialog.fields.insert_or_assign("trimWidth", fmt(profile.trimWidth));
+    dialog.fields.insert_or_assign("trimHeight", fmt(profile.trimHeight));
+    dialog.fields.insert_or_assign("bleed", fmt(profile.bleed));
+    dialog.fields.insert_or_assign("safe", fmt(profile.safe));
+    dialog.fields.insert_or_assign("minPpi", fmt(profile.minPpi));
     dialog.fields.insert_or_assign("noSpine", profile.noSpine);
     dialog.fields.insert_or_assign("singlePages", profile.singlePages);
 }
@@ -291,9 +291,9 @@ void apply_printer_template(BrivaneApp& app, Dialog& dialog, const std::string& 
     double largest = 0;
     if (bleeds)
         for (double b : *bleeds) largest = std::max(largest, b);
-    dialog.fields.insert_or_assign("trimWidth", fmt_dot(width));
-    dialog.fields.insert_or_assign("trimHeight", fmt_dot(height));
-    dialog.fields.insert_or_assign("bleed", fmt_dot(largest));
+    dialog.fields.insert_or_assign("trimWidth", fmt(width));
+    dialog.fields.insert_or_assign("trimHeight", fmt(height));
+    dialog.fields.insert_or_assign("bleed", fmt(largest));
     dialog.fields.insert_or_assign("noSpine", bleeds && bleeds->size() >= 3 && (*bleeds)[2] == 0 && largest > 0);
     const std::string name = file_name(*path);
     dialog.fields.insert_or_assign("template", name);

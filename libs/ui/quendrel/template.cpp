@@ -86,15 +86,15 @@ void cards(Dialog& d, BrivaneApp& app, const std::string& key) {
 Dialog template_dialog(std::string_view key) {
     const quendrel_template::tq::Template& t = quendrel_template::record(key);
     return Dialog::new_("qdTemplate", {{"template", std::string(t.key)},
-                                       {"width", fmt_dot(t.width)},
-                                       {"height", fmt_dot(t.height)},
+                                       {"width", fmt(t.width)},
+                                       {"height", fmt(t.height)},
                                        {"pages", t.pages},
                                        {"facing", t.facing},
-                                       {"marginTop", fmt_dot(t.margins[0])},
-                                       {"marginBottom", fmt_dot(t.margins[1])},
-                                       {"marginInside", fmt_dot(t.margins[2])},
-                                       {"marginOutside", fmt_dot(t.margins[3])},
-                                       {"bleed", fmt_dot(t.bleed)},
+                                       {"marginTop", fmt(t.margins[0])},
+                                       {"marginBottom", fmt(t.margins[1])},
+                                       {"marginInside", fmt(t.margins[2])},
+                                       {"marginOutside", fmt(t.margins[3])},
+                                       {"bleed", fmt(t.bleed)},
                                        {"layout", t.key != "vierge"}});
 }
 

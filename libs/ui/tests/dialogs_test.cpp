@@ -2,9 +2,11 @@
 // the page-size presets; the confirmation of each dialog built so far; the window driven through
 // frames (keys, the "confirm" field, each body's command); the control channel's dialog methods.
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -23,10 +25,13 @@
 #include "ui/dialogs/document.h"
 #include "ui/dialogs/fields.h"
 #include "ui/dialogs/footnotes.h"
+#include "ui/dialogs/objects.h"
 #include "ui/dialogs/window.h"
 #include "ui/i18n.h"
 #include "ui/kit/layout.h"
 #include "ui/kit/text_field.h"
+#include "ui/quendrel/bleed.h"
+#include "ui/quendrel/controls.h"
 #include "ui/widgets.h"
 
 namespace dialogs_test {
@@ -524,6 +529,117 @@ TEST(DialogConfirm, DocumentSetupOpensFromTheEngine) {
     EXPECT_FALSE(d.fields.contains("adjustLayout"));
 }
 
+// What the program writes into a field itself (a length of the document, a preset, a number of
+// the preferences) takes the interface's decimal sign, and reads back to the value it wrote by
+// that field's own reader in that language.
+TEST(DialogConfirm, FilledNumbersTakeTheInterfaceDecimalSign) {
+    // A Letter document in millimetres with a 12.7 mm bleed, its one text frame selected.
+    const auto document = [] {
+        BrivaneApp a = app_with_document();
+        EXPECT_TRUE(a.run("document.preferences", {{"horizontalUnits", "millimeters"}}));
+        EXPECT_TRUE(a.run("layout.documentSetup", {{"bleed", {36, 0, 0, 0}}, {"slug", {0, 0, 0, 5}}}));
+        const auto made = a.run("frame.create", {{"rect", {36, 36, 300, 300}}, {"content", "text"}});
+        EXPECT_TRUE(made && (*made)["id"].is_number());
+        if (made) EXPECT_TRUE(a.run("selection.set", {{"ids", {(*made)["id"]}}}));
+        return a;
+    };
+    const auto setup = [](BrivaneApp& a) {
+        dialogs::open_document_setup(a);
+        return *a.ui_state.open_dialog;
+    };
+    const auto frame_options = [](BrivaneApp& a) {
+        EXPECT_TRUE(a.run("object.textFrameOptions", {{"gutter", 14}, {"inset", 2}}));
+        return dialogs::text_frame_options_dialog(a);
+    };
+    const auto frame_size = [](BrivaneApp&) { return Dialog::new_("frameSize", {{"width", 100.5}, {"height", 144}}); };
+    const auto preferences = [](BrivaneApp& a) {
+        EXPECT_TRUE(a.run("app.preferences", Value::object()));
+        return *a.ui_state.open_dialog;
+    };
+    const auto bleed = [](BrivaneApp& a) { return brivane::ui::quendrel::bleed_dialog(a); };
+    enum class Read { Length, Number, Millimetres };
+    const struct {
+        const char* what;
+        std::function<Dialog(BrivaneApp&)> open;
+        const char* key;
+        const char* french;
+        const char* english;
+        Read read;
+        double value;  // what the field reads back as: points, or the number itself
+    } cases[] = {
+        {"document setup: bleed", setup, "bleedTop", "12,7 mm", "12.7 mm", Read::Length, 36},
+        {"document setup: slug", setup, "slugOutside", "1,764 mm", "1.764 mm", Read::Length, 5},
+        {"document setup: height", setup, "height", "279,4 mm", "279.4 mm", Read::Length, 792},
+        {"document setup: a whole length", setup, "bleedBottom", "0 mm", "0 mm", Read::Length, 0},
+        {"text frame options: gutter", frame_options, "gutter", "4,939 mm", "4.939 mm", Read::Length, 14},
+        {"text frame options: inset", frame_options, "inset", "0,706 mm", "0.706 mm", Read::Length, 2},
+        {"rectangle: picas", frame_size, "width", "8p4,5", "8p4.5", Read::Length, 100.5},
+        {"rectangle: whole picas", frame_size, "height", "12p0", "12p0", Read::Length, 144},
+        {"preferences: superscript size", preferences, "adv.superscriptSize", "58,3", "58.3", Read::Number, 58.3},
+        {"bleed workflow: trim width", bleed, "trimWidth", "215,9", "215.9", Read::Millimetres, 215.9},
+    };
+    const bool was = brivane::ui::i18n::french_flag().load();
+    for (const bool french : {true, false}) {
+        brivane::ui::i18n::french_flag() = french;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (french ? " (fr)" : " (en)"));
+            BrivaneApp a = document();
+            const Dialog d = c.open(a);
+            EXPECT_EQ(d.s(c.key), french ? c.french : c.english);
+            const std::optional<double> back = c.read == Read::Length   ? d.m(c.key)
+                                               : c.read == Read::Number ? d.n(c.key)
+                                                                        : brivane::ui::quendrel::num(d, c.key);
+            ASSERT_TRUE(back) << d.s(c.key);
+            EXPECT_NEAR(*back, c.value, 2e-3);
+        }
+    }
+    brivane::ui::i18n::french_flag() = was;
+}
+
+// A Document Setup filled in French and left as shown sends none of its lengths, so that none is
+// moved by the rounding it was shown with; one set by a script in the point form or typed with
+// the comma is read and sent.
+TEST(DialogConfirm, DocumentSetupFilledInFrenchSendsWhatChanged) {
+    const bool was = brivane::ui::i18n::french_flag().load();
+    brivane::ui::i18n::french_flag() = true;
+    BrivaneApp app = app_with_document();
+    ASSERT_TRUE(app.run("document.preferences", {{"horizontalUnits", "millimeters"}}));
+    ASSERT_TRUE(app.run("layout.documentSetup", {{"width", 400.123456}, {"bleed", {36, 0, 0, 0}}}));
+    dialogs::open_document_setup(app);
+    ASSERT_TRUE(app.ui_state.open_dialog);
+    Dialog d = *app.ui_state.open_dialog;
+    EXPECT_EQ(d.s("width"), "141,155 mm");
+    EXPECT_TRUE(d.untouched());
+    const Value kept = dialogs::document_setup_args(d);
+    for (const char* key : {"width", "height", "bleed", "slug"}) EXPECT_FALSE(kept.contains(key)) << key;
+    const struct {
+        const char* key;
+        const char* text;
+        const char* sent;
+        Value want;
+    } edits[] = {
+        {"bleedTop", "12.7 mm", "bleed", {36, 0, 0, 0}},
+        {"bleedInside", "3,5 mm", "bleed", {36, 0, 3.5 * MM, 0}},
+        {"height", "297,5 mm", "height", 297.5 * MM},
+        {"width", "141.155 mm", "width", 141.155 * MM},
+    };
+    for (const auto& e : edits) {
+        SCOPED_TRACE(e.key);
+        d.fields.insert_or_assign(e.key, e.text);
+        EXPECT_TRUE(d.touched(e.key));
+        const Value args = dialogs::document_setup_args(d);
+        ASSERT_TRUE(args.contains(e.sent)) << args.dump();
+        if (e.want.is_array()) {
+            ASSERT_EQ(args[e.sent].size(), 4u);
+            for (std::size_t i = 0; i < 4; ++i)
+                EXPECT_NEAR(args[e.sent][i].get<double>(), e.want[i].get<double>(), 1e-9);
+        } else {
+            EXPECT_NEAR(args[e.sent].get<double>(), e.want.get<double>(), 1e-9);
+        }
+    }
+    brivane::ui::i18n::french_flag() = was;
+}
+
 // ---- the window, through frames
 
 // The dialog's window, its widgets logged and found by their English keys.
@@ -749,6 +865,35 @@ TEST(DialogWindow, DocumentSetupOrientationAndOk) {
     const Value setup = *app.session.execute("layout.documentSetup", Value::object());
     EXPECT_NEAR(setup["width"].get<double>(), 210 * MM, 1e-6);
     EXPECT_EQ(setup["intent"], "web");
+}
+
+// Numbers the opener put in as numbers (the footnote options as the engine keeps them) show with
+// the interface's decimal sign, and OK sends them as they were when another field changed.
+TEST(DialogWindow, NumbersGivenByTheOpenerShowTheInterfaceDecimalSign) {
+    const bool was = brivane::ui::i18n::french_flag().load();
+    for (const auto& [language, space, offset] : {std::tuple{"fr", "4,5", "2,25"}, std::tuple{"", "4.5", "2.25"}}) {
+        SCOPED_TRACE(*language ? language : "en");
+        BrivaneApp app = app_with_document();
+        app.ui_state.language = language;
+        ASSERT_TRUE(app.run("footnote.options", {{"spaceBetween", 4.5}, {"rule", {{"offset", 2.25}}}}));
+        ASSERT_TRUE(app.run("app.footnoteOptionsDialog", Value::object()));
+        FrameDriver driver(app);
+        driver.settle();
+        ASSERT_TRUE(click_kind(driver, "Layout", "selectable"));
+        driver.step(3);
+        ASSERT_NE(driver.widget("spaceBetween"), nullptr);
+        EXPECT_EQ(driver.widget("spaceBetween")->text, space);
+        ASSERT_NE(driver.widget("rule.offset"), nullptr);
+        EXPECT_EQ(driver.widget("rule.offset")->text, offset);
+        EXPECT_EQ(app.ui_state.open_dialog->fields.at("spaceBetween"), 4.5);
+        ASSERT_TRUE(driver.click("Span Footnotes Across Columns"));
+        ASSERT_TRUE(driver.click("  OK  "));
+        ASSERT_FALSE(driver.sink.commands.empty());
+        const Value& args = driver.sink.commands.back().args;
+        EXPECT_EQ(args["spaceBetween"], 4.5);
+        EXPECT_EQ(args["rule"]["offset"], 2.25);
+    }
+    brivane::ui::i18n::french_flag() = was;
 }
 
 TEST(DialogWindow, FootnoteOptionsTabsAndOk) {

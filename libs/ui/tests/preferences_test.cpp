@@ -17,6 +17,7 @@
 #include "ui/dialogs/document.h"
 #include "ui/dialogs/footnotes.h"
 #include "ui/dialogs/objects.h"
+#include "ui/i18n.h"
 #include "support/text_app.h"
 
 namespace preferences_test {
@@ -117,6 +118,38 @@ TEST(PreferencesDocument, LimitsAndOmissions) {
     EXPECT_EQ(args["baselineGrid"]["color"], Value::array({140, 205, 230}));
     EXPECT_EQ(args["grid"]["color"], Value::array({200, 200, 200}));
     EXPECT_FALSE(args.contains("marginColor"));
+}
+
+// In French the lengths and numbers typed with a decimal comma are read, the keyboard increment's
+// bare points too, and those in the point form a script may set still read.
+TEST(PreferencesDocument, DecimalCommaReadInFrench) {
+    const bool was = brivane::ui::i18n::french_flag().load();
+    brivane::ui::i18n::french_flag() = true;
+    BrivaneApp app = app_with(true);
+    const Dialog base = opened(app);
+    const struct Case {
+        const char* key;
+        const char* typed;
+        const char* pointer;
+        double sent;
+    } cases[] = {
+        {"keyboardIncrement", "0,5", "/keyboardIncrement", 0.5},
+        {"keyboardIncrement", "0,25 mm", "/keyboardIncrement", 0.25 * 72 / 25.4},
+        {"keyboardIncrement", "1.5", "/keyboardIncrement", 1.5},
+        {"bg.start", "1p6,5", "/baselineGrid/start", 18.5},
+        {"grid.horizontal", "2,5 pt", "/grid/horizontal", 2.5},
+        {"adv.superscriptSize", "58,5", "/advancedType/superscriptSize", 58.5},
+        {"adv.subscriptPosition", "-12.5", "/advancedType/subscriptPosition", -12.5},
+    };
+    for (const Case& c : cases) {
+        Dialog d = base;
+        d.fields.insert_or_assign(c.key, c.typed);
+        const Value args = dialogs::document_preference_args(d);
+        const Value::json_pointer at(c.pointer);
+        ASSERT_TRUE(args.contains(at)) << c.key << " " << c.typed << ": " << args.dump();
+        EXPECT_NEAR(args[at].get<double>(), c.sent, 1e-9) << c.key << " " << c.typed;
+    }
+    brivane::ui::i18n::french_flag() = was;
 }
 
 TEST(PreferencesConfirm, EveryStepLandsWhereItBelongs) {

@@ -132,6 +132,32 @@ TEST(PsoConfirm, CommandsTheFieldsGive) {
     EXPECT_EQ(*full.export_tag, (Value{{"style", "Body Large"}, {"tag", ""}, {"class", ""}}));
 }
 
+// A character size beyond its bounds is refused naming the value and the bounds as the interface
+// writes numbers: with the decimal comma in French.
+TEST(PsoConfirm, OutOfBoundsSizeIsToldInTheInterfaceLanguage) {
+    const bool was = brivane::ui::i18n::french_flag().load();
+    const struct {
+        bool french;
+        Value size;
+        const char* said;
+    } cases[] = {
+        {true, 0.05, "Taille : \u00ab 0,05 \u00bb n'est pas compris entre 0,1 et 1296"},
+        {false, 0.05, "Size: \u201c0.05\u201d is not between 0.1 and 1296"},
+        {true, 1296.5, "Taille : \u00ab 1296,5 \u00bb n'est pas compris entre 0,1 et 1296"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.said);
+        brivane::ui::i18n::french_flag() = c.french;
+        BrivaneApp app = app_with_styles();
+        app.ui_state.open_dialog = Dialog::new_("paragraphStyleOptions", Value{{"name", "Body"}, {"c.size", c.size}});
+        const auto result = dialogs::confirm(app);
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error(), c.said);
+        EXPECT_TRUE(app.ui_state.open_dialog);
+    }
+    brivane::ui::i18n::french_flag() = was;
+}
+
 TEST(PsoConfirm, RenameSizeAndTagLandRefusalsReopen) {
     BrivaneApp app = app_with_styles();
     const auto opened = [&](Value fields) {

@@ -146,7 +146,7 @@ json::Value document_preference_args(const Dialog& d, const json::Value& current
     // The increment's bare numbers are points, unlike the other lengths' picas.
     if (const auto it = d.fields.find("keyboardIncrement");
         it != d.fields.end() && it->second.is_string() && d.touched("keyboardIncrement"))
-        if (auto inc = geom::parse_measure_rel(it->second.get<std::string>(), geom::Unit::points))
+        if (auto inc = parse_points(it->second.get<std::string>()))
             args["keyboardIncrement"] = number(std::max(*inc, 0.001));
 
     json::Value adv = json::Value::object();

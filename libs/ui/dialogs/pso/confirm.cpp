@@ -51,9 +51,10 @@ std::optional<std::string> out_of_bounds(const Dialog& d) {
         const auto bounds = panels::properties::character_bounds(attribute);
         if (bounds && !(x >= bounds->min && x <= bounds->max)) {
             const std::string_view lang = i18n::french_flag().load(std::memory_order_relaxed) ? "fr" : "";
+            // The numbers as the interface writes them: "0,1" in French.
+            const auto shown = [&](double v) { return i18n::decimals(lang, fmt::format("{}", v)); };
             return fmt::format("{} {}", i18n::tr(lang, label),
-                               widgets::num::not_between(fmt::format("{}", x), fmt::format("{}", bounds->min),
-                                                         fmt::format("{}", bounds->max)));
+                               widgets::num::not_between(shown(x), shown(bounds->min), shown(bounds->max)));
         }
     }
     return std::nullopt;
