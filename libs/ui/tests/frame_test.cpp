@@ -20,6 +20,7 @@
 #include "engine/tests/fixture.h"
 #include "render/tests/pdf_builder.h"
 #include "support/driver.h"
+#include "support/recovery_blocked.h"
 #include "ui/app.h"
 #include "ui/control.h"
 #include "ui/dialogs/dialog.h"
@@ -145,17 +146,8 @@ TEST(FrameLogic, RecoveryFailuresNamedInTheInterfaceLanguage) {
     f.time = 7;
     app.logic(f);
     ASSERT_TRUE(app.ui_state.status_text.empty()) << app.ui_state.status_text;
-    std::vector<fs::path> packages;  // in the documents' order: their names carry the uid
-    for (const auto& e : fs::directory_iterator(dir))
-        if (e.path().extension() == ".qdrl") packages.push_back(e.path());
+    const std::vector<fs::path> packages = ui_test::block_recovery_packages(dir);
     ASSERT_EQ(packages.size(), 2u);
-    std::sort(packages.begin(), packages.end(), [](const fs::path& a, const fs::path& b) {
-        return a.string().size() != b.string().size() ? a.string().size() < b.string().size() : a < b;
-    });
-    for (const fs::path& p : packages) {
-        fs::remove(p);
-        fs::create_directories(p / "in-the-way");
-    }
     const struct {
         const char* language;
         const char* opening;

@@ -20,6 +20,7 @@
 #include "engine/tests/fixture.h"
 #include "epub/tests/helpers.h"
 #include "format/base64.h"
+#include "support/recovery_blocked.h"
 #include "ui/actions/export.h"
 #include "ui/app.h"
 #include "ui/i18n.h"
@@ -366,17 +367,8 @@ TEST(EngineReasons, RecoveryFailuresByTheCommandInTheInterfaceLanguage) {
         app.session.add_document(std::move(state));
     }
     ASSERT_TRUE(app.run("file.recovery.save", Value::object()));
-    std::vector<fs::path> packages;  // in the documents' order: their names carry the uid
-    for (const auto& e : fs::directory_iterator(dir))
-        if (e.path().extension() == ".qdrl") packages.push_back(e.path());
+    const std::vector<fs::path> packages = ui_test::block_recovery_packages(dir);
     ASSERT_EQ(packages.size(), 2u);
-    std::sort(packages.begin(), packages.end(), [](const fs::path& a, const fs::path& b) {
-        return a.string().size() != b.string().size() ? a.string().size() < b.string().size() : a < b;
-    });
-    for (const fs::path& p : packages) {
-        fs::remove(p);
-        fs::create_directories(p / "in-the-way");
-    }
     const struct {
         const char* language;
         const char* colon;
