@@ -31,7 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const auto tree = dtd::read_tree(text);
     if (tree.has_value() != elements.has_value())
-        check(false, "the two readers disagree on well-formedness", tree ? elements.error().text() : tree.error().text());
+        check(false, "the two readers disagree on well-formedness",
+              tree ? elements.error().text() : tree.error().text());
     return 0;
 }
 

@@ -147,7 +147,9 @@ FormatResult<std::string> read_entry(pkg::ZipReader& zip, std::size_t index, std
         case pkg::ZipError::Kind::NotRegular:
             return std::unexpected(FormatError::not_document(pkg::warning("`{}` is not a regular file", shown)));
         case pkg::ZipError::Kind::TooLarge: return std::unexpected(FormatError::not_document(too_large(shown)));
-        default: return std::unexpected(FormatError::not_document(pkg::joined(pkg::warning("`{}`: ", shown), e.detail_said())));
+        default:
+            return std::unexpected(
+                FormatError::not_document(pkg::joined(pkg::warning("`{}`: ", shown), e.detail_said())));
     }
 }
 

@@ -161,8 +161,8 @@ struct Free {
 
 }  // namespace
 
-std::expected<Outcome, Warning> read(std::string_view bytes, Handler& handler, const Limits& limits,
-                                         NodeBudget& budget, Mode mode) {
+std::expected<Outcome, Warning> read(std::string_view bytes, Handler& handler, const Limits& limits, NodeBudget& budget,
+                                     Mode mode) {
     std::unique_ptr<std::remove_pointer_t<XML_Parser>, Free> parser(XML_ParserCreate("UTF-8"));
     if (!parser) return std::unexpected(Warning{"XML error at {}: out of memory", {"0"}});
     State s;

@@ -110,9 +110,10 @@ struct Outcome {
     bool root_closed = false;  // false when the input ended before a root element closed
 };
 
-// Reads `bytes` to the handler; a fault as its template and values (`text()` the message). An input without a complete root element is no fault here
-// (`root_closed` says so): the caller names it.
-std::expected<Outcome, Warning> read(std::string_view bytes, Handler& handler, const Limits& limits,
-                                         NodeBudget& budget, Mode mode = Mode::package);
+// Reads `bytes` to the handler; a fault as its template and values (`text()` the message). An
+// input without a complete root element is no fault here (`root_closed` says so): the caller
+// names it.
+std::expected<Outcome, Warning> read(std::string_view bytes, Handler& handler, const Limits& limits, NodeBudget& budget,
+                                     Mode mode = Mode::package);
 
 }  // namespace brivane::pkg::xml

@@ -44,6 +44,11 @@ ZipError ZipError::from_libzip(int code, std::string text) {
 
 std::string ZipError::message() const { return reason().text(); }
 
+Warning ZipError::archive_reason() const {
+    if (kind_ == Kind::TooLarge || kind_ == Kind::NotRegular) return joined({"invalid Zip archive: ", {}}, said_);
+    return reason();
+}
+
 Warning ZipError::reason() const {
     switch (kind_) {
         case Kind::Invalid: return joined({"invalid Zip archive: ", {}}, said_);
@@ -180,7 +185,8 @@ ZipResult<std::string> ZipReader::read(std::string_view name) {
 ZipResult<std::string> ZipReader::read(std::size_t index) {
     const ZipEntry& e = entries_.at(index);
     if (!e.regular)
-        return std::unexpected(ZipError(ZipError::Kind::NotRegular, warning("`{}` is not a regular file", shown(e.name))));
+        return std::unexpected(
+            ZipError(ZipError::Kind::NotRegular, warning("`{}` is not a regular file", shown(e.name))));
     if (e.size > limits_.entry_bytes || e.size > cap_ - used_)
         return std::unexpected(ZipError(ZipError::Kind::TooLarge, too_large(e.name)));
     zip_t* z = archive_.get();

@@ -65,6 +65,9 @@ public:
     std::string message() const;
     // The message as its template and values: its text is `message()`.
     Warning reason() const;
+    // The same, the reader's own bounds (an entry too large, or no regular file) told as faults
+    // of the archive: for a reader of a format held in one.
+    Warning archive_reason() const;
     // Equal when they say the same: the template kept beside the text does not count.
     bool operator==(const ZipError& o) const { return kind_ == o.kind_ && detail_ == o.detail_; }
 

@@ -210,18 +210,6 @@ std::expected<El, ImportError> parse(std::string_view text) {
 
 // ---- package parts
 
-namespace {
-
-// The reader's own bounds are faults of the archive; everything else keeps its text.
-pkg::Warning zip_text(const pkg::ZipError& e) {
-    using K = pkg::ZipError::Kind;
-    if (e.kind() == K::TooLarge || e.kind() == K::NotRegular)
-        return pkg::joined({"invalid Zip archive: ", {}}, e.detail_said());
-    return e.reason();
-}
-
-}  // namespace
-
 std::expected<std::optional<std::string>, ImportError> part(pkg::ZipReader& archive, std::string_view name) {
     const auto index = archive.find(name);
     if (!index) return std::nullopt;
@@ -236,7 +224,7 @@ std::expected<std::optional<std::string>, ImportError> part(pkg::ZipReader& arch
     auto data = archive.read(*index);
     if (!data) {
         if (data.error().kind() == pkg::ZipError::Kind::TooLarge)
-            return std::unexpected(ImportError::read(zip_text(data.error())));
+            return std::unexpected(ImportError::read(data.error().archive_reason()));
         return std::nullopt;
     }
     if (data->size() > PART_LIMIT) return too_large();
@@ -844,7 +832,7 @@ std::expected<std::optional<El>, ImportError> budgeted_tree(pkg::ZipReader& arch
 std::expected<Imported, ImportError> import(std::string_view bytes) {
     auto archive = pkg::ZipReader::open(
         std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
-    if (!archive) return std::unexpected(ImportError::read(zip_text(archive.error())));
+    if (!archive) return std::unexpected(ImportError::read(archive.error().archive_reason()));
     pkg::xml::NodeBudget budget;
     budget.byte_limit = TREE_BYTES;
 

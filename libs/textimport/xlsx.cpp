@@ -228,17 +228,10 @@ Result<void> stream(std::string_view text, Streamed& handler) {
     return {};
 }
 
-pkg::Warning zip_text(const pkg::ZipError& e) {
-    using K = pkg::ZipError::Kind;
-    if (e.kind() == K::TooLarge || e.kind() == K::NotRegular)
-        return pkg::joined({"invalid Zip archive: ", {}}, e.detail_said());
-    return e.reason();
-}
-
 Result<pkg::ZipReader> open(std::string_view bytes) {
     auto archive = pkg::ZipReader::open(
         std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
-    if (!archive) return std::unexpected(ImportError::read(zip_text(archive.error())));
+    if (!archive) return std::unexpected(ImportError::read(archive.error().archive_reason()));
     return std::move(*archive);
 }
 

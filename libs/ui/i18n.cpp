@@ -241,6 +241,28 @@ std::optional<std::string_view> french_lookup(std::string_view key) {
     return french_before_suffix(key);
 }
 
+namespace {
+
+// A reason's row; failing that, the row of the reason with its first letter in the other case,
+// its French given back in the reason's case. `lower`: the reason begins in lower case (told
+// inside a sentence) and its row may be a sentence; else it begins with a capital and its row
+// may be told inside one.
+std::optional<std::string> french_reason(std::string_view reason, bool lower) {
+    if (auto hit = french_lookup(reason)) return std::string(*hit);
+    const char from = lower ? 'a' : 'A', to = lower ? 'A' : 'a';
+    if (reason.empty() || reason[0] < from || reason[0] > from + 25) return std::nullopt;
+    std::string other(reason);
+    other[0] = static_cast<char>(other[0] - from + to);
+    const auto row = french_lookup(other);
+    if (!row) return std::nullopt;
+    std::string french(*row);
+    if (!french.empty() && french[0] >= to && french[0] <= to + 25)
+        french[0] = static_cast<char>(french[0] - to + from);
+    return french;
+}
+
+}  // namespace
+
 std::optional<std::string_view> french_list(std::string_view key) {
     // Texts told one after another ("{}: {}; {}: {}", each document not written with its
     // reason): each told through the table, in its place.
@@ -264,20 +286,9 @@ std::optional<std::string_view> french_before_suffix(std::string_view key) {
     for (std::size_t at = key.rfind(" at "); at != std::string_view::npos && at > 0; at = key.rfind(" at ", at - 1)) {
         const auto around = find("{}" + std::string(key.substr(at)));
         if (!around || !around->starts_with("{}")) continue;
-        const std::string_view reason = key.substr(0, at);
-        std::optional<std::string> inner;
-        if (auto hit = french_lookup(reason)) {
-            inner = std::string(*hit);
-        } else if (reason[0] >= 'A' && reason[0] <= 'Z') {
-            // A reason that begins a sentence has a capital; its row inside a sentence does not.
-            std::string within(reason);
-            within[0] = static_cast<char>(within[0] - 'A' + 'a');
-            if (auto row = french_lookup(within)) {
-                inner = std::string(*row);
-                if ((*inner)[0] >= 'a' && (*inner)[0] <= 'z') (*inner)[0] = static_cast<char>((*inner)[0] - 'a' + 'A');
-            }
-        }
-        if (inner) return intern(*inner + std::string(around->substr(2)));
+        // A reason that begins a sentence has a capital; its row inside a sentence may not.
+        if (const auto inner = french_reason(key.substr(0, at), false))
+            return intern(*inner + std::string(around->substr(2)));
     }
     return std::nullopt;
 }
@@ -288,20 +299,9 @@ std::optional<std::string_view> french_after_prefix(std::string_view key) {
     for (std::size_t at = key.find(": "); at != std::string_view::npos; at = key.find(": ", at + 2)) {
         const auto around = find(std::string(key.substr(0, at + 2)) + "{}");
         if (!around || !around->ends_with("{}")) continue;
-        const std::string_view reason = key.substr(at + 2);
-        std::optional<std::string> inner;
-        if (auto hit = french_lookup(reason)) {
-            inner = std::string(*hit);
-        } else if (!reason.empty() && reason[0] >= 'a' && reason[0] <= 'z') {
-            // A reason told inside a sentence begins in lower case; its row as a sentence does not.
-            std::string sentence(reason);
-            sentence[0] = static_cast<char>(sentence[0] - 'a' + 'A');
-            if (auto row = french_lookup(sentence)) {
-                inner = std::string(*row);
-                if ((*inner)[0] >= 'A' && (*inner)[0] <= 'Z') (*inner)[0] = static_cast<char>((*inner)[0] - 'A' + 'a');
-            }
-        }
-        if (inner) return intern(std::string(around->substr(0, around->size() - 2)) + *inner);
+        // A reason told inside a sentence begins in lower case; its row as a sentence may not.
+        if (const auto inner = french_reason(key.substr(at + 2), true))
+            return intern(std::string(around->substr(0, around->size() - 2)) + *inner);
     }
     return std::nullopt;
 }

@@ -142,7 +142,7 @@ struct NumField {
 // form. A double-click, Ctrl+click or Return on it opens the numeric field in its place, so that a
 // typed value reads by the one rule of every number field ("1,5" is one and a half in French).
 struct DragField {
-    std::string id;   // unique in its window; the widget log lists it under `key`
+    std::string id;  // unique in its window; the widget log lists it under `key`
     std::string key;
     double value = 0;
     double min = 0, max = 1;

@@ -31,7 +31,8 @@ struct Option {
 inline constexpr float COMBO_WIDTH = 170;
 
 // A single-line text box `width` points wide showing `Dialog::s(key)` (a JSON number with the
-// interface language's decimal sign); an edit stores the whole text as a JSON string. Its English key in the widget log is `key`.
+// interface language's decimal sign); an edit stores the whole text as a JSON string. Its English
+// key in the widget log is `key`.
 void text_field(Dialog& dialog, std::string_view key, float width);
 // The toolkit's colour button over [red, green, blue] (three whole numbers 0 to 255; mid grey for
 // anything else); a change stores the three numbers.

@@ -158,9 +158,8 @@ Dialog text_frame_options_dialog(const BrivaneApp& app) {
             initial = {{"columns", std::max<std::uint32_t>(o.columns, 1)},
                        {"gutter", length_text(unit, o.gutter)},
                        {"inset", length_text(unit, o.inset[0])},
-                       {"verticalJustification",
-                        json::name_at(json_names(doc::VerticalJustification{}),
-                                      static_cast<std::size_t>(o.verticalJustification))}};
+                       {"verticalJustification", json::name_at(json_names(doc::VerticalJustification{}),
+                                                               static_cast<std::size_t>(o.verticalJustification))}};
             break;
         }
     }

@@ -340,7 +340,8 @@ void show(BrivaneApp& app) {
     widgets::rule();
     options(app, o, count, t);
     ImGui::Dummy(ImVec2(1, 6));
-    if (interactive::push_button("Create Merged Document…")) say_merged(app, app.run("data.merge", actions::as_person_asks(app, "data.merge", json::Value::object())));
+    if (interactive::push_button("Create Merged Document…"))
+        say_merged(app, app.run("data.merge", actions::as_person_asks(app, "data.merge", json::Value::object())));
 }
 
 }  // namespace brivane::ui::panels::datamerge

@@ -52,9 +52,9 @@ std::optional<std::string> out_of_bounds(const Dialog& d) {
         if (bounds && !(x >= bounds->min && x <= bounds->max)) {
             const std::string_view lang = i18n::french_flag().load(std::memory_order_relaxed) ? "fr" : "";
             // The numbers as the interface writes them: "0,1" in French.
-            const auto shown = [&](double v) { return i18n::decimals(lang, fmt::format("{}", v)); };
-            return fmt::format("{} {}", i18n::tr(lang, label),
-                               widgets::num::not_between(shown(x), shown(bounds->min), shown(bounds->max)));
+            return fmt::format(
+                "{} {}", i18n::tr(lang, label),
+                widgets::num::not_between(number_text(x), number_text(bounds->min), number_text(bounds->max)));
         }
     }
     return std::nullopt;

@@ -83,8 +83,13 @@ void transitions(BrivaneApp& app) {
     if (kind != "none") {
         kit::label("Speed");
         ImGui::SameLine();
-        const widgets::DragField speed{.id = "transition_speed", .key = "transition_speed", .value = duration, .min = SPEED_MIN,
-                                       .max = SPEED_MAX, .speed = 0.1, .kind = widgets::NumKind::Plain(" s", 1)};
+        const widgets::DragField speed{.id = "transition_speed",
+                                       .key = "transition_speed",
+                                       .value = duration,
+                                       .min = SPEED_MIN,
+                                       .max = SPEED_MAX,
+                                       .speed = 0.1,
+                                       .kind = widgets::NumKind::Plain(" s", 1)};
         if (const widgets::DragField::Moved moved = widgets::DragField::show(speed); moved.value) {
             duration = *moved.value;
             changed = true;

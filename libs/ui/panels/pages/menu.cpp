@@ -43,8 +43,12 @@ json::Value indices(const std::vector<std::uint64_t>& selected) {
 void drag_row(std::string_view label, const char* id, double& value, double lo, double hi) {
     rtl::label(label);
     ImGui::SameLine();
-    const widgets::DragField drag{
-        .id = id, .key = std::string(label), .value = value, .min = lo, .max = hi, .kind = widgets::NumKind::Plain({}, 2)};
+    const widgets::DragField drag{.id = id,
+                                  .key = std::string(label),
+                                  .value = value,
+                                  .min = lo,
+                                  .max = hi,
+                                  .kind = widgets::NumKind::Plain({}, 2)};
     if (const widgets::DragField::Moved moved = widgets::DragField::show(drag); moved.value) value = *moved.value;
     value = held(value, lo, hi, lo);
 }

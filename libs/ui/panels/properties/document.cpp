@@ -95,8 +95,8 @@ widgets::NumField length_field(const char* id, double value, geom::Unit unit, do
 void page_size_menu(BrivaneApp& app, const doc::DocSettings& s) {
     const std::string_view shown = preset_name(s.pageWidth, s.pageHeight);
     // A size's name is shown as it is; "Custom" is the interface's word.
-    const kit::Response r = widgets::dropdown_h(
-        shown == "Custom" ? kit::shown_text(shown) : std::string(shown), 93, 21);
+    const kit::Response r =
+        widgets::dropdown_h(shown == "Custom" ? kit::shown_text(shown) : std::string(shown), 93, 21);
     widgets::popup_toggle(r, "##page_sizes");
     ImGui::SetNextWindowPos(ImVec2(r.rect.x0, r.rect.y1));
     std::optional<PageSize> chosen;
