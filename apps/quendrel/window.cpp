@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <expected>
 #include <functional>
 #include <memory>
@@ -44,7 +45,8 @@ void on_glfw_error(int, const char* description) { g_glfw_error = description ? 
 // positions are kept in screen coordinates and turned into points when the frame takes them.
 class Window : public kit::Platform {
 public:
-    explicit Window(GLFWwindow* window) : window_(window) {
+    explicit Window(GLFWwindow* window)
+        : window_(window), layout_only_(std::getenv("BRIVANE_UI_TEST") && std::getenv("BRIVANE_UI_TEST_LAYOUT_ONLY")) {
         glfwSetWindowUserPointer(window_, this);
         glfwSetKeyCallback(window_, on_key);
         glfwSetCharCallback(window_, on_char);
@@ -113,6 +115,12 @@ public:
 
     void present(ImDrawData* data, std::span<const std::uint64_t> capture_requests,
                  std::vector<kit::Capture>& captures) override {
+        // Test runs that judge only the widget log lay their frames out without rasterising them
+        // (software OpenGL spends most of a frame there); a frame a screenshot asks for is drawn.
+        if (layout_only_ && capture_requests.empty()) {
+            apply_cursor(kit::requested_cursor());
+            return;
+        }
         int w = 0, h = 0;
         glfwGetFramebufferSize(window_, &w, &h);
         kit::gl::draw(data, w, h);
@@ -204,6 +212,7 @@ private:
     }
 
     GLFWwindow* window_;
+    bool layout_only_;
     std::vector<Raw> raw_;
     std::vector<std::string> dropped_;
     int mods_ = 0;

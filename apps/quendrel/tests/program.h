@@ -39,6 +39,22 @@ inline std::string slurp(const fs::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// How long a test waits for what it needs before it fails. What it waits for (a frame drawn, a
+// widget in the log, the program idle) usually comes within a few frames; the bound is for a
+// loaded machine of two cores, where one sanitized frame can take a second.
+inline constexpr std::chrono::seconds PATIENCE{30};
+
+// Asks `done` until it holds, `pause` apart, for at most PATIENCE; whether it held.
+template <class Done>
+bool eventually(Done&& done, std::chrono::milliseconds pause = std::chrono::milliseconds(25)) {
+    const auto end = std::chrono::steady_clock::now() + PATIENCE;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= end) return false;
+        std::this_thread::sleep_for(pause);
+    }
+    return true;
+}
+
 // A port free a moment ago: the program may still lose it, and `Program::start` then tries another.
 inline std::uint16_t free_port() {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -116,9 +132,7 @@ public:
     Value call(const std::string& method, Value params = Value::object()) {
         const std::string line = Value{{"id", ++id_}, {"method", method}, {"params", params}}.dump() + "\n";
         ::send(fd_, line.data(), line.size(), MSG_NOSIGNAL);
-        std::string got;
-        char c;
-        while (::recv(fd_, &c, 1, 0) == 1 && c != '\n') got += c;
+        const std::string got = read_line();
         if (!Value::accept(got)) ADD_FAILURE() << "reply: [" << got << "] " << slurp(stderr_path());
         return Value::parse(got, nullptr, false);
     }
@@ -149,13 +163,11 @@ public:
         return nullptr;
     }
 
-    // The same, waiting up to ten seconds for a frame to draw it.
+    // The same, waiting for a frame to draw it.
     Value drawn_widget(std::string_view key) {
-        for (int tries = 0; tries < 400; ++tries) {
-            if (Value w = test_widget(key); w.is_object()) return w;
-            std::this_thread::sleep_for(std::chrono::milliseconds(25));
-        }
-        return nullptr;
+        Value w;
+        eventually([&] { return (w = test_widget(key)).is_object(); });
+        return w;
     }
 
     // A connection of its own, not yet used; -1 when refused.
@@ -202,7 +214,23 @@ private:
         return answered && reply.contains("result") ? reply["result"] : Value();
     }
 
+    // The next line the program sent, without its line end; what came after it waits for the
+    // next call (a reply can be megabytes: it is read in blocks).
+    std::string read_line() {
+        std::size_t end;
+        while ((end = received_.find('\n')) == std::string::npos) {
+            char block[65536];
+            const ssize_t n = ::recv(fd_, block, sizeof block, 0);
+            if (n <= 0) return std::exchange(received_, {});
+            received_.append(block, static_cast<std::size_t>(n));
+        }
+        std::string line = received_.substr(0, end);
+        received_.erase(0, end + 1);
+        return line;
+    }
+
     bool connect() {
+        received_.clear();
         fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in addr{};
         addr.sin_family = AF_INET;
@@ -221,6 +249,7 @@ private:
     std::uint16_t port_ = 0;
     int fd_ = -1;
     int id_ = 0;
+    std::string received_;
 };
 
 // An X server of its own on a display number it picks itself, its output in `log`: its process

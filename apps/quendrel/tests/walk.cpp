@@ -80,14 +80,6 @@ std::pair<std::string, std::string> split(const std::string& id) {
 Value inspect(Program& app) { return app.call("ui.inspect")["result"]; }
 Value dialog_now(Program& app) { return inspect(app)["dialog"]; }
 
-bool until(const std::function<bool()>& done) {
-    for (int i = 0; i < 200; ++i) {
-        if (done()) return true;
-        std::this_thread::sleep_for(25ms);
-    }
-    return done();
-}
-
 // The centre of the widget with `key` in `widgets`; none when absent.
 std::optional<std::array<double, 2>> centre(const Value& widgets, std::string_view key) {
     for (const Value& w : widgets)
@@ -148,13 +140,15 @@ void fixture(Program& app) {
 }
 
 Value settled(Program& app) {
-    Value last;
-    for (int i = 0; i < 100; ++i) {
-        Value now = app.call("test.widgets")["result"];
-        if (i > 0 && now == last) return now;
-        last = std::move(now);
-        std::this_thread::sleep_for(30ms);
-    }
+    Value last = app.call("test.widgets")["result"];
+    eventually(
+        [&] {
+            Value now = app.call("test.widgets")["result"];
+            const bool same = now == last;
+            last = std::move(now);
+            return same;
+        },
+        30ms);
     return last;
 }
 
@@ -171,19 +165,20 @@ Value open(Program& app, const Stop& stop) {
     }
     if (stop.kind == "picker") {
         if (app.call("ui.menu.invoke", {{"command", stop.id}})["ok"] != true) return nullptr;
-        if (!until([&] { return inspect(app)["picker"].is_object() && inspect(app)["picker"]["inWindow"] == true; }))
+        if (!eventually(
+                [&] { return inspect(app)["picker"].is_object() && inspect(app)["picker"]["inWindow"] == true; }))
             return nullptr;
         return settled(app);
     }
     if (stop.kind == "question") {
         if (app.call("ui.menu.invoke", {{"command", stop.id}})["ok"] != true) return nullptr;
-        if (!until([&] { return inspect(app)["closeQuestion"].is_string(); })) return nullptr;
+        if (!eventually([&] { return inspect(app)["closeQuestion"].is_string(); })) return nullptr;
         return settled(app);
     }
     if (stop.kind == "about") {
         if (app.call("command", {{"command", "help.about"}, {"params", {{"tab", stop.id}}}})["ok"] != true)
             return nullptr;
-        if (!until([&] { return inspect(app)["ui"]["about"] == true; })) return nullptr;
+        if (!eventually([&] { return inspect(app)["ui"]["about"] == true; })) return nullptr;
         return settled(app);
     }
     const auto [id, section] = split(stop.id);
@@ -193,7 +188,7 @@ Value open(Program& app, const Stop& stop) {
     else if (known && !known->menu.empty()) reply = app.call("ui.menu.invoke", {{"command", std::string(known->menu)}});
     else if (known) reply = app.call("ui.dialog.open", {{"id", id}, {"fields", Value::parse(known->fields)}});
     if (reply["ok"] != true) return nullptr;
-    if (!until([&] { return dialog_now(app)["id"] == id; })) return nullptr;
+    if (!eventually([&] { return dialog_now(app)["id"] == id; })) return nullptr;
     if (!section.empty() && app.call("ui.dialog.set", {{"field", "section"}, {"value", section}})["ok"] != true)
         return nullptr;
     return settled(app);
@@ -204,7 +199,7 @@ void close(Program& app, const Stop& stop) {
     // Escape answers the file dialog with nothing, cancels the close and shuts the About window.
     if (stop.kind == "picker" || stop.kind == "question" || stop.kind == "about") {
         app.call("ui.key", {{"key", "Escape"}});
-        EXPECT_TRUE(until([&] {
+        EXPECT_TRUE(eventually([&] {
             const Value now = inspect(app);
             return now["picker"].is_null() && now["closeQuestion"].is_null() && now["ui"]["about"] != true;
         })) << stop.name()
@@ -212,7 +207,7 @@ void close(Program& app, const Stop& stop) {
     }
     if (stop.kind == "dialog") {
         app.call("ui.dialog.cancel");
-        EXPECT_TRUE(until([&] { return dialog_now(app).is_null(); })) << stop.name() << " did not close";
+        EXPECT_TRUE(eventually([&] { return dialog_now(app).is_null(); })) << stop.name() << " did not close";
     }
 }
 
@@ -220,7 +215,9 @@ void every_stop(Program& app, std::array<double, 2> size, const std::string& lan
                 const std::function<void(const Stop&, const Value&)>& look) {
     EXPECT_EQ(app.call("ui.resize", {{"width", size[0]}, {"height", size[1]}})["ok"], true);
     EXPECT_EQ(app.call("ui.set", {{"language", language}, {"openPanel", nullptr}})["ok"], true);
-    EXPECT_TRUE(until([&] { return app.call("ui.inspect")["result"]["window"] == Value::array({size[0], size[1]}); }));
+    EXPECT_TRUE(eventually([&] {
+        return app.call("ui.inspect")["result"]["window"] == Value::array({size[0], size[1]});
+    }));
     for (const Stop& stop : stops()) {
         const Value widgets = open(app, stop);
         if (widgets.is_array()) look(stop, widgets);

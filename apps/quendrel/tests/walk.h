@@ -31,7 +31,7 @@ std::vector<Stop> stops();
 // frame holding text with the caret in it, a rectangle and a placed image, the text frame selected.
 void fixture(Program& app);
 
-// The last frame's widgets once two looks in a row agree (at most about five seconds).
+// The last frame's widgets once two looks in a row agree.
 Value settled(Program& app);
 
 // Opens `stop` and answers its settled widgets; null when it did not open.

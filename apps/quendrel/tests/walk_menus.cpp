@@ -70,15 +70,17 @@ std::array<double, 2> centre(const Value& w) {
 // The centre of the widget `key` (of `kind`, when given) once two looks in a row agree on it.
 std::optional<std::array<double, 2>> steady_centre(Program& app, const std::string& kind, const std::string& key) {
     std::optional<std::array<double, 2>> seen;
-    for (int tries = 0; tries < 150; ++tries) {
-        std::optional<std::array<double, 2>> now;
-        for (const Value& w : widgets(app))
-            if (w["key"] == key && (kind.empty() || w["kind"] == kind)) now = centre(w);
-        if (now && now == seen) return now;
-        seen = now;
-        std::this_thread::sleep_for(30ms);
-    }
-    return std::nullopt;
+    const bool steady = eventually(
+        [&] {
+            std::optional<std::array<double, 2>> now;
+            for (const Value& w : widgets(app))
+                if (w["key"] == key && (kind.empty() || w["kind"] == kind)) now = centre(w);
+            const bool same = now && now == seen;
+            seen = now;
+            return same;
+        },
+        30ms);
+    return steady ? seen : std::nullopt;
 }
 
 // The real pointer and keyboard on the program's window: places in window points, the pointer
@@ -149,14 +151,6 @@ std::optional<std::array<double, 2>> target(Program& app, const MenuStop& stop) 
     return steady_centre(app, stop.kind, stop.key);
 }
 
-bool until(const std::function<bool()>& done, int tries = 100) {
-    for (int i = 0; i < tries; ++i) {
-        if (done()) return true;
-        std::this_thread::sleep_for(30ms);
-    }
-    return done();
-}
-
 // One walk through the menus at one size and language.
 class MenuWalk {
 public:
@@ -174,8 +168,10 @@ public:
             return;
         }
         const auto dialog = [&] { return !app_.call("ui.inspect")["result"]["dialog"].is_null(); };
-        if (!until([&] { return !new_entries(widgets(app_), base).empty() || dialog(); })) {
-            ADD_FAILURE() << where << " did not open";
+        if (!eventually([&] { return !new_entries(widgets(app_), base).empty() || dialog(); })) {
+            ADD_FAILURE() << where << " did not open on a click at (" << at[0] << ", " << at[1] << ") of the window "
+                          << app_.call("ui.inspect")["result"]["window"] << ", canvas "
+                          << app_.call("ui.inspect")["result"]["canvasRect"];
             return;
         }
         // The click that opens a menu chooses nothing in it.
@@ -220,7 +216,7 @@ private:
                 return std::ranges::any_of(new_widgets(widgets(app_), here),
                                            [&](const Value& w) { return !last_child.contains(placed(w)); });
             };
-            if (!until(opened)) {
+            if (!eventually(opened)) {
                 ADD_FAILURE() << name << " did not open";
                 continue;
             }
@@ -256,7 +252,7 @@ private:
             if (new_entries(settled(app_), base).empty()) return;
             hand_.key("Escape");
         }
-        EXPECT_TRUE(until([&] { return new_entries(widgets(app_), base).empty(); })) << where << " did not close";
+        EXPECT_TRUE(eventually([&] { return new_entries(widgets(app_), base).empty(); })) << where << " did not close";
     }
 
     Program& app_;
@@ -355,8 +351,14 @@ void every_menu(Program& app, const Tool& tool, std::array<double, 2> size, cons
                 const std::function<void(const std::string&, const Value&)>& look) {
     EXPECT_EQ(app.call("ui.resize", {{"width", size[0]}, {"height", size[1]}})["ok"], true);
     EXPECT_EQ(app.call("ui.set", {{"language", language}, {"openPanel", nullptr}})["ok"], true);
-    EXPECT_TRUE(until([&] { return app.call("ui.inspect")["result"]["window"] == Value::array({size[0], size[1]}); }));
+    EXPECT_TRUE(eventually([&] {
+        return app.call("ui.inspect")["result"]["window"] == Value::array({size[0], size[1]});
+    }));
+    // The page fits the canvas as laid out at the new size, not as the frame before the resize
+    // left it: the canvas's points below are the page's.
+    settled(app);
     app.call("ui.menu.invoke", {{"command", "view.fitPage"}});
+    settled(app);
     MenuWalk walk(app, tool, submenus, look);
     ASSERT_TRUE(walk.ready()) << "xdotool finds no window";
     // The menu bar's menus, by a click on their titles.

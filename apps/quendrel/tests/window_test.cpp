@@ -46,6 +46,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using quendrel_test::eventually;
 using quendrel_test::Home;
 using quendrel_test::slurp;
 using quendrel_test::spawn;
@@ -57,26 +58,20 @@ public:
     Program(const fs::path& home, std::vector<std::string> env)
         : quendrel_test::Program(home, with_test_hooks(std::move(env))) {}
 
-    // The input of the frames since the last look, looking again until `done` holds for it (at
-    // most 10 seconds).
+    // The input of the frames since the last look, looking again until `done` holds for it.
     Value frames_until(const std::function<bool(const Value&)>& done) {
         Value all = Value::array();
-        for (int i = 0; i < 400; ++i) {
+        eventually([&] {
             const Value reply = call("test.events");
             for (const Value& f : reply["result"]) all.push_back(f);
-            if (done(all)) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(25));
-        }
+            return done(all);
+        });
         return all;
     }
 
-    // Waits until the frames have handled every queued input (at most 10 seconds); whether they did.
+    // Waits until the frames have handled every queued input; whether they did.
     bool input_drained() {
-        for (int tries = 0; tries < 400; ++tries) {
-            if (ok("ui.inspect")["pendingInput"] == 0) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(25));
-        }
-        return ok("ui.inspect")["pendingInput"] == 0;
+        return eventually([&] { return ok("ui.inspect")["pendingInput"] == 0; });
     }
 
 private:
@@ -181,7 +176,16 @@ protected:
         const int status = ::pclose(pipe);
         return {WIFEXITED(status) && WEXITSTATUS(status) == 0, out};
     }
-    std::vector<std::string> window_env() const { return {"DISPLAY=" + display_, "LIBGL_ALWAYS_SOFTWARE=1"}; }
+    // The window as the tests drive it: its frames laid out and logged, and drawn only for a
+    // screenshot (software OpenGL's rasterising is most of a frame's cost, and the widget log is
+    // what most tests judge).
+    std::vector<std::string> window_env() const {
+        std::vector<std::string> env = screen_env();
+        env.push_back("BRIVANE_UI_TEST_LAYOUT_ONLY=1");
+        return env;
+    }
+    // The same with every frame drawn: for a test that reads the screen through the X server.
+    std::vector<std::string> screen_env() const { return {"DISPLAY=" + display_, "LIBGL_ALWAYS_SOFTWARE=1"}; }
 
     pid_t pid_ = -1;
     std::string display_;
@@ -301,7 +305,7 @@ std::size_t off_fill(const brivane::images::RgbaImage& image, const Value& widge
 
 // The window's frame, cleared and captured before the swap, is exactly what the X server shows.
 TEST_F(Xvfb, ScreenshotIsWhatTheScreenShows) {
-    Program app(home_, window_env());
+    Program app(home_, screen_env());
     ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
     const Value ui = app.call("ui.inspect")["result"];
     EXPECT_EQ(ui["window"], Value::array({1440.0, 900.0})) << ui.dump();
@@ -706,7 +710,14 @@ TEST_F(Xvfb, PanelKitPickersSetTheTextAndKeepFavourites) {
 // frame, which hands it to the browser. Then the story editor, opened on "a😀b", takes End and
 // "x": the story's bytes are 61 F0 9F 98 80 62 78.
 TEST_F(Xvfb, AboutAboveADialogAndTheStoryEditorKeepsItsBytes) {
-    Program app(home_, window_env());
+    // The browser: a stand-in that writes down each address it is handed.
+    const fs::path bin = home_ / "bin", opened = home_ / "opened.txt";
+    fs::create_directories(bin);
+    std::ofstream(bin / "xdg-open") << "#!/bin/sh\necho \"$1\" >> '" << opened.string() << "'\n";
+    fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+    std::vector<std::string> env = window_env();
+    env.push_back("PATH=" + bin.string() + ":/usr/bin:/bin");
+    Program app(home_, env);
     ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
     app.command("file.new");
     // The last frame's widgets once `done` holds for their keys (at most 10 seconds).
@@ -755,15 +766,9 @@ TEST_F(Xvfb, AboutAboveADialogAndTheStoryEditorKeepsItsBytes) {
     ASSERT_TRUE(row.is_object()) << app.call("test.widgets").dump();
     app.ok("ui.click", {{"x", row["rect"][0].get<double>() + row["rect"][2].get<double>() / 2},
                         {"y", row["rect"][1].get<double>() + row["rect"][3].get<double>() / 2}});
-    Value urls;
-    for (int tries = 0; tries < 4000 && (!urls.is_array() || urls.empty()); ++tries)
-        urls = app.ok("ui.inspect")["ui"]["pendingUrls"];
-    EXPECT_EQ(urls, Value::array({"https://sarvelon.org"}));
-    for (int tries = 0; tries < 400 && urls != Value::array(); ++tries) {
-        urls = app.ok("ui.inspect")["ui"]["pendingUrls"];
-        if (urls != Value::array()) std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    }
-    EXPECT_EQ(urls, Value::array());
+    // Handed to the browser once, and no longer waiting.
+    EXPECT_TRUE(eventually([&] { return slurp(opened) == "https://sarvelon.org\n"; })) << slurp(opened);
+    EXPECT_EQ(app.ok("ui.inspect")["ui"]["pendingUrls"], Value::array());
     EXPECT_EQ(app.ok("ui.inspect")["ui"]["about"], true);  // the window stays open
     app.ok("ui.key", {{"key", "Escape"}});
     app.ok("ui.dialog.cancel");
@@ -799,16 +804,6 @@ TEST_F(Xvfb, AboutAboveADialogAndTheStoryEditorKeepsItsBytes) {
     EXPECT_EQ(bytes, std::string("\x61\xF0\x9F\x98\x80\x62\x78"));
     EXPECT_EQ(app.call("app.quit")["ok"], true);
     EXPECT_EQ(app.wait(), 0);
-}
-
-
-// Waits up to ten seconds for `done`.
-bool eventually(const std::function<bool()>& done) {
-    for (int tries = 0; tries < 400; ++tries) {
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    }
-    return done();
 }
 
 // Real pointer clicks on the window, through the X server: xdotool moves the pointer to a point
@@ -2850,7 +2845,7 @@ Ink ink_of(const brivane::images::RgbaImage& image, const Value& rect, double ar
 // rectangles and by the window's images (kept in the temporary directory's
 // "quendrel-window-shots").
 TEST_F(Xvfb, TextSettledDropDownsDialogsAndPopupsAtOnce) {
-    Program app(home_, window_env());
+    Program app(home_, screen_env());
     ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
     RealClicks real(app, [this](const std::string& c) { return tool(c); });
     const fs::path shots = fs::temp_directory_path() / "quendrel-window-shots";
@@ -3620,6 +3615,28 @@ TEST_F(Xvfb, FlyoutsTakeThePointerAndTheTaskBarStandsBesideThem) {
     EXPECT_EQ(app.wait(), 0);
 }
 
+// ---- the walks over the whole interface
+
+// One pass of a walk: the window's size and the interface language ("" for English). Each pass
+// is a test of its own, so that the passes run side by side.
+struct WalkPass {
+    std::array<double, 2> size;
+    std::string language;
+    bool french() const { return !language.empty(); }
+    // "1366x768 fr", as the walks' messages name where a fault is.
+    std::string where() const { return fmt::format("{}x{} {}", size[0], size[1], french() ? "fr" : "en"); }
+};
+
+class XvfbWalk : public Xvfb, public ::testing::WithParamInterface<WalkPass> {};
+
+INSTANTIATE_TEST_SUITE_P(, XvfbWalk,
+                         ::testing::Values(WalkPass{{1366, 768}, "fr"}, WalkPass{{1440, 900}, "fr"},
+                                           WalkPass{{1366, 768}, ""}, WalkPass{{1440, 900}, ""}),
+                         [](const ::testing::TestParamInfo<WalkPass>& info) {
+                             return fmt::format("{}_{}x{}", info.param.french() ? "fr" : "en", info.param.size[0],
+                                                info.param.size[1]);
+                         });
+
 // ---- every control fits its window
 
 // Where a widget of the last frame's log breaks the layout rules, in words; empty when it keeps
@@ -3654,11 +3671,12 @@ std::string misfit(const Value& w, std::array<double, 2> size) {
     return "";
 }
 
-// At 1366 × 768 and 1440 × 900, in French and in English: every panel docked, as a flyout and
-// floating, every dialog (each section of Preferences) and every menu of the menu bar, judged by
-// the widget log of the frames that show it (`misfit`). A text that does not fit its place is
-// shortened with "…" and the log keeps its whole text.
-TEST_F(Xvfb, EveryControlFitsItsWindow) {
+// At 1366 × 768 and 1440 × 900, in French and in English (a pass each): every panel docked, as a
+// flyout and floating, every dialog (each section of Preferences) and every menu of the menu bar,
+// judged by the widget log of the frames that show it once it has settled (`misfit`). A text that
+// does not fit its place is shortened with "…" and the log keeps its whole text.
+TEST_P(XvfbWalk, EveryControlFitsItsWindow) {
+    const WalkPass& pass = GetParam();
     Program app(home_, window_env());
     ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
     app.command("file.new");
@@ -3667,10 +3685,6 @@ TEST_F(Xvfb, EveryControlFitsItsWindow) {
     ASSERT_TRUE(frame["id"].is_number_unsigned()) << frame.dump();
     const auto select = [&] { app.command("selection.set", {{"ids", {frame["id"]}}}); };
     select();
-    const auto widgets = [&] { return app.call("test.widgets")["result"]; };
-    // A frame drawn before the one judged, so that what sizes itself from the last frame (scroll
-    // areas, popups) has.
-    const auto settle = [&] { app.call("ui.screenshot"); };
     std::vector<std::string> faults;
     std::size_t judged = 0;
     // Images of the views the layout rules mended most, kept for a person to look at.
@@ -3679,14 +3693,14 @@ TEST_F(Xvfb, EveryControlFitsItsWindow) {
     constexpr std::string_view SHOWN[] = {"flyout stroke", "flyout links", "flyout character", "preferences files",
                                           "dialog paragraphStyleOptions"};
     const auto judge = [&](const std::string& where, std::array<double, 2> size) {
-        settle();
+        // What sizes itself from the last frame (scroll areas, popups) has settled.
+        const Value ws = quendrel_test::walk::settled(app);
         for (const std::string_view view : SHOWN)
             if (where.ends_with(view)) {
                 std::string name = where;
                 std::ranges::replace(name, ' ', '-');
                 app.call("ui.screenshot", {{"path", (shots / ("fit-" + name + ".png")).string()}});
             }
-        const Value ws = widgets();
         judged += ws.size();
         for (const Value& w : ws)
             if (const std::string fault = misfit(w, size); !fault.empty()) {
@@ -3708,55 +3722,49 @@ TEST_F(Xvfb, EveryControlFitsItsWindow) {
     const Value menus = app.ok("ui.menu.list");
     ASSERT_TRUE(menus.is_array() && !menus.empty()) << menus.dump();
 
-    for (const std::array<double, 2> size : {std::array<double, 2>{1366, 768}, std::array<double, 2>{1440, 900}})
-        for (const std::string language : {"fr", ""}) {
-            const std::string where =
-                fmt::format("{}x{} {}", int(size[0]), int(size[1]), language.empty() ? "en" : language);
-            ASSERT_EQ(app.call("ui.resize", {{"width", size[0]}, {"height", size[1]}})["ok"], true);
-            ASSERT_EQ(
-                app.call("ui.set", {{"language", language}, {"openPanel", nullptr}, {"dockExpanded", true}})["ok"],
-                true);
-            ASSERT_TRUE(eventually([&] {
-                return app.call("ui.inspect")["result"]["window"] == Value::array({size[0], size[1]});
-            })) << where;
-            select();
-            for (const auto& tab : brivane::ui::dock::tabs()) {
-                ASSERT_EQ(app.call("ui.set", {{"panel", std::string(tab.id)}})["ok"], true) << tab.id;
-                judge(where + " docked " + std::string(tab.id), size);
-            }
-            for (const auto& panel : brivane::ui::dock::icon_panels()) {
-                const std::string id(panel.id);
-                ASSERT_EQ(app.call("ui.set", {{"openPanel", id}})["ok"], true) << id;
-                judge(where + " flyout " + id, size);
-                ASSERT_EQ(app.call("ui.set", {{"openPanel", nullptr}})["ok"], true) << id;
-                app.command("window.floatPanel", {{"panel", id}, {"x", 420}, {"y", 150}});
-                judge(where + " floating " + id, size);
-                app.command("window.dockPanel", {{"panel", id}});
-            }
-            for (const std::string_view id : DIALOGS) {
-                ASSERT_EQ(app.call("ui.dialog.open", {{"id", std::string(id)}})["ok"], true) << id;
-                judge(where + " dialog " + std::string(id), size);
-                app.call("ui.dialog.cancel");
-            }
-            ASSERT_EQ(app.call("ui.menu.invoke", {{"command", "app.preferences"}})["ok"], true);
-            for (const std::string_view section : PREFERENCES) {
-                ASSERT_EQ(app.call("ui.dialog.set", {{"field", "section"}, {"value", std::string(section)}})["ok"],
-                          true);
-                judge(where + " preferences " + std::string(section), size);
-            }
-            app.call("ui.dialog.cancel");
-            // Each menu of the menu bar, opened by a click on its title.
-            for (const Value& menu : menus) {
-                const std::string title = menu[0];
-                const auto at = stable_centre(app, title);
-                ASSERT_TRUE(at) << where << " " << title;
-                app.call("ui.click", {{"x", (*at)[0]}, {"y", (*at)[1]}});
-                judge(where + " menu " + title, size);
-                app.call("ui.key", {{"key", "Escape"}});
-                settle();
-            }
-        }
-    EXPECT_GT(judged, 10000u);
+    const auto size = pass.size;
+    const std::string& language = pass.language;
+    const std::string where = pass.where();
+    ASSERT_EQ(app.call("ui.resize", {{"width", size[0]}, {"height", size[1]}})["ok"], true);
+    ASSERT_EQ(app.call("ui.set", {{"language", language}, {"openPanel", nullptr}, {"dockExpanded", true}})["ok"], true);
+    ASSERT_TRUE(eventually([&] {
+        return app.call("ui.inspect")["result"]["window"] == Value::array({size[0], size[1]});
+    })) << where;
+    select();
+    for (const auto& tab : brivane::ui::dock::tabs()) {
+        ASSERT_EQ(app.call("ui.set", {{"panel", std::string(tab.id)}})["ok"], true) << tab.id;
+        judge(where + " docked " + std::string(tab.id), size);
+    }
+    for (const auto& panel : brivane::ui::dock::icon_panels()) {
+        const std::string id(panel.id);
+        ASSERT_EQ(app.call("ui.set", {{"openPanel", id}})["ok"], true) << id;
+        judge(where + " flyout " + id, size);
+        ASSERT_EQ(app.call("ui.set", {{"openPanel", nullptr}})["ok"], true) << id;
+        app.command("window.floatPanel", {{"panel", id}, {"x", 420}, {"y", 150}});
+        judge(where + " floating " + id, size);
+        app.command("window.dockPanel", {{"panel", id}});
+    }
+    for (const std::string_view id : DIALOGS) {
+        ASSERT_EQ(app.call("ui.dialog.open", {{"id", std::string(id)}})["ok"], true) << id;
+        judge(where + " dialog " + std::string(id), size);
+        app.call("ui.dialog.cancel");
+    }
+    ASSERT_EQ(app.call("ui.menu.invoke", {{"command", "app.preferences"}})["ok"], true);
+    for (const std::string_view section : PREFERENCES) {
+        ASSERT_EQ(app.call("ui.dialog.set", {{"field", "section"}, {"value", std::string(section)}})["ok"], true);
+        judge(where + " preferences " + std::string(section), size);
+    }
+    app.call("ui.dialog.cancel");
+    // Each menu of the menu bar, opened by a click on its title.
+    for (const Value& menu : menus) {
+        const std::string title = menu[0];
+        const auto at = stable_centre(app, title);
+        ASSERT_TRUE(at) << where << " " << title;
+        app.call("ui.click", {{"x", (*at)[0]}, {"y", (*at)[1]}});
+        judge(where + " menu " + title, size);
+        app.call("ui.key", {{"key", "Escape"}});
+    }
+    EXPECT_GT(judged, 2500u);
     std::string all;
     for (const std::string& f : faults) all += f + "\n";
     EXPECT_TRUE(faults.empty()) << faults.size() << " faults:\n" << all;
@@ -3886,11 +3894,13 @@ private:
 }  // namespace one_language
 
 // Every docked tab, every panel as a flyout and every dialog (each section of those that have
-// sections, and the menus' command forms), in French and in English at 1366 × 768 and 1440 × 900:
+// sections, and the menus' command forms), in French and in English at 1366 × 768 and 1440 × 900
+// (a pass each):
 // no widget shows a text of the other language, and in French the table misses nothing that is
 // shown (the program's miss log stays empty). Data is shown as stored: the swatch "[Black]" and
 // the layer's name read the same in both languages.
-TEST_F(Xvfb, EveryPanelSpeaksOneLanguage) {
+TEST_P(XvfbWalk, EveryPanelSpeaksOneLanguage) {
+    const WalkPass& pass = GetParam();
     const fs::path misses = home_ / "misses.jsonl";
     std::vector<std::string> env = window_env();
     env.push_back("QDRL_I18N_MISSES=" + misses.string());
@@ -3902,51 +3912,50 @@ TEST_F(Xvfb, EveryPanelSpeaksOneLanguage) {
     const auto new_misses = [&] { return missed_since.added(); };
     const fs::path shots = fs::temp_directory_path() / "quendrel-window-shots";
     fs::create_directories(shots);
-    for (const std::array<double, 2> size : {std::array<double, 2>{1366, 768}, std::array<double, 2>{1440, 900}})
-        for (const std::string language : {"fr", ""}) {
-            const bool french = !language.empty();
-            const std::string where = fmt::format("{}x{} {}", size[0], size[1], french ? "fr" : "en");
-            quendrel_test::walk::every_stop(
-                app, size, language, [&](const quendrel_test::walk::Stop& stop, const Value& widgets) {
-                    std::vector<std::string> wrong;
-                    for (const Value& w : widgets)
-                        if (const std::string why = one_language::other_language(w, french); !why.empty())
-                            wrong.push_back(fmt::format("{} “{}” ({})", w["kind"].get<std::string>(),
-                                                        w["text"].get<std::string>(), why));
-                    // Data as stored: the swatch "[Black]" is never shown as the French of the row that
-                    // names it in interface texts.
-                    for (const Value& w : widgets)
-                        if (w["text"] == "[Noir]")
-                            wrong.push_back(
-                                fmt::format("{} “[Noir]” (a swatch name translated)", w["kind"].get<std::string>()));
-                    if (stop.id == "swatches") {
-                        EXPECT_TRUE(std::ranges::any_of(widgets, [](const Value& w) {
-                            return w["kind"] == "swatchRow" && w["text"] == "[Black]";
-                        })) << where;
-                    }
-                    const std::string missed = french ? new_misses() : std::string();
-                    EXPECT_TRUE(wrong.empty()) << where << " " << stop.name() << ":\n"
-                                               << fmt::format("{}", fmt::join(wrong, "\n"));
-                    EXPECT_EQ(missed, "") << where << " " << stop.name() << ": shown without a translation";
-                    // The docked tabs always, any stop that failed too, for a person to look at.
-                    if (stop.kind == "tab" || !wrong.empty() || !missed.empty()) {
-                        const fs::path shot = shots / fmt::format("language-{}-{}-{}.png", where, stop.kind, stop.id);
-                        EXPECT_EQ(app.call("ui.screenshot", {{"path", shot.string()}})["ok"], true) << shot;
-                    }
-                });
-        }
+    const bool french = pass.french();
+    const std::string where = pass.where();
+    quendrel_test::walk::every_stop(
+        app, pass.size, pass.language, [&](const quendrel_test::walk::Stop& stop, const Value& widgets) {
+            std::vector<std::string> wrong;
+            for (const Value& w : widgets)
+                if (const std::string why = one_language::other_language(w, french); !why.empty())
+                    wrong.push_back(
+                        fmt::format("{} “{}” ({})", w["kind"].get<std::string>(), w["text"].get<std::string>(), why));
+            // Data as stored: the swatch "[Black]" is never shown as the French of the row that
+            // names it in interface texts.
+            for (const Value& w : widgets)
+                if (w["text"] == "[Noir]")
+                    wrong.push_back(
+                        fmt::format("{} “[Noir]” (a swatch name translated)", w["kind"].get<std::string>()));
+            if (stop.id == "swatches") {
+                EXPECT_TRUE(std::ranges::any_of(widgets, [](const Value& w) {
+                    return w["kind"] == "swatchRow" && w["text"] == "[Black]";
+                })) << where;
+            }
+            const std::string missed = french ? new_misses() : std::string();
+            EXPECT_TRUE(wrong.empty()) << where << " " << stop.name() << ":\n"
+                                       << fmt::format("{}", fmt::join(wrong, "\n"));
+            EXPECT_EQ(missed, "") << where << " " << stop.name() << ": shown without a translation";
+            // The docked tabs always, any stop that failed too, for a person to look at.
+            if (stop.kind == "tab" || !wrong.empty() || !missed.empty()) {
+                const fs::path shot = shots / fmt::format("language-{}-{}-{}.png", where, stop.kind, stop.id);
+                EXPECT_EQ(app.call("ui.screenshot", {{"path", shot.string()}})["ok"], true) << shot;
+            }
+        });
     EXPECT_EQ(app.call("app.quit")["ok"], true);
     EXPECT_EQ(app.wait(), 0);
 }
 
 // What is seen only on hover or once opened, in French and in English, each at 1366 × 768 and at
-// 1440 × 900: at every stop of the walk, the tooltip of each control that has one (hovered by a
+// 1440 × 900 (a pass each; a tooltip or a list placed near an edge at one size may leave the
+// window at the other): at every stop of the walk, the tooltip of each control that has one (hovered by a
 // pointer move) and the list of each closed drop-down (opened by a click, closed by Escape) lie
 // inside the window and their own popup, cut no text without "…", and speak the walk's language
 // (in French the table misses nothing they show; in English they show no French). Neither they
 // nor the stop's own controls (the Keyboard Shortcuts dialog's keys) name the Shift key of the
 // other language: "Maj" in French, "Shift" in English.
-TEST_F(Xvfb, TooltipsAndOpenedListsFitAndSpeakOneLanguage) {
+TEST_P(XvfbWalk, TooltipsAndOpenedListsFitAndSpeakOneLanguage) {
+    const WalkPass& pass = GetParam();
     const fs::path misses = home_ / "misses.jsonl";
     std::vector<std::string> env = window_env();
     env.push_back("QDRL_I18N_MISSES=" + misses.string());
@@ -3965,50 +3974,44 @@ TEST_F(Xvfb, TooltipsAndOpenedListsFitAndSpeakOneLanguage) {
     fs::create_directories(shots);
     std::vector<std::string> faults;
     std::map<std::string, std::size_t> looked;
-    // Each language at each size: a tooltip or a list placed near an edge at one size may leave the
-    // window at the other.
-    const std::pair<std::array<double, 2>, std::string> passes[] = {
-        {{1366, 768}, "fr"}, {{1440, 900}, "fr"}, {{1366, 768}, ""}, {{1440, 900}, ""}};
-    for (const auto& [size, language] : passes) {
-        const bool french = !language.empty();
-        const std::string where = fmt::format("{}x{} {}", size[0], size[1], french ? "fr" : "en");
-        std::vector<std::string> seen;
-        quendrel_test::walk::every_stop(
-            app, size, language, [&](const quendrel_test::walk::Stop& stop, const Value& widgets) {
-                new_misses();  // the stop's own texts are the other walks' to judge
-                for (const Value& w : widgets)
-                    if (const std::string why = one_language::other_key_name(w, french); !why.empty())
-                        faults.push_back(fmt::format("{} {}: {}", where, stop.name(), why));
-                quendrel_test::walk::every_tooltip_and_list(
-                    app, widgets, seen, [&](const quendrel_test::walk::Shown& shown) {
-                        ++looked[where + " " + shown.what];
-                        std::vector<std::string> wrong;
-                        if (!shown.fault.empty()) wrong.push_back(shown.fault);
-                        for (const Value& w : shown.widgets) {
-                            if (const std::string fault = misfit(w, size); !fault.empty()) wrong.push_back(fault);
-                            if (const std::string why = one_language::other_language(w, french); !why.empty())
-                                wrong.push_back(fmt::format("{} “{}” ({})", w["kind"].get<std::string>(),
-                                                            w["text"].get<std::string>(), why));
-                            if (const std::string why = one_language::other_key_name(w, french); !why.empty())
-                                wrong.push_back(why);
-                        }
-                        if (const std::string missed = french ? new_misses() : std::string(); !missed.empty())
-                            wrong.push_back("shown without a translation: " + missed);
-                        for (const std::string& fault : wrong)
-                            faults.push_back(
-                                fmt::format("{} {} › {} {}: {}", where, stop.name(), shown.what, shown.control, fault));
-                        // The first of each kind, and any that failed, for a person to look at.
-                        if (looked[where + " " + shown.what] == 1 || !wrong.empty()) {
-                            std::string name = fmt::format("shown-{}-{}-{}", where, stop.id, shown.what);
-                            std::ranges::replace(name, ' ', '-');
-                            app.call("ui.screenshot", {{"path", (shots / (name + ".png")).string()}});
-                        }
-                    });
-            });
-    }
+    const bool french = pass.french();
+    const std::string where = pass.where();
+    std::vector<std::string> seen;
+    quendrel_test::walk::every_stop(
+        app, pass.size, pass.language, [&](const quendrel_test::walk::Stop& stop, const Value& widgets) {
+            new_misses();  // the stop's own texts are the other walks' to judge
+            for (const Value& w : widgets)
+                if (const std::string why = one_language::other_key_name(w, french); !why.empty())
+                    faults.push_back(fmt::format("{} {}: {}", where, stop.name(), why));
+            quendrel_test::walk::every_tooltip_and_list(
+                app, widgets, seen, [&](const quendrel_test::walk::Shown& shown) {
+                    ++looked[where + " " + shown.what];
+                    std::vector<std::string> wrong;
+                    if (!shown.fault.empty()) wrong.push_back(shown.fault);
+                    for (const Value& w : shown.widgets) {
+                        if (const std::string fault = misfit(w, pass.size); !fault.empty()) wrong.push_back(fault);
+                        if (const std::string why = one_language::other_language(w, french); !why.empty())
+                            wrong.push_back(fmt::format("{} “{}” ({})", w["kind"].get<std::string>(),
+                                                        w["text"].get<std::string>(), why));
+                        if (const std::string why = one_language::other_key_name(w, french); !why.empty())
+                            wrong.push_back(why);
+                    }
+                    if (const std::string missed = french ? new_misses() : std::string(); !missed.empty())
+                        wrong.push_back("shown without a translation: " + missed);
+                    for (const std::string& fault : wrong)
+                        faults.push_back(
+                            fmt::format("{} {} › {} {}: {}", where, stop.name(), shown.what, shown.control, fault));
+                    // The first of each kind, and any that failed, for a person to look at.
+                    if (looked[where + " " + shown.what] == 1 || !wrong.empty()) {
+                        std::string name = fmt::format("shown-{}-{}-{}", where, stop.id, shown.what);
+                        std::ranges::replace(name, ' ', '-');
+                        app.call("ui.screenshot", {{"path", (shots / (name + ".png")).string()}});
+                    }
+                });
+        });
     for (const auto& [what, count] : looked) fmt::print("{}: {} looked at\n", what, count);
-    // Each pass hovers tooltips and opens lists.
-    EXPECT_EQ(looked.size(), 8u);
+    // The pass hovers tooltips and opens lists.
+    EXPECT_EQ(looked.size(), 2u);
     EXPECT_TRUE(faults.empty()) << faults.size() << " faults:\n" << fmt::format("{}", fmt::join(faults, "\n"));
     EXPECT_EQ(app.call("app.quit")["ok"], true);
     EXPECT_EQ(app.wait(), 0);
@@ -4283,7 +4286,7 @@ TEST_F(Xvfb, DocumentShortcutsRunNothingWithoutADocument) {
 // is shortened with "…", the open list's entries are legible, and an entry chosen shows on the face
 // and reaches the dialog.
 TEST_F(Xvfb, DialogDropDownsShowTheirValueInTheBodyFont) {
-    std::vector<std::string> env = window_env();
+    std::vector<std::string> env = screen_env();
     env.push_back(failing_zenity(home_));  // the in-window file dialog
     Program app(home_, env);
     ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
@@ -4417,11 +4420,12 @@ namespace {
 // the tools panel's menus, the task bar's menus for a text frame, a rectangle, an image and a
 // group (Fit Text, alignment, the fill and stroke swatches, More Options), and the menu bar's
 // menus, with every submenu, nested ones too, opened by resting the pointer on its title. In
-// French and in English at 1366 × 768 and 1440 × 900 (submenus at the smaller size in both
-// languages and at both in French, the longer texts): no entry lies outside the window or its
+// French and in English at 1366 × 768 and 1440 × 900, a pass each (submenus at the smaller size in
+// both languages and at both in French, the longer texts): no entry lies outside the window or its
 // menu, none is cut without "…", none is of the other language, no shortcut names the Shift key
 // of the other language ("Maj" in French), and in French the table misses nothing shown.
-TEST_F(Xvfb, EveryContextMenuAndSubmenuFitsAndSpeaksOneLanguage) {
+TEST_P(XvfbWalk, EveryContextMenuAndSubmenuFitsAndSpeaksOneLanguage) {
+    const WalkPass& pass = GetParam();
     const fs::path misses = home_ / "misses.jsonl";
     std::vector<std::string> env = window_env();
     env.push_back("QDRL_I18N_MISSES=" + misses.string());
@@ -4434,43 +4438,40 @@ TEST_F(Xvfb, EveryContextMenuAndSubmenuFitsAndSpeaksOneLanguage) {
     const fs::path shots = fs::temp_directory_path() / "quendrel-window-shots";
     fs::create_directories(shots);
     std::size_t looked = 0, shortcuts = 0;
-    for (const std::array<double, 2> size : {std::array<double, 2>{1366, 768}, std::array<double, 2>{1440, 900}})
-        for (const std::string language : {"fr", ""}) {
-            const bool french = !language.empty();
-            const std::string at = fmt::format("{}x{} {}", size[0], size[1], french ? "fr" : "en");
-            new_misses();
-            quendrel_test::walk::every_menu(
-                app, [&](const std::string& line) { return tool(line); }, size, language, french || size[0] < 1400,
-                [&](const std::string& where, const Value& widgets) {
-                    ++looked;
-                    std::vector<std::string> wrong;
-                    for (const Value& w : widgets) {
-                        if (const std::string fault = misfit(w, size); !fault.empty()) wrong.push_back(fault);
-                        if (const std::string why = one_language::other_language(w, french); !why.empty())
-                            wrong.push_back(fmt::format("{} “{}” ({})", w["kind"].get<std::string>(),
-                                                        w["text"].get<std::string>(), why));
-                        if (const std::string why = one_language::other_key_name(w, french); !why.empty())
-                            wrong.push_back(why);
-                        if (w["kind"] == "shortcut") ++shortcuts;
-                    }
-                    const std::string missed = french ? new_misses() : std::string();
-                    if (!missed.empty()) wrong.push_back("shown without a translation: " + missed);
-                    EXPECT_TRUE(wrong.empty()) << at << " " << where << ":\n"
-                                               << fmt::format("{}", fmt::join(wrong, "\n"));
-                    // A few menus always, and any that failed, for a person to look at.
-                    if (!wrong.empty() || where == "canvas rectangle" || where == "task bar text frame fit text" ||
-                        where == "task bar group fill" ||
-                        where == "menu Type \xE2\x80\xBA Insert Special Character \xE2\x80\xBA Symbols") {
-                        std::string name = fmt::format("menus-{}-{}", at, where);
-                        std::ranges::replace_if(
-                            name, [](char c) { return c == ' ' || c == '/'; }, '-');
-                        app.call("ui.screenshot", {{"path", (shots / (name + ".png")).string()}});
-                    }
-                });
-        }
-    EXPECT_GT(looked, 200u);
+    const bool french = pass.french();
+    const std::string at = pass.where();
+    new_misses();
+    quendrel_test::walk::every_menu(
+        app, [&](const std::string& line) { return tool(line); }, pass.size, pass.language,
+        french || pass.size[0] < 1400,
+        [&](const std::string& where, const Value& widgets) {
+            ++looked;
+            std::vector<std::string> wrong;
+            for (const Value& w : widgets) {
+                if (const std::string fault = misfit(w, pass.size); !fault.empty()) wrong.push_back(fault);
+                if (const std::string why = one_language::other_language(w, french); !why.empty())
+                    wrong.push_back(
+                        fmt::format("{} “{}” ({})", w["kind"].get<std::string>(), w["text"].get<std::string>(), why));
+                if (const std::string why = one_language::other_key_name(w, french); !why.empty()) wrong.push_back(why);
+                if (w["kind"] == "shortcut") ++shortcuts;
+            }
+            const std::string missed = french ? new_misses() : std::string();
+            if (!missed.empty()) wrong.push_back("shown without a translation: " + missed);
+            EXPECT_TRUE(wrong.empty()) << at << " " << where << ":\n" << fmt::format("{}", fmt::join(wrong, "\n"));
+            // A few menus always, and any that failed, for a person to look at.
+            if (!wrong.empty() || where == "canvas rectangle" || where == "task bar text frame fit text" ||
+                where == "task bar group fill" ||
+                where == "menu Type \xE2\x80\xBA Insert Special Character \xE2\x80\xBA Symbols") {
+                std::string name = fmt::format("menus-{}-{}", at, where);
+                std::ranges::replace_if(
+                    name, [](char c) { return c == ' ' || c == '/'; }, '-');
+                app.call("ui.screenshot", {{"path", (shots / (name + ".png")).string()}});
+            }
+        });
+    EXPECT_GT(looked, 50u);
     // The menus' shortcuts were among what was judged.
-    EXPECT_GT(shortcuts, 100u);
+    EXPECT_GT(shortcuts, 25u);
+    fmt::print("{}: {} menus looked at, {} shortcuts\n", at, looked, shortcuts);
     EXPECT_EQ(app.call("app.quit")["ok"], true);
     EXPECT_EQ(app.wait(), 0);
 }
@@ -5002,7 +5003,9 @@ TEST_F(Xvfb, MenuCommandsAndClampedPageCountsSayWhatTheyDid) {
         // Return may have confirmed the dialog already.
         if (!eventually([&] { return dialog().is_null() || dialog()["fields"]["pages"] == "1e308"; }))
             FAIL() << dialog();
-        if (!dialog().is_null()) ASSERT_TRUE(real.click("  OK  "));
+        if (!dialog().is_null()) {
+            ASSERT_TRUE(real.click("  OK  "));
+        }
         ASSERT_TRUE(eventually([&] { return dialog().is_null(); })) << dialog();
         ASSERT_TRUE(eventually([&] { return app.ok("ui.inspect")["documents"].size() == before + 1; }));
         EXPECT_EQ(app.ok("document.inspect")["pageCount"], 9999);
@@ -5300,7 +5303,9 @@ TEST_F(Xvfb, DocumentSetupShowsItsLengthsInTheInterfaceLanguage) {
         app, real, [this](const std::string& c) { return tool(c); }, "height", "297,5 mm"));
     ASSERT_TRUE(eventually([&] { return dialog().is_null() || dialog()["fields"]["height"] == "297,5 mm"; }))
         << dialog();
-    if (dialog().is_object()) ASSERT_TRUE(real.click("  OK  "));
+    if (dialog().is_object()) {
+        ASSERT_TRUE(real.click("  OK  "));
+    }
     ASSERT_TRUE(eventually([&] { return dialog().is_null(); })) << dialog();
     EXPECT_TRUE(eventually([&] { return std::abs(setup()["height"].get<double>() - 297.5 * 72 / 25.4) < 1e-9; }))
         << setup().dump();
