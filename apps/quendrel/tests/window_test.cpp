@@ -5455,6 +5455,9 @@ TEST_F(Xvfb, GrownFlyoutIsDrawnAndLinksReadWhole) {
     const std::array<double, 4> below{r[0].get<double>() * ppp, (r[1].get<double>() + r[3].get<double>() + 3) * ppp,
                                       (r[0].get<double>() + 150) * ppp,
                                       (r[1].get<double>() + r[3].get<double>() + 22) * ppp};
+    const auto unticked = screen_of(run_tool, home_ / "effects-before.png");
+    ASSERT_TRUE(unticked);
+    EXPECT_FALSE(marks_in(*unticked, below)) << "the row below the tick box is not empty before the tick";
     ASSERT_TRUE(real.click("Drop Shadow"));
     // From here on, nothing is asked of the program until the screen shows the row.
     bool drawn = false;
