@@ -11,6 +11,7 @@
 #include "engine/spawn.h"
 #include "format/package.h"
 #include "json/utf8.h"
+#include "ui/i18n.h"
 
 namespace quendrel {
 
@@ -57,15 +58,29 @@ std::optional<std::string> one_path(std::optional<std::string> out) {
 
 }  // namespace
 
-std::vector<std::string> pick_file_args(std::string_view kind, bool multiple) {
-    std::vector<std::string> args = {"--file-selection"};
-    if (multiple) args.insert(args.end(), {"--multiple", "--separator=\n"});
-    else if (kind == "application") args.emplace_back(APPLICATIONS_START);
-    for (const FileFilter& f : open_filters(kind)) {
-        std::string arg = "--file-filter=" + f.name + " |";
+namespace {
+
+// The picker's title and filters as the in-window dialog shows them, in `language`.
+void add_title_and_filters(std::vector<std::string>& args, const brivane::ui::PickRequest& request,
+                           std::string_view language) {
+    using brivane::ui::i18n::tr;
+    args.push_back("--title=" + std::string(tr(language, brivane::ui::pick_title(request))));
+    for (const FileFilter& f : brivane::ui::picker_filters(request)) {
+        std::string arg = "--file-filter=" + std::string(tr(language, f.name)) + " |";
+        if (f.extensions.empty()) arg += " *";
         for (const std::string& ext : f.extensions) arg += " *." + ext;
         args.push_back(std::move(arg));
     }
+}
+
+}  // namespace
+
+std::vector<std::string> pick_file_args(const brivane::ui::PickRequest& request, std::string_view language) {
+    const bool multiple = request.mode == brivane::ui::PickMode::OpenSeveral;
+    std::vector<std::string> args = {"--file-selection"};
+    if (multiple) args.insert(args.end(), {"--multiple", "--separator=\n"});
+    else if (request.kind == "application") args.emplace_back(APPLICATIONS_START);
+    add_title_and_filters(args, request, language);
     return args;
 }
 
@@ -113,16 +128,19 @@ std::expected<void, std::string> open_file(const std::optional<std::string>& app
     return {};
 }
 
-std::vector<std::string> picker_args(const brivane::ui::PickRequest& request) {
+std::vector<std::string> picker_args(const brivane::ui::PickRequest& request, std::string_view language) {
     using brivane::ui::PickMode;
+    std::vector<std::string> args;
     switch (request.mode) {
-    case PickMode::Open: return pick_file_args(request.kind, false);
-    case PickMode::OpenSeveral: return pick_file_args(request.kind, true);
+    case PickMode::Open:
+    case PickMode::OpenSeveral: return pick_file_args(request, language);
     case PickMode::Save:
-        return {"--file-selection", "--save", "--confirm-overwrite", "--filename=" + request.suggested};
-    case PickMode::Folder: return {"--file-selection", "--directory"};
+        args = {"--file-selection", "--save", "--confirm-overwrite", "--filename=" + request.suggested};
+        break;
+    case PickMode::Folder: args = {"--file-selection", "--directory"}; break;
     }
-    return {};
+    add_title_and_filters(args, request, language);
+    return args;
 }
 
 brivane::ui::Picked picked_paths(const std::string& out, bool several) {
@@ -155,7 +173,8 @@ PickAsync zenity_picker(const std::string& zenity) {
     return [zenity](const brivane::ui::PickRequest& request, std::shared_ptr<brivane::ui::PickMailbox> mailbox,
                     std::function<void()> answered) {
         std::vector<std::string> argv{zenity};
-        const std::vector<std::string> args = picker_args(request);
+        // The interface's language as the toolkit follows it: this runs on the interface thread.
+        const std::vector<std::string> args = picker_args(request, brivane::ui::i18n::hook_language());
         argv.insert(argv.end(), args.begin(), args.end());
         const bool several = request.mode == brivane::ui::PickMode::OpenSeveral;
         // The dialog waits for its user on a thread of its own; the frame loop goes on and takes

@@ -17,8 +17,9 @@ namespace quendrel {
 using brivane::ui::FileFilter;
 using brivane::ui::open_filters;
 
-// The arguments after the program's name for a file picker of that kind: several files or one.
-std::vector<std::string> pick_file_args(std::string_view kind, bool multiple);
+// The arguments after the program's name for an open request (one file or several): its title
+// and filters, as the in-window dialog has them, in `language` ("" English, "fr" French).
+std::vector<std::string> pick_file_args(const brivane::ui::PickRequest& request, std::string_view language = "");
 
 // The program that draws the dialogs, found on PATH, when a display exists; none otherwise.
 std::optional<std::string> dialog_program();
@@ -44,8 +45,8 @@ std::optional<std::vector<std::string>> open_file_argv(const std::optional<std::
 // a NUL byte is refused as an invalid argument.
 std::expected<void, std::string> open_file(const std::optional<std::string>& application, const std::string& path);
 
-// zenity's arguments for a picker request.
-std::vector<std::string> picker_args(const brivane::ui::PickRequest& request);
+// zenity's arguments for a picker request, its title and filter names in `language`.
+std::vector<std::string> picker_args(const brivane::ui::PickRequest& request, std::string_view language = "");
 
 // What one run of an outside picker gave: whether it ran at all (it started and showed its
 // window), and the chosen paths (none when cancelled).

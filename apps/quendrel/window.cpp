@@ -220,6 +220,24 @@ private:
 
 // GLFW, the window and its GL context: the window loop's start. The error text when any of it
 // cannot be had.
+// The window's first size in points: the program's, made smaller where the primary monitor's
+// work area (the screen less the desktop's panels) is smaller, so that no part of the window, the
+// dock's right side and the search field among them, starts off the screen.
+std::array<int, 2> first_window_size() {
+    std::array<int, 2> size{static_cast<int>(kit::WINDOW_SIZE[0]), static_cast<int>(kit::WINDOW_SIZE[1])};
+    GLFWmonitor* monitor = glfwGetPrimaryMonitor();
+    if (!monitor) return size;
+    int x = 0, y = 0, width = 0, height = 0;
+    glfwGetMonitorWorkarea(monitor, &x, &y, &width, &height);
+    float x_scale = 1, y_scale = 1;
+    glfwGetMonitorContentScale(monitor, &x_scale, &y_scale);
+    if (width <= 0 || height <= 0 || !(x_scale > 0) || !(y_scale > 0)) return size;
+    // The window is asked for in points: the monitor's scale turns them into pixels.
+    size[0] = std::min(size[0], static_cast<int>(std::floor(width / x_scale)));
+    size[1] = std::min(size[1], static_cast<int>(std::floor(height / y_scale)));
+    return size;
+}
+
 std::expected<GLFWwindow*, std::string> open_window() {
     glfwSetErrorCallback(on_glfw_error);
     if (!glfwInit()) return std::unexpected("cannot open the window system: " + g_glfw_error);
@@ -228,8 +246,8 @@ std::expected<GLFWwindow*, std::string> open_window() {
     glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
     glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
     glfwWindowHint(GLFW_SCALE_TO_MONITOR, GLFW_TRUE);  // sizes in points, not pixels
-    GLFWwindow* window = glfwCreateWindow(static_cast<int>(kit::WINDOW_SIZE[0]), static_cast<int>(kit::WINDOW_SIZE[1]),
-                                          kit::WINDOW_TITLE, nullptr, nullptr);
+    const std::array<int, 2> size = first_window_size();
+    GLFWwindow* window = glfwCreateWindow(size[0], size[1], kit::WINDOW_TITLE, nullptr, nullptr);
     if (!window) {
         std::string error = "cannot create the window with OpenGL 3.3: " + g_glfw_error;
         glfwTerminate();
@@ -237,9 +255,11 @@ std::expected<GLFWwindow*, std::string> open_window() {
     }
     float scale = 1, y_scale = 1;
     glfwGetWindowContentScale(window, &scale, &y_scale);
-    glfwSetWindowSizeLimits(window, static_cast<int>(std::lround(kit::WINDOW_MIN_SIZE[0] * scale)),
-                            static_cast<int>(std::lround(kit::WINDOW_MIN_SIZE[1] * scale)), GLFW_DONT_CARE,
-                            GLFW_DONT_CARE);
+    // A screen smaller than the least size keeps the window on it.
+    glfwSetWindowSizeLimits(
+        window, static_cast<int>(std::lround(std::min<double>(kit::WINDOW_MIN_SIZE[0], size[0]) * scale)),
+        static_cast<int>(std::lround(std::min<double>(kit::WINDOW_MIN_SIZE[1], size[1]) * scale)), GLFW_DONT_CARE,
+        GLFW_DONT_CARE);
     glfwMakeContextCurrent(window);
     glfwSwapInterval(1);
     keep_every_key_press();

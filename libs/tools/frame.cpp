@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include <fmt/format.h>
 
+#include "geom/units.h"
 #include "tools/catalog.h"
 
 namespace brivane::tools::frame {
@@ -197,11 +197,15 @@ std::vector<Action> FrameTool::key(const ToolContext&, ToolKey key, Mods) {
     return preview(*spread, rect);
 }
 
-std::vector<Overlay> FrameTool::overlays(const ToolContext&) const {
+std::vector<Overlay> FrameTool::overlays(const ToolContext& cx) const {
     if (!dragging || !start) return {};
     std::vector<Overlay> out = guides;
-    out.emplace_back(Overlay::Label{
-        fmt::format("W: {:.0f} pt  H: {:.0f} pt", std::fabs(last.x - start->x), std::fabs(last.y - start->y)), last});
+    // The Info panel's read-out, in the document's unit.
+    const geom::Unit unit = cx.doc.settings->horizontalUnits;
+    out.emplace_back(Overlay::Label{"W: {}   H: {}",
+                                    last,
+                                    {geom::format_measure_prec(unit, 3, std::fabs(last.x - start->x)),
+                                     geom::format_measure_prec(unit, 3, std::fabs(last.y - start->y))}});
     return out;
 }
 

@@ -130,8 +130,9 @@ struct Overlay {
         bool dashed = false;
     };
     struct Label {
-        std::string text;
+        std::string text;  // in English; with `values`, a template the canvas translates, then fills
         geom::Point at;
+        std::vector<std::string> values{};  // lengths and numbers as the tool writes them, with a point
     };
     struct Guide {
         geom::Point from;

@@ -71,7 +71,31 @@ std::optional<std::string> recovery_failure(const BrivaneApp& app,
     return out;
 }
 
+// "Undid Delete Swatch": the step undo (or redo) took, its label translated.
+void say_step(BrivaneApp& app, bool redo, const json::Value& result) {
+    const json::Value* label = actions::member(result, redo ? "redone" : "undone");
+    if (!label || !label->is_string() || label->get_ref<const std::string&>().empty()) return;
+    const std::vector<std::string> values{label->get<std::string>()};
+    const i18n::ValueForm form = i18n::ValueForm::Translated;
+    app.status(i18n::fill_texts(app.ui_state.language, redo ? "Redid {}" : "Undid {}", values,
+                                std::span<const i18n::ValueForm>(&form, 1)));
+}
+
 }  // namespace app_parts
+
+namespace app_status {
+
+// The active document as the status rules see it, (0, 0) without one: for a refusal or a
+// cancellation its uid and change counter (a new selection counts); for a note its uid and its
+// snapshot, which only an edit, undo or redo replaces.
+std::pair<std::uint64_t, std::uint64_t> mark(const engine::Session& session, StatusKind kind) {
+    const engine::DocState* state = session.active_state();
+    if (!state) return {0, 0};
+    if (kind != StatusKind::Note) return {state->uid, state->version};
+    return {state->uid, static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(state->doc.get()))};
+}
+
+}  // namespace app_status
 
 BrivaneApp::BrivaneApp(engine::Session s, Services host) : session(std::move(s)), services(std::move(host)) {}
 
@@ -82,6 +106,8 @@ std::expected<json::Value, std::string> BrivaneApp::run(std::string_view id, jso
         // A refusal of the interface's own is shown like the engine's, unless the action said
         // something itself (a cancelled pick says so; a nested engine command already did).
         if (!*answer && status_serial == said) refuse(answer->error());
+        if (status_serial != said && ui_state.status_kind == StatusKind::Note)
+            status_mark = app_status::mark(session, StatusKind::Note);
         return std::move(*answer);
     }
     auto result = session.execute(id, args);
@@ -102,8 +128,14 @@ std::expected<json::Value, std::string> BrivaneApp::run(std::string_view id, jso
             if (warnings && warnings->is_array() && !warnings->empty())
                 actions::say_read(*this, "Opened {}", args, *result);
         }
+        // Undo and redo say which step they took back or again: what the note before them said
+        // is no longer true.
+        if (id == "edit.undo" || id == "edit.redo") app_parts::say_step(*this, id == "edit.redo", *result);
     }
     after_engine();
+    // A note this command set tells the document as the command left it.
+    if (status_serial != said && ui_state.status_kind == StatusKind::Note)
+        status_mark = app_status::mark(session, StatusKind::Note);
     if (!result) {
         return std::unexpected(refuse(result.error()));
     }
@@ -129,22 +161,12 @@ void BrivaneApp::tell_done(std::string_view id) {
     status(i18n::fill(ui_state.language, "{}: done", label));
 }
 
-namespace app_status {
-
-// The active document as the status rules see it: its uid and change counter, (0, 0) without one.
-std::pair<std::uint64_t, std::uint64_t> mark(const engine::Session& session) {
-    const engine::DocState* state = session.active_state();
-    return state ? std::pair{state->uid, state->version} : std::pair<std::uint64_t, std::uint64_t>{0, 0};
-}
-
-}  // namespace app_status
-
 void BrivaneApp::set_status(std::string text, StatusKind kind, std::vector<std::string> details) {
     ui_state.status_text = std::move(text);
     ui_state.status_kind = kind;
     ui_state.status_details = std::move(details);
     ++status_serial;
-    if (kind != StatusKind::Note) status_mark = app_status::mark(session);
+    status_mark = app_status::mark(session, kind);
 }
 
 void BrivaneApp::status(std::string text) {
@@ -201,7 +223,14 @@ void BrivaneApp::succeeded() {
 }
 
 void BrivaneApp::follow_status() {
-    if (ui_state.status_kind != StatusKind::Note && app_status::mark(session) != status_mark) succeeded();
+    if (app_status::mark(session, ui_state.status_kind) == status_mark) return;
+    // A note told what the document was; once it moved on (an edit, undo or redo by any road, or
+    // another document) the note is no longer true and goes, as a refusal or a cancellation does.
+    if (ui_state.status_kind == StatusKind::Note && !ui_state.status_text.empty()) {
+        ui_state.status_text.clear();
+        ui_state.status_details.clear();
+    }
+    succeeded();
 }
 
 void BrivaneApp::after_engine() {

@@ -219,6 +219,31 @@ std::optional<std::string_view> intern(std::string text) {
     return view;
 }
 
+namespace {
+
+// A text told alone begins with a capital ("Place the insertion point…") where its row is the
+// reason told inside a sentence ("place the insertion point…"): that row's French, with a capital.
+// Only a capital letter followed by a small one is taken for a sentence's opening, never an
+// acronym ("PDF").
+std::optional<std::string_view> french_capitalised(std::string_view key) {
+    if (key.size() < 2 || key[0] < 'A' || key[0] > 'Z' || key[1] < 'a' || key[1] > 'z') return std::nullopt;
+    std::string lower(key);
+    lower[0] = static_cast<char>(lower[0] - 'A' + 'a');
+    const auto row = find(lower);
+    if (!row) return std::nullopt;
+    std::string french(*row);
+    if (!french.empty() && french[0] >= 'a' && french[0] <= 'z') {
+        french[0] = static_cast<char>(french[0] - 'a' + 'A');
+    } else if (french.size() > 1 && static_cast<unsigned char>(french[0]) == 0xC3) {
+        // Latin-1 small letters with accents (é, à, ê…) are two bytes, 0xC3 then 0xA0–0xBE.
+        const auto second = static_cast<unsigned char>(french[1]);
+        if (second >= 0xA0 && second <= 0xBE && second != 0xB7) french[1] = static_cast<char>(second - 0x20);
+    }
+    return intern(std::move(french));
+}
+
+}  // namespace
+
 std::optional<std::string_view> french_lookup(std::string_view key) {
     if (auto hit = find(key)) return hit;
     if (key.empty() || key.size() > LONGEST_KEY) return std::nullopt;
@@ -238,7 +263,8 @@ std::optional<std::string_view> french_lookup(std::string_view key) {
     if (auto hit = french_pattern(key)) return hit;
     if (auto hit = french_list(key)) return hit;
     if (auto hit = french_after_prefix(key)) return hit;
-    return french_before_suffix(key);
+    if (auto hit = french_before_suffix(key)) return hit;
+    return french_capitalised(key);
 }
 
 namespace {

@@ -96,6 +96,31 @@ bool passes(const FileFilter& filter, std::string_view name) {
 
 FileFilter all_files_filter() { return {"All files", {}}; }
 
+std::vector<FileFilter> picker_filters(const PickRequest& request) {
+    if (request.mode != PickMode::Open && request.mode != PickMode::OpenSeveral) return {};
+    std::vector<FileFilter> filters = open_filters(request.kind);
+    if (!filters.empty()) filters.push_back(all_files_filter());
+    return filters;
+}
+
+std::string pick_title(const PickRequest& request) {
+    switch (request.mode) {
+    case PickMode::Open:
+    case PickMode::OpenSeveral:
+        if (request.kind == "place") return "Place";
+        return request.mode == PickMode::Open ? "Open" : "Open Files";
+    case PickMode::Save:
+        // An export names what it writes; the document's own formats are saved.
+        if (request.extension == "pdf") return "Export PDF";
+        if (request.extension == "png") return "Export PNG";
+        if (request.extension == "idml") return "Export IDML";
+        if (request.extension == "epub") return "Export EPUB";
+        return "Save As";
+    case PickMode::Folder: return "Choose a Folder";
+    }
+    return "Open";
+}
+
 namespace pick_parts {
 
 std::string_view file_name(std::string_view path) {

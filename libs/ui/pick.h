@@ -50,6 +50,15 @@ bool passes(const FileFilter& filter, std::string_view name);
 // The filter that lists every file, offered last by the in-window dialog.
 FileFilter all_files_filter();
 
+// The filters every picker offers for a request, in order: for the open modes the kind's
+// (`open_filters`) with every file last; none for a save or a folder. The in-window dialog and
+// an outside picker offer the same list.
+std::vector<FileFilter> picker_filters(const PickRequest& request);
+
+// A picker's title, in English (translated where it is shown): what the request is for, "Place"
+// for placing, "Export PDF" for a save that writes a PDF, "Save As" for other saves.
+std::string pick_title(const PickRequest& request);
+
 // Whether the file name of a path has an extension: a dot after its first character.
 bool has_extension(std::string_view path);
 // The path with ".{extension}" added when its file name has no extension (and `extension` is

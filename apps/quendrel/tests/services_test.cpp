@@ -46,12 +46,21 @@ TEST(Services, OpenFilters) {
 }
 
 TEST(Services, PickerArguments) {
+    using brivane::ui::PickMode;
     // An application is any program, picked where programs are installed.
-    EXPECT_EQ(quendrel::pick_file_args("application", false),
-              (std::vector<std::string>{"--file-selection", "--filename=/usr/bin/"}));
-    EXPECT_EQ(quendrel::pick_file_args("application", true),
-              (std::vector<std::string>{"--file-selection", "--multiple", "--separator=\n"}));
-    EXPECT_EQ(quendrel::pick_file_args("xml", false)[1], "--file-filter=XML | *.xml");
+    EXPECT_EQ(quendrel::pick_file_args({PickMode::Open, "application", ""}),
+              (std::vector<std::string>{"--file-selection", "--filename=/usr/bin/", "--title=Open"}));
+    EXPECT_EQ(quendrel::pick_file_args({PickMode::OpenSeveral, "application", ""}),
+              (std::vector<std::string>{"--file-selection", "--multiple", "--separator=\n", "--title=Open Files"}));
+    const std::vector<std::string> xml = quendrel::pick_file_args({PickMode::Open, "xml", ""});
+    EXPECT_EQ(xml[2], "--file-filter=XML | *.xml");
+    EXPECT_EQ(xml.back(), "--file-filter=All files | *");
+    // In French the title and the filter names are the in-window dialog's, translated.
+    const std::vector<std::string> place = quendrel::pick_file_args({PickMode::Open, "place", ""}, "fr");
+    EXPECT_EQ(place[1], "--title=Importer");
+    EXPECT_TRUE(place[2].starts_with("--file-filter=Images et texte | *.png")) << place[2];
+    EXPECT_EQ(place.back(), "--file-filter=Tous les fichiers | *");
+    EXPECT_EQ(quendrel::picker_args({PickMode::Save, "", "Book.pdf", "pdf"}, "fr").back(), "--title=Exporter en PDF");
 }
 
 // A folder on PATH holding a stand-in "zenity" that prints its arguments and what the test
@@ -113,9 +122,9 @@ TEST_F(Dialogs, ChosenAndCancelledBesideTheCaller) {
     EXPECT_EQ(r.paths, (brivane::ui::Picked{"/a/b\xEF\xBF\xBD"
                                             "c.qdrl"}));  // not UTF-8: U+FFFD
     EXPECT_EQ(args(),
-              "--file-selection\n--file-filter=Quendrel (.qdrl) or IDML | *.qdrl *.brivane *.idml\n"
+              "--file-selection\n--title=Open\n--file-filter=Quendrel (.qdrl) or IDML | *.qdrl *.brivane *.idml\n"
               "--file-filter=Quendrel (.qdrl) | *.qdrl\n--file-filter=Brivane | *.brivane\n"
-              "--file-filter=InDesign Markup (IDML) | *.idml\n");
+              "--file-filter=InDesign Markup (IDML) | *.idml\n--file-filter=All files | *\n");
     zenity("/x\\n/y z\\n", 0);
     r = pick(services, {PickMode::OpenSeveral, "xml", ""});
     EXPECT_EQ(r.paths, (brivane::ui::Picked{"/x", "/y z"}));
@@ -134,9 +143,10 @@ TEST_F(Dialogs, ChosenAndCancelledBesideTheCaller) {
 TEST(Pickers, ArgumentsAndOutcomes) {
     using brivane::ui::PickMode;
     EXPECT_EQ(quendrel::picker_args({PickMode::Save, "", "Book.qdrl"}),
-              (std::vector<std::string>{"--file-selection", "--save", "--confirm-overwrite", "--filename=Book.qdrl"}));
+              (std::vector<std::string>{"--file-selection", "--save", "--confirm-overwrite", "--filename=Book.qdrl",
+                                        "--title=Save As"}));
     EXPECT_EQ(quendrel::picker_args({PickMode::Folder, "", ""}),
-              (std::vector<std::string>{"--file-selection", "--directory"}));
+              (std::vector<std::string>{"--file-selection", "--directory", "--title=Choose a Folder"}));
     using Outcome = brivane::engine::spawn::Outcome;
     const struct {
         std::expected<Outcome, int> ran;

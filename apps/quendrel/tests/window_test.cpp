@@ -5326,3 +5326,182 @@ TEST_F(Xvfb, DocumentSetupShowsItsLengthsInTheInterfaceLanguage) {
 }
 
 }  // namespace
+
+namespace {
+
+// A zenity on PATH that writes its arguments to `args`, one a line, and answers Cancel.
+std::string recording_zenity(const fs::path& home, const fs::path& args) {
+    const fs::path bin = home / "bin";
+    fs::create_directories(bin);
+    std::ofstream(bin / "zenity") << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '" << args.string()
+                                  << "'; done\nexit 1\n";
+    fs::permissions(bin / "zenity", fs::perms::owner_all);
+    return "PATH=" + bin.string() + ":/usr/bin:/bin";
+}
+
+// The status bar's text as the last frame showed it.
+std::string status_shown(Program& app) {
+    const Value w = app.test_widget(brivane::ui::chrome::STATUS_KEY);
+    return w.is_object() && w["text"].is_string() ? w["text"].get<std::string>() : std::string();
+}
+
+// In French, with zenity on PATH: File › Place… gives zenity the in-window dialog's title and
+// filters, translated. Refusals and what undo did reach the status bar told in the interface
+// language, in French and in English; after a real Ctrl+Z of a swatch's deletion the status says
+// what undo did, not that the swatch was deleted.
+TEST_F(Xvfb, PickerStatusAndUndoSpeakTheInterfaceLanguage) {
+    const fs::path args = home_ / "zenity-args.txt";
+    std::vector<std::string> env = window_env();
+    env.push_back(recording_zenity(home_, args));
+    Program app(home_, env);
+    ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
+    app.command("file.new", {{"width", 300}, {"height", 200}, {"pages", 1}});
+    ASSERT_EQ(app.call("ui.set", {{"language", "fr"}})["ok"], true);
+    ASSERT_EQ(app.call("ui.menu.invoke", {{"command", "app.placeDialog"}})["ok"], true);
+    ASSERT_TRUE(eventually([&] { return app.ok("ui.inspect")["status"] == "Place cancelled: no file was chosen"; }))
+        << app.ok("ui.inspect")["status"];
+    const std::string said = slurp(args);
+    EXPECT_NE(said.find("--title=Importer\n"), std::string::npos) << said;
+    EXPECT_NE(said.find("--file-filter=Images et texte | *.png"), std::string::npos) << said;
+    EXPECT_NE(said.find("--file-filter=Vid\u00e9o et son | *.mp4"), std::string::npos) << said;
+    EXPECT_NE(said.find("--file-filter=Tous les fichiers | *\n"), std::string::npos) << said;
+    EXPECT_EQ(said.find("Graphics"), std::string::npos) << said;
+
+    const struct {
+        const char* command;
+        Value params;
+        const char* french;
+        const char* english;
+    } refusals[] = {
+        // Table › Create Table… without a caret: the row is the reason told inside a sentence.
+        {"app.insertTableDialog", Value::object(),
+         "Placez le point d'insertion dans un bloc de texte pour cr\u00e9er un tableau",
+         "Place the insertion point in a text frame to create a table"},
+        // No parameter's name in what people read.
+        {"quendrel.importImages", {{"paths", {"/nowhere/a.png"}}, {"thumbnailMm", 4.9}},
+         "La taille des vignettes doit \u00eatre comprise entre 5 et 80 mm",
+         "The thumbnail size must be between 5 and 80 mm"},
+    };
+    for (const std::string language : {"fr", ""}) {
+        SCOPED_TRACE(language);
+        ASSERT_EQ(app.call("ui.set", {{"language", language}})["ok"], true);
+        for (const auto& r : refusals) {
+            EXPECT_NE(app.run(r.command, r.params)["ok"], true) << r.command;
+            const std::string want = language.empty() ? r.english : r.french;
+            EXPECT_TRUE(eventually([&] { return status_shown(app) == want; })) << status_shown(app);
+        }
+    }
+
+    ASSERT_EQ(app.call("ui.set", {{"language", "fr"}})["ok"], true);
+    app.command("swatch.create", {{"color", "#00a0a0"}, {"name", "Zinnia"}});
+    app.command("swatch.delete", {{"name", "Zinnia"}});
+    const std::string deleted = status_shown(app);
+    ASSERT_TRUE(tool("xdotool keydown ctrl key z keyup ctrl").first);
+    ASSERT_TRUE(eventually([&] { return status_shown(app) == "Annul\u00e9 : Supprimer la nuance"; }))
+        << status_shown(app) << " (before: " << deleted << ")";
+    EXPECT_EQ(app.command("swatch.uses", {{"name", "Zinnia"}})["uses"], 0);  // the swatch is back, unused
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+    EXPECT_EQ(app.wait(), 0);
+}
+
+// The window's image as the X server holds it, read without asking the program for a frame.
+std::optional<brivane::images::RgbaImage> screen_of(
+    const std::function<std::pair<bool, std::string>(const std::string&)>& tool, const fs::path& png) {
+    const auto [found, id] = tool("xdotool search --name '^Quendrel$'");
+    if (!found) return std::nullopt;
+    if (!tool("import -window " + id.substr(0, id.find('\n')) + " 'png:" + png.string() + "'").first)
+        return std::nullopt;
+    return brivane::images::decode_rgba(bytes_of(png));
+}
+
+// Whether the box (x0, y0, x1, y1, in pixels) shows anything but one plain colour: drawn text.
+bool marks_in(const brivane::images::RgbaImage& image, std::array<double, 4> box) {
+    const auto at = [&](std::uint32_t x, std::uint32_t y) {
+        const std::size_t i = (std::size_t(y) * image.width + x) * 4;
+        return std::array<int, 3>{image.pixels[i], image.pixels[i + 1], image.pixels[i + 2]};
+    };
+    const auto clamp = [](double v, std::uint32_t hi) { return std::uint32_t(std::clamp(v, 0.0, double(hi))); };
+    const std::uint32_t x0 = clamp(box[0], image.width), x1 = clamp(box[2], image.width);
+    const std::uint32_t y0 = clamp(box[1], image.height), y1 = clamp(box[3], image.height);
+    if (x0 >= x1 || y0 >= y1) return false;
+    const std::array<int, 3> plain = at(x0, y0);
+    std::size_t other = 0;
+    for (std::uint32_t y = y0; y < y1; ++y)
+        for (std::uint32_t x = x0; x < x1; ++x) {
+            const auto c = at(x, y);
+            other += std::abs(c[0] - plain[0]) + std::abs(c[1] - plain[1]) + std::abs(c[2] - plain[2]) > 60;
+        }
+    return other >= 10;
+}
+
+// At 1366 × 768 in French. A real tick of Drop Shadow in the Effects flyout: its Distance row,
+// which the widget log holds, is on the screen with no further input (the screen read from the X
+// server, never through a frame the program is asked for). The Links flyout: a missing graphic's
+// status and its page and resolution are shown whole, from the table.
+TEST_F(Xvfb, GrownFlyoutIsDrawnAndLinksReadWhole) {
+    Program app(home_, window_env());
+    ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
+    RealClicks real(app, [this](const std::string& c) { return tool(c); });
+    const auto run_tool = [this](const std::string& c) { return tool(c); };
+    const std::array<double, 2> size{1366, 768};
+    ASSERT_EQ(app.call("ui.resize", {{"width", size[0]}, {"height", size[1]}})["ok"], true);
+    ASSERT_TRUE(eventually([&] { return app.ok("ui.inspect")["window"] == Value::array({size[0], size[1]}); }));
+    app.command("file.new", {{"width", 400}, {"height", 300}, {"pages", 1}});
+    const Value frame = app.command("frame.create", {{"rect", {20, 20, 200, 120}}});
+    app.command("selection.set", {{"ids", {frame["id"]}}});
+    ASSERT_EQ(app.call("ui.set", {{"language", "fr"}, {"openPanel", "effects"}})["ok"], true);
+    const Value tick = app.drawn_widget("Drop Shadow");
+    ASSERT_TRUE(tick.is_object()) << app.call("test.widgets").dump();
+    const auto [found, geometry] = tool("xdotool getwindowgeometry --shell $(xdotool search --name '^Quendrel$')");
+    const std::size_t w_at = geometry.find("WIDTH=");
+    const double ppp = found && w_at != std::string::npos ? std::stod(geometry.substr(w_at + 6)) / size[0] : 1;
+    const Value r = tick["rect"];
+    // The row below the tick box, where Distance comes.
+    const std::array<double, 4> below{r[0].get<double>() * ppp, (r[1].get<double>() + r[3].get<double>() + 3) * ppp,
+                                      (r[0].get<double>() + 150) * ppp,
+                                      (r[1].get<double>() + r[3].get<double>() + 22) * ppp};
+    const auto unticked = screen_of(run_tool, home_ / "effects-before.png");
+    ASSERT_TRUE(unticked);
+    EXPECT_FALSE(marks_in(*unticked, below)) << "the row below the tick box is not empty before the tick";
+    ASSERT_TRUE(real.click("Drop Shadow"));
+    // From here on, nothing is asked of the program until the screen shows the row.
+    bool drawn = false;
+    for (int tries = 0; tries < 40 && !drawn; ++tries) {
+        const auto screen = screen_of(run_tool, home_ / "effects.png");
+        drawn = screen && marks_in(*screen, below);
+        if (!drawn) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_TRUE(drawn) << "the Distance row is not on the screen; see " << (home_ / "effects.png");
+    const Value distance = app.test_widget("Distance");
+    ASSERT_TRUE(distance.is_object());
+    const double dy = distance["rect"][1].get<double>() * ppp;
+    EXPECT_TRUE(dy >= below[1] - 4 && dy <= below[3]) << distance.dump();
+
+    // The Links flyout with a graphic that went missing.
+    ASSERT_TRUE(tool("convert -size 60x40 xc:red '" + (home_ / "photo.png").string() + "'").first);
+    app.command("file.place", {{"path", (home_ / "photo.png").string()}, {"x", 220}, {"y", 20}});
+    fs::rename(home_ / "photo.png", home_ / "gone.png");
+    ASSERT_EQ(app.call("ui.set", {{"openPanel", "links"}})["ok"], true);
+    const auto row = [&](const std::function<bool(const Value&)>& is) {
+        for (const Value& w : app.ok("test.widgets"))
+            if (w["kind"] == "label" && is(w)) return w;
+        return Value();
+    };
+    Value status, uses;
+    ASSERT_TRUE(eventually([&] {
+        status = row([](const Value& w) { return w["key"] == "\xE2\x9A\xA0 Missing"; });
+        uses = row([](const Value& w) { return w["text"].get<std::string>().starts_with("1 \xC2\xB7 "); });
+        return status.is_object() && uses.is_object();
+    })) << app.call("test.widgets").dump();
+    EXPECT_EQ(status["text"], "\xE2\x9A\xA0 Manquant") << status.dump();
+    EXPECT_NE(status["cut"], true) << status.dump();
+    EXPECT_TRUE(uses["text"].get<std::string>().ends_with(" ppp")) << uses.dump();
+    EXPECT_NE(uses["cut"], true) << uses.dump();
+    EXPECT_EQ(misfit(status, size), "");
+    EXPECT_EQ(misfit(uses, size), "");
+    EXPECT_TRUE(window_shot(app, home_ / "links-flyout.png"));
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+    EXPECT_EQ(app.wait(), 0);
+}
+
+}  // namespace

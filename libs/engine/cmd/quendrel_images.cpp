@@ -193,7 +193,7 @@ EngineResult<json::Value> import_images(Session& session, const json::Value& par
     double thumbnail = 20.0;
     if (const json::Value* t = member(params, "thumbnailMm"); t && t->is_number()) thumbnail = t->get<double>();
     if (!std::isfinite(thumbnail) || thumbnail < 5.0 || thumbnail > 80.0)
-        return invalid("thumbnailMm must be between 5 and 80 mm");
+        return invalid("the thumbnail size must be between 5 and 80 mm");
     const std::string background = str_param(params, "tableBackground").value_or("white");
     if (background != "black" && background != "white") return invalid("tableBackground must be black or white");
     const std::string text_color =

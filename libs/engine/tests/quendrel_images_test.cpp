@@ -193,8 +193,8 @@ TEST_F(Images, ImportChecksEverythingBeforeTheEdit) {
     const Case cases[] = {
         {R"({"paths": [1, 2]})", bad + "no images"},
         {R"({"paths": "x"})", bad + "no images"},
-        {fmt::format(R"({{"paths": [{}], "thumbnailMm": 4.9}})", pa), bad + "thumbnailMm must be between 5 and 80 mm"},
-        {fmt::format(R"({{"paths": [{}], "thumbnailMm": 80.5}})", pa), bad + "thumbnailMm must be between 5 and 80 mm"},
+        {fmt::format(R"({{"paths": [{}], "thumbnailMm": 4.9}})", pa), bad + "the thumbnail size must be between 5 and 80 mm"},
+        {fmt::format(R"({{"paths": [{}], "thumbnailMm": 80.5}})", pa), bad + "the thumbnail size must be between 5 and 80 mm"},
         {fmt::format(R"({{"paths": [{}], "tableBackground": "Black"}})", pa), bad + "tableBackground must be black or white"},
         {fmt::format(R"({{"paths": [{}], "tableBackground": ""}})", pa), bad + "tableBackground must be black or white"},
         {fmt::format(R"({{"paths": [{}], "fontFamily": "  "}})", pa), bad + "invalid font family"},

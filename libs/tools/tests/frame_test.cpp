@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "doc/settings.h"
+#include "geom/units.h"
 #include "helpers.h"
 
 namespace brivane::tools::frame {
@@ -229,7 +230,11 @@ TEST(FrameTool, SizeReadOutMeasuresPointerTravel) {
     const auto shown = tool.overlays(f.cx());
     ASSERT_EQ(shown.size(), 1u);
     const auto& label = std::get<Overlay::Label>(shown[0].value);
-    EXPECT_EQ(label.text, "W: 30 pt  H: 20 pt");  // half the frame drawn from its centre
+    // The Info panel's template, in the document's unit; half the frame drawn from its centre.
+    EXPECT_EQ(label.text, "W: {}   H: {}");
+    const geom::Unit unit = f.d.settings->horizontalUnits;
+    EXPECT_EQ(label.values, (std::vector<std::string>{geom::format_measure_prec(unit, 3, 30.4),
+                                                      geom::format_measure_prec(unit, 3, 20)}));
     EXPECT_EQ(label.at, f.canvas({40.4, 30}));
 }
 

@@ -24,6 +24,7 @@
 #include "ui/canvas/view.h"
 #include "ui/canvas/worker.h"
 #include "ui/chrome/task_bar.h"
+#include "ui/kit/frame.h"
 #include "ui/kit/layout.h"
 #include "ui/kit/memory.h"
 #include "ui/regions.h"
@@ -190,6 +191,11 @@ void show(BrivaneApp& app, kit::Rect available) {
     if (!state || !view || !layout) return;
     const Xf xf = Xf::make(*view, rects.canvas);
     const std::shared_ptr<const doc::Document> document = state->doc;
+    // The spreads in view and the document's revision: another spread shown (a parent opened by
+    // a double click) is drawn again at once, not at the next input.
+    kit::note_shown(state->version);
+    for (const tools::SpreadSlot& slot : layout->slots)
+        kit::note_shown((slot.spread.index << 1) | (slot.spread.kind == doc::SpreadRef::Kind::Parent ? 1 : 0));
     const kit::Rect clip = canvas_frame::intersect(rects.area, canvas_frame::window_clip());
     kit::DrawListPainter painter;
     painter.push_clip(clip);

@@ -47,9 +47,14 @@ kit::Rect thumb_rect(kit::Rect bar, Span t, bool vertical) {
     return {t.start + inset, bar.y0 + inset, t.start + t.length - inset, bar.y1 - inset};
 }
 
-void label_box(kit::Painter& painter, kit::Vec2 p, std::string_view text, const MeasureText& measure) {
+void label_box(kit::Painter& painter, kit::Vec2 p, std::string_view text, const MeasureText& measure,
+               const std::vector<std::string>& values = {}) {
     // The tools write their measurements with a point; shown in the interface language's form.
-    const std::string shown = i18n::decimals(i18n::hook_language(), kit::translate::owned(std::string(text)));
+    // A template is translated before its values fill it.
+    const std::string_view language = i18n::hook_language();
+    const std::string shown = values.empty()
+                                  ? i18n::decimals(language, kit::translate::owned(std::string(text)))
+                                  : i18n::decimals(language, i18n::fill_texts(language, text, values));
     const kit::Vec2 size = measure ? measure(shown, 11) : kit::Vec2{};
     painter.rect_fill({p.x, p.y, p.x + size.x + 10, p.y + size.y + 6}, OVERLAY_LABEL_BG, 3);
     if (size.y > 0) painter.text({p.x + 5, p.y + 3}, OVERLAY_LABEL_TEXT, shown, 11);
@@ -297,7 +302,7 @@ void draw_overlays(kit::Painter& painter, const Xf& xf, const std::vector<tools:
                     else painter.line(pts[0], pts[1], 1, canvas_rulers::opaque(v.color));
                 } else if constexpr (std::is_same_v<T, tools::Overlay::Label>) {
                     const kit::Vec2 a = xf.to_screen(v.at);
-                    canvas_rulers::label_box(painter, {a.x + 14, a.y + 14}, v.text, measure);
+                    canvas_rulers::label_box(painter, {a.x + 14, a.y + 14}, v.text, measure, v.values);
                 } else if constexpr (std::is_same_v<T, tools::Overlay::Guide>) {
                     painter.line(xf.to_screen(v.from), xf.to_screen(v.to), 1, OVERLAY_ACCENT);
                 } else if constexpr (std::is_same_v<T, tools::Overlay::Measure>) {

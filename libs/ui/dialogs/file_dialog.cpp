@@ -70,15 +70,7 @@ void relist(State& s) {
     }
 }
 
-std::string title(const State& s) {
-    switch (s.request.mode) {
-    case PickMode::Open: return "Open";
-    case PickMode::OpenSeveral: return "Open Files";
-    case PickMode::Save: return "Save As";
-    case PickMode::Folder: return "Choose a Folder";
-    }
-    return "Open";
-}
+std::string title(const State& s) { return pick_title(s.request); }
 
 // A line of text that is not translated (a file or folder name, the system's error).
 void plain_line(std::string_view text, kit::Rgba colour) {
@@ -166,10 +158,7 @@ bool valid_name(std::string_view name) {
 State start(const PickRequest& request, std::string folder) {
     State s;
     s.request = request;
-    if (request.mode == PickMode::Open || request.mode == PickMode::OpenSeveral) {
-        s.filters = open_filters(request.kind);
-        if (!s.filters.empty()) s.filters.push_back(all_files_filter());
-    }
+    s.filters = picker_filters(request);
     if (request.mode == PickMode::Save) s.name = request.suggested;
     if (folder.empty() || folder[0] != '/' || !parts::is_folder(folder)) folder = parts::home_folder();
     s.folder = folder;

@@ -52,7 +52,39 @@ std::optional<double>& repaint_request() {
     return ms;
 }
 
+std::uint64_t& noted_shown() {
+    static std::uint64_t value = 0;
+    return value;
+}
+
+std::uint64_t mixed(std::uint64_t h, std::uint64_t v) {
+    // FNV-1a over the value's bytes: enough to tell one frame's sizes from the last's.
+    for (int i = 0; i < 8; ++i) h = (h ^ ((v >> (8 * i)) & 0xFF)) * 1099511628211ULL;
+    return h;
+}
+
+// The shown windows' content and outer sizes, the control held, and what the interface noted:
+// a window whose content grew this frame (a flyout's rows after a click) is laid out at its new
+// size only in the next one, so a change here asks for that frame at once.
+std::uint64_t shown_signature() {
+    std::uint64_t h = mixed(14695981039346656037ULL, noted_shown());
+    const ImGuiContext* g = ImGui::GetCurrentContext();
+    if (!g) return h;
+    // A press or a release of a control (a tick, a section chosen) changes what the next frame
+    // lays out, in windows whose sizes may stay as they were.
+    h = mixed(h, g->ActiveId);
+    for (const ImGuiWindow* w : g->Windows) {
+        if (!w->Active || w->Hidden) continue;
+        h = mixed(h, w->ID);
+        for (const float v : {w->ContentSize.x, w->ContentSize.y, w->Size.x, w->Size.y})
+            h = mixed(h, static_cast<std::uint64_t>(static_cast<std::int64_t>(std::lround(v))));
+    }
+    return h;
+}
+
 }  // namespace
+
+void note_shown(std::uint64_t value) { noted_shown() = mixed(noted_shown(), value); }
 
 void request_repaint_after(double ms) {
     if (!std::isfinite(ms)) return;
@@ -103,6 +135,7 @@ void FrameLoop::frame(double time) {
     platform_.new_frame();
     ImGui::NewFrame();
     repaint_request().reset();
+    noted_shown() = 0;
     if (!guarded("frame interface", [&] { app_.ui(); })) {
         ++failures_;
         // Close what the interrupted layout left open, silently: the exception said enough.
@@ -117,7 +150,14 @@ void FrameLoop::frame(double time) {
     // A window measured unseen is drawn in the next frame, at once; a few such frames in a row
     // at most, so that a window kept hidden on purpose does not keep the loop awake.
     unseen_frames_ = measured_unseen() ? unseen_frames_ + 1 : 0;
-    repaint_ = f.repaint || feed_.pending() || !captures_.empty() || (unseen_frames_ > 0 && unseen_frames_ <= 4);
+    // Likewise one more frame after the windows' sizes or the spread in view changed, so that
+    // what this frame laid out is what the screen shows without further input; a few in a row
+    // at most, so that content that keeps changing size does not keep the loop awake.
+    const std::uint64_t shown = shown_signature();
+    changed_frames_ = shown != shown_ ? changed_frames_ + 1 : 0;
+    shown_ = shown;
+    repaint_ = f.repaint || feed_.pending() || !captures_.empty() || (unseen_frames_ > 0 && unseen_frames_ <= 4) ||
+               (changed_frames_ > 0 && changed_frames_ <= 4);
     last_ = std::move(f);
 }
 

@@ -53,6 +53,10 @@ public:
 // Asks the loop for another frame within `ms` milliseconds (a blinking caret); the earliest ask
 // of a frame's interface counts, and each frame starts without one.
 void request_repaint_after(double ms);
+// What the interface shows that no window's size tells (the spread in view), as a number that
+// changes with it; the frame after one where it changed is drawn at once, like one where a
+// window's content grew. Adds to this frame's value.
+void note_shown(std::uint64_t value);
 
 class FrameLoop {
 public:
@@ -86,6 +90,10 @@ private:
     std::optional<double> last_time_;
     bool repaint_ = true;
     int unseen_frames_ = 0;  // frames in a row that laid a window out without showing it
+    // The windows' content sizes and what the interface noted it shows, as one number, and how
+    // many frames in a row it changed.
+    std::uint64_t shown_ = 0;
+    int changed_frames_ = 0;
     std::uint64_t failures_ = 0;
 };
 

@@ -88,6 +88,10 @@ TEST(LinksCells, StatusColoursAndResolutionThresholds) {
         {R"({"uses": [{"page": 3, "ppi": "x"}]})", {"PB", std::nullopt}},
     };
     for (const auto& [entry, want] : uses) EXPECT_EQ(props::link_uses(Value::parse(entry)), want) << entry;
+    // In French the cell is told through the table's templates, the number in the French form.
+    EXPECT_EQ(props::link_uses(Value::parse(R"({"uses": [{"page": "5", "ppi": 300}, {"page": "6"}, {}]})"), "fr"),
+              (props::LinkCell{"5 \xC2\xB7 300 ppp (+2)", std::nullopt}));
+    EXPECT_EQ(props::link_uses(Value::parse("{}"), "fr"), (props::LinkCell{"inutilisé", std::nullopt}));
 }
 
 // ---- memo keys

@@ -83,7 +83,16 @@ TEST(StatusRules, EachStepLeavesTheTextItShould) {
         {"a later edit clears it", run("frame.create", BOX), "", "", StatusKind::Note},
         {"an interface refusal (Frame Fitting Options… on an empty frame)", run("app.fittingOptions"),
          "Select a frame with a placed graphic", "Select a frame with a placed graphic", StatusKind::Refusal},
-        {"undo clears it", run("edit.undo"), "", "", StatusKind::Note},
+        {"undo says what it took back", run("edit.undo"), "Undid Create Frame", "Annulé : Créer un bloc",
+         StatusKind::Note},
+        {"redo says what it did again", run("edit.redo"), "Redid Create Frame", "Rétabli : Créer un bloc",
+         StatusKind::Note},
+        {"an edit by another road (the canvas) takes the note away at the next frame",
+         [](Bench& b) {
+             ASSERT_TRUE(b.app.session.execute("edit.undo", Value::object()));
+             b.app.follow_status();
+         },
+         "", "", StatusKind::Note},
         {"a panel names itself before the road's refusal",
          [](Bench& b) {
              ASSERT_TRUE(b.app.run("frame.create", BOX));  // nothing left to redo
@@ -108,8 +117,18 @@ TEST(StatusRules, EachStepLeavesTheTextItShould) {
              (void)b.app.run("app.saveDialog", Value::object());
          },
          "Saved booklet.qdrl", "Enregistré : booklet.qdrl", StatusKind::Note},
-        {"a note stays through an edit", run("frame.create", BOX), "Saved booklet.qdrl", "Enregistré : booklet.qdrl",
-         StatusKind::Note},
+        {"a note stays while the document is as it told",
+         [](Bench& b) {
+             ASSERT_TRUE(b.app.run("selection.set", {{"ids", Value::array()}}));
+             b.app.follow_status();
+         },
+         "Saved booklet.qdrl", "Enregistré : booklet.qdrl", StatusKind::Note},
+        {"a note goes once the document moved past it",
+         [](Bench& b) {
+             (void)b.app.run("frame.create", BOX);
+             b.app.follow_status();
+         },
+         "", "", StatusKind::Note},
         {"Save again, in place", run("app.save"), "Saved booklet.qdrl", "Enregistré : booklet.qdrl", StatusKind::Note},
         {"an export says what it wrote",
          [](Bench& b) {

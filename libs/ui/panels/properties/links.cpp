@@ -1,5 +1,6 @@
 #include "ui/panels/properties/links.h"
 
+#include <algorithm>
 #include <cmath>
 #include <expected>
 #include <filesystem>
@@ -7,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <fmt/format.h>
 #include <imgui.h>
@@ -72,10 +74,22 @@ std::string text_of(const json::Value& entry, const char* key) {
     return v != entry.end() && v->is_string() ? v->get<std::string>() : std::string();
 }
 
-void cell(std::string_view english, std::optional<kit::Rgba> colour, kit::Rgba muted, bool translate) {
-    const std::string shown = translate ? std::string(kit::shown_text(english)) : std::string(english);
+constexpr float CELL_PADDING = 5;
+constexpr float MIN_NAME_WIDTH = 90;
+constexpr const char* USES_HEADER = "Page \xC2\xB7 PPI";
+
+float width_of(const std::string& shown) { return ImGui::CalcTextSize(shown.c_str()).x; }
+
+// A cell's text: through the table (`translate`), or already in the interface language (a text
+// filled from templates) and shown as it is.
+void cell(std::string_view text, std::optional<kit::Rgba> colour, kit::Rgba muted, bool translate) {
     ImGui::PushStyleColor(ImGuiCol_Text, kit::straight(colour.value_or(muted)));
-    rtl::label(shown);
+    if (translate) {
+        rtl::label(text);
+    } else {
+        kit::translate::AsIs as_is;
+        rtl::label(text);
+    }
     ImGui::PopStyleColor();
 }
 
@@ -132,11 +146,11 @@ LinkCell link_status(const json::Value& entry) {
     return {"OK", std::nullopt};
 }
 
-LinkCell link_uses(const json::Value& entry) {
+LinkCell link_uses(const json::Value& entry, std::string_view language) {
     const json::Value* uses = nullptr;
     if (entry.is_object())
         if (auto u = entry.find("uses"); u != entry.end() && u->is_array() && !u->empty()) uses = &*u;
-    if (!uses) return {"unused", std::nullopt};
+    if (!uses) return {std::string(i18n::tr(language, "unused")), std::nullopt};
     const json::Value& first = (*uses)[0];
     std::string text = links_parts::text_of(first, "page");
     if (!first.is_object() || !first.contains("page") || !first["page"].is_string()) text = "PB";
@@ -144,10 +158,10 @@ LinkCell link_uses(const json::Value& entry) {
     if (first.is_object())
         if (auto p = first.find("ppi"); p != first.end() && p->is_number()) {
             const double ppi = p->get<double>();
-            text += fmt::format(" \xC2\xB7 {:.0f} ppi", ppi);
+            text = i18n::fill(language, "{} \xC2\xB7 {} ppi", text, i18n::number(language, ppi, 0));
             if (ppi < links_parts::LOW_PPI) colour = links_parts::AMBER;
         }
-    if (uses->size() > 1) text += fmt::format(" (+{})", uses->size() - 1);
+    if (uses->size() > 1) text = i18n::fill(language, "{} (+{})", text, uses->size() - 1);
     return {text, colour};
 }
 
@@ -164,17 +178,34 @@ void links_panel(BrivaneApp& app) {
     }
     std::optional<std::uint64_t> chosen;
     if (const auto* kept = kit::memory().get<std::optional<std::uint64_t>>(chosen_key())) chosen = *kept;
-    if (ImGui::BeginTable("links_grid", 3, ImGuiTableFlags_RowBg | ImGuiTableFlags_SizingFixedFit)) {
-        // The status and page columns take their texts' width; the names take what is left and
-        // are shortened to it.
+    // The status and page columns take their texts' width and the names what is left; where that
+    // leaves the names too little (a flyout), the page and resolution go under the name, so that
+    // neither the status nor the page is ever cut.
+    const std::string& lang = app.ui_state.language;
+    std::vector<LinkCell> statuses, uses;
+    float status_w = width_of(kit::shown_text("Status")), uses_w = width_of(kit::shown_text(USES_HEADER));
+    for (const json::Value& e : *list) {
+        statuses.push_back(link_status(e));
+        uses.push_back(link_uses(e, lang));
+        status_w = std::max(status_w, width_of(kit::shown_text(statuses.back().text)));
+        uses_w = std::max(uses_w, width_of(uses.back().text));
+    }
+    const float gaps = 6 * CELL_PADDING;
+    const bool folded = ImGui::GetContentRegionAvail().x < MIN_NAME_WIDTH + status_w + uses_w + gaps;
+    if (ImGui::BeginTable("links_grid", folded ? 2 : 3, ImGuiTableFlags_RowBg | ImGuiTableFlags_SizingFixedFit)) {
         ImGui::TableSetupColumn("name", ImGuiTableColumnFlags_WidthStretch);
-        ImGui::TableSetupColumn("status", ImGuiTableColumnFlags_WidthFixed);
-        ImGui::TableSetupColumn("uses", ImGuiTableColumnFlags_WidthFixed);
-        ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(5, 2));
+        ImGui::TableSetupColumn("status", ImGuiTableColumnFlags_WidthFixed, status_w);
+        if (!folded) ImGui::TableSetupColumn("uses", ImGuiTableColumnFlags_WidthFixed, uses_w);
+        ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(CELL_PADDING, 2));
         ImGui::TableNextRow();
-        for (const char* h : {"Name", "Status", "Page \xC2\xB7 PPI"}) {
+        ImGui::TableNextColumn();
+        cell(folded ? std::string(kit::shown_text("Name")) + " / " + kit::shown_text(USES_HEADER) : "Name", std::nullopt,
+             muted, !folded);
+        ImGui::TableNextColumn();
+        cell("Status", std::nullopt, muted, true);
+        if (!folded) {
             ImGui::TableNextColumn();
-            cell(h, std::nullopt, muted, true);
+            cell(USES_HEADER, std::nullopt, muted, true);
         }
         for (std::size_t i = 0; i < list->size(); ++i) {
             const json::Value& e = (*list)[i];
@@ -185,13 +216,15 @@ void links_panel(BrivaneApp& app) {
             const float name_w = std::max(ImGui::GetContentRegionAvail().x, 24.0f);
             if (panels::detail::name_button(text_of(e, "name"), chosen == asset, name_w).clicked) chosen = asset;
             ImGui::PopID();
+            // Folded, the page and resolution go under the name; else in the last column.
+            if (folded) cell(uses[i].text, uses[i].colour, muted, false);
             ImGui::TableNextColumn();
-            const LinkCell status = link_status(e);
-            cell(status.text, status.colour, muted, true);
-            chrome::draw::log("linkStatus", text_of(e, "name"), status.text);
-            ImGui::TableNextColumn();
-            const LinkCell uses = link_uses(e);
-            cell(uses.text, uses.colour, muted, uses.text == "unused");
+            cell(statuses[i].text, statuses[i].colour, muted, true);
+            chrome::draw::log("linkStatus", text_of(e, "name"), statuses[i].text);
+            if (!folded) {
+                ImGui::TableNextColumn();
+                cell(uses[i].text, uses[i].colour, muted, false);
+            }
         }
         ImGui::PopStyleVar();
         ImGui::EndTable();

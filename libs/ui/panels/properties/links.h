@@ -28,9 +28,10 @@ struct LinkCell {
 };
 // The status cell of a link entry's "status".
 LinkCell link_status(const json::Value& entry);
-// The uses cell: "unused", or the first use's page ("PB" without one), " · N ppi" when its
-// "ppi" is a number, " (+k)" for k further uses; amber when that ppi is below 150.
-LinkCell link_uses(const json::Value& entry);
+// The uses cell in `language` ("" English): "unused", or the first use's page ("PB" without
+// one), " · N ppi" when its "ppi" is a number, " (+k)" for k further uses, each told through its
+// template; amber when that ppi is below 150.
+LinkCell link_uses(const json::Value& entry, std::string_view language = "");
 
 void links_panel(BrivaneApp& app);
 
