@@ -5439,7 +5439,7 @@ bool marks_in(const brivane::images::RgbaImage& image, std::array<double, 4> box
 // server, never through a frame the program is asked for). The Links flyout: a missing graphic's
 // status and its page and resolution are shown whole, from the table.
 TEST_F(Xvfb, GrownFlyoutIsDrawnAndLinksReadWhole) {
-    Program app(home_, window_env());
+    Program app(home_, screen_env());
     ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
     RealClicks real(app, [this](const std::string& c) { return tool(c); });
     const auto run_tool = [this](const std::string& c) { return tool(c); };
