@@ -280,13 +280,26 @@ struct SizedFrame {
 
     // The narrowest width: the insets and one point.
     double narrowest() const { return std::max(options.inset[1] + options.inset[3], 0.0) + 1; }
-    // The widest: the pasteboard across the frame's spread (the spread's width and, on either
-    // side, the larger of that width and the pasteboard margin), never below the narrowest.
+    // The widest: what the frame's spread holds about the reference point, so that a frame
+    // that grows stays on its spread (a frame already wider keeps its width), never below the
+    // narrowest.
     double widest() const {
         const std::optional<doc::ItemLocation> at = d.find(id);
         const doc::Spread* spread = at ? d.spread(at->spread) : nullptr;
-        const double pages = spread && !spread->pages.empty() ? spread->bounds().width() : d.settings->pageWidth;
-        const double w = pages + 2 * std::max(d.settings->pasteboard[0], pages);
+        double x0 = 0.0, x1 = d.settings->pageWidth;
+        if (spread && !spread->pages.empty()) {
+            const geom::Rect pages = spread->bounds();
+            x0 = pages.x0;
+            x1 = pages.x1;
+        }
+        // The reference point stays where it is: the room on its left and on its right, each in
+        // its share of the width.
+        const double ref = box.x0 + box.width() * across();
+        double w = x1 - x0;
+        if (across() == 0.0) w = x1 - box.x0;
+        else if (across() == 1.0) w = box.x1 - x0;
+        else w = 2 * std::min(ref - x0, x1 - ref);
+        w = std::max(w, box.width());
         return std::isfinite(w) ? std::max(w, narrowest()) : narrowest();
     }
 };
@@ -442,6 +455,14 @@ Result text_frame_options(Session& session, const json::Value& params) {
     const auto vj = enum_param<doc::VerticalJustification>(params, "verticalJustification");
     const auto baseline = enum_param<doc::FirstBaseline>(params, "firstBaseline");
     const auto auto_size = enum_param<doc::AutoSize>(params, "autoSize");
+    // The point of the frame that stays put as its text sizes it: 0 top left … 8 bottom right.
+    std::optional<std::uint8_t> auto_size_ref;
+    if (const json::Value* ref = member(params, "autoSizeRef"); ref && !ref->is_null()) {
+        const auto n = id_param(params, "autoSizeRef");
+        if (!n || *n > 8)
+            return std::unexpected(bad("object.textFrameOptions", "`autoSizeRef` must be a whole number from 0 to 8"));
+        auto_size_ref = static_cast<std::uint8_t>(*n);
+    }
     const auto kind = enum_param<doc::ColumnsKind>(params, "columnsKind");
     const auto ignore_wrap = frame_bool_param(params, "ignoreWrap");
     const auto balance = frame_bool_param(params, "balanceColumns");
@@ -461,15 +482,29 @@ Result text_frame_options(Session& session, const json::Value& params) {
             if (vj) o.verticalJustification = *vj;
             if (baseline) o.firstBaseline = *baseline;
             if (auto_size) o.autoSize = *auto_size;
+            if (auto_size_ref) o.autoSizeRef = *auto_size_ref;
             if (kind) o.columnsKind = *kind;
             if (ignore_wrap) o.ignoreWrap = *ignore_wrap;
             if (balance) o.balanceColumns = *balance;
             if (rule) o.columnRule = *rule;
         }
         if (vertical) text::set_story_direction(d, stories, *vertical);
-        // Frames sized by their text take the size their text needs now.
-        for (const doc::ItemId target : *listed) (void)fit_frame_to_text(d, target);
-        return json::Value{{"changed", listed->size()}};
+        // Frames sized by their text take the size their text needs now; the answer tells
+        // whether one still cannot hold its text (held to its spread, say).
+        bool overset = false;
+        for (const doc::ItemId target : *listed) {
+            (void)fit_frame_to_text(d, target);
+            if (const doc::Item* item = d.item(target); item && item->content.text() &&
+                                                        item->content.text()->options.autoSize != doc::AutoSize::Off) {
+                const doc::StoryId story = item->content.text()->story;
+                const compose::ComposedStory c = compose::compose_story(d, story);
+                const doc::Story* text = d.story(story);
+                overset = overset || (c.overset && text && !text->frames.empty() && text->frames.back() == target);
+            }
+        }
+        json::Value out{{"changed", listed->size()}};
+        if (overset) out["overset"] = true;
+        return out;
     });
 }
 
