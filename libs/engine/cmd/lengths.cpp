@@ -168,7 +168,7 @@ namespace {
 // How a checked parameter is read.
 enum class Taken : unsigned char {
     Number,     // a number in [low, high]
-    Whole,      // a whole number in [low, high]
+    Whole,      // a whole number from 0, written as an integer (the command holds it to its bound)
     Measure,    // a number, or a record or list of numbers (ranges: check_lengths)
     Entries,    // a list of numbers, each in [low, high]
 };
@@ -184,21 +184,19 @@ struct NumberRule {
 // Tints and opacities are fractions (1 = 100 %).
 const NumberRule NUMBER_RULES[] = {
     {"layout.documentSetup", "height", Taken::Number, -GEOMETRY_LIMIT, GEOMETRY_LIMIT},
-    {"layout.documentSetup", "pages", Taken::Whole, 1, 9999},
+    {"layout.documentSetup", "pages", Taken::Whole},
     {"layout.documentSetup", "width", Taken::Number, -GEOMETRY_LIMIT, GEOMETRY_LIMIT},
-    {"layout.marginsAndColumns", "columns", Taken::Whole, 1, 216},
     {"layout.marginsAndColumns", "gutter", Taken::Number, -GEOMETRY_LIMIT, GEOMETRY_LIMIT},
     {"layout.marginsAndColumns", "margins", Taken::Measure},
     {"layout.pageSize", "height", Taken::Number, -GEOMETRY_LIMIT, GEOMETRY_LIMIT},
     {"layout.pageSize", "width", Taken::Number, -GEOMETRY_LIMIT, GEOMETRY_LIMIT},
-    {"layout.pages.insert", "count", Taken::Whole, 1, 9999},
+    {"layout.pages.insert", "count", Taken::Whole},
     {"object.bevel", "highlightOpacity", Taken::Number, 0, 1},
     {"object.bevel", "shadowOpacity", Taken::Number, 0, 1},
     {"object.dropShadow", "opacity", Taken::Number, 0, 1},
     {"object.fill", "tint", Taken::Number, 0, 1},
     {"object.innerGlow", "opacity", Taken::Number, 0, 1},
     {"object.innerShadow", "opacity", Taken::Number, 0, 1},
-    {"object.opacity", "opacity", Taken::Number, 0, 1},
     {"object.outerGlow", "opacity", Taken::Number, 0, 1},
     {"object.satin", "opacity", Taken::Number, 0, 1},
     {"object.stroke", "gapTint", Taken::Number, 0, 1},
@@ -235,9 +233,10 @@ std::optional<EngineError> check_numbers(std::string_view id, const json::Value&
             break;
         case Taken::Whole:
             if (!v->is_number()) return bad(id, said("`{}` must be a number", rule->key));
-            if (!in_range(*v, *rule) || v->get<double>() != std::floor(v->get<double>()))
-                return bad(id, said("`{}` must be a whole number from {} to {}", rule->key, bound_text(rule->low),
-                                    bound_text(rule->high)));
+            // Read as an integer, so "3.0" or "1e9" is no whole number here; the command holds a
+            // large one to what it makes.
+            if (!v->is_number_unsigned() && !(v->is_number_integer() && v->get<std::int64_t>() >= 0))
+                return bad(id, said("`{}` must be a whole number, 0 or more", rule->key));
             break;
         case Taken::Measure: {
             const auto numbers = [](const auto& self, const json::Value& x) -> bool {

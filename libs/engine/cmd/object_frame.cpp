@@ -280,10 +280,10 @@ struct SizedFrame {
 
     // The narrowest width: the insets and one point.
     double narrowest() const { return std::max(options.inset[1] + options.inset[3], 0.0) + 1; }
-    // The widest: what the frame's spread holds about the reference point, so that a frame
-    // that grows stays on its spread (a frame already wider keeps its width), never below the
-    // narrowest.
-    double widest() const {
+    // The widest a width mode makes it: what the frame's spread holds about the reference point,
+    // so that a frame that grows stays on its spread (a frame already wider keeps its width),
+    // never below the narrowest.
+    double widest_on_spread() const {
         const std::optional<doc::ItemLocation> at = d.find(id);
         const doc::Spread* spread = at ? d.spread(at->spread) : nullptr;
         double x0 = 0.0, x1 = d.settings->pageWidth;
@@ -294,12 +294,21 @@ struct SizedFrame {
         }
         // The reference point stays where it is: the room on its left and on its right, each in
         // its share of the width.
-        const double ref = box.x0 + box.width() * across();
-        double w = x1 - x0;
+        double w = 0.0;
         if (across() == 0.0) w = x1 - box.x0;
         else if (across() == 1.0) w = box.x1 - x0;
-        else w = 2 * std::min(ref - x0, x1 - ref);
+        else w = 2 * std::min(box.x0 + box.width() * across() - x0, x1 - box.x0 - box.width() * across());
         w = std::max(w, box.width());
+        return std::isfinite(w) ? std::max(w, narrowest()) : narrowest();
+    }
+    // The widest a proportional fit makes it: the pasteboard across the frame's spread (the
+    // spread's width and, on either side, the larger of that width and the pasteboard margin),
+    // never below the narrowest.
+    double widest() const {
+        const std::optional<doc::ItemLocation> at = d.find(id);
+        const doc::Spread* spread = at ? d.spread(at->spread) : nullptr;
+        const double pages = spread && !spread->pages.empty() ? spread->bounds().width() : d.settings->pageWidth;
+        const double w = pages + 2 * std::max(d.settings->pasteboard[0], pages);
         return std::isfinite(w) ? std::max(w, narrowest()) : narrowest();
     }
 };
@@ -367,7 +376,7 @@ std::optional<double> least_from(double lo, double hi, double guess, double tole
 // theirs. Within the narrowest and widest widths; none without text of its own.
 std::optional<double> fitted_width(const SizedFrame& f) {
     const doc::TextFrameOptions& o = f.options;
-    const double lo_bound = f.narrowest(), hi_bound = f.widest();
+    const double lo_bound = f.narrowest(), hi_bound = f.widest_on_spread();
     if (o.columnsKind == doc::ColumnsKind::FixedWidth && o.columnWidth > 0) {
         const std::uint32_t n = std::max<std::uint32_t>(o.columns, 1);
         const double w = n * o.columnWidth + (n - 1) * std::max(o.gutter, 0.0) + o.inset[1] + o.inset[3];

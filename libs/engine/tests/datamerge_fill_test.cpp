@@ -274,7 +274,9 @@ TEST_F(Fill, TypedMarksAndLinks) {
     doc::Document d = document().clone();
     const std::uint64_t next = d.nextId;
     const auto r = fill(d, {"Ann", "HTTPS://a.example"});
-    EXPECT_TRUE(r.warnings.empty());
+    // A typed mark that names no field stays, and the fill says so.
+    const std::vector<std::string> nope{"<<nope>> names no field of the data source and was left in the text."};
+    EXPECT_EQ(dm::texts_of(r.warnings), nope);
     EXPECT_EQ(d.story(story)->text, "x Ann <<nope>> <<>> <<na\nme>> Ann");
     ASSERT_EQ(d.hyperlinks.size(), 2u);
     const auto& text = std::get<doc::HyperlinkSource::Text>(d.hyperlinks[0].source.value);
@@ -286,7 +288,7 @@ TEST_F(Fill, TypedMarksAndLinks) {
 
     // No destination: nothing made, nothing said.
     doc::Document none = document().clone();
-    EXPECT_TRUE(fill(none, {"Ann", "tel:1"}).warnings.empty());
+    EXPECT_EQ(dm::texts_of(fill(none, {"Ann", "tel:1"}).warnings), nope);
     EXPECT_TRUE(none.hyperlinks.empty());
 }
 

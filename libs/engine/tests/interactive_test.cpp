@@ -142,7 +142,6 @@ TEST_F(Hyperlinks, OnlySafeAddresses) {
         {"HTTP://A.EXAMPLE", ""},
         {"ftp://files.example/x.zip", ""},
         {"mailto:x@y.example", ""},
-        {"https://", ""},  // what the buttons' URL field starts from
         {"javascript:app.alert(1)",
          "`javascript:app.alert(1)`: a link takes only an http, https, mailto or ftp address"},
         {"JavaScript:x", "`JavaScript:x`: a link takes only an http, https, mailto or ftp address"},
@@ -172,6 +171,12 @@ TEST_F(Hyperlinks, OnlySafeAddresses) {
                   "invalid parameters for `button.set`: " + c.refusal);
         EXPECT_EQ(links().size(), before);
     }
+    // "https://", what the buttons' URL field starts from, is a button's to keep; a hyperlink
+    // needs a host.
+    select({box});
+    EXPECT_TRUE(run("button.set", {{"action", "url"}, {"url", "https://"}}));
+    EXPECT_EQ(error("hyperlink.create", {{"url", "https://"}}),
+              "invalid parameters for `hyperlink.create`: an http or https address needs a host");
     // An e-mail address reads local@domain, whatever it hides; a web address names its host.
     const struct {
         Value params;

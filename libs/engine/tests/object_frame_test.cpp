@@ -385,7 +385,7 @@ TEST_F(Frames, FitTextInWidthAndProportionally) {
     const Case cases[] = {
         {"width grows, left", A::WidthOnly, {72, 72, 122, 300}, &broken, 0, Value::object()},
         {"width shrinks, right", A::WidthOnly, {72, 72, 572, 300}, &broken, 5, Value::object()},
-        {"width, centre, insets", A::WidthOnly, {72, 72, 122, 300}, &broken, 4, {{"inset", {2, 6, 2, 10}}}},
+        {"width, centre, insets", A::WidthOnly, {272, 72, 322, 300}, &broken, 4, {{"inset", {2, 6, 2, 10}}}},
         {"width, two columns", A::WidthOnly, {72, 72, 122, 300}, &broken, 0, {{"columns", 2}, {"gutter", 12}}},
         {"both, top left", A::HeightAndWidth, {72, 72, 122, 90}, &broken, 0, Value::object()},
         {"both, bottom right", A::HeightAndWidth, {72, 72, 572, 400}, &broken, 8, Value::object()},
