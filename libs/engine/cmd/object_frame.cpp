@@ -386,8 +386,14 @@ std::optional<double> fitted_width(const SizedFrame& f) {
     const std::optional<std::size_t> unbroken = f.lines_at(f.tall(TALL_FRAME));
     if (!unbroken) return std::nullopt;
     const auto sets = [&](double width) { return f.lines_at(f.tall(width)).value_or(0) == *unbroken; };
-    // A line wider than the pasteboard: as wide as the frame may be.
-    return least_from(lo_bound, hi_bound, f.box.width(), FIT_STEP, sets).value_or(hi_bound);
+    // A line wider than the spread allows: as wide as the frame may be.
+    const double found = least_from(lo_bound, hi_bound, f.box.width(), FIT_STEP, sets).value_or(hi_bound);
+    // Columns make the lines a width sets uneven in the width, so that searches from two widths
+    // may end a little apart: a frame within a point of what it needs, and holding its lines,
+    // keeps its width, so that fitting it again changes nothing.
+    const double now = f.box.width();
+    if (found < now && now - found <= 1.0 && now <= hi_bound && sets(now)) return now;
+    return found;
 }
 
 // The least factor by which the frame, scaled about its reference point, holds its text: no

@@ -338,8 +338,8 @@ void as_one_step(BrivaneApp& app, std::string_view label, Steps&& steps) {
 
 void default_fill_and_stroke(BrivaneApp& app) {
     as_one_step(app, "Default Fill and Stroke", [&] {
-        if (app.run("object.fill", {{"swatch", "[None]"}, {"tint", 1.0}}))
-            (void)app.run("object.stroke", {{"swatch", "[Black]"}, {"tint", 1.0}});
+        (void)app.run("object.fill", {{"swatch", "[None]"}, {"tint", 1.0}});
+        (void)app.run("object.stroke", {{"swatch", "[Black]"}, {"tint", 1.0}});
     });
 }
 
@@ -358,7 +358,8 @@ void swap_fill_and_stroke(BrivaneApp& app) {
     if (items.empty()) {
         // Nothing selected: the commands answer for themselves (the status bar shows it).
         as_one_step(app, "Swap Fill and Stroke", [&] {
-            if (app.run("object.fill", {{"swatch", "[Black]"}})) (void)app.run("object.stroke", {{"swatch", "[None]"}});
+            (void)app.run("object.fill", {{"swatch", "[Black]"}});
+            (void)app.run("object.stroke", {{"swatch", "[None]"}});
         });
         return;
     }
