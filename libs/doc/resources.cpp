@@ -49,7 +49,41 @@ std::optional<std::string> address_refusal(std::string_view address) {
     if (std::ranges::find(allowed, scheme) == std::end(allowed))
         return fmt::format("`{}`: a link takes only an http, https, mailto or ftp address", address);
     if (colon + 1 == address.size()) return fmt::format("`{}`: the address is missing after the scheme", address);
+    const std::string_view rest = address.substr(colon + 1);
+    if (scheme == "mailto") {
+        // local@domain: one "@", a local part, and a domain of letters, digits, dots and hyphens
+        // (or letters of other scripts); no scheme, path or second address hides in it.
+        const std::string_view mail = rest.substr(0, rest.find('?'));
+        const std::size_t at = mail.find('@');
+        const std::string_view local = mail.substr(0, at);
+        const std::string_view domain = at == std::string_view::npos ? std::string_view() : mail.substr(at + 1);
+        const bool local_ok = !local.empty() && local.find_first_of(" \"(),:;<>[\\]/") == std::string_view::npos;
+        const bool domain_ok =
+            !domain.empty() && domain.front() != '.' && domain.back() != '.' && domain.front() != '-' &&
+            std::ranges::all_of(domain, [](char c) {
+                const auto b = static_cast<unsigned char>(c);
+                return b >= 0x80 || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                       c == '.' || c == '-';
+            });
+        if (!local_ok || !domain_ok) return "an e-mail address reads name@domain";
+    }
     return std::nullopt;
+}
+
+bool lacks_host(std::string_view address) {
+    const std::size_t colon = address.find(':');
+    if (colon == std::string_view::npos) return false;
+    std::string scheme;
+    for (const char c : address.substr(0, colon)) scheme += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    if (scheme != "http" && scheme != "https") return false;
+    // "//" and a host before the path, the query or the fragment (a user or a port aside).
+    const std::string_view rest = address.substr(colon + 1);
+    std::string_view host = rest.starts_with("//") ? rest.substr(2) : std::string_view();
+    host = host.substr(0, host.find_first_of("/?#"));
+    if (const std::size_t user = host.rfind('@'); user != std::string_view::npos) host.remove_prefix(user + 1);
+    if (host.starts_with('[')) host = host.substr(0, host.find(']') + 1);
+    else host = host.substr(0, host.find(':'));
+    return host.empty() || host == "[]";
 }
 
 std::optional<std::string> link_address(const HyperlinkDest& dest) {

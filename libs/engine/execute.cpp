@@ -4,11 +4,13 @@
 #include <array>
 #include <exception>
 #include <span>
+#include <unordered_set>
 #include <vector>
 
 #include <spdlog/spdlog.h>
 
 #include "doc/item/item.h"
+#include "doc/nesting.h"
 #include "doc/page.h"
 #include "doc/story.h"
 #include "engine/cmd/edit.h"
@@ -160,6 +162,37 @@ struct Nested {
     Nested& operator=(const Nested&) = delete;
 };
 
+// How deeply the spreads and stories of `now` that `before` does not share nest: group levels
+// (a frame's pasted content counting as one) and the containers of stories. Shared parts were
+// checked when they were made.
+std::size_t deepest_change(const doc::Document& now, const doc::Document& before) {
+    std::size_t deepest = 0;
+    const auto spreads = [&](const doc::SpreadList& list, const doc::SpreadList& old) {
+        std::unordered_set<const void*> kept;
+        for (const auto& spread : old) kept.insert(spread.get());
+        for (const auto& spread : list)
+            if (spread && !kept.contains(spread.get()))
+                for (const auto& item : spread->items) deepest = std::max(deepest, item->group_depth());
+    };
+    if (now.spreads.unshared_bytes(&before.spreads) != 0) spreads(now.spreads, before.spreads);
+    if (now.parents.unshared_bytes(&before.parents) != 0) spreads(now.parents, before.parents);
+    for (const auto& [id, story] : now.stories) {
+        if (!story) continue;
+        const auto old = before.stories.find(id);
+        if (old != before.stories.end() && old->second == story) continue;
+        deepest = std::max(deepest, doc::nesting_depth(*story));
+    }
+    return deepest;
+}
+
+// The refusal of an edit that would nest deeper than the model holds, in the words of what the
+// person did.
+Said too_deep(std::string_view id) {
+    if (id.starts_with("edit.paste"))
+        return said("pasting here would nest objects more than {} levels deep", doc::MAX_NESTING);
+    return said("this would nest objects more than {} levels deep", doc::MAX_NESTING);
+}
+
 }  // namespace
 
 EngineResult<json::Value> Session::execute(std::string_view id, const json::Value& params) {
@@ -235,6 +268,8 @@ EngineResult<json::Value> Session::run_command(std::string_view id, const json::
     // Coordinates and lengths past the one geometry bound never reach the handler.
     if (auto refused = cmd::check_lengths(id, params, cmd::length_params(id)))
         return std::unexpected(std::move(*refused));
+    // And every other number a command takes has its type and its range.
+    if (auto refused = cmd::check_numbers(id, params)) return std::unexpected(std::move(*refused));
 
     if (id != "data.preview" && (row->edits || row->logged))
         if (DocState* s = active_state()) s->end_preview();
@@ -260,6 +295,18 @@ EngineResult<json::Value> Session::run_command(std::string_view id, const json::
             s->selection = pre_selection;
             s->bump();
             return std::unexpected(cmd::bad(id, std::string(cmd::layout::NUMBERING_LIMIT)));
+        }
+
+    // Whatever road nested the objects (a paste into a frame, a group of groups, a script), the
+    // document keeps within the nesting every file can hold, so that it can always be saved and
+    // its recovery copy written: an edit that would nest deeper is undone.
+    if (pre)
+        if (DocState* s = active_state(); s && s->uid == pre->first && s->doc != pre->second &&
+                                          deepest_change(*s->doc, *pre->second) > doc::MAX_NESTING) {
+            s->doc = pre->second;
+            s->selection = pre_selection;
+            s->bump();
+            return std::unexpected(cmd::bad(id, too_deep(id)));
         }
 
     // The handler may have opened, activated or closed documents: look again.

@@ -22,6 +22,7 @@
 #include "doc/item/item.h"
 #include "doc/page.h"
 #include "doc/reading_order.h"
+#include "doc/resources.h"
 #include "doc/story.h"
 #include "doc/styles/styles.h"
 #include "epub/detail.h"
@@ -255,7 +256,22 @@ public:
           paras_(para_classes(d.styles->paragraph)),
           chars_(char_classes(d.styles->character)),
           footnote_(d.footnoteOptions->startAt),
-          endnote_(d.endnoteOptions->startAt) {}
+          endnote_(d.endnoteOptions->startAt) {
+        // Text links to the addresses a reader may follow; the others are said left out.
+        for (const doc::Hyperlink& h : d.hyperlinks) {
+            const auto* t = std::get_if<doc::HyperlinkSource::Text>(&h.source.value);
+            if (!t) {
+                left_out("link on an object", "links on objects");
+                continue;
+            }
+            if (t->start >= t->end) continue;
+            const std::optional<std::string> address = doc::link_address(h.dest);
+            if (address && !doc::address_refusal(*address)) links_[t->story].push_back({t->start, t->end, *address});
+            else if (!address) left_out("link to a page", "links to pages");
+            else left_out("link to an address a reader may not follow", "links to addresses a reader may not follow");
+        }
+        for (auto& [story, list] : links_) std::ranges::sort(list, {}, &Link::start);
+    }
 
     // The story's paragraphs; `lead` goes inside the first paragraph, before its text (a note's
     // back link). Headings of a top-level story get an id and a navigation entry.
@@ -289,6 +305,12 @@ private:
         std::string html;
     };
 
+    // A text hyperlink of a story: bytes [start, end) of its text and the address.
+    struct Link {
+        std::size_t start = 0, end = 0;
+        std::string href;
+    };
+
     // The marks of one kind counted so far in the story being written: the list index of the
     // next one.
     struct Counters {
@@ -320,6 +342,8 @@ private:
     std::vector<Note> endnotes_;  // endnotes, and on the HTML page the footnotes too, for the end
     std::size_t headings_ = 0;
     std::map<std::string, std::pair<std::string, std::size_t>> left_;
+    // By story, in order of their starts.
+    std::map<doc::StoryId, std::vector<Link>> links_;
 };
 
 std::string Writer::picture(const doc::Item& item, const doc::Graphic& g, bool figure) {
@@ -455,19 +479,39 @@ std::string Writer::runs_of(const doc::Story& story, std::string_view text, doc:
         count_marks(text, counted_to, a, counts);
         counted_to = std::max(counted_to, a);
         if ((over.change && *over.change == doc::ChangeMark::Deleted) || hidden_by_conditions(d_, over)) continue;
-        // The run's text, marks made into what they stand for.
+        // The run's text, marks made into what they stand for, and the pieces of it that links
+        // cover inside their anchors.
         std::string content;
-        const std::string_view part = text.substr(a, b - a);
-        std::size_t from = 0;
-        for (std::size_t i = 0; i < part.size();) {
-            const std::size_t at = i;
-            const char32_t c = json::utf8::next_or_replacement(part, i);
-            if (c < doc::TABLE_MARK || c > doc::EDITORIAL_MARK) continue;
-            content += this->text(with_variables(d_, part.substr(from, at - from)));
-            content += mark(story, c, counts, after, depth);
-            from = i;
-        }
-        content += this->text(with_variables(d_, part.substr(from)));
+        const auto piece = [&](std::size_t p0, std::size_t p1) {
+            std::string html;
+            const std::string_view part = text.substr(p0, p1 - p0);
+            std::size_t from = 0;
+            for (std::size_t i = 0; i < part.size();) {
+                const std::size_t at = i;
+                const char32_t c = json::utf8::next_or_replacement(part, i);
+                if (c < doc::TABLE_MARK || c > doc::EDITORIAL_MARK) continue;
+                html += this->text(with_variables(d_, part.substr(from, at - from)));
+                html += mark(story, c, counts, after, depth);
+                from = i;
+            }
+            html += this->text(with_variables(d_, part.substr(from)));
+            return html;
+        };
+        const std::vector<Link>* links = nullptr;
+        if (const auto found = links_.find(story.id); found != links_.end() && d_.story(story.id) == &story)
+            links = &found->second;
+        std::size_t at = a;
+        if (links)
+            for (const Link& link : *links) {
+                if (link.end <= at || link.start >= b) continue;
+                const std::size_t p0 = std::max(link.start, at);
+                const std::size_t p1 = std::min(link.end, b);
+                if (p0 < at || p0 >= p1) continue;
+                content += piece(at, p0);
+                content += "<a href=\"" + attr(link.href) + "\">" + piece(p0, p1) + "</a>";
+                at = p1;
+            }
+        content += piece(at, b);
         counted_to = b;
         const std::string& style_name = run.format->style;
         std::string run_element = "span";

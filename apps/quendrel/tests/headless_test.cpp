@@ -4218,6 +4218,53 @@ TEST_F(Headless, ValuesAtTheirLimitsAreRefused) {
     EXPECT_EQ(app.call("app.quit")["ok"], true);
 }
 
+// Through the control server, nothing answers ok for what it did not do: a paste that would
+// nest past what a file holds, a "[None]" character style edited, a reserved style name, a tint
+// past 100 %, a margin that is not a number and an e-mail address that is none are each refused
+// in words, and the document still saves.
+TEST_F(Headless, RefusalsKeepTheDocumentSaveable) {
+    Program app(home_);
+    ASSERT_TRUE(app.start());
+    app.command("file.new", {{"pages", 1}});
+    const std::uint64_t innermost = app.command("frame.create", {{"rect", {36, 36, 136, 136}}})["id"];
+    std::uint64_t group = innermost;
+    for (int level = 0; level < 40; ++level) {
+        const std::uint64_t next = app.command("frame.create", {{"rect", {200, 36, 220, 56}}})["id"];
+        group = app.command("object.group", {{"ids", {group, next}}})["id"];
+    }
+    const std::uint64_t loose = app.command("frame.create", {{"rect", {300, 300, 340, 340}}})["id"];
+    app.command("selection.set", {{"ids", {loose}}});
+    app.command("edit.copy");
+    const Value refusals[][3] = {
+        {"edit.pasteInto",
+         {{"id", innermost}},
+         "invalid parameters for `edit.pasteInto`: pasting here would nest objects more than 40 levels deep"},
+        {"style.character.edit",
+         {{"name", "[None]"}, {"chars", {{"size", 30}}}},
+         "invalid parameters for `style.character.edit`: `[None]` stands for no character style and can't be "
+         "edited"},
+        {"style.character.create",
+         {{"name", "[Mine]"}},
+         "invalid parameters for `style.character.create`: names beginning with `[` belong to built-in styles"},
+        {"object.stroke", {{"tint", 9007199254740992.0}}, "invalid parameters for `object.stroke`: `tint` must be between 0 and 1"},
+        {"layout.marginsAndColumns", {{"margins", "NaN"}}, "invalid parameters for `layout.marginsAndColumns`: `margins` must be a number"},
+        {"hyperlink.create",
+         {{"email", "javascript:alert(1)"}},
+         "invalid parameters for `hyperlink.create`: an e-mail address reads name@domain"},
+    };
+    const Value before = app.call("document.inspect")["result"];
+    for (const auto& [id, params, error] : refusals) {
+        const Value reply = app.run(id.get<std::string>(), params);
+        EXPECT_EQ(reply["ok"], false) << id;
+        EXPECT_EQ(reply["error"], error) << id;
+    }
+    EXPECT_EQ(app.call("document.inspect")["result"], before);
+    const fs::path saved = home_ / "deep.qdoc";
+    app.command("file.saveAs", {{"path", saved.string()}});
+    EXPECT_TRUE(fs::exists(saved));
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+}
+
 // Coordinates and lengths past the geometry bound, and pages past the last page number, through
 // the control server: each refused with the parameter or the limit named, the document as it
 // was, and the program still drawing its pages.
@@ -4246,18 +4293,20 @@ TEST_F(Headless, GeometryBoundAndPageNumberLimit) {
     const Value drawn = app.call("ui.render", {{"page", 0}, {"scale", 0.25}});
     EXPECT_EQ(drawn["ok"], true) << drawn.dump().substr(0, 200);
 
-    // Numbering that ends at 4294967295: an autoflowing place stops there with the reason, and a
-    // duplicated spread is refused, each leaving the pages as they were.
+    // Numbering that ends at 4294967295: an autoflowing place fills the pages up to the last
+    // number, leaves the rest overset and says why; more pages and a duplicated spread are
+    // refused, each leaving the pages as they were.
     app.command("layout.section", {{"page", 1}, {"startNumber", 4294967290u}});
     const fs::path text = home_ / "long.txt";
     std::ofstream(text) << running_text(20000) << "\n";
     app.command("frame.create", {{"rect", {36, 36, 360, 576}}, {"content", "text"}, {"caret", false}});
     const Value placed = app.run("file.place", {{"path", text.string()}, {"autoflow", true}});
-    EXPECT_EQ(placed["ok"], false) << placed.dump().substr(0, 300);
-    EXPECT_EQ(
-        placed["error"],
-        "invalid parameters for `file.place`: autoflow stopped after 5 pages: page numbers would pass 4294967295");
-    app.command("layout.pages.insert", {{"count", 5}});
+    ASSERT_EQ(placed["ok"], true) << placed.dump().substr(0, 300);
+    EXPECT_EQ(placed["result"]["pagesAdded"], 5);
+    EXPECT_EQ(placed["result"]["overset"], true);
+    EXPECT_EQ(placed["result"]["warnings"].back(), "autoflow stopped after 5 pages: page numbers would pass 4294967295");
+    EXPECT_EQ(app.run("layout.pages.insert", {{"count", 5}})["error"],
+              "invalid parameters for `layout.pages.insert`: page numbers would pass 4294967295");
     EXPECT_EQ(app.run("layout.pages.duplicateSpread", {{"spread", 5}})["error"],
               "invalid parameters for `layout.pages.duplicateSpread`: page numbers would pass 4294967295");
     const Value pages = app.call("document.inspect")["result"];

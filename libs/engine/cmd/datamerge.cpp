@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <memory>
 #include <utility>
 
@@ -544,39 +545,93 @@ void sync_placeholders(doc::Document& d) {
     // Run after every edit: the record is copied only when a placeholder changed.
     const auto& list = d.dataMerge->placeholders;
     if (list.empty()) return;
-    std::vector<doc::Placeholder> kept;
-    kept.reserve(list.size());
-    for (doc::Placeholder p : list) {
+    using Range = std::pair<std::uint64_t, std::uint64_t>;
+    // The text ranges already held, by story: a placeholder found again never takes one of them,
+    // so that no two placeholders ever cover one text.
+    std::map<doc::StoryId, std::vector<Range>> held;
+    const auto is_held = [&](doc::StoryId story, std::uint64_t start, std::uint64_t end) {
+        const auto it = held.find(story);
+        return it != held.end() &&
+               std::ranges::any_of(it->second, [&](const Range& r) { return start < r.second && r.first < end; });
+    };
+    // First pass: the placeholders whose range still reads their marker keep it.
+    std::vector<std::optional<doc::Placeholder>> kept(list.size());
+    std::vector<std::size_t> stale;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const doc::Placeholder& p = list[i];
         if (const auto* item = std::get_if<doc::PlaceholderAnchor::Item>(&p.anchor.value)) {
-            if (d.item(item->id)) kept.push_back(std::move(p));
+            if (d.item(item->id)) kept[i] = p;
             continue;
         }
-        auto& t = std::get<doc::PlaceholderAnchor::Text>(p.anchor.value);
+        const auto& t = std::get<doc::PlaceholderAnchor::Text>(p.anchor.value);
         const doc::Story* story = d.story(t.story);
         const std::uint64_t length = story ? story->text.size() : 0;
         if (p.role != doc::PlaceholderRole::Text) {
-            if (t.start <= t.end && t.end <= length) kept.push_back(std::move(p));
+            if (t.start <= t.end && t.end <= length) kept[i] = p;
             continue;
         }
         if (!story || length == 0) continue;
         const std::string expected = marker(p.field);
-        if (t.start <= t.end && t.end <= length && t.end - t.start == expected.size() &&
+        if (t.start <= t.end && t.end <= length && t.end - t.start == expected.size() && !is_held(t.story, t.start, t.end) &&
             story->text.substr(t.start, t.end - t.start) == expected) {
-            kept.push_back(std::move(p));
+            held[t.story].emplace_back(t.start, t.end);
+            kept[i] = p;
             continue;
         }
-        // Stale: found again when its text occurs exactly once.
+        stale.push_back(i);
+    }
+    // Second pass, in list order. The ranges follow the edits of their text, so a placeholder
+    // typed into has grown: while its range still reads one marker "<<name>>" naming its field or
+    // another of the source, it keeps the range (a merge fills it whole) and that field; a range
+    // that opens a marker naming no field is plain text now. Any other stale placeholder is
+    // found again when its marker occurs exactly once in the text no other placeholder holds.
+    const auto names_field = [&](std::string_view name) {
+        if (name == std::string_view()) return false;
+        if (d.dataMerge->sources.empty()) return false;
+        const auto& fields = d.dataMerge->sources.front().fields;
+        return std::ranges::any_of(fields, [&](const doc::DataField& f) { return f.name == name; });
+    };
+    std::map<doc::StoryId, std::string> texts;
+    for (const std::size_t i : stale) {
+        doc::Placeholder p = list[i];
+        auto& t = std::get<doc::PlaceholderAnchor::Text>(p.anchor.value);
+        const doc::Story* story = d.story(t.story);
+        auto text_it = texts.find(t.story);
+        if (text_it == texts.end()) text_it = texts.emplace(t.story, story->text.str()).first;
+        const std::string_view text = text_it->second;
+        if (t.start + 1 < text.size() && text.compare(t.start, 2, "<<") == 0) {
+            // The marker that opens there: a name up to the next ">>", without a line feed, "<" or ">".
+            const std::size_t close = text.find(">>", t.start + 2);
+            const std::size_t bad = text.find_first_of("\n<>", t.start + 2);
+            if (close != std::string_view::npos && close > t.start + 2 && bad >= close &&
+                !is_held(t.story, t.start, close + 2)) {
+                const std::string_view name = text.substr(t.start + 2, close - t.start - 2);
+                if (t.end == close + 2 && (name == p.field || names_field(name))) {
+                    p.field = std::string(name);
+                    held[t.story].emplace_back(t.start, t.end);
+                    kept[i] = std::move(p);
+                }
+                continue;
+            }
+        }
+        const std::string expected = marker(p.field);
         std::size_t count = 0, first = 0;
-        for (std::size_t at = story->text.find(expected); at != std::string::npos && count < 2;
-             at = story->text.find(expected, at + expected.size())) {
+        for (std::size_t at = text.find(expected); at != std::string::npos && count < 2;
+             at = text.find(expected, at + expected.size())) {
+            if (is_held(t.story, at, at + expected.size())) continue;
             if (count++ == 0) first = at;
         }
         if (count != 1) continue;
         t.start = first;
         t.end = first + expected.size();
-        kept.push_back(std::move(p));
+        held[t.story].emplace_back(t.start, t.end);
+        kept[i] = std::move(p);
     }
-    if (kept != list) d.dataMerge.mut().placeholders = std::move(kept);
+    std::vector<doc::Placeholder> out;
+    out.reserve(list.size());
+    for (auto& p : kept)
+        if (p) out.push_back(std::move(*p));
+    if (out != list) d.dataMerge.mut().placeholders = std::move(out);
 }
 
 // ---- path hooks

@@ -195,7 +195,8 @@ using Ranges = std::map<doc::StoryId, std::vector<std::pair<std::uint64_t, std::
 
 void add_typed_marks(const doc::Document& d, std::span<const doc::DataField> fields,
                      std::span<const std::string> record, const Maps& maps,
-                     std::span<const doc::Placeholder> placeholders, std::vector<Rep>& reps) {
+                     std::span<const doc::Placeholder> placeholders, std::vector<Rep>& reps,
+                     std::vector<std::string>& unfilled) {
     Ranges ranges;
     for (const doc::Placeholder& p : placeholders) {
         if (p.role != doc::PlaceholderRole::Text) continue;
@@ -212,7 +213,10 @@ void add_typed_marks(const doc::Document& d, std::span<const doc::DataField> fie
                 std::ranges::any_of(registered->second, [&](const auto& r) { return mark.start < r.second && r.first < mark.end; }))
                 continue;
             std::size_t index = 0;
-            if (!find_field(fields, mark.name, index)) continue;
+            if (!find_field(fields, mark.name, index)) {
+                unfilled.emplace_back(mark.name);
+                continue;
+            }
             reps.push_back(Rep{cell(record, index), to, mark.start, mark.end});
         }
     }
@@ -367,9 +371,13 @@ FillReport fill_from(doc::Document& d, std::span<const doc::Placeholder> placeho
     std::vector<Rep> reps;
     std::vector<PendingLink> links;
     bool parent_left = false;
+    std::vector<std::string> unfilled;
     for (const doc::Placeholder& p : placeholders) {
         std::size_t index = 0;
-        if (!f::find_field(fields, p.field, index)) continue;
+        if (!f::find_field(fields, p.field, index)) {
+            if (p.role == doc::PlaceholderRole::Text) unfilled.push_back(p.field);
+            continue;
+        }
         const std::string value = f::cell(record, index);
         const auto* text = std::get_if<doc::PlaceholderAnchor::Text>(&p.anchor.value);
         const auto* item = std::get_if<doc::PlaceholderAnchor::Item>(&p.anchor.value);
@@ -408,10 +416,13 @@ FillReport fill_from(doc::Document& d, std::span<const doc::Placeholder> placeho
             break;
         }
     }
-    f::add_typed_marks(d, fields, record, maps, placeholders, reps);
+    f::add_typed_marks(d, fields, record, maps, placeholders, reps, unfilled);
     f::apply_reps(d, reps);
     f::make_links(d, links, reps, number, report.warnings);
     if (parent_left) report.warnings.push_back(Said{std::string(PARENT_LEFT), {}});
+    for (std::string& name : unfilled)
+        if (Said w{std::string(MARK_UNFILLED), {std::move(name)}}; std::ranges::find(report.warnings, w) == report.warnings.end())
+            report.warnings.push_back(std::move(w));
     return report;
 }
 
@@ -578,6 +589,7 @@ void fill_at(doc::Document& d, const MergeData& data, std::size_t row, const doc
             if (report.parentWarned) continue;
             report.parentWarned = true;
         }
+        if (w.key == MARK_UNFILLED && std::ranges::find(report.warnings, w) != report.warnings.end()) continue;
         report.warnings.push_back(std::move(w));
     }
 }

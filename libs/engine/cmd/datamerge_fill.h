@@ -74,6 +74,9 @@ struct FillReport {
 };
 
 inline constexpr std::string_view PARENT_LEFT = "A parent-page placeholder was left unfilled.";
+// A "<<name>>" marker (a placeholder's or one typed) that no field fills; said once a merge for
+// each name.
+inline constexpr std::string_view MARK_UNFILLED = "<<{}>> names no field of the data source and was left in the text.";
 
 // Fills `record` (cells in the order of `fields`; a missing cell is empty) into `document`:
 // text placeholders and typed marks, images, QR codes and hyperlinks whose anchors `maps` hold.

@@ -63,6 +63,7 @@ std::optional<EngineError> unfollowable(std::string_view id, const doc::Hyperlin
     const std::optional<std::string> address = doc::link_address(dest);
     if (!address) return std::nullopt;
     if (auto why = doc::address_refusal(*address)) return bad(id, std::move(*why));
+    if (doc::lacks_host(*address)) return bad(id, Said("an http or https address needs a host"));
     return std::nullopt;
 }
 

@@ -287,13 +287,15 @@ EngineResult<json::Value> section(Session& session, const json::Value& params) {
         if (auto it = std::ranges::find_if(d.sections, starts_here); it != d.sections.end()) next = *it;
 
         if (member(params, "startNumber")) {
-            // An integer is a page number (0 counting as 1; past the stored width the largest one
-            // rather than a wrapped one). A negative or fractional number, or a float past the
-            // last page number, is refused rather than dropped, which would continue the
-            // numbering unasked. Any other value (null, a string, 3.0) continues it.
+            // A whole number is a page number (0 counting as 1; past the stored width the largest
+            // one rather than a wrapped one); anything else but null (a negative or fractional
+            // number, a float past the last page number, a string) is refused rather than
+            // dropped, which would continue the numbering unasked. Null continues it.
             constexpr double LAST = std::numeric_limits<std::uint32_t>::max();
+            const json::Value& given = *member(params, "startNumber");
+            if (!given.is_null() && !given.is_number()) return std::unexpected(bad(SECTION, std::string(START_NUMBER_RANGE)));
             if (auto v = number_param(params, "startNumber");
-                v && (*v < 0 || *v != std::floor(*v) || (*v > LAST && !id_param(params, "startNumber"))))
+                (given.is_number() && !v) || (v && (*v < 0 || *v != std::floor(*v) || (*v > LAST && !id_param(params, "startNumber")))))
                 return std::unexpected(bad(SECTION, std::string(START_NUMBER_RANGE)));
             next.startNumber.reset();
             if (auto n = id_param(params, "startNumber"))

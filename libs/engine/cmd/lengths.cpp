@@ -163,4 +163,104 @@ std::optional<EngineError> check_lengths(std::string_view id, const json::Value&
     return std::nullopt;
 }
 
+namespace {
+
+// How a checked parameter is read.
+enum class Taken : unsigned char {
+    Number,     // a number in [low, high]
+    Whole,      // a whole number from 0, written as an integer (the command holds it to its bound)
+    Measure,    // a number, or a record or list of numbers (ranges: check_lengths)
+    Entries,    // a list of numbers, each in [low, high]
+};
+
+struct NumberRule {
+    std::string_view command;
+    std::string_view key;
+    Taken taken;
+    double low = 0.0;
+    double high = 0.0;
+};
+
+// Tints and opacities are fractions (1 = 100 %).
+const NumberRule NUMBER_RULES[] = {
+    {"layout.documentSetup", "height", Taken::Number, -GEOMETRY_LIMIT, GEOMETRY_LIMIT},
+    {"layout.documentSetup", "pages", Taken::Whole},
+    {"layout.documentSetup", "width", Taken::Number, -GEOMETRY_LIMIT, GEOMETRY_LIMIT},
+    {"layout.marginsAndColumns", "gutter", Taken::Number, -GEOMETRY_LIMIT, GEOMETRY_LIMIT},
+    {"layout.marginsAndColumns", "margins", Taken::Measure},
+    {"layout.pageSize", "height", Taken::Number, -GEOMETRY_LIMIT, GEOMETRY_LIMIT},
+    {"layout.pageSize", "width", Taken::Number, -GEOMETRY_LIMIT, GEOMETRY_LIMIT},
+    {"layout.pages.insert", "count", Taken::Whole},
+    {"object.bevel", "highlightOpacity", Taken::Number, 0, 1},
+    {"object.bevel", "shadowOpacity", Taken::Number, 0, 1},
+    {"object.dropShadow", "opacity", Taken::Number, 0, 1},
+    {"object.fill", "tint", Taken::Number, 0, 1},
+    {"object.innerGlow", "opacity", Taken::Number, 0, 1},
+    {"object.innerShadow", "opacity", Taken::Number, 0, 1},
+    {"object.outerGlow", "opacity", Taken::Number, 0, 1},
+    {"object.satin", "opacity", Taken::Number, 0, 1},
+    {"object.stroke", "gapTint", Taken::Number, 0, 1},
+    {"object.stroke", "tint", Taken::Number, 0, 1},
+    {"strokeStyle.new", "pattern", Taken::Entries, 0, GEOMETRY_LIMIT},
+};
+
+// A bound as the refusal writes it: whole numbers without a point.
+std::string bound_text(double v) {
+    if (v == std::floor(v) && std::abs(v) < 1e15) return fmt::format("{}", static_cast<long long>(v));
+    return fmt::format("{}", v);
+}
+
+bool in_range(const json::Value& v, const NumberRule& rule) {
+    if (!v.is_number()) return false;
+    const double d = v.get<double>();
+    return std::isfinite(d) && d >= rule.low && d <= rule.high;
+}
+
+}  // namespace
+
+std::optional<EngineError> check_numbers(std::string_view id, const json::Value& params) {
+    const auto first = std::ranges::lower_bound(NUMBER_RULES, id, {}, &NumberRule::command);
+    for (auto rule = first; rule != std::end(NUMBER_RULES) && rule->command == id; ++rule) {
+        const json::Value* v = member(params, rule->key);
+        if (!v || v->is_null()) continue;
+        const auto range = [&] {
+            return bad(id, said("`{}` must be between {} and {}", rule->key, bound_text(rule->low), bound_text(rule->high)));
+        };
+        switch (rule->taken) {
+        case Taken::Number:
+            if (!v->is_number()) return bad(id, said("`{}` must be a number", rule->key));
+            if (!in_range(*v, *rule)) return range();
+            break;
+        case Taken::Whole:
+            if (!v->is_number()) return bad(id, said("`{}` must be a number", rule->key));
+            // Read as an integer, so "3.0" or "1e9" is no whole number here; the command holds a
+            // large one to what it makes.
+            if (!v->is_number_unsigned() && !(v->is_number_integer() && v->get<std::int64_t>() >= 0))
+                return bad(id, said("`{}` must be a whole number, 0 or more", rule->key));
+            break;
+        case Taken::Measure: {
+            const auto numbers = [](const auto& self, const json::Value& x) -> bool {
+                if (x.is_number()) return true;
+                if (!x.is_array() && !x.is_object()) return false;
+                for (const json::Value& m : x)
+                    if (!self(self, m)) return false;
+                return true;
+            };
+            if (!numbers(numbers, *v)) return bad(id, said("`{}` must be a number", rule->key));
+            break;
+        }
+        case Taken::Entries:
+            if (!v->is_array()) return bad(id, said("`{}` must be a list of numbers", rule->key));
+            for (const json::Value& entry : *v) {
+                if (!entry.is_number()) return bad(id, said("`{}` must be a list of numbers", rule->key));
+                if (!in_range(entry, *rule))
+                    return bad(id, said("every entry of `{}` must be between {} and {}", rule->key,
+                                        bound_text(rule->low), bound_text(rule->high)));
+            }
+            break;
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace brivane::engine::cmd

@@ -29,4 +29,11 @@ std::span<const std::string_view> length_params(std::string_view id);
 std::optional<EngineError> check_lengths(std::string_view id, const json::Value& params,
                                          std::span<const std::string_view> keys);
 
+// The other numbers commands take, checked at the same place before the command runs: a given
+// parameter of the table has the type it is read as (a number, a whole number, or a number or a
+// record of them) and lies in its range, so that a wrong type is never read as absent and no
+// value past its range is stored or silently clamped. Null counts as absent. Nothing when all
+// hold; otherwise BadParams for `id` naming the parameter.
+std::optional<EngineError> check_numbers(std::string_view id, const json::Value& params);
+
 }  // namespace brivane::engine::cmd

@@ -1054,8 +1054,9 @@ Rows specs() {
          .label = "Text Frame Options…",
          .menu = {"Object"},
          .params = "{columns?, gutter?, inset?: number|[t,l,b,r], verticalJustification?: top|center|bottom|justify, "
-                   "firstBaseline?, autoSize?, ignoreWrap?, balanceColumns?, vertical?: bool (sets the story direction "
-                   "of the frames' stories, as Type ▸ Story Direction), ids?}",
+                   "firstBaseline?, autoSize?, autoSizeRef?: 0–8 (the point that stays put, 0 top left), "
+                   "ignoreWrap?, balanceColumns?, vertical?: bool (sets the story direction of the frames' stories, "
+                   "as Type ▸ Story Direction), ids?}",
          .enabled = has_selection,
          .run = text_frame_options,
          .logged = true,

@@ -280,8 +280,30 @@ struct SizedFrame {
 
     // The narrowest width: the insets and one point.
     double narrowest() const { return std::max(options.inset[1] + options.inset[3], 0.0) + 1; }
-    // The widest: the pasteboard across the frame's spread (the spread's width and, on either
-    // side, the larger of that width and the pasteboard margin), never below the narrowest.
+    // The widest a width mode makes it: what the frame's spread holds about the reference point,
+    // so that a frame that grows stays on its spread (a frame already wider keeps its width),
+    // never below the narrowest.
+    double widest_on_spread() const {
+        const std::optional<doc::ItemLocation> at = d.find(id);
+        const doc::Spread* spread = at ? d.spread(at->spread) : nullptr;
+        double x0 = 0.0, x1 = d.settings->pageWidth;
+        if (spread && !spread->pages.empty()) {
+            const geom::Rect pages = spread->bounds();
+            x0 = pages.x0;
+            x1 = pages.x1;
+        }
+        // The reference point stays where it is: the room on its left and on its right, each in
+        // its share of the width.
+        double w = 0.0;
+        if (across() == 0.0) w = x1 - box.x0;
+        else if (across() == 1.0) w = box.x1 - x0;
+        else w = 2 * std::min(box.x0 + box.width() * across() - x0, x1 - box.x0 - box.width() * across());
+        w = std::max(w, box.width());
+        return std::isfinite(w) ? std::max(w, narrowest()) : narrowest();
+    }
+    // The widest a proportional fit makes it: the pasteboard across the frame's spread (the
+    // spread's width and, on either side, the larger of that width and the pasteboard margin),
+    // never below the narrowest.
     double widest() const {
         const std::optional<doc::ItemLocation> at = d.find(id);
         const doc::Spread* spread = at ? d.spread(at->spread) : nullptr;
@@ -354,7 +376,7 @@ std::optional<double> least_from(double lo, double hi, double guess, double tole
 // theirs. Within the narrowest and widest widths; none without text of its own.
 std::optional<double> fitted_width(const SizedFrame& f) {
     const doc::TextFrameOptions& o = f.options;
-    const double lo_bound = f.narrowest(), hi_bound = f.widest();
+    const double lo_bound = f.narrowest(), hi_bound = f.widest_on_spread();
     if (o.columnsKind == doc::ColumnsKind::FixedWidth && o.columnWidth > 0) {
         const std::uint32_t n = std::max<std::uint32_t>(o.columns, 1);
         const double w = n * o.columnWidth + (n - 1) * std::max(o.gutter, 0.0) + o.inset[1] + o.inset[3];
@@ -364,8 +386,14 @@ std::optional<double> fitted_width(const SizedFrame& f) {
     const std::optional<std::size_t> unbroken = f.lines_at(f.tall(TALL_FRAME));
     if (!unbroken) return std::nullopt;
     const auto sets = [&](double width) { return f.lines_at(f.tall(width)).value_or(0) == *unbroken; };
-    // A line wider than the pasteboard: as wide as the frame may be.
-    return least_from(lo_bound, hi_bound, f.box.width(), FIT_STEP, sets).value_or(hi_bound);
+    // A line wider than the spread allows: as wide as the frame may be.
+    const double found = least_from(lo_bound, hi_bound, f.box.width(), FIT_STEP, sets).value_or(hi_bound);
+    // Columns make the lines a width sets uneven in the width, so that searches from two widths
+    // may end a little apart: a frame within a point of what it needs, and holding its lines,
+    // keeps its width, so that fitting it again changes nothing.
+    const double now = f.box.width();
+    if (found < now && now - found <= 1.0 && now <= hi_bound && sets(now)) return now;
+    return found;
 }
 
 // The least factor by which the frame, scaled about its reference point, holds its text: no
@@ -442,6 +470,14 @@ Result text_frame_options(Session& session, const json::Value& params) {
     const auto vj = enum_param<doc::VerticalJustification>(params, "verticalJustification");
     const auto baseline = enum_param<doc::FirstBaseline>(params, "firstBaseline");
     const auto auto_size = enum_param<doc::AutoSize>(params, "autoSize");
+    // The point of the frame that stays put as its text sizes it: 0 top left … 8 bottom right.
+    std::optional<std::uint8_t> auto_size_ref;
+    if (const json::Value* ref = member(params, "autoSizeRef"); ref && !ref->is_null()) {
+        const auto n = id_param(params, "autoSizeRef");
+        if (!n || *n > 8)
+            return std::unexpected(bad("object.textFrameOptions", "`autoSizeRef` must be a whole number from 0 to 8"));
+        auto_size_ref = static_cast<std::uint8_t>(*n);
+    }
     const auto kind = enum_param<doc::ColumnsKind>(params, "columnsKind");
     const auto ignore_wrap = frame_bool_param(params, "ignoreWrap");
     const auto balance = frame_bool_param(params, "balanceColumns");
@@ -461,15 +497,29 @@ Result text_frame_options(Session& session, const json::Value& params) {
             if (vj) o.verticalJustification = *vj;
             if (baseline) o.firstBaseline = *baseline;
             if (auto_size) o.autoSize = *auto_size;
+            if (auto_size_ref) o.autoSizeRef = *auto_size_ref;
             if (kind) o.columnsKind = *kind;
             if (ignore_wrap) o.ignoreWrap = *ignore_wrap;
             if (balance) o.balanceColumns = *balance;
             if (rule) o.columnRule = *rule;
         }
         if (vertical) text::set_story_direction(d, stories, *vertical);
-        // Frames sized by their text take the size their text needs now.
-        for (const doc::ItemId target : *listed) (void)fit_frame_to_text(d, target);
-        return json::Value{{"changed", listed->size()}};
+        // Frames sized by their text take the size their text needs now; the answer tells
+        // whether one still cannot hold its text (held to its spread, say).
+        bool overset = false;
+        for (const doc::ItemId target : *listed) {
+            (void)fit_frame_to_text(d, target);
+            if (const doc::Item* item = d.item(target); item && item->content.text() &&
+                                                        item->content.text()->options.autoSize != doc::AutoSize::Off) {
+                const doc::StoryId story = item->content.text()->story;
+                const compose::ComposedStory c = compose::compose_story(d, story);
+                const doc::Story* text = d.story(story);
+                overset = overset || (c.overset && text && !text->frames.empty() && text->frames.back() == target);
+            }
+        }
+        json::Value out{{"changed", listed->size()}};
+        if (overset) out["overset"] = true;
+        return out;
     });
 }
 

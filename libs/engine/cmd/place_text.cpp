@@ -275,13 +275,26 @@ std::vector<std::uint64_t> empty_pages_after(const doc::Document& d, std::uint64
     return out;
 }
 
-// A frame in the margins of page `index`, threaded after `previous`; gives its id.
+// A frame in the margins of page `index`, threaded after `previous`, laid out as the frame it
+// continues (its columns, gutter and insets); gives its id.
 EngineResult<doc::ItemId> frame_on(doc::Document& d, std::uint64_t index, doc::ItemId previous) {
     const auto at = locate_page(d, index);
     if (!at) return std::unexpected(fail("page insert failed"));
     const geom::Rect box = d.spreads[at->first]->pages[at->second].margin_rect();
+    std::optional<doc::TextFrameOptions> layout;
+    if (const doc::Item* before = d.item(previous))
+        if (const doc::TextFrame* t = before->content.text()) layout = t->options;
     auto frame = d.add_text_frame(doc::SpreadRef::doc(at->first), box, first_layer(d), "", default_format());
     if (!frame) return std::unexpected(EngineError::from(frame.error()));
+    if (layout)
+        if (doc::Item* made = d.item_mut(frame->first))
+            if (doc::TextFrame* t = made->content.text()) {
+                t->options.columns = layout->columns;
+                t->options.columnsKind = layout->columnsKind;
+                t->options.gutter = layout->gutter;
+                t->options.columnWidth = layout->columnWidth;
+                t->options.inset = layout->inset;
+            }
     if (auto threaded = d.thread(previous, frame->first); !threaded)
         return std::unexpected(EngineError::from(threaded.error()));
     return frame->first;
@@ -290,7 +303,8 @@ EngineResult<doc::ItemId> frame_on(doc::Document& d, std::uint64_t index, doc::I
 }  // namespace
 
 EngineResult<std::uint32_t> autoflow(doc::Document& d, doc::StoryId story, std::uint32_t limit,
-                                     const compose::Cache* cache, bool reuse_empty_pages) {
+                                     const compose::Cache* cache, bool reuse_empty_pages,
+                                     std::optional<Said>* numbering_stop) {
     Fit last = fit(d, story, cache);
     if (!last.overset) return 0u;
     std::uint32_t added = 0;
@@ -312,7 +326,11 @@ EngineResult<std::uint32_t> autoflow(doc::Document& d, doc::StoryId story, std::
             const doc::Page* base = page_at(d, k);
             const std::optional<doc::SpreadId> parent = base ? base->parent : std::nullopt;
             if (const std::uint64_t room = numbering_room(d, k, count, parent); room < count) {
-                if (room == 0) return std::unexpected(fail(stopped_numbering(added)));
+                if (room == 0) {
+                    if (!numbering_stop) return std::unexpected(fail(stopped_numbering(added)));
+                    *numbering_stop = stopped_numbering(added);
+                    return added - drop_empty_tail(d, story, added_frames, added_pages, cache);
+                }
                 count = room;
             }
             auto made = d.insert_pages(k, count, parent);
@@ -459,8 +477,9 @@ EngineResult<json::Value> place_imported(Session& session, const json::Value& pa
             sel.items = {frame};
         }
         std::uint32_t pages_added = 0;
+        std::optional<Said> numbering_stop;
         if (flow) {
-            auto flowed = autoflow(d, story, 2000, cache);
+            auto flowed = autoflow(d, story, 2000, cache, false, &numbering_stop);
             if (!flowed) return std::unexpected(flowed.error());
             pages_added = *flowed;
         } else if (session.prefs.smartTextReflow && session.cache && d.settings->primaryStory == story) {
@@ -481,6 +500,11 @@ EngineResult<json::Value> place_imported(Session& session, const json::Value& pa
         json::Value reasons = json::Value::array();
         for (const pkg::Warning& w : imported.reasons)
             if (!w.args.empty()) reasons.push_back(said_value(Said(w.key, w.args)));
+        // The text past the last page number stays overset, and the answer says why.
+        if (numbering_stop) {
+            out["warnings"].push_back(numbering_stop->text());
+            reasons.push_back(said_value(*numbering_stop));
+        }
         if (!reasons.empty()) out["warningReasons"] = std::move(reasons);
         return out;
     });

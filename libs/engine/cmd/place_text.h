@@ -71,9 +71,12 @@ std::uint64_t pages_to_add(std::size_t length, std::size_t frames, std::size_t o
 // pages it added whose frames received no text are taken away again. Fails with "autoflow
 // stopped after {} pages" at `limit` pages, or as soon as a pass moves no text on.
 // With `reuse_empty_pages`, pages after the story's last frame on which no item lies take
-// frames first, and only then are pages added.
+// frames first, and only then are pages added. When the page numbers run out, the pages up to
+// the last number keep the text placed so far and the rest stays overset: with `numbering_stop`
+// given, that is no failure and the warning is written there.
 EngineResult<std::uint32_t> autoflow(doc::Document& document, doc::StoryId story, std::uint32_t limit,
-                                     const compose::Cache* cache = nullptr, bool reuse_empty_pages = false);
+                                     const compose::Cache* cache = nullptr, bool reuse_empty_pages = false,
+                                     std::optional<Said>* numbering_stop = nullptr);
 
 // Process-wide count of autoflow passes (each adds pages once, then fits again), for benchmarks.
 extern std::atomic<std::uint64_t> AUTOFLOW_PASSES;

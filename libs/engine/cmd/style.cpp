@@ -124,6 +124,41 @@ constexpr std::string_view RESERVED = "names beginning with `[` belong to built-
 
 }  // namespace
 
+EngineResult<void> check_style_name(std::string_view id, std::string_view name) {
+    if (reserved_name(name)) return std::unexpected(bad(id, std::string(RESERVED)));
+    return {};
+}
+
+EngineResult<void> check_style_change(std::string_view id, Kind kind, const doc::Styles& styles, const StyleChange& change) {
+    const bool paragraph = kind == Kind::Paragraph;
+    const auto taken = [&](std::string_view n) {
+        return paragraph ? styles.find_paragraph(n) != nullptr : styles.find_character(n) != nullptr;
+    };
+    // "[None]" is the absence of a character style: its attributes would reach every text.
+    if (!paragraph && change.name == doc::NO_CHARACTER_STYLE)
+        return std::unexpected(bad(id, said("`{}` stands for no character style and can't be edited", change.name)));
+    const bool renames = change.rename && *change.rename != change.name;
+    // Text and other styles fall back on the built-in names: they stay as they are.
+    if (renames && reserved_name(change.name)) return std::unexpected(bad(id, "built-in styles can't be renamed"));
+    if (change.basedOn) {
+        const std::string_view parent = *change.basedOn;
+        bool cycle = parent == change.name;
+        if (paragraph)
+            for (const doc::ParagraphStyle& s : styles.para_chain(parent)) cycle = cycle || s.name == change.name;
+        else
+            for (const doc::CharacterStyle& s : styles.char_chain(parent)) cycle = cycle || s.name == change.name;
+        if (cycle) return std::unexpected(bad(id, "based-on would create a cycle"));
+    }
+    if (!taken(change.name))
+        return std::unexpected(bad(id, paragraph ? said("no style `{}`", change.name) : Said("no such style")));
+    // Renaming onto another style's name would leave two styles that no name can tell apart.
+    if (renames && taken(*change.rename))
+        return std::unexpected(bad(id, paragraph ? said("a paragraph style named `{}` already exists", *change.rename)
+                                                 : said("a character style named `{}` already exists", *change.rename)));
+    if (renames) return check_style_name(id, *change.rename);
+    return {};
+}
+
 Result create_para(Session& session, const json::Value& params) {
     const std::string name = str_param(params, "name").value_or("Paragraph Style 1");
     if (reserved_name(name)) return std::unexpected(bad(CREATE, std::string(RESERVED)));
@@ -162,25 +197,14 @@ Result edit_para(Session& session, const json::Value& params) {
     auto chars = read_attrs<doc::CharAttrs>(params, "chars");
     if (!chars) return std::unexpected(chars.error());
     const auto rename = str_param(params, "rename");
-    // Text and other styles fall back on the built-in names: they stay as they are.
-    if (rename && *rename != *name && reserved_name(*name))
-        return std::unexpected(bad(EDIT, "built-in styles can't be renamed"));
     const json::Value* based_on = member(params, "basedOn");
     if (based_on && !based_on->is_string() && !based_on->is_null()) based_on = nullptr;
+    const StyleChange change{*name, rename,
+                             based_on && based_on->is_string() ? std::optional(based_on->get<std::string>()) : std::nullopt};
 
     return session.edit([&](doc::Document& d, doc::Selection&) -> EngineResult<json::Value> {
-        if (based_on && based_on->is_string()) {
-            const auto& parent = based_on->get_ref<const std::string&>();
-            bool cycle = parent == *name;
-            for (const doc::ParagraphStyle& s : d.styles->para_chain(parent)) cycle = cycle || s.name == *name;
-            if (cycle) return std::unexpected(bad(EDIT, "based-on would create a cycle"));
-        }
-        if (!taken_paragraph(*d.styles, *name)) return std::unexpected(bad(EDIT, said("no style `{}`", *name)));
-        // Renaming onto another style's name would leave two styles that no name can tell apart.
-        if (rename && *rename != *name && taken_paragraph(*d.styles, *rename))
-            return std::unexpected(bad(EDIT, said("a paragraph style named `{}` already exists", *rename)));
-        if (rename && *rename != *name && reserved_name(*rename))
-            return std::unexpected(bad(EDIT, std::string(RESERVED)));
+        if (auto refused = check_style_change(EDIT, Kind::Paragraph, *d.styles, change); !refused)
+            return std::unexpected(refused.error());
         std::vector<doc::ParagraphStyle>& list = d.styles_mut().paragraph;
         auto style = std::ranges::find_if(list, [&](const doc::ParagraphStyle& s) { return s.name == *name; });
         style->para.merge(*para);

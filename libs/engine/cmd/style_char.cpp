@@ -1,6 +1,7 @@
 // Character styles by command: create, edit and apply. They follow the paragraph-style commands
-// except where told: there is no delete, the edit changes attributes only, and a parent that
-// names no character style is stored as given.
+// and their rules on names, renaming and parents (`check_style_change`), except where told:
+// there is no delete, "[None]" is not edited, and a parent that names no character style is
+// stored as given.
 
 #include <algorithm>
 #include <string>
@@ -11,6 +12,7 @@
 #include "doc/story.h"
 #include "doc/styles/styles.h"
 #include "engine/cmd/spec.h"
+#include "engine/cmd/style.h"
 #include "engine/cmd/style_handlers.h"
 #include "engine/cmd/text.h"
 #include "engine/session.h"
@@ -31,6 +33,7 @@ bool taken_character(const doc::Styles& styles, std::string_view name) {
 
 Result create_char(Session& session, const json::Value& params) {
     const std::string name = str_param(params, "name").value_or("Character Style 1");
+    if (auto refused = check_style_name(CREATE_CHAR, name); !refused) return std::unexpected(refused.error());
     auto chars = read_char_attrs(params, "chars");
     if (!chars) return std::unexpected(chars.error());
     const auto based_on = str_param(params, "basedOn");
@@ -39,6 +42,8 @@ Result create_char(Session& session, const json::Value& params) {
         const doc::Styles& current = *d.styles;
         std::string final_name =
             doc::Styles::unique_name(name, [&](std::string_view n) { return taken_character(current, n); });
+        if (based_on && *based_on == final_name)
+            return std::unexpected(bad(CREATE_CHAR, "based-on would create a cycle"));
         doc::CharacterStyle style;
         style.name = final_name;
         style.basedOn = based_on;
@@ -55,12 +60,24 @@ Result edit_char(Session& session, const json::Value& params) {
     if (!name) return std::unexpected(bad(EDIT_CHAR, "missing name"));
     auto chars = read_char_attrs(params, "chars");
     if (!chars) return std::unexpected(chars.error());
+    const auto rename = str_param(params, "rename");
+    // A parent given as null takes the style out of any parent; another type is no parent.
+    const json::Value* based_on = member(params, "basedOn");
+    if (based_on && !based_on->is_string() && !based_on->is_null()) based_on = nullptr;
+    const StyleChange change{*name, rename,
+                             based_on && based_on->is_string() ? std::optional(based_on->get<std::string>()) : std::nullopt};
 
     return session.edit([&](doc::Document& d, doc::Selection&) -> Result {
-        if (!taken_character(*d.styles, *name)) return std::unexpected(bad(EDIT_CHAR, "no such style"));
+        if (auto refused = check_style_change(EDIT_CHAR, Kind::Character, *d.styles, change); !refused)
+            return std::unexpected(refused.error());
         std::vector<doc::CharacterStyle>& list = d.styles_mut().character;
         auto style = std::ranges::find(list, *name, &doc::CharacterStyle::name);
         style->chars.merge(*chars);
+        if (based_on) {
+            if (based_on->is_null()) style->basedOn.reset();
+            else style->basedOn = based_on->get<std::string>();
+        }
+        if (rename && *rename != *name) rename_style(d, Kind::Character, *name, *rename);
         return json::Value(nullptr);
     });
 }

@@ -3,9 +3,11 @@
 // style_char.cpp, style_object.cpp and composite_fonts.cpp, and what they share.
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "engine/cmd/style.h"
 #include "engine/error.h"
 #include "json/value.h"
 
@@ -13,6 +15,7 @@ namespace brivane::doc {
 struct CharAttrs;
 struct ParaAttrs;
 struct Document;
+struct Styles;
 }  // namespace brivane::doc
 
 namespace brivane::engine {
@@ -30,6 +33,18 @@ inline constexpr std::string_view FAMILY = "style";
 // first refusal stops, naming the family); a value that is not an object gives no overrides.
 EngineResult<doc::ParaAttrs> read_para_attrs(const json::Value& params, std::string_view key);
 EngineResult<doc::CharAttrs> read_char_attrs(const json::Value& params, std::string_view key);
+
+// What a style edit asks for beside attributes: the style, a new name and a new parent.
+struct StyleChange {
+    std::string name;
+    std::optional<std::string> rename;
+    std::optional<std::string> basedOn;
+};
+// The rules both kinds of text styles follow, in one place: a name beginning with "[" belongs to
+// a built-in style; built-in styles keep their names; "[None]" (no character style) is not
+// edited; a new name is free; a new parent makes no loop; the style exists.
+EngineResult<void> check_style_name(std::string_view id, std::string_view name);
+EngineResult<void> check_style_change(std::string_view id, Kind kind, const doc::Styles& styles, const StyleChange& change);
 
 // Paragraph styles (style.cpp).
 Result create_para(Session& session, const json::Value& params);

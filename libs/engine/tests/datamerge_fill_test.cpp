@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -188,6 +189,51 @@ public:
     }
 };
 
+// Two placeholders of one field, and text typed inside the first: the second keeps its own
+// range, never taken by the first. A first turned into a marker naming no field is plain text,
+// which the merge leaves and says so; one turned into another field's marker keeps its grown
+// range and is filled whole.
+TEST_F(Fill, EditedPlaceholderKeepsToItsOwnRange) {
+    struct Case {
+        const char* name;
+        const char* typed;  // typed after "<<ci" of the first placeholder
+        std::size_t kept;   // placeholders left
+        const char* merged;
+        std::vector<std::string> warnings;
+    };
+    const Case cases[] = {
+        {"no field", "yy", 2, "Ann: <<ciyyty>>, Paris.",
+         {"<<ciyyty>> names no field of the data source and was left in the text."}},
+        {"another field", "tyci", 3, "Ann: Lyon, Paris.", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        while (!s.docs.empty()) s.close_document(0);
+        open(": , .");
+        source("name,city,citycity\nAnn,Paris,Lyon\n");
+        place("name", 0);  // "<<name>>: , ."
+        place("city", 10);  // "<<name>>: <<city>>, ."
+        place("city", 20);  // "<<name>>: <<city>>, <<city>>."
+        ASSERT_EQ(st().doc->story(story)->text.str(), "<<name>>: <<city>>, <<city>>.");
+        ASSERT_TRUE(run("text.select", {{"story", story.value}, {"anchor", 14}, {"focus", 14}}));
+        ASSERT_TRUE(run("text.insert", {{"text", c.typed}}));
+        const auto& list = st().doc->dataMerge->placeholders;
+        ASSERT_EQ(list.size(), c.kept);
+        std::set<std::pair<std::uint64_t, std::uint64_t>> ranges;
+        for (const doc::Placeholder& p : list) {
+            const auto& t = std::get<doc::PlaceholderAnchor::Text>(p.anchor.value);
+            EXPECT_TRUE(ranges.emplace(t.start, t.end).second) << "two placeholders over " << t.start << ".." << t.end;
+        }
+        const auto& last = std::get<doc::PlaceholderAnchor::Text>(list.back().anchor.value);
+        EXPECT_EQ(st().doc->story(story)->text.str().substr(last.start, last.end - last.start), "<<city>>");
+        const Value merged = ok("data.merge");
+        EXPECT_EQ(st().doc->story(story)->text.str(), c.merged);
+        Value want = Value::array();
+        for (const std::string& w : c.warnings) want.push_back(w);
+        EXPECT_EQ(merged["warnings"], want);
+    }
+}
+
 TEST_F(Fill, ShortRecordAndTwoPlaceholders) {
     open("Dear  and ");
     source("name,city,@photo,#qr\nAnn,Paris,a.png,code\n");
@@ -228,7 +274,9 @@ TEST_F(Fill, TypedMarksAndLinks) {
     doc::Document d = document().clone();
     const std::uint64_t next = d.nextId;
     const auto r = fill(d, {"Ann", "HTTPS://a.example"});
-    EXPECT_TRUE(r.warnings.empty());
+    // A typed mark that names no field stays, and the fill says so.
+    const std::vector<std::string> nope{"<<nope>> names no field of the data source and was left in the text."};
+    EXPECT_EQ(dm::texts_of(r.warnings), nope);
     EXPECT_EQ(d.story(story)->text, "x Ann <<nope>> <<>> <<na\nme>> Ann");
     ASSERT_EQ(d.hyperlinks.size(), 2u);
     const auto& text = std::get<doc::HyperlinkSource::Text>(d.hyperlinks[0].source.value);
@@ -240,7 +288,7 @@ TEST_F(Fill, TypedMarksAndLinks) {
 
     // No destination: nothing made, nothing said.
     doc::Document none = document().clone();
-    EXPECT_TRUE(fill(none, {"Ann", "tel:1"}).warnings.empty());
+    EXPECT_EQ(dm::texts_of(fill(none, {"Ann", "tel:1"}).warnings), nope);
     EXPECT_TRUE(none.hyperlinks.empty());
 }
 

@@ -142,7 +142,6 @@ TEST_F(Hyperlinks, OnlySafeAddresses) {
         {"HTTP://A.EXAMPLE", ""},
         {"ftp://files.example/x.zip", ""},
         {"mailto:x@y.example", ""},
-        {"https://", ""},  // what the buttons' URL field starts from
         {"javascript:app.alert(1)",
          "`javascript:app.alert(1)`: a link takes only an http, https, mailto or ftp address"},
         {"JavaScript:x", "`JavaScript:x`: a link takes only an http, https, mailto or ftp address"},
@@ -170,6 +169,45 @@ TEST_F(Hyperlinks, OnlySafeAddresses) {
                   "invalid parameters for `hyperlink.create`: " + c.refusal);
         EXPECT_EQ(button ? button->dump() : button.error().message(),
                   "invalid parameters for `button.set`: " + c.refusal);
+        EXPECT_EQ(links().size(), before);
+    }
+    // "https://", what the buttons' URL field starts from, is a button's to keep; a hyperlink
+    // needs a host.
+    select({box});
+    EXPECT_TRUE(run("button.set", {{"action", "url"}, {"url", "https://"}}));
+    EXPECT_EQ(error("hyperlink.create", {{"url", "https://"}}),
+              "invalid parameters for `hyperlink.create`: an http or https address needs a host");
+    // An e-mail address reads local@domain, whatever it hides; a web address names its host.
+    const struct {
+        Value params;
+        std::string refusal;  // empty: taken
+    } addresses[] = {
+        {{{"email", "javascript:alert(1)"}}, "an e-mail address reads name@domain"},
+        {{{"email", "ann"}}, "an e-mail address reads name@domain"},
+        {{{"email", "@example.org"}}, "an e-mail address reads name@domain"},
+        {{{"email", "ann@"}}, "an e-mail address reads name@domain"},
+        {{{"email", "ann@exa mple.org"}}, "an e-mail address reads name@domain"},
+        {{{"email", "a<b>@example.org"}}, "an e-mail address reads name@domain"},
+        {{{"url", "mailto:javascript:alert(1)"}}, "an e-mail address reads name@domain"},
+        {{{"url", "http://"}}, "an http or https address needs a host"},
+        {{{"url", "https:example.org"}}, "an http or https address needs a host"},
+        {{{"url", "https://user@:80/path"}}, "an http or https address needs a host"},
+        {{{"email", "ann.lee+news@example.org"}}, ""},
+        {{{"email", "ann@bÃ©.example"}}, ""},
+        {{{"url", "mailto:ann@example.org?subject=Hi"}}, ""},
+        {{{"url", "https://user@example.org:8080/p"}}, ""},
+        {{{"url", "http://[::1]/"}}, ""},
+    };
+    for (const auto& c : addresses) {
+        select({box});
+        const std::size_t before = links().size();
+        auto r = run("hyperlink.create", c.params);
+        if (c.refusal.empty()) {
+            EXPECT_TRUE(r) << c.params.dump() << ": " << r.error().message();
+            continue;
+        }
+        EXPECT_EQ(r ? r->dump() : r.error().message(), "invalid parameters for `hyperlink.create`: " + c.refusal)
+            << c.params.dump();
         EXPECT_EQ(links().size(), before);
     }
     // An e-mail destination is a mailto address; editing a link checks its new address too.

@@ -141,7 +141,7 @@ TEST_F(Layout, InsertCountsPlacesAndParents) {
     const Case cases[] = {
         {R"({})", 1, 3, true},
         {R"({"count": 0})", 1, 3, true},
-        {R"({"count": 3.0, "after": 1e0})", 1, 3, true},
+        {R"({"count": 3, "after": 1e0})", 3, 3, true},
         {R"({"count": 2, "after": 0})", 2, 1, true},
         {R"({"after": -1})", 1, 3, true},
         {R"({"after": 99})", 1, 3, true},

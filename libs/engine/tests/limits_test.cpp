@@ -183,6 +183,53 @@ TEST_F(Limits, NoPagePastTheLastNumber) {
         EXPECT_EQ(refused(command, params), fmt::format("invalid parameters for `{}`: {}", command, limit)) << command;
 }
 
+// Every number a command takes keeps its type and its range, whatever road it came by: a
+// fraction past 1 (tints and opacities are fractions), a count that is no whole number, a start
+// number that is none, a negative dash, a string where a number goes: each refused with the
+// parameter named, nothing changed.
+TEST_F(Limits, NumbersKeepTheirTypesAndRanges) {
+    const std::string huge = "9007199254740993";
+    const auto between = [](std::string_view key, std::string_view hi) {
+        return fmt::format("`{}` must be between 0 and {}", key, hi);
+    };
+    const auto number = [](std::string_view key) { return fmt::format("`{}` must be a number", key); };
+    const auto whole = [](std::string_view key) { return fmt::format("`{}` must be a whole number, 0 or more", key); };
+    struct Case {
+        const char* command;
+        std::string params;
+        std::string refusal;
+    };
+    const Case cases[] = {
+        {"object.stroke", R"({"tint": )" + huge + "}", between("tint", "1")},
+        {"object.stroke", R"({"tint": -0.5})", between("tint", "1")},
+        {"object.fill", R"({"swatch": "[Black]", "tint": 2})", between("tint", "1")},
+        {"object.dropShadow", R"({"on": true, "opacity": )" + huge + "}", between("opacity", "1")},
+        {"object.bevel", R"({"on": true, "highlightOpacity": )" + huge + "}", between("highlightOpacity", "1")},
+        {"object.satin", R"({"on": true, "opacity": 1.5})", between("opacity", "1")},
+        {"layout.marginsAndColumns", R"({"margins": "NaN"})", number("margins")},
+        {"layout.marginsAndColumns", R"({"margins": {"top": "12"}})", number("margins")},
+        {"layout.marginsAndColumns", R"({"gutter": "4"})", number("gutter")},
+        {"layout.documentSetup", R"({"width": "NaN"})", number("width")},
+        {"layout.documentSetup", R"({"pages": 1e9})", whole("pages")},
+        {"layout.documentSetup", R"({"pages": -3})", whole("pages")},
+        {"layout.documentSetup", R"({"pages": "3"})", number("pages")},
+        {"layout.pages.insert", R"({"count": 1e9})", whole("count")},
+        {"layout.pages.insert", R"({"count": 2.5})", whole("count")},
+        {"layout.pages.insert", R"({"count": "2"})", number("count")},
+        {"layout.section", R"({"page": 2, "startNumber": "7"})", START},
+        {"strokeStyle.new", R"({"name": "Neg", "type": "dash", "pattern": [-1, 5]})",
+         "every entry of `pattern` must be between 0 and 1000000000"},
+        {"strokeStyle.new", R"({"name": "Str", "type": "dash", "pattern": "4 2"})", "`pattern` must be a list of numbers"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(refused(c.command, c.params), fmt::format("invalid parameters for `{}`: {}", c.command, c.refusal))
+            << c.command << " " << c.params;
+    // Just inside: taken.
+    EXPECT_FALSE(run("object.stroke", R"({"tint": 1})").starts_with("invalid"));
+    EXPECT_FALSE(run("layout.pages.insert", R"({"count": 2})").starts_with("invalid"));
+    EXPECT_FALSE(run("layout.section", R"({"page": 2, "startNumber": null})").starts_with("invalid"));
+}
+
 TEST_F(Limits, JustInsideIsTaken) {
     EXPECT_EQ(run("layout.section", R"({"page": 3, "startNumber": 4294967295})"),
               R"({"names":["1","2","4294967295"]})");

@@ -82,9 +82,9 @@ TEST_F(Margins, SetsTheListedDocumentPages) {
         {R"({"pages": [0], "columns": 0})", {{start, 1, 5}, same, same}},
         {R"({"pages": [0], "columns": 300})", {{start, 216, 5}, same, same}},
         {R"({"pages": [0], "columns": 18446744073709551615})", {{start, 216, 5}, same, same}},
-        {R"({"pages": [0], "columns": 2.0, "gutter": "4"})", {same, same, same}},
+        {R"({"pages": [0], "columns": 2.0})", {same, same, same}},
         {R"({"pages": [0], "columns": -2, "gutter": -3})", {{start, 2, 0}, same, same}},
-        {R"({"pages": [0, 0], "gutter": 8, "margins": "7"})", {{start, 2, 8}, same, same}},
+        {R"({"pages": [0, 0], "gutter": 8})", {{start, 2, 8}, same, same}},
         {R"([0])", {same, same, same}},
     };
     for (const Case& c : cases) {

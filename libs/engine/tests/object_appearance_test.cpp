@@ -49,14 +49,17 @@ TEST_F(Appearance, Fill) {
         float tint;
     };
     const Case cases[] = {
-        {{{"swatch", "[Paper]"}, {"tint", 1.7}}, "", "[Paper]", 1.7f},  // not clamped
+        // A tint is a fraction: past 1 (100 %) refused, not clamped; a string is no tint.
+        {{{"swatch", "[Paper]"}, {"tint", 1.7}}, "invalid parameters for `object.fill`: `tint` must be between 0 and 1",
+         "[None]", 1.0f},
         {{{"swatch", "Blue"}}, "", "Blue", 1.0f},
-        {{{"swatch", "Blue"}, {"tint", "0.5"}}, "", "Blue", 1.0f},
+        {{{"swatch", "Blue"}, {"tint", "0.5"}}, "invalid parameters for `object.fill`: `tint` must be a number", "[None]",
+         1.0f},
         {{{"swatch", "Blue"}, {"tint", 0.3}}, "", "Blue", 0.3f},
         {{{"tint", 0.5}}, "invalid parameters for `object.fill`: missing swatch", "[None]", 1.0f},
         {{{"swatch", 5}}, "invalid parameters for `object.fill`: missing swatch", "[None]", 1.0f},
         {{{"swatch", "Blue"}, {"tint", 1e300}},
-         "invalid parameters for `object.fill`: result out of range",
+         "invalid parameters for `object.fill`: `tint` must be between 0 and 1",
          "[None]",
          1.0f},
     };
@@ -151,7 +154,7 @@ TEST_F(Appearance, StrokeStartsFromTheVisibleStrokeOrTheDefault) {
     EXPECT_EQ(item(a).stroke.swatch, "[Black]");
     EXPECT_EQ(item(b).stroke, with(red, [](auto& s) { s.weight = 2; }));
     EXPECT_EQ(on("object.stroke", {a}, {{"tint", -1e300}}),
-              "invalid parameters for `object.stroke`: result out of range");
+              "invalid parameters for `object.stroke`: `tint` must be between 0 and 1");
 }
 
 TEST_F(Appearance, OpacityAndCorners) {
@@ -322,7 +325,7 @@ TEST_F(Appearance, EffectKeys) {
          {{"distance", -3.5},
           {"angle", 400},
           {"globalLight", true},
-          {"opacity", 1.5},
+          {"opacity", 0.75},
           {"size", 2},
           {"spread", 150},
           {"color", "Red"}}},
@@ -368,15 +371,18 @@ TEST_F(Appearance, EffectKeys) {
         const Value untouched = effect_record(item(a).effects, c.record);
         Value wrong = Value::object();
         for (const auto& [key, value] : c.params.items())
-            wrong[key] = value.is_number() ? Value("1") : value.is_string() ? Value(1) : Value("true");
+            if (!key.ends_with("pacity"))  // an opacity of the wrong type is refused (below)
+                wrong[key] = value.is_number() ? Value("1") : value.is_string() ? Value(1) : Value("true");
         ASSERT_EQ(on(c.command, {a}, wrong), "") << c.command;
         Value expected = untouched;
         expected["on"] = true;
         EXPECT_EQ(effect_record(item(a).effects, c.record), expected) << c.command;
         st->doc = start;
     }
+    EXPECT_EQ(on("object.dropShadow", {a}, {{"opacity", "1"}}),
+              "invalid parameters for `object.dropShadow`: `opacity` must be a number");
     EXPECT_EQ(on("object.bevel", {a}, {{"shadowOpacity", 1e39}}),
-              "invalid parameters for `object.bevel`: result out of range");
+              "invalid parameters for `object.bevel`: `shadowOpacity` must be between 0 and 1");
 }
 
 TEST_F(Appearance, DirectionalFeatherAndFeather) {

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "doc/nesting.h"
 #include "doc/story.h"
+#include "json/record.h"
 #include "engine/cmd/object.h"
 #include "object_fixture.h"
 
@@ -151,6 +153,32 @@ TEST_F(Arrange, GroupDepthLimit) {
     const doc::ItemId shallower = item(deep).content.group()->items[0]->id;
     ASSERT_TRUE(run("object.ungroup", {{"ids", ids({deep})}}));
     EXPECT_TRUE(run("object.group", {{"ids", ids({shallower, a})}}));
+}
+
+// Whatever road nests the objects, the document keeps within the nesting a file can hold: Paste
+// Into the innermost frame of a group as deep as the limit is refused in words for people, the
+// document and its history as they were, and the document still saves.
+TEST_F(Arrange, PasteIntoKeepsTheNestingLimit) {
+    doc::ItemId deep = b;
+    for (std::size_t i = 0; i < doc::MAX_NESTING; ++i) deep = group_of({deep});
+    for (const doc::ItemId copied : {deep, c}) {
+        select({copied});
+        ASSERT_TRUE(run("edit.copy"));
+        const DocPtr before = st->doc;
+        const std::size_t undo = st->history.undo.size();
+        const auto r = run("edit.pasteInto", {{"id", b.value}});
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.error().message(),
+                  "invalid parameters for `edit.pasteInto`: pasting here would nest objects more than 40 levels deep");
+        EXPECT_EQ(r.error().reason().text(), "Pasting here would nest objects more than 40 levels deep");
+        EXPECT_EQ(st->doc, before);
+        EXPECT_EQ(st->history.undo.size(), undo);
+        EXPECT_TRUE(json::to_file_text(*st->doc)) << "the document saves";
+    }
+    // One level less is taken, and saves.
+    ASSERT_TRUE(run("edit.pasteInto", {{"id", a.value}}));
+    EXPECT_EQ(item(a).group_depth(), 1u);
+    EXPECT_TRUE(json::to_file_text(*st->doc));
 }
 
 // Two single-page spreads.

@@ -385,7 +385,7 @@ TEST_F(Frames, FitTextInWidthAndProportionally) {
     const Case cases[] = {
         {"width grows, left", A::WidthOnly, {72, 72, 122, 300}, &broken, 0, Value::object()},
         {"width shrinks, right", A::WidthOnly, {72, 72, 572, 300}, &broken, 5, Value::object()},
-        {"width, centre, insets", A::WidthOnly, {72, 72, 122, 300}, &broken, 4, {{"inset", {2, 6, 2, 10}}}},
+        {"width, centre, insets", A::WidthOnly, {272, 72, 322, 300}, &broken, 4, {{"inset", {2, 6, 2, 10}}}},
         {"width, two columns", A::WidthOnly, {72, 72, 122, 300}, &broken, 0, {{"columns", 2}, {"gutter", 12}}},
         {"both, top left", A::HeightAndWidth, {72, 72, 122, 90}, &broken, 0, Value::object()},
         {"both, bottom right", A::HeightAndWidth, {72, 72, 572, 400}, &broken, 8, Value::object()},
@@ -443,14 +443,42 @@ TEST_F(Frames, FitTextInWidthAndProportionally) {
     }
 }
 
+// Fit Text in width on a paragraph longer than the spread: the reference point the person chose
+// stays where it was, the frame stays on its spread, and the answer says the text still does
+// not fit.
+TEST_F(Frames, FitTextWidthKeepsItsPointAndItsSpread) {
+    std::string paragraph;
+    for (int i = 0; i < 60; ++i) paragraph += "The evening and the morning were the day. ";
+    const geom::Rect pages = st->doc->spreads.front()->bounds();
+    const geom::Rect rect{200, 72, 360, 300};
+    for (const int ref : {0, 2, 4, 3}) {
+        SCOPED_TRACE(ref);
+        const auto [frame, story] = text(rect);
+        change([&, story = story](doc::Document& d) { return d.set_story_text(story, paragraph).has_value(); });
+        const auto r = run("object.textFrameOptions", {{"ids", ids({frame})}, {"autoSize", "widthOnly"}, {"autoSizeRef", ref}});
+        ASSERT_TRUE(r) << r.error().message();
+        EXPECT_EQ((*r)["overset"], true);
+        EXPECT_EQ(options(frame).autoSizeRef, ref);
+        const geom::Rect box = *item(frame).path.bounds();
+        const double across = ref % 3 / 2.0;
+        EXPECT_NEAR(box.x0 + box.width() * across, rect.x0 + rect.width() * across, 1e-6);
+        EXPECT_GT(box.width(), rect.width());
+        EXPECT_GE(box.x0, pages.x0 - 1e-6);
+        EXPECT_LE(box.x1, pages.x1 + 1e-6);
+        EXPECT_EQ(box.height(), rect.height());
+    }
+    const auto [other, other_story] = text(rect);
+    EXPECT_EQ(error("object.textFrameOptions", {{"ids", ids({other})}, {"autoSizeRef", 9}}),
+              "invalid parameters for `object.textFrameOptions`: `autoSizeRef` must be a whole number from 0 to 8");
+}
+
 // What a frame sized by its text keeps: its size without text or without proportions, its
-// transform (it is sized in its own space, as it would be unturned), a width within the
-// pasteboard's; and it follows later typing.
+// transform (it is sized in its own space, as it would be unturned), a width within its spread
+// about its reference point (the top centre here); and it follows later typing.
 TEST_F(Frames, FitTextKeepsSizesSane) {
     const std::string one_line(3000, 'm');
-    const doc::Spread& spread = *st->doc->spreads.front();
-    const double pasteboard =
-        spread.bounds().width() + 2 * std::max(st->doc->settings->pasteboard[0], spread.bounds().width());
+    const geom::Rect pages = st->doc->spreads.front()->bounds();
+    const double spread_room = 2 * std::min(122 - pages.x0, pages.x1 - 122);
     const geom::Affine turned = geom::Affine::rotate(0.5);
     const auto fitted = [&](doc::AutoSize mode, geom::Rect rect, const std::string& words, geom::Affine xf = {}) {
         const auto [frame, story] = text(rect);
@@ -470,7 +498,7 @@ TEST_F(Frames, FitTextKeepsSizesSane) {
         EXPECT_EQ(fitted(mode, rect, ""), rect);
         EXPECT_EQ(fitted(mode, rect, "A few words.", turned), fitted(mode, rect, "A few words."));
     }
-    EXPECT_NEAR(fitted(A::WidthOnly, rect, one_line).width(), pasteboard, 1e-6);
+    EXPECT_NEAR(fitted(A::WidthOnly, rect, one_line).width(), spread_room, 1e-6);
     const geom::Rect flat{72, 72, 172, 72};
     EXPECT_EQ(fitted(A::HeightAndWidthProportionally, flat, "A few words."), flat) << "no proportions to keep";
 

@@ -1,5 +1,6 @@
 // Smart text reflow after editing commands, on small documents with a composer of the test's own.
 
+#include <array>
 #include <fstream>
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include "compose/story.h"
 #include "doc/item/item.h"
 #include "doc/new_document.h"
+#include "doc/page.h"
 #include "doc/story.h"
 #include "engine/cmd/place_text.h"
 #include "engine/session.h"
@@ -385,5 +387,34 @@ TEST_F(RealReflow, EmptyPagesAreUsedBeforeAnyIsAdded) {
     ASSERT_TRUE(session.execute("story.setText", {{"story", story.value}, {"text", words(6000)}}));
     EXPECT_EQ(fill(), reference);
 }
+
+// A two-column frame made the primary text frame of a two-column document: every frame reflow
+// adds for it is laid out like it, two columns with its gutter and insets.
+TEST_F(RealReflow, AddedFramesContinueTheFrameTheyFollow) {
+    session.close_document(0);
+    doc::NewDocument nd;
+    nd.columns = 2;
+    nd.gutter = 18;
+    session.add_document(DocState::new_(doc::Document::new_(nd)));
+    const doc::Page& page = current().spreads[0]->pages[0];
+    const geom::Rect m = page.margin_rect();
+    auto made = session.execute("frame.create", {{"rect", {m.x0, m.y0, m.x1, m.y1}}, {"content", "text"}});
+    ASSERT_TRUE(made) << made.error().message();
+    const doc::ItemId first = current().spreads[0]->items.back()->id;
+    ASSERT_TRUE(session.execute("object.textFrameOptions",
+                                {{"ids", {first.value}}, {"columns", 2}, {"gutter", 18}, {"inset", {3, 4, 5, 6}}}));
+    ASSERT_TRUE(session.execute("object.primaryTextFrame", {{"ids", {first.value}}, {"on", true}}));
+    story = current().item(first)->content.text()->story;
+    ASSERT_TRUE(session.execute("story.setText", {{"story", story.value}, {"text", words(3000)}}));
+    const doc::Story& s = *current().story(story);
+    ASSERT_GT(s.frames.size(), 2u);
+    for (const doc::ItemId frame : s.frames) {
+        const doc::TextFrameOptions& o = current().item(frame)->content.text()->options;
+        EXPECT_EQ(o.columns, 2u) << frame.value;
+        EXPECT_EQ(o.gutter, 18.0) << frame.value;
+        EXPECT_EQ(o.inset, (std::array<double, 4>{3, 4, 5, 6})) << frame.value;
+    }
+}
+
 }  // namespace
 }  // namespace reflow_test

@@ -88,7 +88,7 @@ TEST_F(Setup, QueryAndSettings) {
         {R"({"startPage": 4294967293})", "startPage", "4294967293"},
         {R"({"width": 500})", "width", "500.0"},
         {R"({"height": 0})", "height", "1.0"},
-        {R"({"width": -5, "height": "x"})", "width", "1.0"},
+        {R"({"width": -5})", "width", "1.0"},
     };
     for (const Case& c : cases) {
         const json::Value got = setup(c.params);
@@ -115,7 +115,7 @@ TEST_F(Setup, PageCountAndSize) {
         {3, R"({"pages": 0})", 1},
         {3, R"({"pages": 5})", 5},
         {5, R"({"pages": 2})", 2},
-        {2, R"({"pages": 2.0})", 2},
+        {2, R"({"pages": 2})", 2},
     };
     for (const Case& c : cases) {
         open(engine::testing::document(c.pages));

@@ -86,33 +86,51 @@ TEST_F(CharStyles, CreateNamesParentsAndRefusals) {
     EXPECT_EQ(styles().find_character("Plain")->chars.count(), 0u);
 }
 
-TEST_F(CharStyles, EditMergesAttributesOnly) {
+// The edit follows the paragraph styles' rules: attributes merged, `rename` and `basedOn` carried
+// out (every use renamed; no loop of parents) or refused; "[None]" is no style to edit; names
+// beginning with "[" are the built-in ones'. Every refusal leaves the document as it was.
+TEST_F(CharStyles, EditRenamesAndReparentsOrRefuses) {
     ASSERT_TRUE(run("style.character.create", R"({"name": "Em", "basedOn": "Base", "chars": {"size": 9}})"));
+    ASSERT_TRUE(run("style.character.create", R"({"name": "Kid", "basedOn": "Em"})"));
+    ASSERT_TRUE(run("style.character.create", R"({"name": "Other"})"));
+    select(0, 3);
+    ASSERT_TRUE(run("style.character.apply", R"({"name": "Em"})"));
+    const std::string edit = "invalid parameters for `style.character.edit`: ";
     struct Case {
         const char* p;
-        const char* error;  // null: succeeds
+        std::string error;  // empty: succeeds
     };
     const Case cases[] = {
-        {R"({"chars": {"size": 1}})", "invalid parameters for `style.character.edit`: missing name"},
-        {R"({"name": "em"})", "invalid parameters for `style.character.edit`: no such style"},
+        {R"({"chars": {"size": 1}})", edit + "missing name"},
+        {R"({"name": "em"})", edit + "no such style"},
         {R"({"name": "Em", "chars": {"nope": 1}})", "invalid parameters for `style`: unknown attribute `nope`"},
-        {R"({"name": "Em", "rename": "Strong", "basedOn": null, "chars": {"fontStyle": "Italic", "size": null}})",
-         nullptr},
-        {R"({"name": "[None]", "chars": {"underline": true}})", nullptr},
+        {R"({"name": "[None]", "chars": {"size": 30}})", edit + "`[None]` stands for no character style and can't be edited"},
+        {R"({"name": "[None]", "rename": "Plain"})", edit + "`[None]` stands for no character style and can't be edited"},
+        {R"({"name": "Em", "rename": "Other"})", edit + "a character style named `Other` already exists"},
+        {R"({"name": "Em", "rename": "[Mine]"})", edit + "names beginning with `[` belong to built-in styles"},
+        {R"({"name": "Em", "basedOn": "Kid"})", edit + "based-on would create a cycle"},
+        {R"({"name": "Em", "basedOn": "Em"})", edit + "based-on would create a cycle"},
+        {R"({"name": "Em", "rename": "Strong", "basedOn": null, "chars": {"fontStyle": "Italic", "size": null}})", ""},
     };
     for (const Case& c : cases) {
         const auto before = st->doc;
-        EXPECT_EQ(error("style.character.edit", c.p), c.error ? c.error : "(ok)") << c.p;
-        if (c.error) {
+        EXPECT_EQ(error("style.character.edit", c.p), c.error.empty() ? "(ok)" : c.error) << c.p;
+        if (!c.error.empty()) {
             EXPECT_EQ(st->doc, before) << c.p;
         }
     }
-    const doc::CharacterStyle* em = styles().find_character("Em");
-    ASSERT_TRUE(em);
-    EXPECT_FALSE(styles().find_character("Strong"));
-    EXPECT_EQ(em->basedOn, "Base");
-    EXPECT_EQ(em->chars.count(), 2u);  // the size kept, the style added
-    EXPECT_EQ(styles().find_character("[None]")->chars.count(), 1u);
+    EXPECT_EQ(error("style.character.create", R"({"name": "[Mine]"})"),
+              "invalid parameters for `style.character.create`: names beginning with `[` belong to built-in styles");
+    EXPECT_EQ(error("style.character.create", R"({"name": "Self", "basedOn": "Self"})"),
+              "invalid parameters for `style.character.create`: based-on would create a cycle");
+    const doc::CharacterStyle* strong = styles().find_character("Strong");
+    ASSERT_TRUE(strong);
+    EXPECT_FALSE(styles().find_character("Em"));
+    EXPECT_EQ(strong->basedOn, std::nullopt);
+    EXPECT_EQ(strong->chars.count(), 2u);  // the size kept, the style added
+    EXPECT_EQ(styles().find_character("Kid")->basedOn, "Strong");  // its parent renamed with it
+    EXPECT_EQ(std::get<2>(runs().front()), "Strong");              // and the text's runs
+    EXPECT_EQ(styles().find_character("[None]")->chars.count(), 0u);
 }
 
 TEST_F(CharStyles, ApplyToRanges) {

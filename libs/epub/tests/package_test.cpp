@@ -9,6 +9,7 @@
 #include "doc/anchored.h"
 #include "doc/item/interactive.h"
 #include "doc/notes.h"
+#include "doc/resources.h"
 #include "doc/styles/styles.h"
 #include "doc/table.h"
 #include "epub/body.h"
@@ -381,6 +382,44 @@ TEST(EpubNotes, WhatCannotBeCarriedIsSaid) {
     std::vector<brivane::pkg::Warning> page_reasons;
     (void)epub::export_html(book.doc, {}, nullptr, &page_reasons);
     EXPECT_EQ(page_reasons, reasons);
+}
+
+// Text hyperlinks to the addresses a reader may follow become anchors in the book and on the
+// page; the others are said left out, never written.
+TEST(EpubLinks, SafeTextLinksBecomeAnchors) {
+    d::Document doc = helpers::document(1, "Links");
+    const auto [frame, story] = helpers::text(doc, {36, 36, 500, 200}, "Read the docs or mail us now");
+    const auto link = [&](std::uint64_t start, std::uint64_t end, d::HyperlinkDest dest) {
+        doc.hyperlinks.push_back({.id = ++doc.nextId, .name = "l", .source = {d::HyperlinkSource::Text{story, start, end}},
+                                  .dest = std::move(dest)});
+    };
+    link(9, 13, {d::HyperlinkDest::Url{"https://example.org/?a=1&b=2"}});
+    link(17, 24, {d::HyperlinkDest::Email{"ann@example.org"}});
+    link(0, 4, {d::HyperlinkDest::Url{"javascript:alert(1)"}});
+    link(25, 28, {d::HyperlinkDest::Page{0}});
+    const std::vector<std::string> said{"1 link to a page left out",
+                                        "1 link to an address a reader may not follow left out"};
+    const std::string web = "the <a href=\"https://example.org/?a=1&amp;b=2\">docs</a> or ";
+    const std::string mail = "<a href=\"mailto:ann@example.org\">mail us</a> now";
+
+    std::vector<std::string> page_warnings;
+    const std::string page = epub::export_html(doc, {}, &page_warnings);
+    EXPECT_NE(page.find(web), std::string::npos) << page;
+    EXPECT_NE(page.find(mail), std::string::npos) << page;
+    EXPECT_EQ(page.find("javascript"), std::string::npos);
+    EXPECT_EQ(page_warnings, said);
+    const std::string path = helpers::temp_path("links.html");
+    helpers::write(path, page);
+    EXPECT_EQ(helpers::html5_strict(path), "");
+    std::remove(path.c_str());
+
+    std::vector<std::string> warnings;
+    auto bytes = epub::export_epub(doc, {}, &warnings);
+    ASSERT_TRUE(bytes.has_value()) << bytes.error();
+    const std::string content = read_all(*bytes).text.at("OEBPS/content.xhtml");
+    EXPECT_NE(content.find(web), std::string::npos) << content;
+    EXPECT_NE(content.find(mail), std::string::npos) << content;
+    EXPECT_EQ(warnings, said);
 }
 
 TEST(EpubNotes, WithoutHeadingsOneEntryAStory) {

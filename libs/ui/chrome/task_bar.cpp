@@ -88,9 +88,14 @@ constexpr FitMode FIT_MODES[] = {
     {"Height and Width", "heightAndWidth", "The frame's height and width follow its text"},
 };
 
-// Sets the selected frame's Fit Text mode and says what it did; a refusal is shown by `run`.
+// Sets the selected frame's Fit Text mode about the reference point the Properties panel shows,
+// and says what it did, or that the text still does not fit; a refusal is shown by `run`.
 void fit_text(BrivaneApp& app, const FitMode& mode) {
-    if (app.run("object.textFrameOptions", {{"autoSize", mode.value}})) app.status(mode.said);
+    const std::uint8_t ref = app.ui_state.refPoint <= 8 ? app.ui_state.refPoint : 0;
+    const auto done = app.run("object.textFrameOptions", {{"autoSize", mode.value}, {"autoSizeRef", ref}});
+    if (!done) return;
+    if (done->is_object() && done->value("overset", false)) app.status("The frame still cannot hold all its text");
+    else app.status(mode.said);
 }
 
 void fit_text_button(BrivaneApp& app) {

@@ -5,12 +5,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <fmt/format.h>
 #include <imgui.h>
 #include <imgui_internal.h>
 #include <nlohmann/json.hpp>
 
+#include "doc/item/item.h"
+#include "engine/session.h"
 #include "ui/app.h"
 #include "ui/chrome/draw.h"
 #include "ui/dialogs/objects.h"
@@ -309,17 +313,63 @@ void show(BrivaneApp& app, kit::EdgeAreas& area) {
     kit::end_area();
 }
 
+namespace {
+
+// Runs `steps` (commands through `app.run`) as the one undo step `label`: what the person did
+// with one key or one click is undone with one Undo.
+template <class Steps>
+void as_one_step(BrivaneApp& app, std::string_view label, Steps&& steps) {
+    const engine::DocState* s = app.session.active_state();
+    if (!s) {
+        steps();
+        return;
+    }
+    const std::uint64_t uid = s->uid;
+    const std::uint64_t pushed = s->history.pushed;
+    const engine::DocPtr before = s->doc;
+    steps();
+    engine::DocState* now = app.session.active_state();
+    if (!now || now->uid != uid) return;
+    engine::drop_undo_after(*now, pushed);
+    if (now->doc != before) engine::push_undo(*now, engine::HistoryEntry{std::string(label), now->selection, before});
+}
+
+}  // namespace
+
 void default_fill_and_stroke(BrivaneApp& app) {
-    (void)app.run("object.fill", {{"swatch", "[None]"}});
-    (void)app.run("object.stroke", {{"swatch", "[Black]"}});
+    as_one_step(app, "Default Fill and Stroke", [&] {
+        (void)app.run("object.fill", {{"swatch", "[None]"}, {"tint", 1.0}});
+        (void)app.run("object.stroke", {{"swatch", "[Black]"}, {"tint", 1.0}});
+    });
 }
 
 void swap_fill_and_stroke(BrivaneApp& app) {
-    const std::optional<panels::SelInfo> summary = panels::sel_info(app);
-    const std::string fill = summary ? summary->fill : std::string("[None]");
-    const std::string stroke = summary ? summary->stroke : std::string("[Black]");
-    (void)app.run("object.fill", {{"swatch", stroke}});
-    (void)app.run("object.stroke", {{"swatch", fill}});
+    const engine::DocState* s = app.session.active_state();
+    if (!s) return;
+    // Each object trades its own fill and stroke, tints with their swatches.
+    struct Paints {
+        doc::ItemId id;
+        doc::Fill fill;
+        doc::Stroke stroke;
+    };
+    std::vector<Paints> items;
+    for (const doc::ItemId id : s->selection.items)
+        if (const doc::Item* item = s->doc->item(id)) items.push_back({id, item->fill, item->stroke});
+    if (items.empty()) {
+        // Nothing selected: the commands answer for themselves (the status bar shows it).
+        as_one_step(app, "Swap Fill and Stroke", [&] {
+            (void)app.run("object.fill", {{"swatch", "[Black]"}});
+            (void)app.run("object.stroke", {{"swatch", "[None]"}});
+        });
+        return;
+    }
+    as_one_step(app, "Swap Fill and Stroke", [&] {
+        for (const Paints& p : items) {
+            const json::Value ids = json::Value::array({p.id.value});
+            if (!app.run("object.fill", {{"ids", ids}, {"swatch", p.stroke.swatch}, {"tint", p.stroke.tint}})) return;
+            if (!app.run("object.stroke", {{"ids", ids}, {"swatch", p.fill.swatch}, {"tint", p.fill.tint}})) return;
+        }
+    });
 }
 
 void toggle_paint_target() { panels::set_stroke_target(!panels::stroke_is_target()); }

@@ -428,8 +428,9 @@ TEST(TaskBarFrames, TextControlsFitTextSizeAndFrameOptions) {
     enter(d, "tb_size", "0");
     click_at(d, d.widget_of("iconToggle", "palign-left"));
     click_at(d, d.widget_of("menuItem", "Justify All"));
-    EXPECT_EQ(b.runs, (Sent{{"object.textFrameOptions", {{"autoSize", "heightOnly"}}},
-                            {"object.textFrameOptions", {{"autoSize", "widthOnly"}}},
+    // Fit Text sizes the frame about the reference point the Properties panel shows.
+    EXPECT_EQ(b.runs, (Sent{{"object.textFrameOptions", {{"autoSize", "heightOnly"}, {"autoSizeRef", 0}}},
+                            {"object.textFrameOptions", {{"autoSize", "widthOnly"}, {"autoSizeRef", 0}}},
                             {"type.char", {{"attrs", {{"size", 0.1}}}}},
                             {"type.para", {{"attrs", {{"align", "fullyJustified"}}}}}}));
     d.step();

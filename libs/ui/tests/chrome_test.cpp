@@ -285,7 +285,8 @@ TEST(ChromeFrames, ToolsProxyAndScreenMode) {
     const auto sent = commands(d);
     const std::vector<std::pair<std::string, Value>> want = {
         {"object.fill", {{"swatch", "[Black]"}}}, {"object.stroke", {{"swatch", "[None]"}}},
-        {"object.fill", {{"swatch", "[None]"}}},  {"object.stroke", {{"swatch", "[Black]"}}},
+        {"object.fill", {{"swatch", "[None]"}, {"tint", 1.0}}},
+        {"object.stroke", {{"swatch", "[Black]"}, {"tint", 1.0}}},
         {"object.fill", {{"swatch", "[None]"}}},  {"view.togglePreview", Value::object()}};
     EXPECT_EQ(sent, want);
     EXPECT_EQ(app.ui_state.screenMode, brivane::ui::ScreenMode::preview);

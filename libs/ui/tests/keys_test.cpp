@@ -8,12 +8,14 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <imgui.h>
 #include <nlohmann/json.hpp>
 
+#include "doc/item/item.h"
 #include "support/driver.h"
 #include "support/text_app.h"
 #include "ui/app.h"
@@ -363,6 +365,49 @@ TEST(KeysToTheFocus, EscapeClosesTheUppermostPopupFirst) {
     EXPECT_LT(d.log().last().size(), open);
     EXPECT_TRUE(last_of(d, "fontFamilyPicker", "font_family"));
     kept("the font picker");
+}
+
+// D and Shift+X are one step each, as the person made them: one Undo takes the whole change back
+// (never a mix of the two commands), and Swap carries each paint's tint with its swatch.
+TEST(PaintKeys, DefaultAndSwapAreOneUndoStepEach) {
+    brivane::ui::testing::TextApp t;
+    kit::memory().clear();
+    t.app.select_tool("selection");
+    t.select_frame();
+    t.exec("object.fill", {{"swatch", "[Black]"}, {"tint", 0.4}});
+    t.exec("object.stroke", {{"swatch", "[Paper]"}, {"tint", 0.8}});
+    FrameDriver d(t.app);
+    d.settle();
+    const auto paints = [&] {
+        const brivane::doc::Item& item = *t.app.session.active_state()->doc->item(brivane::doc::ItemId{t.frame});
+        return std::tuple{item.fill.swatch, item.fill.tint, item.stroke.swatch, item.stroke.tint};
+    };
+    const auto undo_steps = [&] { return t.app.session.active_state()->history.undo.size(); };
+    const auto before = paints();
+    const std::size_t steps = undo_steps();
+    input::Modifiers shift;
+    shift.shift = true;
+    struct Case {
+        const char* name;
+        input::Key key;
+        input::Modifiers modifiers;
+        std::tuple<std::string, float, std::string, float> after;
+        const char* label;
+    };
+    const Case cases[] = {
+        {"swap", input::Key::X, shift, {"[Paper]", 0.8f, "[Black]", 0.4f}, "Swap Fill and Stroke"},
+        {"default", input::Key::D, {}, {"[None]", 1.0f, "[Black]", 1.0f}, "Default Fill and Stroke"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        stroke(d, c.key, {}, c.modifiers);
+        EXPECT_EQ(paints(), c.after);
+        ASSERT_EQ(undo_steps(), steps + 1);
+        EXPECT_EQ(t.app.session.active_state()->history.undo.back().label, c.label);
+        ASSERT_TRUE(t.app.session.execute("edit.undo", Value::object()));
+        EXPECT_EQ(paints(), before);
+        EXPECT_EQ(undo_steps(), steps);
+    }
 }
 
 }  // namespace keys_test

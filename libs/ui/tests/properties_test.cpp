@@ -566,10 +566,11 @@ TEST(PropertiesFrames, ToolsProxyShowsTheSelectionsPaints) {
     p.select({a});
     FrameDriver d(p.app);
     d.settle();
-    // Swap sends the selection's own paints crossed over.
+    // Swap sends each selected object's own paints crossed over, tints with them.
     ASSERT_TRUE(d.click("Swap Fill and Stroke (Shift+X)"));
-    EXPECT_EQ(sent(d), (std::vector<std::pair<std::string, Value>>{{"object.fill", {{"swatch", "[None]"}}},
-                                                                    {"object.stroke", {{"swatch", "[Paper]"}}}}));
+    EXPECT_EQ(sent(d), (std::vector<std::pair<std::string, Value>>{
+                           {"object.fill", {{"ids", {a}}, {"swatch", "[None]"}, {"tint", 1.0}}},
+                           {"object.stroke", {{"ids", {a}}, {"swatch", "[Paper]"}, {"tint", 1.0}}}}));
 }
 
 TEST(PropertiesFrames, BandModes) {
