@@ -421,10 +421,8 @@ void show_face(const ComboFace& face) {
     };
     log_item("combo", face.key, face.preview);
     DrawListPainter painter;
-    // At the size of the toolkit's labels beside it.
     closed_value(painter, face.preview, face.box,
-                 {channel(c.x), channel(c.y), channel(c.z), static_cast<std::uint8_t>(std::lround(a * 255))},
-                 ImGui::GetFontSize());
+                 {channel(c.x), channel(c.y), channel(c.z), static_cast<std::uint8_t>(std::lround(a * 255))});
 }
 
 }  // namespace

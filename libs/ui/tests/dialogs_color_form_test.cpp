@@ -150,8 +150,9 @@ TEST(CommandForm, NumberParametersFromTheirEntries) {
         double scale = 1, min = -ANY, max = ANY;
         bool refuses = false;
     } cases[] = {
-        {"object.cornerOptions", "size", true, Tag::Measure, "", 1, -LIMIT, LIMIT, true},
-        {"math.insert", "size", true, Tag::Measure, "", 1, -LIMIT, LIMIT, true},  // "points (12)"
+        // A size is never negative: "-5" is refused, not taken as no corners.
+        {"object.cornerOptions", "size", true, Tag::Measure, "", 1, 0, LIMIT, true},
+        {"math.insert", "size", true, Tag::Measure, "", 1, 0, LIMIT, true},  // "points (12)"
         {"object.bevel", "angle", true, Tag::Plain, "\u00b0", 1, -LIMIT, LIMIT, true},
         {"transform.rotate", "angle", true, Tag::Plain, "\u00b0", 1, -LIMIT, LIMIT, true},  // "degrees, CCW"
         {"transform.set", "scaleX", true, Tag::Plain, "%"},
