@@ -122,6 +122,7 @@ Confirmed kept_on_failure(BrivaneApp& app, const Dialog& dialog, Confirmed resul
         Dialog kept = dialog;
         // As the status bar tells it: a sentence, no command names.
         kept.fields.insert_or_assign("status", app.ui_state.status_text);
+        kept.refusal_shown = true;
         app.ui_state.open_dialog = std::move(kept);
     }
     return result;

@@ -40,6 +40,9 @@ struct Dialog {
     // when it was last drawn ("15 mm", "1p0"). A bare number typed there is read in it, as the
     // person sees it. Not part of the dialog's JSON form.
     std::map<std::string, geom::Unit, std::less<>> units{};
+    // The field "status" says why OK was refused: it goes once a field takes a value. Not part of
+    // the dialog's JSON form.
+    bool refusal_shown = false;
     // The fields as a dialog prefilled from the document showed them on opening (empty for
     // the others), so that OK can tell what the user changed: a value shown rounded and sent
     // back unchanged would move the stored one.

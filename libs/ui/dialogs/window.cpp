@@ -210,13 +210,12 @@ void show(BrivaneApp& app) {
     (void)kit::show_modal(
         modals(app), DIALOG_MODAL, {0, 0, display.x, display.y}, kit::Rgba{0, 0, 0, 100},
         [&] { show_body(app, working, english_title, result); }, working.id);
-    // A refusal said in the dialog goes once one of its fields takes a value (a status the body
-    // wrote this frame stays).
-    if (working.fields.contains("status") && before.fields.contains("status") &&
-        working.fields.at("status") == before.fields.at("status"))
+    // A refusal said in the dialog goes once one of its fields takes a value.
+    if (working.refusal_shown)
         for (const auto& [key, value] : working.fields)
             if (key != "status" && (!before.fields.contains(key) || before.fields.at(key) != value)) {
                 working.fields.erase("status");
+                working.refusal_shown = false;
                 break;
             }
     // A true "confirm" presses OK; any other value is only dropped.
