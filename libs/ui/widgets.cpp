@@ -167,16 +167,11 @@ std::optional<double> committed(const NumKind& kind, std::string_view text, std:
                                 double max) {
     const std::optional<double> v = read(kind, text);
     if (!v) {
-        // A number that no length can hold ("1e308" picas) is too large, not "not a number".
-        const bool comma = i18n::french_flag().load(std::memory_order_relaxed);
-        const std::optional<double> bare = geom::parse_expression(trim(text), comma);
-        if (kind.tag == NumKind::Tag::Measure && bare && std::isfinite(*bare))
-            refuse(i18n::fill(interface_language(), "\u201c{}\u201d is too large for a length", trim(text)));
-        else if (!trim(text).empty()) refuse(not_a_number(text));
+        if (!trim(text).empty()) refuse(unreadable(text, kind.tag == NumKind::Tag::Measure));
         return std::nullopt;
     }
-    if ((kind.refuse_outside && (*v < min || *v > max)) || (kind.refuse_above && *v > max)) {
-        refuse(not_between(text, NumKind::format(kind, min), NumKind::format(kind, max)));
+    if ((kind.refuse_outside && *v < min) || ((kind.refuse_outside || kind.refuse_above) && *v > max)) {
+        refuse(*v > max ? too_large(text, NumKind::format(kind, max)) : too_small(text, NumKind::format(kind, min)));
         return std::nullopt;
     }
     const double c = clamp(*v, min, max);
@@ -189,6 +184,23 @@ std::optional<double> committed(const NumKind& kind, std::string_view text, std:
 
 std::string not_a_number(std::string_view typed) {
     return i18n::fill(interface_language(), "\u201c{}\u201d is not a number", trim(typed));
+}
+
+std::string unreadable(std::string_view typed, bool length) {
+    // A number that no length can hold ("1e308" picas) is too large, not "not a number".
+    const bool comma = i18n::french_flag().load(std::memory_order_relaxed);
+    const std::optional<double> bare = geom::parse_expression(trim(typed), comma);
+    if (length && bare && std::isfinite(*bare))
+        return i18n::fill(interface_language(), "\u201c{}\u201d is too large for a length", trim(typed));
+    return not_a_number(typed);
+}
+
+std::string too_small(std::string_view typed, std::string_view least) {
+    return i18n::fill(interface_language(), "\u201c{}\u201d is too small: at least {}", trim(typed), least);
+}
+
+std::string too_large(std::string_view typed, std::string_view most) {
+    return i18n::fill(interface_language(), "\u201c{}\u201d is too large: at most {}", trim(typed), most);
 }
 
 std::string not_between(std::string_view typed, std::string_view low, std::string_view high) {
@@ -232,15 +244,23 @@ std::optional<std::string> margins_refusal(double width, double height, double t
 
 }  // namespace guard
 
-// The edit buffer: the text being typed, kept under the field's id while it has the focus.
+// The edit buffer: the text of a field that has the focus, kept under the field's id, and whether
+// the person typed it. Until they type, the field shows the current value (a commit of the field
+// before it may have changed it) and leaving it sends nothing.
 struct NumEditBuffer {
     std::string text;
+    bool typed = false;
+    // An arrow key set the value shown in `text` over this one: the text stays until the caller
+    // passes the new value (or another).
+    std::optional<double> stepped_from;
 };
 
 // Where Tab and Shift+Tab move on to: the enabled number fields of each window (a panel, the
 // dock, a dialog) by their text fields' ids, in the order they were laid out this frame and the
 // last. The last frame's order is whole, so that Tab finds a field laid out after its own.
 namespace tab_stops {
+
+namespace {
 
 struct Order {
     const void* context = nullptr;
@@ -255,6 +275,8 @@ Order& order() {
 
 ImGuiID group() { return ImGui::GetCurrentWindow()->RootWindow->ID; }
 
+}  // namespace
+
 void note(ImGuiID field) {
     Order& o = order();
     const void* context = ImGui::GetCurrentContext();
@@ -268,6 +290,8 @@ void note(ImGuiID field) {
     }
     o.now[group()].push_back(field);
 }
+
+namespace {
 
 // The field after `field` in its window (before it with `back`), round the end; none when the
 // field is alone.
@@ -284,6 +308,12 @@ std::optional<ImGuiID> next(ImGuiID field, bool back) {
         return ids[back ? (i + n - 1) % n : (i + 1) % n];
     }
     return std::nullopt;
+}
+
+}  // namespace
+
+void follow(ImGuiID field, bool back) {
+    if (const std::optional<ImGuiID> to = next(field, back)) kit::hand_text_focus(*to);
 }
 
 }  // namespace tab_stops
@@ -347,9 +377,20 @@ std::optional<double> NumField::show(const NumField& f) {
     // Text area: the kit's text field inset in it, its own background and text colour ours.
     const kit::Rect text_rect{text_x0, whole.y0, text_x1, whole.y1};
     painter.rect_fill(text_rect, was_editing ? kit::Rgba{255, 255, 255, 255} : t.field_bg);
-    std::string* buffer = kit::memory().get<NumEditBuffer>(buffer_key) ? &kit::memory().get<NumEditBuffer>(buffer_key)->text
-                                                                        : nullptr;
-    std::string text = buffer ? *buffer : (f.value ? num::shown(f.kind, *f.value, f.parenthesised) : std::string());
+    const NumEditBuffer* buffer = kit::memory().get<NumEditBuffer>(buffer_key);
+    const bool typed = buffer && buffer->typed;
+    const bool stepping = buffer && buffer->stepped_from && f.value && *buffer->stepped_from == *f.value;
+    const std::string current = f.value ? num::shown(f.kind, *f.value, f.parenthesised) : std::string();
+    std::string text = typed || stepping ? buffer->text : current;
+    // An untouched field whose value changed while it had the keyboard shows the new value whole.
+    const bool refreshed = was_editing && buffer && !typed && !stepping && buffer->text != current;
+    // A value wider than the field is shown shortened with "…" while the field is not edited.
+    const float text_room = std::max(1.0f, text_rect.width() - 6);
+    std::string whole_text;
+    if (!was_editing && !text.empty())
+        if (const kit::GalleyRef g = rtl::fitted(kit::text_context(), text, proportional(11), t.text, text_room, false);
+            g && g->elided)
+            whole_text = std::exchange(text, g->text());
 
     // Up and Down (alone or with Shift) are the field's, never the text field's.
     const std::vector<input::Event> all(kit::frame_events().begin(), kit::frame_events().end());
@@ -379,32 +420,33 @@ std::optional<double> NumField::show(const NumField& f) {
     ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(text_colour.r / 255.f, text_colour.g / 255.f, text_colour.b / 255.f, 1));
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(0, 2));
     if (f.enabled) tab_stops::note(text_id);
-    const kit::TextFieldResponse tr = kit::TextField::singleline("text")
-                                          .width(std::max(1.0f, text_rect.width() - 6))
-                                          .font(proportional(11))
-                                          .enabled(f.enabled)
-                                          .tab_ends()
-                                          .show(text);
+    kit::TextField edit = kit::TextField::singleline("text");
+    edit.width(text_room).font(proportional(11)).enabled(f.enabled).tab_ends();
+    if (refreshed) edit.place({text.size(), 0});
+    const kit::TextFieldResponse tr = edit.show(text);
     ImGui::PopStyleVar();
     ImGui::PopStyleColor(5);
     if (was_editing) kit::set_frame_events(all);
 
     if (tr.has_focus) {
+        NumEditBuffer kept{text, typed || tr.changed, stepping ? buffer->stepped_from : std::nullopt};
         if (up || down) {
             const double base = num::read(f.kind, text).value_or(f.value.value_or(0));
             if (auto v = num::stepped(base, step, up, shift, f.min, f.max)) {
+                // The stepped value is sent at once: the text shows it, and is no longer typed.
                 text = num::shown(f.kind, *v, f.parenthesised);
+                kept = {text, false, f.value};
                 result = v;
             }
         }
-        kit::memory().set(buffer_key, NumEditBuffer{text});
+        kit::memory().set(buffer_key, std::move(kept));
     } else {
-        // Return, Tab, Shift+Tab and a click elsewhere commit; Escape puts the text back.
-        if (tr.deactivated && !tr.escape_pressed)
+        // Return, Tab, Shift+Tab and a click elsewhere commit what was typed; Escape puts the
+        // text back, and a field left untouched sends nothing, whatever it shows.
+        if (tr.deactivated && !tr.escape_pressed && (typed || tr.changed))
             if (auto v = num::committed(f.kind, text, f.value, f.min, f.max)) result = v;
         kit::memory().remove(buffer_key);
-        if (tr.tab_pressed)
-            if (const std::optional<ImGuiID> to = tab_stops::next(text_id, tr.tab_back)) kit::hand_text_focus(*to);
+        if (tr.tab_pressed) tab_stops::follow(text_id, tr.tab_back);
     }
 
     // Border and separators.
@@ -436,6 +478,16 @@ std::optional<double> NumField::show(const NumField& f) {
     ImGui::SetCursorScreenPos(pos);
     ImGui::Dummy(ImVec2(width, HEIGHT));
     kit::log_item("numField", f.id, text, f.enabled);
+    if (!whole_text.empty()) {
+        kit::log_cut(whole_text, text);
+        kit::log_tooltip(tr.item.id, tr.item.rect);
+        if (tr.item.hovered) {
+            ImGui::BeginTooltip();
+            ImGui::TextUnformatted(whole_text.data(), whole_text.data() + whole_text.size());
+            kit::log_item("tooltip", whole_text, whole_text);
+            ImGui::EndTooltip();
+        }
+    }
     ImGui::PopID();
     return result;
 }
@@ -568,7 +620,7 @@ ChipPaint swatch_colors(const doc::Document& document, std::string_view name, fl
 
 // ---- laid-out widgets
 
-kit::Response dropdown_h(std::string_view label, float width, float height) {
+kit::Response dropdown_h(std::string_view label, float width, float height, std::optional<float> text_size) {
     // No wider than what is left of its row.
     width = std::min(width, std::max(kit::text_room(), 40.0f));
     const theme::Tokens t = theme::current();
@@ -585,15 +637,16 @@ kit::Response dropdown_h(std::string_view label, float width, float height) {
     chevron(p, {a.x1 - 13, cy - 2}, {a.x1 - 9, cy + 2}, {a.x1 - 5, cy - 2}, t.icon);
     // The closed value as the kit's drop-downs show theirs: the caller's translated text, or data
     // (a name) that is never translated.
-    kit::closed_value(p, label, {a.x0 + 7, a.y0, a.x1 - 20, a.y1}, t.text);
+    kit::closed_value(p, label, {a.x0 + 7, a.y0, a.x1 - 20, a.y1}, t.text, text_size);
     return r;
 }
 
 std::optional<std::size_t> dropdown_list(std::string_view label, const std::vector<std::string>& items,
-                                         std::optional<std::size_t> selected, float width) {
+                                         std::optional<std::size_t> selected, float width,
+                                         std::optional<float> text_size) {
     std::optional<std::size_t> chosen;
     ImGui::PushID(label.data(), label.data() + label.size());
-    const kit::Response r = dropdown_h(label, width, 21);
+    const kit::Response r = dropdown_h(label, width, 21, text_size);
     width = r.rect.width();
     popup_toggle(r, "list");
     ImGui::SetNextWindowPos(ImVec2(r.rect.x0, r.rect.y1));

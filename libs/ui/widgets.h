@@ -93,6 +93,13 @@ std::optional<double> committed(const NumKind& kind, std::string_view text, std:
 // between 1 and 9999".
 std::string not_a_number(std::string_view typed);
 std::string not_between(std::string_view typed, std::string_view low, std::string_view high);
+// Why a text does not read as a number, or as a length when `length`: "“1e308” is too large
+// for a length" for a number no length holds, else "“zz” is not a number".
+std::string unreadable(std::string_view typed, bool length);
+// A number past a bound, the bound as the field shows it: "“-5” is too small: at least 0 mm",
+// "“1e308” is too large: at most 360°".
+std::string too_small(std::string_view typed, std::string_view least);
+std::string too_large(std::string_view typed, std::string_view most);
 // Why a field refused what was typed, in the interface language, for the status bar; the frame
 // takes it once after drawing.
 void refuse(std::string reason);
@@ -116,6 +123,14 @@ std::optional<double> size_above_zero(std::optional<double> entered);
 std::optional<std::string> margins_refusal(double width, double height, double top, double bottom, double inside,
                                            double outside);
 }  // namespace guard
+
+// Where Tab and Shift+Tab move on to: the enabled fields of each window (a panel, the dock, a
+// dialog), by their text fields' ids, in the order they were laid out. A field notes itself
+// before its text field is shown; one that Tab ended hands the keyboard to the next.
+namespace tab_stops {
+void note(std::uint32_t field);
+void follow(std::uint32_t field, bool back);
+}  // namespace tab_stops
 
 // The one numeric entry field of the interface.
 struct NumField {
@@ -187,9 +202,13 @@ kit::GalleyRef fitted_text(std::string_view text, const kit::FontSelection& font
 // The next item's place, `width` × `height`, reserved under `id` as a button or as an item that
 // only senses hovering; its response.
 kit::Response area(const char* id, float width, float height, bool clicks = true);
-kit::Response dropdown_h(std::string_view label, float width, float height);
+// Drop-downs whose closed value is drawn at `text_size` (the size of the labels beside it; the
+// panels' body size when none).
+kit::Response dropdown_h(std::string_view label, float width, float height,
+                         std::optional<float> text_size = std::nullopt);
 std::optional<std::size_t> dropdown_list(std::string_view label, const std::vector<std::string>& items,
-                                         std::optional<std::size_t> selected, float width);
+                                         std::optional<std::size_t> selected, float width,
+                                         std::optional<float> text_size = std::nullopt);
 // A popup (of the current id scope) attached to an anchor: a click on the anchor opens it, or
 // leaves it closed when it was open as the press began (the press outside closed it). Call right
 // after the anchor's item; true when it opened. `popup_seen` follows the popup's frame.

@@ -3616,6 +3616,15 @@ TEST_F(Headless, NewDocumentDialogByMethodsAndClicks) {
     EXPECT_EQ(ok("ui.inspect")["dialog"], nullptr);
     EXPECT_NEAR(page_width(), 148 * MM, 1e-6);
 
+    // A bare number is read in the millimetres the field shows; a JSON number stays points.
+    ok("ui.dialog.open", {{"id", "newDocument"}});
+    ok("ui.dialog.set", {{"field", "marginTop"}, {"value", "20"}});
+    ok("ui.dialog.set", {{"field", "marginBottom"}, {"value", 30}});
+    ok("ui.dialog.confirm");
+    const Value margins = ok("document.inspect")["spreads"][0]["pages"][0]["margins"];
+    EXPECT_NEAR(margins["top"].get<double>(), 20 * MM, 1e-6) << margins.dump();
+    EXPECT_NEAR(margins["bottom"].get<double>(), 30, 1e-6) << margins.dump();
+
     ok("ui.dialog.open", {{"id", "newDocument"}});
     const Value field = widget("width");
     ASSERT_TRUE(field.is_object());
@@ -3626,7 +3635,7 @@ TEST_F(Headless, NewDocumentDialogByMethodsAndClicks) {
     ok("ui.key", {{"key", "Enter"}});
     const Value after = settled();
     EXPECT_EQ(after["dialog"], nullptr) << after.dump();
-    EXPECT_EQ(after["documents"].size(), 2u) << after.dump();
+    EXPECT_EQ(after["documents"].size(), 3u) << after.dump();
     EXPECT_NEAR(page_width(), 105 * MM, 1e-6);
     EXPECT_EQ(app.call("app.quit")["ok"], true);
     EXPECT_EQ(app.wait(), 0);

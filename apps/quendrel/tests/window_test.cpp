@@ -5505,3 +5505,129 @@ TEST_F(Xvfb, GrownFlyoutIsDrawnAndLinksReadWhole) {
 }
 
 }  // namespace
+
+// ---- number fields take what was typed, in the unit they show
+
+namespace {
+
+// In French and in English, with real clicks and keys: in an inch document a click in X and Tab
+// four times through X, W, Y and H with nothing typed leave the frame's bounds and the history as
+// they were; Properties › Size "24" then Tab and Tab through Leading gives one undo step and
+// leaves the leading automatic (the field Tab reached shows the new automatic value). In New
+// Document, Tab goes from Width to Height, and "20" typed into Top, which shows millimetres, is a
+// 20 mm margin. An untouched Paragraph Style Options OK leaves a saved document clean, with no
+// undo step.
+TEST_F(Xvfb, NumberFieldsTakeWhatWasTypedInTheUnitTheyShow) {
+    Program app(home_, window_env());
+    ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
+    RealClicks real(app, [this](const std::string& c) { return tool(c); });
+    ASSERT_EQ(app.call("ui.resize", {{"width", 1366}, {"height", 768}})["ok"], true);
+    const fs::path shots = fs::temp_directory_path() / "quendrel-window-shots";
+    fs::create_directories(shots);
+    // A key as a hand presses it, then a frame drawn after it.
+    const auto key = [&](const std::string& name) {
+        const bool sent = tool("xdotool key " + name).first;
+        app.call("ui.screenshot");
+        return sent;
+    };
+    const auto type = [&](const std::string& text) {
+        const bool sent = tool("xdotool type --delay 40 -- '" + text + "'").first;
+        app.call("ui.screenshot");
+        return sent;
+    };
+    // Ctrl held around the key, as `type_into_field` does.
+    const auto select_all = [&] {
+        const bool sent = tool("xdotool keydown ctrl key a keyup ctrl").first;
+        app.call("ui.screenshot");
+        return sent;
+    };
+    const auto history = [&] { return app.command("document.history")["undo"].size(); };
+    const auto dialog = [&] { return app.ok("ui.inspect")["dialog"]; };
+    const auto shown = [&](const std::string& k) {
+        const Value w = app.test_widget(k);
+        return w.is_object() && w["text"].is_string() ? w["text"].get<std::string>() : std::string();
+    };
+    constexpr double MM = 72 / 25.4;
+    for (const std::string language : {"fr", ""}) {
+        SCOPED_TRACE(language);
+        const bool fr = !language.empty();
+        ASSERT_EQ(app.call("ui.set", {{"language", language}})["ok"], true);
+
+        app.command("file.new", {{"width", 612}, {"height", 792}, {"pages", 1}, {"units", "inches"}});
+        const Value frame = app.command("frame.create", {{"rect", {72.12345, 72.4321, 216.98765, 216.5555}},
+                                                         {"content", "text"}, {"text", "hello world"}, {"caret", false}});
+        ASSERT_TRUE(frame["id"].is_number_unsigned()) << frame.dump();
+        app.command("selection.set", {{"ids", {frame["id"]}}});
+        const auto bounds = [&] {
+            for (const Value& spread : app.ok("document.inspect")["spreads"])
+                for (const Value& item : spread["items"])
+                    if (item["id"] == frame["id"]) return item["bounds"];
+            return Value();
+        };
+        const Value placed = bounds();
+        const std::size_t steps = history();
+        ASSERT_TRUE(app.drawn_widget("x").is_object()) << app.call("test.widgets").dump();
+        ASSERT_TRUE(real.click("x"));
+        app.call("ui.screenshot");
+        for (int i = 0; i < 4; ++i) ASSERT_TRUE(key("Tab"));
+        ASSERT_TRUE(key("Escape"));
+        EXPECT_EQ(bounds(), placed) << bounds().dump();
+        EXPECT_EQ(history(), steps);
+
+        // Size, then Leading, by Tab.
+        app.command("text.select", {{"story", frame["story"]}, {"anchor", 0}, {"focus", 5}});
+        ASSERT_TRUE(app.drawn_widget("csize").is_object()) << app.call("test.widgets").dump();
+        ASSERT_TRUE(real.click("csize"));
+        app.call("ui.screenshot");
+        ASSERT_TRUE(select_all());
+        ASSERT_TRUE(type("24"));
+        ASSERT_TRUE(key("Tab"));
+        ASSERT_TRUE(eventually([&] { return app.command("type.selectionAttrs")["chars"]["size"] == 24.0; }))
+            << app.command("type.selectionAttrs").dump();
+        const std::string automatic = fr ? "(28,8 pt)" : "(28.8 pt)";
+        EXPECT_TRUE(eventually([&] { return shown("cleadauto") == automatic; })) << shown("cleadauto");
+        EXPECT_TRUE(window_shot(app, shots / fmt::format("leading-reached-{}.png", fr ? "fr" : "en")));
+        ASSERT_TRUE(key("Tab"));
+        ASSERT_TRUE(key("Escape"));
+        EXPECT_EQ(history(), steps + 1);
+        EXPECT_TRUE(app.test_widget("cleadauto").is_object()) << "the leading stays automatic";
+        EXPECT_FALSE(app.test_widget("clead").is_object());
+
+        // New Document: Tab from Width to Height; a bare number is in the millimetres shown.
+        ASSERT_EQ(app.ok("ui.dialog.open", {{"id", "newDocument"}})["id"], "newDocument");
+        ASSERT_TRUE(eventually([&] { return shown("marginTop") == "15 mm"; })) << shown("marginTop");
+        ASSERT_TRUE(real.click("width"));
+        app.call("ui.screenshot");
+        ASSERT_TRUE(key("Tab"));
+        ASSERT_TRUE(type("100"));
+        EXPECT_TRUE(eventually([&] { return dialog()["fields"]["height"] == "100"; })) << dialog();
+        EXPECT_EQ(dialog()["fields"]["width"], "210 mm") << dialog();
+        ASSERT_TRUE(real.click("marginTop"));
+        app.call("ui.screenshot");
+        ASSERT_TRUE(select_all());
+        ASSERT_TRUE(type("20"));
+        ASSERT_TRUE(eventually([&] { return dialog()["fields"]["marginTop"] == "20"; })) << dialog();
+        ASSERT_TRUE(key("Return"));
+        ASSERT_TRUE(eventually([&] { return dialog().is_null(); })) << dialog();
+        const Value page = app.ok("document.inspect")["spreads"][0]["pages"][0];
+        EXPECT_NEAR(page["margins"]["top"].get<double>(), 20 * MM, 1e-6) << page.dump();
+        EXPECT_NEAR(page["bounds"][3].get<double>() - page["bounds"][1].get<double>(), 100 * MM, 1e-6)
+            << page.dump();
+
+        // Paragraph Style Options confirmed as it opened, on a saved document.
+        app.command("file.saveAs", {{"path", (home_ / fmt::format("fields-{}.brivane", fr ? "fr" : "en")).string()}});
+        const auto dirty = [&] { return app.ok("ui.inspect")["documents"].back()["dirty"]; };
+        ASSERT_TRUE(eventually([&] { return dirty() == false; })) << app.ok("ui.inspect")["documents"];
+        const std::size_t saved = history();
+        const Value style = {{"id", "paragraphStyleOptions"}, {"fields", {{"name", "[Basic Paragraph]"}}}};
+        ASSERT_EQ(app.call("ui.dialog.open", style)["ok"], true);
+        ASSERT_TRUE(real.click("  OK  "));
+        ASSERT_TRUE(eventually([&] { return dialog().is_null(); })) << dialog();
+        EXPECT_EQ(dirty(), false);
+        EXPECT_EQ(history(), saved);
+    }
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+    EXPECT_EQ(app.wait(), 0);
+}
+
+}  // namespace

@@ -12,6 +12,7 @@
 #include "color/color.h"
 #include "color/intent.h"
 #include "engine/session.h"
+#include "json/utf8.h"
 #include "ui/app.h"
 #include "ui/dialogs/dialog.h"
 #include "ui/dialogs/fields.h"
@@ -264,14 +265,27 @@ void color_picker(BrivaneApp&, Dialog& dialog) {
         std::string text;
     };
     const Typed* kept = kit::memory().get<Typed>(typed_key);
-    std::string digits = kept ? kept->text : picker_hex(working).substr(1);
+    const std::string shown = picker_hex(working).substr(1);
+    std::string digits = kept ? kept->text : shown;
+    const ImGuiID hex_id = ImGui::GetID("hex");
+    widgets::tab_stops::note(hex_id);
     const kit::TextFieldResponse hex = kit::TextField::singleline("hex").width(70).tab_ends().show(digits);
     if (hex.has_focus) {
         kit::memory().set(typed_key, Typed{digits});
     } else {
-        if (hex.deactivated && !hex.escape_pressed)
-            if (const std::optional<Rgb8> typed = color_parts::hex_digits(digits)) working = *typed;
+        if (hex.deactivated && !hex.escape_pressed && digits != shown && !json::utf8::is_blank(digits)) {
+            if (const std::optional<Rgb8> typed = color_parts::hex_digits(digits)) {
+                working = *typed;
+            } else {
+                // Said, and the field keeps the keyboard: Return does not close the dialog on it.
+                widgets::num::refuse(i18n::fill(i18n::hook_language(),
+                                                "\u201c{}\u201d is not three or six hexadecimal digits",
+                                                json::utf8::trim(digits)));
+                kit::hand_text_focus(hex_id);
+            }
+        }
         kit::memory().remove(typed_key);
+        if (hex.tab_pressed) widgets::tab_stops::follow(hex_id, hex.tab_back);
     }
     ImGui::EndGroup();
     if (working != start) dialog.fields.insert_or_assign("hex", picker_hex(working));

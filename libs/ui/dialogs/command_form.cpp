@@ -231,9 +231,12 @@ std::expected<std::optional<json::Value>, std::string> number_value(const Number
     } else if (v.is_number()) {
         field = held(np, v);
         if (field && np.kind.refuse_outside && (*field < np.min || *field > np.max))
-            return std::unexpected(widgets::num::not_between(widgets::NumKind::format(np.kind, *field),
-                                                             widgets::NumKind::format(np.kind, np.min),
-                                                             widgets::NumKind::format(np.kind, np.max)));
+            return std::unexpected(
+                *field > np.max
+                    ? widgets::num::too_large(widgets::NumKind::format(np.kind, *field),
+                                              widgets::NumKind::format(np.kind, np.max))
+                    : widgets::num::too_small(widgets::NumKind::format(np.kind, *field),
+                                              widgets::NumKind::format(np.kind, np.min)));
         if (field) field = widgets::num::clamp(*field, np.min, np.max);
     }
     if (!field) return std::nullopt;
@@ -295,8 +298,12 @@ std::optional<NumberParam> number_param(std::string_view command, std::string_vi
     else if (field.name == "angle") np = plain("\u00b0");
     else np = length_in(in_mm ? geom::Unit::millimeters : geom::Unit::points);
     if (bounded) {
+        // A size, a weight or a spacing is never negative; a coordinate may be.
+        constexpr std::string_view NEVER_NEGATIVE[] = {"size", "weight", "gutter", "inset", "radius"};
+        const bool unsigned_length = std::ranges::find(NEVER_NEGATIVE, std::string_view(field.name)) !=
+                                     std::end(NEVER_NEGATIVE);
         np->kind = np->kind.refusing();
-        np->min = -engine::cmd::GEOMETRY_LIMIT * np->scale;
+        np->min = unsigned_length ? 0.0 : -engine::cmd::GEOMETRY_LIMIT * np->scale;
         np->max = engine::cmd::GEOMETRY_LIMIT * np->scale;
     } else if (const auto range = range_of(hint)) {
         np->min = range->first * np->scale;

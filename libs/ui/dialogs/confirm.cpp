@@ -22,6 +22,7 @@
 #include "ui/dialogs/place.h"
 #include "ui/dialogs/xref.h"
 #include "ui/i18n.h"
+#include "ui/kit/text_field.h"
 #include "ui/kit/widgets.h"
 #include "ui/dialogs/preferences/confirm.h"
 #include "ui/dialogs/pso/confirm.h"
@@ -82,19 +83,26 @@ constexpr Row ROWS[] = {
     {"qdBleedReport", &nothing},
 };
 
-// Why OK cannot go on: a number field whose text does not read (named by its label), none when
+// A number field OK cannot take: its text field and why, the field named by its label.
+struct Refused {
+    std::uint32_t text_id = 0;
+    std::string why;
+};
+
+// The first number field whose text does not read or lies below its least length; none when
 // every one reads or is blank.
-std::optional<std::string> unreadable_number(const Dialog& dialog) {
+std::optional<Refused> refused_number(const Dialog& dialog) {
     for (const auto& [key, number] : dialog.numbers) {
         const auto it = dialog.fields.find(key);
         if (it == dialog.fields.end() || !it->second.is_string()) continue;
         const std::string& text = it->second.get_ref<const std::string&>();
-        if (json::utf8::trim(text).empty() || (number.length ? dialog.m(key) : dialog.n(key))) continue;
-        std::string label(kit::shown_text(number.label));
-        while (!label.empty() && (label.back() == ':' || label.back() == ' ')) label.pop_back();
-        // A non-breaking space may stand before a French colon.
-        if (label.ends_with("\u00a0")) label.resize(label.size() - 2);
-        return i18n::fill(i18n::hook_language(), "{}: {}", label, widgets::num::not_a_number(text));
+        if (json::utf8::trim(text).empty()) continue;
+        const std::optional<double> v = number.length ? dialog.m(key) : dialog.n(key);
+        std::optional<std::string> why;
+        if (!v) why = widgets::num::unreadable(text, number.length);
+        else if (number.least && *v < *number.least)
+            why = widgets::num::too_small(text, length_text(dialog.shown_unit(key, geom::Unit::points), *number.least));
+        if (why) return Refused{number.text_id, field_refusal(number.label, *why)};
     }
     return std::nullopt;
 }
@@ -114,6 +122,7 @@ Confirmed kept_on_failure(BrivaneApp& app, const Dialog& dialog, Confirmed resul
         Dialog kept = dialog;
         // As the status bar tells it: a sentence, no command names.
         kept.fields.insert_or_assign("status", app.ui_state.status_text);
+        kept.refusal_shown = true;
         app.ui_state.open_dialog = std::move(kept);
     }
     return result;
@@ -127,7 +136,11 @@ Confirmed confirm(BrivaneApp& app) {
     app.ui_state.open_dialog.reset();
     // A dialog of the document's settings confirmed as it opened changes nothing.
     if (dialog.untouched()) return json::Value();
-    if (auto why = dialogs_confirm::unreadable_number(dialog)) return kept_on_failure(app, dialog, std::unexpected(*why));
+    if (auto refused = dialogs_confirm::refused_number(dialog)) {
+        // The dialog stays open on the field, which takes the keyboard back.
+        if (refused->text_id) kit::hand_text_focus(refused->text_id);
+        return kept_on_failure(app, dialog, std::unexpected(refused->why));
+    }
     if (const dialogs_confirm::Row* r = dialogs_confirm::row(dialog.id)) {
         if (!r->branch) return std::unexpected(fmt::format("the {} dialog cannot be confirmed yet", dialog.id));
         return r->branch(app, dialog);

@@ -1,6 +1,7 @@
 #include "ui/dialogs/dialog.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -111,7 +112,20 @@ Dialog Dialog::new_(std::string id, const json::Value& initial) {
         for (const char* key : {"width", "height"})
             if (auto it = d.fields.find(key); it != d.fields.end() && it->second.is_number())
                 it->second = dialogs::length_text(geom::Unit::picas, it->second.get<double>());
+    for (const auto& [key, value] : d.fields) d.note_unit(key);
     return d;
+}
+
+geom::Unit Dialog::shown_unit(std::string_view name, geom::Unit fallback) const {
+    const auto it = units.find(name);
+    return it == units.end() ? fallback : it->second;
+}
+
+void Dialog::note_unit(std::string_view name) {
+    const auto it = fields.find(name);
+    if (it == fields.end() || !it->second.is_string()) return;
+    if (const auto unit = dialogs::named_unit(it->second.get_ref<const std::string&>()))
+        units.insert_or_assign(std::string(name), *unit);
 }
 
 Dialog Dialog::prefilled(std::string id, const json::Value& initial) {
@@ -165,7 +179,7 @@ std::optional<double> Dialog::m(std::string_view name) const {
     if (it == fields.end()) return std::nullopt;
     if (it->second.is_number()) return dialogs_dialog::finite(it->second.get<double>());
     if (it->second.is_string())
-        return dialogs_dialog::measure(it->second.get_ref<const std::string&>(), geom::Unit::picas);
+        return dialogs_dialog::measure(it->second.get_ref<const std::string&>(), shown_unit(name, geom::Unit::picas));
     return std::nullopt;
 }
 
@@ -179,7 +193,8 @@ json::Value Dialog::side_values(std::string_view prefix) const {
 double Dialog::points_or_zero(std::string_view name) const {
     auto it = fields.find(name);
     if (it == fields.end() || !it->second.is_string()) return 0;
-    return dialogs::parse_points(it->second.get_ref<const std::string&>()).value_or(0.0);
+    return dialogs::parse_length(it->second.get_ref<const std::string&>(), shown_unit(name, geom::Unit::points))
+        .value_or(0.0);
 }
 
 json::Value Dialog::points_or_null(std::string_view name) const {
@@ -187,7 +202,8 @@ json::Value Dialog::points_or_null(std::string_view name) const {
     if (it == fields.end()) return nullptr;
     if (it->second.is_number()) return dialogs::number_or_null(it->second.get<double>());
     if (it->second.is_string())
-        return dialogs::number_or_null(dialogs::parse_points(it->second.get_ref<const std::string&>()));
+        return dialogs::number_or_null(
+            dialogs::parse_length(it->second.get_ref<const std::string&>(), shown_unit(name, geom::Unit::points)));
     return nullptr;
 }
 
@@ -212,6 +228,50 @@ std::string unescape_separator(std::string_view text) {
 }
 
 std::optional<double> parse_points(std::string_view text) { return dialogs_dialog::measure(text, geom::Unit::points); }
+
+std::optional<double> parse_length(std::string_view text, geom::Unit unit) { return dialogs_dialog::measure(text, unit); }
+
+std::optional<geom::Unit> named_unit(std::string_view text) {
+    using geom::Unit;
+    const auto digit = [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; };
+    std::string t;
+    for (const char c : text)
+        if (!std::isspace(static_cast<unsigned char>(c))) t.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+    // The run of letters at the end: a suffix, or the "p" or "c" of "12p" or "3c".
+    std::size_t end = t.size();
+    while (end > 0 && (std::isalpha(static_cast<unsigned char>(t[end - 1])) || t[end - 1] == '"')) --end;
+    const std::string_view suffix = std::string_view(t).substr(end);
+    if (!suffix.empty()) {
+        if (end == 0 || !(digit(t[end - 1]) || t[end - 1] == '.' || t[end - 1] == ',')) return std::nullopt;
+        struct Named {
+            std::string_view suffix;
+            Unit unit;
+        };
+        static constexpr Named NAMES[] = {
+            {"pt", Unit::points},          {"pts", Unit::points},           {"point", Unit::points},
+            {"points", Unit::points},      {"px", Unit::pixels},            {"pixel", Unit::pixels},
+            {"pixels", Unit::pixels},      {"in", Unit::inches},            {"i", Unit::inches},
+            {"inch", Unit::inches},        {"inches", Unit::inches},        {"\"", Unit::inches},
+            {"mm", Unit::millimeters},     {"millimeter", Unit::millimeters}, {"millimeters", Unit::millimeters},
+            {"cm", Unit::centimeters},     {"centimeter", Unit::centimeters}, {"centimeters", Unit::centimeters},
+            {"ag", Unit::agates},          {"agate", Unit::agates},         {"agates", Unit::agates},
+            {"q", Unit::q},                {"h", Unit::ha},                 {"ha", Unit::ha},
+            {"p", Unit::picas},            {"c", Unit::ciceros},
+        };
+        for (const Named& n : NAMES)
+            if (n.suffix == suffix) return n.unit;
+        return std::nullopt;
+    }
+    // "1p6", "p6", "3c6": one whole number of picas or ciceros and the rest in points.
+    const std::size_t mark = t.find_first_of("pc");
+    if (mark == std::string::npos || t.find_first_of("pc", mark + 1) != std::string::npos) return std::nullopt;
+    const auto plain = [&](std::string_view part) {
+        return std::ranges::all_of(part, [&](char c) { return digit(c) || c == '.' || c == ',' || c == '-'; });
+    };
+    if (!plain(std::string_view(t).substr(0, mark)) || !plain(std::string_view(t).substr(mark + 1))) return std::nullopt;
+    return t[mark] == 'p' ? Unit::picas : Unit::ciceros;
+}
+
 
 void drop_nulls(json::Value& object) {
     if (!object.is_object()) return;
@@ -240,6 +300,15 @@ std::uint64_t whole(const Dialog& dialog, std::string_view key, std::uint64_t fa
     return v;
 }
 
+std::string field_refusal(std::string_view label, std::string_view why) {
+    const std::string_view lang = i18n::hook_language();
+    std::string name(i18n::tr(lang, label));
+    while (!name.empty() && (name.back() == ':' || name.back() == ' ')) name.pop_back();
+    // A non-breaking space may stand before a French colon.
+    if (name.ends_with("\u00a0")) name.resize(name.size() - 2);
+    return i18n::fill(lang, "{}: {}", name, why);
+}
+
 std::expected<std::uint64_t, std::string> typed_whole(const Dialog& dialog, std::string_view key,
                                                       std::string_view label, std::uint64_t fallback, std::uint64_t lo,
                                                       std::uint64_t hi) {
@@ -247,14 +316,13 @@ std::expected<std::uint64_t, std::string> typed_whole(const Dialog& dialog, std:
     if (it == dialog.fields.end()) return fallback;
     const std::string text = it->second.is_string() ? it->second.get<std::string>() : it->second.dump();
     if (it->second.is_string() && json::utf8::is_blank(text)) return fallback;
-    const std::string_view lang = i18n::french_flag().load(std::memory_order_relaxed) ? "fr" : "";
-    const auto refused = [&](std::string why) {
-        return std::unexpected(fmt::format("{} {}", i18n::tr(lang, label), why));
-    };
+    const auto refused = [&](std::string why) { return std::unexpected(field_refusal(label, why)); };
     const std::optional<double> v = dialog.n(key);
     if (!v) return refused(widgets::num::not_a_number(text));
-    if (!(*v >= static_cast<double>(lo) && *v <= static_cast<double>(hi)))
-        return refused(widgets::num::not_between(text, std::to_string(lo), std::to_string(hi)));
+    if (*v < static_cast<double>(lo)) return refused(widgets::num::too_small(text, std::to_string(lo)));
+    if (*v > static_cast<double>(hi)) return refused(widgets::num::too_large(text, std::to_string(hi)));
+    if (*v != std::trunc(*v))
+        return refused(i18n::fill(i18n::hook_language(), "\u201c{}\u201d is not a whole number", json::utf8::trim(text)));
     return widgets::saturate<std::uint64_t>(*v);
 }
 

@@ -28,8 +28,21 @@ struct Dialog {
     struct NumberField {
         std::string label;
         bool length = false;
+        // What the field last showed that reads: an emptied field goes back to it.
+        json::Value kept{};
+        // The least length it takes, in points (a margin or a size is never negative).
+        std::optional<double> least{};
+        // Its text field, which a refusal hands the keyboard back to.
+        std::uint32_t text_id = 0;
     };
     std::map<std::string, NumberField, std::less<>> numbers{};
+    // The unit each length field shows, by key: the unit its text named when the dialog opened or
+    // when it was last drawn ("15 mm", "1p0"). A bare number typed there is read in it, as the
+    // person sees it. Not part of the dialog's JSON form.
+    std::map<std::string, geom::Unit, std::less<>> units{};
+    // The field "status" says why OK was refused: it goes once a field takes a value. Not part of
+    // the dialog's JSON form.
+    bool refusal_shown = false;
     // The fields as a dialog prefilled from the document showed them on opening (empty for
     // the others), so that OK can tell what the user changed: a value shown rounded and sent
     // back unchanged would move the stored one.
@@ -60,17 +73,24 @@ struct Dialog {
     // True only for the JSON value true.
     bool b(std::string_view name) const;
     // A field as a length in points: a JSON number as it is, a string as a measurement whose
-    // bare numbers are picas ("12" is 144 points). None when it does not read.
+    // bare numbers are in the unit the field shows (`units`; picas for a field that never showed
+    // one: "12" is 144 points). None when it does not read.
     std::optional<double> m(std::string_view name) const;
+    // The unit a bare number in the field is read in: the one it shows, else `fallback`.
+    geom::Unit shown_unit(std::string_view name, geom::Unit fallback) const;
+    // Notes the unit the text of `name` names, when it names one.
+    void note_unit(std::string_view name);
 
     // The OK step's readers.
     // [top, bottom, inside, outside]: `m` of prefix + "Top", "Bottom", "Inside", "Outside",
     // each 0 when it does not read.
     json::Value side_values(std::string_view prefix) const;
-    // A string field as a measurement whose bare numbers are points; 0 otherwise.
+    // A string field as a measurement whose bare numbers are in the unit the field shows
+    // (points when it shows none); 0 otherwise.
     double points_or_zero(std::string_view name) const;
-    // A number, or a string read as a measurement whose bare numbers are points, as a JSON
-    // number; null when absent, unreadable, of another type or not finite.
+    // A number, or a string read as a measurement whose bare numbers are in the unit the field
+    // shows (points when it shows none), as a JSON number; null when absent, unreadable, of
+    // another type or not finite.
     json::Value points_or_null(std::string_view name) const;
 
     // {"id": …, "fields": {…}}
@@ -82,6 +102,11 @@ namespace dialogs {
 
 // A text as a length in points, bare numbers being points; none when it does not read.
 std::optional<double> parse_points(std::string_view text);
+// A text as a length in points, bare numbers being in `unit`; none when it does not read.
+std::optional<double> parse_length(std::string_view text, geom::Unit unit);
+// The unit a length's text names: its suffix ("15 mm", "2 in", "6pt") or the picas or ciceros
+// notation ("1p0", "3c6"); none for a bare number or an expression that ends in one.
+std::optional<geom::Unit> named_unit(std::string_view text);
 // The footnote separator as the dialog shows it: every tab written "^t", then every em space
 // "^m", then every en space "^>"; and back: "^t", then "^m", then "^>" replaced.
 std::string escape_separator(std::string_view text);
@@ -95,6 +120,9 @@ std::uint64_t whole(std::optional<double> x, std::uint64_t fallback, std::uint64
 // status bar as a field's is ("“1e308” is more than 9999: set to 9999").
 std::uint64_t whole(const Dialog& dialog, std::string_view key, std::uint64_t fallback, std::uint64_t lo,
                     std::uint64_t hi);
+// Why a field refuses what was typed, named by its (English) label: "Copies: “0” is too small:
+// at least 1", in the interface language.
+std::string field_refusal(std::string_view label, std::string_view why);
 // A whole number typed into a dialog field, for its OK step: the number when it reads (a JSON
 // number, or a text by the interface's number rule) and lies within [lo, hi]; else why not, in
 // the interface language ("“12abc3” is not a number", "Copies: 99999 is not between 1 and 999").

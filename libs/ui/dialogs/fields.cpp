@@ -13,6 +13,7 @@
 #include "doc/document.h"
 #include "doc/styles/styles.h"
 #include "engine/session.h"
+#include "json/utf8.h"
 #include "ui/app.h"
 #include "ui/i18n.h"
 #include "ui/kit/layout.h"
@@ -60,8 +61,20 @@ void text_field(Dialog& dialog, std::string_view key, float width) {
     std::string text = it != dialog.fields.end() && it->second.is_number()
                            ? i18n::decimals(i18n::hook_language(), dialog.s(key))
                            : dialog.s(key);
-    if (kit::TextField::singleline(key).width(width).show(text).changed)
-        dialog.fields.insert_or_assign(std::string(key), text);
+    // Tab and Shift+Tab go through the dialog's fields in the order they are laid out.
+    const ImGuiID id = ImGui::GetID(key.data(), key.data() + key.size());
+    widgets::tab_stops::note(id);
+    if (const auto number = dialog.numbers.find(key); number != dialog.numbers.end()) number->second.text_id = id;
+    const kit::TextFieldResponse r = kit::TextField::singleline(key).width(width).tab_ends().show(text);
+    if (r.changed) dialog.fields.insert_or_assign(std::string(key), text);
+    if (const auto number = dialog.numbers.find(key); number != dialog.numbers.end()) {
+        // A number field emptied goes back to what it showed; what it shows names its unit.
+        if (r.deactivated && json::utf8::is_blank(text) && !number->second.kept.is_null())
+            dialog.fields.insert_or_assign(std::string(key), number->second.kept);
+        else if (!r.has_focus && !json::utf8::is_blank(text)) number->second.kept = dialog.fields.at(std::string(key));
+        if (number->second.length && !r.has_focus) dialog.note_unit(key);
+    }
+    if (r.tab_pressed) widgets::tab_stops::follow(id, r.tab_back);
 }
 
 void color_field(Dialog& dialog, std::string_view key) {
@@ -102,7 +115,9 @@ void combo_of(Dialog& dialog, std::string_view key, std::span<const Option> opti
     }
     const std::string shown = selected ? labels[*selected] : current;
     ImGui::PushID(key.data(), key.data() + key.size());
-    const std::optional<std::size_t> chosen = widgets::dropdown_list(shown, labels, selected, width);
+    // Its value at the size of the dialog's labels.
+    const std::optional<std::size_t> chosen =
+        widgets::dropdown_list(shown, labels, selected, width, ImGui::GetFontSize());
     ImGui::PopID();
     if (chosen && *chosen < options.size()) dialog.fields.insert_or_assign(std::string(key), options[*chosen].value);
 }
@@ -231,7 +246,10 @@ void field_cells(Dialog& dialog, std::string_view label_text, std::string_view k
 }
 
 void number_cells(Dialog& dialog, std::string_view label_text, std::string_view key, float width, bool length) {
-    dialog.numbers.insert_or_assign(std::string(key), Dialog::NumberField{std::string(label_text), length});
+    Dialog::NumberField& number = dialog.numbers[std::string(key)];
+    number.label = label_text;
+    number.length = length;
+    if (length) number.least = 0.0;
     field_cells(dialog, label_text, key, width);
 }
 

@@ -79,7 +79,8 @@ void note(std::string_view english, float size);
 void italic_label(std::string_view english);
 // Two grid cells: the label and a text field bound to `key`.
 void field_cells(Dialog& dialog, std::string_view label_text, std::string_view key, float width);
-// `field_cells` for a number (a length when `length`): OK refuses a text in it that does not read.
+// `field_cells` for a number (a length when `length`): OK refuses a text in it that does not read,
+// and a negative length, saying which field and why, and hands that field the keyboard.
 void number_cells(Dialog& dialog, std::string_view label_text, std::string_view key, float width, bool length);
 // A radio button captioned `label`, on when the field's text is exactly `value`; a click stores
 // `value`.

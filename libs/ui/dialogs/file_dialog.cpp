@@ -117,7 +117,7 @@ std::expected<std::vector<Entry>, std::string> list(const std::string& folder, c
                                                     bool folders_only) {
     std::error_code ec;
     fs::directory_iterator it(folder, ec);
-    if (ec) return std::unexpected(fmt::format("{}: {}", folder, ec.message()));
+    if (ec) return std::unexpected(fmt::format("{}: {}", folder, kit::shown_text(ec.message())));
     std::vector<Entry> folders, files;
     for (; it != fs::directory_iterator(); it.increment(ec)) {
         if (ec) break;
@@ -128,7 +128,7 @@ std::expected<std::vector<Entry>, std::string> list(const std::string& folder, c
         if (it->is_directory(kind_ec)) folders.push_back({name, true});
         else if (!folders_only && (!filter || passes(*filter, name))) files.push_back({name, false});
     }
-    if (ec) return std::unexpected(fmt::format("{}: {}", folder, ec.message()));
+    if (ec) return std::unexpected(fmt::format("{}: {}", folder, kit::shown_text(ec.message())));
     std::ranges::sort(folders, parts::name_order);
     std::ranges::sort(files, parts::name_order);
     folders.insert(folders.end(), std::make_move_iterator(files.begin()), std::make_move_iterator(files.end()));
@@ -355,7 +355,8 @@ std::optional<Picked> show(State& s) {
             ImGui::SameLine();
             kit::TextField::singleline(NAME_KEY).width(parts::LIST_WIDTH - 60).show(s.name);
         }
-        // The dialog's own refusals are translated; a folder's error is the system's text.
+        // The dialog's own refusals are translated; a folder's error says the system's reason in
+        // the interface language.
         if (!s.error.empty()) parts::plain_line(kit::shown_text(s.error), parts::ERROR_RED);
         ImGui::Dummy(ImVec2(0, 10));
         const bool cancel = kit::button("Cancel").clicked || kit::key_pressed(input::Key::Escape);

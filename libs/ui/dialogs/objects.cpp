@@ -119,6 +119,9 @@ Confirmed confirm_polygon_settings(BrivaneApp& app, const Dialog& dialog) {
 }
 
 Confirmed confirm_text_frame_options(BrivaneApp& app, const Dialog& dialog) {
+    // As many columns as the Properties panel takes, whole.
+    if (auto columns = typed_whole(dialog, "columns", "Number of columns", 1, 1, 40); !columns)
+        return kept_on_failure(app, dialog, std::unexpected(columns.error()));
     return kept_on_failure(app, dialog, app.run("object.textFrameOptions", text_frame_options_args(dialog)));
 }
 
@@ -193,9 +196,9 @@ void polygon_settings(BrivaneApp&, Dialog& dialog) {
 
 void text_frame_options(BrivaneApp&, Dialog& dialog) {
     if (!begin_grid("tfo", 2)) return;
-    field_cells(dialog, "Number of columns", "columns", 80);
-    field_cells(dialog, "Gutter", "gutter", 80);
-    field_cells(dialog, "Inset spacing", "inset", 80);
+    number_cells(dialog, "Number of columns", "columns", 80, false);
+    number_cells(dialog, "Gutter", "gutter", 80, true);
+    number_cells(dialog, "Inset spacing", "inset", 80, true);
     cell();
     label("Vertical justification");
     cell();

@@ -201,6 +201,7 @@ void show(BrivaneApp& app) {
     app.note("dialogs::show");
     if (!app.ui_state.open_dialog) return;
     Dialog working = *app.ui_state.open_dialog;
+    const Dialog before = working;
     Result result = Result::None;
     const std::string english_title = title(working);
     const ImVec2 display = ImGui::GetIO().DisplaySize;
@@ -209,6 +210,14 @@ void show(BrivaneApp& app) {
     (void)kit::show_modal(
         modals(app), DIALOG_MODAL, {0, 0, display.x, display.y}, kit::Rgba{0, 0, 0, 100},
         [&] { show_body(app, working, english_title, result); }, working.id);
+    // A refusal said in the dialog goes once one of its fields takes a value.
+    if (working.refusal_shown)
+        for (const auto& [key, value] : working.fields)
+            if (key != "status" && (!before.fields.contains(key) || before.fields.at(key) != value)) {
+                working.fields.erase("status");
+                working.refusal_shown = false;
+                break;
+            }
     // A true "confirm" presses OK; any other value is only dropped.
     if (auto it = working.fields.find("confirm"); it != working.fields.end()) {
         if (it->second.is_boolean() && it->second.get<bool>()) result = Result::Ok;

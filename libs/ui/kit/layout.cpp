@@ -385,10 +385,11 @@ bool size_unsettled() {
 
 }  // namespace
 
-void closed_value(Painter& painter, std::string_view value, Rect box, Rgba colour) {
+void closed_value(Painter& painter, std::string_view value, Rect box, Rgba colour, std::optional<float> size) {
     if (value.empty()) return;
-    const GalleyRef g = rtl::fitted(text_context(), value, theme::text_style(theme::TextStyle::Body), colour,
-                                    std::max(box.width(), 1.0f), false);
+    FontSelection font = theme::text_style(theme::TextStyle::Body);
+    if (size) font.size = *size;
+    const GalleyRef g = rtl::fitted(text_context(), value, font, colour, std::max(box.width(), 1.0f), false);
     if (!g) return;
     painter.push_clip(box);
     text_context().paint(painter, {box.x0, std::round(box.centre().y - g->size().y / 2)}, *g);

@@ -154,11 +154,13 @@ bool before_popup(unsigned int imgui_id, bool placed = true, std::optional<float
 void after_popup(bool shadowed);
 
 // The value a closed drop-down shows on its face, in `box` (the face left of its arrow), for the
-// drop-down item just laid out and logged: in the body font, laid out by the interface's text
-// layer as given (every character kept: the caller's translated text, or data that is never
-// translated), one line centred on the box, shortened with "…" when wider than the box by the
-// fitting rule (`shortened`). `painter` paints into the drop-down's window.
-void closed_value(Painter& painter, std::string_view value, Rect box, Rgba colour);
+// drop-down item just laid out and logged: in the body font at `size` (that of the labels beside
+// it; the body size when none), laid out by the interface's text layer as given (every character
+// kept: the caller's translated text, or data that is never translated), one line centred on the
+// box, shortened with "…" when wider than the box by the fitting rule (`shortened`). `painter`
+// paints into the drop-down's window.
+void closed_value(Painter& painter, std::string_view value, Rect box, Rgba colour,
+                  std::optional<float> size = std::nullopt);
 
 // ImGui's drop-down under the popup rule: its list no larger than the window, shadowed, closed
 // by Escape (ImGui opens it below or above its box, inside the window). Its face shows `preview`

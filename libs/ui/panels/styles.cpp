@@ -190,7 +190,8 @@ void style_row(BrivaneApp& app, bool paragraph, std::string_view name, std::opti
     const std::string apply_cmd = paragraph ? "style.paragraph.apply" : "style.character.apply";
     if (paragraph && r.double_clicked) {
         kit::memory().remove(styles_parts::pending_key());
-        app.ui_state.open_dialog = Dialog::new_("paragraphStyleOptions", {{"name", name}});
+        // Filled from the document: an OK that changed nothing sends nothing.
+        app.ui_state.open_dialog = Dialog::prefilled("paragraphStyleOptions", {{"name", name}});
     } else if (paragraph && r.clicked && !r.key_activated) {
         const engine::DocState* state = app.session.active_state();
         kit::memory().set(

@@ -150,8 +150,9 @@ TEST(CommandForm, NumberParametersFromTheirEntries) {
         double scale = 1, min = -ANY, max = ANY;
         bool refuses = false;
     } cases[] = {
-        {"object.cornerOptions", "size", true, Tag::Measure, "", 1, -LIMIT, LIMIT, true},
-        {"math.insert", "size", true, Tag::Measure, "", 1, -LIMIT, LIMIT, true},  // "points (12)"
+        // A size is never negative: "-5" is refused, not taken as no corners.
+        {"object.cornerOptions", "size", true, Tag::Measure, "", 1, 0, LIMIT, true},
+        {"math.insert", "size", true, Tag::Measure, "", 1, 0, LIMIT, true},  // "points (12)"
         {"object.bevel", "angle", true, Tag::Plain, "\u00b0", 1, -LIMIT, LIMIT, true},
         {"transform.rotate", "angle", true, Tag::Plain, "\u00b0", 1, -LIMIT, LIMIT, true},  // "degrees, CCW"
         {"transform.set", "scaleX", true, Tag::Plain, "%"},
@@ -220,8 +221,8 @@ TEST(CommandForm, NumbersTypedIntoAFormByLanguage) {
         {"1.5", false, 1.5, ""},
         {"1e3", true, 1000, ""},
         {"2.5E-1", false, 0.25, ""},
-        {"1e308", false, std::nullopt, "\u201c1e308\u201d is not between -1000000000 pt and 1000000000 pt"},
-        {"1e308", true, std::nullopt, "\u00ab 1e308 \u00bb n'est pas compris entre -1000000000 pt et 1000000000 pt"},
+        {"1e308", false, std::nullopt, "\u201c1e308\u201d is too large: at most 1000000000 pt"},
+        {"1e308", true, std::nullopt, "\u00ab 1e308 \u00bb est trop grand : au plus 1000000000 pt"},
         {"-0", false, 0, ""},
         {"12abc3", false, std::nullopt, "\u201c12abc3\u201d is not a number"},
         {"12abc3", true, std::nullopt, "\u00ab 12abc3 \u00bb n'est pas un nombre"},

@@ -18,6 +18,7 @@
 #include "engine/tests/fixture.h"
 #include "support/dialog_window.h"
 #include "support/driver.h"
+#include "support/hook_language.h"
 #include "ui/app.h"
 #include "ui/control.h"
 #include "ui/dialogs/confirm.h"
@@ -436,21 +437,21 @@ TEST(DialogConfirm, ValuesBeyondTheirBoundsAreRefused) {
         Value fields;
         const char* status;
     } cases[] = {
-        {"print", {{"copies", "99999"}}, "Copies: \u201c99999\u201d is not between 1 and 999"},
-        {"print", {{"copies", "0"}}, "Copies: \u201c0\u201d is not between 1 and 999"},
+        {"print", {{"copies", "99999"}}, "Copies: \u201c99999\u201d is too large: at most 999"},
+        {"print", {{"copies", "0"}}, "Copies: \u201c0\u201d is too small: at least 1"},
         {"print", {{"copies", "12abc3"}}, "Copies: \u201c12abc3\u201d is not a number"},
-        {"insertTable", {{"bodyRows", "1e9"}}, "Body Rows: \u201c1e9\u201d is not between 1 and 500"},
-        {"insertTable", {{"columns", 1e9}}, "Columns: \u201c1000000000.0\u201d is not between 1 and 200"},
+        {"insertTable", {{"bodyRows", "1e9"}}, "Body Rows: \u201c1e9\u201d is too large: at most 500"},
+        {"insertTable", {{"columns", 1e9}}, "Columns: \u201c1000000000.0\u201d is too large: at most 200"},
         {"insertTable", {{"headerRows", "x"}}, "Header Rows: \u201cx\u201d is not a number"},
         {"paragraphStyleOptions",
          {{"name", "Heading"}, {"c.size", 0}},
-         "Size: \u201c0\u201d is not between 0.1 and 1296"},
+         "Size: \u201c0\u201d is too small: at least 0.1 pt"},
         {"paragraphStyleOptions",
          {{"name", "Heading"}, {"c.size", -5}},
-         "Size: \u201c-5\u201d is not between 0.1 and 1296"},
+         "Size: \u201c-5\u201d is too small: at least 0.1 pt"},
         {"paragraphStyleOptions",
          {{"name", "Heading"}, {"c.leading", {{"kind", "points"}, {"value", 6000}}}},
-         "Leading: \u201c6000\u201d is not between 0 and 5000"},
+         "Leading: \u201c6000\u201d is too large: at most 5000 pt"},
     };
     for (const auto& c : cases) {
         ran.clear();
@@ -967,6 +968,100 @@ TEST(DialogControl, OpenSetConfirmCancel) {
               (Value{{"fields", Value::object()}, {"id", "anything"}}));
     EXPECT_EQ(call("ui.dialog.cancel"), (Value{{"ok", true}, {"result", nullptr}}));
     EXPECT_FALSE(app.ui_state.open_dialog);
+}
+
+
+// ---- numbers read in the unit their field shows
+
+// The one reader of a dialog's lengths: what the field showed when the dialog opened (or last
+// named a unit), what was typed over it, in which language, and the points it reads as. A bare
+// number is in the unit on screen; a suffix or the picas notation wins; a JSON number stays
+// points; a field that never showed a unit reads bare numbers as picas.
+TEST(DialogRecord, BareNumbersReadInTheUnitTheFieldShows) {
+    constexpr double CM = 72.0 / 2.54;
+    const std::optional<double> none;
+    const struct {
+        Value shown;  // null: the field showed nothing
+        Value typed;
+        bool french;
+        std::optional<double> points;
+    } cases[] = {
+        {"15 mm", "20", false, 20 * MM},
+        {"15 mm", "20", true, 20 * MM},
+        {"6,35 mm", "4,233", true, 4.233 * MM},
+        {"6.35 mm", "4.233", false, 4.233 * MM},
+        {"15 mm", "2 cm", false, 2 * CM},
+        {"15 mm", "1p6", false, 18.0},
+        {"15 mm", "10+5", false, 15 * MM},
+        {"1p0", "2", false, 24.0},
+        {"12p", "1", false, 12.0},
+        {"0.5 in", "1", false, 72.0},
+        {"2\"", "1", false, 72.0},
+        {"12 pt", "12", false, 12.0},
+        {"6pt", "1,5", true, 1.5},
+        {"3c6", "1", false, brivane::geom::CICERO},
+        {"15 mm", 10, false, 10.0},
+        {nullptr, "12", false, 144.0},
+        {"12", "12", false, 144.0},
+        {"15 mm", "abc", false, none},
+        {"15 mm", "1e308", false, none},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown.dump() + " then " + c.typed.dump());
+        ui_test::HookLanguage language(c.french);
+        Dialog d = c.shown.is_null() ? Dialog::new_("x", Value::object()) : Dialog::new_("x", Value{{"k", c.shown}});
+        d.fields["k"] = c.typed;
+        const std::optional<double> read = d.m("k");
+        ASSERT_EQ(read.has_value(), c.points.has_value());
+        if (c.points) {
+            EXPECT_NEAR(*read, *c.points, 1e-9);
+        }
+    }
+    // The units texts name.
+    using brivane::geom::Unit;
+    const std::pair<const char*, std::optional<Unit>> named[] = {
+        {"15 mm", Unit::millimeters}, {"1p0", Unit::picas},  {"p6", Unit::picas},   {"6pt", Unit::points},
+        {"2 in", Unit::inches},       {"3c6", Unit::ciceros}, {"12", std::nullopt}, {"10mm+2", std::nullopt},
+        {"Top", std::nullopt},        {"", std::nullopt},     {"4 Q", Unit::q},     {"2,5 cm", Unit::centimeters},
+    };
+    for (const auto& [text, unit] : named) EXPECT_EQ(dialogs::named_unit(text), unit) << text;
+    // New Document's margins show the preset's millimetres: 20 typed there is 20 mm.
+    Dialog doc = Dialog::new_("newDocument", Value::object());
+    doc.fields["marginTop"] = "20";
+    EXPECT_NEAR(dialogs::new_document_args(doc, "U")["margins"]["top"].get<double>(), 20 * MM, 1e-9);
+}
+
+// OK refuses a length that does not read or lies below zero, naming the field and the reason,
+// and sends nothing; an emptied field shows what it showed; an untouched Paragraph Style Options
+// OK sends nothing.
+TEST(DialogWindow, LengthsRefusedByNameAndEmptiedFieldsKept) {
+    const struct {
+        const char* id;
+        const char* key;
+        const char* typed;
+        const char* status;
+    } cases[] = {
+        {"newDocument", "marginTop", "-5", "Top: \u201c-5\u201d is too small: at least 0 mm"},
+        {"newDocument", "marginTop", "1e308", "Top: \u201c1e308\u201d is too large for a length"},
+        {"newDocument", "bleed", "zz", "Bleed: \u201czz\u201d is not a number"},
+        {"textFrameOptions", "columns", "abc", "Number of columns: \u201cabc\u201d is not a number"},
+        {"textFrameOptions", "columns", "-3", "Number of columns: \u201c-3\u201d is too small: at least 1"},
+        {"textFrameOptions", "columns", "1e308", "Number of columns: \u201c1e308\u201d is too large: at most 40"},
+        {"textFrameOptions", "columns", "1.5", "Number of columns: \u201c1.5\u201d is not a whole number"},
+        {"textFrameOptions", "gutter", "-1", "Gutter: \u201c-1\u201d is too small: at least 0p0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " " + c.typed);
+        Window w(Dialog::new_(c.id, Value::object()));
+        w.driver.step(2);
+        w.app.ui_state.open_dialog->fields[c.key] = c.typed;
+        w.driver.step();
+        w.app.ui_state.open_dialog->fields["confirm"] = true;
+        w.driver.step();
+        ASSERT_TRUE(w.app.ui_state.open_dialog);
+        EXPECT_EQ(w.app.ui_state.status_text, c.status);
+        EXPECT_TRUE(w.ran().empty());
+    }
 }
 
 }  // namespace dialogs_test

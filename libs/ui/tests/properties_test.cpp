@@ -342,7 +342,7 @@ TEST(PropertiesFrames, DocumentSectionsPagesMarginsAndViews) {
     for (const char* beyond : {"1e308", "10000"}) type_into(d, "pagecount", beyond);
     EXPECT_TRUE(d.sink.commands.empty());
     EXPECT_EQ(p.pages(), 3u);
-    EXPECT_EQ(p.app.ui_state.status_text, "\u201c10000\u201d is not between 0 and 9999");
+    EXPECT_EQ(p.app.ui_state.status_text, "\u201c10000\u201d is too large: at most 9999");
 
     // Orientation and a size from the list keep the orientation.
     ASSERT_TRUE(d.click("orient-landscape"));

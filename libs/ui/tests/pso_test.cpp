@@ -141,9 +141,9 @@ TEST(PsoConfirm, OutOfBoundsSizeIsToldInTheInterfaceLanguage) {
         Value size;
         const char* said;
     } cases[] = {
-        {true, 0.05, "Taille : \u00ab 0,05 \u00bb n'est pas compris entre 0,1 et 1296"},
-        {false, 0.05, "Size: \u201c0.05\u201d is not between 0.1 and 1296"},
-        {true, 1296.5, "Taille : \u00ab 1296,5 \u00bb n'est pas compris entre 0,1 et 1296"},
+        {true, 0.05, "Taille : \u00ab 0,05 \u00bb est trop petit : au moins 0,1 pt"},
+        {false, 0.05, "Size: \u201c0.05\u201d is too small: at least 0.1 pt"},
+        {true, 1296.5, "Taille : \u00ab 1296,5 \u00bb est trop grand : au plus 1296 pt"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.said);

@@ -174,7 +174,7 @@ TEST(TemplateDialog, MarginsWithinThePageAndPagesWithinBounds) {
         {"inside and outside past the width",
          {{"width", "105"}, {"marginInside", "60"}, {"marginOutside", "50"}},
          no_room.c_str()},
-        {"a page count of 1e308", {{"pages", "1e308"}}, "Pages: \u201c1e308\u201d is not between 0 and 999"},
+        {"a page count of 1e308", {{"pages", "1e308"}}, "Pages: \u201c1e308\u201d is too large: at most 999"},
         {"margins that fit", {{"height", "148"}, {"marginTop", "20"}, {"marginBottom", "20"}}, ""},
     };
     for (const Case& c : cases) {

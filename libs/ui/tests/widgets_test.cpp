@@ -190,9 +190,9 @@ TEST(NumFieldRules, TypedTextsByKindAndLanguage) {
         {size, 0.1, 1296, "", true, std::nullopt, ""},
         {size, 0.1, 1296, "   ", false, std::nullopt, ""},
         {count, 1, 9999, "1e3", false, 1000, ""},
-        {count, 1, 9999, "1e308", false, std::nullopt, "\u201c1e308\u201d is not between 1 and 9999"},
-        {count, 1, 9999, "1e308", true, std::nullopt, "\u00ab 1e308 \u00bb n'est pas compris entre 1 et 9999"},
-        {count, 1, 9999, "-0", false, std::nullopt, "\u201c-0\u201d is not between 1 and 9999"},
+        {count, 1, 9999, "1e308", false, std::nullopt, "\u201c1e308\u201d is too large: at most 9999"},
+        {count, 1, 9999, "1e308", true, std::nullopt, "\u00ab 1e308 \u00bb est trop grand : au plus 9999"},
+        {count, 1, 9999, "-0", false, std::nullopt, "\u201c-0\u201d is too small: at least 1"},
         {count, 1, 9999, "10+5", false, 15, ""},
         {count, 1, 9999, "12abc3", false, std::nullopt, "\u201c12abc3\u201d is not a number"},
     };
@@ -546,6 +546,92 @@ TEST(NumFieldFrames, DisabledTakesNothing) {
     d.press(input::Key::Enter);
     EXPECT_TRUE(p.got.empty());
     EXPECT_EQ(d.widget("Size")->text, "12 pt");
+}
+
+// Two fields where the second follows the first (as leading follows the size): Tab through them
+// with nothing typed sends nothing, whatever their texts show rounded; the field Tab gives the
+// keyboard shows the value the first one's commit made; Escape and a click away send nothing.
+TEST(NumFieldFrames, AnUntouchedFieldSendsNothing) {
+    struct Pair {
+        w::NumField x, y;
+        std::vector<std::pair<char, double>> got;
+        Pair() {
+            x.id = "X";
+            y.id = "Y";
+            for (w::NumField* f : {&x, &y}) {
+                f->kind = NumKind::Measure(Unit::inches);
+                f->width = 120;
+            }
+            x.value = 72.12345;
+            y.value = 216.98765;
+        }
+    } p;
+    brivane::ui::testing::FrameDriver d([&p] {
+        kit::begin_area("##pair", {20, 20, 520, 400});
+        if (auto v = w::NumField::show(p.x)) {
+            p.got.emplace_back('x', *v);
+            // The caller applies it, and the second value follows.
+            p.x.value = *v;
+            p.y.value = *v * 2;
+        }
+        if (auto v = w::NumField::show(p.y)) p.got.emplace_back('y', *v);
+        ImGui::Button("Elsewhere");
+        kit::end_area();
+    });
+    d.step(2);
+    EXPECT_EQ(d.widget("X")->text, "1.002 in");
+    click_at(d, centre_of(d, "X"));
+    for (int i = 0; i < 4; ++i) d.press(input::Key::Tab);
+    input::Modifiers shift;
+    shift.shift = true;
+    d.press(input::Key::Tab, shift);
+    d.press(input::Key::Escape);
+    click_at(d, centre_of(d, "Y"));
+    click_at(d, centre_of(d, "Elsewhere"));
+    EXPECT_TRUE(p.got.empty());
+    EXPECT_EQ(*p.x.value, 72.12345);
+    EXPECT_EQ(*p.y.value, 216.98765);
+
+    // Typed, then Tab: the value is sent once; the next field shows what the commit made of it.
+    click_at(d, centre_of(d, "X"));
+    input::Modifiers ctrl;
+    ctrl.ctrl = ctrl.command = true;
+    d.press(input::Key::A, ctrl);
+    d.type("2");
+    d.press(input::Key::Tab);
+    d.step(2);
+    ASSERT_EQ(p.got.size(), 1u);
+    EXPECT_EQ(p.got[0], (std::pair{'x', 144.0}));
+    EXPECT_EQ(d.widget("Y")->text, "4 in");
+    d.press(input::Key::Tab);
+    EXPECT_EQ(p.got.size(), 1u);
+    EXPECT_EQ(*p.y.value, 288);
+}
+
+// A value wider than its field is shown shortened with "…", and the widget log says so, with the
+// whole value; the field being edited shows it whole.
+TEST(NumFieldFrames, AValueTooWideIsShortened) {
+    w::NumField f;
+    f.id = "Narrow";
+    f.kind = NumKind::Measure(Unit::millimeters);
+    f.value = 127.823 * MM;
+    f.width = 30;
+    f.parenthesised = true;
+    brivane::ui::testing::FrameDriver d([&f] {
+        kit::begin_area("##narrow", {20, 20, 520, 400});
+        (void)w::NumField::show(f);
+        kit::end_area();
+    });
+    d.step(2);
+    const kit::WidgetRecord* r = d.widget("Narrow");
+    ASSERT_TRUE(r);
+    EXPECT_TRUE(r->cut);
+    EXPECT_EQ(r->full, "(127.823 mm)");
+    EXPECT_TRUE(r->text.ends_with("\u2026")) << r->text;
+    click_at(d, centre_of(d, "Narrow"));
+    d.step();
+    EXPECT_EQ(d.widget("Narrow")->text, "(127.823 mm)");
+    EXPECT_FALSE(d.widget("Narrow")->cut);
 }
 
 // A drag value is written in the interface language, moves with the pointer, and takes a typed

@@ -51,10 +51,12 @@ std::optional<std::string> out_of_bounds(const Dialog& d) {
         const auto bounds = panels::properties::character_bounds(attribute);
         if (bounds && !(x >= bounds->min && x <= bounds->max)) {
             const std::string_view lang = i18n::french_flag().load(std::memory_order_relaxed) ? "fr" : "";
-            // The numbers as the interface writes them: "0,1" in French.
-            return fmt::format(
-                "{} {}", i18n::tr(lang, label),
-                widgets::num::not_between(number_text(x), number_text(bounds->min), number_text(bounds->max)));
+            // The numbers as the interface writes them ("0,1" in French), the bound in the
+            // field's unit.
+            const std::string unit = attribute == std::string_view("tracking") ? "" : " pt";
+            return fmt::format("{} {}", i18n::tr(lang, label),
+                               x < bounds->min ? widgets::num::too_small(number_text(x), number_text(bounds->min) + unit)
+                                               : widgets::num::too_large(number_text(x), number_text(bounds->max) + unit));
         }
     }
     return std::nullopt;
@@ -76,6 +78,11 @@ Confirmed confirm_paragraph_style_options(BrivaneApp& app, const Dialog& d) {
                 return kept_on_failure(app, d, std::unexpected(fmt::format("GREP style `{}`: {}", text, *why)));
         }
     ParagraphStyleCommands commands = paragraph_style_commands(d);
+    // An edit that sets nothing leaves the document as it is: no command, no undo step.
+    const json::Value& edit = commands.edit;
+    if (edit["para"].empty() && edit["chars"].empty() && !edit.contains("basedOn") && !edit.contains("rename") &&
+        !commands.export_tag)
+        return json::Value();
     Confirmed edited = app.run("style.paragraph.edit", std::move(commands.edit));
     if (!edited) {
         // The status says why; the user mends the field rather than typing everything again.
