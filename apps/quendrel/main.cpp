@@ -18,10 +18,8 @@ int main(int argc, char** argv) {
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     quendrel::LaunchArgs launch = quendrel::parse_launch_args(args, std::getenv("BRIVANE_CONTROL_PORT"));
     if (launch.version) {
+        // Exactly the name and version: scripts compare the line. `--licenses` tells the rest.
         std::printf("Quendrel %.*s\n", static_cast<int>(quendrel::VERSION.size()), quendrel::VERSION.data());
-        std::printf(
-            "Built with third-party libraries and fonts under their own licences: "
-            "`quendrel --licenses` lists them.\n");
         return 0;
     }
     if (launch.licenses) {

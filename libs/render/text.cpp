@@ -92,65 +92,167 @@ LineGlyphs build_line(const fonts::FontDb& db, const compose::ComposedStory& sto
 
 // ---- the cache
 
+namespace {
+
+template <class T>
+std::size_t vector_bytes(const std::vector<T>& v) {
+    return v.capacity() * sizeof(T);
+}
+
+std::size_t glyphs_bytes(const FrameGlyphs& g) {
+    std::size_t n = sizeof(FrameGlyphs) + vector_bytes(g.lines);
+    for (const LineGlyphs& l : g.lines) {
+        n += vector_bytes(l.paths) + vector_bytes(l.decos);
+        for (const auto& [style, path] : l.paths) n += vector_bytes(path.elements());
+        for (const LineDeco& d : l.decos) n += d.color.capacity() > 15 ? d.color.capacity() + 1 : 0;
+    }
+    return n;
+}
+
+}  // namespace
+
 GlyphCache::GlyphCache() : entries_(0, Hash{std::random_device{}()}) {}
 
 std::size_t GlyphCache::Hash::operator()(const Key& k) const {
-    // splitmix64 over the seeded words: addresses differ in few low bits.
+    // splitmix64 over the seeded words: identifiers differ in few low bits.
     auto mix = [](std::uint64_t x) {
         x += 0x9e3779b97f4a7c15ull;
         x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ull;
         x = (x ^ (x >> 27)) * 0x94d049bb133111ebull;
         return x ^ (x >> 31);
     };
-    return std::size_t(mix(mix(std::uint64_t(k.story) ^ seed) ^ k.item.value));
+    return std::size_t(mix(mix(k.story ^ seed) ^ k.item.value));
 }
 
 std::shared_ptr<const FrameGlyphs> GlyphCache::get(const std::shared_ptr<const compose::ComposedStory>& story,
                                                    const compose::FrameText& frame) {
-    const Key key{reinterpret_cast<std::uintptr_t>(story.get()), frame.item};
-    if (const auto it = entries_.find(key); it != entries_.end()) {
-        it->second.stamp = stamp;
-        return it->second.glyphs;
+    if (const auto it = entries_.find(Key{story->story.value, frame.item}); it != entries_.end()) {
+        for (Entry& e : it->second) {
+            if (e.story != story) continue;
+            e.stamp = stamp;
+            return e.glyphs;
+        }
     }
     const fonts::FontDb& db = fonts::FontDb::global();
     auto glyphs = std::make_shared<FrameGlyphs>();
     glyphs->lines.reserve(frame.lines.size());
-    for (const compose::Line& line : frame.lines) {
-        glyphs->lines.push_back(build_line(db, *story, line, frame.vertical));
-        for (const auto& [style, path] : glyphs->lines.back().paths) glyphs->cost += path.size();
-    }
+    for (const compose::Line& line : frame.lines) glyphs->lines.push_back(build_line(db, *story, line, frame.vertical));
+    glyphs->cost = glyphs_bytes(*glyphs);
     insert(story, frame.item, glyphs);
     return glyphs;
 }
 
 void GlyphCache::insert(std::shared_ptr<const compose::ComposedStory> story, doc::ItemId item,
                         std::shared_ptr<const FrameGlyphs> glyphs) {
-    const Key key{reinterpret_cast<std::uintptr_t>(story.get()), item};
-    auto& entry = entries_[key];
-    total_ -= entry.glyphs ? entry.glyphs->cost : 0;
+    std::vector<Entry>& list = entries_[Key{story->story.value, item}];
+    // The same composition's entry, and those of compositions this render no longer draws.
+    std::erase_if(list, [&](Entry& e) {
+        if (e.story != story && e.stamp >= stamp) return false;
+        drop(e);
+        return true;
+    });
+    hold(*story);
     total_ += glyphs->cost;
-    entry = Entry{std::move(story), std::move(glyphs), stamp};
+    ++count_;
+    list.push_back(Entry{std::move(story), std::move(glyphs), stamp});
     if (total_ > EVICT_ABOVE) evict();
 }
 
 bool GlyphCache::contains(const compose::ComposedStory* story, doc::ItemId item) const {
-    return entries_.contains(Key{reinterpret_cast<std::uintptr_t>(story), item});
+    const auto it = entries_.find(Key{story->story.value, item});
+    return it != entries_.end() &&
+           std::any_of(it->second.begin(), it->second.end(), [&](const Entry& e) { return e.story.get() == story; });
+}
+
+void GlyphCache::clear() {
+    entries_.clear();
+    held_.clear();
+    bodies_.clear();
+    count_ = total_ = composed_ = 0;
+}
+
+std::size_t GlyphCache::visit(const compose::ComposedStory& story, bool add) {
+    std::size_t own = sizeof(compose::ComposedStory) + vector_bytes(story.frames) + vector_bytes(story.styles);
+    for (const compose::FrameText& f : story.frames) {
+        own += vector_bytes(f.decos) + vector_bytes(f.columns) + vector_bytes(f.tables) + vector_bytes(f.notes) +
+               vector_bytes(f.objects);
+        if (const void* id = f.lines.identity()) {
+            auto it = bodies_.find(id);
+            if (add) {
+                if (it == bodies_.end()) {
+                    std::size_t bytes = sizeof(std::vector<compose::Line>) + f.lines.capacity() * sizeof(compose::Line);
+                    for (const compose::Line& l : f.lines) bytes += l.glyphs.heap_bytes();
+                    it = bodies_.emplace(id, Body{0, bytes}).first;
+                    composed_ += bytes;
+                    total_ += bytes;
+                }
+                ++it->second.refs;
+            } else if (it != bodies_.end() && --it->second.refs == 0) {
+                composed_ -= it->second.bytes;
+                total_ -= it->second.bytes;
+                bodies_.erase(it);
+            }
+        }
+        for (const compose::TableFrag& t : f.tables) {
+            own += vector_bytes(t.cells) + vector_bytes(t.strokes);
+            for (const compose::PlacedCell& c : t.cells) {
+                if (c.composed) own += visit(*c.composed, add);
+                if (c.text) own += c.text->capacity();
+            }
+        }
+        for (const compose::PlacedNote& n : f.notes) {
+            if (n.composed) own += visit(*n.composed, add);
+            if (n.text) own += n.text->capacity();
+        }
+    }
+    return own;
+}
+
+void GlyphCache::hold(const compose::ComposedStory& story) {
+    Held& h = held_[&story];
+    if (h.entries++ > 0) return;
+    h.bytes = visit(story, true);
+    composed_ += h.bytes;
+    total_ += h.bytes;
+}
+
+void GlyphCache::release(const compose::ComposedStory& story) {
+    const auto it = held_.find(&story);
+    if (it == held_.end() || --it->second.entries > 0) return;
+    composed_ -= it->second.bytes;
+    total_ -= it->second.bytes;
+    held_.erase(it);
+    visit(story, false);
+}
+
+void GlyphCache::drop(Entry& e) {
+    total_ -= e.glyphs->cost;
+    --count_;
+    release(*e.story);
 }
 
 void GlyphCache::evict() {
     struct Aged {
         std::uint64_t stamp;
-        std::size_t cost;
         Key key;
+        const compose::ComposedStory* story;
     };
     std::vector<Aged> list;
-    list.reserve(entries_.size());
-    for (const auto& [key, e] : entries_) list.push_back({e.stamp, e.glyphs->cost, key});
+    list.reserve(count_);
+    for (const auto& [key, entries] : entries_) {
+        for (const Entry& e : entries) list.push_back({e.stamp, key, e.story.get()});
+    }
     std::sort(list.begin(), list.end(), [](const Aged& a, const Aged& b) { return a.stamp < b.stamp; });
     for (const Aged& a : list) {
         if (total_ <= EVICT_TO || a.stamp >= stamp) break;
-        entries_.erase(a.key);
-        total_ -= a.cost;
+        const auto it = entries_.find(a.key);
+        if (it == entries_.end()) continue;
+        std::erase_if(it->second, [&](Entry& e) {
+            if (e.story.get() != a.story) return false;
+            drop(e);
+            return true;
+        });
+        if (it->second.empty()) entries_.erase(it);
     }
 }
 

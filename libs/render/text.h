@@ -62,21 +62,29 @@ struct LineGlyphs {
 // The drawable form of one composed frame: one entry per line of the frame, same order.
 struct FrameGlyphs {
     std::vector<LineGlyphs> lines;
-    std::size_t cost = 0;  // path elements in all `paths`; decorations not counted
+    std::size_t cost = 0;  // heap bytes of `lines`, their paths and decorations
 };
 
 // `line` of `story` placed into drawable outlines (outlines from `db`); `vertical` is the frame's.
 LineGlyphs build_line(const fonts::FontDb& db, const compose::ComposedStory& story, const compose::Line& line,
                       bool vertical);
 
-// Each renderer's cache of composed frames' glyphs, keyed by the composition's address and the
-// frame item. An entry holds its composition, so the address cannot be reused while it lives.
+// Each renderer's cache of composed frames' glyphs: per story and frame item, the glyphs built
+// from the compositions drawn lately. An entry holds its composition, so the address that names
+// it cannot be reused while it lives.
+//
+// A frame drawn from a new composition (the person typed) replaces the entries of that frame made
+// from compositions not drawn in the current render, so typing keeps one entry per frame; entries
+// of one render stay side by side (a parent page's frame composed once per page name).
+//
+// Memory is bounded in bytes: the glyphs' paths and the compositions the entries keep alive, each
+// shared array of composed lines counted once however many compositions share it.
 class GlyphCache {
 public:
-    // Above this many path elements an insertion evicts the entries used longest ago, down to
-    // `EVICT_TO`, never one used in the current render.
-    static constexpr std::size_t EVICT_ABOVE = 2'000'000;
-    static constexpr std::size_t EVICT_TO = 1'000'000;
+    // Above this many bytes an insertion evicts the entries used longest ago, down to `EVICT_TO`,
+    // never one used in the current render.
+    static constexpr std::size_t EVICT_ABOVE = std::size_t(96) << 20;
+    static constexpr std::size_t EVICT_TO = std::size_t(48) << 20;
 
     GlyphCache();
 
@@ -84,26 +92,26 @@ public:
     // on the first ask for this composition and frame, shared afterwards.
     std::shared_ptr<const FrameGlyphs> get(const std::shared_ptr<const compose::ComposedStory>& story,
                                            const compose::FrameText& frame);
-    // Stores `glyphs` as the entry of (`story`, `item`) in the current render, then evicts as `get`
-    // does after a build.
+    // Stores `glyphs` as the entry of (`story`, `item`) in the current render, replacing what
+    // `get` replaces, then evicts as `get` does after a build.
     void insert(std::shared_ptr<const compose::ComposedStory> story, doc::ItemId item,
                 std::shared_ptr<const FrameGlyphs> glyphs);
     bool contains(const compose::ComposedStory* story, doc::ItemId item) const;
     // Drops every entry (the stamp stays).
-    void clear() {
-        entries_.clear();
-        total_ = 0;
-    }
+    void clear();
 
-    std::size_t size() const { return entries_.size(); }
+    std::size_t size() const { return count_; }
+    // The bytes counted against the bound: glyphs and the compositions kept alive.
     std::size_t total() const { return total_; }
+    // Of `total`, the compositions' part.
+    std::size_t composition_bytes() const { return composed_; }
 
     // The current render; the renderer adds 1 at the start of every render.
     std::uint64_t stamp = 0;
 
 private:
     struct Key {
-        std::uintptr_t story;
+        std::uint64_t story;  // the story's identifier
         doc::ItemId item;
         bool operator==(const Key&) const = default;
     };
@@ -116,10 +124,31 @@ private:
         std::shared_ptr<const FrameGlyphs> glyphs;
         std::uint64_t stamp = 0;
     };
+    // What a held composition costs: its entries, and its bytes outside the shared line arrays.
+    struct Held {
+        std::size_t entries = 0;
+        std::size_t bytes = 0;
+    };
+    // A shared array of composed lines: how many held compositions read it, and its bytes.
+    struct Body {
+        std::size_t refs = 0;
+        std::size_t bytes = 0;
+    };
+
+    void hold(const compose::ComposedStory& story);
+    void release(const compose::ComposedStory& story);
+    // Walks `story` (and the cell and note compositions its frames hold), counting or uncounting
+    // each shared line array; returns the bytes outside those arrays.
+    std::size_t visit(const compose::ComposedStory& story, bool add);
+    void drop(Entry& e);
     void evict();
 
-    std::unordered_map<Key, Entry, Hash> entries_;
+    std::unordered_map<Key, std::vector<Entry>, Hash> entries_;
+    std::unordered_map<const compose::ComposedStory*, Held> held_;
+    std::unordered_map<const void*, Body> bodies_;
+    std::size_t count_ = 0;
     std::size_t total_ = 0;
+    std::size_t composed_ = 0;
 };
 
 // One highlight mark: a filled outline (text space) in one of the overlays' fixed colours.

@@ -10,6 +10,7 @@
 #include "doc/text.h"
 #include "ui/chrome/draw.h"
 #include "ui/dialogs/fields.h"
+#include "ui/i18n.h"
 #include "ui/kit/layout.h"
 #include "ui/kit/log.h"
 #include "ui/kit/response.h"
@@ -24,7 +25,6 @@ namespace credits_data {
 // The rows made from the repository's history: CONTRIBUTOR_ROWS, MODEL_ROWS, their counts and
 // TOTAL_COMMITS.
 #include "ui/credits.inc"
-#include "ui/i18n.h"
 
 struct Key {
     std::string_view label, header;
@@ -237,6 +237,9 @@ std::span<const Contributor> contributors() {
 }
 std::span<const ModelRow> models() { return std::span(credits_data::MODEL_ROWS).first(credits_data::MODEL_COUNT); }
 std::uint64_t total_commits() { return credits_data::TOTAL_COMMITS; }
+bool from_history() { return credits_data::FROM_HISTORY; }
+std::string_view made_on() { return credits_data::MADE_ON; }
+std::string_view made_from() { return credits_data::MADE_FROM; }
 
 std::string_view sort_label(std::uint8_t key) {
     return credits_data::KEYS[std::min<std::size_t>(key, SORT_KEYS - 1)].label;
@@ -310,6 +313,26 @@ std::string group(std::uint64_t n) {
     return out;
 }
 
+std::string group(std::string_view language, std::uint64_t n) {
+    std::string out = group(n);
+    if (language.empty()) return out;
+    std::string french;
+    for (const char ch : out) french += ch == ',' ? std::string("\u00A0") : std::string(1, ch);
+    return french;
+}
+
+std::string tally(std::string_view language, std::uint64_t people, std::uint64_t commits, std::string_view made_on) {
+    // English counts 1 as one; French 0 and 1.
+    const auto one = [&](std::uint64_t n) { return language.empty() ? n == 1 : n <= 1; };
+    std::string out = one(people) ? i18n::fill(language, "{} contributor", group(language, people))
+                                  : i18n::fill(language, "{} contributors", group(language, people));
+    out += " \u00B7 ";
+    out += one(commits) ? i18n::fill(language, "{} commit", group(language, commits))
+                        : i18n::fill(language, "{} commits", group(language, commits));
+    if (!made_on.empty()) out += " \u00B7 " + i18n::fill(language, "as of {}", made_on);
+    return out;
+}
+
 std::string signed_(__int128 n) {
     constexpr auto most = static_cast<__int128>(std::numeric_limits<std::uint64_t>::max());
     const __int128 magnitude = std::min(n < 0 ? -n : n, most);
@@ -337,7 +360,7 @@ std::optional<std::string> contributors_ui(std::span<const Contributor> list) {
     const NameMode mode = static_cast<NameMode>(std::min<std::uint8_t>(view.name_mode, 2));
     const std::vector<const Contributor*> rows = sorted(list, mode, view.sort_key, view.ascending);
     credits_data::weak(
-        i18n::fill(i18n::hook_language(), "{} contributors \xC2\xB7 {} commits", rows.size(), group(total_commits())));
+        tally(i18n::hook_language(), rows.size(), total_commits(), from_history() ? std::string_view() : made_on()));
     ImGui::Separator();
     std::optional<std::string> clicked;
     if (ImGui::BeginChild("credits_scroll", ImVec2(0, 0), false, ImGuiWindowFlags_HorizontalScrollbar)) {

@@ -44,6 +44,12 @@ struct ModelRow {
 std::span<const Contributor> contributors();
 std::span<const ModelRow> models();
 std::uint64_t total_commits();
+// Whether the tables were made from the history of the checkout the program was built from
+// (else from the stored credits file), and the day of the last commit they count ("2026-12-28").
+bool from_history();
+std::string_view made_on();
+// The revision whose history they count.
+std::string_view made_from();
 
 // Which name a contributor shows as.
 enum class NameMode : std::uint8_t { Username = 0, DisplayName = 1, FullName = 2 };
@@ -88,6 +94,13 @@ std::vector<const Contributor*> sorted(std::span<const Contributor> list, NameMo
 
 // "1,234,567"; "0" for zero.
 std::string group(std::uint64_t n);
+// `n` grouped as `language` writes it: "1,557" in English, "1 557" (a no-break space) in French.
+std::string group(std::string_view language, std::uint64_t n);
+// The header of the contributors in `language`, singular or plural as the language counts:
+// "1 contributor · 1,557 commits", "1 contributeur · 1 557 validations"; with the day the data was
+// made when `made_on` is not empty (stored data, not the build's history): "… · as of 2026-12-28".
+std::string tally(std::string_view language, std::uint64_t people, std::uint64_t commits,
+                  std::string_view made_on = {});
 // "+{}" from zero up, "−{}" (U+2212) below, with `group` of the magnitude (at most the largest
 // 64-bit number).
 std::string signed_(__int128 n);

@@ -39,8 +39,9 @@ std::string_view version(const Notice& notice);
 inline constexpr std::string_view INTRO =
     "Quendrel is built from these libraries and fonts, each under its own licence.";
 inline constexpr std::string_view GPL_NOTE =
-    "Poppler and the GNU Scientific Library are under the GNU GPL: whoever passes on a copy of the program "
-    "must do so under terms the GPL version 3 allows, offering the corresponding source code.";
+    "Quendrel's own code is under the MIT licence. Poppler, the GNU Scientific Library (loaded by lib2geom) and "
+    "JBIG-KIT (loaded by LibTIFF) are under the GNU GPL: whoever passes on a built copy of the program must pass "
+    "on the whole under the terms of the GPL version 3, offering the corresponding source code.";
 
 // The list as `quendrel --licenses` prints it: a heading, one line per component, the GPL note.
 std::string text(std::string_view program_version);

@@ -2,6 +2,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +20,7 @@
 #include "engine/guard.h"
 
 #include "startup.h"
+#include "ui/notices.h"
 
 using quendrel::parse_launch_args;
 
@@ -240,6 +242,73 @@ TEST_F(FreshHome, CaughtCommandFailuresAreLoggedToo) {
     quendrel::install_startup_panic_hook();
     brivane::engine::guard::report_panic({"caught inside a command", std::nullopt});
     EXPECT_NE(slurp(*quendrel::log_path()).find("panic: caught inside a command\n"), std::string::npos);
+}
+
+// ---- the notices against what the loader brings in
+
+// The libraries the loader maps with the built program, as ldd walks their needs transitively:
+// "libpoppler-glib.so.8" gives "poppler-glib".
+std::vector<std::string> loaded_libraries(std::string& report) {
+    std::vector<std::string> out;
+    FILE* p = ::popen("ldd " QUENDREL_PATH " 2>&1", "r");
+    if (!p) return out;
+    char buf[4096];
+    while (std::fgets(buf, sizeof buf, p)) {
+        const std::string line = buf;
+        report += line;
+        const std::size_t start = line.find_first_not_of(" \t");
+        if (start == std::string::npos) continue;
+        std::string name = line.substr(start, line.find_first_of(" \t\n", start) - start);
+        name = name.substr(name.rfind('/') + 1);
+        if (name.starts_with("lib")) name.erase(0, 3);
+        if (const std::size_t so = name.find(".so"); so != std::string::npos) name.erase(so);
+        if (line.find("not found") != std::string::npos) name = "not found: " + name;
+        out.push_back(name);
+    }
+    if (::pclose(p) != 0) out.clear();
+    return out;
+}
+
+// The names NOTICES.md gives under "What the libraries load in turn".
+std::vector<std::string> loaded_in_turn() {
+    // The program lies in the build tree under the source folder that holds NOTICES.md.
+    std::filesystem::path dir = std::filesystem::path(QUENDREL_PATH).parent_path();
+    while (!dir.empty() && dir != dir.root_path() && !std::filesystem::exists(dir / "NOTICES.md"))
+        dir = dir.parent_path();
+    const std::string text = slurp(dir / "NOTICES.md");
+    const std::size_t at = text.find("## What the libraries load in turn");
+    std::vector<std::string> out;
+    if (at == std::string::npos) return out;
+    for (std::size_t i = text.find('`', at); i != std::string::npos; i = text.find('`', i)) {
+        const std::size_t end = text.find('`', i + 1);
+        if (end == std::string::npos) break;
+        out.push_back(text.substr(i + 1, end - i - 1));
+        i = end + 1;
+    }
+    return out;
+}
+
+TEST(Notices, EveryLibraryTheProgramLoadsIsListed) {
+    namespace notices = brivane::ui::notices;
+    std::string report;
+    const std::vector<std::string> loaded = loaded_libraries(report);
+    ASSERT_FALSE(loaded.empty()) << "ldd " QUENDREL_PATH ":\n" << report;
+    const std::vector<std::string> in_turn = loaded_in_turn();
+    ASSERT_FALSE(in_turn.empty()) << "NOTICES.md lists no library loaded in turn";
+    // The system's C and C++ runtime, the loader itself and the sanitizers of a test build.
+    const std::vector<std::string> system = {"linux-vdso", "ld-linux-x86-64", "c",      "m",    "stdc++", "gcc_s",
+                                             "pthread",    "dl",              "rt",     "asan", "ubsan",  "lsan"};
+    for (const std::string& name : loaded) {
+        if (std::ranges::find(system, name) != system.end()) continue;
+        EXPECT_TRUE(notices::covering(name) != nullptr || std::ranges::find(in_turn, name) != in_turn.end())
+            << name << " is loaded with the program but named in no notice";
+    }
+    // What the loader brings in under the GPL stands in the table with its licence.
+    const notices::Notice* jbig = notices::covering("jbig");
+    ASSERT_NE(jbig, nullptr);
+    EXPECT_NE(jbig->licence.find("GPL"), std::string_view::npos);
+    for (const std::string& name : in_turn) EXPECT_EQ(notices::covering(name), nullptr) << name << " is listed twice";
+    EXPECT_EQ(std::ranges::find(loaded, "icui18n"), loaded.end()) << "the program needs nothing of ICU's i18n part";
 }
 
 }  // namespace

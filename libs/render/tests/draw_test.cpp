@@ -299,7 +299,7 @@ TEST(DrawBody, TextFramesThroughTheCache) {
     story->chars.mut(0).len = story->text.size();
     edited.stories[story_of(d, frame)] = story;
     EXPECT_NE(render(edited).pixels, first.pixels);
-    EXPECT_EQ(r.glyph_cache().size(), 2u) << "recomposed: built again";
+    EXPECT_EQ(r.glyph_cache().size(), 1u) << "recomposed: built again, in place of the old entry";
 }
 
 TEST(DrawBody, ParentPageTextPerPage) {

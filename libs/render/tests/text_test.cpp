@@ -143,48 +143,90 @@ TEST(GlyphCache, OneBuildPerFramePerComposition) {
     const auto b = cache.get(s, s->frames[0]);
     EXPECT_EQ(a, b) << "built once";
     ASSERT_EQ(a->lines.size(), 2u);
-    EXPECT_EQ(a->cost, a->lines[0].paths[0].second.size() + a->lines[1].paths[0].second.size());
-    EXPECT_EQ(cache.total(), a->cost);
+    EXPECT_GE(a->cost, (a->lines[0].paths[0].second.size() + a->lines[1].paths[0].second.size()) *
+                           sizeof(geom::PathEl))
+        << "the paths' bytes at least";
+    EXPECT_GT(cache.composition_bytes(), 0u);
+    EXPECT_EQ(cache.total(), a->cost + cache.composition_bytes());
 
-    const auto again = std::make_shared<compose::ComposedStory>(*s);  // recomposed: a new value
+    // Recomposed within one render (a parent page's frame per page name): both stay.
+    const auto again = std::make_shared<compose::ComposedStory>(*s);
     const auto c = cache.get(again, again->frames[0]);
     EXPECT_NE(a, c);
     EXPECT_EQ(cache.size(), 2u);
-    EXPECT_EQ(cache.total(), 2 * a->cost);
+    EXPECT_TRUE(cache.contains(s.get(), s->frames[0].item));
+    const std::size_t one = cache.composition_bytes();
+
+    // Recomposed in a later render (typing): the new one replaces those no longer drawn, and the
+    // compositions they kept are no longer counted.
+    ++cache.stamp;
+    const auto typed = std::make_shared<compose::ComposedStory>(*s);
+    cache.get(typed, typed->frames[0]);
+    EXPECT_EQ(cache.size(), 1u);
+    EXPECT_FALSE(cache.contains(s.get(), s->frames[0].item));
+    EXPECT_FALSE(cache.contains(again.get(), again->frames[0].item));
+    EXPECT_TRUE(cache.contains(typed.get(), typed->frames[0].item));
+    EXPECT_LT(cache.composition_bytes(), one) << "one composition held, its shared lines counted once";
+    EXPECT_EQ(cache.total(), a->cost + cache.composition_bytes());
+
+    cache.clear();
+    EXPECT_EQ(cache.size(), 0u);
+    EXPECT_EQ(cache.total(), 0u);
+}
+
+TEST(GlyphCache, CountsSharedLinesOnce) {
+    // Two compositions of one story sharing their frame's lines (the second took the first's as
+    // they were): the lines' bytes count once, each composition's own part twice.
+    GlyphCache cache;
+    const auto s = story({line(word("Hello", 0), 20), line(word("world", 0), 40)}, {style("Red")});
+    auto other = std::make_shared<compose::ComposedStory>(*s);
+    other->frames[0].item = doc::ItemId{s->frames[0].item.value + 1};
+    cache.get(s, s->frames[0]);
+    const std::size_t first = cache.composition_bytes();
+    cache.get(other, other->frames[0]);
+    const std::size_t both = cache.composition_bytes();
+    EXPECT_GT(both, first);
+    EXPECT_LT(both, 2 * first);
 }
 
 TEST(GlyphCache, EvictsTheOldestDownToTheLowMark) {
+    constexpr std::size_t MB = std::size_t(1) << 20;
     auto costing = [](std::size_t cost) {
         auto g = std::make_shared<FrameGlyphs>();
         g->cost = cost;
         return std::shared_ptr<const FrameGlyphs>(g);
     };
-    auto composed = [] {
-        return std::shared_ptr<const compose::ComposedStory>(std::make_shared<compose::ComposedStory>());
+    std::uint64_t next = 0;
+    auto composed = [&] {
+        auto c = std::make_shared<compose::ComposedStory>();
+        c->story = doc::StoryId{++next};
+        return std::shared_ptr<const compose::ComposedStory>(c);
     };
+    const std::size_t high = GlyphCache::EVICT_ABOVE;
     {
         GlyphCache cache;
         const auto a = composed(), b = composed(), c = composed(), d = composed();
-        cache.insert(a, doc::ItemId{1}, costing(1'000'000));
+        cache.insert(a, doc::ItemId{1}, costing(high / 2));
         cache.stamp = 1;
-        cache.insert(b, doc::ItemId{1}, costing(400'000));
-        cache.insert(c, doc::ItemId{1}, costing(500'000));
+        cache.insert(b, doc::ItemId{1}, costing(high / 5));
+        cache.insert(c, doc::ItemId{1}, costing(high / 4));
         cache.stamp = 2;
-        EXPECT_EQ(cache.total(), 1'900'000u);
-        cache.insert(d, doc::ItemId{1}, costing(200'000));  // 2,100,000
+        EXPECT_LT(cache.total(), high);
+        cache.insert(d, doc::ItemId{1}, costing(high / 10));  // past the bound
         EXPECT_LE(cache.total(), GlyphCache::EVICT_TO);
         EXPECT_FALSE(cache.contains(a.get(), doc::ItemId{1})) << "the oldest goes first";
         EXPECT_TRUE(cache.contains(d.get(), doc::ItemId{1}));
         EXPECT_EQ(cache.size(), 2u) << "one of the second oldest is enough";
-        EXPECT_EQ(cache.total(), 200'000u + (cache.contains(b.get(), doc::ItemId{1}) ? 400'000u : 500'000u));
+        EXPECT_EQ(cache.total() - cache.composition_bytes(),
+                  high / 10 + (cache.contains(b.get(), doc::ItemId{1}) ? high / 5 : high / 4));
     }
     {
         GlyphCache cache;
         cache.stamp = 5;
-        cache.insert(composed(), doc::ItemId{1}, costing(1'900'000));
-        cache.insert(composed(), doc::ItemId{2}, costing(200'000));
+        cache.insert(composed(), doc::ItemId{1}, costing(high - MB));
+        cache.insert(composed(), doc::ItemId{2}, costing(2 * MB));
         EXPECT_EQ(cache.size(), 2u) << "entries of the current render stay";
-        EXPECT_EQ(cache.total(), 2'100'000u);
+        EXPECT_GT(cache.total(), high);
     }
 }
 

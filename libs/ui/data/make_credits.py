@@ -1,11 +1,17 @@
 #!/usr/bin/env python3
-"""Writes credits.inc, the C++ tables of the About window's credits, from credits.json beside it
-(which scripts/make-credits makes from the repository's history).
+"""Writes credits.inc, the C++ tables of the About window's credits.
 
-The build runs it: make_credits.py OUT. A profile page is kept only when it is an https address.
+The build runs it: make_credits.py OUT [--history ROOT]. With --history, and ROOT a checkout
+holding its whole history (not a shallow clone), the credits are those of ROOT's history as the
+program is built, made as scripts/make-credits makes them; otherwise they are those of
+credits.json beside this file (which scripts/make-credits wrote), and the window shows the date
+they were made. A profile page is kept only when it is an https address.
 """
+import importlib.machinery
+import importlib.util
 import json
 import pathlib
+import subprocess
 import sys
 
 HERE = pathlib.Path(__file__).resolve().parent
@@ -46,10 +52,37 @@ def count(row, key):
     return f'{value}u'
 
 
+def from_history(root, stored):
+    """The credits of `root`'s whole history, or None when no whole history is at hand."""
+    try:
+        shallow = subprocess.run(['git', '-C', str(root), 'rev-parse', '--is-shallow-repository'], check=True,
+                                 capture_output=True, text=True).stdout.strip()
+        if shallow != 'false':
+            return None
+        loader = importlib.machinery.SourceFileLoader('make_credits_script', str(root / 'scripts' / 'make-credits'))
+        spec = importlib.util.spec_from_loader(loader.name, loader)
+        script = importlib.util.module_from_spec(spec)
+        loader.exec_module(script)
+        return script.credits('HEAD', stored)
+    except (OSError, subprocess.CalledProcessError, ValueError):
+        return None
+
+
+def made_on(data):
+    """The day the credits were made: that of the last commit they count."""
+    days = [p.get('last', '')[:10] for p in data['contributors'] if isinstance(p.get('last'), str)]
+    return max(days, default='')
+
+
 def main():
-    if len(sys.argv) != 2:
-        sys.exit('usage: make_credits.py OUT')
+    args = sys.argv[1:]
+    if len(args) not in (1, 3) or (len(args) == 3 and args[1] != '--history'):
+        sys.exit('usage: make_credits.py OUT [--history ROOT]')
     data = json.loads((HERE / 'credits.json').read_text(encoding='utf-8'))
+    made = from_history(pathlib.Path(args[2]), data) if len(args) == 3 else None
+    live = made is not None
+    if live:
+        data = made
     people = []
     for p in data['contributors']:
         profile = p.get('profile', '')
@@ -70,8 +103,11 @@ def main():
             f'constexpr std::size_t CONTRIBUTOR_COUNT = {len(people)};\n'
             f'constexpr ModelRow MODEL_ROWS[] = {{\n{"".join(models) or empty}}};\n'
             f'constexpr std::size_t MODEL_COUNT = {len(models)};\n'
-            f'constexpr std::uint64_t TOTAL_COMMITS = {count(data, "totalCommits")};\n')
-    write_if_changed(pathlib.Path(sys.argv[1]), text)
+            f'constexpr std::uint64_t TOTAL_COMMITS = {count(data, "totalCommits")};\n'
+            f'constexpr bool FROM_HISTORY = {"true" if live else "false"};\n'
+            f'constexpr std::string_view MADE_ON = {literal(made_on(data))};\n'
+            f'constexpr std::string_view MADE_FROM = {literal(data.get("head", ""))};\n')
+    write_if_changed(pathlib.Path(args[0]), text)
 
 
 if __name__ == '__main__':

@@ -26,6 +26,7 @@ inline constexpr std::string_view FILE_ENTRIES[] = {
     "-",
     "ui:app.exportPdf",
     "ui:app.packageDialog",
+    "cmd:file.print",
     "ui:app.printBooklet",
     "ui:app.exportFolded",
     "ui:app.foldedTest",

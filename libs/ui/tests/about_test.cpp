@@ -7,6 +7,7 @@
 // addresses, a frame after the click.
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <optional>
@@ -54,6 +55,26 @@ TEST(Credits, GroupSignedAndShare) {
                   {1234567, "1,234,567"},
                   {std::numeric_limits<std::uint64_t>::max(), "18,446,744,073,709,551,615"}};
     for (const auto& g : groups) EXPECT_EQ(credits::group(g.n), g.text) << g.n;
+    EXPECT_EQ(credits::group("fr", 1557), "1\u00A0557");
+    EXPECT_EQ(credits::group("fr", 999), "999");
+    EXPECT_EQ(credits::group("", 1557), "1,557");
+
+    // The contributors' header: each language's plural and grouping, and the day of stored data.
+    const struct {
+        std::string_view language;
+        std::uint64_t people, commits;
+        std::string_view made, text;
+    } tallies[] = {
+        {"", 1, 1557, "", "1 contributor \u00B7 1,557 commits"},
+        {"", 0, 1, "", "0 contributors \u00B7 1 commit"},
+        {"", 2, 0, "2026-12-28", "2 contributors \u00B7 0 commits \u00B7 as of 2026-12-28"},
+        {"fr", 1, 1557, "", "1 contributeur \u00B7 1\u00A0557 validations"},
+        {"fr", 0, 1, "", "0 contributeur \u00B7 1 validation"},
+        {"fr", 1234, 2, "2026-12-28", "1\u00A0234 contributeurs \u00B7 2 validations \u00B7 au 2026-12-28"},
+    };
+    for (const auto& t : tallies)
+        EXPECT_EQ(credits::tally(t.language, t.people, t.commits, t.made), t.text) << t.text;
+    EXPECT_EQ(credits::made_on().size(), 10u) << "a day: " << credits::made_on();
 
     const auto delta = [](std::uint64_t added, std::uint64_t deleted) {
         return credits::signed_(static_cast<__int128>(added) - static_cast<__int128>(deleted));
@@ -221,9 +242,23 @@ std::string run(const std::string& command, int& status) {
 }
 
 TEST(CreditsData, TheRowsAreTheHistorys) {
-    std::ifstream in(std::string(BRIVANE_SOURCE_DIR) + "/libs/ui/data/credits.json");
-    ASSERT_TRUE(in) << "libs/ui/data/credits.json";
+    const std::string stored = std::string(BRIVANE_SOURCE_DIR) + "/libs/ui/data/credits.json";
+    std::string path = stored;
+    if (credits::from_history()) {
+        // Built from the checkout's history: the tables are what the script makes of it at the
+        // revision the build saw.
+        path = ::testing::TempDir() + "credits_of_the_build.json";
+        std::filesystem::copy_file(stored, path, std::filesystem::copy_options::overwrite_existing);
+        int made = 0;
+        const std::string made_report = run(std::string("python3 ") + BRIVANE_SOURCE_DIR + "/scripts/make-credits --at " +
+                                           std::string(credits::made_from()) + " --data " + path + " 2>&1",
+                                       made);
+        ASSERT_EQ(made, 0) << made_report;
+    }
+    std::ifstream in(path);
+    ASSERT_TRUE(in) << path;
     const nlohmann::json data = nlohmann::json::parse(in);
+    EXPECT_EQ(credits::made_from(), data.at("head").get<std::string>());
 
     // The compiled-in tables are the file's, row for row.
     EXPECT_EQ(credits::total_commits(), data.at("totalCommits").get<std::uint64_t>());
@@ -255,7 +290,8 @@ TEST(CreditsData, TheRowsAreTheHistorys) {
     // The file is what the history gives at the revision it was made from: the script makes it
     // again from there and compares. That needs the whole history, which a shallow clone or an
     // unpacked archive lacks.
-    const std::string head = data.at("head").get<std::string>();
+    std::ifstream stored_in(stored);
+    const std::string head = nlohmann::json::parse(stored_in).at("head").get<std::string>();
     ASSERT_EQ(head.size(), 40u);
     ASSERT_EQ(head.find_first_not_of("0123456789abcdef"), std::string::npos);
     const std::string git = std::string("git -C ") + BRIVANE_SOURCE_DIR;
@@ -277,7 +313,8 @@ TEST(CreditsFrames, EmptyListsSayTheyAreEmpty) {
         brivane::ui::kit::end_area();
     });
     driver.step(2);
-    EXPECT_NE(driver.widget("0 contributors \xC2\xB7 " + credits::group(credits::total_commits()) + " commits"),
+    EXPECT_NE(driver.widget(credits::tally("", 0, credits::total_commits(),
+                                           credits::from_history() ? std::string_view() : credits::made_on())),
               nullptr);
     EXPECT_NE(driver.widget("No contributor data was built into this copy."), nullptr);
     EXPECT_NE(driver.widget("No model credits were built into this copy."), nullptr);
@@ -492,7 +529,9 @@ TEST(Notices, EveryLinkedLibraryAndCompiledInFileIsListed) {
     // bring in themselves.
     for (const notices::Notice& n : notices::list()) {
         const bool used = std::ranges::any_of(names, [&](const std::string& name) { return notices::covers(n, name); });
-        EXPECT_TRUE(used || n.kind.find("lib2geom") != std::string_view::npos) << n.component << " is not built in";
+        const bool brought_in = n.kind.find("loaded by") != std::string_view::npos ||
+                                n.kind.find("through") != std::string_view::npos;
+        EXPECT_TRUE(used || brought_in) << n.component << " is not built in";
         EXPECT_FALSE(n.licence.empty()) << n.component;
         EXPECT_FALSE(n.copyright.empty()) << n.component;
         EXPECT_FALSE(notices::version(n).empty()) << n.component;
