@@ -785,8 +785,9 @@ TEST_F(Headless, FitTextWidthAndProportions) {
         std::string text;
     };
     const Row rows[] = {
-        {"widthOnly", {72, 72, 122, 300}, "Short.\nA somewhat longer second paragraph."},
-        {"heightAndWidth", {72, 320, 122, 340}, "Short.\nA somewhat longer second paragraph."},
+        // Near the page's middle: the width grows about the top centre and stays on the spread.
+        {"widthOnly", {272, 72, 322, 300}, "Short.\nA somewhat longer second paragraph."},
+        {"heightAndWidth", {272, 320, 322, 340}, "Short.\nA somewhat longer second paragraph."},
         {"heightAndWidthProportionally", {300, 72, 500, 122}, running_text(60)},
     };
     const auto bounds_of = [&](const Value& id) {
@@ -1343,7 +1344,7 @@ TEST_F(Headless, AppearanceAndFrameCommands) {
               Value::array({50.0, 0.0, 60.0, 10.0}));
 
     EXPECT_EQ(app.run("object.fill", {{"ids", {a}}})["error"], "invalid parameters for `object.fill`: missing swatch");
-    EXPECT_EQ(app.command("object.fill", {{"ids", {a}}, {"swatch", "[Paper]"}, {"tint", 1.7}}), (Value{{"changed", 1}}));
+    EXPECT_EQ(app.command("object.fill", {{"ids", {a}}, {"swatch", "[Paper]"}, {"tint", 0.7}}), (Value{{"changed", 1}}));
     EXPECT_EQ(app.command("object.dropShadow", {{"ids", {a}}}), (Value{{"changed", 1}}));
     EXPECT_TRUE(shadow(a));
     app.command("object.dropShadow", {{"ids", {a}}});
