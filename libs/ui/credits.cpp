@@ -359,8 +359,12 @@ std::optional<std::string> contributors_ui(std::span<const Contributor> list) {
     credits_data::settings_row(view);
     const NameMode mode = static_cast<NameMode>(std::min<std::uint8_t>(view.name_mode, 2));
     const std::vector<const Contributor*> rows = sorted(list, mode, view.sort_key, view.ascending);
-    credits_data::weak(
-        tally(i18n::hook_language(), rows.size(), total_commits(), from_history() ? std::string_view() : made_on()));
+    {
+        // Counted and grouped in the interface language already.
+        const kit::translate::AsIs shown;
+        credits_data::weak(tally(i18n::hook_language(), rows.size(), total_commits(),
+                                 from_history() ? std::string_view() : made_on()));
+    }
     ImGui::Separator();
     std::optional<std::string> clicked;
     if (ImGui::BeginChild("credits_scroll", ImVec2(0, 0), false, ImGuiWindowFlags_HorizontalScrollbar)) {

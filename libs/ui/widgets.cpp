@@ -482,6 +482,8 @@ std::optional<double> NumField::show(const NumField& f) {
         kit::log_cut(whole_text, text);
         kit::log_tooltip(tr.item.id, tr.item.rect);
         if (tr.item.hovered) {
+            // The value as the field writes it: already in the interface language.
+            const kit::translate::AsIs shown;
             ImGui::BeginTooltip();
             ImGui::TextUnformatted(whole_text.data(), whole_text.data() + whole_text.size());
             kit::log_item("tooltip", whole_text, whole_text);

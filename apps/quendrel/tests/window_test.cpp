@@ -2622,6 +2622,8 @@ TEST_F(Xvfb, PopupsMenusAndDockIconsLieInsideTheWindow) {
             ASSERT_TRUE(eventually([&] {
                 return app.call("ui.inspect")["result"]["window"] == Value::array({size[0], size[1]});
             })) << where;
+            // The dock lays its icon column out from the frame before: judged once it has settled.
+            quendrel_test::walk::settled(app);
 
             // The icon column: each icon inside, the rest listed under "More Panels".
             std::vector<Value> icons;
@@ -4167,7 +4169,8 @@ TEST_F(Xvfb, FitTextWidthModesFromTheTaskBarMenu) {
         ASSERT_TRUE(choose("Width Only"));
         ASSERT_TRUE(eventually([&] { return inspected()["overset"] == false; })) << inspected().dump();
         const Value wide = inspected()["bounds"];
-        EXPECT_NEAR(wide[0].get<double>() + wide[2].get<double>(), 250 + 300, 1e-6) << wide.dump();
+        // Widened about the reference point the Properties panel shows (its upper left corner).
+        EXPECT_NEAR(wide[0].get<double>(), 250, 1e-6) << wide.dump();
         EXPECT_GT(wide[2].get<double>() - wide[0].get<double>(), 50 + 100) << wide.dump();
         EXPECT_NEAR(wide[3].get<double>() - wide[1].get<double>(), 40, 1e-6) << wide.dump();
         EXPECT_TRUE(says("The frame's width follows its text", "La largeur du bloc suit son texte"))

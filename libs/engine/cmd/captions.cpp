@@ -1,6 +1,7 @@
 #include "engine/cmd/captions.h"
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "doc/item/item.h"
 #include "doc/story.h"
 #include "doc/styles/styles.h"
+#include "engine/cmd/lengths.h"
 #include "engine/cmd/spec.h"
 #include "engine/session.h"
 
@@ -130,6 +132,10 @@ EngineResult<json::Value> caption(Session& session, const json::Value& params) {
             else if (position == "above") rect = {box.x0, box.y0 - offset - height, box.x1, box.y0 - offset};
             else if (position == "left") rect = {box.x0 - offset - SIDE_WIDTH, box.y0, box.x0 - offset, box.y1};
             else rect = {box.x1 + offset, box.y0, box.x1 + offset + SIDE_WIDTH, box.y1};
+            // Offsets and items each within the geometry bound may still add up past it.
+            if (!(std::abs(rect.x0) <= GEOMETRY_LIMIT && std::abs(rect.x1) <= GEOMETRY_LIMIT &&
+                  std::abs(rect.y0) <= GEOMETRY_LIMIT && std::abs(rect.y1) <= GEOMETRY_LIMIT))
+                return std::unexpected(bad(ID, "a caption there would lie beyond the pasteboard"));
             auto frame = d.add_text_frame(at->spread, rect, layer, text, format);
             if (!frame) return std::unexpected(EngineError(frame.error()));
             if (live) d.item_mut(frame->first)->liveCaption = doc::LiveCaption{id, tpl};

@@ -94,6 +94,8 @@ TEST_F(Captions, RefusalsChangeNothing) {
         {R"({"style": "Captions"})", "invalid parameters for `object.caption`: no paragraph style `Captions`"},
         {R"({"ids": []})", "invalid parameters for `object.caption`: nothing to caption"},
         {R"({"ids": [9999]})", "invalid parameters for `object.caption`: nothing to caption"},
+        {R"({"offset": 999999999})",
+         "invalid parameters for `object.caption`: a caption there would lie beyond the pasteboard"},
     };
     const DocPtr before = st->doc;
     for (const auto& c : cases) {

@@ -177,7 +177,9 @@ TEST_F(Links, PreflightAgreesWithLinks) {
         EXPECT_EQ(status(1), c.status);
         EXPECT_EQ(link_issues(), c.issues);
         const std::uint64_t now = cmd::links::link_files_digest(*st->doc);
-        if (&c != &cases[0]) EXPECT_NE(now, digest);
+        if (&c != &cases[0]) {
+            EXPECT_NE(now, digest);
+        }
         digest = now;
     }
     EXPECT_EQ(cmd::links::link_files_digest(*st->doc), digest);

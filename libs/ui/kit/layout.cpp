@@ -394,7 +394,10 @@ void closed_value(Painter& painter, std::string_view value, Rect box, Rgba colou
     painter.push_clip(box);
     text_context().paint(painter, {box.x0, std::round(box.centre().y - g->size().y / 2)}, *g);
     painter.pop_clip();
-    shortened(value, g->elided, g->text());
+    if (!g->elided) return;
+    // The whole text as the face would show it (translated as it is), for the tooltip and the log.
+    const GalleyRef whole = rtl::fitted(text_context(), value, font, colour, FLT_MAX, false);
+    shortened(whole ? whole->text() : std::string(value), true, g->text());
 }
 
 namespace {
