@@ -33,22 +33,24 @@ std::optional<TextRange> text_range(const StoryText& text, std::uint64_t start, 
     return TextRange{clamp(start), clamp(end)};
 }
 
-std::optional<std::string> address_refusal(std::string_view address) {
-    if (address.empty()) return "a link needs an address";
+std::optional<DocError> address_refusal(std::string_view address) {
+    if (address.empty()) return DocError::message("a link needs an address");
     const bool control = std::ranges::any_of(address, [](char c) {
         const auto b = static_cast<unsigned char>(c);
         return b < 0x20 || b == 0x7F;
     });
     if (control || address.front() == ' ' || address.back() == ' ')
-        return "an address may not hold control characters or start or end with a space";
+        return DocError::message("an address may not hold control characters or start or end with a space");
     const std::size_t colon = address.find(':');
     std::string scheme;
     if (colon != std::string_view::npos && address.substr(0, colon).find_first_of("/?#") == std::string_view::npos)
         for (const char c : address.substr(0, colon)) scheme += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
     constexpr std::string_view allowed[] = {"http", "https", "mailto", "ftp"};
     if (std::ranges::find(allowed, scheme) == std::end(allowed))
-        return fmt::format("`{}`: a link takes only an http, https, mailto or ftp address", address);
-    if (colon + 1 == address.size()) return fmt::format("`{}`: the address is missing after the scheme", address);
+        return DocError::message("a link takes only an http, https, mailto or ftp address, not {}",
+                                 {std::string(address)});
+    if (colon + 1 == address.size())
+        return DocError::message("the address is missing after {}", {std::string(address)});
     const std::string_view rest = address.substr(colon + 1);
     if (scheme == "mailto") {
         // local@domain: one "@", a local part, and a domain of letters, digits, dots and hyphens
@@ -65,7 +67,7 @@ std::optional<std::string> address_refusal(std::string_view address) {
                 return b >= 0x80 || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
                        c == '.' || c == '-';
             });
-        if (!local_ok || !domain_ok) return "an e-mail address reads name@domain";
+        if (!local_ok || !domain_ok) return DocError::message("an e-mail address reads name@domain");
     }
     return std::nullopt;
 }

@@ -151,8 +151,8 @@ std::string default_hyperlink_name(const HyperlinkDest& dest);
 // https, mailto and ftp addresses (scheme in any case, something after its colon), without
 // control characters or blanks at either end, so that no reader is sent to a script or a local
 // program; an e-mail address reads name@domain. Commands refuse such an address with this
-// text; writers leave the link out.
-std::optional<std::string> address_refusal(std::string_view address);
+// reason (a template and the address that fills it); writers leave the link out.
+std::optional<DocError> address_refusal(std::string_view address);
 // Whether `address` is an http or https address that names no host ("https://", the start a
 // URL field offers, is one).
 bool lacks_host(std::string_view address);

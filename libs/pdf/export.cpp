@@ -339,7 +339,7 @@ std::expected<ExportReport, PdfError> export_pdf_with_report(std::shared_ptr<con
             if (const auto* uri = std::get_if<links::Uri>(&a.target)) {
                 // A document read from a file may hold an address no command would take.
                 if (auto why = doc::address_refusal(uri->text)) {
-                    ex.warn(fmt::format("a link was left out: {}", *why));
+                    ex.warn(fmt::format("a link was left out: {}", why->message()));
                     continue;
                 }
                 link.target = uri->text;

@@ -182,20 +182,28 @@ void BrivaneApp::status(std::string text) {
 
 void BrivaneApp::refuse(std::string text) {
     std::string shown = engine::as_sentence(text);
+    refused_said = engine::Said(shown);
     refused_raw = std::move(text);
     set_status(std::move(shown), StatusKind::Refusal);
 }
 
 std::string BrivaneApp::refuse(const engine::EngineError& error) {
     std::string message = error.message();
-    const engine::Said reason = error.reason();
+    engine::Said reason = error.reason();
     if (reason.args.empty()) {
         refuse(message);
     } else {
         refused_raw = message;
         set_status(shown(reason), StatusKind::Refusal);
+        refused_said = std::move(reason);
     }
     return message;
+}
+
+void BrivaneApp::refuse(const engine::Said& reason, std::string raw) {
+    refused_raw = raw.empty() ? reason.text() : std::move(raw);
+    set_status(shown(reason), StatusKind::Refusal);
+    refused_said = reason;
 }
 
 std::string BrivaneApp::shown(const engine::Said& text) const {
@@ -217,6 +225,7 @@ void BrivaneApp::succeeded() {
     if (ui_state.status_kind == StatusKind::Note) return;
     // Not a text of its own: a step that fails after a nested success still shows its refusal.
     refused_raw.clear();
+    refused_said = {};
     ui_state.status_text.clear();
     ui_state.status_kind = StatusKind::Note;
     ui_state.status_details.clear();

@@ -299,6 +299,9 @@ public:
     // values, which are shown as they are (file names, numbers). Answers the error's exact
     // message, what an action that ran the engine itself answers.
     std::string refuse(const engine::EngineError& error);
+    // A refusal made as a template and its values, shown as `shown` tells it; `raw` is what was
+    // refused as it was given (the English text when empty).
+    void refuse(const engine::Said& reason, std::string raw = {});
     // An engine text with values in it, in the interface language: the template translated,
     // then filled.
     std::string shown(const engine::Said& text) const;
@@ -395,6 +398,8 @@ public:
     // The refusal shown, as it was given (an engine message), and the active document (its uid
     // and change counter) when a refusal or cancellation was shown.
     std::string refused_raw;
+    // The refusal shown as its template and values (its text alone for one made as a text).
+    engine::Said refused_said;
     std::pair<std::uint64_t, std::uint64_t> status_mark{0, 0};
     void set_status(std::string text, StatusKind kind, std::vector<std::string> details = {});
 

@@ -318,6 +318,17 @@ void follow(ImGuiID field, bool back) {
 
 }  // namespace tab_stops
 
+NumField angle_field(std::string id, std::optional<double> value, float width) {
+    NumField f;
+    f.id = std::move(id);
+    f.value = value;
+    f.kind = NumKind::Angle();
+    f.min = -ANGLE_LIMIT;
+    f.max = ANGLE_LIMIT;
+    f.width = width;
+    return f;
+}
+
 std::optional<double> NumField::show(const NumField& f) {
     const theme::Tokens t = theme::current();
     ImGui::PushID(f.id.data(), f.id.data() + f.id.size());

@@ -51,6 +51,9 @@ struct NumKind {
 
     static NumKind Measure(geom::Unit unit) { return {Tag::Measure, unit, {}, 0}; }
     static NumKind Plain(std::string suffix, int decimals) { return {Tag::Plain, geom::Unit::points, std::move(suffix), decimals}; }
+    // Degrees, one decimal shown, refused beyond the range (an angle field's is a turn either
+    // way, `angle_field`): a "1e308" is the field's to refuse, never the engine's.
+    static NumKind Angle() { return Plain("\u00b0", 1).refusing(); }
     NumKind refusing() const {
         NumKind k = *this;
         k.refuse_outside = true;
@@ -152,6 +155,11 @@ struct NumField {
     // Draws the field and returns the value the user set this frame.
     static std::optional<double> show(const NumField& field);
 };
+
+// The most an angle field takes either way: a whole turn.
+inline constexpr double ANGLE_LIMIT = 360;
+// A field of an angle in degrees (a rotation, a shear): the `Angle` kind within ±`ANGLE_LIMIT`.
+NumField angle_field(std::string id, std::optional<double> value, float width);
 
 // A number set by dragging across it (or along its slider), shown in the interface language's
 // form. A double-click, Ctrl+click or Return on it opens the numeric field in its place, so that a

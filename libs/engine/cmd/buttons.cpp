@@ -45,7 +45,7 @@ EngineResult<Plan> action_of(const json::Value& params) {
     } else if (name == "url") {
         auto url = str_param(params, "url");
         if (!url) return std::unexpected(bad(ID, "`url` required"));
-        if (auto why = doc::address_refusal(*url)) return std::unexpected(bad(ID, std::move(*why)));
+        if (auto why = doc::address_refusal(*url)) return std::unexpected(bad(ID, doc_said(*why)));
         plan.url = std::move(*url);
     }
     return plan;

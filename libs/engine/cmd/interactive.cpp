@@ -62,7 +62,7 @@ std::optional<doc::HyperlinkDest> dest_param(const json::Value& params) {
 std::optional<EngineError> unfollowable(std::string_view id, const doc::HyperlinkDest& dest) {
     const std::optional<std::string> address = doc::link_address(dest);
     if (!address) return std::nullopt;
-    if (auto why = doc::address_refusal(*address)) return bad(id, std::move(*why));
+    if (auto why = doc::address_refusal(*address)) return bad(id, doc_said(*why));
     if (doc::lacks_host(*address)) return bad(id, Said("an http or https address needs a host"));
     return std::nullopt;
 }

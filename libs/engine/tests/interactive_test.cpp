@@ -143,13 +143,13 @@ TEST_F(Hyperlinks, OnlySafeAddresses) {
         {"ftp://files.example/x.zip", ""},
         {"mailto:x@y.example", ""},
         {"javascript:app.alert(1)",
-         "`javascript:app.alert(1)`: a link takes only an http, https, mailto or ftp address"},
-        {"JavaScript:x", "`JavaScript:x`: a link takes only an http, https, mailto or ftp address"},
-        {"file:///etc/passwd", "`file:///etc/passwd`: a link takes only an http, https, mailto or ftp address"},
-        {"data:text/html,x", "`data:text/html,x`: a link takes only an http, https, mailto or ftp address"},
-        {"page2.html", "`page2.html`: a link takes only an http, https, mailto or ftp address"},
-        {"/a:b", "`/a:b`: a link takes only an http, https, mailto or ftp address"},
-        {"mailto:", "`mailto:`: the address is missing after the scheme"},
+         "a link takes only an http, https, mailto or ftp address, not javascript:app.alert(1)"},
+        {"JavaScript:x", "a link takes only an http, https, mailto or ftp address, not JavaScript:x"},
+        {"file:///etc/passwd", "a link takes only an http, https, mailto or ftp address, not file:///etc/passwd"},
+        {"data:text/html,x", "a link takes only an http, https, mailto or ftp address, not data:text/html,x"},
+        {"page2.html", "a link takes only an http, https, mailto or ftp address, not page2.html"},
+        {"/a:b", "a link takes only an http, https, mailto or ftp address, not /a:b"},
+        {"mailto:", "the address is missing after mailto:"},
         {"", "a link needs an address"},
         {" https://a.example", "an address may not hold control characters or start or end with a space"},
         {"java\tscript:x", "an address may not hold control characters or start or end with a space"},
@@ -212,11 +212,11 @@ TEST_F(Hyperlinks, OnlySafeAddresses) {
     }
     // An e-mail destination is a mailto address; editing a link checks its new address too.
     EXPECT_EQ(error("hyperlink.create", {{"email", ""}}),
-              "invalid parameters for `hyperlink.create`: `mailto:`: the address is missing after the scheme");
+              "invalid parameters for `hyperlink.create`: the address is missing after mailto:");
     const std::uint64_t id = links().front()["id"];
     EXPECT_EQ(error("hyperlink.edit", {{"id", id}, {"url", "javascript:x"}}),
-              "invalid parameters for `hyperlink.edit`: `javascript:x`: a link takes only an http, https, mailto or "
-              "ftp address");
+              "invalid parameters for `hyperlink.edit`: a link takes only an http, https, mailto or ftp address, "
+              "not javascript:x");
 }
 
 TEST_F(Hyperlinks, EditDeleteAndGoToSource) {

@@ -289,7 +289,8 @@ TEST(Links, OnlySafeAddressesWritten) {
             continue;
         }
         EXPECT_EQ(t.find("/S/URI"), std::string_view::npos) << address;
-        EXPECT_EQ(r->warnings, std::vector<std::string>{"a link was left out: " + *doc::address_refusal(address)});
+        EXPECT_EQ(r->warnings,
+                  std::vector<std::string>{"a link was left out: " + doc::address_refusal(address)->message()});
     }
     // A button's address alike.
     auto d = document(1, "");
@@ -299,8 +300,8 @@ TEST(Links, OnlySafeAddressesWritten) {
     const auto r = export_pdf_with_report(d, cache, PdfOptions{});
     ASSERT_TRUE(r);
     EXPECT_EQ(as_text(r->bytes).find("javascript"), std::string_view::npos);
-    EXPECT_EQ(r->warnings, std::vector<std::string>{"a link was left out: `javascript:app.alert(1)`: a link takes only "
-                                                    "an http, https, mailto or ftp address"});
+    EXPECT_EQ(r->warnings, std::vector<std::string>{"a link was left out: a link takes only an http, https, mailto or "
+                                                    "ftp address, not javascript:app.alert(1)"});
 }
 
 }  // namespace

@@ -239,12 +239,17 @@ void object_controls(BrivaneApp& app, const panels::SelInfo* sel) {
         return field_cell(field(id, number(member(&info, key)), NumKind::Plain(suffix, 1), width),
                           [&app, key](double v) { set(app, key, v); });
     };
+    // Angles are refused beyond a turn by the field itself.
+    const auto angle = [&](const char* id, const char* key, float width) {
+        return field_cell(widgets::angle_field(id, number(member(&info, key)), width),
+                          [&app, key](double v) { set(app, key, v); });
+    };
     row.item(GROUP_HEIGHT, [&] {
         ImGui::PushID("ctl_srs");
         draw::grid({{icon_cell("tool-scale", "Scale X Percentage"), srs("csx", "scaleX", "%", 56),
-                     icon_cell("tool-rotate", "Rotation Angle"), srs("crot", "rotation", "\xC2\xB0", 50)},
+                     icon_cell("tool-rotate", "Rotation Angle"), angle("crot", "rotation", 50)},
                     {icon_cell("tool-scale", "Scale Y Percentage"), srs("csy", "scaleY", "%", 56),
-                     icon_cell("tool-shear", "Shear X Angle"), srs("cshr", "shear", "\xC2\xB0", 50)}},
+                     icon_cell("tool-shear", "Shear X Angle"), angle("cshr", "shear", 50)}},
                    4, 4);
         ImGui::PopID();
     });

@@ -245,6 +245,32 @@ std::expected<std::optional<json::Value>, std::string> number_value(const Number
 
 }  // namespace command_form_parts
 
+std::optional<engine::Said> said_with_labels(const engine::Said& reason, const std::vector<CommandField>& fields) {
+    engine::Said out = reason;
+    out.forms.resize(reason.args.size(), engine::Said::Form::Data);
+    bool named = false;
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < out.args.size(); ++i) {
+        at = out.key.find("{}", at);
+        if (at == std::string::npos) break;
+        const bool marked = at > 0 && out.key[at - 1] == '`' && out.key.compare(at + 2, 1, "`") == 0;
+        const auto field = std::ranges::find(fields, out.args[i], &CommandField::name);
+        if (!marked || field == fields.end()) {
+            at += 2;
+            continue;
+        }
+        // "`{}`" becomes "{}", filled with the field's label in the interface language.
+        out.key.erase(at + 2, 1);
+        out.key.erase(at - 1, 1);
+        out.args[i] = humanize(field->name);
+        out.forms[i] = engine::Said::Form::Text;
+        named = true;
+        at += 1;
+    }
+    if (!named) return std::nullopt;
+    return out;
+}
+
 std::vector<CommandField> command_fields(std::string_view signature) {
     std::vector<CommandField> out;
     for (std::string_view entry : command_form_parts::entries(signature)) {
@@ -402,7 +428,12 @@ Confirmed confirm_command_form(BrivaneApp& app, const Dialog& dialog) {
     const std::string id(command_form_parts::command_id(dialog));
     auto args = command_args(dialog);
     if (!args) return kept_on_failure(app, dialog, std::unexpected(std::move(args.error())));
-    return kept_on_failure(app, dialog, app.run(id, actions::as_person_asks(app, id, std::move(*args))));
+    Confirmed result = app.run(id, actions::as_person_asks(app, id, std::move(*args)));
+    // A refusal that names a parameter names the field as its label says it.
+    if (!result && app.refused_raw == result.error())
+        if (auto named = said_with_labels(app.refused_said, command_fields(command_form_parts::signature_of(dialog))))
+            app.refuse(*named, result.error());
+    return kept_on_failure(app, dialog, std::move(result));
 }
 
 }  // namespace brivane::ui::dialogs

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/error.h"
 #include "json/value.h"
 #include "ui/dialogs/confirm.h"
 #include "ui/widgets.h"
@@ -78,6 +79,10 @@ json::Value param_number(double value);
 // else as the text itself, quotes included; anything else left out. In a form filled from the
 // document, an optional parameter the user left as it opened is not sent.
 std::expected<json::Value, std::string> command_args(const Dialog& dialog);
+
+// `reason` told for people: each "`{}`" filled with the name of one of `fields` becomes that
+// field's label (translated when shown), without the code marks; none when it names no field.
+std::optional<engine::Said> said_with_labels(const engine::Said& reason, const std::vector<CommandField>& fields);
 
 // The body of every "cmd:" dialog.
 void command_form(BrivaneApp& app, Dialog& dialog);

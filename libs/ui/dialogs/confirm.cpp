@@ -117,7 +117,12 @@ const Row* row(std::string_view id) {
 
 Confirmed kept_on_failure(BrivaneApp& app, const Dialog& dialog, Confirmed result) {
     if (result) return result;
-    app.refuse(result.error());
+    // A failure the road already told (an engine reason translated, a cancelled pick) stays as it
+    // told it: told again from its English text it would lose its translation.
+    const UiState& ui = app.ui_state;
+    const bool told = (ui.status_kind == StatusKind::Refusal && app.refused_raw == result.error()) ||
+                      (ui.status_kind == StatusKind::Cancel && ui.status_text == engine::as_sentence(result.error()));
+    if (!told) app.refuse(result.error());
     if (!app.ui_state.open_dialog) {
         Dialog kept = dialog;
         // As the status bar tells it: a sentence, no command names.
@@ -126,6 +131,11 @@ Confirmed kept_on_failure(BrivaneApp& app, const Dialog& dialog, Confirmed resul
         app.ui_state.open_dialog = std::move(kept);
     }
     return result;
+}
+
+Confirmed kept_on_failure(BrivaneApp& app, const Dialog& dialog, const engine::Said& why) {
+    app.refuse(why);
+    return kept_on_failure(app, dialog, std::unexpected(why.text()));
 }
 
 bool has_confirmation(std::string_view id) { return dialogs_confirm::row(id) || id.starts_with("cmd:"); }

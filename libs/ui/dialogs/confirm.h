@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/error.h"
 #include "json/value.h"
 
 namespace brivane::ui {
@@ -27,6 +28,9 @@ Confirmed confirm(BrivaneApp& app);
 // its "status" field and in the status text, so that nothing typed is lost (unless the branch
 // opened a dialog of its own). `result` passes on unchanged.
 Confirmed kept_on_failure(BrivaneApp& app, const Dialog& dialog, Confirmed result);
+// The same for a refusal of the interface's own made as a template and its values: the status
+// and the dialog say it in the interface language; the error is its English text.
+Confirmed kept_on_failure(BrivaneApp& app, const Dialog& dialog, const engine::Said& why);
 
 // Whether the id has a confirmation of its own: one of the dialogs' ids or "cmd:" followed by a
 // command id. Dialogs without one only close on OK.

@@ -229,8 +229,9 @@ TEST(ControlBarFrames, ObjectControlsSendOneValueEach) {
     EXPECT_TRUE(d.widget_of("iconButton", "panel-effects")->checked);
     EXPECT_EQ(d.widget_of("swatchPicker", "ctlfill")->text, "[Paper]");
 
-    // Texts that do not read as finite numbers send nothing and the field shows its value again.
-    for (const char* bad : {"nan", "1e400", "abc", "inf"}) {
+    // Texts that do not read as finite numbers, or angles beyond a turn, send nothing and the
+    // field shows its value again.
+    for (const char* bad : {"nan", "1e400", "abc", "inf", "1e308", "-361"}) {
         enter(d, "crot", bad);
         d.step();
         EXPECT_EQ(d.widget_of("numField", "crot")->text, "0\xC2\xB0") << bad;

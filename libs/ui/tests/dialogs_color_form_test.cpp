@@ -284,6 +284,45 @@ TEST(CommandForm, AFailedRunKeepsWhatWasTypedAndASuccessCloses) {
     EXPECT_EQ(app.ui_state.open_dialog->s("x"), "1");
 }
 
+// An engine refusal kept in the form is said as the status bar says it, in the interface
+// language, the parameter it names said as the field's label; automation still gets the engine's
+// message as it stands.
+TEST(CommandForm, AKeptRefusalSpeaksTheInterfaceLanguageAndNamesTheField) {
+    const struct {
+        const char* language;
+        const char* status;
+    } cases[] = {
+        {"", "Margins out of range: coordinates and lengths lie within \u00b11e9 pt"},
+        {"fr", "Marges hors limites : les coordonn\u00e9es et les longueurs restent entre \u00b11e9 pt"},
+    };
+    for (const auto& c : cases) {
+        BrivaneApp app = Window::with_document();
+        app.ui_state.language = c.language;
+        app.ui_state.open_dialog = with("cmd:layout.marginsAndColumns", {{"margins", "1e308"}});
+        const dialogs::Confirmed failed = dialogs::confirm(app);
+        ASSERT_FALSE(failed) << c.language;
+        EXPECT_EQ(failed.error(), "invalid parameters for `layout.marginsAndColumns`: `margins` out of range: "
+                                  "coordinates and lengths lie within \u00b11e9 pt");
+        EXPECT_EQ(app.ui_state.status_text, c.status) << c.language;
+        ASSERT_TRUE(app.ui_state.open_dialog) << c.language;
+        EXPECT_EQ(app.ui_state.open_dialog->s("status"), c.status) << c.language;
+        EXPECT_EQ(app.ui_state.open_dialog->s("margins"), "1e308") << c.language;
+    }
+
+    // A value that is not a field keeps its marks; a field named inside other text is left alone.
+    const std::vector<CommandField> fields = dialogs::command_fields("{margins, gutter?: pt}");
+    const auto said = [](std::string key, std::vector<std::string> args) {
+        return brivane::engine::Said(std::move(key), std::move(args));
+    };
+    EXPECT_EQ(dialogs::said_with_labels(said("no paragraph style `{}`", {"Body"}), fields), std::nullopt);
+    EXPECT_EQ(dialogs::said_with_labels(said("{} is {}", {"margins", "x"}), fields), std::nullopt);
+    const auto named = dialogs::said_with_labels(said("`{}` and `{}` differ by {}", {"gutter", "size", "2"}), fields);
+    ASSERT_TRUE(named);
+    EXPECT_EQ(named->key, "{} and `{}` differ by {}");
+    EXPECT_EQ(named->args, (std::vector<std::string>{"Gutter", "size", "2"}));
+    EXPECT_EQ(named->text(), "Gutter and `size` differ by 2");
+}
+
 // A merge asked for by its form without a title names the new document in the interface
 // language, as the Data Merge panel does (the template's title kept as it is); a typed title is
 // sent as typed.

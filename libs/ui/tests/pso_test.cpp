@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -14,6 +15,7 @@
 #include "ui/app.h"
 #include "ui/dialogs/confirm.h"
 #include "ui/dialogs/dialog.h"
+#include "ui/dialogs/fields.h"
 #include "ui/dialogs/pso/confirm.h"
 #include "ui/dialogs/pso/frame.h"
 #include "ui/dialogs/pso/lists.h"
@@ -177,21 +179,36 @@ TEST(PsoConfirm, RenameSizeAndTagLandRefusalsReopen) {
         ASSERT_TRUE(app.ui_state.open_dialog);
         EXPECT_EQ(app.ui_state.open_dialog->fields, d.fields);
     }
-    // A GREP style whose pattern the engine can't read: refused with the reason, nothing sent,
-    // the dialog back with what was typed.
-    {
+    // A GREP style whose pattern the engine can't read: refused with the reason in the interface
+    // language, no code marks, nothing sent, the dialog back with what was typed.
+    const struct {
+        const char* language;
+        const char* pattern;
+        const char* said;
+    } greps[] = {
+        {"", "(a", "GREP style \u201c(a\u201d: missing closing parenthesis"},
+        {"fr", "(a", "Style GREP \u00ab (a \u00bb : parenth\u00e8se fermante manquante"},
+        {"", "a{2,1}", "GREP style \u201ca{2,1}\u201d: numbers out of order in {} quantifier"},
+        {"fr", "a{2,1}", "Style GREP \u00ab a{2,1} \u00bb : nombres dans le d\u00e9sordre dans le quantificateur {}"},
+    };
+    for (const auto& g : greps) {
+        SCOPED_TRACE(g.said);
+        app.ui_state.language = g.language;
         const auto before = app.session.active_state()->doc;
         const Value grep =
-            Value::array({{{"style", "Heading"}, {"pattern", "\\d+"}}, {{"style", "Heading"}, {"pattern", "(a"}}});
+            Value::array({{{"style", "Heading"}, {"pattern", "\\d+"}}, {{"style", "Heading"}, {"pattern", g.pattern}}});
         opened(Value{{"name", "Body"}, {"c.size", 30}, {"p.grepStyles", grep}});
         const auto result = dialogs::confirm(app);
         ASSERT_FALSE(result);
-        EXPECT_EQ(result.error(), "GREP style `(a`: missing closing parenthesis");
-        EXPECT_EQ(app.ui_state.status_text, brivane::engine::as_sentence(result.error()));
+        EXPECT_EQ(result.error(), fmt::format("GREP style \u201c{}\u201d: {}", g.pattern,
+                                              *dialogs::regex_refusal(g.pattern)));
+        EXPECT_EQ(app.ui_state.status_text, g.said);
         EXPECT_EQ(app.session.active_state()->doc, before);
         ASSERT_TRUE(app.ui_state.open_dialog);
         EXPECT_EQ(app.ui_state.open_dialog->fields.at("p.grepStyles"), grep);
+        EXPECT_EQ(app.ui_state.open_dialog->s("status"), g.said);
     }
+    app.ui_state.language = "";
     // Renamed, 14 pt, tagged under the new name.
     opened(Value{{"name", "Body"}, {"rename", "Body Large"}, {"c.size", 14}, {"x.tag", "h3"}, {"x.class", "lead"}});
     ASSERT_TRUE(dialogs::confirm(app));

@@ -85,6 +85,19 @@ TEST(EngineReasons, ShownInTheInterfaceLanguageWithTheirValuesAsGiven) {
          "table holds",
          "100000 rows of 3000 columns is more than the 100000 cells a table holds",
          "100000 rangées de 3000 colonnes dépassent les 100000 cellules que peut contenir un tableau"},
+        {"an address a link may not take, without code marks",
+         "hyperlink.create",
+         {{"url", "file:///etc/passwd"}},
+         "invalid parameters for `hyperlink.create`: a link takes only an http, https, mailto or ftp address, not "
+         "file:///etc/passwd",
+         "A link takes only an http, https, mailto or ftp address, not file:///etc/passwd",
+         "Un lien ne mène qu'à une adresse http, https, mailto ou ftp, pas à file:///etc/passwd"},
+        {"an address without its part after the scheme",
+         "hyperlink.create",
+         {{"url", "https:"}},
+         "invalid parameters for `hyperlink.create`: the address is missing after https:",
+         "The address is missing after https:",
+         "L'adresse manque après https:"},
     };
     for (const char* language : {"", "fr"}) {
         BrivaneApp app{brivane::engine::Session()};

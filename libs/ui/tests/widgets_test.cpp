@@ -256,6 +256,36 @@ TEST(NumFieldRules, ClampedNumbersAreTold) {
     }
 }
 
+// An angle field (the control bar's rotation and shear) refuses a number beyond a turn itself,
+// with the bound in degrees, rather than send it; one within a turn is taken as typed.
+TEST(NumFieldRules, AnglesBeyondATurnAreRefusedByTheField) {
+    const w::NumField f = w::angle_field("crot", 30, 50);
+    EXPECT_EQ(f.min, -w::ANGLE_LIMIT);
+    EXPECT_EQ(f.max, w::ANGLE_LIMIT);
+    EXPECT_TRUE(f.kind.refuse_outside);
+    (void)w::num::take_refusal();
+    (void)w::num::take_clamp_note();
+    const struct {
+        const char* text;
+        bool french;
+        std::optional<double> taken;
+        const char* refusal;
+    } cases[] = {
+        {"1e308", false, std::nullopt, "\u201c1e308\u201d is too large: at most 360\u00b0"},
+        {"1e308", true, std::nullopt, "\u00ab 1e308 \u00bb est trop grand : au plus 360\u00b0"},
+        {"-400\u00b0", false, std::nullopt, "\u201c-400\u00b0\u201d is too small: at least -360\u00b0"},
+        {"-45,5", true, -45.5, ""},
+        {"360", false, 360, ""},
+        {"30", false, std::nullopt, ""},  // the value it had: nothing sent
+    };
+    for (const auto& c : cases) {
+        const Language language(c.french);
+        EXPECT_EQ(w::num::committed(f.kind, c.text, f.value, f.min, f.max), c.taken) << c.text;
+        EXPECT_EQ(w::num::take_refusal().value_or(""), c.refusal) << c.text;
+        EXPECT_EQ(w::num::take_clamp_note(), std::nullopt) << c.text;
+    }
+}
+
 // The guards shared by every control of the same value.
 TEST(NumFieldRules, SizeAndMarginGuards) {
     const Language english(false);

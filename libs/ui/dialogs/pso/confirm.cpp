@@ -75,7 +75,8 @@ Confirmed confirm_paragraph_style_options(BrivaneApp& app, const Dialog& d) {
             if (!pattern || !pattern->is_string()) continue;
             const std::string text = pattern->get<std::string>();
             if (auto why = regex_refusal(text))
-                return kept_on_failure(app, d, std::unexpected(fmt::format("GREP style `{}`: {}", text, *why)));
+                return kept_on_failure(app, d,
+                                       engine::said("GREP style \u201c{}\u201d: {}", text, engine::SystemText{*why}));
         }
     ParagraphStyleCommands commands = paragraph_style_commands(d);
     // An edit that sets nothing leaves the document as it is: no command, no undo step.
