@@ -2,8 +2,9 @@
 // to a lot: an Excel sheet whose two used cells span a 100,000-cell grid, Word documents of
 // millions of empty paragraphs packed into a few dozen KB, and a real long Word document
 // (several hundred thousand elements) that must still import; the Excel sheet also as placing
-// leaves it, in a text frame and composed. Each prints its package size and the peak heap in
-// MB (target for all but the last: at most 64 MB).
+// leaves it, in a text frame and composed, beside a sheet whose far cell is the last one a sheet
+// can have. Each prints its package size and the peak heap in MB (target for all but the last:
+// at most 64 MB).
 #include <benchmark/benchmark.h>
 
 #include <span>
@@ -39,6 +40,16 @@ const std::string& far_cell_sheet() {
                                               "<worksheet><dimension ref=\"A1:CV1000\"/><sheetData>"
                                               "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>a</t></is></c></row>"
                                               "<row r=\"1000\"><c r=\"CV1000\"><v>1</v></c></row>"
+                                              "</sheetData></worksheet>"}});
+    return bytes;
+}
+
+// A1 and XFD1048576: the last cell a sheet can have, cut to the first 1,000 columns of 100 rows.
+const std::string& far_corner_sheet() {
+    static const std::string bytes = zipped({{"xl/worksheets/sheet1.xml",
+                                              "<worksheet><sheetData>"
+                                              "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>a</t></is></c></row>"
+                                              "<row r=\"1048576\"><c r=\"XFD1048576\"><v>1</v></c></row>"
                                               "</sheetData></worksheet>"}});
     return bytes;
 }
@@ -117,8 +128,8 @@ BENCHMARK(BM_XlsxFarCell)->Unit(benchmark::kMillisecond)->Iterations(1);
 // The same sheet placed: the table's story in a page-sized text frame of a new document, then
 // composed as the program's composition cache composes it, keeping the trail (the rows that
 // fit the frame placed, the rest overset).
-void BM_XlsxFarCellPlaced(benchmark::State& state) {
-    const std::string& bytes = far_cell_sheet();
+void xlsx_placed_peak(benchmark::State& state, const std::string& (*sheet)()) {
+    const std::string& bytes = sheet();
     doc::NewDocument settings;
     settings.pages = 1;
     peak_of(state, bytes, [&] {
@@ -136,7 +147,10 @@ void BM_XlsxFarCellPlaced(benchmark::State& state) {
         benchmark::DoNotOptimize(composed);
     });
 }
-BENCHMARK(BM_XlsxFarCellPlaced)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(xlsx_placed_peak, XlsxFarCellPlaced, far_cell_sheet)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(xlsx_placed_peak, XlsxFarCornerPlaced, far_corner_sheet)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 // A Word import's peak; a hostile input is refused, and the measure is what the import held
 // before refusing. The label says whether it was refused.

@@ -98,7 +98,8 @@ void emit(const Grid& grid, const Piece& piece, std::vector<FrameText>& frames) 
             pc.composed = pc.overflow && !layout.composed->frames.empty() ? cut(*layout.composed, room)
                                                                           : layout.composed;
             pc.graphic = cell->graphic();
-            pc.text = std::make_shared<const std::string>(cell->text.text.str());
+            static const auto no_text = std::make_shared<const std::string>();
+            pc.text = cell->text.text.empty() ? no_text : std::make_shared<const std::string>(cell->text.text.str());
             pc.row = r;
             pc.col = k;
             pc.repeated = pr.repeated;
@@ -150,6 +151,17 @@ void shift(TableFrag& frag, double dy) {
     }
 }
 
+namespace {
+
+// A story with no text and nothing beside it: one paragraph, one run, no table, mark or link.
+bool blank_story(const doc::Story& s) {
+    return s.text.empty() && s.paras.size() == 1 && s.chars.size() == 1 && s.tables.empty() && s.notes.empty() &&
+           s.endnotes.empty() && s.anchors.empty() && s.xrefs.empty() && s.indexRefs.empty() && s.objects.empty() &&
+           s.editorial.empty() && !s.link;
+}
+
+}  // namespace
+
 bool place_table(const doc::Table& t, std::size_t mark, std::size_t para, const doc::ParaProps& props,
                  Cursor& cursor, const Target& target) {
     const std::size_t nframes = std::min(target.frames.size(), std::min(target.columns.size(), target.out.size()));
@@ -198,6 +210,18 @@ bool place_table(const doc::Table& t, std::size_t mark, std::size_t para, const 
         jobs.clear();
         job_slot.clear();
     };
+    // Empty cells copied from one empty story (sharing its formats) in equal frames compose
+    // alike: the first is composed and the others share its result.
+    struct Blank {
+        const doc::ParaFormat* para;
+        const doc::CharRun* run;
+        const doc::Story* story;
+        FrameSpec frame;
+        std::size_t slot;
+    };
+    constexpr std::size_t BLANK_KINDS = 16;
+    std::vector<Blank> blanks;
+    std::vector<std::pair<std::size_t, std::size_t>> shared_slots;  // (slot, slot composed)
     const bool left_page = target.frames[cursor.frame].left_page;
     for (std::size_t r = 0; r < nrows; ++r) {
         for (std::size_t k = 0; k < ncols; ++k) {
@@ -205,12 +229,27 @@ bool place_table(const doc::Table& t, std::size_t mark, std::size_t para, const 
             if (!cell) continue;
             const std::size_t s = std::min(span_of(cell->colSpan), ncols - k);
             const double width = edges[k + s] - edges[k] - cell->insets[1] - cell->insets[3];
-            jobs.push_back({&cell->text, cell_frame(std::max(width, 1.0), target.options, left_page)});
-            job_slot.push_back(r * ncols + k);
+            FrameSpec frame = cell_frame(std::max(width, 1.0), target.options, left_page);
+            const std::size_t slot = r * ncols + k;
+            if (blank_story(cell->text)) {
+                const doc::Story& st = cell->text;
+                const auto same = std::find_if(blanks.begin(), blanks.end(), [&](const Blank& b) {
+                    return b.para == &st.paras[0] && b.run == &st.chars[0] && b.story->direction == st.direction &&
+                           b.story->vertical == st.vertical && b.frame == frame;
+                });
+                if (same != blanks.end()) {
+                    shared_slots.emplace_back(slot, same->slot);
+                    continue;
+                }
+                if (blanks.size() < BLANK_KINDS) blanks.push_back({&st.paras[0], &st.chars[0], &st, frame, slot});
+            }
+            jobs.push_back({&cell->text, std::move(frame)});
+            job_slot.push_back(slot);
             if (jobs.size() == BATCH) compose_batch();
         }
     }
     compose_batch();
+    for (const auto& [slot, from] : shared_slots) layouts[slot] = layouts[from];
 
     // Row heights; rows spanned by a taller cell grow at their last "atLeast" row.
     std::vector<double> heights(nrows);

@@ -157,14 +157,21 @@ struct Cell {
     static Cell blank_like(const Cell& cell);
 
     // The look's members are written where they always were: the edges and the overrides
-    // before the style, the graphic (left out when there is none) after it.
+    // before the style, the graphic (left out when there is none) after it. A member at its
+    // default is left out (read back as the default), so that the empty cells of a large grid
+    // cost the file little more than their text.
     static constexpr auto json_fields() {
         using namespace json::opt;
         return json::fields<Cell>(
-            "Cell", BV_FIELD(Cell, rowSpan), BV_FIELD(Cell, colSpan), BV_FIELD(Cell, text, required),
-            BV_FIELD(Cell, fill), BV_FIELD(Cell, fillTint), BV_FIELD(Cell, insets), BV_FIELD(Cell, vj),
-            BV_FIELD(Cell, rotation), json::field_via<CellLookCodec<&CellLook::strokes>>("strokes", &Cell::look),
-            json::field_via<CellLookCodec<&CellLook::borderOverrides>>("borderOverrides", &Cell::look),
+            "Cell", BV_FIELD(Cell, rowSpan, skip_default), BV_FIELD(Cell, colSpan, skip_default),
+            BV_FIELD(Cell, text, required), BV_FIELD(Cell, fill, skip_default), BV_FIELD(Cell, fillTint, skip_default),
+            BV_FIELD(Cell, insets, skip_default), BV_FIELD(Cell, vj, skip_default),
+            BV_FIELD(Cell, rotation, skip_default),
+            json::field_via<CellLookCodec<&CellLook::strokes>>(
+                "strokes", &Cell::look, none, +[](const Cow<CellLook>& l) { return l->strokes == Edges<CellStroke>{}; }),
+            json::field_via<CellLookCodec<&CellLook::borderOverrides>>(
+                "borderOverrides", &Cell::look, none,
+                +[](const Cow<CellLook>& l) { return l->borderOverrides == Edges<bool>{}; }),
             BV_FIELD(Cell, style, skip_empty),
             json::field_via<CellLookCodec<&CellLook::graphic>>(
                 "graphic", &Cell::look, none, +[](const Cow<CellLook>& l) { return !l->graphic; }));

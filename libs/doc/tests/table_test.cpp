@@ -35,8 +35,10 @@ const std::string STORY_VALUE =
     R"({"chars":[{"len":0,"style":"[None]"}],"direction":"leftToRight","frames":[],"id":0,"paras":[{"style":"[Basic Paragraph]"}],"rev":0,"text":""})";
 const std::string EDGE = R"({"color":"[Black]","kind":{"kind":"solid"},"tint":1.0,"weight":1.0})";
 const std::string EDGES = "[" + EDGE + "," + EDGE + "," + EDGE + "," + EDGE + "]";
-const std::string CELL_VALUE = R"({"borderOverrides":[false,false,false,false],"colSpan":1,"fill":"[None]","fillTint":1.0,"insets":[4.0,4.0,4.0,4.0],"rotation":0.0,"rowSpan":1,"strokes":)" +
-                               EDGES + R"(,"text":)" + STORY_VALUE + R"(,"vj":"top"})";
+// A cell as files before the defaults were left out held it; read, it is the default cell.
+const std::string CELL_ALL_KEYS = R"({"borderOverrides":[false,false,false,false],"colSpan":1,"fill":"[None]","fillTint":1.0,"insets":[4.0,4.0,4.0,4.0],"rotation":0.0,"rowSpan":1,"strokes":)" +
+                                  EDGES + R"(,"text":)" + STORY_VALUE + R"(,"vj":"top"})";
+const std::string CELL_VALUE = R"({"text":)" + STORY_VALUE + "}";
 const std::string OPTIONS_VALUE = R"({"border":)" + EDGE +
                                   R"(,"direction":"leftToRight","repeatFooter":true,"repeatHeader":true,"spaceAfter":-4.0,"spaceBefore":4.0})";
 
@@ -94,15 +96,17 @@ TEST(TableJson, EdgesAndOptions) {
 TEST(TableJson, Cells) {
     const Case cases[] = {
         {R"({"text":)" + STORY + "}", CELL_VALUE},
-        {"[2, 1, " + STORY + "]", R"({"borderOverrides":[false,false,false,false],"colSpan":1,"fill":"[None]","fillTint":1.0,"insets":[4.0,4.0,4.0,4.0],"rotation":0.0,"rowSpan":2,"strokes":)" +
-                                    EDGES + R"(,"text":)" + STORY_VALUE + R"(,"vj":"top"})"},
+        {CELL_ALL_KEYS, CELL_VALUE},
+        {"[2, 1, " + STORY + "]", R"({"rowSpan":2,"text":)" + STORY_VALUE + "}"},
+        {R"({"text":)" + STORY + R"(,"colSpan":3,"fill":"Red","fillTint":0.5,"insets":[1,4,4,4],"vj":"bottom","rotation":90})",
+         R"({"colSpan":3,"fill":"Red","fillTint":0.5,"insets":[1.0,4.0,4.0,4.0],"rotation":90.0,"text":)" + STORY_VALUE +
+             R"(,"vj":"bottom"})"},
         {"[2, 1]", "error: invalid length 2, expected struct Cell with 12 elements"},
         {R"({"rowSpan":1})", "error: missing field `text`"},
         {R"({"text":)" + STORY + R"(,"rowSpan":-1})", "error: invalid value: integer `-1`, expected u32"},
         {R"({"text":)" + STORY + R"(,"rowSpan":4294967296})", "error: invalid value: integer `4294967296`, expected u32"},
         {R"({"text":)" + STORY + R"(,"rowSpan":0,"graphic":null,"style":""})",
-         R"({"borderOverrides":[false,false,false,false],"colSpan":1,"fill":"[None]","fillTint":1.0,"insets":[4.0,4.0,4.0,4.0],"rotation":0.0,"rowSpan":0,"strokes":)" +
-             EDGES + R"(,"text":)" + STORY_VALUE + R"(,"vj":"top"})"},
+         R"({"rowSpan":0,"text":)" + STORY_VALUE + "}"},
         {R"({"text":)" + STORY + R"(,"strokes":[{},{},{}]})", "error: invalid length 3, expected an array of length 4"},
         {R"({"text":)" + STORY + R"(,"insets":[1,2,3,4,5]})", "error: invalid length 5, expected fewer elements in array"},
         {R"({"text":)" + STORY + R"(,"vj":"middle"})",
@@ -116,6 +120,7 @@ TEST(TableJson, Cells) {
     Cell cell;
     cell.fillTint = 0.2f;
     cell.style = "Head";
+    cell.edit_look([](CellLook& l) { l.borderOverrides[1] = true; });
     const std::string text = file_text(cell);
     EXPECT_NE(text.find("\"fillTint\": 0.2,"), std::string::npos) << text;
     EXPECT_LT(text.find("\"borderOverrides\""), text.find("\"style\": \"Head\""));
@@ -123,12 +128,12 @@ TEST(TableJson, Cells) {
     // A cell with edges, overrides and a graphic: each under its own key, in its place.
     const std::string looked =
         R"({"text":)" + STORY +
-        R"(,"strokes":[{"weight":2},{},{},{}],"borderOverrides":[true,false,false,false],"style":"Head","graphic":{"asset":3,"size":[10,20],"xf":[1,0,0,1,5,6]}})";
+        R"(,"rotation":90,"strokes":[{"weight":2},{},{},{}],"borderOverrides":[true,false,false,false],"style":"Head","graphic":{"asset":3,"size":[10,20],"xf":[1,0,0,1,5,6]}})";
     EXPECT_EQ(
         read_back<Cell>(looked),
-        R"({"borderOverrides":[true,false,false,false],"colSpan":1,"fill":"[None]","fillTint":1.0,"graphic":{"asset":3,"autoFit":"none","crop":[0.0,0.0,0.0,0.0],"fitAlign":4,"size":[10.0,20.0],"xf":[1.0,0.0,0.0,1.0,5.0,6.0]},"insets":[4.0,4.0,4.0,4.0],"rotation":0.0,"rowSpan":1,"strokes":[)" +
+        R"({"borderOverrides":[true,false,false,false],"graphic":{"asset":3,"autoFit":"none","crop":[0.0,0.0,0.0,0.0],"fitAlign":4,"size":[10.0,20.0],"xf":[1.0,0.0,0.0,1.0,5.0,6.0]},"rotation":90.0,"strokes":[)" +
             std::string(R"({"color":"[Black]","kind":{"kind":"solid"},"tint":1.0,"weight":2.0},)") + EDGE + "," + EDGE +
-            "," + EDGE + R"(],"style":"Head","text":)" + STORY_VALUE + R"(,"vj":"top"})");
+            "," + EDGE + R"(],"style":"Head","text":)" + STORY_VALUE + "}");
     const std::string looked_file = file_text(*json::from_text<Cell>(looked));
     const auto at = [&](std::string_view key) { return looked_file.find("\n  \"" + std::string(key) + "\""); };
     const size_t at_rotation = at("rotation"), at_strokes = at("strokes"), at_overrides = at("borderOverrides"),

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 
 #include <fmt/format.h>
@@ -14,6 +15,8 @@
 #include "doc/styles/styles.h"
 #include "engine/cmd/place_text.h"
 #include "engine/session.h"
+#include "format/base64.h"
+#include "format/package.h"
 #include "fixture.h"
 #include "../../textimport/tests/package_fixtures.h"
 
@@ -417,6 +420,61 @@ TEST_F(FilePlace, StylesOfATextFileAndTheirClashes) {
     EXPECT_EQ(refused(params(R"({"name": "letter.docx", "base64": "aGk="})")).rfind("invalid parameters for `place.styles`: ", 0), 0u);
     const std::string missing = (dir / "missing.docx").string();
     EXPECT_EQ(refused(json::Value{{"path", missing}}).rfind(missing + ": ", 0), 0u);
+}
+
+// A sheet of two far cells places a grid of empty cells (a far corner is cut to the first 1000
+// columns or 100 rows): the empty cells share one composition, and the saved document holds
+// them in little room and reads back whole.
+TEST_F(FilePlace, FarCellsOfASheetCostLittle) {
+    struct Case {
+        std::string corner;
+        std::size_t rows, columns;
+    };
+    const Case cases[] = {{"CV1000", 1000, 100}, {"XFD1048576", 100, 1000}};
+    for (const Case& c : cases) {
+        Session session;
+        session.add_document(DocState::new_(document(1)));
+        const std::string sheet = package_fixtures::package(
+            {{"xl/worksheets/sheet1.xml", "<worksheet><sheetData><row r='1'><c r='A1' t='inlineStr'><is><t>a</t></is>"
+                                          "</c></row><row r='" + c.corner.substr(c.corner.find_first_of("0123456789")) +
+                                              "'><c r='" + c.corner + "'><v>1</v></c></row></sheetData></worksheet>"}});
+        const std::string bytes64 = format::base64_encode(std::vector<std::uint8_t>(sheet.begin(), sheet.end()));
+        auto r = session.execute("file.place", json::Value{{"name", "far.xlsx"}, {"base64", bytes64}});
+        ASSERT_TRUE(r) << c.corner << ": " << r.error().message();
+        const doc::Document& placed_in = *session.active_state()->doc;
+        const doc::StoryId id{(*r)["story"].get<std::uint64_t>()};
+        const doc::Story& story = *placed_in.story(id);
+        ASSERT_EQ(story.tables.size(), 1u) << c.corner;
+        const doc::Table& t = *story.tables.begin()->second;
+        EXPECT_EQ(t.rows.size(), c.rows) << c.corner;
+        EXPECT_EQ(t.columns.size(), c.columns) << c.corner;
+
+        const compose::Traced composed = compose::compose_traced(placed_in, id, {}, nullptr);
+        std::set<const compose::ComposedStory*> results;
+        std::size_t placed = 0;
+        for (const compose::FrameText& f : composed.composed.frames)
+            for (const compose::TableFrag& frag : f.tables)
+                for (const compose::PlacedCell& cell : frag.cells) {
+                    results.insert(cell.composed.get());
+                    ++placed;
+                }
+        EXPECT_GT(placed, 100u) << c.corner;
+        EXPECT_LE(results.size(), 3u) << c.corner;  // "a", "1" and every empty cell
+
+        const auto saved = format::save(placed_in);
+        ASSERT_TRUE(saved) << c.corner;
+        EXPECT_LE(saved->size(), 1u << 20) << c.corner;
+        const auto opened = format::from_bytes(*saved);
+        ASSERT_TRUE(opened) << c.corner << ": " << opened.error().message();
+        const doc::Story& back = *opened->document.story(id);
+        ASSERT_EQ(back.tables.size(), 1u) << c.corner;
+        const doc::Table& u = *back.tables.begin()->second;
+        ASSERT_EQ(u.cells.size(), t.cells.size()) << c.corner;
+        EXPECT_EQ(u.cells.front().text.text, "a") << c.corner;
+        EXPECT_EQ(u.cells.back().text.text, c.rows == 1000 ? "1" : "") << c.corner;
+        EXPECT_EQ(u.cells[1].insets, t.cells[1].insets) << c.corner;
+        EXPECT_EQ(u.cells[1].fill, t.cells[1].fill) << c.corner;
+    }
 }
 
 }  // namespace
