@@ -23,6 +23,7 @@
 #include "doc/story.h"
 #include "engine/session.h"
 #include "heap_counter.h"
+#include "typing.h"
 #include "nlohmann/json.hpp"
 
 #ifndef BRIVANE_HISTORY_STEPS
@@ -119,37 +120,9 @@ void History(benchmark::State& state) {
     state.counters["history_ratio"] = history_bytes / steps * 1000.0 / doc_bytes;
 }
 
-// The process's resident bytes (from /proc/self/statm).
-double resident_bytes() {
-    long pages = 0, resident = 0;
-    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-        std::fclose(f);
-    }
-    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE));
-}
-
-// Japanese prose (Natsume Soseki), with the few Latin words such text holds between spaces.
-constexpr const char* JAPANESE[] = {
-    "吾輩は猫である。名前はまだ無い。どこで生れたかとんと見当がつかぬ。何でも薄暗いじめじめした所でニャーニャー泣いてい"
-    "た事だけは記憶している。",
-    "吾輩はここで始めて人間というものを見た。しかもあとで聞くとそれは書生という人間中で一番獰悪な種族であったそうだ。",
-    "この書生というのは時々我々を捕えて煮て食うという話である。しかしその当時は何という考もなかったから別段恐しいとも思"
-    "わなかった。",
-    "ただ彼の掌に載せられてスーと持ち上げられた時何だかフワフワした感じがあったばかりである。 Tokyo の話である。",
-};
-
 // Paragraphs of Japanese prose, `bytes` of text in all, as the corpus document sets its type.
 doc::Document japanese_document(std::size_t bytes) {
-    std::vector<std::string> paras;
-    std::size_t total = 0;
-    for (std::size_t k = 0; total < bytes; ++k) {
-        std::string para;
-        for (std::size_t i = 0; i < 12; ++i) para += JAPANESE[(k + i) % std::size(JAPANESE)];
-        total += para.size() + 1;
-        paras.push_back(std::move(para));
-    }
-    return bench::make_document(paras, 40);
+    return bench::make_document(bench::japanese_paragraphs(bytes), 40);
 }
 
 // Ordinary text around one word of `letters` letters, as the corpus document sets its type.
@@ -205,10 +178,10 @@ void Letters(benchmark::State& state) {
         session.active_state()->history.undo.clear();
         session.log.clear();
         const long long heap0 = HEAP.load();
-        const double resident0 = resident_bytes();
+        const double resident0 = bench::resident_bytes();
         for (int i = 0; i < count; ++i) letter();
         heap_per_letter = static_cast<double>(HEAP.load() - heap0) / count;
-        resident_per_letter = (resident_bytes() - resident0) / count;
+        resident_per_letter = (bench::resident_bytes() - resident0) / count;
         std::size_t held = 0;
         for (const engine::HistoryEntry& e : session.active_state()->history.undo) held += e.bytes;
         history_per_letter = static_cast<double>(held) / count;

@@ -22,6 +22,7 @@
 #include "doc/story.h"
 #include "engine/session.h"
 #include "heap_counter.h"
+#include "typing.h"
 #include "nlohmann/json.hpp"
 #include "render/renderer.h"
 
@@ -40,39 +41,12 @@ constexpr int LETTERS = 20;
 constexpr std::size_t PAGES = 12, PAGE = 5;
 #endif
 
-double resident_bytes() {
-    long pages = 0, resident = 0;
-    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-        std::fclose(f);
-    }
-    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE));
-}
-
-// Japanese prose (Natsume Soseki), with the few Latin words such text holds between spaces.
-constexpr const char* JAPANESE[] = {
-    "吾輩は猫である。名前はまだ無い。どこで生れたかとんと見当がつかぬ。何でも薄暗いじめじめした所でニャーニャー泣いてい"
-    "た事だけは記憶している。",
-    "吾輩はここで始めて人間というものを見た。しかもあとで聞くとそれは書生という人間中で一番獰悪な種族であったそうだ。",
-    "この書生というのは時々我々を捕えて煮て食うという話である。しかしその当時は何という考もなかったから別段恐しいとも思"
-    "わなかった。",
-    "ただ彼の掌に載せられてスーと持ち上げられた時何だかフワフワした感じがあったばかりである。 Tokyo の話である。",
-};
-
 // The story's paragraphs, as many as fill the pages (a few more, left overset).
 std::vector<std::string> story_paragraphs(bool japanese) {
     const std::size_t bytes = PAGES * (japanese ? 4'800 : 3'400);
+    if (japanese) return bench::japanese_paragraphs(bytes);
     std::vector<std::string> paras;
     std::size_t total = 0;
-    if (japanese) {
-        for (std::size_t k = 0; total < bytes; ++k) {
-            std::string para;
-            for (std::size_t i = 0; i < 12; ++i) para += JAPANESE[(k + i) % std::size(JAPANESE)];
-            total += para.size() + 1;
-            paras.push_back(std::move(para));
-        }
-        return paras;
-    }
     const std::vector<std::string> corpus = bench::corpus_paragraphs();
     for (std::size_t k = 0; total < bytes; ++k) {
         paras.push_back(corpus[k % corpus.size()]);
@@ -134,10 +108,10 @@ void Letters(benchmark::State& state) {
         session.active_state()->history.undo.clear();
         session.log.clear();
         const long long heap0 = HEAP.load();
-        const double resident0 = resident_bytes();
+        const double resident0 = bench::resident_bytes();
         for (int i = 0; i < count; ++i) letter();
         heap_per_letter = static_cast<double>(HEAP.load() - heap0) / count;
-        resident_growth = resident_bytes() - resident0;
+        resident_growth = bench::resident_bytes() - resident0;
         glyph_bytes = static_cast<double>(renderer.glyph_cache().total());
         composed_bytes = static_cast<double>(renderer.glyph_cache().composition_bytes());
     }

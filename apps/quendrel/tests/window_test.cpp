@@ -2028,7 +2028,9 @@ TEST_F(Xvfb, HugeFrameAndMarginsKeepTheWindowDrawing) {
     ASSERT_TRUE(app.input_drained());
     ASSERT_TRUE(real.click("  OK  "));
     ASSERT_TRUE(eventually([&] { return dialog()["fields"]["status"].is_string(); })) << dialog();
-    EXPECT_NE(dialog()["fields"]["status"].get<std::string>().find("`margins` out of range"), std::string::npos)
+    // In the interface language (French), the field named by its label, never by its parameter.
+    EXPECT_EQ(dialog()["fields"]["status"],
+              "Marges hors limites : les coordonn\u00e9es et les longueurs restent entre \u00b11e9 pt")
         << dialog();
     EXPECT_EQ(app.ok("document.inspect"), before);
     frames = 0;
@@ -3174,7 +3176,7 @@ Value link_named(Program& app, const std::string& name) {
 // the document reads back the new path. Then Relink to Folder… through the same road, answered
 // by the test. In French and in English.
 TEST_F(Xvfb, RelinkAMissingPictureThroughThePicker) {
-    std::vector<std::string> env = window_env();
+    std::vector<std::string> env = screen_env();
     env.push_back(failing_zenity(home_));
     Program app(home_, env);
     ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
@@ -3223,11 +3225,15 @@ TEST_F(Xvfb, RelinkAMissingPictureThroughThePicker) {
         fs::create_directories(again.parent_path());
         fs::rename(moved, again);
         ASSERT_EQ(app.call("test.pick", {{"path", again.string()}})["ok"], true);
+        // The panel shows the link missing again (its row laid out anew) before the click.
+        ASSERT_TRUE(eventually([&] { return link_named(app, name).value("status", "") == "missing"; }));
+        quendrel_test::walk::settled(app);
         ASSERT_TRUE(real.click("Relink to Folder\xE2\x80\xA6"));
         EXPECT_TRUE(eventually([&] { return link_named(app, name).value("path", "") == again.string(); }))
             << link_named(app, name) << app.ok("ui.inspect")["status"];
         // A cancelled pick says so and changes nothing.
         ASSERT_EQ(app.call("test.pick", {{"cancel", true}})["ok"], true);
+        quendrel_test::walk::settled(app);
         ASSERT_TRUE(real.click("Relink\xE2\x80\xA6"));
         EXPECT_TRUE(eventually([&] {
             return app.ok("ui.inspect")["status"] == "Relink cancelled: no file was chosen";

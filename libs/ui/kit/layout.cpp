@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/i18n.h"
 #include "ui/kit/frame.h"
 #include "ui/kit/input.h"
 #include "ui/kit/log.h"
@@ -394,10 +395,10 @@ void closed_value(Painter& painter, std::string_view value, Rect box, Rgba colou
     painter.push_clip(box);
     text_context().paint(painter, {box.x0, std::round(box.centre().y - g->size().y / 2)}, *g);
     painter.pop_clip();
-    if (!g->elided) return;
-    // The whole text as the face would show it (translated as it is), for the tooltip and the log.
-    const GalleyRef whole = rtl::fitted(text_context(), value, font, colour, FLT_MAX, false);
-    shortened(whole ? whole->text() : std::string(value), true, g->text());
+    // The value is painted as given (in the interface language already, or data): so is the whole
+    // of it that a cut face shows on hover.
+    const translate::AsIs as_given;
+    shortened(value, g->elided, g->text());
 }
 
 namespace {
