@@ -288,6 +288,9 @@ void go_to_page(BrivaneApp& app, std::uint64_t page) {
     if (!rect || !canvas) return;
     View* view = app.view_mut();
     if (!view) return;
+    // A view not placed yet is placed first: otherwise the first canvas frame of a document just
+    // made fits its first spread over the page asked for.
+    if (!view->fitted) fit(app, *canvas, "spread");
     const geom::Point c = rect->center();
     view->origin_x = c.x - double(canvas->width()) * 0.5 / view->zoom;
     view->origin_y = c.y - double(canvas->height()) * 0.5 / view->zoom;

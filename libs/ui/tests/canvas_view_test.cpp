@@ -184,6 +184,7 @@ TEST(CanvasView, SlotsAndPages) {
     }
     // A page is centred, zoom unchanged; a page beyond the last changes nothing.
     f.view().zoom = 1.25;
+    f.view().fitted = true;
     canvas::go_to_page(f.app, 2);
     EXPECT_EQ(canvas::current_page(f.app), 2u);
     const auto page = layout.page_rect(*f.app.session.active_state()->doc, 2);
@@ -191,6 +192,12 @@ TEST(CanvasView, SlotsAndPages) {
     const View kept = f.view();
     canvas::go_to_page(f.app, 3);
     EXPECT_EQ(f.view(), kept);
+    // A view never placed (a document just made) is placed on the page asked for, so that the
+    // first canvas frame does not fit it back on the first spread.
+    Fixture fresh(3);
+    canvas::go_to_page(fresh.app, 1);
+    EXPECT_TRUE(fresh.view().fitted);
+    EXPECT_EQ(canvas::current_page(fresh.app), 1u);
     // One slot answers 0 wherever the view is; no canvas, no answer.
     Fixture one;
     one.view().origin_y = 1e6;
