@@ -55,6 +55,23 @@ bool eventually(Done&& done, std::chrono::milliseconds pause = std::chrono::mill
     return true;
 }
 
+// Looks with `look` until two looks in a row, `pause` apart, agree by `same(before, now)`, for at
+// most PATIENCE: whether they did. `now` holds the last look either way. For what settles over a
+// few frames: a menu measured in its first frame, a list that grows by a row a frame later.
+template <class T, class Look, class Same>
+bool steady(T& now, Look&& look, Same&& same, std::chrono::milliseconds pause = std::chrono::milliseconds(25)) {
+    const auto end = std::chrono::steady_clock::now() + PATIENCE;
+    now = look();
+    while (std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(pause);
+        T next = look();
+        const bool agreed = same(std::as_const(now), std::as_const(next));
+        now = std::move(next);
+        if (agreed) return true;
+    }
+    return false;
+}
+
 // A port free a moment ago: the program may still lose it, and `Program::start` then tries another.
 inline std::uint16_t free_port() {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -114,15 +131,18 @@ public:
             argv.insert(argv.end(), args_.begin(), args_.end());
             pid_ = spawn(argv, env_, stderr_path());
             if (pid_ < 0) return false;
-            for (int wait = 0; wait < 800; ++wait) {
+            // Until it listens, lost the port to another process or ended.
+            bool connected = false, ended = false;
+            eventually([&] {
                 const std::string said = slurp(stderr_path());
-                if (said.find("failed to bind") != std::string::npos) break;
-                if (said.find("listening") != std::string::npos && connect()) return true;
-                if (::waitpid(pid_, nullptr, WNOHANG) == pid_) {
-                    pid_ = -1;
-                    return false;
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(25));
+                if (said.find("failed to bind") != std::string::npos) return true;
+                if (said.find("listening") != std::string::npos && connect()) return connected = true;
+                return ended = ::waitpid(pid_, nullptr, WNOHANG) == pid_;
+            });
+            if (connected) return true;
+            if (ended) {
+                pid_ = -1;
+                return false;
             }
             kill(SIGKILL);
         }
@@ -277,11 +297,12 @@ inline Value whole_point_view(Program& app) {
     const double fx = ui["view"]["origin"]["x"].get<double>(), fy = ui["view"]["origin"]["y"].get<double>();
     EXPECT_EQ(app.call("ui.scroll", {{"x", 700}, {"y", 500}, {"dx", fx - std::floor(fx)}, {"dy", fy - std::floor(fy)}})["ok"],
               true);
-    for (int tries = 0; tries < 200; ++tries) {
-        ui = app.call("ui.inspect")["result"];
-        if (ui["view"]["origin"]["x"] == std::floor(fx) && ui["view"]["origin"]["y"] == std::floor(fy)) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    eventually(
+        [&] {
+            ui = app.call("ui.inspect")["result"];
+            return ui["view"]["origin"]["x"] == std::floor(fx) && ui["view"]["origin"]["y"] == std::floor(fy);
+        },
+        std::chrono::milliseconds(10));
     return ui;
 }
 

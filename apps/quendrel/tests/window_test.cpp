@@ -50,6 +50,7 @@ using quendrel_test::eventually;
 using quendrel_test::Home;
 using quendrel_test::slurp;
 using quendrel_test::spawn;
+using quendrel_test::steady;
 using quendrel_test::Value;
 
 // The program with the test hooks of its frames.
@@ -73,6 +74,10 @@ public:
     bool input_drained() {
         return eventually([&] { return ok("ui.inspect")["pendingInput"] == 0; });
     }
+
+    // Waits for a few frames drawn after this request (a window image is taken from them): real
+    // X input sent before it has been taken, and what it did drawn.
+    void frames_drawn() { call("ui.screenshot"); }
 
 private:
     static std::vector<std::string> with_test_hooks(std::vector<std::string> env) {
@@ -331,9 +336,11 @@ TEST_F(Xvfb, ScreenshotIsWhatTheScreenShows) {
                              std::to_string(field("X")) + "+" + std::to_string(field("Y"));
     // The start screen may still be drawing its first frames on a busy machine: the frame
     // captured and the screen read just after it are compared until both are of one frame.
+    // (The steps inside are asserted, so the looking is bounded here rather than by `eventually`.)
     bool same = false;
-    for (int tries = 0; tries < 10 && !same; ++tries) {
-        if (tries > 0) {
+    const auto end = std::chrono::steady_clock::now() + quendrel_test::PATIENCE;
+    for (bool first = true; !same && std::chrono::steady_clock::now() < end; first = false) {
+        if (!first) {
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
             ASSERT_EQ(app.call("ui.screenshot", {{"path", shot.string()}})["ok"], true);
         }
@@ -379,12 +386,12 @@ TEST_F(Xvfb, RightToLeftLabelMatchesItsGolden) {
     Program app(home_, window_env());
     ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
     Value label;
-    for (int tries = 0; tries < 400 && label.is_null(); ++tries) {
+    eventually([&] {
         const Value reply = app.call("test.widgets");
         for (const Value& w : reply["result"])
             if (w["key"] == brivane::ui::TEST_RTL_LABEL) label = w;
-        if (label.is_null()) std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    }
+        return !label.is_null();
+    });
     ASSERT_TRUE(label.is_object()) << app.call("test.widgets").dump();
     const fs::path shot = home_ / "shot.png";
     ASSERT_EQ(app.call("ui.screenshot", {{"path", shot.string()}})["ok"], true) << slurp(app.stderr_path());
@@ -483,8 +490,7 @@ std::optional<std::array<double, 2>> stable_centre(Program& app, const std::stri
         return p[0] > r[0].get<double>() && p[0] < r[0].get<double>() + r[2].get<double>() &&
                p[1] > r[1].get<double>() && p[1] < r[1].get<double>() + r[3].get<double>();
     };
-    std::optional<std::array<double, 2>> seen;
-    for (int tries = 0; tries < 250; ++tries) {
+    const auto look = [&] {
         std::optional<std::array<double, 2>> now;
         const Value widgets = app.call("test.widgets")["result"];
         Value outer;
@@ -498,11 +504,12 @@ std::optional<std::array<double, 2>> stable_centre(Program& app, const std::stri
                 (within.empty() || (outer.is_array() && inside(centre, outer))))
                 now = centre;
         }
-        if (now && now == seen) return now;
-        seen = now;
-        std::this_thread::sleep_for(std::chrono::milliseconds(40));
-    }
-    return std::nullopt;
+        return now;
+    };
+    std::optional<std::array<double, 2>> at;
+    const bool still = steady(at, look, [](const auto& seen, const auto& now) { return now && now == seen; },
+                              std::chrono::milliseconds(40));
+    return still ? at : std::nullopt;
 }
 
 // In the window: a real Ctrl+R flips the rulers, the menu bar's View menu flips them back, and a
@@ -511,13 +518,11 @@ TEST_F(Xvfb, MenuBarShortcutAndContextMenu) {
     Program app(home_, window_env());
     ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
     ASSERT_EQ(app.call("command", {{"command", "file.new"}})["ok"], true);
-    // The value once it is `want` (at most 10 seconds).
+    // The value once it is `want` (its last after the test's patience).
     const auto rulers_become = [&](bool want) {
         Value got;
-        for (int tries = 0; tries < 1000 && got != want; ++tries) {
-            got = app.call("ui.inspect")["result"]["ui"]["rulers"];
-            if (got != want) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        eventually([&] { return (got = app.call("ui.inspect")["result"]["ui"]["rulers"]) == want; },
+                   std::chrono::milliseconds(10));
         return got;
     };
     const auto centre = [&](const std::string& key) { return stable_centre(app, key); };
@@ -614,13 +619,12 @@ TEST_F(Xvfb, ChromeMatchesItsGoldens) {
               true);
     // Once the frame shows the document's tab: that frame also fitted the new document's view, so
     // the zoom set after it stays (set before, the first frame's fit could replace it).
-    for (int tries = 0; tries < 400; ++tries) {
+    eventually([&] {
         bool tab = false;
         const Value reply = app.call("test.widgets");
         for (const Value& w : reply["result"]) tab = tab || w["kind"] == "docTab";
-        if (tab) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    }
+        return tab;
+    });
     ASSERT_EQ(app.call("ui.set", {{"zoom", 0.5}})["ok"], true);
     const auto image = shot_then_quit(app, home_ / "shot.png");
     ASSERT_TRUE(image);
@@ -658,13 +662,10 @@ TEST_F(Xvfb, PanelKitPickersSetTheTextAndKeepFavourites) {
         const double y = w["rect"][1].get<double>() + w["rect"][3].get<double>() / 2;
         return app.call("ui.click", {{"x", x}, {"y", y}})["ok"] == true;
     };
-    // A character attribute of the selection once it is `want` (at most 10 seconds).
+    // A character attribute of the selection once it is `want` (its last after the test's patience).
     const auto char_becomes = [&](const char* key, const std::string& want) {
         Value got;
-        for (int tries = 0; tries < 400 && got != want; ++tries) {
-            got = app.command("type.selectionAttrs")["chars"][key];
-            if (got != want) std::this_thread::sleep_for(std::chrono::milliseconds(25));
-        }
+        eventually([&] { return (got = app.command("type.selectionAttrs")["chars"][key]) == want; });
         return got;
     };
     const auto favourites = [&] { return app.command("prefs.set")["favoriteFonts"]; };
@@ -681,17 +682,15 @@ TEST_F(Xvfb, PanelKitPickersSetTheTextAndKeepFavourites) {
     ASSERT_TRUE(click("font_family"));
     ASSERT_TRUE(click("fav:Source Serif 4"));
     Value got;
-    for (int tries = 0; tries < 400 && got != Value::array({"Source Serif 4"}); ++tries) {
-        got = favourites();
-        if (got != Value::array({"Source Serif 4"})) std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    }
+    eventually([&] { return (got = favourites()) == Value::array({"Source Serif 4"}); });
     EXPECT_EQ(got, Value::array({"Source Serif 4"}));
 
-    // The swatch list: the first click may only close the family popup.
+    // The swatch list: the first click may only close the family popup. Each click is taken and
+    // drawn before the list is looked for.
     for (int tries = 0; tries < 3 && !app.test_widget("[Paper]").is_object(); ++tries) {
         ASSERT_TRUE(click("tfill"));
-        for (int wait = 0; wait < 40 && !app.test_widget("[Paper]").is_object(); ++wait)
-            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        app.input_drained();
+        app.frames_drawn();
     }
     ASSERT_TRUE(click("[Paper]"));
     EXPECT_EQ(char_becomes("fill", "[Paper]"), "[Paper]");
@@ -720,15 +719,15 @@ TEST_F(Xvfb, AboutAboveADialogAndTheStoryEditorKeepsItsBytes) {
     Program app(home_, env);
     ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
     app.command("file.new");
-    // The last frame's widgets once `done` holds for their keys (at most 10 seconds).
+    // The last frame's widgets once `done` holds for their keys (the last ones after the test's
+    // patience).
     const auto keys_until = [&](const std::function<bool(const std::vector<std::string>&)>& done) {
         std::vector<std::string> keys;
-        for (int tries = 0; tries < 400; ++tries) {
+        eventually([&] {
             keys.clear();
             for (const Value& w : app.ok("test.widgets")) keys.push_back(w["key"]);
-            if (done(keys)) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(25));
-        }
+            return done(keys);
+        });
         return keys;
     };
     const auto has = [](const std::vector<std::string>& keys, const std::string& key) {
@@ -756,13 +755,13 @@ TEST_F(Xvfb, AboutAboveADialogAndTheStoryEditorKeepsItsBytes) {
     // A link row: its address is queued by the frame of the click and handed over by the next.
     app.ok("ui.menu.invoke", {{"command", "help.about"}});
     // Once the window has fitted its content and stopped moving.
-    Value row, seen;
-    for (int tries = 0; tries < 400; ++tries) {
-        row = app.test_widget("Sarvelon");
-        if (row.is_object() && seen.is_object() && row["rect"] == seen["rect"]) break;
-        seen = row;
-        std::this_thread::sleep_for(std::chrono::milliseconds(40));
-    }
+    Value row;
+    steady(
+        row, [&] { return app.test_widget("Sarvelon"); },
+        [](const Value& seen, const Value& now) {
+            return now.is_object() && seen.is_object() && now["rect"] == seen["rect"];
+        },
+        std::chrono::milliseconds(40));
     ASSERT_TRUE(row.is_object()) << app.call("test.widgets").dump();
     app.ok("ui.click", {{"x", row["rect"][0].get<double>() + row["rect"][2].get<double>() / 2},
                         {"y", row["rect"][1].get<double>() + row["rect"][3].get<double>() / 2}});
@@ -781,11 +780,11 @@ TEST_F(Xvfb, AboutAboveADialogAndTheStoryEditorKeepsItsBytes) {
     app.command("story.setText", {{"story", story}, {"text", "a\xF0\x9F\x98\x80" "b"}});
     app.command("app.storyEditor", {{"story", story}});
     Value field;
-    for (int tries = 0; tries < 400 && !field.is_object(); ++tries) {
+    eventually([&] {
         for (const Value& w : app.ok("test.widgets"))
             if (w["kind"] == "textEditMultiline" && w["text"] == "a\xF0\x9F\x98\x80" "b") field = w;
-        if (!field.is_object()) std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    }
+        return field.is_object();
+    });
     ASSERT_TRUE(field.is_object()) << app.call("test.widgets").dump();
     app.ok("ui.click", {{"x", field["rect"][0].get<double>() + field["rect"][2].get<double>() / 2},
                         {"y", field["rect"][1].get<double>() + 10}});
@@ -795,12 +794,12 @@ TEST_F(Xvfb, AboutAboveADialogAndTheStoryEditorKeepsItsBytes) {
     app.ok("ui.text", {{"text", "x"}});
     app.input_drained();
     std::string bytes;
-    for (int tries = 0; tries < 400 && bytes.size() != 7; ++tries) {
+    eventually([&] {
         const Value inspected = app.ok("document.inspect");
         for (const Value& s : inspected["stories"])
             if (s["id"] == story) bytes = s["preview"];
-        if (bytes.size() != 7) std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    }
+        return bytes.size() == 7;
+    });
     EXPECT_EQ(bytes, std::string("\x61\xF0\x9F\x98\x80\x62\x78"));
     EXPECT_EQ(app.call("app.quit")["ok"], true);
     EXPECT_EQ(app.wait(), 0);
@@ -1011,7 +1010,7 @@ TEST_F(Xvfb, TheWindowGoesOnWhileAPickerIsOpen) {
     // A real Ctrl+N typed meanwhile runs nothing.
     const auto [sent, said] = tool("xdotool keydown ctrl key n keyup ctrl");
     ASSERT_TRUE(sent) << said;
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    app.frames_drawn();
     EXPECT_EQ(app.call("ui.inspect")["result"]["dialog"], nullptr);
     EXPECT_EQ(app.call("ui.inspect")["result"]["documents"].size(), 0u);
 
@@ -1378,34 +1377,37 @@ TEST_F(Xvfb, LayersTabAndAScriptThatSurvivesARestart) {
     ASSERT_TRUE(click(app.drawn_widget("layers"))) << app.call("test.widgets").dump();
     ASSERT_TRUE(click(app.drawn_widget("Create New Layer"))) << app.call("test.widgets").dump();
     std::size_t layers = 0;
-    for (int tries = 0; tries < 400 && (layers = layer_count()) != 2; ++tries)
-        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    eventually([&] { return (layers = layer_count()) == 2; });
     EXPECT_EQ(layers, 2u);
 
     app.ok("ui.set", {{"openPanel", "scripts"}});
     ASSERT_TRUE(click(app.drawn_widget("New"))) << app.call("test.widgets").dump();
     // The new script's editor, once it shows the starter text and stays in place (the list above
     // it grows by the new row a frame later).
-    Value editor, seen;
-    for (int tries = 0; tries < 400; ++tries) {
-        editor = nullptr;
-        for (const Value& w : app.ok("test.widgets"))
-            if (w["key"] == "Script text" && w["text"] == "# command.id {json} per line\n") editor = w;
-        if (editor.is_object() && seen.is_object() && editor["rect"] == seen["rect"]) break;
-        seen = editor;
-        std::this_thread::sleep_for(std::chrono::milliseconds(40));
-    }
+    Value editor;
+    steady(
+        editor,
+        [&] {
+            Value found;
+            for (const Value& w : app.ok("test.widgets"))
+                if (w["key"] == "Script text" && w["text"] == "# command.id {json} per line\n") found = w;
+            return found;
+        },
+        [](const Value& seen, const Value& now) {
+            return now.is_object() && seen.is_object() && now["rect"] == seen["rect"];
+        },
+        std::chrono::milliseconds(40));
     ASSERT_TRUE(editor.is_object()) << app.call("test.widgets").dump();
     app.ok("ui.click", {{"x", editor["rect"][0].get<double>() + 30}, {"y", editor["rect"][1].get<double>() + 8}});
     app.input_drained();
     app.ok("ui.text", {{"text", "\xF0\x9F\x98\x80"}});
     app.input_drained();
     std::string typed;
-    for (int tries = 0; tries < 400 && typed.find("\xF0\x9F\x98\x80") == std::string::npos; ++tries) {
+    eventually([&] {
         for (const Value& w : app.ok("test.widgets"))
             if (w["key"] == "Script text") typed = w["text"];
-        std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    }
+        return typed.find("\xF0\x9F\x98\x80") != std::string::npos;
+    });
     ASSERT_NE(typed.find("\xF0\x9F\x98\x80"), std::string::npos) << typed;
     EXPECT_EQ(app.call("app.quit")["ok"], true);
     EXPECT_EQ(app.wait(), 0);
@@ -1462,10 +1464,7 @@ TEST_F(Xvfb, GlyphsInsertAndCharacterSizeHeldToItsBounds) {
     ASSERT_EQ(app.call("ui.text", {{"text", "0"}})["ok"], true);
     ASSERT_EQ(app.call("ui.key", {{"key", "Enter"}})["ok"], true);
     double after = before;
-    for (int tries = 0; tries < 400 && after == before; ++tries) {
-        after = app.command("type.selectionAttrs")["chars"]["size"].get<double>();
-        if (after == before) std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    }
+    eventually([&] { return (after = app.command("type.selectionAttrs")["chars"]["size"].get<double>()) != before; });
     EXPECT_NEAR(after, 0.1, 1e-9);
 
     // The Glyphs panel.
@@ -1477,18 +1476,12 @@ TEST_F(Xvfb, GlyphsInsertAndCharacterSizeHeldToItsBounds) {
     // "é" and the characters of the query itself ("+", "0", "9", "E", "U"), by code point: "é"
     // (U+00E9) is the sixth cell.
     Value grid;
-    for (int tries = 0; tries < 400 && !(grid.is_object() && grid["text"] == "6"); ++tries) {
-        grid = app.test_widget("glyph_grid");
-        std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    }
+    eventually([&] { return (grid = app.test_widget("glyph_grid")).is_object() && grid["text"] == "6"; });
     ASSERT_EQ(grid["text"], "6") << grid.dump();
     const int columns = std::max(1, static_cast<int>(grid["rect"][2].get<double>() / 30 + 0.5));
     ASSERT_TRUE(click(grid, (5 % columns) * 30 + 15, (5 / columns) * 30 + 15));
     std::string text;
-    for (int tries = 0; tries < 400 && text.rfind("\xC3\xA9", 0) != 0; ++tries) {
-        text = preview();
-        if (text.rfind("\xC3\xA9", 0) != 0) std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    }
+    eventually([&] { return (text = preview()).rfind("\xC3\xA9", 0) == 0; });
     EXPECT_EQ(text, "\xC3\xA9 world");
 
     EXPECT_EQ(app.call("app.quit")["ok"], true);
@@ -1686,10 +1679,8 @@ TEST_F(Xvfb, StylesPanelAppliesAndParagraphPanelIndents) {
     // Each step once the frames took the last one and drew a few more: keys sent at once could
     // reach the field before the click that focuses it.
     const auto settled = [&] {
-        for (int tries = 0; tries < 400 && app.call("ui.inspect")["result"]["pendingInput"] != 0; ++tries)
-            std::this_thread::sleep_for(std::chrono::milliseconds(25));
-        // A window image waits for frames drawn after the request.
-        app.call("ui.screenshot");
+        app.input_drained();
+        app.frames_drawn();
     };
     ASSERT_TRUE(click("pp0b", false));
     settled();
@@ -1720,30 +1711,28 @@ TEST_F(Xvfb, StartScreenCardsAndTheInDesignGuide) {
     ASSERT_TRUE(notice.is_object()) << app.call("test.widgets").dump();
     EXPECT_NE(notice["text"].get<std::string>().find("Book.indd"), std::string::npos) << notice.dump();
     app.ok("ui.key", {{"key", "Escape"}});
-    bool closed = false;
-    for (int tries = 0; tries < 400 && !closed; ++tries) {
-        closed = !app.test_widget("notice").is_object();
-        if (!closed) std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    }
-    EXPECT_TRUE(closed);
+    EXPECT_TRUE(eventually([&] { return !app.test_widget("notice").is_object(); }));
 
     // The last "card" widgets of the last frame once their places have settled: their keys,
     // and the last one of `key`.
     const auto settled_cards = [&](const std::string& key, std::size_t count) {
-        std::vector<std::string> keys;
-        Value found, seen;
-        for (int tries = 0; tries < 400; ++tries) {
-            keys.clear();
-            for (const Value& w : app.ok("test.widgets"))
-                if (w["kind"] == "card" && w["key"] != "indesign") {
-                    keys.push_back(w["key"]);
-                    if (w["key"] == key) found = w;
-                }
-            if (keys.size() == count && seen.is_object() && found["rect"] == seen["rect"]) break;
-            seen = found;
-            std::this_thread::sleep_for(std::chrono::milliseconds(40));
-        }
-        return std::pair{keys, found};
+        std::pair<std::vector<std::string>, Value> cards;
+        steady(
+            cards,
+            [&] {
+                std::pair<std::vector<std::string>, Value> now;
+                for (const Value& w : app.ok("test.widgets"))
+                    if (w["kind"] == "card" && w["key"] != "indesign") {
+                        now.first.push_back(w["key"]);
+                        if (w["key"] == key) now.second = w;
+                    }
+                return now;
+            },
+            [&](const auto& seen, const auto& now) {
+                return now.first.size() == count && seen.second.is_object() && now.second["rect"] == seen.second["rect"];
+            },
+            std::chrono::milliseconds(40));
+        return cards;
     };
     const auto click = [&](const Value& w, int count) {
         app.ok("ui.click", {{"x", w["rect"][0].get<double>() + w["rect"][2].get<double>() / 2},
@@ -1757,10 +1746,7 @@ TEST_F(Xvfb, StartScreenCardsAndTheInDesignGuide) {
     ASSERT_TRUE(start_card.is_object());
     click(start_card, 1);
     Value dialog;
-    for (int tries = 0; tries < 400 && !dialog.is_object(); ++tries) {
-        dialog = app.call("ui.inspect")["result"]["dialog"];
-        if (!dialog.is_object()) std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    }
+    eventually([&] { return (dialog = app.call("ui.inspect")["result"]["dialog"]).is_object(); });
     ASSERT_TRUE(dialog.is_object());
     EXPECT_EQ(dialog["id"], "qdTemplate");
     EXPECT_EQ(dialog["fields"]["template"], "zine");
@@ -1768,11 +1754,11 @@ TEST_F(Xvfb, StartScreenCardsAndTheInDesignGuide) {
     ASSERT_TRUE(dialog_card.is_object());
     click(dialog_card, 2);
     Value settings;
-    for (int tries = 0; tries < 400 && !settings.is_object(); ++tries) {
+    eventually([&] {
         const Value doc = app.call("document.inspect");
         if (doc["ok"] == true) settings = doc["result"]["settings"];
-        else std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    }
+        return settings.is_object();
+    });
     ASSERT_TRUE(settings.is_object());
     EXPECT_NEAR(settings["pageWidth"].get<double>(), 105 * 72 / 25.4, 1e-6);
     EXPECT_NEAR(settings["pageHeight"].get<double>(), 148 * 72 / 25.4, 1e-6);
@@ -1862,16 +1848,17 @@ TEST_F(Xvfb, StartScreenMatchesItsGolden) {
     const auto [moved, said] = tool("xdotool search --name '^Quendrel$' mousemove --window %1 50 600");
     ASSERT_TRUE(moved) << said;
     // Once the seven cards stay in place (their previews are made in the frames that first draw them).
-    Value seen;
-    bool still = false;
-    for (int tries = 0; tries < 400 && !still; ++tries) {
-        Value cards = Value::array();
-        for (const Value& w : app.ok("test.widgets"))
-            if (w["kind"] == "card" && w["key"] != "indesign") cards.push_back(w["rect"]);
-        still = cards.size() == 7 && cards == seen;
-        seen = cards;
-        if (!still) std::this_thread::sleep_for(std::chrono::milliseconds(40));
-    }
+    Value cards;
+    const bool still = steady(
+        cards,
+        [&] {
+            Value now = Value::array();
+            for (const Value& w : app.ok("test.widgets"))
+                if (w["kind"] == "card" && w["key"] != "indesign") now.push_back(w["rect"]);
+            return now;
+        },
+        [](const Value& seen, const Value& now) { return now.size() == 7 && now == seen; },
+        std::chrono::milliseconds(40));
     ASSERT_TRUE(still) << app.call("test.widgets").dump();
     const auto image = shot_then_quit(app, home_ / "shot.png");
     ASSERT_TRUE(image);
@@ -2858,7 +2845,8 @@ TEST_F(Xvfb, TextSettledDropDownsDialogsAndPopupsAtOnce) {
     ASSERT_TRUE(view.is_object());
     ASSERT_TRUE(real.click(std::string(brivane::ui::TEST_FIELD)));
     ASSERT_EQ(app.call("ui.text", {{"text", "\xCE\x9B\xCE\xA9"}})["ok"], true);  // Greek: new to the atlas
-    std::this_thread::sleep_for(std::chrono::seconds(3));
+    app.input_drained();
+    app.frames_drawn();
     EXPECT_EQ(app.drawn_widget("View")["rect"], view["rect"]);
     app.command("file.new", {{"pages", 2}});
 
@@ -2933,15 +2921,30 @@ TEST_F(Xvfb, TextSettledDropDownsDialogsAndPopupsAtOnce) {
         ASSERT_EQ(app.call("ui.set", {{"openPanel", "pages"}})["ok"], true);
         const auto page = stable_centre(app, "page 2");
         ASSERT_TRUE(page) << name;
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        // The pointer rests on the page first, so that the image before the click shows it hovered.
+        ASSERT_TRUE(tool("xdotool search --name '^Quendrel$' mousemove --window %1 " +
+                         std::to_string(std::lround((*page)[0])) + " " + std::to_string(std::lround((*page)[1])))
+                        .first);
+        app.frames_drawn();
         const auto before = screen("before-page-menu-" + name);
         ASSERT_TRUE(before) << name;
-        ASSERT_TRUE(tool("xdotool search --name '^Quendrel$' mousemove --window %1 " +
-                         std::to_string(std::lround((*page)[0])) + " " + std::to_string(std::lround((*page)[1])) +
-                         " sleep 0.15 click 3")
-                        .first);
-        std::this_thread::sleep_for(std::chrono::milliseconds(800));
-        const auto after = screen("page-menu-" + name);
+        ASSERT_TRUE(tool("xdotool sleep 0.15 click 3").first);
+        // From here on nothing is asked of the program until the screen shows something of a
+        // menu's size that holds still: two images in a row alike but for a caret's blink.
+        const auto apart = [&](const brivane::images::RgbaImage& a, const brivane::images::RgbaImage& b) {
+            long n = 0;
+            for (int y = 0; y < static_cast<int>(std::min(a.height, b.height)); ++y)
+                for (int x = 0; x < static_cast<int>(std::min(a.width, b.width)); ++x)
+                    n += luminance(a, x, y) != luminance(b, x, y);
+            return n;
+        };
+        std::optional<brivane::images::RgbaImage> after;
+        steady(
+            after, [&] { return screen("page-menu-" + name); },
+            [&](const auto& seen, const auto& now) {
+                return now && seen && apart(*before, *now) > 2000 && apart(*seen, *now) < 100;
+            },
+            std::chrono::milliseconds(200));
         ASSERT_TRUE(after) << name;
         const Value item = app.drawn_widget("Delete Page");
         ASSERT_TRUE(item.is_object()) << name;
@@ -3277,12 +3280,13 @@ TEST_F(Xvfb, HidingAConditionShowsOnTheCanvasAtOnce) {
     const auto until = [&](const brivane::images::RgbaImage& before, bool more, std::size_t limit,
                            const std::string& name) {
         brivane::images::RgbaImage now;
-        for (int tries = 0; tries < 20; ++tries) {
-            now = shot(name);
-            const std::size_t changed = pixels_changed(before, now, canvas(), pixels());
-            if (more ? changed > limit : changed < limit) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
+        eventually(
+            [&] {
+                now = shot(name);
+                const std::size_t changed = pixels_changed(before, now, canvas(), pixels());
+                return more ? changed > limit : changed < limit;
+            },
+            std::chrono::milliseconds(100));
         return now;
     };
     for (const std::string language : {"fr", ""}) {
@@ -3290,7 +3294,7 @@ TEST_F(Xvfb, HidingAConditionShowsOnTheCanvasAtOnce) {
         ASSERT_EQ(app.call("ui.set", {{"language", language}, {"openPanel", "conditions"}})["ok"], true);
         ASSERT_TRUE(app.drawn_widget("cond_eye/Draft").is_object());
         ASSERT_TRUE(tool("xdotool mousemove 4 4").first);
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        app.frames_drawn();
         const brivane::images::RgbaImage shown = shot("shown-" + language);
         ASSERT_TRUE(real.click("cond_eye/Draft"));
         // The pointer leaves the eye, whose tooltip would lie over the canvas.
@@ -3334,8 +3338,10 @@ TEST_F(Xvfb, DoubleClickOnAStyleOpensItsOptionsWithoutApplyingIt) {
         ASSERT_TRUE(eventually([&] { return dialog().is_object(); }));
         EXPECT_EQ(dialog()["id"], "paragraphStyleOptions");
         EXPECT_TRUE(window_shot(app, home_ / ("options-" + language + ".png")));
-        // Well past the double-click time, the style is still the text's own.
+        // Well past the double-click time (a time the program reads from its clock), and once
+        // frames ran after it, the style is still the text's own.
         std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        app.frames_drawn();
         EXPECT_EQ(attrs()["paragraphStyle"], "Heading") << attrs().dump();
         ASSERT_TRUE(tool("xdotool key Escape").first);
         ASSERT_TRUE(eventually([&] { return dialog().is_null(); }));
@@ -3343,6 +3349,7 @@ TEST_F(Xvfb, DoubleClickOnAStyleOpensItsOptionsWithoutApplyingIt) {
         ASSERT_TRUE(real.click("Body"));
         EXPECT_TRUE(eventually([&] { return attrs()["paragraphStyle"] == "Body"; })) << attrs().dump();
         EXPECT_TRUE(dialog().is_null());
+        // Far enough from this click for the next pass's first click not to make a double click with it.
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
     }
     EXPECT_EQ(app.call("app.quit")["ok"], true);
@@ -3439,7 +3446,7 @@ TEST_F(Xvfb, PlaceAndPasteLandOnTheSpreadInView) {
 
         // Copy and paste with real keys: the copy's middle at the middle of the view, page 2's.
         ASSERT_TRUE(tool("xdotool keydown ctrl key c keyup ctrl").first);
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        app.frames_drawn();
         ASSERT_TRUE(tool("xdotool keydown ctrl key v keyup ctrl").first);
         ASSERT_TRUE(eventually([&] { return spread_items(1).size() == had + 2; })) << app.ok("ui.inspect")["status"];
         const Value pasted = spread_items(1)[had + 1]["bounds"];
@@ -3475,7 +3482,7 @@ TEST_F(Xvfb, DocumentCommandsAreGreyedWithoutADocument) {
         EXPECT_TRUE(window_shot(app, home_ / ("file-menu-" + language + ".png")));
         // A click on a greyed item runs nothing: no picker opens.
         ASSERT_TRUE(real.click("Save As…"));
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        app.frames_drawn();
         EXPECT_TRUE(app.ok("ui.inspect")["picker"].is_null());
         ASSERT_TRUE(tool("xdotool key Escape").first);
         // The palette lists them greyed too.
@@ -3485,7 +3492,7 @@ TEST_F(Xvfb, DocumentCommandsAreGreyedWithoutADocument) {
         ASSERT_TRUE(eventually([&] { return enabled("Export PDF…", "button").is_boolean(); }));
         EXPECT_EQ(enabled("Export PDF…", "button"), false);
         ASSERT_TRUE(tool("xdotool key Return").first);
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        app.frames_drawn();
         EXPECT_TRUE(app.ok("ui.inspect")["picker"].is_null()) << "Return chose nothing that cannot run";
         ASSERT_TRUE(tool("xdotool key Escape").first);
         ASSERT_TRUE(eventually([&] { return !app.test_widget("Quick Apply search").is_object(); }));
@@ -4264,7 +4271,7 @@ TEST_F(Xvfb, DocumentShortcutsRunNothingWithoutADocument) {
                 const Value w = app.test_widget("status text");
                 return w.is_object() && w["text"] == why;
             })) << inspect()["status"];
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            app.frames_drawn();
             const Value ui = inspect();
             EXPECT_EQ(ui["status"], "No document open");
             EXPECT_TRUE(ui["dialog"].is_null()) << ui["dialog"];
@@ -5474,12 +5481,12 @@ TEST_F(Xvfb, GrownFlyoutIsDrawnAndLinksReadWhole) {
     EXPECT_FALSE(marks_in(*unticked, below)) << "the row below the tick box is not empty before the tick";
     ASSERT_TRUE(real.click("Drop Shadow"));
     // From here on, nothing is asked of the program until the screen shows the row.
-    bool drawn = false;
-    for (int tries = 0; tries < 40 && !drawn; ++tries) {
-        const auto screen = screen_of(run_tool, home_ / "effects.png");
-        drawn = screen && marks_in(*screen, below);
-        if (!drawn) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    const bool drawn = eventually(
+        [&] {
+            const auto screen = screen_of(run_tool, home_ / "effects.png");
+            return screen && marks_in(*screen, below);
+        },
+        std::chrono::milliseconds(100));
     EXPECT_TRUE(drawn) << "the Distance row is not on the screen; see " << (home_ / "effects.png");
     const Value distance = app.test_widget("Distance");
     ASSERT_TRUE(distance.is_object());
