@@ -297,10 +297,13 @@ inline Value whole_point_view(Program& app) {
     const double fx = ui["view"]["origin"]["x"].get<double>(), fy = ui["view"]["origin"]["y"].get<double>();
     EXPECT_EQ(app.call("ui.scroll", {{"x", 700}, {"y", 500}, {"dx", fx - std::floor(fx)}, {"dy", fy - std::floor(fy)}})["ok"],
               true);
+    // The wheel's turn travels as a float: the origin lands within a float's precision of the
+    // whole point, not always on it.
+    const auto near = [](const Value& at, double want) { return std::abs(at.get<double>() - want) < 1e-3; };
     eventually(
         [&] {
             ui = app.call("ui.inspect")["result"];
-            return ui["view"]["origin"]["x"] == std::floor(fx) && ui["view"]["origin"]["y"] == std::floor(fy);
+            return near(ui["view"]["origin"]["x"], std::floor(fx)) && near(ui["view"]["origin"]["y"], std::floor(fy));
         },
         std::chrono::milliseconds(10));
     return ui;
