@@ -280,7 +280,8 @@ TEST(CommandForm, AFailedRunKeepsWhatWasTypedAndASuccessCloses) {
     ASSERT_FALSE(unknown);
     ASSERT_TRUE(app.ui_state.open_dialog);
     EXPECT_EQ(app.ui_state.open_dialog->id, "cmd:no.such.command");
-    EXPECT_EQ(app.ui_state.open_dialog->s("status"), unknown.error());
+    EXPECT_EQ(unknown.error(), "unknown command `no.such.command`");
+    EXPECT_EQ(app.ui_state.open_dialog->s("status"), "unknown command \u201cno.such.command\u201d");
     EXPECT_EQ(app.ui_state.open_dialog->s("x"), "1");
 }
 
