@@ -16,6 +16,7 @@
 #include "ui/chrome/status_bar.h"
 #include "ui/icons.h"
 #include "ui/kit/log.h"
+#include "ui/kit/widgets.h"
 #include "ui/panels/font_menu.h"
 #include "ui/panels/properties/sel_info.h"
 #include "ui/panels/swatch_picker.h"
