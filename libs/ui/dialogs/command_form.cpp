@@ -272,8 +272,8 @@ std::optional<engine::Said> said_with_labels(const engine::Said& reason, const s
         // "`{}`" filled with a field's name, or a field's name written in the text.
         const std::string_view inner = key.substr(at + 1, end - at - 1);
         const bool placeholder = inner == "{}";
-        const std::string_view name = placeholder && value < reason.args.size() ? std::string_view(reason.args[value])
-                                      : placeholder ? std::string_view() : inner;
+        std::string_view name = inner;
+        if (placeholder) name = value < reason.args.size() ? std::string_view(reason.args[value]) : std::string_view();
         const auto field = std::ranges::find(fields, name, &CommandField::name);
         if (name.empty() || field == fields.end()) {
             copy(key.substr(at, end + 1 - at));

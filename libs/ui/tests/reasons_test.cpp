@@ -207,7 +207,8 @@ TEST(EngineReasons, DataMergeScriptAndDtdTextsInTheInterfaceLanguage) {
         const auto ran = app.run("script.run", {{"text", "doc.info\n{\"command\": \"\"}"}});
         app.status(library::run_status("Script 1", ran, language));
         EXPECT_EQ(app.ui_state.status_text,
-                  *language ? "Script 1 : Ligne 2 : \u00ab command \u00bb manquant" : "Script 1: Line 2: missing \u201ccommand\u201d");
+                  *language ? "Script 1 : Ligne 2 : \u00ab command \u00bb manquant"
+                            : "Script 1: Line 2: missing \u201ccommand\u201d");
         EXPECT_EQ(library::run_status("Script 1", Value{{"steps", 2}}, language),
                   *language ? "Script 1 : 2 étape(s) effectuée(s)" : "Script 1: 2 step(s) done");
 
@@ -226,8 +227,9 @@ TEST(EngineReasons, DataMergeScriptAndDtdTextsInTheInterfaceLanguage) {
         ASSERT_TRUE(checked);
         const std::vector<std::string> problems = brivane::ui::panels::interactive::dtd_problems(*checked, language);
         ASSERT_FALSE(problems.empty());
-        EXPECT_EQ(problems.back(), *language ? "Root : `Root` n'a pas l'attribut obligatoire `id`"
-                                             : "Root: `Root` is missing the required attribute `id`")
+        EXPECT_EQ(problems.back(),
+                  *language ? "Root : \u00ab Root \u00bb n'a pas l'attribut obligatoire \u00ab id \u00bb"
+                            : "Root: \u201cRoot\u201d is missing the required attribute \u201cid\u201d")
             << language;
     }
 }
