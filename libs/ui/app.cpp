@@ -17,6 +17,7 @@
 #include "ui/canvas/view.h"
 #include "ui/canvas/worker.h"
 #include "ui/control.h"
+#include "ui/dialogs/command_form.h"
 #include "ui/i18n.h"
 #include "ui/kit/input.h"
 #include "ui/kit/layout.h"
@@ -93,6 +94,24 @@ std::pair<std::uint64_t, std::uint64_t> mark(const engine::Session& session, Sta
     if (!state) return {0, 0};
     if (kind != StatusKind::Note) return {state->uid, state->version};
     return {state->uid, static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(state->doc.get()))};
+}
+
+// A sentence with its values in code marks as a template and those values ("no such `x`" is
+// "no such `{}`" with "x"); no values when it marks none, or holds braces of its own.
+engine::Said marked_values(std::string_view sentence) {
+    engine::Said out;
+    if (sentence.find_first_of("{}") != std::string_view::npos) return out;
+    std::size_t from = 0;
+    for (std::size_t at = sentence.find('`'); at != std::string_view::npos; at = sentence.find('`', from)) {
+        const std::size_t end = sentence.find('`', at + 1);
+        if (end == std::string_view::npos) break;
+        out.key.append(sentence.substr(from, at + 1 - from)).append("{}`");
+        out.args.emplace_back(sentence.substr(at + 1, end - at - 1));
+        from = end + 1;
+    }
+    if (out.args.empty()) return out;
+    out.key.append(sentence.substr(from));
+    return out;
 }
 
 }  // namespace app_status
@@ -181,15 +200,27 @@ void BrivaneApp::status(std::string text) {
 }
 
 void BrivaneApp::refuse(std::string text) {
-    std::string shown = engine::as_sentence(text);
-    refused_said = engine::Said(shown);
+    std::string sentence = engine::as_sentence(text);
+    // A value in code marks ("unknown proof target `x`") is a value of the template it was
+    // filled into, told as every reason is.
+    if (engine::Said marked = app_status::marked_values(sentence); !marked.args.empty()) {
+        refused_raw = std::move(text);
+        set_status(shown(marked), StatusKind::Refusal);
+        refused_said = std::move(marked);
+        return;
+    }
+    refused_said = engine::Said(sentence);
     refused_raw = std::move(text);
-    set_status(std::move(shown), StatusKind::Refusal);
+    set_status(std::move(sentence), StatusKind::Refusal);
 }
 
 std::string BrivaneApp::refuse(const engine::EngineError& error) {
     std::string message = error.message();
     engine::Said reason = error.reason();
+    // A parameter the reason names is said as its field's label, as the command's form shows it.
+    if (const engine::cmd::CommandSpec* spec = engine::cmd::find_command(error.command()))
+        if (auto named = dialogs::said_with_labels(reason, dialogs::command_fields(spec->params)))
+            reason = std::move(*named);
     if (reason.args.empty()) {
         refuse(message);
     } else {
@@ -212,7 +243,7 @@ std::string BrivaneApp::shown(const engine::Said& text) const {
         forms.push_back(f == engine::Said::Form::Decimal ? i18n::ValueForm::Decimal
                         : f == engine::Said::Form::Text  ? i18n::ValueForm::Translated
                                                          : i18n::ValueForm::AsGiven);
-    return i18n::fill_texts(ui_state.language, text.key, text.args, forms);
+    return i18n::fill_reason(ui_state.language, text.key, text.args, forms);
 }
 
 void BrivaneApp::cancelled(std::string text) { set_status(std::move(text), StatusKind::Cancel); }

@@ -343,8 +343,12 @@ std::string_view tr(std::string_view language, std::string_view key) {
     return key;
 }
 
-std::string vfill(std::string_view language, std::string_view key, fmt::format_args args) {
-    const std::string_view shown = tr(language, key);
+namespace {
+
+// `shown` (the translation of `key`) filled; the English template when the translation's
+// placeholders do not fit, else the template's own text.
+std::string fill_shown(std::string_view language, std::string_view shown, std::string_view key,
+                       fmt::format_args args) {
     std::string out;
     try {
         out = fmt::vformat(fmt::string_view(shown.data(), shown.size()), args);
@@ -357,6 +361,53 @@ std::string vfill(std::string_view language, std::string_view key, fmt::format_a
     }
     if (!language.empty()) remember_filled(out);
     return out;
+}
+
+fmt::dynamic_format_arg_store<fmt::format_context> text_values(std::string_view language,
+                                                               const std::vector<std::string>& args,
+                                                               std::span<const ValueForm> forms) {
+    fmt::dynamic_format_arg_store<fmt::format_context> store;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const ValueForm form = i < forms.size() ? forms[i] : ValueForm::AsGiven;
+        if (form == ValueForm::Decimal) store.push_back(decimal(language, args[i]));
+        else if (form == ValueForm::Translated) store.push_back(std::string(tr(language, args[i])));
+        else store.push_back(args[i]);
+    }
+    return store;
+}
+
+}  // namespace
+
+std::string vfill(std::string_view language, std::string_view key, fmt::format_args args) {
+    return fill_shown(language, tr(language, key), key, args);
+}
+
+std::string quote_marks(std::string_view language, std::string_view text) {
+    const std::string_view open = language.empty() ? "\u201c" : "\u00ab ";
+    const std::string_view close = language.empty() ? "\u201d" : " \u00bb";
+    std::string out;
+    std::size_t from = 0;
+    for (std::size_t at = text.find('`'); at != std::string_view::npos; at = text.find('`', from)) {
+        const std::size_t end = text.find('`', at + 1);
+        if (end == std::string_view::npos) break;
+        out.append(text.substr(from, at - from)).append(open).append(text.substr(at + 1, end - at - 1)).append(close);
+        from = end + 1;
+    }
+    out.append(text.substr(from));
+    return out;
+}
+
+std::string fill_reason(std::string_view language, std::string_view key, const std::vector<std::string>& args,
+                        std::span<const ValueForm> forms) {
+    // The quotes of the language the text is said in: English ones for a text without its row.
+    const std::string_view translated = tr(language, key);
+    const std::string_view quotes = translated == key ? std::string_view() : language;
+    const std::string shown = quote_marks(quotes, translated);
+    if (args.empty()) {
+        if (!language.empty() && shown != translated) remember_filled(shown);
+        return shown;
+    }
+    return fill_shown(language, shown, quote_marks("", key), text_values(language, args, forms));
 }
 
 std::string decimal(std::string_view language, std::string_view number) {
@@ -397,14 +448,7 @@ std::string number(std::string_view language, double value, int digits, Zeros ze
 std::string fill_texts(std::string_view language, std::string_view key, const std::vector<std::string>& args,
                        std::span<const ValueForm> forms) {
     if (args.empty()) return std::string(tr(language, key));
-    fmt::dynamic_format_arg_store<fmt::format_context> store;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const ValueForm form = i < forms.size() ? forms[i] : ValueForm::AsGiven;
-        if (form == ValueForm::Decimal) store.push_back(decimal(language, args[i]));
-        else if (form == ValueForm::Translated) store.push_back(std::string(tr(language, args[i])));
-        else store.push_back(args[i]);
-    }
-    return vfill(language, key, store);
+    return vfill(language, key, text_values(language, args, forms));
 }
 
 std::string_view hook_language() { return french_flag().load(std::memory_order_relaxed) ? "fr" : ""; }

@@ -63,6 +63,16 @@ enum class ValueForm : std::uint8_t { AsGiven, Decimal, Translated };
 std::string fill_texts(std::string_view language, std::string_view key, const std::vector<std::string>& args,
                        std::span<const ValueForm> forms = {});
 
+// `fill_texts` for a reason told to people (an engine refusal): a value or a word the reason
+// marks as code (`x`) is quoted as the language quotes (“x”, « x »). The marks are taken off the
+// translated template, so a row is found for the marked text and the values stay as given.
+std::string fill_reason(std::string_view language, std::string_view key, const std::vector<std::string>& args,
+                        std::span<const ValueForm> forms = {});
+
+// `text` with each pair of code marks (`x`) turned into the quotes of `language`; a mark without
+// its pair is left as it is.
+std::string quote_marks(std::string_view language, std::string_view text);
+
 // A decimal number as the engine writes it ("4.5", "-0.25", "300") in `language`: French takes a
 // decimal comma. Anything that is not such a number is returned as it is.
 std::string decimal(std::string_view language, std::string_view number);

@@ -178,7 +178,9 @@ std::optional<double> committed(const NumKind& kind, std::string_view text, std:
     if (!std::isfinite(c)) return std::nullopt;
     // A number brought within the range is used, and the person told which.
     if (c != *v) note_clamp(text, NumKind::format(kind, *v > max ? max : min), NumKind::format(kind, c), *v > max);
-    if (value && std::abs(*value - c) <= 1e-9) return std::nullopt;
+    // The value the field holds already sends nothing, to the precision a 32-bit store keeps
+    // (an opacity of 0.3 shows 30.000001 %, and "30" is that).
+    if (value && std::abs(*value - c) <= std::max(1e-9, 1e-7 * std::abs(c))) return std::nullopt;
     return c;
 }
 

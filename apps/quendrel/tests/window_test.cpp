@@ -5647,3 +5647,196 @@ TEST_F(Xvfb, NumberFieldsTakeWhatWasTypedInTheUnitTheyShow) {
 }
 
 }  // namespace
+
+// ---- a value the object holds already
+
+namespace {
+
+// In French and in English, with real clicks and keys in each opacity field (the control bar's,
+// the Properties panel's, the Effects flyout's): "1e308" at 100 % is brought to the 100 % the
+// frame has, and "30" at 30 % is the opacity it has: no command, no undo step. In French: a field
+// emptied shows what it showed and sends nothing; "zz" is refused with its reason in the status
+// bar, and the refusal goes when the same field takes "50", which is one undo step.
+TEST_F(Xvfb, AValueTheObjectHoldsAddsNoUndoStep) {
+    Program app(home_, window_env());
+    ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
+    RealClicks real(app, [this](const std::string& c) { return tool(c); });
+    // Keys as a hand presses them, each followed by a frame drawn after it.
+    const auto keys = [&](const std::string& line) {
+        const bool sent = tool("xdotool " + line).first;
+        app.call("ui.screenshot");
+        return sent;
+    };
+    const auto history = [&] { return app.command("document.history")["undo"].size(); };
+    app.command("file.new", {{"width", 400}, {"height", 300}, {"pages", 1}});
+    const Value frame = app.command("frame.create", {{"rect", {20, 20, 200, 120}}});
+    ASSERT_TRUE(frame["id"].is_number_unsigned()) << frame.dump();
+    app.command("selection.set", {{"ids", {frame["id"]}}});
+    const auto field_text = [&](const std::string& key) {
+        for (const Value& w : app.ok("test.widgets"))
+            if (w["kind"] == "numField" && w["key"] == key) return w["text"].get<std::string>();
+        return std::string();
+    };
+    // `text` typed over what the field shows (nothing: the field emptied), then Return.
+    const auto enter = [&](const std::string& key, const std::string& text) {
+        return real.click_at(key, 0, 0, 1, "numField") && keys("keydown ctrl key a keyup ctrl") &&
+               (text.empty() ? keys("key BackSpace") : keys("type --delay 40 -- '" + text + "'")) &&
+               keys("key Return");
+    };
+    for (const std::string language : {"fr", ""}) {
+        SCOPED_TRACE(language);
+        ASSERT_EQ(app.call("ui.set", {{"language", language}, {"controlBar", true}})["ok"], true);
+        for (const std::string key : {"cop", "opacity", "eop"}) {
+            SCOPED_TRACE(key);
+            if (key == "eop") {
+                ASSERT_EQ(app.call("ui.set", {{"openPanel", "effects"}})["ok"], true);
+            }
+            app.command("object.opacity", {{"opacity", 1}});
+            ASSERT_TRUE(eventually([&] { return field_text(key).starts_with("100"); }))
+                << field_text(key) << app.call("test.widgets").dump();
+            const std::size_t steps = history();
+            ASSERT_TRUE(enter(key, "1e308"));
+            EXPECT_TRUE(eventually([&] { return field_text(key).starts_with("100"); })) << field_text(key);
+            EXPECT_EQ(history(), steps);
+
+            app.command("object.opacity", {{"opacity", 0.3}});
+            ASSERT_TRUE(eventually([&] { return field_text(key).starts_with("30"); })) << field_text(key);
+            const std::string shown = field_text(key);
+            const std::size_t held = history();
+            ASSERT_TRUE(enter(key, "30"));
+            EXPECT_EQ(history(), held);
+            // The rest once, in French.
+            if (language.empty()) continue;
+            ASSERT_TRUE(enter(key, ""));
+            EXPECT_TRUE(eventually([&] { return field_text(key) == shown; })) << field_text(key);
+            EXPECT_EQ(history(), held);
+
+            ASSERT_TRUE(enter(key, "zz"));
+            EXPECT_TRUE(eventually([&] { return status_shown(app).find("zz") != std::string::npos; }))
+                << status_shown(app);
+            EXPECT_EQ(history(), held);
+            ASSERT_TRUE(enter(key, "50"));
+            EXPECT_TRUE(eventually([&] { return history() == held + 1; })) << history();
+            // The frame's opacity as the Properties panel shows it.
+            EXPECT_TRUE(eventually([&] { return field_text("opacity").starts_with("50"); })) << field_text("opacity");
+            EXPECT_TRUE(eventually([&] { return status_shown(app).find("zz") == std::string::npos; }))
+                << status_shown(app);
+        }
+    }
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+    EXPECT_EQ(app.wait(), 0);
+}
+
+}  // namespace
+
+// ---- what a click changes is drawn without further input
+
+namespace {
+
+// The share of the box (x0, y0, x1, y1, in pixels) of `image` whose pixels are red.
+double red_share(const brivane::images::RgbaImage& image, std::array<double, 4> box) {
+    const auto clamp = [](double v, std::uint32_t hi) { return std::uint32_t(std::clamp(v, 0.0, double(hi))); };
+    const std::uint32_t x0 = clamp(box[0], image.width), x1 = clamp(box[2], image.width);
+    const std::uint32_t y0 = clamp(box[1], image.height), y1 = clamp(box[3], image.height);
+    if (x0 >= x1 || y0 >= y1) return 0;
+    std::size_t red = 0;
+    for (std::uint32_t y = y0; y < y1; ++y)
+        for (std::uint32_t x = x0; x < x1; ++x) {
+            const std::size_t i = (std::size_t(y) * image.width + x) * 4;
+            red += image.pixels[i] > 180 && image.pixels[i + 1] < 90 && image.pixels[i + 2] < 90;
+        }
+    return double(red) / (double(x1 - x0) * double(y1 - y0));
+}
+
+// The share of the box whose pixels differ between two images of one size.
+double changed_share(const brivane::images::RgbaImage& a, const brivane::images::RgbaImage& b,
+                     std::array<double, 4> box) {
+    if (a.width != b.width || a.height != b.height) return 1;
+    const auto clamp = [](double v, std::uint32_t hi) { return std::uint32_t(std::clamp(v, 0.0, double(hi))); };
+    const std::uint32_t x0 = clamp(box[0], a.width), x1 = clamp(box[2], a.width);
+    const std::uint32_t y0 = clamp(box[1], a.height), y1 = clamp(box[3], a.height);
+    if (x0 >= x1 || y0 >= y1) return 0;
+    std::size_t changed = 0;
+    for (std::uint32_t y = y0; y < y1; ++y)
+        for (std::uint32_t x = x0; x < x1; ++x) {
+            const std::size_t i = (std::size_t(y) * a.width + x) * 4;
+            int d = 0;
+            for (int c = 0; c < 3; ++c) d += std::abs(int(a.pixels[i + c]) - int(b.pixels[i + c]));
+            changed += d > 60;
+        }
+    return double(changed) / (double(x1 - x0) * double(y1 - y0));
+}
+
+// Real clicks, and then nothing asked of the program until the screen (read from the X server)
+// shows what they changed: a Preferences section chosen replaces the body beside the section
+// list; a double-click on A-Parent in the Pages panel shows the parent, without the red frame of
+// page 1.
+TEST_F(Xvfb, AChosenSectionAndTheParentAreDrawnWithoutFurtherInput) {
+    Program app(home_, screen_env());
+    ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
+    RealClicks real(app, [this](const std::string& c) { return tool(c); });
+    const auto run_tool = [this](const std::string& c) { return tool(c); };
+    app.command("file.new", {{"width", 400}, {"height", 300}, {"pages", 1}});
+    const Value frame = app.command("frame.create", {{"rect", {40, 40, 240, 160}}});
+    app.command("selection.set", {{"ids", {frame["id"]}}});
+    app.command("swatch.create", {{"color", "#ff0000"}, {"name", "Zinnia"}});
+    app.command("object.fill", {{"swatch", "Zinnia"}});
+    app.command("selection.set", {{"ids", Value::array()}});
+    const auto [found, geometry] = tool("xdotool getwindowgeometry --shell $(xdotool search --name '^Quendrel$')");
+    const std::size_t w_at = geometry.find("WIDTH=");
+    const double window_width = app.ok("ui.inspect")["window"][0].get<double>();
+    const double ppp = found && w_at != std::string::npos ? std::stod(geometry.substr(w_at + 6)) / window_width : 1;
+    const auto pixels = [&](const Value& rect) {
+        return std::array<double, 4>{rect[0].get<double>() * ppp, rect[1].get<double>() * ppp,
+                                     (rect[0].get<double>() + rect[2].get<double>()) * ppp,
+                                     (rect[1].get<double>() + rect[3].get<double>()) * ppp};
+    };
+    const fs::path shots = fs::temp_directory_path() / "quendrel-window-shots";
+    fs::create_directories(shots);
+    // Polls the screen (at most 4 seconds) until `shows` holds for it.
+    const auto screen_shows = [&](const std::string& name,
+                                  const std::function<bool(const brivane::images::RgbaImage&)>& shows) {
+        for (int tries = 0; tries < 40; ++tries) {
+            const auto screen = screen_of(run_tool, shots / name);
+            if (screen && shows(*screen)) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return false;
+    };
+
+    // Preferences: from General to Dictionary.
+    ASSERT_EQ(app.call("ui.menu.invoke", {{"command", "app.preferences"}})["ok"], true);
+    ASSERT_TRUE(stable_centre(app, "Dictionary"));
+    const Value item = app.test_widget("Dictionary");
+    const Value ok = app.test_widget("  OK  ");
+    ASSERT_TRUE(item.is_object() && ok.is_object()) << app.call("test.widgets").dump();
+    const std::array<double, 4> list = pixels(item["rect"]), button = pixels(ok["rect"]);
+    // The body: right of the section list, above the buttons.
+    const std::array<double, 4> body{list[2] + 12 * ppp, list[1] - 120 * ppp, button[2], button[1] - 12 * ppp};
+    const auto general = screen_of(run_tool, home_ / "preferences-general.png");
+    ASSERT_TRUE(general);
+    ASSERT_TRUE(real.click("Dictionary"));
+    EXPECT_TRUE(screen_shows("preferences-dictionary.png", [&](const brivane::images::RgbaImage& screen) {
+        return changed_share(*general, screen, body) > 0.01;
+    })) << "the General section stays on the screen; see " << (shots / "preferences-dictionary.png");
+    app.ok("ui.dialog.cancel");
+    ASSERT_TRUE(eventually([&] { return app.ok("ui.inspect")["dialog"].is_null(); }));
+
+    // A-Parent: page 1's red frame goes from the screen.
+    const Value view = quendrel_test::whole_point_view(app);
+    const double left = view["canvasRect"][0].get<double>() - view["view"]["origin"]["x"].get<double>();
+    const double top = view["canvasRect"][1].get<double>() - view["view"]["origin"]["y"].get<double>();
+    const std::array<double, 4> red{(left + 80) * ppp, (top + 70) * ppp, (left + 200) * ppp, (top + 130) * ppp};
+    app.ok("ui.set", {{"openPanel", "pages"}});
+    ASSERT_TRUE(stable_centre(app, "A-Parent"));
+    ASSERT_TRUE(screen_shows("page-1.png", [&](const auto& screen) { return red_share(screen, red) > 0.8; }))
+        << "page 1's frame is not on the screen; see " << (shots / "page-1.png");
+    ASSERT_TRUE(real.double_click("A-Parent"));
+    EXPECT_TRUE(screen_shows("a-parent.png", [&](const auto& screen) { return red_share(screen, red) < 0.1; }))
+        << "page 1 stays on the screen; see " << (shots / "a-parent.png");
+    EXPECT_EQ(app.test_widget("page")["text"], "A-Parent");
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+    EXPECT_EQ(app.wait(), 0);
+}
+
+}  // namespace

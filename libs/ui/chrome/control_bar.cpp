@@ -16,6 +16,7 @@
 #include "ui/chrome/status_bar.h"
 #include "ui/icons.h"
 #include "ui/kit/log.h"
+#include "ui/kit/widgets.h"
 #include "ui/panels/font_menu.h"
 #include "ui/panels/properties/sel_info.h"
 #include "ui/panels/swatch_picker.h"
@@ -283,9 +284,15 @@ void object_controls(BrivaneApp& app, const panels::SelInfo* sel) {
     vsep_item(row);
     row.item(GROUP_HEIGHT, [&] {
         std::vector<Cell> first{draw::label_cell("Opacity", t.text)};
-        if (sel)
-            first.push_back(field_cell(field("cop", sel->opacity * 100, NumKind::Plain("%", 0), 42),
+        if (sel) {
+            // Within 0–100 %, as the panels' opacity fields: a value past it is brought to the
+            // bound, and one that is the opacity already sends nothing.
+            NumField opacity = field("cop", sel->opacity * 100, NumKind::Plain("%", 0), 42);
+            opacity.min = 0;
+            opacity.max = 100;
+            first.push_back(field_cell(std::move(opacity),
                                        [&app](double v) { (void)app.run("object.opacity", {{"opacity", v / 100}}); }));
+        }
         draw::grid({std::move(first),
                     {button_cell("panel-effects", sel && sel->drop_shadow, "Drop Shadow",
                                  [&app] { (void)app.run("object.dropShadow", json::Value::object()); })}},

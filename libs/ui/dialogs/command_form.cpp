@@ -246,28 +246,52 @@ std::expected<std::optional<json::Value>, std::string> number_value(const Number
 }  // namespace command_form_parts
 
 std::optional<engine::Said> said_with_labels(const engine::Said& reason, const std::vector<CommandField>& fields) {
-    engine::Said out = reason;
-    out.forms.resize(reason.args.size(), engine::Said::Form::Data);
+    engine::Said out;
+    std::size_t value = 0;  // the next of the reason's values
     bool named = false;
-    std::size_t at = 0;
-    for (std::size_t i = 0; i < out.args.size(); ++i) {
-        at = out.key.find("{}", at);
-        if (at == std::string::npos) break;
-        const bool marked = at > 0 && out.key[at - 1] == '`' && out.key.compare(at + 2, 1, "`") == 0;
-        const auto field = std::ranges::find(fields, out.args[i], &CommandField::name);
-        if (!marked || field == fields.end()) {
-            at += 2;
-            continue;
+    const std::string_view key = reason.key;
+    // Copies `text`, its placeholders with the values they stand for.
+    const auto copy = [&](std::string_view text) {
+        for (std::size_t at = text.find("{}"); !text.empty(); at = text.find("{}")) {
+            out.key.append(text.substr(0, at));
+            if (at == std::string_view::npos) break;
+            out.key.append("{}");
+            if (value < reason.args.size()) {
+                out.args.push_back(reason.args[value]);
+                out.forms.push_back(reason.form(value));
+            }
+            ++value;
+            text.remove_prefix(at + 2);
         }
-        // "`{}`" becomes "{}", filled with the field's label in the interface language.
-        out.key.erase(at + 2, 1);
-        out.key.erase(at - 1, 1);
-        out.args[i] = humanize(field->name);
-        out.forms[i] = engine::Said::Form::Text;
-        named = true;
-        at += 1;
+    };
+    std::size_t from = 0;
+    for (std::size_t at = key.find('`'); at != std::string_view::npos; at = key.find('`', from)) {
+        const std::size_t end = key.find('`', at + 1);
+        if (end == std::string_view::npos) break;
+        copy(key.substr(from, at - from));
+        // "`{}`" filled with a field's name, or a field's name written in the text.
+        const std::string_view inner = key.substr(at + 1, end - at - 1);
+        const bool placeholder = inner == "{}";
+        std::string_view name = inner;
+        if (placeholder) name = value < reason.args.size() ? std::string_view(reason.args[value]) : std::string_view();
+        const auto field = std::ranges::find(fields, name, &CommandField::name);
+        if (name.empty() || field == fields.end()) {
+            copy(key.substr(at, end + 1 - at));
+        } else {
+            out.key.append("{}");
+            out.args.push_back(humanize(field->name));
+            out.forms.push_back(engine::Said::Form::Text);
+            value += placeholder;
+            named = true;
+        }
+        from = end + 1;
     }
     if (!named) return std::nullopt;
+    copy(key.substr(from));
+    for (; value < reason.args.size(); ++value) {
+        out.args.push_back(reason.args[value]);
+        out.forms.push_back(reason.form(value));
+    }
     return out;
 }
 
@@ -428,11 +452,8 @@ Confirmed confirm_command_form(BrivaneApp& app, const Dialog& dialog) {
     const std::string id(command_form_parts::command_id(dialog));
     auto args = command_args(dialog);
     if (!args) return kept_on_failure(app, dialog, std::unexpected(std::move(args.error())));
+    // A refusal that names a parameter names the field as its label says it (as everywhere).
     Confirmed result = app.run(id, actions::as_person_asks(app, id, std::move(*args)));
-    // A refusal that names a parameter names the field as its label says it.
-    if (!result && app.refused_raw == result.error())
-        if (auto named = said_with_labels(app.refused_said, command_fields(command_form_parts::signature_of(dialog))))
-            app.refuse(*named, result.error());
     return kept_on_failure(app, dialog, std::move(result));
 }
 

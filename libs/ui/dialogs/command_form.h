@@ -80,8 +80,10 @@ json::Value param_number(double value);
 // document, an optional parameter the user left as it opened is not sent.
 std::expected<json::Value, std::string> command_args(const Dialog& dialog);
 
-// `reason` told for people: each "`{}`" filled with the name of one of `fields` becomes that
-// field's label (translated when shown), without the code marks; none when it names no field.
+// `reason` told for people: each "`{}`" filled with the name of one of `fields`, and each such
+// name written in code marks, becomes a value that is that field's label (translated when shown),
+// without the marks; none when it names no field. The status text of every engine refusal is
+// told so, for the command that refused.
 std::optional<engine::Said> said_with_labels(const engine::Said& reason, const std::vector<CommandField>& fields);
 
 // The body of every "cmd:" dialog.

@@ -27,7 +27,7 @@ TEST(App, RoadAndStatus) {
     BrivaneApp app = make_app();
     app.session.ui_requests.push_back(brivane::engine::UiRequest::View{Value::object()});
     EXPECT_EQ(app.run("no.such", Value::object()), std::unexpected(std::string("unknown command `no.such`")));
-    EXPECT_EQ(app.ui_state.status_text, "unknown command `no.such`");
+    EXPECT_EQ(app.ui_state.status_text, "unknown command \u201cno.such\u201d");
     EXPECT_TRUE(app.session.ui_requests.empty());  // carried out after a failure too
     app.status("kept");
     ASSERT_TRUE(app.run("document.list", Value::object()));

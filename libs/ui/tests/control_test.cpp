@@ -55,7 +55,7 @@ TEST(Control, CommandParameters) {
         {"id alone", {{"id", "document.list"}, {"params", nullptr}}, {{"ok", true}, {"result", Value::array()}}},
     };
     for (const Case& c : cases) EXPECT_EQ(handle(app, "command", c.params), c.reply) << c.name;
-    EXPECT_EQ(app.ui_state.status_text, "unknown command `nope.one`");  // engine errors reach the status text
+    EXPECT_EQ(app.ui_state.status_text, "unknown command \u201cnope.one\u201d");  // engine errors reach the status text
     EXPECT_EQ(handle(app, "engine.execute", {{"command", "document.list"}}),
               handle(app, "command", {{"id", "document.list"}}));
 }

@@ -280,7 +280,8 @@ TEST(CommandForm, AFailedRunKeepsWhatWasTypedAndASuccessCloses) {
     ASSERT_FALSE(unknown);
     ASSERT_TRUE(app.ui_state.open_dialog);
     EXPECT_EQ(app.ui_state.open_dialog->id, "cmd:no.such.command");
-    EXPECT_EQ(app.ui_state.open_dialog->s("status"), unknown.error());
+    EXPECT_EQ(unknown.error(), "unknown command `no.such.command`");
+    EXPECT_EQ(app.ui_state.open_dialog->s("status"), "unknown command \u201cno.such.command\u201d");
     EXPECT_EQ(app.ui_state.open_dialog->s("x"), "1");
 }
 
@@ -309,7 +310,7 @@ TEST(CommandForm, AKeptRefusalSpeaksTheInterfaceLanguageAndNamesTheField) {
         EXPECT_EQ(app.ui_state.open_dialog->s("margins"), "1e308") << c.language;
     }
 
-    // A value that is not a field keeps its marks; a field named inside other text is left alone.
+    // A value that is not a field keeps its marks; a field named without marks is left alone.
     const std::vector<CommandField> fields = dialogs::command_fields("{margins, gutter?: pt}");
     const auto said = [](std::string key, std::vector<std::string> args) {
         return brivane::engine::Said(std::move(key), std::move(args));
@@ -321,6 +322,11 @@ TEST(CommandForm, AKeptRefusalSpeaksTheInterfaceLanguageAndNamesTheField) {
     EXPECT_EQ(named->key, "{} and `{}` differ by {}");
     EXPECT_EQ(named->args, (std::vector<std::string>{"Gutter", "size", "2"}));
     EXPECT_EQ(named->text(), "Gutter and `size` differ by 2");
+    // A field's name written in the template's text becomes a value too, in its place.
+    const auto written = dialogs::said_with_labels(said("{} pt: `margins` must be under {}", {"3", "2"}), fields);
+    ASSERT_TRUE(written);
+    EXPECT_EQ(written->key, "{} pt: {} must be under {}");
+    EXPECT_EQ(written->args, (std::vector<std::string>{"3", "Margins", "2"}));
 }
 
 // A merge asked for by its form without a title names the new document in the interface

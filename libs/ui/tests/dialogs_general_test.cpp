@@ -26,6 +26,7 @@
 #include "ui/dialogs/menus_dialog.h"
 #include "ui/dialogs/objects.h"
 #include "ui/dialogs/print.h"
+#include "ui/i18n.h"
 #include "ui/menus/table.h"
 
 namespace dialogs_general_test {
@@ -286,7 +287,8 @@ TEST(GeneralDialogs, EngineRefusalsKeepTheDialog) {
         ASSERT_FALSE(r) << c.id << ": " << r->dump();
         EXPECT_EQ(ran, std::vector<std::string>{c.command}) << c.id;
         // Told as a sentence, with no command name.
-        EXPECT_EQ(app.ui_state.status_text, brivane::engine::as_sentence(r.error())) << c.id;
+        EXPECT_EQ(app.ui_state.status_text, brivane::ui::i18n::quote_marks("", brivane::engine::as_sentence(r.error())))
+            << c.id;
         EXPECT_EQ(app.ui_state.status_text.find('`' + std::string(c.command)), std::string::npos) << c.id;
         EXPECT_EQ(app.ui_state.status_text.find("`file.exportPdf`"), std::string::npos) << c.id;
         ASSERT_TRUE(app.ui_state.open_dialog) << c.id;

@@ -1064,4 +1064,61 @@ TEST(DialogWindow, LengthsRefusedByNameAndEmptiedFieldsKept) {
     }
 }
 
+// By hand, with keys: a number field emptied shows again what it showed once the keyboard leaves
+// it, and OK takes that value. A refusal said in the dialog stays while no field takes a value,
+// and goes once the refused field, or another of the dialog, takes one.
+TEST(DialogWindow, EmptiedFieldsShowWhatTheyShowedAndARefusalGoesOnTheNextValue) {
+    input::Modifiers ctrl;
+    ctrl.ctrl = ctrl.command = true;
+    const auto retype = [&](Window& w, const char* key, std::string_view text) {
+        if (!w.click(key)) return false;
+        w.driver.press(input::Key::A, ctrl);
+        if (text.empty()) w.driver.press(input::Key::Backspace);
+        else w.driver.type(text);
+        w.settle();
+        return true;
+    };
+    for (const char* key : {"marginTop", "width", "bleed"}) {
+        SCOPED_TRACE(key);
+        Window w(Dialog::new_("newDocument", Value::object()));
+        const std::string shown = w.dialog().s(key);
+        ASSERT_FALSE(shown.empty());
+        ASSERT_TRUE(retype(w, key, ""));
+        EXPECT_EQ(w.dialog().s(key), "");
+        w.driver.press(input::Key::Tab);
+        w.settle();
+        EXPECT_EQ(w.dialog().s(key), shown);
+        w.driver.press(input::Key::Enter);
+        EXPECT_FALSE(w.app.ui_state.open_dialog);
+        ASSERT_EQ(w.ran(), std::vector<std::string>{"file.new"});
+    }
+    EXPECT_EQ(Window(Dialog::new_("newDocument", Value::object())).dialog().s("marginTop"), "15 mm");
+
+    const struct {
+        const char* refused;  // the field OK refused
+        const char* typed;
+        const char* next;  // the field that takes a value then
+        const char* value;
+    } cases[] = {
+        {"marginTop", "-5", "marginTop", "5"},
+        {"marginTop", "zz", "bleed", "1 mm"},
+        {"bleed", "1e308", "marginTop", "20"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.refused) + " then " + c.next);
+        Window w(Dialog::new_("newDocument", Value::object()));
+        ASSERT_TRUE(retype(w, c.refused, c.typed));
+        w.app.ui_state.open_dialog->fields["confirm"] = true;
+        w.settle();
+        ASSERT_TRUE(w.app.ui_state.open_dialog);
+        const std::string said = w.dialog().s("status");
+        EXPECT_NE(said.find(c.typed), std::string::npos) << said;
+        EXPECT_TRUE(w.ran().empty());
+        w.settle();
+        EXPECT_EQ(w.dialog().s("status"), said) << "no field took a value";
+        ASSERT_TRUE(retype(w, c.next, c.value));
+        EXPECT_FALSE(w.dialog().fields.contains("status")) << w.dialog().s("status");
+    }
+}
+
 }  // namespace dialogs_test

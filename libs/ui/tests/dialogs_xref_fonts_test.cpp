@@ -21,6 +21,7 @@
 #include "ui/dialogs/fonts.h"
 #include "ui/dialogs/place.h"
 #include "ui/dialogs/xref.h"
+#include "ui/i18n.h"
 
 namespace dialogs_xref_fonts_test {
 
@@ -151,7 +152,8 @@ TEST(XrefDialog, OkWithoutDestinationKeepsTheDialog) {
     const dialogs::Confirmed refused = dialogs::confirm(app);
     ASSERT_FALSE(refused);
     ASSERT_TRUE(app.ui_state.open_dialog);
-    EXPECT_EQ(app.ui_state.open_dialog->s("status"), brivane::engine::as_sentence(refused.error()));
+    EXPECT_EQ(app.ui_state.open_dialog->s("status"),
+              brivane::ui::i18n::quote_marks("", brivane::engine::as_sentence(refused.error())));
     EXPECT_EQ(app.ui_state.open_dialog->s("target"), x.key(x.first, 2));
     // The anchor: inserted, the dialog closed.
     const std::string format = app.session.active_state()->doc->xrefFormats.front().name;

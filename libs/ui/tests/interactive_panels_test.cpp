@@ -749,7 +749,7 @@ TEST(InteractivePanels, TagsKeepTheirDtdWhenANewOneDoesNotParse) {
     t.app.queued_picks.push_back({(dir / "bad.dtd").string()});
     ASSERT_TRUE(d.click("Load DTD…"));
     EXPECT_EQ(t.app.ui_state.status_text,
-              "Load DTD: <!ELEMENT x>: unexpected `|` in a content model");
+              "Load DTD: <!ELEMENT x>: unexpected \u201c|\u201d in a content model");
     EXPECT_EQ(dtd(), good);
     problems = kit::memory().get<std::vector<std::string>>(kit::text_key({"dtd_problems"}));
     ASSERT_NE(problems, nullptr);

@@ -174,7 +174,8 @@ TEST(PsoConfirm, RenameSizeAndTagLandRefusalsReopen) {
         const Dialog d = opened(bad);
         const auto result = dialogs::confirm(app);
         ASSERT_FALSE(result) << bad.dump();
-        EXPECT_EQ(app.ui_state.status_text, brivane::engine::as_sentence(result.error()));
+        EXPECT_EQ(app.ui_state.status_text,
+                  brivane::ui::i18n::quote_marks("", brivane::engine::as_sentence(result.error())));
         EXPECT_EQ(*app.session.active_state()->doc->styles, *before->styles) << bad.dump();
         ASSERT_TRUE(app.ui_state.open_dialog);
         EXPECT_EQ(app.ui_state.open_dialog->fields, d.fields);

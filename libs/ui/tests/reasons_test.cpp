@@ -16,6 +16,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "compose/regex.h"
 #include "engine/error.h"
 #include "engine/tests/fixture.h"
 #include "epub/tests/helpers.h"
@@ -64,14 +65,14 @@ TEST(EngineReasons, ShownInTheInterfaceLanguageWithTheirValuesAsGiven) {
          "style.paragraph.apply",
          {{"name", "Swatches"}},
          "invalid parameters for `style.paragraph.apply`: no paragraph style `Swatches`",
-         "No paragraph style `Swatches`",
-         "Aucun style de paragraphe `Swatches`"},
+         "No paragraph style \u201cSwatches\u201d",
+         "Aucun style de paragraphe \u00ab Swatches \u00bb"},
         {"a name given twice over",
          "style.paragraph.edit",
          {{"name", "Chapter"}, {"rename", "Titre"}},
          "invalid parameters for `style.paragraph.edit`: a paragraph style named `Titre` already exists",
-         "A paragraph style named `Titre` already exists",
-         "Un style de paragraphe nommé `Titre` existe déjà"},
+         "A paragraph style named \u201cTitre\u201d already exists",
+         "Un style de paragraphe nommé \u00ab Titre \u00bb existe déjà"},
         {"a file name first",
          "file.place",
          {{"path", broken.string()}},
@@ -176,8 +177,8 @@ TEST(EngineReasons, DataMergeScriptAndDtdTextsInTheInterfaceLanguage) {
          "Valeur perPage inconnue \"twice\""},
         {"script.run",
          {{"text", "doc.info\n{\"command\": \"\"}"}},
-         "Line 2: missing `command`",
-         "Ligne 2 : `command` manquant"},
+         "Line 2: missing \u201ccommand\u201d",
+         "Ligne 2 : \u00ab command \u00bb manquant"},
         // A step's command refusing: its own reason after the step, translated whole.
         {"script.run",
          {{"text", R"(object.convertShape {"to": "ellipse", "ids": [9999]})"}},
@@ -185,8 +186,8 @@ TEST(EngineReasons, DataMergeScriptAndDtdTextsInTheInterfaceLanguage) {
          "\u00C9tape 0 (object.convertShape) : aucun objet d'identifiant 9999"},
         {"xml.loadDtd",
          {{"text", "<!ELEMENT Swatches (b, c | d)>"}},
-         "<!ELEMENT Swatches>: mixed `,` and `|` in one group",
-         "<!ELEMENT Swatches> : `,` et `|` mélangés dans un même groupe"},
+         "<!ELEMENT Swatches>: mixed \u201c,\u201d and \u201c|\u201d in one group",
+         "<!ELEMENT Swatches> : \u00ab , \u00bb et \u00ab | \u00bb mélangés dans un même groupe"},
     };
     const std::string csv = "a,b\n1,2,3\n";
     const Value source{{"bytes", brivane::format::base64_encode(std::vector<std::uint8_t>(csv.begin(), csv.end()))},
@@ -206,7 +207,8 @@ TEST(EngineReasons, DataMergeScriptAndDtdTextsInTheInterfaceLanguage) {
         const auto ran = app.run("script.run", {{"text", "doc.info\n{\"command\": \"\"}"}});
         app.status(library::run_status("Script 1", ran, language));
         EXPECT_EQ(app.ui_state.status_text,
-                  *language ? "Script 1 : Ligne 2 : `command` manquant" : "Script 1: Line 2: missing `command`");
+                  *language ? "Script 1 : Ligne 2 : \u00ab command \u00bb manquant"
+                            : "Script 1: Line 2: missing \u201ccommand\u201d");
         EXPECT_EQ(library::run_status("Script 1", Value{{"steps", 2}}, language),
                   *language ? "Script 1 : 2 étape(s) effectuée(s)" : "Script 1: 2 step(s) done");
 
@@ -225,8 +227,9 @@ TEST(EngineReasons, DataMergeScriptAndDtdTextsInTheInterfaceLanguage) {
         ASSERT_TRUE(checked);
         const std::vector<std::string> problems = brivane::ui::panels::interactive::dtd_problems(*checked, language);
         ASSERT_FALSE(problems.empty());
-        EXPECT_EQ(problems.back(), *language ? "Root : `Root` n'a pas l'attribut obligatoire `id`"
-                                             : "Root: `Root` is missing the required attribute `id`")
+        EXPECT_EQ(problems.back(),
+                  *language ? "Root : \u00ab Root \u00bb n'a pas l'attribut obligatoire \u00ab id \u00bb"
+                            : "Root: \u201cRoot\u201d is missing the required attribute \u201cid\u201d")
             << language;
     }
 }
@@ -323,8 +326,8 @@ TEST(EngineReasons, DamagedPackagesAndXmlSaidInTheInterfaceLanguage) {
     } cases[] = {
         {"file.open",
          {{"path", write("spoilt.brivane", spoilt)}},
-         "Not a Brivane document: `mimetype`: CRC error",
-         "Ce n'est pas un document Brivane : `mimetype` : Erreur de CRC"},
+         "Not a Brivane document: \u201cmimetype\u201d: CRC error",
+         "Ce n'est pas un document Brivane : \u00ab mimetype \u00bb : Erreur de CRC"},
         {"file.open",
          {{"path", write("other.brivane", package_fixtures::package({{"mimetype", "text/plain"}}))}},
          "Not a Brivane document: the mimetype is not application/vnd.brivane+zip",
@@ -397,6 +400,71 @@ TEST(EngineReasons, RecoveryFailuresByTheCommandInTheInterfaceLanguage) {
             << c.language;
     }
     fs::remove_all(dir);
+}
+
+// Outside the commands' forms too (a panel's edit, a menu's action), a reason names a parameter
+// by its field's label and quotes a value it marks as code, in each language's quotes; the
+// marks stay in what automation gets.
+TEST(EngineReasons, ParametersByTheirLabelsAndMarkedValuesQuoted) {
+    const struct {
+        const char* what;
+        const char* id;
+        Value args;
+        const char* english;
+        const char* french;
+    } cases[] = {
+        {"a parameter filled into the template",
+         "layout.marginsAndColumns",
+         {{"margins", 1e308}},
+         "Margins out of range: coordinates and lengths lie within \u00b11e9 pt",
+         "Marges hors limites : les coordonn\u00e9es et les longueurs restent entre \u00b11e9 pt"},
+        {"a parameter written in the text",
+         "object.textFrameOptions",
+         {{"autoSizeRef", 9}},
+         "Auto size ref must be a whole number from 0 to 8",
+         "Point de r\u00e9f\u00e9rence de l'ajustement automatique doit \u00eatre un nombre entier de 0 \u00e0 8"},
+        {"a name the reason marks",
+         "style.paragraph.apply",
+         {{"name", "Swatches"}},
+         "No paragraph style \u201cSwatches\u201d",
+         "Aucun style de paragraphe \u00ab Swatches \u00bb"},
+        {"a value the interface's own refusal marks",
+         "view.proofSetup",
+         {{"target", "nothing"}},
+         "Unknown proof target \u201cnothing\u201d",
+         "Cible d'\u00e9preuve inconnue : \u00ab nothing \u00bb"},
+    };
+    for (const char* language : {"", "fr"}) {
+        BrivaneApp app{brivane::engine::Session()};
+        app.ui_state.language = language;
+        app.session.add_document(
+            brivane::engine::DocState::new_(brivane::engine::testing::document(1, false, "Booklet")));
+        app.session.set_active(0);
+        const auto frame = app.run("frame.create", {{"rect", {20, 20, 120, 120}}, {"content", "text"}});
+        ASSERT_TRUE(frame) << frame.error();
+        ASSERT_TRUE(app.run("text.select", {{"story", (*frame)["story"]}, {"anchor", 0}, {"focus", 0}}));
+        ASSERT_TRUE(app.run("selection.set", {{"ids", {(*frame)["id"]}}}));
+        for (const auto& c : cases) {
+            const auto r = app.run(c.id, c.args);
+            ASSERT_FALSE(r) << c.what;
+            EXPECT_NE(r.error().find('`'), std::string::npos) << r.error();
+            EXPECT_EQ(app.ui_state.status_text, *language ? c.french : c.english) << language << ": " << c.what;
+            EXPECT_EQ(app.ui_state.status_kind, StatusKind::Refusal) << c.what;
+        }
+    }
+}
+
+// What the GREP reader refuses a pattern for is said in French: every reason of these
+// mistyped patterns has its row.
+TEST(EngineReasons, GrepReasonsHaveFrenchRows) {
+    for (const char* pattern : {"a{2,1}", "(ab", "ab)", "[a", "[z-a]", "a\\", "*a", "\\c", "(?<n>a)(?<n>b)",
+                                "\\p{Nope}", "[[:nope:]]", "\\x{110000}", "a{99999}", "(?z)", "\\g", "\\k",
+                                "(?<1a>x)", "(?C256)", "(*FOO)", "\\o{8}", "[\\d-z]", "(?(1)a|b|c)"}) {
+        const auto built = brivane::compose::regex::Pattern::build(pattern, {});
+        ASSERT_FALSE(built) << pattern;
+        const std::string& why = built.error();
+        EXPECT_NE(brivane::ui::i18n::tr("fr", why), why) << pattern << ": " << why;
+    }
 }
 
 }  // namespace

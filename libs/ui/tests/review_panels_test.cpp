@@ -218,7 +218,7 @@ TEST(ConditionalTextPanel, NewConditionTrimmedAndADuplicateRefused) {
     ASSERT_TRUE(d.click("New"));
     EXPECT_EQ(t.runs.back(), (Command{"condition.new", {{"name", "Proof"}}}));
     EXPECT_EQ(t.app.ui_state.status_text,
-              "Conditional Text: A condition named `Proof` exists");
+              "Conditional Text: A condition named \u201cProof\u201d exists");
     EXPECT_EQ(memory_text("new_condition_name"), "Proof ");
     EXPECT_EQ(t.doc().conditions.size(), 1u);
 }

@@ -78,7 +78,7 @@ std::vector<std::string> dtd_problems(const json::Value& answer, std::string_vie
         std::string message = text_member(p, "message");
         if (const auto* reason = p.is_object() ? actions::member(p, "reason") : nullptr)
             if (auto said = engine::said_of(*reason))
-                message = i18n::fill_texts(language, engine::as_sentence(said->key), said->args);
+                message = i18n::fill_reason(language, engine::as_sentence(said->key), said->args);
         out.push_back(i18n::fill(language, "{}: {}", text_member(p, "path"), message));
     }
     return out;
