@@ -3046,8 +3046,9 @@ TEST_F(Xvfb, NewDocumentOpensOnPageOne) {
         ASSERT_TRUE(tool("xdotool type --delay 40 '8'").first);
         settled();
         ASSERT_TRUE(real.click("  OK  "));
-        ASSERT_TRUE(eventually([&] { return app.ok("document.inspect")["pageCount"] == 8; }))
-            << app.ok("document.inspect")["pageCount"];
+        // The first pass has no document until OK is taken: asked, not required.
+        ASSERT_TRUE(eventually([&] { return app.call("document.inspect")["result"]["pageCount"] == 8; }))
+            << app.call("document.inspect").dump();
         ASSERT_TRUE(eventually([&] { return app.ok("ui.inspect")["currentPage"] == 0; }))
             << app.ok("ui.inspect")["currentPage"];
     }
@@ -5257,8 +5258,8 @@ TEST_F(Xvfb, ADamagedPackageOpenedOrPlacedSaysWhyInTheInterfaceLanguage) {
         ASSERT_TRUE(real.file_menu("Open\u2026"));
         ASSERT_TRUE(eventually([&] { return picker().is_object() && picker()["inWindow"] == true; })) << picker();
         ASSERT_TRUE(real.click("spoilt.brivane") && real.click("OK")) << picker();
-        const std::string opened = fr ? "Ce n'est pas un document Brivane : `mimetype` : Erreur de CRC"
-                                      : "Not a Brivane document: `mimetype`: CRC error";
+        const std::string opened = fr ? "Ce n'est pas un document Brivane : \u00ab mimetype \u00bb : Erreur de CRC"
+                                      : "Not a Brivane document: \u201cmimetype\u201d: CRC error";
         EXPECT_TRUE(eventually([&] { return shown_status(app) == opened; })) << shown_status(app);
         EXPECT_EQ(app.ok("ui.inspect")["status"], opened);
         EXPECT_EQ(app.ok("ui.inspect")["documents"].size(), 0u);

@@ -78,14 +78,16 @@ json::Value warnings_of(const json::Value& result) {
 // away; the text alone without any.
 void add_warnings(BrivaneApp& app, std::string text, const json::Value& warnings) {
     std::vector<std::string> list;
-    if (warnings.is_array())
-        for (const json::Value& w : warnings)
+    if (warnings.is_array()) {
+        for (const json::Value& w : warnings) {
             if (w.is_string()) {
                 list.push_back(engine::as_sentence(w.get_ref<const std::string&>()));
             } else if (auto reason = reason_of(w)) {
                 reason->key = engine::as_sentence(reason->key);
                 list.push_back(app.shown(*reason));
             }
+        }
+    }
     if (list.empty()) return app.status(std::move(text));
     const std::string_view lang = app.ui_state.language;
     text = i18n::fill(lang, "{} · {}: click to see them", text, counted(lang, list.size(), "1 warning", "{} warnings"));

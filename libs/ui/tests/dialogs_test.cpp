@@ -541,7 +541,9 @@ TEST(DialogConfirm, FilledNumbersTakeTheInterfaceDecimalSign) {
         EXPECT_TRUE(a.run("layout.documentSetup", {{"bleed", {36, 0, 0, 0}}, {"slug", {0, 0, 0, 5}}}));
         const auto made = a.run("frame.create", {{"rect", {36, 36, 300, 300}}, {"content", "text"}});
         EXPECT_TRUE(made && (*made)["id"].is_number());
-        if (made) EXPECT_TRUE(a.run("selection.set", {{"ids", {(*made)["id"]}}}));
+        if (made) {
+            EXPECT_TRUE(a.run("selection.set", {{"ids", {(*made)["id"]}}}));
+        }
         return a;
     };
     const auto setup = [](BrivaneApp& a) {

@@ -159,7 +159,9 @@ TEST(StatusRules, EachStepLeavesTheTextItShould) {
             step.act(b);
             const std::string& said = b.app.ui_state.status_text;
             const char* want = *language ? step.french : step.english;
-            if (want) EXPECT_EQ(said, want) << language << ": " << step.what;
+            if (want) {
+                EXPECT_EQ(said, want) << language << ": " << step.what;
+            }
             EXPECT_EQ(b.app.ui_state.status_kind, step.kind) << language << ": " << step.what << ": " << said;
             // No command name reaches what the user reads.
             EXPECT_EQ(said.find('`'), std::string::npos) << language << ": " << step.what << ": " << said;
