@@ -1,6 +1,7 @@
 #include "render/text.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <numbers>
 #include <random>
@@ -54,6 +55,19 @@ void append_outline(const fonts::Outline& outline, const Affine& a, BezPath& out
 
 // ---- building lines
 
+namespace {
+
+// `n` rounded up to one of a few sizes a power of two holds (eight steps to each doubling): the
+// paths of lines built again while typing then fit exactly the room earlier ones left.
+std::size_t size_class(std::size_t n) {
+    if (n <= 64) return n;
+    const int top = std::bit_width(n - 1) - 1;  // 2^top < n <= 2^(top + 1)
+    const std::size_t step = std::size_t(1) << (top - 3);
+    return (n + step - 1) / step * step;
+}
+
+}  // namespace
+
 LineGlyphs build_line(const fonts::FontDb& db, const compose::ComposedStory& story, const compose::Line& line,
                       bool vertical) {
     LineGlyphs out;
@@ -94,7 +108,7 @@ LineGlyphs build_line(const fonts::FontDb& db, const compose::ComposedStory& sto
         room[index] += outline->elements.size();
         drawn.push_back({std::move(outline), g, index});
     }
-    for (std::size_t i = 0; i < out.paths.size(); ++i) out.paths[i].second.elements_mut().reserve(room[i]);
+    for (std::size_t i = 0; i < out.paths.size(); ++i) out.paths[i].second.elements_mut().reserve(size_class(room[i]));
     for (const Drawn& d : drawn) {
         const compose::PlacedGlyph& g = d.glyph;
         const compose::RunStyle& s = story.styles[g.style];
@@ -134,38 +148,44 @@ std::size_t glyphs_bytes(const FrameGlyphs& g) {
     return n;
 }
 
-// The glyphs of `frame` of `story`, from the process-wide font database; the lines of `was`, an
-// earlier composition's glyphs of the frame whose run styles `same` says are this one's, are taken
-// as they are where this frame holds the same composed glyphs at the same baseline.
+// The glyphs of `frame` of `story`, from the process-wide font database. The lines of `was`, an
+// earlier composition's glyphs of the frame made with the same run styles, are taken as they are
+// where this frame holds the same composed glyphs at the same baseline; the others are let go
+// before the new ones are built, so that these take the room those leave.
 std::shared_ptr<const FrameGlyphs> build(const compose::ComposedStory& story, const compose::FrameText& frame,
-                                         const FrameGlyphs* was) {
-    const fonts::FontDb& db = fonts::FontDb::global();
+                                         std::shared_ptr<const FrameGlyphs> was) {
     auto glyphs = std::make_shared<FrameGlyphs>();
-    glyphs->lines.reserve(frame.lines.size());
-    std::size_t next = 0;  // where in `was` to look first: lines keep their order
-    for (const compose::Line& line : frame.lines) {
-        std::shared_ptr<const LineGlyphs> taken;
-        if (was && !line.glyphs.empty()) {
+    glyphs->lines.resize(frame.lines.size());
+    if (was) {
+        std::size_t next = 0;  // where in `was` to look first: lines keep their order
+        for (std::size_t i = 0; i < frame.lines.size(); ++i) {
+            const compose::Line& line = frame.lines[i];
+            if (line.glyphs.empty()) continue;
             const auto same = [&](const std::shared_ptr<const LineGlyphs>& l) {
                 return l->source.same(line.glyphs) && l->baseline == line.baseline;
             };
             auto it = std::find_if(was->lines.begin() + std::ptrdiff_t(std::min(next, was->lines.size())),
                                    was->lines.end(), same);
             if (it == was->lines.end()) it = std::find_if(was->lines.begin(), was->lines.end(), same);
-            if (it != was->lines.end()) {
-                taken = *it;
-                next = std::size_t(it - was->lines.begin()) + 1;
-            }
+            if (it == was->lines.end()) continue;
+            glyphs->lines[i] = *it;
+            next = std::size_t(it - was->lines.begin()) + 1;
         }
-        if (!taken) {
+        was.reset();
+    }
+    const fonts::FontDb& db = fonts::FontDb::global();
+    for (std::size_t i = 0; i < frame.lines.size(); ++i) {
+        const compose::Line& line = frame.lines[i];
+        if (!glyphs->lines[i]) {
             auto built = std::make_shared<LineGlyphs>(build_line(db, story, line, frame.vertical));
             built->source = line.glyphs;
             built->baseline = line.baseline;
-            taken = std::move(built);
+            glyphs->lines[i] = std::move(built);
         }
-        glyphs->lines.push_back(std::move(taken));
         for (const compose::PlacedGlyph& g : line.glyphs) {
-            if (g.drawn && (glyphs->styles.empty() || glyphs->styles.back() != g.style)) glyphs->styles.push_back(g.style);
+            if (g.drawn && (glyphs->styles.empty() || glyphs->styles.back() != g.style)) {
+                glyphs->styles.push_back(g.style);
+            }
         }
     }
     std::sort(glyphs->styles.begin(), glyphs->styles.end());
@@ -204,7 +224,8 @@ std::shared_ptr<const FrameGlyphs> GlyphCache::get(const std::shared_ptr<const c
                                                    const compose::FrameText& frame) {
     const void* lines = frame.lines.identity();
     std::shared_ptr<const FrameGlyphs> glyphs;
-    std::vector<Entry> replaced;  // kept until the new glyphs are built: their lines may serve
+    // The glyphs of the frame as last drawn, where the run styles they read are unchanged.
+    std::shared_ptr<const FrameGlyphs> was;
     if (const auto it = entries_.find(Key{story->story.value, frame.item}); it != entries_.end()) {
         std::vector<Entry>& list = it->second;
         for (Entry& e : list) {
@@ -220,25 +241,20 @@ std::shared_ptr<const FrameGlyphs> GlyphCache::get(const std::shared_ptr<const c
                 break;
             }
         }
+        // The entries the new one replaces go before it is built, so that its paths take the
+        // room theirs leave rather than the heap growing by a frame a keystroke.
         if (!glyphs) {
             std::erase_if(list, [&](Entry& e) {
                 if (e.stamp >= stamp) return false;
+                if (e.vertical == frame.vertical && same_styles(e.story->styles, story->styles, e.glyphs->styles)) {
+                    was = e.glyphs;
+                }
                 drop(e);
-                replaced.push_back(std::move(e));
                 return true;
             });
         }
     }
-    if (!glyphs) {
-        // The lines of the frame as last drawn, where the run styles they read are unchanged.
-        const FrameGlyphs* was = nullptr;
-        for (const Entry& e : replaced) {
-            if (e.vertical == frame.vertical && same_styles(e.story->styles, story->styles, e.glyphs->styles)) {
-                was = e.glyphs.get();
-            }
-        }
-        glyphs = build(*story, frame, was);
-    }
+    if (!glyphs) glyphs = build(*story, frame, std::move(was));
     add(story, frame.item, Entry{nullptr, glyphs, lines, frame.vertical, stamp});
     return glyphs;
 }

@@ -143,8 +143,8 @@ TEST(GlyphCache, OneBuildPerFramePerComposition) {
     const auto b = cache.get(s, s->frames[0]);
     EXPECT_EQ(a, b) << "built once";
     ASSERT_EQ(a->lines.size(), 2u);
-    EXPECT_GE(a->cost, (a->lines[0]->paths[0].second.size() + a->lines[1]->paths[0].second.size()) *
-                           sizeof(geom::PathEl))
+    EXPECT_GE(a->cost,
+              (a->lines[0]->paths[0].second.size() + a->lines[1]->paths[0].second.size()) * sizeof(geom::PathEl))
         << "the paths' bytes at least";
     EXPECT_GT(cache.composition_bytes(), 0u);
     EXPECT_EQ(cache.total(), a->cost + cache.composition_bytes());
