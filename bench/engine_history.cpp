@@ -174,14 +174,10 @@ void Letters(benchmark::State& state) {
             if (!session.execute("text.insert", {{"text", typed}})) std::abort();
             benchmark::DoNotOptimize(cache.get(*session.active_state()->doc, story));
         };
-        for (int i = 0; i < 10; ++i) letter();  // the first letters warm the caches
-        session.active_state()->history.undo.clear();
-        session.log.clear();
-        const long long heap0 = HEAP.load();
-        const double resident0 = bench::resident_bytes();
-        for (int i = 0; i < count; ++i) letter();
-        heap_per_letter = static_cast<double>(HEAP.load() - heap0) / count;
-        resident_per_letter = (bench::resident_bytes() - resident0) / count;
+        const bench::Typed measured = bench::measure_letters(session, count, letter, HEAP);
+        const long long heap0 = measured.heap_before;
+        heap_per_letter = static_cast<double>(measured.heap_grown) / count;
+        resident_per_letter = measured.resident_grown / count;
         std::size_t held = 0;
         for (const engine::HistoryEntry& e : session.active_state()->history.undo) held += e.bytes;
         history_per_letter = static_cast<double>(held) / count;

@@ -116,7 +116,8 @@ const std::vector<DevicePath>& device_paths() {
             if (!frame) continue;
             const geom::Affine xf = view() * document().text_xf(*item);
             const auto fg = glyphs.get(composed, *frame);
-            for (const render::LineGlyphs& lg : fg->lines) {
+            for (const auto& line : fg->lines) {
+                const render::LineGlyphs& lg = *line;
                 for (const auto& [style, path] : lg.paths) {
                     DevicePath dp;
                     auto point = [&](geom::Point p) {

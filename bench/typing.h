@@ -1,13 +1,17 @@
 #pragma once
-// What the typing benchmarks share: the process's resident size, and Japanese prose to type into.
+// What the typing benchmarks share: the process's resident size, the measuring of typed letters,
+// and Japanese prose to type into.
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdio>
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include "engine/session.h"
 
 namespace brivane::bench {
 
@@ -19,6 +23,30 @@ inline double resident_bytes() {
         std::fclose(f);
     }
     return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE));
+}
+
+// What typing a run of letters grew: the live heap (as the counting allocator had it before, and
+// its growth) and the resident size.
+struct Typed {
+    long long heap_before = 0;
+    long long heap_grown = 0;
+    double resident_grown = 0;
+};
+
+// Ten letters typed by `letter` to warm the caches, the session's history and command log
+// emptied, then `count` letters typed, measured; `heap` is the counting allocator's live bytes.
+template <class Letter>
+Typed measure_letters(engine::Session& session, int count, Letter&& letter, const std::atomic<long long>& heap) {
+    for (int i = 0; i < 10; ++i) letter();
+    session.active_state()->history.undo.clear();
+    session.log.clear();
+    Typed t;
+    t.heap_before = heap.load();
+    const double resident = resident_bytes();
+    for (int i = 0; i < count; ++i) letter();
+    t.heap_grown = heap.load() - t.heap_before;
+    t.resident_grown = resident_bytes() - resident;
+    return t;
 }
 
 // Paragraphs of Japanese prose (Natsume Soseki, with the few Latin words such text holds between

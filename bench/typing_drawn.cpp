@@ -104,14 +104,9 @@ void Letters(benchmark::State& state) {
             draw();
         };
         draw();
-        for (int i = 0; i < 10; ++i) letter();  // the first letters warm the caches
-        session.active_state()->history.undo.clear();
-        session.log.clear();
-        const long long heap0 = HEAP.load();
-        const double resident0 = bench::resident_bytes();
-        for (int i = 0; i < count; ++i) letter();
-        heap_per_letter = static_cast<double>(HEAP.load() - heap0) / count;
-        resident_growth = bench::resident_bytes() - resident0;
+        const bench::Typed measured = bench::measure_letters(session, count, letter, HEAP);
+        heap_per_letter = static_cast<double>(measured.heap_grown) / count;
+        resident_growth = measured.resident_grown;
         glyph_bytes = static_cast<double>(renderer.glyph_cache().total());
         composed_bytes = static_cast<double>(renderer.glyph_cache().composition_bytes());
     }

@@ -61,6 +61,9 @@ void emit(const Grid& grid, const Piece& piece, std::vector<FrameText>& frames) 
     frag.first_fragment = piece.first;
     frag.last_fragment = piece.last;
     frag.rect = {piece.left, piece.top, right, piece.bottom};
+    // Room for a cell a slot at most, made once: a grid's fragment may hold tens of thousands of
+    // cells, and doubling toward them would hold the old room beside the new.
+    frag.cells.reserve(piece.rows.size() * ncols);
     for (const PlacedRow& pr : piece.rows) {
         const std::size_t r = pr.row;
         for (std::size_t k = 0; k < ncols; ++k) {

@@ -1,6 +1,7 @@
 #include "render/text.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <numbers>
 #include <random>
@@ -34,7 +35,11 @@ void unite_into(std::optional<Rect>& into, const Rect& r) { into = into ? unite(
 void append_outline(const fonts::Outline& outline, const Affine& a, BezPath& out) {
     auto p = [&](const fonts::Point& q) { return a.apply(Point{q.x, q.y}); };
     auto& els = out.elements_mut();
-    els.reserve(els.size() + outline.elements.size());
+    // Grown geometrically: a line's path takes glyph after glyph, and room for exactly one more
+    // outline each time would copy the whole path for every glyph.
+    if (const std::size_t need = els.size() + outline.elements.size(); need > els.capacity()) {
+        els.reserve(std::max(need, 2 * els.capacity()));
+    }
     for (const fonts::PathEl& el : outline.elements) {
         switch (el.kind) {
             case fonts::PathEl::Kind::MoveTo: els.push_back(geom::PathEl::move_to(p(el.pts[0]))); break;
@@ -50,9 +55,33 @@ void append_outline(const fonts::Outline& outline, const Affine& a, BezPath& out
 
 // ---- building lines
 
+namespace {
+
+// `n` rounded up to one of a few sizes a power of two holds (eight steps to each doubling): the
+// paths of lines built again while typing then fit exactly the room earlier ones left.
+std::size_t size_class(std::size_t n) {
+    if (n <= 64) return n;
+    const int top = std::bit_width(n - 1) - 1;  // 2^top < n <= 2^(top + 1)
+    const std::size_t step = std::size_t(1) << (top - 3);
+    return (n + step - 1) / step * step;
+}
+
+}  // namespace
+
 LineGlyphs build_line(const fonts::FontDb& db, const compose::ComposedStory& story, const compose::Line& line,
                       bool vertical) {
     LineGlyphs out;
+    // First the decorations, the outlines and the room each style's path needs, so that every
+    // path is made once at its size: a line's glyphs are many, and a path grown glyph by glyph
+    // leaves the heap strewn with the sizes it outgrew.
+    struct Drawn {
+        std::shared_ptr<const fonts::Outline> outline;
+        compose::PlacedGlyph glyph;
+        std::size_t path = 0;  // index into out.paths
+    };
+    std::vector<Drawn> drawn;
+    drawn.reserve(line.glyphs.size());
+    std::vector<std::size_t> room;  // per path, its elements
     for (const compose::PlacedGlyph& g : line.glyphs) {
         if (!g.drawn || g.style >= story.styles.size()) continue;
         const compose::RunStyle& s = story.styles[g.style];
@@ -67,19 +96,28 @@ LineGlyphs build_line(const fonts::FontDb& db, const compose::ComposedStory& sto
             out.decos.push_back({{g.x, y0, g.x + g.advance, y0 + s.strike_weight}, s.strike_color, s.strike_tint});
         }
         if (!g.face.get()) continue;
-        const auto outline = db.outline(*g.face, g.glyph_id);
+        auto outline = db.outline(*g.face, g.glyph_id);
         if (!outline || outline->empty()) continue;
+        auto path = std::find_if(out.paths.begin(), out.paths.end(), [&](const auto& p) { return p.first == g.style; });
+        if (path == out.paths.end()) {
+            out.paths.emplace_back(g.style, BezPath{});
+            room.push_back(0);
+            path = out.paths.end() - 1;
+        }
+        const auto index = std::size_t(path - out.paths.begin());
+        room[index] += outline->elements.size();
+        drawn.push_back({std::move(outline), g, index});
+    }
+    for (std::size_t i = 0; i < out.paths.size(); ++i) out.paths[i].second.elements_mut().reserve(size_class(room[i]));
+    for (const Drawn& d : drawn) {
+        const compose::PlacedGlyph& g = d.glyph;
+        const compose::RunStyle& s = story.styles[g.style];
         const double k = s.skew == 0 ? 0.0 : -std::tan(s.skew * std::numbers::pi / 180.0);
         Affine m{g.scale_x, 0, k * g.scale_y, g.scale_y, g.x, line.baseline + g.y};
         if (vertical) {
             if (const auto v = line.vertical_xf(g)) m = *v * m;
         }
-        auto path = std::find_if(out.paths.begin(), out.paths.end(), [&](const auto& p) { return p.first == g.style; });
-        if (path == out.paths.end()) {
-            out.paths.emplace_back(g.style, BezPath{});
-            path = out.paths.end() - 1;
-        }
-        append_outline(*outline, m, path->second);
+        append_outline(*d.outline, m, out.paths[d.path].second);
     }
     for (const auto& [style, path] : out.paths) {
         const compose::RunStyle& s = story.styles[style];
@@ -100,13 +138,71 @@ std::size_t vector_bytes(const std::vector<T>& v) {
 }
 
 std::size_t glyphs_bytes(const FrameGlyphs& g) {
-    std::size_t n = sizeof(FrameGlyphs) + vector_bytes(g.lines);
-    for (const LineGlyphs& l : g.lines) {
-        n += vector_bytes(l.paths) + vector_bytes(l.decos);
+    std::size_t n = sizeof(FrameGlyphs) + vector_bytes(g.lines) + vector_bytes(g.styles);
+    for (const auto& line : g.lines) {
+        const LineGlyphs& l = *line;
+        n += sizeof(LineGlyphs) + 16 + vector_bytes(l.paths) + vector_bytes(l.decos);  // with its control block
         for (const auto& [style, path] : l.paths) n += vector_bytes(path.elements());
         for (const LineDeco& d : l.decos) n += d.color.capacity() > 15 ? d.color.capacity() + 1 : 0;
     }
     return n;
+}
+
+// The glyphs of `frame` of `story`, from the process-wide font database. The lines of `was`, an
+// earlier composition's glyphs of the frame made with the same run styles, are taken as they are
+// where this frame holds the same composed glyphs at the same baseline; the others are let go
+// before the new ones are built, so that these take the room those leave.
+std::shared_ptr<const FrameGlyphs> build(const compose::ComposedStory& story, const compose::FrameText& frame,
+                                         std::shared_ptr<const FrameGlyphs> was) {
+    auto glyphs = std::make_shared<FrameGlyphs>();
+    glyphs->lines.resize(frame.lines.size());
+    if (was) {
+        std::size_t next = 0;  // where in `was` to look first: lines keep their order
+        for (std::size_t i = 0; i < frame.lines.size(); ++i) {
+            const compose::Line& line = frame.lines[i];
+            if (line.glyphs.empty()) continue;
+            const auto same = [&](const std::shared_ptr<const LineGlyphs>& l) {
+                return l->source.same(line.glyphs) && l->baseline == line.baseline;
+            };
+            auto it = std::find_if(was->lines.begin() + std::ptrdiff_t(std::min(next, was->lines.size())),
+                                   was->lines.end(), same);
+            if (it == was->lines.end()) it = std::find_if(was->lines.begin(), was->lines.end(), same);
+            if (it == was->lines.end()) continue;
+            glyphs->lines[i] = *it;
+            next = std::size_t(it - was->lines.begin()) + 1;
+        }
+        was.reset();
+    }
+    const fonts::FontDb& db = fonts::FontDb::global();
+    for (std::size_t i = 0; i < frame.lines.size(); ++i) {
+        const compose::Line& line = frame.lines[i];
+        if (!glyphs->lines[i]) {
+            auto built = std::make_shared<LineGlyphs>(build_line(db, story, line, frame.vertical));
+            built->source = line.glyphs;
+            built->baseline = line.baseline;
+            glyphs->lines[i] = std::move(built);
+        }
+        for (const compose::PlacedGlyph& g : line.glyphs) {
+            if (g.drawn && (glyphs->styles.empty() || glyphs->styles.back() != g.style)) {
+                glyphs->styles.push_back(g.style);
+            }
+        }
+    }
+    std::sort(glyphs->styles.begin(), glyphs->styles.end());
+    glyphs->styles.erase(std::unique(glyphs->styles.begin(), glyphs->styles.end()), glyphs->styles.end());
+    glyphs->styles.shrink_to_fit();
+    glyphs->cost = glyphs_bytes(*glyphs);
+    return glyphs;
+}
+
+// Whether glyphs built with the run styles `was` at `used` are those `now` gives.
+bool same_styles(const std::vector<compose::RunStyle>& was, const std::vector<compose::RunStyle>& now,
+                 const std::vector<std::uint32_t>& used) {
+    if (&was == &now) return true;
+    return std::all_of(used.begin(), used.end(), [&](std::uint32_t i) {
+        const bool in_was = i < was.size(), in_now = i < now.size();
+        return in_was == in_now && (!in_was || was[i] == now[i]);
+    });
 }
 
 }  // namespace
@@ -126,24 +222,49 @@ std::size_t GlyphCache::Hash::operator()(const Key& k) const {
 
 std::shared_ptr<const FrameGlyphs> GlyphCache::get(const std::shared_ptr<const compose::ComposedStory>& story,
                                                    const compose::FrameText& frame) {
+    const void* lines = frame.lines.identity();
+    std::shared_ptr<const FrameGlyphs> glyphs;
+    // The glyphs of the frame as last drawn, where the run styles they read are unchanged.
+    std::shared_ptr<const FrameGlyphs> was;
     if (const auto it = entries_.find(Key{story->story.value, frame.item}); it != entries_.end()) {
-        for (Entry& e : it->second) {
+        std::vector<Entry>& list = it->second;
+        for (Entry& e : list) {
             if (e.story != story) continue;
             e.stamp = stamp;
             return e.glyphs;
         }
+        // An earlier composition's glyphs of the very lines this one took over.
+        for (const Entry& e : list) {
+            if (lines && e.lines == lines && e.vertical == frame.vertical &&
+                same_styles(e.story->styles, story->styles, e.glyphs->styles)) {
+                glyphs = e.glyphs;
+                break;
+            }
+        }
+        // The entries the new one replaces go before it is built, so that its paths take the
+        // room theirs leave rather than the heap growing by a frame a keystroke.
+        if (!glyphs) {
+            std::erase_if(list, [&](Entry& e) {
+                if (e.stamp >= stamp) return false;
+                if (e.vertical == frame.vertical && same_styles(e.story->styles, story->styles, e.glyphs->styles)) {
+                    was = e.glyphs;
+                }
+                drop(e);
+                return true;
+            });
+        }
     }
-    const fonts::FontDb& db = fonts::FontDb::global();
-    auto glyphs = std::make_shared<FrameGlyphs>();
-    glyphs->lines.reserve(frame.lines.size());
-    for (const compose::Line& line : frame.lines) glyphs->lines.push_back(build_line(db, *story, line, frame.vertical));
-    glyphs->cost = glyphs_bytes(*glyphs);
-    insert(story, frame.item, glyphs);
+    if (!glyphs) glyphs = build(*story, frame, std::move(was));
+    add(story, frame.item, Entry{nullptr, glyphs, lines, frame.vertical, stamp});
     return glyphs;
 }
 
 void GlyphCache::insert(std::shared_ptr<const compose::ComposedStory> story, doc::ItemId item,
                         std::shared_ptr<const FrameGlyphs> glyphs) {
+    add(std::move(story), item, Entry{nullptr, std::move(glyphs), nullptr, false, stamp});
+}
+
+void GlyphCache::add(std::shared_ptr<const compose::ComposedStory> story, doc::ItemId item, Entry entry) {
     std::vector<Entry>& list = entries_[Key{story->story.value, item}];
     // The same composition's entry, and those of compositions this render no longer draws.
     std::erase_if(list, [&](Entry& e) {
@@ -152,9 +273,11 @@ void GlyphCache::insert(std::shared_ptr<const compose::ComposedStory> story, doc
         return true;
     });
     hold(*story);
-    total_ += glyphs->cost;
+    total_ += entry.glyphs->cost;
     ++count_;
-    list.push_back(Entry{std::move(story), std::move(glyphs), stamp});
+    entry.story = std::move(story);
+    entry.stamp = stamp;
+    list.push_back(std::move(entry));
     if (total_ > EVICT_ABOVE) evict();
 }
 
@@ -509,7 +632,7 @@ void Renderer::draw_text(raster::Context& ctx, const DrawEnv& env,
         ctx.set_transform(t);
         for (const std::size_t i : drawn) {
             if (i >= fg->lines.size()) break;
-            const LineGlyphs& lg = fg->lines[i];
+            const LineGlyphs& lg = *fg->lines[i];
             if (!lg.bounds || !overlaps(*lg.bounds)) continue;
             for (const auto& [index, path] : lg.paths) {
                 if (index >= styles.size()) continue;

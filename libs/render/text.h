@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "compose/composed.h"
 #include "doc/ids.h"
 #include "geom/bezier.h"
 #include "geom/primitives.h"
@@ -27,12 +28,6 @@ struct Outline;
 namespace brivane::doc {
 struct Document;
 }
-namespace brivane::compose {
-struct ComposedStory;
-struct FrameText;
-struct Line;
-}  // namespace brivane::compose
-
 namespace brivane::render {
 
 struct RenderOptions;
@@ -57,12 +52,22 @@ struct LineGlyphs {
     // in the line, in the order each style is first met.
     std::vector<std::pair<std::uint32_t, geom::BezPath>> paths;
     std::vector<LineDeco> decos;
+    // The composed glyphs these were built from, at `baseline`: a later composition's line of the
+    // same shared glyphs at the same baseline draws the same (its run styles permitting).
+    compose::LineGlyphs source;
+    double baseline = 0;
 };
 
-// The drawable form of one composed frame: one entry per line of the frame, same order.
+// The drawable form of one composed frame: one entry per line of the frame, same order. Lines
+// are shared between the frames' glyphs of successive compositions, so that typing builds again
+// only the lines it changed.
 struct FrameGlyphs {
-    std::vector<LineGlyphs> lines;
-    std::size_t cost = 0;  // heap bytes of `lines`, their paths and decorations
+    std::vector<std::shared_ptr<const LineGlyphs>> lines;
+    // The run style indices the lines were built from (glyphs of indices outside the
+    // composition's list included), sorted: a later composition sharing the frame's lines draws
+    // the same glyphs when its styles at these indices are the same.
+    std::vector<std::uint32_t> styles;
+    std::size_t cost = 0;  // heap bytes of `lines` (shared ones too), their paths and decorations, `styles`
 };
 
 // `line` of `story` placed into drawable outlines (outlines from `db`); `vertical` is the frame's.
@@ -75,7 +80,9 @@ LineGlyphs build_line(const fonts::FontDb& db, const compose::ComposedStory& sto
 //
 // A frame drawn from a new composition (the person typed) replaces the entries of that frame made
 // from compositions not drawn in the current render, so typing keeps one entry per frame; entries
-// of one render stay side by side (a parent page's frame composed once per page name).
+// of one render stay side by side (a parent page's frame composed once per page name). A new
+// composition that took a frame's lines unchanged from one drawn before (typing on another page)
+// takes that frame's glyphs too, and one that changed some of its lines builds only those.
 //
 // Memory is bounded in bytes: the glyphs' paths and the compositions the entries keep alive, each
 // shared array of composed lines counted once however many compositions share it.
@@ -122,6 +129,8 @@ private:
     struct Entry {
         std::shared_ptr<const compose::ComposedStory> story;
         std::shared_ptr<const FrameGlyphs> glyphs;
+        const void* lines = nullptr;  // the identity of the frame's shared lines
+        bool vertical = false;
         std::uint64_t stamp = 0;
     };
     // What a held composition costs: its entries, and its bytes outside the shared line arrays.
@@ -135,6 +144,8 @@ private:
         std::size_t bytes = 0;
     };
 
+    // Stores the entry, replacing and evicting as `insert` says.
+    void add(std::shared_ptr<const compose::ComposedStory> story, doc::ItemId item, Entry entry);
     void hold(const compose::ComposedStory& story);
     void release(const compose::ComposedStory& story);
     // Walks `story` (and the cell and note compositions its frames hold), counting or uncounting

@@ -143,16 +143,17 @@ TEST(GlyphCache, OneBuildPerFramePerComposition) {
     const auto b = cache.get(s, s->frames[0]);
     EXPECT_EQ(a, b) << "built once";
     ASSERT_EQ(a->lines.size(), 2u);
-    EXPECT_GE(a->cost, (a->lines[0].paths[0].second.size() + a->lines[1].paths[0].second.size()) *
-                           sizeof(geom::PathEl))
+    EXPECT_GE(a->cost,
+              (a->lines[0]->paths[0].second.size() + a->lines[1]->paths[0].second.size()) * sizeof(geom::PathEl))
         << "the paths' bytes at least";
     EXPECT_GT(cache.composition_bytes(), 0u);
     EXPECT_EQ(cache.total(), a->cost + cache.composition_bytes());
 
-    // Recomposed within one render (a parent page's frame per page name): both stay.
+    // Recomposed within one render (a parent page's frame per page name): both stay, the copy
+    // (which shares the frame's lines) with the same glyphs.
     const auto again = std::make_shared<compose::ComposedStory>(*s);
     const auto c = cache.get(again, again->frames[0]);
-    EXPECT_NE(a, c);
+    EXPECT_EQ(a, c);
     EXPECT_EQ(cache.size(), 2u);
     EXPECT_TRUE(cache.contains(s.get(), s->frames[0].item));
     const std::size_t one = cache.composition_bytes();
@@ -172,6 +173,46 @@ TEST(GlyphCache, OneBuildPerFramePerComposition) {
     cache.clear();
     EXPECT_EQ(cache.size(), 0u);
     EXPECT_EQ(cache.total(), 0u);
+}
+
+TEST(GlyphCache, ANewCompositionBuildsOnlyTheLinesItChanged) {
+    GlyphCache cache;
+    const auto s = story({line(word("Hello", 0), 20), line(word("world", 0), 40)}, {underlined()});
+    const auto a = cache.get(s, s->frames[0]);
+
+    // The second line set again (typed into), the first taken as it was.
+    ++cache.stamp;
+    auto typed = std::make_shared<compose::ComposedStory>(*s);
+    std::vector<compose::Line> lines(s->frames[0].lines.begin(), s->frames[0].lines.end());
+    lines[1] = line(word("worlds", 0), 40);
+    typed->frames[0].lines = compose::FrameLines(lines);
+    const auto b = cache.get(typed, typed->frames[0]);
+    ASSERT_EQ(b->lines.size(), 2u);
+    EXPECT_EQ(b->lines[0], a->lines[0]) << "the unchanged line's glyphs are shared";
+    EXPECT_NE(b->lines[1], a->lines[1]);
+    EXPECT_EQ(b->lines[1]->paths[0].second.size(), built(*typed, 1).paths[0].second.size());
+    EXPECT_EQ(cache.size(), 1u) << "the new entry replaced the old";
+
+    // The same glyphs one line lower, or read through a changed run style: built again.
+    ++cache.stamp;
+    auto moved = std::make_shared<compose::ComposedStory>(*typed);
+    lines = {typed->frames[0].lines[0], typed->frames[0].lines[1]};
+    lines[0].baseline = 25;
+    moved->frames[0].lines = compose::FrameLines(lines);
+    const auto c = cache.get(moved, moved->frames[0]);
+    EXPECT_NE(c->lines[0], b->lines[0]);
+    EXPECT_EQ(c->lines[1], b->lines[1]);
+    ASSERT_TRUE(c->lines[0]->bounds && b->lines[0]->bounds);
+    EXPECT_DOUBLE_EQ(c->lines[0]->bounds->y0, b->lines[0]->bounds->y0 + 5);
+
+    ++cache.stamp;
+    auto plain = std::make_shared<compose::ComposedStory>(*moved);
+    plain->styles = {style("Red")};
+    const auto d = cache.get(plain, plain->frames[0]);
+    EXPECT_NE(d, c) << "the frame's lines are shared, its style is not";
+    EXPECT_NE(d->lines[1], c->lines[1]);
+    EXPECT_TRUE(d->lines[1]->decos.empty()) << "no underline any more";
+    EXPECT_FALSE(c->lines[1]->decos.empty());
 }
 
 TEST(GlyphCache, CountsSharedLinesOnce) {
