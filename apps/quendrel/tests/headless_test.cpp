@@ -3568,18 +3568,23 @@ TEST_F(Headless, NewDocumentDialogByMethodsAndClicks) {
         const Value page = ok("document.inspect")["spreads"][0]["pages"][0];
         return page["bounds"][2].get<double>() - page["bounds"][0].get<double>();
     };
-    // A widget of the last frame by its key, once it has been drawn (null after the test's
-    // patience); of several, the last drawn: the dialog lies above the panels, whose fields may
-    // share its keys.
+    // A widget of the last frame by its key, once it has been drawn in the same place by two frames
+    // in a row (null after the test's patience): the dialog's first frame sizes it before it is
+    // centred, so a click at its first place would miss it. Of several, the last drawn: the dialog
+    // lies above the panels, whose fields may share its keys.
     const auto widget = [&](const std::string& key) {
-        Value found;
-        eventually([&] {
+        const auto look = [&] {
+            Value found;
             const Value reply = app.call("test.widgets");
             for (const Value& w : reply["result"])
                 if (w["key"] == key) found = w;
-            return found.is_object();
-        }, std::chrono::milliseconds(10));
-        return found;
+            return found;
+        };
+        Value found;
+        const bool still = quendrel_test::steady(
+            found, look, [](const Value& seen, const Value& now) { return now.is_object() && now == seen; },
+            std::chrono::milliseconds(10));
+        return still ? found : Value();
     };
     const auto click = [&](const Value& w) {
         ok("ui.click", {{"x", w["rect"][0].get<double>() + w["rect"][2].get<double>() / 2},
