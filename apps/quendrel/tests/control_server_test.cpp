@@ -17,6 +17,7 @@
 
 #include "control_server.h"
 #include "json/parse.h"
+#include "program.h"
 
 namespace {
 
@@ -200,11 +201,10 @@ TEST_F(ControlServerTest, SeventeenthConnectionRefused) {
     open.pop_back();
     // The freed place comes back once the server has seen the close.
     std::vector<std::string> got;
-    for (int attempt = 0; attempt < 200; ++attempt) {
+    quendrel_test::eventually([&] {
         got = talk(port_, "{\"method\":\"echo\"}\n");
-        if (got == std::vector<std::string>{R"({"id":null,"ok":true,"result":{}})"}) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+        return got == std::vector<std::string>{R"({"id":null,"ok":true,"result":{}})"};
+    }, std::chrono::milliseconds(10));
     EXPECT_EQ(got, std::vector<std::string>{R"({"id":null,"ok":true,"result":{}})"});
     for (int fd : open) ::close(fd);
 }

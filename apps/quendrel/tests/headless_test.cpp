@@ -44,6 +44,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using quendrel_test::eventually;
 using quendrel_test::slurp;
 using quendrel_test::Value;
 
@@ -183,13 +184,12 @@ TEST_F(Headless, CrashRecovery) {
                          {"id", 3},
                          {"ok", false}}));
         const fs::path folder = home_ / ".local/state/Brivane/Recovery";
-        bool written = false;
-        for (int i = 0; i < 600 && !written; ++i) {
+        const bool written = eventually([&] {
             std::error_code ec;
             for (const auto& e : fs::directory_iterator(folder, ec))
-                written = written || e.path().extension() == ".qdrl";
-            if (!written) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
+                if (e.path().extension() == ".qdrl") return true;
+            return false;
+        }, std::chrono::milliseconds(50));
         ASSERT_TRUE(written);
         app.kill(SIGKILL);
     }
@@ -1075,14 +1075,18 @@ TEST_F(Headless, NestedTablesPlacedSavedAndReopened) {
 TEST_F(Headless, WidgetsAndSyntheticClicks) {
     Program app(home_, {"BRIVANE_UI_TEST=1"});
     ASSERT_TRUE(app.start());
-    const auto button = [&]() -> Value {
-        for (int tries = 0; tries < 200; ++tries) {
+    const auto button = [&] {
+        Value found;
+        eventually([&] {
             const Value reply = app.call("test.widgets");
             for (const Value& w : reply["result"])
-                if (w["key"] == "Test button") return w;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return nullptr;
+                if (w["key"] == "Test button") {
+                    found = w;
+                    return true;
+                }
+            return false;
+        }, std::chrono::milliseconds(10));
+        return found;
     };
     const Value w = button();
     ASSERT_TRUE(w.is_object()) << app.call("test.widgets").dump();
@@ -1099,12 +1103,10 @@ TEST_F(Headless, WidgetsAndSyntheticClicks) {
     // press, release) when it reaches the loop within the click's own frame, as on a loaded machine.
     const auto drain = [&] {
         std::vector<int> seen;
-        for (int tries = 0; tries < 200; ++tries) {
-            const Value ui = app.call("ui.inspect")["result"];
-            seen.push_back(ui["pendingInput"].get<int>());
-            if (seen.back() == 0) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+        eventually([&] {
+            seen.push_back(app.call("ui.inspect")["result"]["pendingInput"].get<int>());
+            return seen.back() == 0;
+        }, std::chrono::milliseconds(5));
         return seen;
     };
     ASSERT_EQ(app.call("ui.click", {{"x", x}, {"y", y}})["ok"], true);
@@ -1114,10 +1116,8 @@ TEST_F(Headless, WidgetsAndSyntheticClicks) {
     EXPECT_LE(seen.front(), 3);
     // The status is set by the frame that took the release; wait for that frame.
     std::string status;
-    for (int tries = 0; tries < 200 && status.empty(); ++tries) {
-        status = app.call("ui.inspect")["result"]["status"];
-        if (status.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    eventually([&] { return !(status = app.call("ui.inspect")["result"]["status"]).empty(); },
+               std::chrono::milliseconds(5));
     EXPECT_EQ(status, "Test button pressed: 1");
 
     ASSERT_EQ(app.call("ui.drag", {{"x", x - 10}, {"y", y}, {"toX", x + 10}, {"toY", y}})["ok"], true);
@@ -1132,14 +1132,18 @@ TEST_F(Headless, LanguageSwitchKeepsWidgetIds) {
     const fs::path misses = home_ / "misses.jsonl";
     Program app(home_, {"BRIVANE_UI_TEST=1", "QDRL_I18N_MISSES=" + misses.string()});
     ASSERT_TRUE(app.start());
-    const auto cancel = [&](const char* want) -> Value {
-        for (int tries = 0; tries < 200; ++tries) {
+    const auto cancel = [&](const char* want) {
+        Value found;
+        eventually([&] {
             const Value reply = app.call("test.widgets");
             for (const Value& w : reply["result"])
-                if (w["key"] == "Cancel" && w["text"] == want) return w;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return nullptr;
+                if (w["key"] == "Cancel" && w["text"] == want) {
+                    found = w;
+                    return true;
+                }
+            return false;
+        }, std::chrono::milliseconds(10));
+        return found;
     };
     const Value french = cancel("Annuler");  // French is the default
     ASSERT_TRUE(french.is_object()) << app.call("test.widgets").dump();
@@ -1368,12 +1372,12 @@ TEST_F(Headless, RightToLeftLabelHasItsGalleysSize) {
     Program app(home_, {"BRIVANE_UI_TEST=1"});
     ASSERT_TRUE(app.start());
     Value label;
-    for (int tries = 0; tries < 200 && label.is_null(); ++tries) {
+    eventually([&] {
         const Value reply = app.call("test.widgets");
         for (const Value& w : reply["result"])
             if (w["key"] == brivane::ui::TEST_RTL_LABEL) label = w;
-        if (label.is_null()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+        return !label.is_null();
+    }, std::chrono::milliseconds(10));
     ASSERT_TRUE(label.is_object()) << app.call("test.widgets").dump();
     EXPECT_EQ(label["kind"], "label");
     namespace kit = brivane::ui::kit;
@@ -2367,15 +2371,14 @@ TEST_F(Headless, TextFieldKeepsThirtyTwoBitCharacters) {
     Program app(home_, {"BRIVANE_UI_TEST=1"});
     ASSERT_TRUE(app.start());
     const auto field = [&] { return app.test_widget(brivane::ui::TEST_FIELD); };
-    // The field's text once the queued input has reached it (at most 10 seconds).
+    // The field's text once the queued input has reached it (its last after the test's patience).
     const auto text_once = [&](const std::string& want) {
         std::string got;
-        for (int tries = 0; tries < 1000; ++tries) {
+        eventually([&] {
             const Value w = field();
             if (w.is_object()) got = w["text"];
-            if (got == want) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+            return got == want;
+        }, std::chrono::milliseconds(10));
         return got;
     };
     Value w = app.drawn_widget(brivane::ui::TEST_FIELD);
@@ -2559,16 +2562,13 @@ TEST_F(Headless, PlacedMediaCaptionsAndLinks) {
     EXPECT_EQ(app.call("app.quit")["ok"], true);
 }
 
-// The interface's state once the paths dropped through the drop hook have been handled (at most
-// 10 seconds): a frame takes them after answering the requests that reached it, so an inspect sent
-// right after a drop may come before them.
+// The interface's state once the paths dropped through the drop hook have been handled (its last
+// after the test's patience): a frame takes them after answering the requests that reached it, so
+// an inspect sent right after a drop may come before them.
 Value inspect_after_drop(Program& app) {
     Value ui;
-    for (int i = 0; i < 1000; ++i) {
-        ui = app.call("ui.inspect")["result"];
-        if (ui["pendingInput"] == 0) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    eventually([&] { return (ui = app.call("ui.inspect")["result"])["pendingInput"] == 0; },
+               std::chrono::milliseconds(10));
     return ui;
 }
 
@@ -2689,14 +2689,11 @@ TEST_F(Headless, DropsOntoNoDocument) {
 TEST_F(Headless, NumericFieldTypesAndSteps) {
     Program app(home_, {"BRIVANE_UI_TEST=1"});
     ASSERT_TRUE(app.start());
-    // The status once the queued input has reached the app (at most 10 seconds).
+    // The status once the queued input has reached the app (its last after the test's patience).
     const auto status_once = [&](const std::string& want) {
         std::string got;
-        for (int tries = 0; tries < 1000; ++tries) {
-            got = app.call("ui.inspect")["result"]["status"];
-            if (got == want) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        eventually([&] { return (got = app.call("ui.inspect")["result"]["status"]) == want; },
+                   std::chrono::milliseconds(10));
         return got;
     };
     Value w = app.drawn_widget(brivane::ui::TEST_SIZE_FIELD);
@@ -2891,16 +2888,15 @@ TEST_F(Headless, MenusShortcutsAndPalette) {
         EXPECT_EQ(reply["ok"], true) << method << " " << reply.dump();
         return reply["result"];
     };
-    // The snapshot once every queued input has reached a frame (at most 10 seconds).
+    // The snapshot once every queued input has reached a frame (its last after the test's patience).
     const auto settled = [&] {
-        Value ui;
-        for (int tries = 0; tries < 1000; ++tries) {
-            ui = app.call("ui.inspect")["result"];
-            if (ui["pendingInput"] == 0 && ui["ui"].is_object()) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        // One frame more, so that what the last batch opened has been drawn.
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        eventually([&] {
+            const Value ui = app.call("ui.inspect")["result"];
+            return ui["pendingInput"] == 0 && ui["ui"].is_object();
+        }, std::chrono::milliseconds(10));
+        // A frame more, so that what the last batch opened has been drawn: a frame answers the
+        // requests queued before its layout, so each reply comes from a frame after the last's.
+        app.call("ui.inspect");
         return app.call("ui.inspect")["result"];
     };
     ok("command", {{"command", "file.new"}});
@@ -3059,27 +3055,29 @@ TEST_F(Headless, CanvasPageImageRepairedAfterAMove) {
     const std::uint64_t id = app.command("frame.create", {{"rect", {100, 100, 200, 150}}, {"content", "unassigned"}})["id"];
     app.command("object.fill", {{"ids", {id}}, {"swatch", "[Black]"}});
     // Once a frame has laid the canvas out for the new document.
-    Value shown = app.call("ui.inspect")["result"];
-    for (int tries = 0; tries < 400 && shown["canvasRect"].is_null(); ++tries) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        shown = app.call("ui.inspect")["result"];
-    }
+    Value shown;
+    eventually([&] { return !(shown = app.call("ui.inspect")["result"])["canvasRect"].is_null(); },
+               std::chrono::milliseconds(5));
     // Inside the bars, the tools panel, the dock, the document tabs and the 15-point rulers.
     EXPECT_EQ(shown["canvasRect"], (Value::array({55.0, 86.0, 1095.0, 797.0}))) << shown.dump();
     EXPECT_EQ(shown["currentPage"], 0);
     EXPECT_EQ(shown["view"]["fitted"], true);
     EXPECT_EQ(app.call("ui.set", {{"zoom", 1}})["ok"], true);
-    const Value zoomed = app.call("ui.inspect")["result"];
+    // Once the page image at that zoom has been drawn (its render time measured anew): a move
+    // reaching the program before it would be drawn with it, whole, rather than patched.
+    Value zoomed;
+    eventually([&] {
+        zoomed = app.call("ui.inspect")["result"];
+        return zoomed["view"]["zoom"] == 1.0 && zoomed["perf"]["renderMs"] != shown["perf"]["renderMs"];
+    }, std::chrono::milliseconds(5));
     EXPECT_EQ(zoomed["view"]["zoom"], 1.0);
     const std::uint64_t patches = zoomed["perf"]["patches"];
     // A move at the same zoom rewrites only the changed area of the image, once (by the frame
-    // after the command's, which a quick request may still beat).
+    // after the command's, which a quick request may still beat): waited for, then counted.
     app.command("transform.move", {{"ids", {id}}, {"dx", 10}});
-    Value moved = app.call("ui.inspect")["result"];
-    for (int tries = 0; tries < 200 && moved["perf"]["patches"] == patches; ++tries) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        moved = app.call("ui.inspect")["result"];
-    }
+    Value moved;
+    eventually([&] { return (moved = app.call("ui.inspect")["result"])["perf"]["patches"] != patches; },
+               std::chrono::milliseconds(5));
     EXPECT_EQ(moved["perf"]["patches"], patches + 1) << moved.dump();
     EXPECT_GE(moved["perf"]["renderMs"].get<double>(), 0);
     EXPECT_EQ(app.call("ui.inspect")["result"]["perf"]["patches"], patches + 1);
@@ -3096,11 +3094,8 @@ TEST_F(Headless, CanvasRulerGuidePointerAndWheel) {
     // Waits until the queued input has been delivered; then until `done` holds (a frame may
     // still be drawing the input's last event when a reply says nothing waits).
     const auto drain = [&](const std::function<bool()>& done) {
-        for (int tries = 0; tries < 400; ++tries) {
-            if (app.call("ui.inspect")["result"]["pendingInput"] == 0) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        for (int tries = 0; tries < 200 && !done(); ++tries) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        eventually([&] { return app.call("ui.inspect")["result"]["pendingInput"] == 0; }, std::chrono::milliseconds(5));
+        eventually(done, std::chrono::milliseconds(5));
     };
     // One 612-point page: canvas x = spread x − 306, canvas y = spread y.
     app.command("file.new", {{"width", 612}, {"height", 792}, {"pages", 1}, {"facingPages", false}});
@@ -3579,31 +3574,35 @@ TEST_F(Headless, NewDocumentDialogByMethodsAndClicks) {
         const Value page = ok("document.inspect")["spreads"][0]["pages"][0];
         return page["bounds"][2].get<double>() - page["bounds"][0].get<double>();
     };
-    // A widget of the last frame by its key, once it has been drawn (at most 10 seconds); of
-    // several, the last drawn: the dialog lies above the panels, whose fields may share its keys.
-    const auto widget = [&](const std::string& key) -> Value {
-        for (int tries = 0; tries < 1000; ++tries) {
-            const Value reply = app.call("test.widgets");
+    // A widget of the last frame by its key, once it has been drawn in the same place by two frames
+    // in a row (null after the test's patience): the dialog's first frame sizes it before it is
+    // centred, so a click at its first place would miss it. Of several, the last drawn: the dialog
+    // lies above the panels, whose fields may share its keys.
+    const auto widget = [&](const std::string& key) {
+        const auto look = [&] {
             Value found;
+            const Value reply = app.call("test.widgets");
             for (const Value& w : reply["result"])
                 if (w["key"] == key) found = w;
-            if (found.is_object()) return found;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return nullptr;
+            return found;
+        };
+        Value found;
+        const bool still = quendrel_test::steady(
+            found, look, [](const Value& seen, const Value& now) { return now.is_object() && now == seen; },
+            std::chrono::milliseconds(10));
+        return still ? found : Value();
     };
     const auto click = [&](const Value& w) {
         ok("ui.click", {{"x", w["rect"][0].get<double>() + w["rect"][2].get<double>() / 2},
                         {"y", w["rect"][1].get<double>() + w["rect"][3].get<double>() / 2}});
     };
-    // The snapshot once the queued input has reached a frame (at most 10 seconds).
+    // The snapshot once the queued input has reached a frame (its last after the test's patience).
     const auto settled = [&] {
         Value ui;
-        for (int tries = 0; tries < 1000; ++tries) {
+        eventually([&] {
             ui = app.call("ui.inspect")["result"];
-            if (ui["pendingInput"] == 0 && ui["dialog"].is_null()) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+            return ui["pendingInput"] == 0 && ui["dialog"].is_null();
+        }, std::chrono::milliseconds(10));
         return ui;
     };
 
@@ -4025,28 +4024,31 @@ TEST_F(Headless, ChromeToolsStatusBarAndDock) {
     Program app(home_, {"BRIVANE_UI_TEST=1"});
     ASSERT_TRUE(app.start());
     const auto ok = [&](const std::string& method, Value params = Value::object()) { return app.ok(method, params); };
-    // A widget of the last frame by its kind and key, once drawn (at most 10 seconds).
-    const auto widget = [&](const std::string& kind, const std::string& key) -> Value {
-        for (int tries = 0; tries < 1000; ++tries) {
+    // A widget of the last frame by its kind and key, once drawn (null after the test's patience).
+    const auto widget = [&](const std::string& kind, const std::string& key) {
+        Value found;
+        eventually([&] {
             const Value reply = app.call("test.widgets");
             for (const Value& w : reply["result"])
-                if (w["kind"] == kind && w["key"] == key) return w;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return nullptr;
+                if (w["kind"] == kind && w["key"] == key) {
+                    found = w;
+                    return true;
+                }
+            return false;
+        }, std::chrono::milliseconds(10));
+        return found;
     };
     const auto click = [&](const Value& w) {
         ok("ui.click", {{"x", w["rect"][0].get<double>() + w["rect"][2].get<double>() / 2},
                         {"y", w["rect"][1].get<double>() + w["rect"][3].get<double>() / 2}});
     };
-    // The snapshot once `done` holds for it (at most 10 seconds).
+    // The snapshot once `done` holds for it (its last after the test's patience).
     const auto until = [&](const std::function<bool(const Value&)>& done) {
         Value ui;
-        for (int tries = 0; tries < 1000; ++tries) {
+        eventually([&] {
             ui = ok("ui.inspect");
-            if (ui["pendingInput"] == 0 && done(ui)) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+            return ui["pendingInput"] == 0 && done(ui);
+        }, std::chrono::milliseconds(10));
         return ui;
     };
 
@@ -4084,18 +4086,17 @@ TEST_F(Headless, ChromeToolsStatusBarAndDock) {
 TEST_F(Headless, StoryEditorOpenEditAndClose) {
     Program app(home_, {"BRIVANE_UI_TEST=1"});
     ASSERT_TRUE(app.start());
-    // The last frame's widgets of a kind once `done` holds for them (at most 10 seconds).
+    // The last frame's widgets of a kind once `done` holds for them (their last after the test's
+    // patience).
     const auto widgets = [&](const std::string& kind, const std::function<bool(const Value&)>& done) {
         Value found = Value::array();
-        for (int tries = 0; tries < 1000; ++tries) {
+        eventually([&] {
             found = Value::array();
-            if (app.ok("ui.inspect")["pendingInput"] == 0) {
-                for (const Value& w : app.ok("test.widgets"))
-                    if (w["kind"] == kind) found.push_back(w);
-                if (done(found)) break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+            if (app.ok("ui.inspect")["pendingInput"] != 0) return false;
+            for (const Value& w : app.ok("test.widgets"))
+                if (w["kind"] == kind) found.push_back(w);
+            return done(found);
+        }, std::chrono::milliseconds(10));
         return found;
     };
     const auto texts = [](const Value& found) {
@@ -4165,10 +4166,7 @@ TEST_F(Headless, EditOriginalReloadsTheRewrittenImage) {
     const fs::path opened = home_ / "opened.txt";
     std::ofstream(editor) << "#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > '" << opened.string() << "'\n";
     fs::permissions(editor, fs::perms::owner_all);
-    const auto until = [&](const std::function<bool()>& done) {
-        for (int tries = 0; tries < 1000 && !done(); ++tries) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        return done();
-    };
+    const auto until = [&](const std::function<bool()>& done) { return eventually(done, std::chrono::milliseconds(10)); };
     const auto link = [&] { return app.command("links.list", Value::object())[0]; };
     const auto status = [&] { return app.call("ui.inspect")["result"]["status"]; };
 

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "program.h"
 #include "services.h"
 #include "x11_keys.h"
 
@@ -189,7 +190,7 @@ TEST_F(Dialogs, WebLinksByArgumentList) {
     services.open_url("file:///etc/passwd");
     services.open_url("javascript:alert(1)");
     services.open_url("https://example.org/$(id)&a=`id`;b");
-    for (int i = 0; i < 400 && args().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    quendrel_test::eventually([&] { return !args().empty(); });
     EXPECT_EQ(args(), "1|https://example.org/$(id)&a=`id`;b\n");
 }
 
@@ -209,11 +210,11 @@ TEST_F(Dialogs, FilesOpenByArgumentList) {
     const auto services = quendrel::make_services(true);  // headless too
     ASSERT_TRUE(services.open_file);
     const auto wait_lines = [&](std::size_t n) {
-        std::string text = args();
-        for (int i = 0; i < 400 && std::count(text.begin(), text.end(), '\n') < std::ptrdiff_t(n); ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        std::string text;
+        quendrel_test::eventually([&] {
             text = args();
-        }
+            return std::count(text.begin(), text.end(), '\n') >= std::ptrdiff_t(n);
+        });
         fs::remove(dir_ / "args");
         return text;
     };

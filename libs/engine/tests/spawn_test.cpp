@@ -8,6 +8,7 @@
 #include <signal.h>
 
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <thread>
 
@@ -78,7 +79,9 @@ TEST(Spawn, Detached) {
                                        ("brivane-detached-" + std::to_string(::getpid()));
     std::filesystem::remove(mark);
     ASSERT_TRUE(sp::start_detached({"sh", "-c", "echo done > \"$0\"", mark.string()}));
-    for (int i = 0; i < 500 && !std::filesystem::exists(mark); ++i)
+    // The child runs beside the test: waited for, bounded generously for a loaded machine.
+    const auto end = std::chrono::steady_clock::now() + 30s;
+    while (!std::filesystem::exists(mark) && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(10ms);
     EXPECT_TRUE(std::filesystem::exists(mark));
     std::filesystem::remove(mark);

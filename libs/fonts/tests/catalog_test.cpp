@@ -122,7 +122,9 @@ TEST(Catalog, ListsThatDoNotWaitLeaveOutAScanStillToRun) {
     const std::vector<group::FamilyInfo> before = quick.family_infos();
     EXPECT_FALSE(db->catalog_scanned());
     db->scan_in_background([] { told = true; });
-    for (int i = 0; i < 1000 && !told; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // The scan runs on its own thread: waited for, bounded generously for a loaded machine.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!told && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_TRUE(told);
     EXPECT_TRUE(db->catalog_scanned());
     const std::string family = db->catalog.read([](const auto& c) { return c.at(0).family; });

@@ -255,8 +255,10 @@ TEST(CanvasImages, ScrollingAsksForTheNextImageAhead) {
     const canvas::ViewKey next = f.cache().pending->second;
     EXPECT_NEAR(next.origin_y, f.view().origin_y, 1e-9);
     EXPECT_EQ(f.store.uploads, 1);
-    // It replaces the shown one when it comes.
-    for (int i = 0; i < 400 && !(f.cache().shown && *f.cache().shown == next); ++i) {
+    // It replaces the shown one when it comes (from the worker's thread: waited for, bounded
+    // generously for a loaded machine).
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!(f.cache().shown && *f.cache().shown == next) && std::chrono::steady_clock::now() < end) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         f.frame();
     }
