@@ -3101,6 +3101,7 @@ TEST_F(Headless, CanvasRulerGuidePointerAndWheel) {
     app.command("file.new", {{"width", 612}, {"height", 792}, {"pages", 1}, {"facingPages", false}});
     // The baseline grid would catch the frame's edges as it moves.
     app.command("document.preferences", {{"baselineGrid", {{"start", 0}, {"increment", 1000}}}});
+    ASSERT_TRUE(quendrel_test::canvas_laid_out(app));
     ASSERT_EQ(app.call("ui.set", {{"zoom", 1}})["ok"], true);
     const Value ui = app.call("ui.inspect")["result"];
     ASSERT_TRUE(ui["canvasRect"].is_array()) << ui.dump();

@@ -291,7 +291,13 @@ inline std::pair<pid_t, std::string> start_xvfb(const fs::path& log) {
 
 // Zoom 1 with the view's origin moved to whole points by the wheel, so that shapes land on
 // known pixels; the interface's state as it then is.
+// Waits until a frame has laid the canvas out (a zoom asked before that has no pane to take).
+inline bool canvas_laid_out(Program& app) {
+    return eventually([&] { return app.call("ui.inspect")["result"]["canvasRect"].is_array(); });
+}
+
 inline Value whole_point_view(Program& app) {
+    EXPECT_TRUE(canvas_laid_out(app));
     EXPECT_EQ(app.call("ui.set", {{"zoom", 1}})["ok"], true);
     Value ui = app.call("ui.inspect")["result"];
     const double fx = ui["view"]["origin"]["x"].get<double>(), fy = ui["view"]["origin"]["y"].get<double>();
