@@ -1,6 +1,7 @@
 #include "render/pdf_pages.h"
 
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -182,9 +183,14 @@ std::expected<std::vector<std::uint8_t>, DecodeFailure> draw_before(PopplerPage*
     } unmap{shared, bytes + 1};
     auto* rows = static_cast<unsigned char*>(shared);
     volatile unsigned char* done = rows + bytes;  // 1 once the child has drawn the page
+    const pid_t parent = ::getpid();
     const pid_t child = ::fork();
     if (child < 0) return unreadable;
     if (child == 0) {
+        // The child ends with the program: a program killed while a page draws (or a child stuck
+        // on a lock another thread held at the fork) leaves no process behind.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent) ::_exit(1);
         // A fault while drawing ends the child alone: the program's own crash handling (which
         // saves documents) belongs to the parent.
         for (const int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) std::signal(sig, SIG_DFL);
