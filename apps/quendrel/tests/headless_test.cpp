@@ -2567,8 +2567,13 @@ TEST_F(Headless, PlacedMediaCaptionsAndLinks) {
 // an inspect sent right after a drop may come before them.
 Value inspect_after_drop(Program& app) {
     Value ui;
-    eventually([&] { return (ui = app.call("ui.inspect")["result"])["pendingInput"] == 0; },
-               std::chrono::milliseconds(10));
+    // Once the drop is taken and, when it opened a document, a frame has laid out its canvas.
+    eventually(
+        [&] {
+            ui = app.call("ui.inspect")["result"];
+            return ui["pendingInput"] == 0 && (ui["documents"].empty() || ui["canvasRect"].is_array());
+        },
+        std::chrono::milliseconds(10));
     return ui;
 }
 

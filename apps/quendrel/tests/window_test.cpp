@@ -3421,6 +3421,8 @@ TEST_F(Xvfb, PlaceAndPasteLandOnTheSpreadInView) {
         return app.ok("document.inspect")["spreads"][spread]["items"];
     };
     const auto view = [&] { return app.ok("ui.inspect")["view"]; };
+    // Go to Page centres a page in the canvas a frame has laid out.
+    ASSERT_TRUE(quendrel_test::canvas_laid_out(app));
     for (const std::string language : {"fr", ""}) {
         SCOPED_TRACE(language);
         ASSERT_EQ(app.call("ui.set", {{"language", language}})["ok"], true);
