@@ -101,16 +101,13 @@ std::pair<std::uint64_t, std::uint64_t> mark(const engine::Session& session, Sta
 engine::Said marked_values(std::string_view sentence) {
     engine::Said out;
     if (sentence.find_first_of("{}") != std::string_view::npos) return out;
-    std::size_t from = 0;
-    for (std::size_t at = sentence.find('`'); at != std::string_view::npos; at = sentence.find('`', from)) {
-        const std::size_t end = sentence.find('`', at + 1);
-        if (end == std::string_view::npos) break;
-        out.key.append(sentence.substr(from, at + 1 - from)).append("{}`");
-        out.args.emplace_back(sentence.substr(at + 1, end - at - 1));
-        from = end + 1;
-    }
-    if (out.args.empty()) return out;
-    out.key.append(sentence.substr(from));
+    i18n::each_marked(
+        sentence, [&](std::string_view run) { out.key.append(run); },
+        [&](std::string_view inside) {
+            out.key.append("`{}`");
+            out.args.emplace_back(inside);
+        });
+    if (out.args.empty()) out.key.clear();
     return out;
 }
 
@@ -206,10 +203,8 @@ void BrivaneApp::refuse(std::string text) {
     if (engine::Said marked = app_status::marked_values(sentence); !marked.args.empty()) {
         refused_raw = std::move(text);
         set_status(shown(marked), StatusKind::Refusal);
-        refused_said = std::move(marked);
         return;
     }
-    refused_said = engine::Said(sentence);
     refused_raw = std::move(text);
     set_status(std::move(sentence), StatusKind::Refusal);
 }
@@ -226,7 +221,6 @@ std::string BrivaneApp::refuse(const engine::EngineError& error) {
     } else {
         refused_raw = message;
         set_status(shown(reason), StatusKind::Refusal);
-        refused_said = std::move(reason);
     }
     return message;
 }
@@ -234,7 +228,6 @@ std::string BrivaneApp::refuse(const engine::EngineError& error) {
 void BrivaneApp::refuse(const engine::Said& reason, std::string raw) {
     refused_raw = raw.empty() ? reason.text() : std::move(raw);
     set_status(shown(reason), StatusKind::Refusal);
-    refused_said = reason;
 }
 
 std::string BrivaneApp::shown(const engine::Said& text) const {
@@ -256,7 +249,6 @@ void BrivaneApp::succeeded() {
     if (ui_state.status_kind == StatusKind::Note) return;
     // Not a text of its own: a step that fails after a nested success still shows its refusal.
     refused_raw.clear();
-    refused_said = {};
     ui_state.status_text.clear();
     ui_state.status_kind = StatusKind::Note;
     ui_state.status_details.clear();

@@ -398,8 +398,6 @@ public:
     // The refusal shown, as it was given (an engine message), and the active document (its uid
     // and change counter) when a refusal or cancellation was shown.
     std::string refused_raw;
-    // The refusal shown as its template and values (its text alone for one made as a text).
-    engine::Said refused_said;
     std::pair<std::uint64_t, std::uint64_t> status_mark{0, 0};
     void set_status(std::string text, StatusKind kind, std::vector<std::string> details = {});
 

@@ -386,14 +386,9 @@ std::string quote_marks(std::string_view language, std::string_view text) {
     const std::string_view open = language.empty() ? "\u201c" : "\u00ab ";
     const std::string_view close = language.empty() ? "\u201d" : " \u00bb";
     std::string out;
-    std::size_t from = 0;
-    for (std::size_t at = text.find('`'); at != std::string_view::npos; at = text.find('`', from)) {
-        const std::size_t end = text.find('`', at + 1);
-        if (end == std::string_view::npos) break;
-        out.append(text.substr(from, at - from)).append(open).append(text.substr(at + 1, end - at - 1)).append(close);
-        from = end + 1;
-    }
-    out.append(text.substr(from));
+    each_marked(
+        text, [&](std::string_view run) { out.append(run); },
+        [&](std::string_view inside) { out.append(open).append(inside).append(close); });
     return out;
 }
 

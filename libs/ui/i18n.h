@@ -73,6 +73,21 @@ std::string fill_reason(std::string_view language, std::string_view key, const s
 // its pair is left as it is.
 std::string quote_marks(std::string_view language, std::string_view text);
 
+// Walks `text` in order: `plain` for each run outside code marks (the last one holding a mark
+// without its pair, if any), `marked` for what each pair of marks (`x`) holds.
+template <class Plain, class Marked>
+void each_marked(std::string_view text, Plain&& plain, Marked&& marked) {
+    std::size_t from = 0;
+    for (std::size_t at = text.find('`'); at != std::string_view::npos; at = text.find('`', from)) {
+        const std::size_t end = text.find('`', at + 1);
+        if (end == std::string_view::npos) break;
+        plain(text.substr(from, at - from));
+        marked(text.substr(at + 1, end - at - 1));
+        from = end + 1;
+    }
+    plain(text.substr(from));
+}
+
 // A decimal number as the engine writes it ("4.5", "-0.25", "300") in `language`: French takes a
 // decimal comma. Anything that is not such a number is returned as it is.
 std::string decimal(std::string_view language, std::string_view number);

@@ -5736,38 +5736,36 @@ TEST_F(Xvfb, AValueTheObjectHoldsAddsNoUndoStep) {
 
 namespace {
 
-// The share of the box (x0, y0, x1, y1, in pixels) of `image` whose pixels are red.
-double red_share(const brivane::images::RgbaImage& image, std::array<double, 4> box) {
+// The share of the box (x0, y0, x1, y1, in pixels) of a `width` × `height` RGBA image whose
+// pixels `counts` takes, each given by its byte offset.
+template <class Counts>
+double share_of(std::uint32_t width, std::uint32_t height, std::array<double, 4> box, Counts&& counts) {
     const auto clamp = [](double v, std::uint32_t hi) { return std::uint32_t(std::clamp(v, 0.0, double(hi))); };
-    const std::uint32_t x0 = clamp(box[0], image.width), x1 = clamp(box[2], image.width);
-    const std::uint32_t y0 = clamp(box[1], image.height), y1 = clamp(box[3], image.height);
+    const std::uint32_t x0 = clamp(box[0], width), x1 = clamp(box[2], width);
+    const std::uint32_t y0 = clamp(box[1], height), y1 = clamp(box[3], height);
     if (x0 >= x1 || y0 >= y1) return 0;
-    std::size_t red = 0;
+    std::size_t taken = 0;
     for (std::uint32_t y = y0; y < y1; ++y)
-        for (std::uint32_t x = x0; x < x1; ++x) {
-            const std::size_t i = (std::size_t(y) * image.width + x) * 4;
-            red += image.pixels[i] > 180 && image.pixels[i + 1] < 90 && image.pixels[i + 2] < 90;
-        }
-    return double(red) / (double(x1 - x0) * double(y1 - y0));
+        for (std::uint32_t x = x0; x < x1; ++x) taken += counts((std::size_t(y) * width + x) * 4);
+    return double(taken) / (double(x1 - x0) * double(y1 - y0));
+}
+
+// The share of the box of `image` whose pixels are red.
+double red_share(const brivane::images::RgbaImage& image, std::array<double, 4> box) {
+    return share_of(image.width, image.height, box, [&](std::size_t i) {
+        return image.pixels[i] > 180 && image.pixels[i + 1] < 90 && image.pixels[i + 2] < 90;
+    });
 }
 
 // The share of the box whose pixels differ between two images of one size.
 double changed_share(const brivane::images::RgbaImage& a, const brivane::images::RgbaImage& b,
                      std::array<double, 4> box) {
     if (a.width != b.width || a.height != b.height) return 1;
-    const auto clamp = [](double v, std::uint32_t hi) { return std::uint32_t(std::clamp(v, 0.0, double(hi))); };
-    const std::uint32_t x0 = clamp(box[0], a.width), x1 = clamp(box[2], a.width);
-    const std::uint32_t y0 = clamp(box[1], a.height), y1 = clamp(box[3], a.height);
-    if (x0 >= x1 || y0 >= y1) return 0;
-    std::size_t changed = 0;
-    for (std::uint32_t y = y0; y < y1; ++y)
-        for (std::uint32_t x = x0; x < x1; ++x) {
-            const std::size_t i = (std::size_t(y) * a.width + x) * 4;
-            int d = 0;
-            for (int c = 0; c < 3; ++c) d += std::abs(int(a.pixels[i + c]) - int(b.pixels[i + c]));
-            changed += d > 60;
-        }
-    return double(changed) / (double(x1 - x0) * double(y1 - y0));
+    return share_of(a.width, a.height, box, [&](std::size_t i) {
+        int d = 0;
+        for (int c = 0; c < 3; ++c) d += std::abs(int(a.pixels[i + c]) - int(b.pixels[i + c]));
+        return d > 60;
+    });
 }
 
 // Real clicks, and then nothing asked of the program until the screen (read from the X server)

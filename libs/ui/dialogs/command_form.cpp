@@ -264,19 +264,14 @@ std::optional<engine::Said> said_with_labels(const engine::Said& reason, const s
             text.remove_prefix(at + 2);
         }
     };
-    std::size_t from = 0;
-    for (std::size_t at = key.find('`'); at != std::string_view::npos; at = key.find('`', from)) {
-        const std::size_t end = key.find('`', at + 1);
-        if (end == std::string_view::npos) break;
-        copy(key.substr(from, at - from));
+    i18n::each_marked(key, copy, [&](std::string_view inner) {
         // "`{}`" filled with a field's name, or a field's name written in the text.
-        const std::string_view inner = key.substr(at + 1, end - at - 1);
         const bool placeholder = inner == "{}";
         std::string_view name = inner;
         if (placeholder) name = value < reason.args.size() ? std::string_view(reason.args[value]) : std::string_view();
         const auto field = std::ranges::find(fields, name, &CommandField::name);
         if (name.empty() || field == fields.end()) {
-            copy(key.substr(at, end + 1 - at));
+            copy(std::string("`").append(inner).append("`"));
         } else {
             out.key.append("{}");
             out.args.push_back(humanize(field->name));
@@ -284,10 +279,8 @@ std::optional<engine::Said> said_with_labels(const engine::Said& reason, const s
             value += placeholder;
             named = true;
         }
-        from = end + 1;
-    }
+    });
     if (!named) return std::nullopt;
-    copy(key.substr(from));
     for (; value < reason.args.size(); ++value) {
         out.args.push_back(reason.args[value]);
         out.forms.push_back(reason.form(value));
@@ -452,9 +445,7 @@ Confirmed confirm_command_form(BrivaneApp& app, const Dialog& dialog) {
     const std::string id(command_form_parts::command_id(dialog));
     auto args = command_args(dialog);
     if (!args) return kept_on_failure(app, dialog, std::unexpected(std::move(args.error())));
-    // A refusal that names a parameter names the field as its label says it (as everywhere).
-    Confirmed result = app.run(id, actions::as_person_asks(app, id, std::move(*args)));
-    return kept_on_failure(app, dialog, std::move(result));
+    return kept_on_failure(app, dialog, app.run(id, actions::as_person_asks(app, id, std::move(*args))));
 }
 
 }  // namespace brivane::ui::dialogs
