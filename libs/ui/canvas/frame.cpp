@@ -170,6 +170,7 @@ void show(BrivaneApp& app, kit::Rect available) {
     const CanvasResponse response = canvas_frame::respond(app, rects.full, bar_rects);
     // 5.
     if (state && (!app.view() || !app.view()->fitted)) fit(app, rects.canvas, "spread");
+    if (const View* v = app.view(); state && v && v->page_asked) go_to_page(app, *v->page_asked);
     // 6.
     const InputSample input = sample_input();
     handle_input(app, input, response, rects.canvas);

@@ -284,10 +284,15 @@ void go_to_page(BrivaneApp& app, std::uint64_t page) {
     if (!state || !state->doc) return;
     const tools::CanvasLayout layout = tools::CanvasLayout::new_(*state->doc, false);
     const std::optional<geom::Rect> rect = layout.page_rect(*state->doc, page);
-    const std::optional<kit::Rect> canvas = canvas_rect(app);
-    if (!rect || !canvas) return;
+    if (!rect) return;
     View* view = app.view_mut();
     if (!view) return;
+    const std::optional<kit::Rect> canvas = canvas_rect(app);
+    if (!canvas) {
+        view->page_asked = page;
+        return;
+    }
+    view->page_asked.reset();
     // A view not placed yet is placed first: otherwise the first canvas frame of a document just
     // made fits its first spread over the page asked for.
     if (!view->fitted) fit(app, *canvas, "spread");

@@ -432,6 +432,24 @@ TEST(CanvasFrames, FirstFrameFitsThenInputReachesTheTool) {
                 1e-3);
 }
 
+// A script can ask for a page before any frame has laid the canvas out (the program just
+// started): the first frame that does shows it, on the view it fits.
+TEST(CanvasFrames, APageAskedBeforeTheCanvasIsShownByTheFirstFrame) {
+    BrivaneApp app(brivane::engine::Session{});
+    app.session.add_document(brivane::engine::DocState::new_(brivane::engine::testing::document(3)));
+    ASSERT_FALSE(app.pane_rect);
+    canvas::go_to_page(app, 2);
+    brivane::ui::testing::FrameDriver driver(app);
+    driver.settle();
+    EXPECT_EQ(canvas::current_page(app), 2u);
+    EXPECT_TRUE(app.view()->fitted);
+    EXPECT_FALSE(app.view()->page_asked);
+    // Asked once: a later scroll is not undone.
+    app.view_mut()->origin_y -= 5000;
+    driver.step(2);
+    EXPECT_NE(canvas::current_page(app), 2u);
+}
+
 TEST(CanvasFrames, SecondaryClickSelectsFirst) {
     auto log = std::make_shared<ToolLog>();
     BrivaneApp app = frame_app(log);
