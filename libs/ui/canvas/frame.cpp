@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <memory>
+#include <utility>
 
 #include <imgui.h>
 #include <nlohmann/json.hpp>
@@ -170,7 +171,9 @@ void show(BrivaneApp& app, kit::Rect available) {
     const CanvasResponse response = canvas_frame::respond(app, rects.full, bar_rects);
     // 5.
     if (state && (!app.view() || !app.view()->fitted)) fit(app, rects.canvas, "spread");
-    if (const View* v = app.view(); state && v && v->page_asked) go_to_page(app, *v->page_asked);
+    // Taken once: a page gone meanwhile is not looked for again at every frame.
+    if (View* v = state ? app.view_mut() : nullptr; v && v->page_asked)
+        go_to_page(app, *std::exchange(v->page_asked, std::nullopt));
     // 6.
     const InputSample input = sample_input();
     handle_input(app, input, response, rects.canvas);

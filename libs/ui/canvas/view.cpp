@@ -292,7 +292,6 @@ void go_to_page(BrivaneApp& app, std::uint64_t page) {
         view->page_asked = page;
         return;
     }
-    view->page_asked.reset();
     // A view not placed yet is placed first: otherwise the first canvas frame of a document just
     // made fits its first spread over the page asked for.
     if (!view->fitted) fit(app, *canvas, "spread");
