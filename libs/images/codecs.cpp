@@ -2,6 +2,7 @@
 // from memory with its own limits set, each failure mapped to an empty result.
 
 #include <array>
+#include <cmath>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -487,6 +488,76 @@ std::optional<IndexedImage> gif_indexed(Bytes bytes) {
 
 std::optional<IndexedImage> decode_gif_indexed(Bytes bytes) {
     return detail::guarded([&] { return gif_indexed(bytes); });
+}
+
+namespace {
+
+std::uint32_t big32(const std::uint8_t* p) {
+    return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
+}
+
+// Resolutions from 1 to 100,000 pixels an inch are believed; anything else is no resolution.
+std::optional<Resolution> sane(double x, double y) {
+    const auto ok = [](double v) { return std::isfinite(v) && v >= 1.0 && v <= 100000.0; };
+    if (!ok(x) || !ok(y)) return std::nullopt;
+    return Resolution{x, y};
+}
+
+// The JFIF density of the APP0 segment before the frame.
+std::optional<Resolution> jpeg_resolution(Bytes b) {
+    std::size_t i = 2;
+    while (i + 4 <= b.size() && b[i] == 0xFF) {
+        const std::uint8_t marker = b[i + 1];
+        if (marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7) || marker == 0x01) {
+            i += 2;
+            continue;
+        }
+        if (marker == 0xDA || marker == 0xD9) break;
+        const std::size_t length = std::size_t(b[i + 2]) << 8 | b[i + 3];
+        if (length < 2 || i + 2 + length > b.size()) break;
+        const std::uint8_t* seg = b.data() + i + 4;
+        if (marker == 0xE0 && length >= 16 && std::memcmp(seg, "JFIF\0", 5) == 0) {
+            const std::uint8_t unit = seg[7];
+            const double x = double(std::uint32_t(seg[8]) << 8 | seg[9]);
+            const double y = double(std::uint32_t(seg[10]) << 8 | seg[11]);
+            if (unit == 1) return sane(x, y);
+            if (unit == 2) return sane(x * 2.54, y * 2.54);
+            return std::nullopt;
+        }
+        i += 2 + length;
+    }
+    return std::nullopt;
+}
+
+// The pHYs chunk before the image data, in pixels a metre.
+std::optional<Resolution> png_resolution(Bytes b) {
+    std::size_t i = 8;
+    while (i + 12 <= b.size()) {
+        const std::uint32_t length = big32(b.data() + i);
+        const std::uint8_t* type = b.data() + i + 4;
+        if (std::memcmp(type, "IDAT", 4) == 0 || std::memcmp(type, "IEND", 4) == 0) break;
+        if (length > b.size() - i - 12) break;
+        if (std::memcmp(type, "pHYs", 4) == 0 && length == 9) {
+            const std::uint8_t* d = b.data() + i + 8;
+            if (d[8] != 1) return std::nullopt;
+            return sane(big32(d) * 0.0254, big32(d + 4) * 0.0254);
+        }
+        i += 12 + std::size_t(length);
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<Resolution> stored_resolution(Bytes bytes) {
+    const std::string_view kind = mime(bytes);
+    if (kind == "image/jpeg") return jpeg_resolution(bytes);
+    if (kind == "image/png") return png_resolution(bytes);
+    if (kind == "image/tiff") {
+        const auto r = detail::tiff_resolution(bytes);
+        return r ? sane(r->x, r->y) : std::nullopt;
+    }
+    return std::nullopt;
 }
 
 }  // namespace brivane::images

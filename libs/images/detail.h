@@ -114,6 +114,8 @@ std::optional<RgbaImage> decode_jpeg(Bytes bytes);
 std::optional<RgbaImage> decode_gif(Bytes bytes);
 std::optional<RgbaImage> decode_webp(Bytes bytes, bool premultiplied);
 std::optional<RgbaImage> decode_tiff(Bytes bytes, bool premultiplied);
+// A TIFF's X and Y resolution in pixels per inch; none without them.
+std::optional<Resolution> tiff_resolution(Bytes bytes);
 std::optional<RgbaImage> decode_bmp(Bytes bytes, bool premultiplied);
 
 std::optional<PixelSize> bmp_size(Bytes bytes);

@@ -66,6 +66,16 @@ bool is_svg(Bytes bytes);
 // zero), raster formats by signature; none for anything else or an unreadable header.
 std::optional<PixelSize> pixel_size(Bytes bytes);
 
+// The resolution a raster file stores, in pixels per inch across and down: a JPEG's JFIF
+// density, a PNG's pHYs, a TIFF's X and Y resolution. None when the file stores none (an aspect
+// ratio only, a zero or an unreadable value): the caller takes 72.
+struct Resolution {
+    double x = 72.0;
+    double y = 72.0;
+    bool operator==(const Resolution&) const = default;
+};
+std::optional<Resolution> stored_resolution(Bytes bytes);
+
 // The first image of a PNG, JPEG, GIF, WebP, TIFF or BMP file, or the composite of a Photoshop
 // file, as RGBA with straight alpha. None on any failure or above MAX_DECODED_BYTES.
 std::optional<RgbaImage> decode_rgba(Bytes bytes);

@@ -1,11 +1,16 @@
-// TIFF through libtiff over memory: the decoder handle, RGBA decoding and CMYK TIFF as CMYK.
+// TIFF through libtiff over memory: the decoder handle, RGBA decoding (CMYK through the working
+// CMYK profile, as the document's CMYK colours are shown) and CMYK TIFF as CMYK.
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <utility>
 
 #include <tiffio.h>
 
+#include "color/cms.h"
 #include "images/detail.h"
 
 namespace brivane::images {
@@ -217,6 +222,87 @@ std::optional<TiffDecoder> tiff_decoder(Bytes bytes) {
     return TiffDecoder(tif, source);
 }
 
+namespace {
+
+std::optional<CmykRaster> cmyk_of(Bytes bytes);
+
+// CMYK to sRGB through the active colour engine's working CMYK space, sampled on a grid of
+// GRID⁴ points and interpolated between them; one table for each engine, made on first use.
+class CmykToRgb {
+public:
+    static constexpr int GRID = 17;
+
+    static std::shared_ptr<const CmykToRgb> current() {
+        static std::mutex mutex;
+        static std::shared_ptr<const CmykToRgb> table;
+        const std::shared_ptr<const color::Cms> engine = color::cms::active();
+        const std::lock_guard lock(mutex);
+        if (!table || table->engine_ != engine) table = std::make_shared<const CmykToRgb>(engine);
+        return table;
+    }
+
+    explicit CmykToRgb(std::shared_ptr<const color::Cms> engine) : engine_(std::move(engine)) {
+        entries_.resize(std::size_t(GRID) * GRID * GRID * GRID * 3);
+        std::size_t i = 0;
+        for (int c = 0; c < GRID; ++c)
+            for (int m = 0; m < GRID; ++m)
+                for (int y = 0; y < GRID; ++y)
+                    for (int k = 0; k < GRID; ++k) {
+                        const float step = 1.0f / (GRID - 1);
+                        const color::Vec3 rgb =
+                            engine_->cmyk_to_srgb_in(engine_->cmyk_space(), {c * step, m * step, y * step, k * step}, false);
+                        for (int j = 0; j < 3; ++j) entries_[i++] = std::clamp(rgb[j], 0.0f, 1.0f);
+                    }
+    }
+
+    // The sRGB bytes of CMYK bytes.
+    void convert(const std::uint8_t* cmyk, std::uint8_t* rgb) const {
+        int base[4];
+        float frac[4];
+        for (int j = 0; j < 4; ++j) {
+            const float v = cmyk[j] / 255.0f * (GRID - 1);
+            base[j] = std::min(int(v), GRID - 2);
+            frac[j] = v - base[j];
+        }
+        float out[3] = {0, 0, 0};
+        for (int corner = 0; corner < 16; ++corner) {
+            float weight = 1;
+            std::size_t at = 0;
+            for (int j = 0; j < 4; ++j) {
+                const int up = (corner >> (3 - j)) & 1;
+                weight *= up ? frac[j] : 1 - frac[j];
+                at = at * GRID + std::size_t(base[j] + up);
+            }
+            if (weight == 0) continue;
+            for (int j = 0; j < 3; ++j) out[j] += weight * entries_[at * 3 + j];
+        }
+        for (int j = 0; j < 3; ++j) rgb[j] = std::uint8_t(std::lround(std::clamp(out[j], 0.0f, 1.0f) * 255.0f));
+    }
+
+private:
+    std::shared_ptr<const color::Cms> engine_;
+    std::vector<float> entries_;
+};
+
+// A CMYK TIFF that the CMYK reader keeps as CMYK, shown through the working CMYK profile.
+std::optional<RgbaImage> managed_cmyk(Bytes bytes, bool premultiplied) {
+    auto raster = cmyk_of(bytes);
+    if (!raster) return std::nullopt;
+    const std::size_t n = std::size_t(raster->width) * raster->height;
+    if (raster->cmyk.size() != n * 4 || (raster->alpha && raster->alpha->size() != n)) return std::nullopt;
+    const auto table = CmykToRgb::current();
+    RgbaImage img = detail::blank(raster->width, raster->height);
+    for (std::size_t i = 0; i < n; ++i) {
+        std::uint8_t* p = img.pixels.data() + i * 4;
+        table->convert(raster->cmyk.data() + i * 4, p);
+        p[3] = raster->alpha ? (*raster->alpha)[i] : 255;
+    }
+    if (premultiplied && raster->alpha) premultiply(img.pixels);
+    return img;
+}
+
+}  // namespace
+
 namespace detail {
 
 std::optional<RgbaImage> decode_tiff(Bytes bytes, bool premultiplied) {
@@ -233,7 +319,9 @@ std::optional<RgbaImage> decode_tiff(Bytes bytes, bool premultiplied) {
         (l->bps == 8 || l->bps == 16) && l->spp >= colours) {
         return decode_plain(tif, *l, colours, premultiplied);
     }
-    // Everything else (palettes, YCbCr, CMYK, bilevel, planar data...) through libtiff's RGBA
+    if (l->has_photometric && l->photometric == PHOTOMETRIC_SEPARATED)
+        if (auto managed = managed_cmyk(bytes, premultiplied)) return managed;
+    // Everything else (palettes, YCbCr, other CMYK, bilevel, planar data...) through libtiff's RGBA
     // interface, whose output is premultiplied when the image has alpha.
     char message[1024];
     if (!TIFFRGBAImageOK(tif, message)) return std::nullopt;
@@ -248,6 +336,22 @@ std::optional<RgbaImage> decode_tiff(Bytes bytes, bool premultiplied) {
     }
     if (l->extra_count > 0 && !premultiplied) unpremultiply(img.pixels);
     return img;
+}
+
+std::optional<Resolution> tiff_resolution(Bytes bytes) {
+    return guarded([&]() -> std::optional<Resolution> {
+        auto dec = tiff_decoder(bytes);
+        if (!dec) return std::nullopt;
+        TIFF* tif = dec->handle();
+        float x = 0, y = 0;
+        std::uint16_t unit = RESUNIT_INCH;
+        if (!TIFFGetField(tif, TIFFTAG_XRESOLUTION, &x) || !TIFFGetField(tif, TIFFTAG_YRESOLUTION, &y))
+            return std::nullopt;
+        TIFFGetFieldDefaulted(tif, TIFFTAG_RESOLUTIONUNIT, &unit);
+        if (unit == RESUNIT_NONE) return std::nullopt;
+        const double per_inch = unit == RESUNIT_CENTIMETER ? 2.54 : 1.0;
+        return Resolution{x * per_inch, y * per_inch};
+    });
 }
 
 }  // namespace detail

@@ -157,6 +157,11 @@ Buffer tiff(const TiffSpec& s) {
     TIFFSetField(t, TIFFTAG_COMPRESSION, s.lzw ? COMPRESSION_LZW : COMPRESSION_NONE);
     if (!s.extra.empty()) TIFFSetField(t, TIFFTAG_EXTRASAMPLES, std::uint16_t(s.extra.size()), s.extra.data());
     if (s.inkset) TIFFSetField(t, TIFFTAG_INKSET, std::uint16_t(s.inkset));
+    if (s.resolution > 0) {
+        TIFFSetField(t, TIFFTAG_XRESOLUTION, s.resolution);
+        TIFFSetField(t, TIFFTAG_YRESOLUTION, s.resolution);
+        TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, s.unit);
+    }
     const std::size_t bytes = s.bps / 8;
     if (s.tiled) {
         TIFFSetField(t, TIFFTAG_TILEWIDTH, 16);

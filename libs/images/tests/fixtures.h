@@ -53,6 +53,8 @@ struct TiffSpec {
     bool tiled = false;
     bool lzw = false;
     Buffer samples;  // bytes in host order
+    float resolution = 0;      // X and Y resolution, written when non-zero
+    std::uint16_t unit = 2;    // ResolutionUnit written with it: 1 none, 2 inch, 3 centimetre
 };
 Buffer tiff(const TiffSpec& spec);
 

@@ -1,5 +1,8 @@
 #include "images/images.h"
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -8,6 +11,7 @@
 #include <png.h>
 #include <tiffio.h>
 
+#include "color/cms.h"
 #include "fixtures.h"
 #include "images/png_out.h"
 
@@ -300,13 +304,84 @@ TEST(Decoding, Tiff) {
         {"associated alpha made straight", {.spp = 4, .extra = {1}, .samples = {100, 0, 0, 128}}, 0, 0, {199, 0, 0, 128}},
         {"tiled", {.width = 40, .height = 20, .tiled = true, .samples = tiled}, 37, 19, {37, 0, 9, 255}},
         {"planar through the RGBA interface", {.width = 2, .planar = true, .samples = {1, 2, 3, 4, 5, 6}}, 1, 0, {4, 5, 6, 255}},
-        {"CMYK through the RGBA interface", {.photometric = 5, .spp = 4, .samples = {0, 0, 0, 255}}, 0, 0, {0, 0, 0, 255}},
     };
     for (const auto& c : cases) {
         auto img = decode_rgba(fixtures::tiff(c.spec));
         ASSERT_TRUE(img) << c.what;
         EXPECT_EQ(fixtures::at(img->pixels, img->width, c.x, c.y), c.expected) << c.what;
     }
+}
+
+// A CMYK picture shows as the document's CMYK colours do: through the working CMYK profile,
+// not by subtracting inks from white.
+TEST(Decoding, CmykTiffThroughTheWorkingProfile) {
+    using fixtures::TiffSpec;
+    const std::shared_ptr<const brivane::color::Cms> cms = brivane::color::cms::active();
+    const struct {
+        const char* what;
+        std::array<std::uint8_t, 4> ink;
+    } cases[] = {
+        {"cyan", {255, 0, 0, 0}}, {"black", {0, 0, 0, 255}}, {"paper", {0, 0, 0, 0}},
+        {"a mix between the table's points", {128, 40, 200, 10}},
+    };
+    for (const auto& c : cases) {
+        for (const bool lzw : {false, true}) {
+            TiffSpec spec{.photometric = 5, .spp = 4, .lzw = lzw, .samples = {c.ink.begin(), c.ink.end()}};
+            auto img = decode_rgba(fixtures::tiff(spec));
+            ASSERT_TRUE(img) << c.what;
+            const auto rgb = cms->cmyk_to_srgb_in(cms->cmyk_space(),
+                                                  {c.ink[0] / 255.0f, c.ink[1] / 255.0f, c.ink[2] / 255.0f,
+                                                   c.ink[3] / 255.0f},
+                                                  false);
+            for (int j = 0; j < 3; ++j)
+                EXPECT_NEAR(img->pixels[j], std::lround(std::clamp(rgb[j], 0.0f, 1.0f) * 255), 2) << c.what << " " << j;
+            EXPECT_EQ(img->pixels[3], 255) << c.what;
+        }
+    }
+    // The naive conversion showed full cyan as (0, 255, 255); the profile's is darker and bluer.
+    auto cyan = decode_rgba(fixtures::tiff(TiffSpec{.photometric = 5, .spp = 4, .samples = {255, 0, 0, 0}}));
+    ASSERT_TRUE(cyan);
+    EXPECT_LT(cyan->pixels[1], 230);
+    // With alpha, premultiplied for the canvas.
+    auto half = decode_premultiplied(
+        fixtures::tiff(TiffSpec{.photometric = 5, .spp = 5, .extra = {2}, .samples = {0, 0, 0, 0, 128}}));
+    ASSERT_TRUE(half);
+    EXPECT_EQ(half->pixels[3], 128);
+    EXPECT_NEAR(half->pixels[0], 128, 2);
+}
+
+TEST(Decoding, StoredResolution) {
+    using fixtures::TiffSpec;
+    using brivane::images::Resolution;
+    using brivane::images::stored_resolution;
+    // TIFF: inches, centimetres, none.
+    EXPECT_EQ(stored_resolution(fixtures::tiff(TiffSpec{.samples = {1, 2, 3}, .resolution = 300})),
+              (Resolution{300, 300}));
+    const auto cm = stored_resolution(fixtures::tiff(TiffSpec{.samples = {1, 2, 3}, .resolution = 118.11f, .unit = 3}));
+    ASSERT_TRUE(cm);
+    EXPECT_NEAR(cm->x, 300, 0.1);
+    EXPECT_EQ(stored_resolution(fixtures::tiff(TiffSpec{.samples = {1, 2, 3}, .resolution = 300, .unit = 1})),
+              std::nullopt);
+    EXPECT_EQ(stored_resolution(fixtures::tiff(TiffSpec{.samples = {1, 2, 3}})), std::nullopt);
+
+    // JPEG: the JFIF density in dots an inch, dots a centimetre, or an aspect ratio only.
+    const Buffer rgb(8 * 8 * 3, 200);
+    Buffer jpeg = fixtures::jpeg(8, 8, 3, rgb);
+    ASSERT_GT(jpeg.size(), 18u);
+    ASSERT_EQ(std::string(jpeg.begin() + 6, jpeg.begin() + 10), "JFIF");
+    const auto density = [&](std::uint8_t unit, std::uint16_t x, std::uint16_t y) {
+        Buffer b = jpeg;
+        b[13] = unit, b[14] = std::uint8_t(x >> 8), b[15] = std::uint8_t(x), b[16] = std::uint8_t(y >> 8),
+        b[17] = std::uint8_t(y);
+        return stored_resolution(b);
+    };
+    EXPECT_EQ(density(1, 300, 150), (Resolution{300, 150}));
+    EXPECT_EQ(density(2, 100, 100), (Resolution{254, 254}));
+    EXPECT_EQ(density(0, 1, 1), std::nullopt);
+    EXPECT_EQ(density(1, 0, 0), std::nullopt);
+    // Cut short inside the segment: nothing read beyond the end.
+    Buffer cut(jpeg.begin(), jpeg.begin() + 12);
+    EXPECT_EQ(stored_resolution(cut), std::nullopt);
 }
 
 TEST(Decoding, Bmp) {
