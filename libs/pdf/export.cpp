@@ -12,6 +12,7 @@
 #include <limits>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "color/color.h"
 #include "compose/cache.h"
@@ -50,7 +51,11 @@ bool representable(double v) {
     return std::isfinite(v) && std::isfinite(f);
 }
 
-writer::PdfColor registration(bool pdfa) { return regular(color::Color::cmyk(1, 1, 1, 1), pdfa); }
+// The registration colour: every plate, spot inks included, at full strength, as the
+// [Registration] swatch is written.
+writer::PdfColor registration(bool pdfa) {
+    return writer::SeparationColor{"All", regular(color::Color::cmyk(1, 1, 1, 1), pdfa), writer::quantize(1.0f)};
+}
 
 // Crop and bleed marks on one path, and the page information line.
 void draw_marks(Exporter& ex, writer::Surface& surface, const Sheet& sheet, const std::string& title,
@@ -377,10 +382,12 @@ std::expected<ExportReport, PdfError> export_pdf_with_report(std::shared_ptr<con
         }
     }
     if (x4) {
-        if (auto made = pdfx::make_pdfx4(bytes, title)) bytes = std::move(*made);
-        else ex.warn(warning("PDF/X-4: the output intent couldn't be added"));
-        for (auto& problem : pdfx::pdfx4_findings(bytes))
-            ex.warn(Warning{fmt::format("PDF/X-4: {}", problem.key), std::move(problem.args)});
+        // A file is labelled PDF/X-4 only when it is one: a printer trusts the label.
+        auto made = pdfx::make_pdfx4(bytes, title);
+        if (!made) return std::unexpected(PdfError::not_pdfx4("the output intent couldn't be added"));
+        const std::vector<std::string> findings = pdfx::check_pdfx4(*made);
+        if (!findings.empty()) return std::unexpected(PdfError::not_pdfx4(fmt::format("{}", fmt::join(findings, "; "))));
+        bytes = std::move(*made);
     }
 
     ExportReport report;

@@ -214,6 +214,9 @@ public:
     // spread is drawn for (it selects the composition of page-dependent text).
     void item(writer::Surface& surface, const doc::Item& item, const geom::Affine& transform,
               const std::optional<std::string>& page_name);
+    // The shadows and glows prepared for the item (`PdfOptions::effect_masks`), each its swatch
+    // through its coverage as a soft mask, under the parent transform; false when it has none.
+    bool effect_masks(writer::Surface& surface, const doc::Item& item, const geom::Affine& transform);
     // The same without the gradient-feather mask.
     void item_inner(writer::Surface& surface, const doc::Item& item, const geom::Affine& transform,
                     const std::optional<std::string>& page_name);
@@ -272,6 +275,8 @@ private:
     Exporter(const Exporter&) = default;
     // A raster asset as an image object; none when it cannot be read.
     std::optional<writer::Ref> prepare_image(ByteView bytes, const std::string& file);
+    // An asset given in CMYK pixels by the options (`PdfOptions::cmyk_rasters`); none otherwise.
+    std::optional<writer::Ref> prepared_cmyk(doc::AssetId asset);
     // PDF/A-2b: a placed PDF page as a PNG image at PAGE_IMAGE_PPI of its natural size (the
     // longer side, in points, given), with the notice naming the file and `reasons`; none, with
     // the notice that the file cannot be read, when it cannot be drawn.

@@ -197,13 +197,23 @@ void Exporter::graphic(writer::Surface& surface, const doc::Graphic& g) {
 
     auto [it, fresh] = images.try_emplace(asset.id);
     if (fresh) {
-        it->second = prepare_image(bytes, file);
+        it->second = prepared_cmyk(asset.id);
+        if (!it->second) it->second = prepare_image(bytes, file);
         if (!it->second) warn(warning("image `{}` could not be decoded and was skipped", file));
     }
     if (!it->second) return;
     surface.push_transform(xf);
     surface.draw_xobject(*it->second, geom::Affine(w, 0, 0, -h, 0, h));
     surface.pop();
+}
+
+std::optional<writer::Ref> Exporter::prepared_cmyk(doc::AssetId asset) {
+    const auto found = options->cmyk_rasters.find(asset.value);
+    if (found == options->cmyk_rasters.end() || !found->second.cmyk) return std::nullopt;
+    const CmykRaster& raster = found->second;
+    writer::CmykImage image{*raster.cmyk, std::nullopt, raster.width, raster.height};
+    if (raster.alpha) image.alpha = *raster.alpha;
+    return placements->images().cmyk(image, true);
 }
 
 std::optional<writer::Ref> Exporter::prepare_image(ByteView bytes, const std::string& file) {

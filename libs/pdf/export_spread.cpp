@@ -246,6 +246,32 @@ void Exporter::item(writer::Surface& surface, const doc::Item& it, const geom::A
     surface.pop();
 }
 
+bool Exporter::effect_masks(writer::Surface& surface, const doc::Item& it, const geom::Affine& transform) {
+    const auto found = options->effect_masks.find(it.id.value);
+    if (found == options->effect_masks.end()) return false;
+    if (!placements) placements = std::make_shared<writer::Placements>(pdf);
+    for (const EffectMask& m : found->second) {
+        if (!m.coverage) continue;
+        const auto colour = swatch_color(m.swatch, 1.0f);
+        const auto rect = writer::Path::rect(static_cast<float>(m.x0), static_cast<float>(m.y0),
+                                             static_cast<float>(m.x1), static_cast<float>(m.y1));
+        if (!colour || !rect) continue;
+        const auto coverage = placements->images().gray(*m.coverage, m.width, m.height, true);
+        if (!coverage) continue;
+        const double w = m.x1 - m.x0, h = m.y1 - m.y0;
+        surface.push_transform(transform);
+        surface.push_luminosity_mask(
+            [&](writer::Surface& s) { s.draw_xobject(*coverage, geom::Affine(w, 0, 0, -h, m.x0, m.y0 + h)); });
+        surface.clear_stroke();
+        surface.set_fill(writer::FillStyle{*colour, unit_opacity(m.opacity), writer::FillRule::NonZero});
+        surface.draw_path(*rect);
+        surface.clear_fill();
+        surface.pop();
+        surface.pop();
+    }
+    return true;
+}
+
 void Exporter::item_inner(writer::Surface& surface, const doc::Item& it, const geom::Affine& transform,
                           const std::optional<std::string>& page_name) {
     if (it.hidden || it.nonprinting) return;
@@ -265,6 +291,7 @@ void Exporter::item_inner(writer::Surface& surface, const doc::Item& it, const g
 
     if (it.shape == doc::Shape::Group && has_members(it)) {
         std::size_t pushed = push_grouping(surface, it);
+        effect_masks(surface, it, transform);
         if (it.isolate || it.knockout) {
             surface.push_isolated();
             ++pushed;
@@ -280,6 +307,7 @@ void Exporter::item_inner(writer::Surface& surface, const doc::Item& it, const g
 
     if (has_members(it)) {
         const std::size_t pushed = push_grouping(surface, it);
+        effect_masks(surface, it, transform);
         if (path) {
             surface.push_transform(T);
             if (it.fill.swatch != doc::SWATCH_NONE) {
@@ -310,7 +338,8 @@ void Exporter::item_inner(writer::Surface& surface, const doc::Item& it, const g
     const std::size_t pushed = push_grouping(surface, it);
     const bool tagged_text = story.has_value();
     if (tagged_text) surface.begin_artifact();
-    if (shadow.on && path) {
+    const bool masked = effect_masks(surface, it, transform);
+    if (shadow.on && path && !masked) {
         if (const auto colour = swatch_color(shadow.color, 1.0f)) {
             const double angle =
                 (shadow.globalLight ? document->settings->globalLight : shadow.angle) * std::numbers::pi / 180.0;

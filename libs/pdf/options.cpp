@@ -80,6 +80,7 @@ std::string PdfError::message() const {
         case Kind::PageMissing: return fmt::format("page {} does not exist", page);
         case Kind::BadRange: return fmt::format("bad page range `{}`", text);
         case Kind::Writer: return fmt::format("PDF writer error: {}", text);
+        case Kind::NotPdfx4: return fmt::format("the file can't be PDF/X-4: {}", text);
     }
     return text;
 }

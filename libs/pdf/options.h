@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -46,6 +48,27 @@ struct PrinterMarks {
     bool page_info = false;
 };
 
+// A shadow or glow prepared for the writer: its coverage (one gray byte a pixel, 255 fully
+// covered, rows from the top) over `rect` of the item's container, painted beneath the item in
+// the effect's swatch at its opacity, so the item itself keeps its own inks.
+struct EffectMask {
+    std::string swatch;
+    float opacity = 1.0f;
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::shared_ptr<const std::vector<std::uint8_t>> coverage;
+};
+
+// Pixels in CMYK (4 bytes a pixel) with an optional alpha byte a pixel, standing for an image
+// asset of the document handed to the writer.
+struct CmykRaster {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::shared_ptr<const std::vector<std::uint8_t>> cmyk;
+    std::shared_ptr<const std::vector<std::uint8_t>> alpha;
+};
+
 struct PdfOptions {
     // The instant written as creation and modification date, in seconds since 1970-01-01 UTC;
     // absent: the time the export starts.
@@ -62,22 +85,29 @@ struct PdfOptions {
     bool tagged = false;
     bool media = false;
     Standard standard = Standard::None;
+    // Effects drawn beneath items, by item identifier; the writer's own flat shadow is left out
+    // for an item that has any.
+    std::map<std::uint64_t, std::vector<EffectMask>> effect_masks;
+    // Assets written from these CMYK pixels in place of their own bytes, by asset identifier.
+    std::map<std::uint64_t, CmykRaster> cmyk_rasters;
 };
 
 // Failure of an export (or of reading its page list).
 struct PdfError {
-    enum class Kind : std::uint8_t { NothingToExport, PageMissing, BadRange, Writer };
+    enum class Kind : std::uint8_t { NothingToExport, PageMissing, BadRange, Writer, NotPdfx4 };
     Kind kind = Kind::NothingToExport;
     std::uint64_t page = 0;  // PageMissing: the 1-based page
-    std::string text;        // BadRange: the caller's text, untrimmed; Writer: the writer's error
+    std::string text;        // BadRange: the caller's text, untrimmed; Writer: the writer's error;
+                             // NotPdfx4: what keeps the file from PDF/X-4, "; " between
 
     static PdfError nothing_to_export() { return {}; }
     static PdfError page_missing(std::uint64_t page) { return {Kind::PageMissing, page, {}}; }
     static PdfError bad_range(std::string text) { return {Kind::BadRange, 0, std::move(text)}; }
     static PdfError writer(std::string text) { return {Kind::Writer, 0, std::move(text)}; }
+    static PdfError not_pdfx4(std::string text) { return {Kind::NotPdfx4, 0, std::move(text)}; }
 
     // "nothing to export (no pages selected)", "page {} does not exist", "bad page range `{}`",
-    // "PDF writer error: {}".
+    // "PDF writer error: {}", "the file can't be PDF/X-4: {}".
     std::string message() const;
     bool operator==(const PdfError&) const = default;
 };

@@ -137,7 +137,9 @@ std::expected<json::Value, std::string> BrivaneApp::run(std::string_view id, jso
             told_serial = status_serial;
         }
         // A placed text file says what it placed, and what of it was left out.
-        if (id == "file.place" && actions::member(*result, "pagesAdded")) actions::say_read(*this, "Placed {}", args, *result);
+        // So does a graphic reduced to fit its page.
+        if (id == "file.place" && (actions::member(*result, "pagesAdded") || actions::member(*result, "warnings")))
+            actions::say_read(*this, "Placed {}", args, *result);
         // A document opened without some of what it holds (a font left out) says so.
         if (id == "file.open" || id == "file.openBytes") {
             const json::Value* warnings = actions::member(*result, "warnings");

@@ -14,6 +14,7 @@
 #include <filesystem>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <nlohmann/json.hpp>
 
 #include "compose/cache.h"
@@ -34,6 +35,7 @@
 #include "pdf/imposition.h"
 #include "pdf/transitions.h"
 #include "render/pdf_pages.h"
+#include "render/plates.h"
 #include "render/placed.h"
 #include "render/renderer.h"
 #include "textimport/export.h"
@@ -559,14 +561,118 @@ bool rasterize_effects(const doc::Document& document, const doc::Item& item) {
     return has_soft_effects(item) && !multi_frame_text(document, item);
 }
 
+namespace {
+
+struct Raster {
+    geom::Rect rect;
+    render::Rendered image;
+};
+
+// The item drawn alone, with its effects, over its bounds grown by its effects' reach: nothing
+// beneath it, no parent items, no paper. `change` alters the item drawn. None when the raster
+// is too large or the bounds are not finite.
+std::optional<Raster> alone(render::Renderer& renderer, const doc::Document& document, const compose::Cache& cache,
+                            std::size_t s, std::size_t at, double scale,
+                            const std::function<void(doc::Item&)>& change = {}) {
+    const doc::Item& item = *document.spreads[s]->items[at];
+    const double m = margin(item, 2.0);
+    const geom::Rect rect = item.bounds().inflate(m, m);
+    auto size = raster_size(rect, scale, MAX_EFFECT_PIXELS);
+    if (!size) return std::nullopt;
+    doc::Document copy = document.clone();
+    doc::Spread& spread = doc::make_mut(copy.spreads.mut(s));
+    if (change) {
+        auto changed = std::make_shared<doc::Item>(item);
+        change(*changed);
+        spread.items = {std::move(changed)};
+    } else {
+        spread.items = {document.spreads[s]->items[at]};
+    }
+    for (doc::Page& page : spread.pages) page.showParentItems = false;
+    return Raster{rect, render_rect(renderer, copy, cache, s, rect, scale, size->first, size->second, false)};
+}
+
+// Replaces the item by a picture of it; the asset made, or none.
+std::optional<doc::AssetId> replace_by_picture(doc::Document& work, std::size_t s, const doc::Item& item,
+                                               const Raster& raster, double ppi) {
+    auto png = raster.image.to_png();
+    if (png.empty()) return std::nullopt;
+    auto in_work = top_level_index(*work.spreads[s], item.id);
+    if (!in_work) return std::nullopt;
+    const render::Rendered& image = raster.image;
+    const doc::AssetId asset = add_png(work, std::move(png), image.width, image.height,
+                                       [](doc::AssetId a) { return fmt::format("effects-{}.png", a.value); });
+    const geom::Affine content =
+        geom::Affine::translate({raster.rect.x0, raster.rect.y0}) * geom::Affine::scale(72.0 / ppi);
+    doc::Item picture = image_item(work, item.layer, raster.rect, asset, image.width, image.height, content);
+    picture.altText = item.altText;
+    picture.exportOptions = item.exportOptions;
+    doc::make_mut(work.spreads.mut(s)).items[*in_work] = std::make_shared<doc::Item>(std::move(picture));
+    return asset;
+}
+
+// The candidates of `rasterize_where`: (spread, item) in spread order, then list order.
+std::vector<std::pair<std::size_t, doc::ItemId>> qualifying(const doc::Document& document, Qualifies qualifies) {
+    std::vector<std::pair<std::size_t, doc::ItemId>> found;
+    for (std::size_t s = 0; s < document.spreads.size(); ++s) {
+        if (!document.spreads[s]) continue;
+        for (const auto& item : document.spreads[s]->items)
+            if (item && !item->hidden && qualifies(document, *item)) found.emplace_back(s, item->id);
+    }
+    return found;
+}
+
+// Only a drop shadow or an outer glow: effects drawn beneath the item from its silhouette,
+// which the writer can paint as an ink through a mask while the item keeps its own.
+bool outer_effects_only(const doc::Item& item) {
+    const doc::Effects& fx = item.effects;
+    return (fx.dropShadow.on || fx.outerGlow.on) && !(item.knockout && item.content.group()) && !fx.innerShadow.on &&
+           !fx.innerGlow.on && !fx.bevel.on && !fx.satin.on && !fx.directionalFeather.on && !(fx.feather > 0.0);
+}
+
+// The coverage of an effect alone: what the item with the effect covers beyond what it covers
+// without it, where the item leaves room (a ≥ b, with = b + e × (1 − b)).
+std::vector<std::uint8_t> coverage(const render::Rendered& with, const render::Rendered& without) {
+    const std::size_t n = std::size_t(with.width) * with.height;
+    std::vector<std::uint8_t> out(n, 0);
+    if (without.width != with.width || without.height != with.height || with.pixels.size() != n * 4 ||
+        without.pixels.size() != n * 4)
+        return out;
+    for (std::size_t i = 0; i < n; ++i) {
+        const int a = with.pixels[i * 4 + 3];
+        const int b = without.pixels[i * 4 + 3];
+        if (b >= 255 || a <= b) continue;
+        out[i] = static_cast<std::uint8_t>(std::min(255, ((a - b) * 255 + (255 - b) / 2) / (255 - b)));
+    }
+    return out;
+}
+
+// The raster in CMYK through the working CMYK profile, its alpha kept apart.
+pdf::CmykRaster in_cmyk(const render::Rendered& image) {
+    const std::size_t n = std::size_t(image.width) * image.height;
+    auto cmyk = std::make_shared<std::vector<std::uint8_t>>(n * 4, 0);
+    auto alpha = std::make_shared<std::vector<std::uint8_t>>(n, 0);
+    for (std::size_t i = 0; i < n && i * 4 + 3 < image.pixels.size(); ++i) {
+        const std::uint8_t* p = &image.pixels[i * 4];
+        (*alpha)[i] = p[3];
+        if (p[3] == 0) continue;
+        const float a = p[3] / 255.0f;
+        const color::Cmyk4 c = render::cmyk_lut::cmyk_lut(p[0] / 255.0f / a, p[1] / 255.0f / a, p[2] / 255.0f / a);
+        for (std::size_t k = 0; k < 4; ++k)
+            (*cmyk)[i * 4 + k] = static_cast<std::uint8_t>(std::lround(std::clamp(c[k], 0.0f, 1.0f) * 255.0f));
+    }
+    return pdf::CmykRaster{image.width, image.height, std::move(cmyk), std::move(alpha)};
+}
+
+std::string object_name(const doc::Item& item) {
+    return item.name.empty() ? fmt::format("#{}", item.id.value) : fmt::format("«{}»", item.name);
+}
+
+}  // namespace
+
 Prepared rasterize_where(const DocPtr& document, const compose::Cache& cache, Qualifies qualifies, double ppi) {
     Prepared out{document, 0, {}, {}};
-    std::vector<std::pair<std::size_t, doc::ItemId>> found;
-    for (std::size_t s = 0; s < document->spreads.size(); ++s) {
-        if (!document->spreads[s]) continue;
-        for (const auto& item : document->spreads[s]->items)
-            if (item && !item->hidden && qualifies(*document, *item)) found.emplace_back(s, item->id);
-    }
+    const auto found = qualifying(*document, qualifies);
     if (found.empty()) return out;
     const double scale = ppi / 72.0;
     doc::Document work = document->clone();
@@ -575,30 +681,78 @@ Prepared rasterize_where(const DocPtr& document, const compose::Cache& cache, Qu
     for (const auto& [s, id] : found) {
         auto at = top_level_index(*document->spreads[s], id);
         if (!at) continue;
+        const auto raster = alone(renderer, *document, cache, s, *at, scale);
+        if (raster && replace_by_picture(work, s, *document->spreads[s]->items[*at], *raster, ppi)) ++out.images;
+    }
+    out.doc = std::make_shared<const doc::Document>(std::move(work));
+    return out;
+}
+
+Prepared separate_effects(const DocPtr& document, const compose::Cache& cache, pdf::PdfOptions& settings,
+                          bool cmyk) {
+    Prepared out{document, 0, {}, {}};
+    const auto found = qualifying(*document, rasterize_effects);
+    if (found.empty()) return out;
+    const double scale = EFFECT_PPI / 72.0;
+    doc::Document work = document->clone();
+    render::Renderer renderer;
+    renderer.threads = render::default_threads();
+    std::vector<std::string> names;
+    for (const auto& [s, id] : found) {
+        auto at = top_level_index(*document->spreads[s], id);
+        if (!at) continue;
         const doc::Item& item = *document->spreads[s]->items[*at];
-        const double m = margin(item, 2.0);
-        const geom::Rect rect = item.bounds().inflate(m, m);
-        auto size = raster_size(rect, scale, MAX_EFFECT_PIXELS);
-        if (!size) continue;
-        // The item alone: nothing beneath it, no parent items, no paper.
-        doc::Document alone = document->clone();
-        doc::Spread& spread = doc::make_mut(alone.spreads.mut(s));
-        spread.items = {document->spreads[s]->items[*at]};
-        for (doc::Page& page : spread.pages) page.showParentItems = false;
-        const render::Rendered image =
-            render_rect(renderer, alone, cache, s, rect, scale, size->first, size->second, false);
-        auto png = image.to_png();
-        if (png.empty()) continue;
-        auto in_work = top_level_index(*work.spreads[s], id);
-        if (!in_work) continue;
-        const doc::AssetId asset = add_png(work, std::move(png), image.width, image.height,
-                                           [](doc::AssetId a) { return fmt::format("effects-{}.png", a.value); });
-        const geom::Affine content = geom::Affine::translate({rect.x0, rect.y0}) * geom::Affine::scale(72.0 / ppi);
-        doc::Item picture = image_item(work, item.layer, rect, asset, image.width, image.height, content);
-        picture.altText = item.altText;
-        picture.exportOptions = item.exportOptions;
-        doc::make_mut(work.spreads.mut(s)).items[*in_work] = std::make_shared<doc::Item>(std::move(picture));
+        if (outer_effects_only(item)) {
+            // Drawn as their own coverage at full strength, the item opaque and unblended: the
+            // writer gives the effect its opacity and the item its own.
+            const auto plain = [](doc::Item& it) {
+                it.opacity = 1.0f;
+                it.blend = color::BlendMode::Normal;
+                it.effects.dropShadow.on = it.effects.outerGlow.on = false;
+            };
+            const auto without = alone(renderer, *document, cache, s, *at, scale, plain);
+            if (!without) continue;
+            std::vector<pdf::EffectMask> masks;
+            const auto mask = [&](const std::string& swatch, float opacity, auto&& turn_on) {
+                const auto with = alone(renderer, *document, cache, s, *at, scale, [&](doc::Item& it) {
+                    plain(it);
+                    turn_on(it);
+                });
+                if (!with) return;
+                const geom::Rect& r = with->rect;
+                masks.push_back(pdf::EffectMask{
+                    swatch, opacity, r.x0, r.y0, r.x0 + with->image.width / scale, r.y0 + with->image.height / scale,
+                    with->image.width, with->image.height,
+                    std::make_shared<const std::vector<std::uint8_t>>(coverage(with->image, without->image))});
+            };
+            // The glow beneath the shadow, as the screen draws them.
+            if (item.effects.outerGlow.on)
+                mask(item.effects.outerGlow.color, item.effects.outerGlow.opacity, [](doc::Item& it) {
+                    it.effects.outerGlow.on = true;
+                    it.effects.outerGlow.opacity = 1.0f;
+                });
+            if (item.effects.dropShadow.on)
+                mask(item.effects.dropShadow.color, item.effects.dropShadow.opacity, [](doc::Item& it) {
+                    it.effects.dropShadow.on = true;
+                    it.effects.dropShadow.opacity = 1.0f;
+                });
+            if (!masks.empty()) settings.effect_masks[id.value] = std::move(masks);
+            continue;
+        }
+        const auto raster = alone(renderer, *document, cache, s, *at, scale);
+        if (!raster) continue;
+        const auto asset = replace_by_picture(work, s, item, *raster, EFFECT_PPI);
+        if (!asset) continue;
+        if (cmyk) settings.cmyk_rasters[asset->value] = in_cmyk(raster->image);
+        names.push_back(object_name(item));
         ++out.images;
+    }
+    if (!names.empty()) {
+        Said w = said("{} object(s) with soft effects (inner shadows and glows, feathers, bevels, satin) or knockout "
+                      "groups exported as images: {}",
+                      names.size(), fmt::format("{}", fmt::join(names, ", ")));
+        out.warnings.push_back(w.text());
+        out.reasons.push_back(std::move(w));
     }
     out.doc = std::make_shared<const doc::Document>(std::move(work));
     return out;
@@ -626,7 +780,8 @@ EngineResult<json::Value> export_pdf(Session& session, const json::Value& params
     }
     const Prepared placed = rasterize_placed_pdfs(current);
     current = placed.doc;
-    const Prepared effects = rasterize_where(current, *cache, rasterize_effects);
+    const Prepared effects = separate_effects(
+        current, *cache, *settings, pdf::transitions::blends_in_cmyk(settings->standard, current->settings->blendSpace));
     current = effects.doc;
 
     auto report = pdf::export_pdf_with_report(current, *cache, *settings);
@@ -704,10 +859,7 @@ EngineResult<json::Value> export_pdf(Session& session, const json::Value& params
         warnings.push_back(w.text());
         reasons.push_back(std::move(w));
     };
-    if (effects.images > 0)
-        warn(said(
-            "{} object(s) with soft effects (shadows, glows, feathers, bevels) or knockout groups exported as images",
-            effects.images));
+    for (const Said& w : effects.reasons) warn(w);
     if (placed.images > 0) warn(said("{} placed PDF(s) with hidden layers exported as images", placed.images));
     if (flattened) {
         if (flattened->images > 0) warn(said("transparency flattened: {} region(s) rasterised", flattened->images));

@@ -87,6 +87,12 @@ Prepared rasterize_where(const DocPtr& document, const compose::Cache& cache, Qu
 // text frames whose story runs on into other frames.
 bool rasterize_effects(const doc::Document& document, const doc::Item& item);
 
+// The soft effects of the PDF export: an item with only a drop shadow or an outer glow stays
+// as it is and its effects go to `settings` as masks over their swatches; any other that
+// `rasterize_effects` takes becomes a picture as in `rasterize_where`, its pixels also in CMYK
+// in `settings` when `cmyk` (the print's blend space), and the warning names those objects.
+Prepared separate_effects(const DocPtr& document, const compose::Cache& cache, pdf::PdfOptions& settings, bool cmyk);
+
 // The handler of `file.exportPdf`.
 EngineResult<json::Value> export_pdf(Session& session, const json::Value& params);
 

@@ -482,8 +482,10 @@ EngineResult<std::variant<doc::ItemId, media::NewFrame>> place_target(const DocS
             return std::unexpected(bad("file.place", std::string(refusal)));
         return doc::ItemId{*frame};
     }
-    for (const doc::ItemId id : state.selection.items)
-        if (const doc::Item* item = d.item(id); item && placeable(*item)) return id;
+    // An explicit rectangle asks for a new frame there, whatever is selected.
+    if (!member(params, "rect"))
+        for (const doc::ItemId id : state.selection.items)
+            if (const doc::Item* item = d.item(id); item && placeable(*item)) return id;
     media::NewFrame made;
     made.spread = spread_param(params, "spread").value_or(doc::SpreadRef::doc(0));
     if (const auto page = id_param(params, "page"); page && *page >= 1 && !member(params, "spread"))
@@ -511,15 +513,23 @@ double fit_scale(const doc::Document& d, const media::NewFrame& made) {
     return std::isfinite(scale) && scale > 0 && scale < 1 ? scale : 1;
 }
 
-// Puts `graphic` into the empty or graphic frame `id`, its origin `offset` from the frame's top-left.
+// Puts `graphic` into the empty or graphic frame `id`, its origin `offset` (in the graphic's own
+// units) from the frame's top-left, drawn at `scale` points a unit (its resolution); a frame
+// whose graphic was fitted again on every resize fits the new one the same way.
 EngineResult<doc::ItemId> into_frame(doc::Document& d, doc::ItemId id, doc::Graphic graphic, geom::Vec2 offset,
-                                     std::string_view command) {
+                                     std::string_view command, geom::Vec2 scale = {1, 1}) {
     doc::Item* item = d.item_mut(id);
     if (!item) return std::unexpected(EngineError(doc::DocError(doc::DocError::NoSuchItem{id})));
     if (!item->content.graphic() && !std::holds_alternative<doc::Content::Unassigned>(item->content.value))
         return std::unexpected(bad(command, "a graphic goes into an empty or graphic frame"));
     const geom::Rect box = item->path.bounds().value_or(geom::Rect{});
-    graphic.xf = geom::Affine::translate({box.x0 + offset.x, box.y0 + offset.y});
+    graphic.xf = geom::Affine::translate({box.x0, box.y0}) * geom::Affine::scale_non_uniform(scale.x, scale.y) *
+                 geom::Affine::translate({offset.x, offset.y});
+    if (const doc::Graphic* before = item->content.graphic(); before && before->autoFit != doc::Fitting::None) {
+        graphic.autoFit = before->autoFit;
+        graphic.fitAlign = before->fitAlign;
+        if (auto fitted = graphic.fitted(box, graphic.autoFit)) graphic.xf = *fitted;
+    }
     item->content = std::move(graphic);
     return id;
 }
@@ -591,7 +601,24 @@ EngineResult<json::Value> place_graphic_file(Session& session, const json::Value
         shown = {0, 0, width, height};
     }
     if (!(shown.width > 0) || !(shown.height > 0)) shown = {0, 0, width, height};
-    auto target = place_target(*state, params, "a graphic goes into an empty or graphic frame", shown.width, shown.height);
+    // A raster image at the resolution it stores (72 ppi when it stores none); PDF pages and SVG
+    // are in points already.
+    geom::Vec2 unit{1, 1};
+    std::optional<images::Resolution> stored;
+    if (images::mime(source.bytes) != "application/pdf" && !images::is_svg(source.bytes)) {
+        stored = images::stored_resolution(source.bytes);
+        if (stored) unit = {72.0 / stored->x, 72.0 / stored->y};
+    }
+    std::optional<geom::Rect> rect;
+    if (member(params, "rect") && !member(params, "frame")) {
+        rect = rect_param(params, "rect");
+        if (!rect || !(std::abs(rect->width()) > 0) || !(std::abs(rect->height()) > 0))
+            return std::unexpected(bad(ID, "`rect` must be [x0, y0, x1, y1]"));
+        *rect = {std::min(rect->x0, rect->x1), std::min(rect->y0, rect->y1), std::max(rect->x0, rect->x1),
+                 std::max(rect->y0, rect->y1)};
+    }
+    auto target = place_target(*state, params, "a graphic goes into an empty or graphic frame",
+                               shown.width * unit.x, shown.height * unit.y);
     if (!target) return std::unexpected(target.error());
     const auto pixels = [](double v) { return v >= 4294967295.0 ? UINT32_MAX : std::max<std::uint32_t>(1, std::uint32_t(std::lround(v))); };
     auto bytes = std::make_shared<const std::vector<std::uint8_t>>(std::move(source.bytes));
@@ -600,8 +627,23 @@ EngineResult<json::Value> place_graphic_file(Session& session, const json::Value
         graphic.asset = add_image_asset(d, source, bytes, pixels(width), pixels(height), page);
         graphic.size = {width, height};
         EngineResult<doc::ItemId> frame;
+        // What the graphic is drawn at: the points one of its units covers across and down.
+        geom::Vec2 drawn = unit;
+        double reduced = 1;
         if (const doc::ItemId* existing = std::get_if<doc::ItemId>(&*target)) {
-            frame = into_frame(d, *existing, graphic, {-shown.dx, -shown.dy}, ID);
+            frame = into_frame(d, *existing, graphic, {-shown.dx, -shown.dy}, ID, unit);
+            if (frame)
+                if (const doc::Item* item = d.item(*frame); item && item->content.graphic()) {
+                    const auto c = item->content.graphic()->xf.as_coeffs();
+                    drawn = {std::hypot(c[0], c[1]), std::hypot(c[2], c[3])};
+                }
+        } else if (rect) {
+            const media::NewFrame& made = std::get<media::NewFrame>(*target);
+            graphic.xf = graphic.fitted(*rect, doc::Fitting::FillProportionally)
+                             .value_or(geom::Affine::translate({rect->x0, rect->y0}));
+            const auto c = graphic.xf.as_coeffs();
+            drawn = {std::hypot(c[0], c[1]), std::hypot(c[2], c[3])};
+            frame = new_graphic_frame(d, made.spread, made.layer, *rect, graphic, ID);
         } else {
             const media::NewFrame& made = std::get<media::NewFrame>(*target);
             const geom::Point corner = media::default_corner(d, made.spread, made.page);
@@ -613,15 +655,31 @@ EngineResult<json::Value> place_graphic_file(Session& session, const json::Value
                 const geom::Rect m = d.spread(made.spread)->pages[made.page].margin_rect();
                 if (!made.x) x = m.x0 + (m.width() - w) / 2;
                 if (!made.y) y = m.y0 + (m.height() - h) / 2;
+                reduced = scale;
             }
             graphic.xf = geom::Affine::translate({x, y}) * geom::Affine::scale(scale) *
+                         geom::Affine::scale_non_uniform(unit.x, unit.y) *
                          geom::Affine::translate({-shown.dx, -shown.dy});
+            drawn = {unit.x * scale, unit.y * scale};
             frame = new_graphic_frame(d, made.spread, made.layer, {x, y, x + w, y + h}, graphic, ID);
         }
         if (!frame) return std::unexpected(frame.error());
         sel = doc::Selection{};
         sel.items = {*frame};
-        return json::Value{{"id", frame->value}, {"asset", graphic.asset.value}};
+        json::Value out{{"id", frame->value}, {"asset", graphic.asset.value}};
+        // The resolution it prints at, for a raster image: its pixels over the inches it covers.
+        const bool raster = images::mime(*bytes) != "application/pdf" && !images::is_svg(*bytes);
+        if (raster && drawn.x > 0 && drawn.y > 0) {
+            const double ppi = 72.0 / std::max(drawn.x, drawn.y);
+            if (std::isfinite(ppi)) out["ppi"] = std::round(ppi * 10) / 10;
+        }
+        if (reduced < 1) {
+            const Said w = said("{} reduced to {} % to fit the page's margins", source.name,
+                                static_cast<long>(std::lround(reduced * 100)));
+            out["warnings"] = json::Value::array({w.text()});
+            out["warningReasons"] = json::Value::array({said_value(w)});
+        }
+        return out;
     });
 }
 

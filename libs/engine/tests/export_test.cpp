@@ -431,7 +431,12 @@ struct ExportPdf : ::testing::Test {
 };
 
 TEST_F(ExportPdf, ResultShapesAndTheDocumentUnchanged) {
-    open(shadowed());
+    // An inner shadow too: an effect drawn over the object, so the object becomes a picture.
+    doc::Document d = shadowed();
+    doc::Item& box = top(d, 0, d.spreads[0]->items.size() - 1);
+    box.effects.innerShadow.on = true;
+    const std::string named = fmt::format("#{}", box.id.value);
+    open(std::move(d));
     const DocPtr before = st->doc;
     const std::uint64_t version = st->version;
 
@@ -442,14 +447,15 @@ TEST_F(ExportPdf, ResultShapesAndTheDocumentUnchanged) {
     EXPECT_EQ((*inline_)["bytes"], bytes.size());
     EXPECT_EQ((*inline_)["pages"], 1);
     EXPECT_EQ((*inline_)["warnings"],
-              json::Value::array({"1 object(s) with soft effects (shadows, glows, feathers, bevels) or knockout groups "
-                                  "exported as images"}));
+              json::Value::array({"1 object(s) with soft effects (inner shadows and glows, feathers, bevels, satin) or "
+                                  "knockout groups exported as images: " +
+                                  named}));
     // The same warning as its template and values, for the interface to translate.
     EXPECT_EQ((*inline_)["warningReasons"],
-              json::Value::array({{{"args", {"1"}},
+              json::Value::array({{{"args", {"1", named}},
                                    {"key",
-                                    "{} object(s) with soft effects (shadows, glows, feathers, bevels) or knockout "
-                                    "groups exported as images"}}}));
+                                    "{} object(s) with soft effects (inner shadows and glows, feathers, bevels, satin) "
+                                    "or knockout groups exported as images: {}"}}}));
 
     const auto path = scratch("shadow.pdf");
     auto written = run(fmt::format(R"({{"path": "{}", "flatten": "low"}})", path.string()));

@@ -175,6 +175,27 @@ std::string_view srgb_icc_v2() {
     return bytes;
 }
 
+namespace {
+
+// The sRGB profile (lcms2's), made once.
+const std::vector<std::uint8_t>& srgb_icc() {
+    static const std::vector<std::uint8_t> bytes = [] {
+        std::vector<std::uint8_t> out;
+        cmsHPROFILE profile = cmsCreate_sRGBProfile();
+        if (!profile) return out;
+        cmsUInt32Number size = 0;
+        if (cmsSaveProfileToMem(profile, nullptr, &size) && size > 0) {
+            out.resize(size);
+            if (!cmsSaveProfileToMem(profile, out.data(), &size)) out.clear();
+        }
+        cmsCloseProfile(profile);
+        return out;
+    }();
+    return bytes;
+}
+
+}  // namespace
+
 Document::Document(Settings settings) : settings_(std::move(settings)) {
     settings_.meta = clean(std::move(settings_.meta));
     // Capacity that is never written costs address space, not memory; reserving generously
@@ -182,6 +203,18 @@ Document::Document(Settings settings) : settings_(std::move(settings)) {
     out_.reserve(std::size_t{16} << 20);
     put_text(out_, fmt::format("%PDF-{}\n%\xE2\xE3\xCF\xD3\n", version_number(settings_.version)));
     offsets_.assign(3, 0);  // 0 is the free head; 1 the catalog, 2 the page tree
+    if (settings_.pdfx4) {
+        if (const auto icc = srgb_icc(); !icc.empty()) {
+            const Ref stream = add_stream(Dict{{"N", 3}, {"Alternate", name("DeviceRGB")}},
+                                          std::string_view(reinterpret_cast<const char*>(icc.data()), icc.size()), true);
+            srgb_ = add(Array{name("ICCBased"), stream});
+        }
+    }
+}
+
+Object Document::rgb_space() const {
+    if (srgb_) return *srgb_;
+    return name("DeviceRGB");
 }
 
 Document::~Document() {

@@ -108,6 +108,9 @@ public:
     Document& operator=(const Document&) = delete;
 
     const Settings& settings() const { return settings_; }
+    // The space RGB colours are written in: DeviceRGB, or in a PDF/X-4 file the ICC-based sRGB
+    // space (written when the document is made), so no device RGB reaches the printer.
+    Object rgb_space() const;
 
     // A new object number; the object must be put before `finish`.
     Ref reserve();
@@ -152,6 +155,7 @@ public:
     [[nodiscard]] std::expected<Bytes, std::string> finish();
 
 private:
+    std::optional<Ref> srgb_;
     bool begin_object(Ref ref);
     void write_object(Ref ref, std::string_view body);
     void write_stream(Ref ref, Dict dict, std::string_view body, bool flate);

@@ -206,7 +206,9 @@ Ref Images::cmyk_profile() {
 std::optional<Ref> Images::jpeg(ByteView bytes, bool interpolate) {
     const auto info = scan_jpeg(bytes);
     if (!info) return std::nullopt;
-    Object space = name(info->components == 1 ? "DeviceGray" : info->components == 3 ? "DeviceRGB" : "DeviceCMYK");
+    Object space = info->components == 1   ? name("DeviceGray")
+                   : info->components == 3 ? doc_.rgb_space()
+                                           : name("DeviceCMYK");
     if (info->components == 4 && doc_.settings().pdfa2b) space = cmyk_profile();
     Dict d{{"Type", name("XObject")},
            {"Subtype", name("Image")},
@@ -231,7 +233,7 @@ std::optional<Ref> Images::png(ByteView bytes, bool interpolate) {
     std::string_view data = view(job.pixels);
     if (job.palette) {
         const auto entries = job.lookup.size() / 3;
-        d.set("ColorSpace", Array{name("Indexed"), name("DeviceRGB"), entries - 1, String{std::string(view(job.lookup)), true}});
+        d.set("ColorSpace", Array{name("Indexed"), doc_.rgb_space(), entries - 1, String{std::string(view(job.lookup)), true}});
         // Indices past the palette read as its last entry in PDF; nothing to check here.
         if (!job.index_alpha.empty()) {
             alpha.resize(job.pixels.size());
@@ -245,7 +247,7 @@ std::optional<Ref> Images::png(ByteView bytes, bool interpolate) {
         }
     } else {
         const bool has_alpha = job.channels == 2 || job.channels == 4;
-        d.set("ColorSpace", name(job.channels <= 2 ? "DeviceGray" : "DeviceRGB"));
+        d.set("ColorSpace", job.channels <= 2 ? name("DeviceGray") : doc_.rgb_space());
         if (has_alpha) {
             if (split_alpha(job.pixels, job.channels, colour, alpha))
                 mask = put_mask(job.width, job.height, alpha, interpolate);
@@ -270,7 +272,7 @@ std::optional<Ref> Images::indexed(const images::IndexedImage& image, bool inter
            {"Subtype", name("Image")},
            {"Width", image.width},
            {"Height", image.height},
-           {"ColorSpace", Array{name("Indexed"), name("DeviceRGB"), entries - 1, String{std::string(view(image.palette)), true}}},
+           {"ColorSpace", Array{name("Indexed"), doc_.rgb_space(), entries - 1, String{std::string(view(image.palette)), true}}},
            {"BitsPerComponent", 8}};
     interpolation(d, interpolate);
     return put(std::move(d), view(image.indices), true, mask);
@@ -283,9 +285,19 @@ std::optional<Ref> Images::rgba(const images::RgbaImage& image, bool interpolate
     std::optional<Ref> mask;
     if (split_alpha(image.pixels, 4, colour, alpha)) mask = put_mask(image.width, image.height, alpha, interpolate);
     Dict d{{"Type", name("XObject")}, {"Subtype", name("Image")}, {"Width", image.width},
-           {"Height", image.height},  {"ColorSpace", name("DeviceRGB")}, {"BitsPerComponent", 8}};
+           {"Height", image.height},  {"ColorSpace", doc_.rgb_space()}, {"BitsPerComponent", 8}};
     interpolation(d, interpolate);
     return put(std::move(d), colour, true, mask);
+}
+
+std::optional<Ref> Images::gray(std::span<const std::uint8_t> pixels, std::uint32_t width, std::uint32_t height,
+                                bool interpolate) {
+    const std::uint64_t n = std::uint64_t(width) * height;
+    if (n == 0 || pixels.size() != n) return std::nullopt;
+    Dict d{{"Type", name("XObject")}, {"Subtype", name("Image")}, {"Width", width},
+           {"Height", height},        {"ColorSpace", name("DeviceGray")}, {"BitsPerComponent", 8}};
+    interpolation(d, interpolate);
+    return put(std::move(d), view(pixels), true, std::nullopt);
 }
 
 std::optional<Ref> Images::cmyk(const CmykImage& image, bool interpolate) {

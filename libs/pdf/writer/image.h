@@ -68,6 +68,9 @@ public:
     std::optional<Ref> indexed(const images::IndexedImage& image, bool interpolate);
     // Straight-alpha RGBA pixels as RGB, with a soft mask when some alpha is below 255.
     std::optional<Ref> rgba(const images::RgbaImage& image, bool interpolate);
+    // One gray byte a pixel (DeviceGray); none when the sample count does not match the size.
+    std::optional<Ref> gray(std::span<const std::uint8_t> pixels, std::uint32_t width, std::uint32_t height,
+                            bool interpolate);
     // CMYK with its alpha as a soft mask; none when the sample counts do not match the size.
     std::optional<Ref> cmyk(const CmykImage& image, bool interpolate);
 

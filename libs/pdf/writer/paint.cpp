@@ -129,9 +129,13 @@ Ref Resources::intern(const Object& object) {
     return r;
 }
 
+Object Resources::space(DeviceColor::Space s) const {
+    return s == DeviceColor::Space::Rgb ? doc_.rgb_space() : name(space_name(s));
+}
+
 Ref Resources::separation(const SeparationColor& color) {
     const auto space = color.alternate.space;
-    return intern(Array{name("Separation"), Name{color.colorant}, name(space_name(space)),
+    return intern(Array{name("Separation"), Name{color.colorant}, this->space(space),
                         type2(no_ink(space), components(color.alternate))});
 }
 
@@ -171,7 +175,7 @@ std::optional<Ref> Resources::shading(const Paint& paint, bool opacities) {
     const auto* given = stops_of(paint);
     if (!given || given->empty()) return std::nullopt;
     const auto stops = opacities ? *given : common_space(*given);
-    const std::string_view space = opacities ? "DeviceGray" : space_name(stops.front().color.space);
+    Object space = opacities ? name("DeviceGray") : this->space(stops.front().color.space);
     Dict d;
     Array coords;
     if (const auto* l = std::get_if<LinearGradient>(&paint)) {
@@ -182,7 +186,7 @@ std::optional<Ref> Resources::shading(const Paint& paint, bool opacities) {
         d.set("ShadingType", 3);
         coords = Array{r.focal.x, r.focal.y, r.focal_radius, r.centre.x, r.centre.y, r.radius};
     }
-    d.set("ColorSpace", name(space));
+    d.set("ColorSpace", std::move(space));
     d.set("Coords", std::move(coords));
     d.set("Function", gradient_function(stops, opacities));
     d.set("Extend", Array{true, true});

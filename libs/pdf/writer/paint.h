@@ -108,6 +108,8 @@ public:
     // The object with these exact bytes, written on first use.
     Ref intern(const Object& object);
 
+    // The colour space of device colours of this kind (`Document::rgb_space` for RGB).
+    Object space(DeviceColor::Space s) const;
     // [/Separation/Name/DeviceXXX fn] for the colorant and alternate.
     Ref separation(const SeparationColor& color);
     // A stitching function (Type 3) of Type 2 pieces over the stops' colours (or, with

@@ -298,6 +298,17 @@ struct Surface::Impl {
     bool set_paint(const Paint& paint, bool stroking) {
         if (const auto* c = std::get_if<PdfColor>(&paint)) {
             if (const auto* d = std::get_if<DeviceColor>(c)) {
+                if (d->space == DeviceColor::Space::Rgb && res.document().settings().pdfx4) {
+                    // RGB through the file's sRGB space rather than device RGB.
+                    const Object space = res.document().rgb_space();
+                    if (const Ref* srgb = space.get<Ref>()) {
+                        use(CS, *srgb);
+                        out() += stroking ? " CS " : " cs ";
+                        append_components(out(), *d);
+                        out() += stroking ? " SCN\n" : " scn\n";
+                        return true;
+                    }
+                }
                 append_components(out(), *d);
                 static constexpr std::string_view OPS[2][3] = {{" rg\n", " g\n", " k\n"}, {" RG\n", " G\n", " K\n"}};
                 out() += OPS[stroking][static_cast<int>(d->space)];
