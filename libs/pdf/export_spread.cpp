@@ -15,6 +15,9 @@
 #include "doc/story.h"
 #include "geom/corners.h"
 #include "pdf/export.h"
+#include "pdf/writer/document.h"
+#include "pdf/writer/embed.h"
+#include "pdf/writer/image.h"
 
 namespace brivane::pdf {
 
@@ -249,6 +252,8 @@ void Exporter::item(writer::Surface& surface, const doc::Item& it, const geom::A
 bool Exporter::effect_masks(writer::Surface& surface, const doc::Item& it, const geom::Affine& transform) {
     const auto found = options->effect_masks.find(it.id.value);
     if (found == options->effect_masks.end()) return false;
+    // The images are shared across the file: a page drawn ahead leaves them to its turn.
+    if (writer::held()) return true;
     if (!placements) placements = std::make_shared<writer::Placements>(pdf);
     for (const EffectMask& m : found->second) {
         if (!m.coverage) continue;

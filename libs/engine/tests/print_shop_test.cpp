@@ -106,6 +106,13 @@ Plates separations(const Bytes& pdf, const std::string& name) {
     return out;
 }
 
+// Whether qpdf finds the file sound.
+bool sound(const Bytes& pdf, const std::string& name) {
+    const auto file = scratch_dir() / (name + ".pdf");
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(pdf.data()), std::streamsize(pdf.size()));
+    return run(fmt::format("qpdf --check '{}'", file.string())) == 0;
+}
+
 doc::Item& top(doc::Document& d, std::size_t index) {
     return doc::make_mut(doc::make_mut(d.spreads.mut(0)).items[index]);
 }
@@ -152,6 +159,7 @@ TEST_F(PrintShop, ShadowedRectangleKeepsItsInks) {
         ASSERT_FALSE(file.empty()) << standard;
         // Nothing of the rectangle became a picture.
         EXPECT_EQ(last["warnings"], json::Value::array()) << standard;
+        EXPECT_TRUE(sound(file, fmt::format("shadow-{}", standard)));
         const Plates p = separations(file, fmt::format("shadow-{}", standard));
         // Inside the rectangle, where the shadow lies beneath it too: yellow alone, in full.
         for (const auto& [x, y] : {std::pair{150u, 150u}, {110u, 110u}, {195u, 195u}}) {
@@ -271,6 +279,7 @@ TEST_F(PrintShop, Pdfx4HoldsNoDeviceRgb) {
     const Bytes file = pdf(R"({"standard": "x4"})");
     ASSERT_FALSE(file.empty());
     EXPECT_EQ(pdf::pdfx::check_pdfx4(file), std::vector<std::string>{});
+    EXPECT_TRUE(sound(file, "x4"));
     const std::string text(file.begin(), file.end());
     EXPECT_NE(text.find("/GTS_PDFXVersion(PDF/X-4)"), std::string::npos);
     EXPECT_NE(text.find("/ICCBased"), std::string::npos);
