@@ -85,13 +85,14 @@ struct Plates {
     }
 };
 
-Plates separations(const Bytes& pdf, const std::string& name) {
+Plates separations(const Bytes& pdf, const std::string& name, int page = 1) {
     const auto dir = scratch_dir() / name;
     std::filesystem::create_directories(dir);
     const auto file = dir / "in.pdf";
     std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(pdf.data()), std::streamsize(pdf.size()));
-    EXPECT_EQ(run(fmt::format("gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=tiffsep -r72 -sOutputFile='{}/p.tif' '{}'",
-                              dir.string(), file.string())),
+    EXPECT_EQ(run(fmt::format("gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=tiffsep -r72 -dFirstPage={} -dLastPage={} "
+                              "-sOutputFile='{}/p.tif' '{}'",
+                              page, page, dir.string(), file.string())),
               0);
     Plates out;
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {
@@ -173,6 +174,29 @@ TEST_F(PrintShop, ShadowedRectangleKeepsItsInks) {
         // Nothing where neither reaches: away from the light only.
         EXPECT_EQ(p.at("Black", 300, 300), 0) << standard;
         EXPECT_EQ(p.at("Black", 96, 96), 0) << standard;
+    }
+}
+
+// Pages drawn ahead on other threads draw their shadows as the first page does.
+TEST_F(PrintShop, EveryPageOfALongDocumentKeepsItsShadow) {
+    if (!has_ghostscript()) GTEST_SKIP() << "Ghostscript is not installed";
+    doc::Document d = document(5);
+    process(d, "Yellow", color::Color::cmyk(0, 0, 1, 0));
+    for (std::size_t s = 0; s < d.spreads.size(); ++s) {
+        add_box(d, s);
+        doc::Item& box = doc::make_mut(doc::make_mut(d.spreads.mut(s)).items.back());
+        box.fill.swatch = "Yellow";
+        box.effects.dropShadow.on = true;
+        box.effects.dropShadow.distance = 12.0 + double(s);  // a mask of its own on every page
+    }
+    open(std::move(d));
+    const Bytes file = pdf("{}");
+    EXPECT_TRUE(sound(file, "long"));
+    for (const int page : {1, 3, 5}) {
+        const Plates p = separations(file, fmt::format("long-{}", page), page);
+        EXPECT_EQ(p.at("Yellow", 150, 150), 255) << page;
+        EXPECT_EQ(p.at("Black", 150, 150), 0) << page;
+        EXPECT_GT(p.at("Black", 205, 205), 60) << page;
     }
 }
 
