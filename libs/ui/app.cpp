@@ -28,6 +28,7 @@
 #include "ui/rtl.h"
 #include "ui/theme.h"
 #include "ui/theme_fonts.h"
+#include "ui/quendrel/links.h"
 #include "ui/regions.h"
 #include "color/cms.h"
 
@@ -136,8 +137,22 @@ std::expected<json::Value, std::string> BrivaneApp::run(std::string_view id, jso
             tell_done(id);
             told_serial = status_serial;
         }
-        // A placed text file says what it placed, and what of it was left out.
-        if (id == "file.place" && actions::member(*result, "pagesAdded")) actions::say_read(*this, "Placed {}", args, *result);
+        // A placed text file says what it placed, on which page, and what of it was left out.
+        if (id == "file.place" && actions::member(*result, "pagesAdded")) {
+            const json::Value* page = actions::member(*result, "page");
+            if (page && page->is_string()) {
+                const json::Value* path = actions::member(args, "path");
+                const json::Value* name = actions::member(args, "name");
+                const json::Value* given = path && path->is_string() ? path : name;
+                const std::string file =
+                    quendrel::file_name(given && given->is_string() ? given->get<std::string>() : std::string());
+                actions::say_with_warnings(
+                    *this, i18n::fill(ui_state.language, "Placed {} on page {}", file, page->get<std::string>()),
+                    *result);
+            } else {
+                actions::say_read(*this, "Placed {}", args, *result);
+            }
+        }
         // A document opened without some of what it holds (a font left out) says so.
         if (id == "file.open" || id == "file.openBytes") {
             const json::Value* warnings = actions::member(*result, "warnings");

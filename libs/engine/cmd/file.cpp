@@ -466,8 +466,8 @@ namespace {
 
 // ---- place
 
-// Where a placed file goes: the frame "frame", else the first selected empty or graphic frame,
-// else a new frame of `width` × `height` at "x", "y" on "spread", or on the spread of document
+// Where a placed file goes: the frame "frame", else the first selected empty or graphic frame on
+// the spread in view, else a new frame of `width` × `height` at "x", "y" on "spread", or on the spread of document
 // page "page" (from 1) by that page's margins. A frame holding text or a group is refused: a
 // story would go on listing it as one of its frames.
 EngineResult<std::variant<doc::ItemId, media::NewFrame>> place_target(const DocState& state, const json::Value& params,
@@ -482,8 +482,9 @@ EngineResult<std::variant<doc::ItemId, media::NewFrame>> place_target(const DocS
             return std::unexpected(bad("file.place", std::string(refusal)));
         return doc::ItemId{*frame};
     }
+    // A selected frame on another spread than the one in view is passed over.
     for (const doc::ItemId id : state.selection.items)
-        if (const doc::Item* item = d.item(id); item && placeable(*item)) return id;
+        if (const doc::Item* item = d.item(id); item && placeable(*item) && place_text::in_view(d, id, params)) return id;
     media::NewFrame made;
     made.spread = spread_param(params, "spread").value_or(doc::SpreadRef::doc(0));
     if (const auto page = id_param(params, "page"); page && *page >= 1 && !member(params, "spread"))

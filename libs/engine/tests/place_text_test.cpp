@@ -149,10 +149,11 @@ TEST_F(Place, TargetPrecedence) {
     EXPECT_EQ(doc().item(empty)->content.text()->story, doc::StoryId{(*r)["story"].get<std::uint64_t>()});
     EXPECT_EQ(story_of(*r).text, "Into empty");
 
-    // A text selection wins over `frame`, `page` and `rect`; the caret ends after the text.
+    // A text selection on the spread in view wins over `frame`, `page` and `rect`; the caret ends
+    // after the text.
     s.active_state()->selection = {};
     s.active_state()->selection.text = doc::TextSel{story, 4, 7, frame, {}};
-    r = place(imported("2"), R"({"frame": 1, "page": 2, "rect": [0, 0, 10, 10]})");
+    r = place(imported("2"), R"({"frame": 1, "page": 1, "rect": [0, 0, 10, 10]})");
     ASSERT_TRUE(r) << r.error().message();
     EXPECT_EQ(doc().story(story)->text, "one 2 three");
     EXPECT_EQ(s.active_state()->selection.text->anchor, 5u);
@@ -174,6 +175,46 @@ TEST_F(Place, TargetPrecedence) {
     const DocPtr before = s.active_state()->doc;
     EXPECT_EQ(error(imported("x"), R"({"frame": 9999})"), "invalid parameters for `file.place`: no such frame");
     EXPECT_EQ(s.active_state()->doc, before);
+}
+
+// A frame selected, or holding the caret, on another spread than the page in view is passed over:
+// the text goes onto the page in view and the answer names it. A script that names no page
+// places into the selection as before.
+TEST_F(Place, TargetOffTheSpreadInView) {
+    struct Case {
+        const char* what;
+        bool caret;
+        const char* params;
+        bool replaces;
+        const char* page;
+    };
+    const Case cases[] = {
+        {"selected frame, page 2 in view", false, R"({"page": 2})", false, "2"},
+        {"caret, page 3 in view", true, R"({"page": 3})", false, "3"},
+        {"selected frame, its own page in view", false, R"({"page": 1})", true, "1"},
+        {"caret, its own page in view", true, R"({"page": 1})", true, "1"},
+        {"a script names no page", false, "{}", true, "1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        s = Session();
+        doc::Document d = document(3);
+        auto made = d.add_text_frame(doc::SpreadRef::doc(0), {36, 36, 300, 300}, d.layers.front().id, "Title",
+                                     doc::ParaFormat::default_());
+        ASSERT_TRUE(made);
+        const auto [frame, story] = *made;
+        open(std::move(d));
+        if (c.caret) s.active_state()->selection.text = doc::TextSel{story, 0, 5, frame, {}};
+        else s.active_state()->selection.items = {frame};
+        auto r = place(imported("Report"), c.params);
+        ASSERT_TRUE(r) << r.error().message();
+        EXPECT_EQ(doc().story(story)->text, c.replaces ? "Report" : "Title");
+        EXPECT_EQ((*r)["page"], c.page);
+        const doc::Story& placed = story_of(*r);
+        EXPECT_NE(placed.text.find("Report"), std::string::npos);
+        ASSERT_FALSE(placed.frames.empty());
+        EXPECT_EQ(doc().page_name(*doc().page_of_item(placed.frames[0])), c.page);
+    }
 }
 
 TEST_F(Place, StyleConflictsAndMaps) {
