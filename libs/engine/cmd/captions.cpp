@@ -127,6 +127,7 @@ EngineResult<json::Value> caption(Session& session, const json::Value& params) {
                                              geom::Point{path.x0, path.y1}})
                 box = box.union_pt(full.apply(corner));
             std::string text = fill(d, item, groups, tpl);
+            const auto wrap = item.wrap;  // `item` does not outlive the caption's insertion
             geom::Rect rect;
             if (position == "below") rect = {box.x0, box.y1 + offset, box.x1, box.y1 + offset + height};
             else if (position == "above") rect = {box.x0, box.y0 - offset - height, box.x1, box.y0 - offset};
@@ -139,6 +140,13 @@ EngineResult<json::Value> caption(Session& session, const json::Value& params) {
             auto frame = d.add_text_frame(at->spread, rect, layer, text, format);
             if (!frame) return std::unexpected(EngineError(frame.error()));
             if (live) d.item_mut(frame->first)->liveCaption = doc::LiveCaption{id, tpl};
+            // The caption takes its picture's text wrap, so that body text keeps clear of both;
+            // its own text is not pushed away by the picture's wrap it lies in.
+            if (wrap.mode != doc::WrapMode::None) {
+                doc::Item& made_item = *d.item_mut(frame->first);
+                made_item.wrap = wrap;
+                if (doc::TextFrame* tf = made_item.content.text()) tf->options.ignoreWrap = true;
+            }
             made.push_back(frame->first);
         }
         if (made.empty()) return std::unexpected(bad(ID, "nothing to caption"));
