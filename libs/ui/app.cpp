@@ -153,6 +153,12 @@ std::expected<json::Value, std::string> BrivaneApp::run(std::string_view id, jso
                 actions::say_read(*this, "Placed {}", args, *result);
             }
         }
+        // A frame a command put over others, the page having no room for it, says so.
+        if (actions::member(*result, "over") && !actions::member(*result, "pagesAdded")) {
+            if (id == "file.place") actions::say_read(*this, "Placed {}", args, *result);
+            else actions::say_with_warnings(*this, std::string(i18n::tr(ui_state.language, "Placed over another frame")),
+                                            *result);
+        }
         // A document opened without some of what it holds (a font left out) says so.
         if (id == "file.open" || id == "file.openBytes") {
             const json::Value* warnings = actions::member(*result, "warnings");

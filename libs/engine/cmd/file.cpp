@@ -601,6 +601,7 @@ EngineResult<json::Value> place_graphic_file(Session& session, const json::Value
         graphic.asset = add_image_asset(d, source, bytes, pixels(width), pixels(height), page);
         graphic.size = {width, height};
         EngineResult<doc::ItemId> frame;
+        std::vector<doc::ItemId> covered;  // the frames a new one lies over
         if (const doc::ItemId* existing = std::get_if<doc::ItemId>(&*target)) {
             frame = into_frame(d, *existing, graphic, {-shown.dx, -shown.dy}, ID);
         } else {
@@ -615,6 +616,16 @@ EngineResult<json::Value> place_graphic_file(Session& session, const json::Value
                 if (!made.x) x = m.x0 + (m.width() - w) / 2;
                 if (!made.y) y = m.y0 + (m.height() - h) / 2;
             }
+            // Where the command chooses, the graphic covers none of the page's frames when the page
+            // has room for it; else it goes over them and the answer says which.
+            if (!made.x && !made.y && made.spread.kind == doc::SpreadRef::Kind::Doc)
+                if (const auto room = layout::room_on_page(d, {made.spread.index, made.page}, {x, y, x + w, y + h},
+                                                           false)) {
+                    x = room->x0;
+                    y = room->y0;
+                }
+            if (made.spread.kind == doc::SpreadRef::Kind::Doc)
+                covered = layout::frames_under(d, made.spread.index, {x, y, x + w, y + h});
             graphic.xf = geom::Affine::translate({x, y}) * geom::Affine::scale(scale) *
                          geom::Affine::translate({-shown.dx, -shown.dy});
             frame = new_graphic_frame(d, made.spread, made.layer, {x, y, x + w, y + h}, graphic, ID);
@@ -622,7 +633,14 @@ EngineResult<json::Value> place_graphic_file(Session& session, const json::Value
         if (!frame) return std::unexpected(frame.error());
         sel = doc::Selection{};
         sel.items = {*frame};
-        return json::Value{{"id", frame->value}, {"asset", graphic.asset.value}};
+        json::Value out{{"id", frame->value}, {"asset", graphic.asset.value}};
+        if (!covered.empty()) {
+            json::Value over = json::Value::array();
+            for (const doc::ItemId id : covered) over.push_back(id.value);
+            out["over"] = std::move(over);
+            out["warnings"] = json::Value::array({"placed over another frame: the page has no room for it"});
+        }
+        return out;
     });
 }
 

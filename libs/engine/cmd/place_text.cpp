@@ -19,6 +19,7 @@
 #include "doc/styles/styles.h"
 #include "engine/cmd/layout.h"
 #include "engine/cmd/spec.h"
+#include "engine/cmd/toc.h"
 #include "engine/prefixed.h"
 #include "engine/said_value.h"
 #include "engine/session.h"
@@ -487,10 +488,9 @@ EngineResult<json::Value> place_imported(Session& session, const json::Value& pa
                 const std::uint64_t pages = page_count(d);
                 if (pages == 0) return std::unexpected(fail("no such page"));
                 const std::uint64_t index = std::min(page_number.value_or(0) == 0 ? 0 : *page_number - 1, pages - 1);
-                const auto at = locate_page(d, index);
-                const geom::Rect box = rect ? *rect : d.spreads[at->first]->pages[at->second].margin_rect();
-                auto made = d.add_text_frame(doc::SpreadRef::doc(at->first), box, first_layer(d), "", default_format());
-                if (!made) return std::unexpected(EngineError::from(made.error()));
+                // The new frame covers none of the page's: it takes their room or a page of its own.
+                auto made = frame_on_page(d, index, rect, COMMAND);
+                if (!made) return std::unexpected(made.error());
                 frame = made->first;
             }
             auto filled = fill_frame(d, frame, imported.story);

@@ -18,6 +18,8 @@
 #include "format/base64.h"
 #include "format/package.h"
 #include "fixture.h"
+#include "format/base64.h"
+#include "images/png_out.h"
 #include "../../textimport/tests/package_fixtures.h"
 
 namespace place_text_test {
@@ -519,5 +521,39 @@ TEST_F(FilePlace, FarCellsOfASheetCostLittle) {
 }
 
 }  // namespace
+
+}  // namespace place_text_test
+
+namespace place_text_test {
+
+// A picture placed where the command chooses covers no frame of the page when the page has room
+// for it; without room it goes over them, selected, and the answer says which it covers.
+TEST(PlaceGraphic, NewFrameFindsRoomOrSaysWhatItCovers) {
+    const std::vector<std::uint8_t> pixels(40 * 30 * 4, 120);
+    const std::string picture = format::base64_encode(images::encode_png(pixels, 40, 30).value());
+    for (const bool full : {false, true}) {
+        SCOPED_TRACE(full ? "a frame fills the margins" : "a frame at the top of the margins");
+        Session s;
+        doc::Document d = document(2);
+        const geom::Rect m = d.spreads[0]->pages[0].margin_rect();
+        auto made = d.add_text_frame(doc::SpreadRef::doc(0), {m.x0, m.y0, m.x1, full ? m.y1 : m.y0 + 100},
+                                     d.layers.front().id, "Article", doc::ParaFormat::default_());
+        ASSERT_TRUE(made);
+        s.add_document(DocState::new_(std::move(d)));
+        auto r = s.execute("file.place", json::Value{{"name", "p.png"}, {"base64", picture}, {"page", 1}});
+        ASSERT_TRUE(r) << r.error().message();
+        const doc::ItemId id{(*r)["id"].get<std::uint64_t>()};
+        const geom::Rect box = s.active_state()->doc->item(id)->bounds();
+        EXPECT_EQ(s.active_state()->selection.items, std::vector{id});
+        if (full) {
+            EXPECT_EQ((*r)["over"], json::Value::array({made->first.value}));
+            EXPECT_EQ((*r)["warnings"].size(), 1u);
+        } else {
+            EXPECT_FALSE(r->contains("over")) << r->dump();
+            EXPECT_GE(box.y0, m.y0 + 100);
+            EXPECT_LE(box.y1, m.y1);
+        }
+    }
+}
 
 }  // namespace place_text_test
