@@ -142,18 +142,6 @@ double first_baseline(doc::FirstBaseline rule, double ascent, double leading, do
     return std::fmax(offset, minimum);
 }
 
-double estimated_first_baseline(doc::FirstBaseline rule, double size, double leading, double minimum) {
-    double offset = 0;
-    switch (rule) {
-        case doc::FirstBaseline::Ascent: offset = 0.75 * size; break;
-        case doc::FirstBaseline::CapHeight: offset = 0.75 * 0.72 * size; break;
-        case doc::FirstBaseline::Leading: offset = leading; break;
-        case doc::FirstBaseline::XHeight: offset = 0.375 * size; break;
-        case doc::FirstBaseline::Fixed: offset = 0; break;
-    }
-    return std::fmax(offset, minimum);
-}
-
 double snap_to_grid(double baseline, double start, double increment) {
     if (!(increment > 0)) return baseline;
     return start + increment * std::ceil((baseline - start) / increment - EDGE_TOLERANCE);

@@ -4,8 +4,8 @@
 // the free span of a line between text-wrap areas, and vertical justification of finished
 // columns. The pipeline (story.cpp) drives them paragraph by paragraph.
 //
-// Everything is bounded: wrap searches step at most MAX_WRAP_STEPS points and precompute at most
-// MAX_WRAP_SLOTS slots per paragraph piece, so no size or width makes placement loop.
+// Everything is bounded: wrap searches step at most MAX_WRAP_STEPS points and a line beside text
+// wrap is broken again at most MAX_WRAP_ROUNDS times, so no size or width makes placement loop.
 
 #include <cstddef>
 #include <cstdint>
@@ -20,7 +20,7 @@
 
 namespace brivane::compose {
 
-inline constexpr std::size_t MAX_WRAP_SLOTS = 2000;
+inline constexpr std::size_t MAX_WRAP_ROUNDS = 8;
 inline constexpr std::size_t MAX_WRAP_STEPS = 4000;
 
 // Where the next line goes.
@@ -67,8 +67,6 @@ LineMetrics line_metrics(std::span<const shape::Glyph> glyphs, const LineMetrics
 // The first baseline's distance below the column top for a line of `ascent` and `leading` under
 // the frame's rule, at least `minimum`.
 double first_baseline(doc::FirstBaseline rule, double ascent, double leading, double minimum);
-// The same estimated from a paragraph's font size and leading, before its lines exist.
-double estimated_first_baseline(doc::FirstBaseline rule, double size, double leading, double minimum);
 
 // `baseline` moved down onto the grid (start, increment); a baseline within 0.000001 of a grid
 // line stays on it.

@@ -515,7 +515,8 @@ struct Piece {
     std::size_t base = 0;
     std::size_t next = 0;
     double measure = 0;
-    bool slotted = false;  // broken for the slots text wrap leaves: a new column breaks again
+    bool slotted = false;  // broken one line for the span beside text wrap: the next line breaks again
+    bool beside = false;   // a line set at the full measure met the wrap: the rest goes line by line
     // The last line that did not fit, by its index in `breaks`, and its metrics.
     std::size_t misfit = SIZE_MAX;
     LineMetrics misfit_metrics;
@@ -599,10 +600,13 @@ private:
 
     // Lines.
     geom::Rect column_rect(const doc::ParaProps& para) const;
-    std::vector<double> wrap_slots(const Piece& piece, const geom::Rect& col) const;
+    // Whether text wrap may still narrow a line of the current column below the cursor.
+    bool wrap_ahead(const geom::Rect& col) const;
+    // The piece's next line alone, broken for the span `wrap_line` gives that very line.
+    std::vector<LineBreak> wrap_slots(const Piece& piece, const geom::Rect& col) const;
     // Whether the rest of the piece takes the prepared paragraph's own breaks.
-    static bool as_prepared(const Piece& piece, const geom::Rect& col, const std::vector<double>& slots);
-    std::vector<LineBreak> break_rest(const Piece& piece, const geom::Rect& col, const std::vector<double>& slots);
+    static bool as_prepared(const Piece& piece, const geom::Rect& col);
+    std::vector<LineBreak> break_rest(const Piece& piece, const geom::Rect& col) const;
     std::optional<std::size_t> set_lines(Piece& piece, const geom::Rect& col, bool& moved);
     // Accepts the notes of a line whose bottom is at `bottom` in column `col`: each at the column's
     // foot, its lines that do not fit there continued at the foot of the next columns; false,
@@ -614,6 +618,9 @@ private:
                   const LineMetrics& m, double baseline, Span span, const geom::Rect& col, const ReadyLine* ready);
     double paragraph_baseline(const LineMetrics& m, const FrameSpec& spec, const geom::Rect& col, bool para_first,
                               const doc::ParaProps& para) const;
+    // The span a line of metrics `m` is set in beside the frame's text wrap, its baseline moved
+    // down past the rows where the wrap leaves no room. The breaker and the placer both ask here,
+    // so a line is never broken for one span and set in another.
     Span wrap_line(const FrameSpec& spec, const geom::Rect& col, double size, const LineMetrics& m,
                    double& baseline) const;
 
@@ -718,8 +725,8 @@ void Composer::start_frames() {
     setting_ = common_setting();
 }
 
-// The measure most columns have, among frames without text wrap (which breaks lines for its
-// slots); none when the frames mix vertical and horizontal text. Paragraphs are broken for it
+// The measure most columns have, among frames without text wrap (which breaks lines for their
+// own spans); none when the frames mix vertical and horizontal text. Paragraphs are broken for it
 // ahead of placement, and again where a column of another measure takes them.
 std::optional<double> Composer::common_width() const {
     const bool vertical = !frames_.empty() && frames_.front().vertical;
@@ -1312,48 +1319,59 @@ geom::Rect Composer::column_rect(const doc::ParaProps& para) const {
     return r;
 }
 
-std::vector<double> Composer::wrap_slots(const Piece& piece, const geom::Rect& col) const {
+bool Composer::wrap_ahead(const geom::Rect& col) const {
     const FrameSpec& spec = frames_[cursor_.frame];
-    std::vector<double> widths;
-    if (spec.exclusions.empty()) return widths;
+    // Below the last baseline no exclusion that ends above it narrows a line any more; one that
+    // sends text to the next column does whatever its bottom.
+    const double from = cursor_.has_content ? cursor_.prev_baseline : col.y0;
+    return std::ranges::any_of(spec.exclusions, [&](const Exclusion& e) {
+        const bool across = e.rect.x1 > col.x0 && e.rect.x0 < col.x1;
+        return across && e.rect.y0 < col.y1 && (e.mode == doc::WrapMode::JumpToNextColumn || e.rect.y1 > from);
+    });
+}
+
+std::vector<LineBreak> Composer::wrap_slots(const Piece& piece, const geom::Rect& col) const {
     const Prepared& p = *piece.p;
-    const double size = p.base.size;
-    double natural = 0;
-    for (std::size_t g = piece.from; g < p.glyphs.size(); ++g) natural += p.glyphs[g].advance;
-    const double needed = std::ceil(natural / (std::fmax(col.width(), 10.0) * 0.5));
-    const std::size_t count = std::isfinite(needed) ? std::min<std::size_t>(std::size_t(std::fmax(needed, 0)) + 2,
-                                                                            MAX_WRAP_SLOTS)
-                                                    : MAX_WRAP_SLOTS;
-    double y = cursor_.has_content
-                   ? cursor_.prev_baseline + p.leading + cursor_.pending
-                   : col.y0 + estimated_first_baseline(spec.options.firstBaseline, size, p.leading,
-                                                       spec.options.firstBaselineMin);
-    for (std::size_t s = 0; s < count; ++s) {
-        double width = col.width();
-        for (std::size_t tries = 0; tries < MAX_WRAP_STEPS && y <= col.y1; ++tries, y += 1) {
-            if (auto span = free_slot(spec.exclusions, col.x0, col.x1, y - size * 0.8, y + size * 0.25, size)) {
-                width = span->second - span->first;
-                break;
-            }
+    if (piece.from >= p.glyphs.size()) return {LineBreak{0, 0, 0, false, true}};
+    const FrameSpec& spec = frames_[cursor_.frame];
+    const LineMetrics empty = empty_line_metrics(ctx_.fonts, p);
+    // The line's metrics are known once it is broken, and its span once they are: start from the
+    // paragraph's own, and break again for a narrower span until the line fits the span its own
+    // metrics give. A shorter line is no taller, so this settles in a round or two.
+    LineMetrics m = empty;
+    double width = INFINITY;
+    std::vector<LineBreak> breaks;
+    for (std::size_t round = 0; round < MAX_WRAP_ROUNDS; ++round) {
+        double baseline = paragraph_baseline(m, spec, col, piece.placed == 0, p.para);
+        const Span span = wrap_line(spec, col, p.base.size, m, baseline);
+        const double w = span.second - span.first;
+        if (!breaks.empty() && w >= width) break;
+        width = std::fmin(width, w);
+        breaks = break_piece(
+            p, piece.from, [&](std::size_t k) { return k == 0 ? width : col.width(); }, piece.placed == 0);
+        if (breaks.empty()) {
+            const std::size_t n = p.glyphs.size() - piece.from;
+            breaks.push_back({0, n, n, false, true});
         }
-        widths.push_back(width);
-        y += p.leading;
+        const std::size_t s = std::min(piece.from + breaks.front().start, p.glyphs.size());
+        const std::size_t e = std::clamp(piece.from + breaks.front().end, s, p.glyphs.size());
+        m = line_metrics(std::span(p.glyphs).subspan(s, e - s), empty);
     }
-    return widths;
+    breaks.resize(1);
+    return breaks;
 }
 
-bool Composer::as_prepared(const Piece& piece, const geom::Rect& col, const std::vector<double>& slots) {
+bool Composer::as_prepared(const Piece& piece, const geom::Rect& col) {
     const Prepared& p = *piece.p;
-    return !p.glyphs.empty() && piece.from == 0 && piece.placed == 0 && slots.empty() && p.broken_for == col.width();
+    return !p.glyphs.empty() && piece.from == 0 && piece.placed == 0 && p.broken_for == col.width();
 }
 
-std::vector<LineBreak> Composer::break_rest(const Piece& piece, const geom::Rect& col, const std::vector<double>& slots) {
+std::vector<LineBreak> Composer::break_rest(const Piece& piece, const geom::Rect& col) const {
     const Prepared& p = *piece.p;
     if (p.glyphs.empty()) return {LineBreak{0, 0, 0, false, true}};
-    if (as_prepared(piece, col, slots)) return p.breaks;
+    if (as_prepared(piece, col)) return p.breaks;
     const double w = col.width();
-    auto breaks = break_piece(
-        p, piece.from, [&](std::size_t k) { return k < slots.size() ? slots[k] : w; }, piece.placed == 0);
+    auto breaks = break_piece(p, piece.from, [w](std::size_t) { return w; }, piece.placed == 0);
     if (breaks.empty()) {
         const std::size_t n = p.glyphs.size() - piece.from;
         breaks.push_back({0, n, n, false, true});
@@ -1385,22 +1403,23 @@ std::optional<std::size_t> Composer::place_lines(Piece& piece) {
             return std::nullopt;
         }
         const geom::Rect col = column_rect(p.para);
-        const auto slots = wrap_slots(piece, col);
-        // A paragraph goes on into a column of the same measure with the lines it was broken
-        // into; another measure, or text wrap, breaks the rest again.
-        if (piece.next >= piece.breaks.size() || piece.slotted || !slots.empty() || col.width() != piece.measure) {
-            if (making_ && (piece.from > 0 || piece.placed > 0 || !slots.empty())) making_.reset();
-            piece.as_prepared = as_prepared(piece, col, slots);
-            piece.breaks = break_rest(piece, col, slots);
+        // Beside text wrap each line is broken for its own span; past it, and in a column of the
+        // same measure, a paragraph goes on with the lines it was broken into; another measure
+        // breaks the rest again.
+        const bool wrap = piece.beside || wrap_ahead(col);
+        if (wrap || piece.next >= piece.breaks.size() || piece.slotted || col.width() != piece.measure) {
+            if (making_ && (piece.from > 0 || piece.placed > 0 || wrap)) making_.reset();
+            piece.as_prepared = !wrap && as_prepared(piece, col);
+            piece.breaks = wrap ? wrap_slots(piece, col) : break_rest(piece, col);
             piece.base = piece.from;
             piece.next = 0;
             piece.measure = col.width();
-            piece.slotted = !slots.empty();
+            piece.slotted = wrap;
             if (making_) making_->measure = piece.measure;
         }
         bool moved = false;
         if (auto back = set_lines(piece, col, moved)) return back;
-        if (!moved) return std::nullopt;
+        if (!moved && !(piece.slotted && piece.from < p.glyphs.size())) return std::nullopt;
     }
 }
 
@@ -1419,7 +1438,16 @@ std::optional<std::size_t> Composer::set_lines(Piece& piece, const geom::Rect& c
         const LineMetrics computed = known ? LineMetrics{} : line_metrics(glyphs, empty);
         const LineMetrics& m = known ? p.line_metrics[k] : computed;
         double baseline = paragraph_baseline(m, spec, col, piece.placed == 0, p.para);
+        const double unwrapped = baseline;
         const Span span = wrap_line(spec, col, p.base.size, m, baseline);
+        if (!piece.slotted && (baseline != unwrapped || span != Span{col.x0, col.x1})) {
+            // A line broken for the full measure meets the wrap: from it on, line by line.
+            piece.beside = true;
+            piece.from = s;
+            piece.next = k;
+            moved = true;
+            return std::nullopt;
+        }
         std::vector<std::pair<std::size_t, double>> fresh;
         const double room = note_room(glyphs, fresh, col.width());
         const bool fits = baseline + m.descent <= col.y1 - room + FIT_TOLERANCE &&
@@ -1432,6 +1460,7 @@ std::optional<std::size_t> Composer::set_lines(Piece& piece, const geom::Rect& c
             if (auto back = keeps_.decide(misfit)) return back;
             next_column(cursor_, columns_);
             piece.here = 0;
+            piece.beside = false;
             piece.from = s;
             piece.next = k;
             piece.misfit = k;

@@ -28,6 +28,7 @@
 #include "ui/rtl.h"
 #include "ui/theme.h"
 #include "ui/theme_fonts.h"
+#include "ui/quendrel/links.h"
 #include "ui/regions.h"
 #include "color/cms.h"
 
@@ -136,10 +137,30 @@ std::expected<json::Value, std::string> BrivaneApp::run(std::string_view id, jso
             tell_done(id);
             told_serial = status_serial;
         }
-        // A placed text file says what it placed, and what of it was left out.
-        // So does a graphic reduced to fit its page.
-        if (id == "file.place" && (actions::member(*result, "pagesAdded") || actions::member(*result, "warnings")))
-            actions::say_read(*this, "Placed {}", args, *result);
+        // A placed text file says what it placed, on which page, and what of it was left out.
+        if (id == "file.place" && actions::member(*result, "pagesAdded")) {
+            const json::Value* page = actions::member(*result, "page");
+            if (page && page->is_string()) {
+                const json::Value* path = actions::member(args, "path");
+                const json::Value* name = actions::member(args, "name");
+                const json::Value* given = path && path->is_string() ? path : name;
+                const std::string file =
+                    quendrel::file_name(given && given->is_string() ? given->get<std::string>() : std::string());
+                actions::say_with_warnings(
+                    *this, i18n::fill(ui_state.language, "Placed {} on page {}", file, page->get<std::string>()),
+                    *result);
+            } else {
+                actions::say_read(*this, "Placed {}", args, *result);
+            }
+        }
+        // A frame a command put over others, the page having no room for it, says so; so does a
+        // graphic reduced to fit its page.
+        if ((actions::member(*result, "over") || (id == "file.place" && actions::member(*result, "warnings"))) &&
+            !actions::member(*result, "pagesAdded")) {
+            if (id == "file.place") actions::say_read(*this, "Placed {}", args, *result);
+            else actions::say_with_warnings(*this, std::string(i18n::tr(ui_state.language, "Placed over another frame")),
+                                            *result);
+        }
         // A document opened without some of what it holds (a font left out) says so.
         if (id == "file.open" || id == "file.openBytes") {
             const json::Value* warnings = actions::member(*result, "warnings");

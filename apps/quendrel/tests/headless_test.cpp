@@ -2676,8 +2676,8 @@ TEST_F(Headless, DropsOntoNoDocument) {
     ASSERT_EQ(app.call("ui.inspect")["result"]["documents"], Value::array());
     const Value placed = drop({notes.string()});
     ASSERT_EQ(placed["documents"].size(), 1u) << placed.dump();
-    // A placed text file says what it placed.
-    EXPECT_EQ(placed["status"], "Import\u00E9 : notes.txt") << placed.dump();
+    // A placed text file says what it placed and on which page.
+    EXPECT_EQ(placed["status"], "Import\u00E9 : notes.txt, page 1") << placed.dump();
     const Value doc = app.command("document.inspect");
     int found = 0;
     for (const Value& spread : doc["spreads"])

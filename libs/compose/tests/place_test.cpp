@@ -50,7 +50,6 @@ TEST(Baselines, FirstBaselineRulesAndGrid) {
         {doc::FirstBaseline::Fixed, 0, 0},    {doc::FirstBaseline::Fixed, 3, 3},
     };
     for (const Case& c : cases) EXPECT_DOUBLE_EQ(first_baseline(c.rule, 10, 14, c.minimum), c.want);
-    EXPECT_DOUBLE_EQ(estimated_first_baseline(doc::FirstBaseline::CapHeight, 10, 14, 0), 5.4);
 
     const std::pair<double, double> grid[] = {{24.0000001, 24}, {24.01, 36}, {24, 24}, {0.5, 12}, {-5, 0}};
     for (auto [in, want] : grid) EXPECT_DOUBLE_EQ(snap_to_grid(in, 0, 12), want) << in;

@@ -437,3 +437,54 @@ TEST(ComposeStory, EmptyCellsShareOneComposition) {
 }
 
 }  // namespace story_test
+
+namespace story_test {
+
+// A picture whose wrap edge crosses a line at any height, on either side of the column, beside a
+// paragraph much longer than the wrap: every line is set inside the span it was broken for, clear
+// of the wrap, and every word of the story is on the page.
+TEST(ComposeStory, WrapEdgesAtEveryHeight) {
+    std::string text;
+    for (int k = 0; k < 40; ++k) text += "Members shared maps, flasks of tea and the occasional blister. ";
+    text.pop_back();
+    struct Side {
+        const char* what;
+        double x0, x1;
+    };
+    const Side sides[] = {{"left", 0, 150}, {"right", 220, 400}};
+    for (const Side& side : sides) {
+        for (int h = 0; h < 14; ++h) {
+            const double top = 60 + h;  // a step of 1 pt across the 12 pt of one line
+            const std::string what = std::string(side.what) + " wrap, top at " + std::to_string(top);
+            Fixture f(text, {{36, 36, 336, 736}});
+            add_wrap(f.d, {side.x0, top, side.x1, top + 70}, doc::WrapMode::BoundingBox);
+            const auto specs = frame_specs(f.d, f.story);
+            ASSERT_EQ(specs.size(), 1u);
+            ASSERT_EQ(specs[0].exclusions.size(), 1u);
+            const geom::Rect ex = specs[0].exclusions[0].rect;
+            const ComposedStory out = f.compose();
+            ASSERT_EQ(out.frames.size(), 1u);
+            EXPECT_FALSE(out.overset) << what;
+            std::size_t end = 0, beside = 0;
+            for (const Line& l : out.frames[0].lines) {
+                EXPECT_EQ(l.raw_start, end) << what << ": no text between lines is lost";
+                end = l.raw_end;
+                const bool across = l.baseline - l.ascent < ex.y1 && l.baseline + l.descent > ex.y0;
+                if (across) {
+                    ++beside;
+                    EXPECT_TRUE(l.right <= ex.x0 || l.left >= ex.x1)
+                        << what << ": line at " << l.baseline << " set in " << l.left << ".." << l.right;
+                }
+                for (const PlacedGlyph& g : l.glyphs) {
+                    if (g.byte_len == 0 || text[l.raw_start + g.offset] == ' ') continue;
+                    EXPECT_GE(g.x, l.left - 0.01) << what << ": line at " << l.baseline;
+                    EXPECT_LE(g.x + g.advance, l.right + 0.01) << what << ": line at " << l.baseline;
+                }
+            }
+            EXPECT_EQ(end, text.size()) << what;
+            EXPECT_GE(beside, 5u) << what;
+        }
+    }
+}
+
+}  // namespace story_test

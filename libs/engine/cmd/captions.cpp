@@ -13,6 +13,7 @@
 #include "doc/item/item.h"
 #include "doc/story.h"
 #include "doc/styles/styles.h"
+#include "engine/cmd/layout.h"
 #include "engine/cmd/lengths.h"
 #include "engine/cmd/spec.h"
 #include "engine/session.h"
@@ -115,6 +116,7 @@ EngineResult<json::Value> caption(Session& session, const json::Value& params) {
         doc::ParaFormat format;
         format.style = style.value_or(d.styles->defaultParagraph);
         std::vector<doc::ItemId> made;
+        std::vector<doc::ItemId> over;  // frames a caption lies over
         for (const doc::ItemId id : *listed) {
             const auto at = d.find(id);
             if (!at) continue;
@@ -127,6 +129,7 @@ EngineResult<json::Value> caption(Session& session, const json::Value& params) {
                                              geom::Point{path.x0, path.y1}})
                 box = box.union_pt(full.apply(corner));
             std::string text = fill(d, item, groups, tpl);
+            const auto wrap = item.wrap;  // `item` does not outlive the caption's insertion
             geom::Rect rect;
             if (position == "below") rect = {box.x0, box.y1 + offset, box.x1, box.y1 + offset + height};
             else if (position == "above") rect = {box.x0, box.y0 - offset - height, box.x1, box.y0 - offset};
@@ -136,9 +139,20 @@ EngineResult<json::Value> caption(Session& session, const json::Value& params) {
             if (!(std::abs(rect.x0) <= GEOMETRY_LIMIT && std::abs(rect.x1) <= GEOMETRY_LIMIT &&
                   std::abs(rect.y0) <= GEOMETRY_LIMIT && std::abs(rect.y1) <= GEOMETRY_LIMIT))
                 return std::unexpected(bad(ID, "a caption there would lie beyond the pasteboard"));
+            // A caption stays beside its picture; over another frame there, the answer says so.
+            if (at->spread.kind == doc::SpreadRef::Kind::Doc && !at->path.empty())
+                for (const doc::ItemId under : layout::frames_under(d, at->spread.index, rect))
+                    if (under != d.spreads[at->spread.index]->items[at->path.front()]->id) over.push_back(under);
             auto frame = d.add_text_frame(at->spread, rect, layer, text, format);
             if (!frame) return std::unexpected(EngineError(frame.error()));
             if (live) d.item_mut(frame->first)->liveCaption = doc::LiveCaption{id, tpl};
+            // The caption takes its picture's text wrap, so that body text keeps clear of both;
+            // its own text is not pushed away by the picture's wrap it lies in.
+            if (wrap.mode != doc::WrapMode::None) {
+                doc::Item& made_item = *d.item_mut(frame->first);
+                made_item.wrap = wrap;
+                if (doc::TextFrame* tf = made_item.content.text()) tf->options.ignoreWrap = true;
+            }
             made.push_back(frame->first);
         }
         if (made.empty()) return std::unexpected(bad(ID, "nothing to caption"));
@@ -146,7 +160,14 @@ EngineResult<json::Value> caption(Session& session, const json::Value& params) {
         sel.items = made;
         json::Value ids = json::Value::array();
         for (const doc::ItemId id : made) ids.push_back(id.value);
-        return json::Value{{"ids", std::move(ids)}};
+        json::Value out{{"ids", std::move(ids)}};
+        if (!over.empty()) {
+            json::Value list = json::Value::array();
+            for (const doc::ItemId id : over) list.push_back(id.value);
+            out["over"] = std::move(list);
+            out["warnings"] = json::Value::array({"a caption lies over another frame: move one of them"});
+        }
+        return out;
     });
 }
 

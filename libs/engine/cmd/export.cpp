@@ -24,6 +24,7 @@
 #include "doc/story.h"
 #include "engine/cmd/families.h"
 #include "engine/cmd/file.h"
+#include "engine/cmd/preflight.h"
 #include "engine/cmd/text.h"
 #include "engine/session.h"
 #include "epub/package.h"
@@ -1058,6 +1059,43 @@ EngineResult<json::Value> export_text(Session& session, const json::Value& param
     return deliver(params, bytes, std::move(out), Inline::Text);
 }
 
+namespace {
+
+// An export's answer with what ships wrong: each overset story named by the page its last frame
+// is on, in the warnings, and the count of preflight errors ("preflightErrors", when there are).
+void add_preflight(Session& session, json::Value& out) {
+    const json::Value found = preflight::run(session, json::Value::object()).value_or(json::Value::object());
+    const json::Value* issues = member(found, "issues");
+    const json::Value* errors = member(found, "errors");
+    if (!issues || !issues->is_array()) return;
+    json::Value reasons = out.contains("warningReasons") && out["warningReasons"].is_array() ? out["warningReasons"]
+                                                                                            : json::Value::array();
+    const DocState* state = session.active_state();
+    for (const json::Value& issue : *issues) {
+        if (issue.value("kind", "") != "overset") continue;
+        const json::Value* page = member(issue, "page");
+        const Said w = page && page->is_number_unsigned() && state
+                           ? said("the story ending on page {} is overset", state->doc->page_name(page->get<std::uint64_t>()))
+                           : said("a story without a frame on a page is overset");
+        if (!out.contains("warnings") || !out["warnings"].is_array()) out["warnings"] = json::Value::array();
+        out["warnings"].push_back(w.text());
+        if (!w.args.empty()) reasons.push_back(said_value(w));
+    }
+    if (!reasons.empty()) out["warningReasons"] = std::move(reasons);
+    if (errors && errors->is_number_unsigned() && errors->get<std::uint64_t>() > 0)
+        out["preflightErrors"] = errors->get<std::uint64_t>();
+}
+
+// `Export` answering with `add_preflight`.
+template <EngineResult<json::Value> (*Export)(Session&, const json::Value&)>
+EngineResult<json::Value> checked(Session& session, const json::Value& params) {
+    auto out = Export(session, params);
+    if (out) add_preflight(session, *out);
+    return out;
+}
+
+}  // namespace
+
 Rows specs() {
     return {
         {.id = EXPORT_PDF,
@@ -1072,7 +1110,7 @@ Rows specs() {
                    "paragraphs, figures with alt text), media?: bool (interactive: embed placed video and sound), "
                    "title?, author?} → {path, bytes, pages, warnings} (no path: {base64, …})",
          .enabled = has_doc,
-         .run = export_pdf,
+         .run = checked<export_pdf>,
          .logged = true},
         {.id = EXPORT_EPUB,
          .label = "Export EPUB (Reflowable)…",
@@ -1081,7 +1119,7 @@ Rows specs() {
                    "fixedLayout?: bool (pre-paginated: each page as an image with its text)} → {path, bytes} (no "
                    "path: {base64, bytes})",
          .enabled = has_doc,
-         .run = export_epub,
+         .run = checked<export_epub>,
          .logged = true},
         {.id = EXPORT_FIXED_EPUB,
          .label = "Export EPUB (Fixed Layout)…",
@@ -1089,7 +1127,7 @@ Rows specs() {
          .params = "{path?, title?, author?, language?} — pre-paginated EPUB → {path, bytes} (no path: {base64, "
                    "bytes})",
          .enabled = has_doc,
-         .run = export_fixed_epub,
+         .run = checked<export_fixed_epub>,
          .logged = true},
         {.id = PRINT_BOOKLET,
          .label = "Print Booklet…",
@@ -1097,7 +1135,7 @@ Rows specs() {
          .params = "{path?, type?: saddleStitch|twoUpConsecutive, spaceBetween? (pt)} — printer spreads as PDF (pages "
                    "imposed in booklet order) → {path, bytes, sheets} (no path: {base64, …})",
          .enabled = has_doc,
-         .run = print_booklet,
+         .run = checked<print_booklet>,
          .logged = true},
         {.id = EXPORT_HTML,
          .label = "Export HTML…",
@@ -1105,7 +1143,7 @@ Rows specs() {
          .params = "{path?, title?, language?} — one self-contained page (styles inline, images embedded), stories "
                    "and graphics in reading order → {path, bytes} (no path: {text, bytes})",
          .enabled = has_doc,
-         .run = export_html,
+         .run = checked<export_html>,
          .logged = true},
         {.id = EXPORT_TEXT,
          .label = "Export Text…",

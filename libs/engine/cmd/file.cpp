@@ -466,8 +466,8 @@ namespace {
 
 // ---- place
 
-// Where a placed file goes: the frame "frame", else the first selected empty or graphic frame,
-// else a new frame of `width` × `height` at "x", "y" on "spread", or on the spread of document
+// Where a placed file goes: the frame "frame", else the first selected empty or graphic frame on
+// the spread in view, else a new frame of `width` × `height` at "x", "y" on "spread", or on the spread of document
 // page "page" (from 1) by that page's margins. A frame holding text or a group is refused: a
 // story would go on listing it as one of its frames.
 EngineResult<std::variant<doc::ItemId, media::NewFrame>> place_target(const DocState& state, const json::Value& params,
@@ -482,10 +482,12 @@ EngineResult<std::variant<doc::ItemId, media::NewFrame>> place_target(const DocS
             return std::unexpected(bad("file.place", std::string(refusal)));
         return doc::ItemId{*frame};
     }
-    // An explicit rectangle asks for a new frame there, whatever is selected.
+    // An explicit rectangle asks for a new frame there, whatever is selected; a selected frame on
+    // another spread than the one in view is passed over.
     if (!member(params, "rect"))
         for (const doc::ItemId id : state.selection.items)
-            if (const doc::Item* item = d.item(id); item && placeable(*item)) return id;
+            if (const doc::Item* item = d.item(id); item && placeable(*item) && place_text::in_view(d, id, params))
+                return id;
     media::NewFrame made;
     made.spread = spread_param(params, "spread").value_or(doc::SpreadRef::doc(0));
     if (const auto page = id_param(params, "page"); page && *page >= 1 && !member(params, "spread"))
@@ -630,6 +632,7 @@ EngineResult<json::Value> place_graphic_file(Session& session, const json::Value
         // What the graphic is drawn at: the points one of its units covers across and down.
         geom::Vec2 drawn = unit;
         double reduced = 1;
+        std::vector<doc::ItemId> covered;  // the frames a new one lies over
         if (const doc::ItemId* existing = std::get_if<doc::ItemId>(&*target)) {
             frame = into_frame(d, *existing, graphic, {-shown.dx, -shown.dy}, ID, unit);
             if (frame)
@@ -657,6 +660,16 @@ EngineResult<json::Value> place_graphic_file(Session& session, const json::Value
                 if (!made.y) y = m.y0 + (m.height() - h) / 2;
                 reduced = scale;
             }
+            // Where the command chooses, the graphic covers none of the page's frames when the page
+            // has room for it; else it goes over them and the answer says which.
+            if (!made.x && !made.y && made.spread.kind == doc::SpreadRef::Kind::Doc)
+                if (const auto room = layout::room_on_page(d, {made.spread.index, made.page}, {x, y, x + w, y + h},
+                                                           false)) {
+                    x = room->x0;
+                    y = room->y0;
+                }
+            if (made.spread.kind == doc::SpreadRef::Kind::Doc)
+                covered = layout::frames_under(d, made.spread.index, {x, y, x + w, y + h});
             graphic.xf = geom::Affine::translate({x, y}) * geom::Affine::scale(scale) *
                          geom::Affine::scale_non_uniform(unit.x, unit.y) *
                          geom::Affine::translate({-shown.dx, -shown.dy});
@@ -676,8 +689,14 @@ EngineResult<json::Value> place_graphic_file(Session& session, const json::Value
         if (reduced < 1) {
             const Said w = said("{} reduced to {} % to fit the page's margins", source.name,
                                 static_cast<long>(std::lround(reduced * 100)));
-            out["warnings"] = json::Value::array({w.text()});
-            out["warningReasons"] = json::Value::array({said_value(w)});
+            out["warnings"].push_back(w.text());
+            out["warningReasons"].push_back(said_value(w));
+        }
+        if (!covered.empty()) {
+            json::Value over = json::Value::array();
+            for (const doc::ItemId id : covered) over.push_back(id.value);
+            out["over"] = std::move(over);
+            out["warnings"].push_back("placed over another frame: the page has no room for it");
         }
         return out;
     });

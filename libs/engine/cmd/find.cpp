@@ -17,7 +17,9 @@
 #include "doc/document.h"
 #include "doc/item/item.h"
 #include "doc/page.h"
+#include "doc/notes.h"
 #include "doc/story.h"
+#include "doc/table.h"
 #include "engine/cmd/families.h"
 #include "engine/cmd/text.h"
 #include "engine/session.h"
@@ -129,6 +131,87 @@ void keep_selection(doc::Selection& sel, const doc::Story& story) {
     sel.text->focus = text::limit_offset(story.text, sel.text->focus);
 }
 
+// Every text inside `story` a person types into, after `path`: its footnotes, its endnotes and
+// its tables' owner cells, each followed by the texts inside it.
+void nested_ranges(const doc::Story& story, doc::StoryId id, std::vector<Step>& path, std::vector<Range>& out) {
+    const auto visit = [&](Step step, const doc::Story& text) {
+        path.push_back(step);
+        out.push_back({id, 0, text.text.size(), path});
+        nested_ranges(text, id, path, out);
+        path.pop_back();
+    };
+    for (const auto& note : story.notes) visit({Step::Kind::Footnote, note->id}, note->text);
+    for (const auto& note : story.endnotes) visit({Step::Kind::Endnote, note->id}, note->text);
+    for (const auto& [table_id, table] : story.tables) {
+        const doc::Table& t = *table;
+        if (!t.complete()) continue;
+        // A covered slot keeps a cell nobody sees or types into: only the owners are searched.
+        const std::vector<doc::Slot> owners = t.owners();
+        for (std::size_t at = 0; at < owners.size() && at < t.cells.size(); ++at) {
+            const auto [row, col] = owners[at];
+            if (row * t.columns.size() + col == at) visit({Step::Kind::Cell, table_id, row, col}, t.cells[at].text);
+        }
+    }
+}
+
+// The text `path` leads to inside `story`; null when a step names nothing.
+const doc::Story* reach(const doc::Story& story, std::span<const Step> path) {
+    const doc::Story* at = &story;
+    for (const Step& step : path) {
+        const doc::Story* next = nullptr;
+        if (step.kind == Step::Kind::Cell) {
+            if (auto t = at->tables.find(step.id); t != at->tables.end()) {
+                const doc::Table& table = *t->second;
+                const std::size_t i = step.row * table.columns.size() + step.col;
+                if (step.col < table.columns.size() && i < table.cells.size()) next = &table.cells[i].text;
+            }
+        } else {
+            for (const auto& note : step.kind == Step::Kind::Footnote ? at->notes : at->endnotes)
+                if (note->id == step.id) next = &note->text;
+        }
+        if (!next) return nullptr;
+        at = next;
+    }
+    return at;
+}
+
+// The same for writing: each note and table on the way is made private to its story.
+doc::Story* reach_mut(doc::Story& story, std::span<const Step> path) {
+    doc::Story* at = &story;
+    for (const Step& step : path) {
+        if (step.kind == Step::Kind::Cell) {
+            doc::Table* table = at->table_mut(step.id);
+            const std::size_t i = table ? step.row * table->columns.size() + step.col : 0;
+            if (!table || step.col >= table->columns.size() || i >= table->cells.size()) return nullptr;
+            at = &table->cells[i].text;
+        } else {
+            doc::Footnote* note = step.kind == Step::Kind::Footnote ? at->note_mut(step.id) : at->endnote_mut(step.id);
+            if (!note) return nullptr;
+            at = &note->text;
+        }
+    }
+    return at;
+}
+
+// Where a found range lies inside its story, for the records: absent for the story's own text.
+json::Value within(std::span<const Step> path) {
+    json::Value out = json::Value::array();
+    for (const Step& step : path) {
+        json::Value v = json::Value::object();
+        switch (step.kind) {
+            case Step::Kind::Footnote: v["footnote"] = step.id; break;
+            case Step::Kind::Endnote: v["endnote"] = step.id; break;
+            case Step::Kind::Cell:
+                v["table"] = step.id;
+                v["row"] = step.row;
+                v["col"] = step.col;
+                break;
+        }
+        out.push_back(std::move(v));
+    }
+    return out;
+}
+
 }  // namespace
 
 regex::Limits& limits() {
@@ -166,22 +249,27 @@ EngineResult<std::vector<Range>> scope(const Session& session, const json::Value
     if (const auto id = id_param(params, "story")) {
         const doc::Story* story = d.story(doc::StoryId{*id});
         if (!story) return std::unexpected(bad(FIND, "no such story"));
-        return std::vector<Range>{{story->id, 0, story->text.size()}};
+        return std::vector<Range>{{story->id, 0, story->text.size(), {}}};
     }
     const std::optional<std::string> which = str_param(params, "scope");
     const std::optional<doc::TextSel>& t = s->selection.text;
     if (which == "story") {
         if (!t) return std::unexpected(bad(FIND, "no story selected"));
         const doc::Story* story = d.story(t->story);
-        return std::vector<Range>{{t->story, 0, story ? story->text.size() : 0}};
+        return std::vector<Range>{{t->story, 0, story ? story->text.size() : 0, {}}};
     }
     if (which == "selection") {
         // Offsets of a cell's or footnote's text say nothing about the story's own text.
         if (!t || t->cell) return std::unexpected(bad(FIND, "no text selected"));
-        return std::vector<Range>{{t->story, std::min(t->anchor, t->focus), std::max(t->anchor, t->focus)}};
+        return std::vector<Range>{{t->story, std::min(t->anchor, t->focus), std::max(t->anchor, t->focus), {}}};
     }
     std::vector<Range> out;
-    for (const auto& [id, story] : d.stories) out.push_back({id, 0, story->text.size()});
+    std::vector<Step> path;
+    for (const auto& [id, story] : d.stories) {
+        if (id == d.endnoteStory) continue;
+        out.push_back({id, 0, story->text.size(), {}});
+        nested_ranges(*story, id, path, out);
+    }
     return out;
 }
 
@@ -195,7 +283,8 @@ EngineResult<json::Value> find(Session& session, const json::Value& params) {
     json::Value out = json::Value::array();
     for (const Range& r : *ranges) {
         if (out.size() >= MAX_RECORDS) break;
-        const doc::Story* story = d.story(r.story);
+        const doc::Story* top = d.story(r.story);
+        const doc::Story* story = top ? reach(*top, r.path) : nullptr;
         if (!story) continue;
         const auto [lo, hi] = bounds(story->text, r);
         const std::string searched = story->text.substr(lo, hi - lo);
@@ -207,6 +296,7 @@ EngineResult<json::Value> find(Session& session, const json::Value& params) {
             record["start"] = lo + m.start;
             record["end"] = lo + m.end;
             record["text"] = std::string(haystack.substr(m.start, m.end - m.start));
+            if (!r.path.empty()) record["within"] = within(r.path);
             out.push_back(std::move(record));
             return out.size() < MAX_RECORDS;
         });
@@ -236,7 +326,8 @@ EngineResult<json::Value> change(Session& session, const json::Value& params) {
         using Pending = doc::Story::Replacement;
         std::size_t count = 0;
         for (const Range& r : *ranges) {
-            const doc::Story* seen = d.story(r.story);
+            const doc::Story* top = d.story(r.story);
+            const doc::Story* seen = top ? reach(*top, r.path) : nullptr;
             if (!seen) continue;
             const auto [lo, hi] = bounds(seen->text, r);
             const std::string haystack = seen->text.substr(lo, hi - lo);
@@ -248,7 +339,9 @@ EngineResult<json::Value> change(Session& session, const json::Value& params) {
             });
             if (!found) return std::unexpected(found.error());
             if (pending.empty()) continue;
-            doc::Story& story = *d.story_mut(r.story);
+            doc::Story* reached = reach_mut(*d.story_mut(r.story), r.path);
+            if (!reached) continue;
+            doc::Story& story = *reached;
             // Plain replacements go in one pass; those touching marks or paragraphs one by one.
             if (story.replace_all(pending, attrs.is_empty() ? nullptr : &attrs)) {
                 count += pending.size();

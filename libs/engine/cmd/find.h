@@ -5,6 +5,7 @@
 // fails "bad GREP: {}" and changes nothing.
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -32,11 +33,23 @@ namespace brivane::engine::cmd::find {
 // The bounds of every search a find command makes (the interface thread's; tests shrink them).
 compose::regex::Limits& limits();
 
-// A byte range of one story's own text, end exclusive.
+// One step from a story into a text inside it: a footnote or an endnote by id, or the cell at
+// `row`, `col` of the table `id`.
+struct Step {
+    enum class Kind : std::uint8_t { Footnote, Endnote, Cell };
+    Kind kind = Kind::Footnote;
+    std::uint64_t id = 0;
+    std::uint64_t row = 0;
+    std::uint64_t col = 0;
+    bool operator==(const Step&) const = default;
+};
+
+// A byte range of one text, end exclusive: the story's own, or the one `path` leads to inside it.
 struct Range {
     doc::StoryId story;
     std::size_t start = 0;
     std::size_t end = 0;
+    std::vector<Step> path;
     bool operator==(const Range&) const = default;
 };
 
@@ -49,8 +62,10 @@ std::string metachars(std::string_view text, bool grep);
 EngineResult<std::shared_ptr<const compose::regex::Pattern>> build(const json::Value& params);
 
 // The ranges a text search covers: {story} alone, else scope "story" or "selection" from the
-// text selection, else every story in ascending id. A selection in a table cell or footnote has
-// no range in the story's own text: scope "selection" then fails "no text selected".
+// text selection, else the whole document: every story in ascending id, each followed by its
+// footnotes, endnotes and table cells (and the texts inside those). The endnote story is left
+// out: it is made again from the endnotes after every edit. A selection in a table cell or
+// footnote has no range in the story's own text: scope "selection" then fails "no text selected".
 EngineResult<std::vector<Range>> scope(const Session& session, const json::Value& params);
 
 // The handlers of `find.find`, `find.change` and `find.next`.

@@ -404,6 +404,97 @@ std::uint64_t first_page_of(const doc::Document& d, std::size_t spread) {
     return n;
 }
 
+namespace {
+
+// Whether two rectangles share more than an edge.
+bool overlap(const geom::Rect& a, const geom::Rect& b) {
+    return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
+}
+
+// The bounds of the shown top-level frames of the spread that reach into `area`.
+std::vector<geom::Rect> obstacles(const doc::Document& d, std::size_t spread, const geom::Rect& area) {
+    std::vector<geom::Rect> out;
+    if (spread >= d.spreads.size()) return out;
+    for (const auto& item : d.spreads[spread]->items) {
+        if (!item || item->hidden) continue;
+        const geom::Rect b = item->bounds();
+        if (b.is_finite() && overlap(b, area)) out.push_back(b);
+    }
+    return out;
+}
+
+bool clear_of(const geom::Rect& r, std::span<const geom::Rect> others) {
+    return std::ranges::none_of(others, [&](const geom::Rect& o) { return overlap(r, o); });
+}
+
+}  // namespace
+
+std::vector<doc::ItemId> frames_under(const doc::Document& d, std::size_t spread, const geom::Rect& box) {
+    std::vector<doc::ItemId> out;
+    if (spread >= d.spreads.size()) return out;
+    for (const auto& item : d.spreads[spread]->items)
+        if (item && !item->hidden && overlap(item->bounds(), box)) out.push_back(item->id);
+    return out;
+}
+
+std::optional<geom::Rect> room_on_page(const doc::Document& d, const PageAt& at, const geom::Rect& want,
+                                       bool resizable) {
+    if (at.spread >= d.spreads.size() || at.page >= d.spreads[at.spread]->pages.size()) return std::nullopt;
+    const doc::Page& page = d.spreads[at.spread]->pages[at.page];
+    const geom::Rect m = page.margin_rect();
+    const geom::Rect sheet{page.x, 0, page.x + page.width, page.height};
+    const std::vector<geom::Rect> others = obstacles(d, at.spread, sheet);
+    if (clear_of(want, others)) return want;
+    // Edges that bound a free area: the margins' and the frames' within them.
+    std::vector<double> xs{m.x0, m.x1}, ys{m.y0, m.y1};
+    for (const geom::Rect& o : others) {
+        for (double x : {o.x0, o.x1})
+            if (x > m.x0 && x < m.x1) xs.push_back(x);
+        for (double y : {o.y0, o.y1})
+            if (y > m.y0 && y < m.y1) ys.push_back(y);
+    }
+    std::ranges::sort(xs);
+    std::ranges::sort(ys);
+    // A crowded page is searched by full-width bands alone, so that the search stays small.
+    constexpr std::size_t MAX_EDGES = 26;
+    if (xs.size() > MAX_EDGES) xs = {m.x0, m.x1};
+    if (ys.size() > MAX_EDGES) ys.resize(MAX_EDGES);
+    if (resizable) {
+        std::optional<geom::Rect> best;
+        for (std::size_t a = 0; a < xs.size(); ++a)
+            for (std::size_t b = a + 1; b < xs.size(); ++b)
+                for (std::size_t c = 0; c < ys.size(); ++c)
+                    for (std::size_t e = c + 1; e < ys.size(); ++e) {
+                        const geom::Rect r{xs[a], ys[c], xs[b], ys[e]};
+                        if (r.width() < m.width() / 3 || r.height() < m.height() / 4) continue;
+                        if (best && r.width() * r.height() <= best->width() * best->height()) continue;
+                        if (clear_of(r, others)) best = r;
+                    }
+        return best;
+    }
+    // A frame of its own size: at the margins' corner or beside a frame, the nearest to `want`.
+    const double w = want.width(), h = want.height();
+    const geom::Rect inside = w <= m.width() && h <= m.height() ? m : sheet;
+    std::vector<double> left{want.x0, inside.x0}, top{want.y0, inside.y0};
+    for (const geom::Rect& o : others) {
+        left.push_back(o.x1);
+        top.push_back(o.y1);
+    }
+    std::optional<geom::Rect> best;
+    double nearest = INFINITY;
+    for (double x : left)
+        for (double y : top) {
+            const geom::Rect r{x, y, x + w, y + h};
+            if (r.x0 < inside.x0 || r.y0 < inside.y0 || r.x1 > inside.x1 || r.y1 > inside.y1) continue;
+            const double dist = std::hypot(x - want.x0, y - want.y0);
+            if (dist < nearest && clear_of(r, others)) {
+                nearest = dist;
+                best = r;
+            }
+        }
+    return best;
+}
+
 Rows specs() {
     Rows rows = {
         {.shortcut = "Cmd+Shift+P",

@@ -69,6 +69,19 @@ std::vector<PageAt> page_places(const doc::Document& d);
 // The 0-based index of the first page of document spread `spread` (the pages before it).
 std::uint64_t first_page_of(const doc::Document& d, std::size_t spread);
 
+// ---- room for a frame a command makes (place, a generated index or contents, a caption)
+
+// Where a new frame that wants `want` on page `at` goes without covering a frame of the page:
+// `want` itself when it covers none; else, when the frame may take another size (`resizable`:
+// the text frame of a generated or placed story), the largest part of the page's margins no
+// frame covers, when it is at least a third of their width and a quarter of their height; else
+// the nearest place of `want`'s own size inside the page that covers none. None when the page
+// has no such room: the caller goes onto a new page, or places over the others and says so.
+std::optional<geom::Rect> room_on_page(const doc::Document& d, const PageAt& at, const geom::Rect& want,
+                                       bool resizable);
+// The frames of document spread `spread` (top level, shown) whose bounds overlap `box`.
+std::vector<doc::ItemId> frames_under(const doc::Document& d, std::size_t spread, const geom::Rect& box);
+
 // ---- layout adjustment: objects follow a change of their page's margin box
 
 // One page's margin box (`Page::margin_rect`, spread coordinates) and where the page stood.

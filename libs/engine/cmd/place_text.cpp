@@ -19,6 +19,7 @@
 #include "doc/styles/styles.h"
 #include "engine/cmd/layout.h"
 #include "engine/cmd/spec.h"
+#include "engine/cmd/toc.h"
 #include "engine/prefixed.h"
 #include "engine/said_value.h"
 #include "engine/session.h"
@@ -146,12 +147,24 @@ struct Target {
     doc::ItemId frame;
 };
 
+// The frame a text caret is in: the one it names, else its story's first.
+std::optional<doc::ItemId> caret_frame(const doc::Document& d, const doc::TextSel& t) {
+    if (t.frame) return *t.frame;
+    const doc::Story* s = d.story(t.story);
+    return s && !s->frames.empty() ? std::optional(s->frames.front()) : std::nullopt;
+}
+
 Target decide_target(const DocState& state, const json::Value& params) {
-    if (state.selection.text && !state.selection.text->cell) return {Target::Kind::Text, *state.selection.text, {}};
+    // A caret or a selected frame on another spread than the one in view is passed over: the
+    // text would replace what the person cannot see.
+    if (state.selection.text && !state.selection.text->cell) {
+        const auto frame = caret_frame(*state.doc, *state.selection.text);
+        if (!frame || in_view(*state.doc, *frame, params)) return {Target::Kind::Text, *state.selection.text, {}};
+    }
     if (auto frame = id_param(params, "frame")) return {Target::Kind::Frame, {}, doc::ItemId{*frame}};
     for (doc::ItemId id : state.selection.items) {
         const doc::Item* item = state.doc->item(id);
-        if (!item) continue;
+        if (!item || !in_view(*state.doc, id, params)) continue;
         if (item->content.text() || std::holds_alternative<doc::Content::Unassigned>(item->content.value))
             return {Target::Kind::Frame, {}, id};
     }
@@ -167,6 +180,15 @@ Target decide_target(const DocState& state, const json::Value& params) {
 }
 
 }  // namespace
+
+bool in_view(const doc::Document& d, doc::ItemId id, const json::Value& params) {
+    const auto page = id_param(params, "page");
+    if (!page || *page == 0 || member(params, "spread")) return true;
+    const auto where = d.find(id);
+    if (!where) return false;
+    const auto at = locate_page(d, *page - 1);
+    return !at || where->spread == doc::SpreadRef::doc(at->first);
+}
 
 // ---- styles
 
@@ -448,7 +470,9 @@ EngineResult<json::Value> place_imported(Session& session, const json::Value& pa
     auto answer = session.edit([&](doc::Document& d, doc::Selection& sel) -> EngineResult<json::Value> {
         add_styles(d, imported, mode);
         doc::StoryId story;
+        std::optional<doc::ItemId> into;  // the frame the text went into
         if (target.kind == Target::Kind::Text) {
+            into = caret_frame(d, target.text);
             story = target.text.story;
             doc::Story* s = d.story_mut(story);
             if (!s) return std::unexpected(EngineError::doc(said("no such story {}", to_string(story))));
@@ -464,15 +488,15 @@ EngineResult<json::Value> place_imported(Session& session, const json::Value& pa
                 const std::uint64_t pages = page_count(d);
                 if (pages == 0) return std::unexpected(fail("no such page"));
                 const std::uint64_t index = std::min(page_number.value_or(0) == 0 ? 0 : *page_number - 1, pages - 1);
-                const auto at = locate_page(d, index);
-                const geom::Rect box = rect ? *rect : d.spreads[at->first]->pages[at->second].margin_rect();
-                auto made = d.add_text_frame(doc::SpreadRef::doc(at->first), box, first_layer(d), "", default_format());
-                if (!made) return std::unexpected(EngineError::from(made.error()));
+                // The new frame covers none of the page's: it takes their room or a page of its own.
+                auto made = frame_on_page(d, index, rect, COMMAND);
+                if (!made) return std::unexpected(made.error());
                 frame = made->first;
             }
             auto filled = fill_frame(d, frame, imported.story);
             if (!filled) return std::unexpected(filled.error());
             story = *filled;
+            into = frame;
             sel = doc::Selection{};
             sel.items = {frame};
         }
@@ -496,6 +520,8 @@ EngineResult<json::Value> place_imported(Session& session, const json::Value& pa
                         {"pagesAdded", pages_added},
                         {"overset", end.overset.has_value()},
                         {"warnings", std::move(warnings)}};
+        // Where the text went, for the status: the page of its frame.
+        if (const auto index = into ? d.page_of_item(*into) : std::nullopt) out["page"] = d.page_name(*index);
         // The warnings with values in them, also as their templates, for the interface to translate.
         json::Value reasons = json::Value::array();
         for (const pkg::Warning& w : imported.reasons)

@@ -290,6 +290,31 @@ std::vector<FaceGlyphs> glyphs_of(const std::shared_ptr<const compose::ComposedS
     });
 }
 
+// The rows of the story's tables that no frame shows: every row of a table anchored past the
+// overset point, and the rows after the last one shown of a table its frames cut off.
+std::uint64_t overset_rows(const doc::Story& story, const compose::ComposedStory& composed) {
+    if (!composed.overset || story.tables.empty()) return 0;
+    std::map<std::uint64_t, std::size_t> shown;  // table → rows up to the last one shown
+    std::set<std::uint64_t> whole;               // tables whose last fragment is placed
+    for (const compose::FrameText& frame : composed.frames)
+        for (const compose::TableFrag& t : frame.tables) {
+            if (t.last_fragment) whole.insert(t.table);
+            for (const compose::PlacedCell& cell : t.cells)
+                if (!cell.repeated) shown[t.table] = std::max(shown[t.table], cell.row + 1);
+        }
+    std::uint64_t rows = 0;
+    for (const auto& [id, table] : story.tables) {
+        if (whole.contains(id)) continue;
+        const std::size_t total = table->rows.size();
+        if (const auto it = shown.find(id); it != shown.end()) {
+            rows += total - std::min(total, it->second);
+        } else if (const auto anchor = story.table_anchor(id); anchor && *anchor >= *composed.overset) {
+            rows += total;
+        }
+    }
+    return rows;
+}
+
 std::uint64_t char_count(std::string_view text, std::size_t from) {
     std::uint64_t n = 0;
     for (std::size_t i = std::min(from, text.size()); i < text.size(); ++i)
@@ -382,8 +407,11 @@ std::vector<Issue> check(const Session& session, double min_ppi) {
         if (!story) continue;
         const auto composed = cache.get(d, id);
         if (composed && composed->overset) {
+            const std::uint64_t chars = char_count(story->text.str(), *composed->overset);
+            const std::uint64_t rows = overset_rows(*story, *composed);
             Issue over = issue("error", "overset",
-                               said("Overset text: {} characters", char_count(story->text.str(), *composed->overset)));
+                               rows > 0 ? said("Overset text: {} characters and {} table rows", chars, rows)
+                                        : said("Overset text: {} characters", chars));
             if (!story->frames.empty()) {
                 over.item = story->frames.back();
                 over.page = d.page_of_item(*over.item);

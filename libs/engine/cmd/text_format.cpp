@@ -9,6 +9,7 @@
 #include "doc/styles/styles.h"
 #include "engine/cmd/text_common.h"
 #include "engine/session.h"
+#include "fonts/fontdb.h"
 
 namespace brivane::engine::cmd::text {
 
@@ -51,6 +52,17 @@ const doc::CharFormat& run_at(const doc::Story& story, std::size_t pos, bool ran
         last = r.format;
     }
     return last ? *last : doc::NO_FORMAT();
+}
+
+// The style a run takes in `family`: its own `current` when the family has it, else the family's
+// regular face (weight 400, upright: "Regular", "Book", "Roman"); `current` for a family the
+// document cannot find.
+std::string style_in_family(const brivane::fonts::ScopedFonts& fonts, const std::string& family, const std::string& current) {
+    const std::string wanted = brivane::fonts::norm(current);
+    for (const std::string& style : fonts.styles(family))
+        if (brivane::fonts::norm(style) == wanted) return style;
+    if (const auto regular = fonts.find(family, "Regular")) return regular->style;
+    return current;
 }
 
 // The attribute object of `type.char` and `type.para`: `attrs` when the params hold it.
@@ -127,14 +139,30 @@ EngineResult<json::Value> format_chars(Session& session, const json::Value& attr
     auto change = read_change<doc::CharAttrs>(attrs, CHAR_CMD);
     if (!change) return std::unexpected(change.error());
     const std::vector<FormatTarget> targets = format_targets(session);
+    // A family chosen without a style: each run keeps its style where the family has it.
+    const bool family_only = change->set.fontFamily && !member(attrs, "fontStyle");
     return session.edit([&](doc::Document& d, doc::Selection&) -> EngineResult<json::Value> {
+        const brivane::fonts::ScopedFonts fonts = brivane::fonts::FontDb::global().scoped(d.fontScope);
         for (const FormatTarget& t : targets) {
             doc::Story* story = d.text_story_mut(t.story, t.cell);
             if (!story) continue;
+            const doc::CharProps base =
+                d.styles->resolve_para(para_format_at(*story, limit_offset(text_of(*story), t.start))).chars;
+            const auto restyle = [&](doc::CharFormat& f) {
+                if (!family_only) return;
+                const std::string current = d.styles->resolve_char(base, f).fontStyle;
+                const std::string style = style_in_family(fonts, *change->set.fontFamily, current);
+                if (style != current) f.over.mut().fontStyle = style;
+            };
             if (t.start < t.end) {
-                story->format_chars(t.start, t.end, [&](doc::CharFormat& f) { apply_change(f.over.mut(), *change); });
+                story->format_chars(t.start, t.end, [&](doc::CharFormat& f) {
+                    apply_change(f.over.mut(), *change);
+                    restyle(f);
+                });
             } else if (text_of(*story).empty() && !story->chars.empty()) {
-                story->chars.mut(0).format.over.mut().merge(change->set);
+                doc::CharFormat& f = story->chars.mut(0).format;
+                f.over.mut().merge(change->set);
+                restyle(f);
                 ++story->rev;
             }
         }

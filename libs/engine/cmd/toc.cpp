@@ -27,6 +27,7 @@
 #include "doc/styles/styles.h"
 #include "doc/xref.h"
 #include "engine/cmd/families.h"
+#include "engine/cmd/layout.h"
 #include "engine/session.h"
 #include "json/record.h"
 
@@ -58,20 +59,27 @@ std::uint64_t page_index_param(const json::Value& params) {
 EngineResult<std::pair<doc::ItemId, doc::StoryId>> frame_on_page(doc::Document& document, std::uint64_t page,
                                                                  const std::optional<geom::Rect>& rect,
                                                                  std::string_view id) {
-    std::uint64_t k = page;
-    for (std::size_t s = 0; s < document.spreads.size(); ++s) {
-        const doc::Spread& spread = *document.spreads[s];
-        if (k >= spread.pages.size()) {
-            k -= spread.pages.size();
-            continue;
+    auto at = layout::locate_page(document, page);
+    if (!at) return std::unexpected(bad(id, said("no page {}", page + 1)));
+    geom::Rect box = rect ? *rect : document.spreads[at->spread]->pages[at->page].margin_rect();
+    if (!rect) {
+        // A generated text never covers the page's frames: it takes the room they leave, or a
+        // page of its own after theirs.
+        if (const auto room = layout::room_on_page(document, *at, box, true)) {
+            box = *room;
+        } else {
+            const auto parent = document.spreads[at->spread]->pages[at->page].parent;
+            if (auto added = document.insert_pages(page, 1, parent); !added)
+                return std::unexpected(EngineError::from(added.error()));
+            at = layout::locate_page(document, page + 1);
+            if (!at) return std::unexpected(bad(id, said("no page {}", page + 2)));
+            box = document.spreads[at->spread]->pages[at->page].margin_rect();
         }
-        const geom::Rect box = rect ? *rect : spread.pages[k].margin_rect();
-        const doc::LayerId layer = document.layers.empty() ? doc::LayerId{0} : document.layers.front().id;
-        auto made = document.add_text_frame(doc::SpreadRef::doc(s), box, layer, "", doc::ParaFormat::default_());
-        if (!made) return std::unexpected(EngineError::from(made.error()));
-        return *made;
     }
-    return std::unexpected(bad(id, said("no page {}", page + 1)));
+    const doc::LayerId layer = document.layers.empty() ? doc::LayerId{0} : document.layers.front().id;
+    auto made = document.add_text_frame(doc::SpreadRef::doc(at->spread), box, layer, "", doc::ParaFormat::default_());
+    if (!made) return std::unexpected(EngineError::from(made.error()));
+    return *made;
 }
 
 double inner_width(const doc::Item& item) {

@@ -38,9 +38,11 @@ void ensure_paragraph_styles(doc::Document& document, std::span<const doc::Parag
 // anything else (absent, negative, fractional) the first page.
 std::uint64_t page_index_param(const json::Value& params);
 
-// A new empty text frame with its own story for a generated text: on the spread holding page
-// `page` (document page index), filling `rect` or else that page's margins, on the topmost
-// layer. "no page {}" (1-based) under `id` when the document has no such page.
+// A new empty text frame with its own story for a generated or placed text: on the spread holding
+// page `page` (document page index), filling `rect` or else the room that page's margins leave
+// beside its frames (`layout::room_on_page`); a page without room gets a new page after it,
+// which takes the frame. On the topmost layer. "no page {}" (1-based) under `id` when the
+// document has no such page.
 EngineResult<std::pair<doc::ItemId, doc::StoryId>> frame_on_page(doc::Document& document, std::uint64_t page,
                                                                  const std::optional<geom::Rect>& rect,
                                                                  std::string_view id);

@@ -9,6 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "compose/story.h"
+#include "doc/item/item.h"
 #include "doc/story.h"
 #include "engine/cmd/captions.h"
 #include "object_fixture.h"
@@ -181,6 +183,42 @@ TEST_F(Captions, GroupedCaptionsAreKeptCurrent) {
     doc::Document copy = st->doc->clone();
     EXPECT_FALSE(cmd::captions::refresh_live(copy));
     EXPECT_EQ(copy.story(item(caption).content.text()->story)->text, "<Harbour>");
+}
+
+}  // namespace captions_test
+
+namespace captions_test {
+
+// A caption takes its picture's text wrap: the body text beside the picture keeps clear of the
+// caption under it, and the caption's own text is not pushed out by the picture's wrap.
+TEST_F(Captions, CaptionTakesThePicturesWrap) {
+    const doc::ItemId picture = add({100, 100, 200, 150});
+    std::string words;
+    for (int k = 0; k < 80; ++k) words += "ramblers walk the hills ";
+    const doc::StoryId body = change([&](doc::Document& d) {
+        d.item_mut(picture)->wrap.mode = doc::WrapMode::BoundingBox;
+        auto made = d.add_text_frame(doc::SpreadRef::doc(0), {36, 36, 400, 500}, d.layers.front().id, words,
+                                     doc::ParaFormat::default_());
+        return made ? made->second : doc::StoryId{};
+    });
+    select({picture});
+    auto r = run("object.caption", Value::parse(R"({"text": "A map of the hills"})"));
+    ASSERT_TRUE(r) << r.error().message();
+    const doc::ItemId caption = made(*r);
+    EXPECT_EQ(item(caption).wrap.mode, doc::WrapMode::BoundingBox);
+    const Rect under = item(caption).bounds();
+    const compose::ComposedStory c = compose::compose_story(*st->doc, body);
+    ASSERT_FALSE(c.frames.empty());
+    std::size_t beside = 0;
+    for (const compose::Line& l : c.frames[0].lines) {
+        if (!(l.baseline - l.ascent < under.y1 && l.baseline + l.descent > under.y0)) continue;
+        ++beside;
+        EXPECT_TRUE(l.right <= under.x0 || l.left >= under.x1) << "line at " << l.baseline;
+    }
+    EXPECT_GT(beside, 0u);
+    const compose::ComposedStory own = compose::compose_story(*st->doc, item(caption).content.text()->story);
+    ASSERT_FALSE(own.frames.empty());
+    EXPECT_FALSE(own.overset);
 }
 
 }  // namespace captions_test

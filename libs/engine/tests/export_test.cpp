@@ -543,3 +543,38 @@ TEST_F(ExportPdf, UpdatesInOrderAndViewerErrors) {
 }  // namespace
 
 }  // namespace export_test
+
+namespace export_test {
+
+// Text beside a picture with text wrap, its top edge at several heights across one line on
+// either side: every word of the story is in the exported PDF.
+TEST_F(ExportPdf, EveryWordBesideAWrapIsInThePdf) {
+    std::string text;
+    for (int k = 0; k < 12; ++k) text += fmt::format("Members shared maps{}, flasks of tea and the occasional blister. ", k);
+    const std::pair<double, double> sides[] = {{0, 150}, {220, 400}};
+    for (const auto [x0, x1] : sides)
+        for (const double top : {60.0, 63.0, 66.0, 69.0}) {
+            SCOPED_TRACE(fmt::format("wrap {}..{} from {}", x0, x1, top));
+            s = Session();
+            doc::Document d = document();
+            const doc::ItemId picture = add_box(d, 0, {x0, top, x1, top + 50});
+            d.item_mut(picture)->wrap.mode = doc::WrapMode::BoundingBox;
+            ASSERT_TRUE(d.add_text_frame(doc::SpreadRef::doc(0), {36, 36, 336, 700}, d.layers.front().id, text,
+                                         doc::ParaFormat::default_()));
+            open(std::move(d));
+            const auto path = scratch("wrap.pdf");
+            auto r = run(fmt::format(R"({{"path": "{}"}})", path.string()));
+            ASSERT_TRUE(r) << r.error().message();
+            std::string got = shell(fmt::format("pdftotext -nopgbrk '{}' -", path.string())).first;
+            // A word hyphenated at a line's end reads whole again.
+            for (std::size_t at = got.find("-\n"); at != std::string::npos; at = got.find("-\n", at)) got.erase(at, 2);
+            std::ranges::replace(got, '\n', ' ');
+            for (int k = 0; k < 12; ++k) EXPECT_NE(got.find(fmt::format("maps{},", k)), std::string::npos) << got;
+            EXPECT_NE(got.find("occasional blister."), std::string::npos) << got;
+            std::size_t blisters = 0;
+            for (std::size_t at = got.find("blister."); at != std::string::npos; at = got.find("blister.", at + 1)) ++blisters;
+            EXPECT_EQ(blisters, 12u) << got;
+        }
+}
+
+}  // namespace export_test

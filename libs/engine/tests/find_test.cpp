@@ -423,3 +423,53 @@ TEST_F(FindObjects, SelectingAndChanging) {
 }
 
 }  // namespace find_test
+
+namespace find_test {
+
+// The document's scope is every text a person types into: the stories, their footnotes,
+// endnotes and table cells. Change All changes each, counts what it changed and is one undo
+// step; the endnote story, made again from the endnotes, shows the change and is not counted
+// on its own.
+TEST_F(Find, DocumentScopeTakesNotesAndCells) {
+    open({"The walkers met at dawn.", "Walkers of the hills."});
+    ASSERT_TRUE(run("text.select", {{"story", stories[0].value}, {"anchor", 11}, {"focus", 11}}));
+    ASSERT_TRUE(run("footnote.insert", {{"text", "Counted by six walkers."}}));
+    ASSERT_TRUE(run("text.select", {{"story", stories[0].value}, {"anchor", 3}, {"focus", 3}}));
+    ASSERT_TRUE(run("endnote.insert", {{"text", "The walkers' log."}}));
+    {
+        doc::Document d = *st().doc;
+        doc::Story& s1 = *d.story_mut(stories[1]);
+        s1.insert_table(s1.text.size(), engine::testing::grid(++d.nextId, {{"Walkers", "Miles"}, {"six", "walkers"}}));
+        st().doc = std::make_shared<const doc::Document>(std::move(d));
+        st().history.undo.clear();
+    }
+    const auto found = run("find.find", {{"find", "walkers"}});
+    ASSERT_TRUE(found) << found.error().message();
+    ASSERT_EQ(found->size(), 6u) << found->dump();
+    EXPECT_EQ((*found)[1]["within"], Value::parse(R"([{"footnote":1}])")) << found->dump();
+
+    const auto changed = run("find.change", {{"find", "walkers"}, {"change", "ramblers"}});
+    ASSERT_TRUE(changed) << changed.error().message();
+    EXPECT_EQ((*changed)["count"], 6u);
+    const doc::Document& d = *st().doc;
+    const doc::Story& s0 = *d.story(stories[0]);
+    ASSERT_EQ(s0.notes.size(), 1u);
+    ASSERT_EQ(s0.endnotes.size(), 1u);
+    EXPECT_EQ(s0.notes[0]->text.text.str(), "Counted by six ramblers.");
+    EXPECT_EQ(s0.endnotes[0]->text.text.str(), "The ramblers' log.");
+    const doc::Table& table = *d.story(stories[1])->tables.begin()->second;
+    EXPECT_EQ(table.cells[0].text.text.str(), "ramblers");
+    EXPECT_EQ(table.cells[3].text.text.str(), "ramblers");
+    ASSERT_TRUE(d.endnoteStory);
+    const std::string endnotes = d.story(*d.endnoteStory)->text.str();
+    EXPECT_NE(endnotes.find("The ramblers' log."), std::string::npos) << endnotes;
+    EXPECT_EQ(endnotes.find("walkers"), std::string::npos) << endnotes;
+
+    EXPECT_EQ(st().history.undo.size(), 1u);
+    ASSERT_TRUE(run("edit.undo", Value::object()));
+    const auto again = run("find.find", {{"find", "walkers"}});
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->size(), 6u) << again->dump();
+}
+
+}  // namespace find_test

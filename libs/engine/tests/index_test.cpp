@@ -11,12 +11,14 @@
 
 #include "compose/cache.h"
 #include "doc/document.h"
+#include "doc/item/item.h"
 #include "doc/story.h"
 #include "doc/styles/styles.h"
 #include "doc/styles/text_styles.h"
 #include "engine/cmd/index.h"
 #include "engine/session.h"
 #include "fixture.h"
+#include "geom/shapes.h"
 #include "json/record.h"
 #include "page_fixture.h"
 
@@ -245,6 +247,39 @@ TEST_F(Index, GenerateAndUpdate) {
     EXPECT_EQ(d().styles->paragraph.size(), styles + 5);
     EXPECT_EQ(run("index.update", "{}"), fmt::format(R"({{"entries":4,"story":{}}})", index.value));
     EXPECT_FALSE(d().index->sectionHeadings);
+}
+
+}  // namespace index_test
+
+namespace index_test {
+
+// A generated index never covers a frame of its page: it takes the room the page's frames
+// leave, or a new page after it when they leave none.
+TEST_F(Index, GeneratedFrameFindsRoomOrANewPage) {
+    open_text(numbered(3));
+    marker(story, 0, {"Cats"});
+    // Page 2's primary frame fills its margins: the index goes onto a new page 3.
+    Value r = Value::parse(run("index.generate", R"({"page": 2})"));
+    ASSERT_TRUE(r.contains("story")) << r.dump();
+    doc::ItemId made = text(doc::StoryId{r["story"].get<std::uint64_t>()}).frames.at(0);
+    EXPECT_EQ(d().page_of_item(made), 2u);
+    EXPECT_EQ(st->selection.items, std::vector<doc::ItemId>{made});
+    const geom::Rect margins = d().spreads.back()->pages.back().margin_rect();
+    EXPECT_EQ(d().item(made)->bounds(), margins);
+
+    // A page holding a short frame at its top: the index fills the margins below it.
+    s = Session();
+    open_text(numbered(3));
+    marker(story, 0, {"Cats"});
+    const geom::Rect m = d().spreads[0]->pages[0].margin_rect();
+    change([&](doc::Document& doc) { doc.item_mut(frame)->path = geom::shapes::rectangle({m.x0, m.y0, m.x1, m.y0 + 150}); });
+    r = Value::parse(run("index.generate", R"({"page": 1})"));
+    ASSERT_TRUE(r.contains("story")) << r.dump();
+    made = text(doc::StoryId{r["story"].get<std::uint64_t>()}).frames.at(0);
+    EXPECT_EQ(d().page_of_item(made), 0u);
+    const geom::Rect box = d().item(made)->bounds();
+    EXPECT_GE(box.y0, m.y0 + 150);
+    EXPECT_EQ(box.y1, m.y1);
 }
 
 }  // namespace index_test

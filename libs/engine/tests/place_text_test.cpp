@@ -18,6 +18,8 @@
 #include "format/base64.h"
 #include "format/package.h"
 #include "fixture.h"
+#include "format/base64.h"
+#include "images/png_out.h"
 #include "../../textimport/tests/package_fixtures.h"
 
 namespace place_text_test {
@@ -149,10 +151,11 @@ TEST_F(Place, TargetPrecedence) {
     EXPECT_EQ(doc().item(empty)->content.text()->story, doc::StoryId{(*r)["story"].get<std::uint64_t>()});
     EXPECT_EQ(story_of(*r).text, "Into empty");
 
-    // A text selection wins over `frame`, `page` and `rect`; the caret ends after the text.
+    // A text selection on the spread in view wins over `frame`, `page` and `rect`; the caret ends
+    // after the text.
     s.active_state()->selection = {};
     s.active_state()->selection.text = doc::TextSel{story, 4, 7, frame, {}};
-    r = place(imported("2"), R"({"frame": 1, "page": 2, "rect": [0, 0, 10, 10]})");
+    r = place(imported("2"), R"({"frame": 1, "page": 1, "rect": [0, 0, 10, 10]})");
     ASSERT_TRUE(r) << r.error().message();
     EXPECT_EQ(doc().story(story)->text, "one 2 three");
     EXPECT_EQ(s.active_state()->selection.text->anchor, 5u);
@@ -174,6 +177,46 @@ TEST_F(Place, TargetPrecedence) {
     const DocPtr before = s.active_state()->doc;
     EXPECT_EQ(error(imported("x"), R"({"frame": 9999})"), "invalid parameters for `file.place`: no such frame");
     EXPECT_EQ(s.active_state()->doc, before);
+}
+
+// A frame selected, or holding the caret, on another spread than the page in view is passed over:
+// the text goes onto the page in view and the answer names it. A script that names no page
+// places into the selection as before.
+TEST_F(Place, TargetOffTheSpreadInView) {
+    struct Case {
+        const char* what;
+        bool caret;
+        const char* params;
+        bool replaces;
+        const char* page;
+    };
+    const Case cases[] = {
+        {"selected frame, page 2 in view", false, R"({"page": 2})", false, "2"},
+        {"caret, page 3 in view", true, R"({"page": 3})", false, "3"},
+        {"selected frame, its own page in view", false, R"({"page": 1})", true, "1"},
+        {"caret, its own page in view", true, R"({"page": 1})", true, "1"},
+        {"a script names no page", false, "{}", true, "1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        s = Session();
+        doc::Document d = document(3);
+        auto made = d.add_text_frame(doc::SpreadRef::doc(0), {36, 36, 300, 300}, d.layers.front().id, "Title",
+                                     doc::ParaFormat::default_());
+        ASSERT_TRUE(made);
+        const auto [frame, story] = *made;
+        open(std::move(d));
+        if (c.caret) s.active_state()->selection.text = doc::TextSel{story, 0, 5, frame, {}};
+        else s.active_state()->selection.items = {frame};
+        auto r = place(imported("Report"), c.params);
+        ASSERT_TRUE(r) << r.error().message();
+        EXPECT_EQ(doc().story(story)->text, c.replaces ? "Report" : "Title");
+        EXPECT_EQ((*r)["page"], c.page);
+        const doc::Story& placed = story_of(*r);
+        EXPECT_NE(placed.text.find("Report"), std::string::npos);
+        ASSERT_FALSE(placed.frames.empty());
+        EXPECT_EQ(doc().page_name(*doc().page_of_item(placed.frames[0])), c.page);
+    }
 }
 
 TEST_F(Place, StyleConflictsAndMaps) {
@@ -478,5 +521,39 @@ TEST_F(FilePlace, FarCellsOfASheetCostLittle) {
 }
 
 }  // namespace
+
+}  // namespace place_text_test
+
+namespace place_text_test {
+
+// A picture placed where the command chooses covers no frame of the page when the page has room
+// for it; without room it goes over them, selected, and the answer says which it covers.
+TEST(PlaceGraphic, NewFrameFindsRoomOrSaysWhatItCovers) {
+    const std::vector<std::uint8_t> pixels(40 * 30 * 4, 120);
+    const std::string picture = format::base64_encode(images::encode_png(pixels, 40, 30).value());
+    for (const bool full : {false, true}) {
+        SCOPED_TRACE(full ? "a frame fills the margins" : "a frame at the top of the margins");
+        Session s;
+        doc::Document d = document(2);
+        const geom::Rect m = d.spreads[0]->pages[0].margin_rect();
+        auto made = d.add_text_frame(doc::SpreadRef::doc(0), {m.x0, m.y0, m.x1, full ? m.y1 : m.y0 + 100},
+                                     d.layers.front().id, "Article", doc::ParaFormat::default_());
+        ASSERT_TRUE(made);
+        s.add_document(DocState::new_(std::move(d)));
+        auto r = s.execute("file.place", json::Value{{"name", "p.png"}, {"base64", picture}, {"page", 1}});
+        ASSERT_TRUE(r) << r.error().message();
+        const doc::ItemId id{(*r)["id"].get<std::uint64_t>()};
+        const geom::Rect box = s.active_state()->doc->item(id)->bounds();
+        EXPECT_EQ(s.active_state()->selection.items, std::vector{id});
+        if (full) {
+            EXPECT_EQ((*r)["over"], json::Value::array({made->first.value}));
+            EXPECT_EQ((*r)["warnings"].size(), 1u);
+        } else {
+            EXPECT_FALSE(r->contains("over")) << r->dump();
+            EXPECT_GE(box.y0, m.y0 + 100);
+            EXPECT_LE(box.y1, m.y1);
+        }
+    }
+}
 
 }  // namespace place_text_test

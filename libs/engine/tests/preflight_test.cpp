@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+
 #include <nlohmann/json.hpp>
 
 #include "color/swatch.h"
@@ -344,6 +347,38 @@ TEST(Preflight, CommandEmptyFramesAndSwatches) {
     }
     Session none;
     EXPECT_EQ(pf::check(none, 150), std::vector<pf::Issue>{});
+}
+
+}  // namespace preflight_test
+
+namespace preflight_test {
+
+// A table longer than its frame is counted in the rows no page shows, and every export says
+// which story runs over and how many preflight errors the document has.
+TEST(Preflight, OversetTableInRowsAndInTheExportsAnswer) {
+    doc::Document d = with_text({{"Menu"}}, {36, 36, 360, 300});
+    doc::Story& story = *d.story_mut(d.stories.begin()->first);
+    const std::vector<std::vector<std::string>> rows(61, {"Dish", "Price"});
+    story.insert_table(story.text.size(), engine::testing::grid(++d.nextId, rows));
+    Session s;
+    s.add_document(DocState::new_(std::move(d)));
+    const auto found = messages(pf::check(s, 150), "overset");
+    ASSERT_EQ(found.size(), 1u);
+    unsigned chars = 0, hidden = 0;
+    ASSERT_EQ(std::sscanf(found[0].c_str(), "Overset text: %u characters and %u table rows", &chars, &hidden), 2)
+        << found[0];
+    EXPECT_GT(hidden, 30u) << found[0];
+    EXPECT_LT(hidden, 61u) << found[0];
+
+    for (const char* command : {"file.exportPdf", "file.exportHtml", "file.exportEpub"}) {
+        const auto r = s.execute(command, json::Value::object());
+        ASSERT_TRUE(r) << command << ": " << r.error().message();
+        EXPECT_EQ((*r)["preflightErrors"], 1u) << command;
+        const json::Value& warnings = (*r)["warnings"];
+        EXPECT_NE(std::find(warnings.begin(), warnings.end(), json::Value("the story ending on page 1 is overset")),
+                  warnings.end())
+            << command << ": " << warnings.dump();
+    }
 }
 
 }  // namespace preflight_test

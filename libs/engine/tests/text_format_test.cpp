@@ -524,3 +524,43 @@ TEST_F(Format, BreakLinkKeepsTheLook) {
 }
 
 }  // namespace text_format_test
+
+namespace text_format_test {
+
+// Choosing a family alone: each run keeps its style where the family has it, else takes the
+// family's regular face, never the family's first style by name.
+TEST_F(Format, FamilyKeepsTheStyleOrTakesTheRegularFace) {
+    struct Case {
+        const char* family;
+        const char* bold_becomes;
+        const char* semibold_becomes;
+    };
+    const Case cases[] = {
+        {"Source Serif 4", "Bold", "Semibold"},
+        {"Inter", "Regular", "SemiBold"},
+        {"JetBrains Mono", "Regular", "Regular"},
+        {"Space Mono", "Bold", "Regular"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.family);
+        s = Session();
+        open("bold semi plain", [](doc::Document&, doc::Story& t) {
+            set_run(t, 0, 4, "[None]", R"({"fontStyle": "Bold"})");
+            set_run(t, 5, 9, "[None]", R"({"fontStyle": "Semibold"})");
+        });
+        select(0, 15);
+        ASSERT_TRUE(run("type.char", {{"attrs", {{"fontFamily", c.family}}}}));
+        const doc::Story& t = the_story();
+        const doc::CharProps base = st().doc->styles->resolve_para(t.paras.at(0)).chars;
+        const auto style_at = [&](std::size_t pos) {
+            for (const doc::RunSpan r : t.runs())
+                if (pos < r.end) return st().doc->styles->resolve_char(base, *r.format).fontStyle;
+            return std::string();
+        };
+        EXPECT_EQ(style_at(0), c.bold_becomes);
+        EXPECT_EQ(style_at(6), c.semibold_becomes);
+        EXPECT_EQ(style_at(12), "Regular");
+    }
+}
+
+}  // namespace text_format_test

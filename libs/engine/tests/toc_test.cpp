@@ -135,11 +135,13 @@ TEST_F(Toc, GenerateWritesStylesOnce) {
     EXPECT_EQ(para_styles(id), (std::vector<std::string>{"TOC Title", "TOC Level 1", "TOC Level 3", "TOC Level 1",
                                                          "TOC Level 1", "TOC Level 1", "TOC Level 1", "TOC Level 1"}));
     EXPECT_EQ(items(), before + 1);
-    // The new frame fills page 2's margins (a left page: outside margin on the left).
+    // The new frame takes the room page 2's frames leave in its margins (a left page: outside
+    // margin on the left): below the frame "Two" that ends at 400, covering none.
     const doc::Item& frame = *d().item(story(id).frames.at(0));
     EXPECT_EQ(d().page_of_item(frame.id), 1u);
     const doc::Page& page2 = d().spreads[1]->pages[0];
-    EXPECT_EQ(frame.bounds(), page2.margin_rect());
+    const geom::Rect m = page2.margin_rect();
+    EXPECT_EQ(frame.bounds(), (geom::Rect{m.x0, 400, m.x1, m.y1}));
     const doc::ParagraphStyle* title = style("TOC Title");
     ASSERT_TRUE(title);
     EXPECT_EQ(title->chars.size, 16.0);

@@ -115,11 +115,14 @@ std::expected<Bytes, std::string> payload(const json::Value& result, bool text_o
 }  // namespace actions_export
 
 void say_written(BrivaneApp& app, std::string_view english, std::string_view path, std::optional<std::uint64_t> pages,
-                 const json::Value& warnings) {
+                 const json::Value& warnings, std::uint64_t preflight_errors) {
     namespace x = actions_export;
     const std::string_view lang = app.ui_state.language;
     std::string text = i18n::fill(lang, english, quendrel::file_name(path));
     if (pages) text = i18n::fill(lang, "{} ({})", text, x::counted(lang, *pages, "1 page", "{} pages"));
+    if (preflight_errors > 0)
+        text = i18n::fill(lang, "{} with {}", text,
+                          x::counted(lang, preflight_errors, "1 preflight error", "{} preflight errors"));
     x::add_warnings(app, std::move(text), warnings);
 }
 
@@ -163,7 +166,8 @@ Answer export_pdf(BrivaneApp& app, const json::Value& args) {
         auto bytes = x::payload(*result, false);
         if (!bytes) return std::unexpected(bytes.error());
         if (auto w = x::write(app, path, *bytes); !w) return std::unexpected(w.error());
-        say_written(app, "Exported {}", path, x::count(*result, "pages"), x::warnings_of(*result));
+        say_written(app, "Exported {}", path, x::count(*result, "pages"), x::warnings_of(*result),
+                    x::count(*result, "preflightErrors").value_or(0));
         return json::Value{{"bytes", bytes->size()},
                            {"pages", copied(*result, "pages")},
                            {"path", path},
@@ -229,7 +233,8 @@ Answer export_bytes(BrivaneApp& app, const json::Value& args, std::string_view e
         auto bytes = x::payload(*result, true);
         if (!bytes) return std::unexpected(bytes.error());
         if (auto w = x::write(app, path, *bytes); !w) return std::unexpected(w.error());
-        say_written(app, "Exported {}", path, x::count(*result, "pages"), x::warnings_of(*result));
+        say_written(app, "Exported {}", path, x::count(*result, "pages"), x::warnings_of(*result),
+                    x::count(*result, "preflightErrors").value_or(0));
         return json::Value{{"bytes", bytes->size()}, {"path", path}, {"warnings", copied(*result, "warnings")}};
     });
 }

@@ -25,9 +25,11 @@ Answer export_bytes(BrivaneApp& app, const json::Value& args, std::string_view e
 // The status line of a file written: `english` ("Exported {}", "Saved {}") filled with the
 // file's name, in the interface language; the pages counted after it when given ("Exported
 // booklet.pdf (18 pages)"); the warnings (texts) counted after that and listed behind the text,
-// one click away.
+// one click away. An export that preflight finds errors in says how many ("Exported report.pdf
+// (6 pages) with 3 preflight errors").
 void say_written(BrivaneApp& app, std::string_view english, std::string_view path,
-                 std::optional<std::uint64_t> pages = std::nullopt, const json::Value& warnings = json::Value());
+                 std::optional<std::uint64_t> pages = std::nullopt, const json::Value& warnings = json::Value(),
+                 std::uint64_t preflight_errors = 0);
 // `text` as the status line with the warnings of a command's result ("warnings", with
 // "warningReasons" where the engine gives their templates) counted after it and listed behind
 // it, translated; the text alone without any.

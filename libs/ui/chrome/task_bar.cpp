@@ -156,9 +156,8 @@ void family_dropdown(BrivaneApp& app, const std::string& family) {
     const std::optional<std::size_t> chosen = widgets::dropdown_list(closed, labels, current, 150);
     ImGui::PopID();
     if (!chosen || *chosen >= families->size()) return;
-    const std::string name = (*families)[*chosen].family;
-    const std::string style = panels::chosen_style(panels::family_styles(app.session, name));
-    (void)app.run("type.char", {{"attrs", {{"fontFamily", name}, {"fontStyle", style}}}});
+    // The family alone: each run keeps its style where the family has it (the engine's rule).
+    (void)app.run("type.char", {{"attrs", {{"fontFamily", (*families)[*chosen].family}}}});
 }
 
 struct Entry {

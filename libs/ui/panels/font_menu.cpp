@@ -258,11 +258,6 @@ void toggle_favorite(std::vector<std::string>& favorites, std::string_view famil
     if (std::erase(favorites, family) == 0) favorites.emplace_back(family);
 }
 
-std::string chosen_style(std::span<const std::string> styles) {
-    if (std::ranges::find(styles, "Regular") != styles.end()) return "Regular";
-    return styles.empty() ? std::string() : styles.front();
-}
-
 std::vector<kit::Vec2> star_points(kit::Rect square) {
     const kit::Vec2 c = square.centre();
     std::vector<kit::Vec2> points;
@@ -354,10 +349,8 @@ void font_family_picker(BrivaneApp& app, std::string_view current, float width) 
 
     picker_state() = std::move(state);
     if (favorites_changed) (void)app.run("prefs.set", {{"favoriteFonts", favorites}});
-    if (chosen) {
-        const std::vector<std::string> styles = interface_fonts(scope).styles(*chosen);
-        (void)app.run("type.char", {{"attrs", {{"fontFamily", *chosen}, {"fontStyle", chosen_style(styles)}}}});
-    }
+    // The family alone: each run keeps its style where the family has it (the engine's rule).
+    if (chosen) (void)app.run("type.char", {{"attrs", {{"fontFamily", *chosen}}}});
 }
 
 namespace detail {

@@ -88,9 +88,6 @@ std::vector<const FamilyInfo*> visible_families(std::span<const FamilyInfo> fami
 // A star click: a favourite is removed (every entry of that name), another family appended.
 void toggle_favorite(std::vector<std::string>& favorites, std::string_view family);
 
-// The style a family choice sends: "Regular" when the family has it, else its first style, else
-// the empty text.
-std::string chosen_style(std::span<const std::string> styles);
 
 // The favourite star in a square: ten points around its centre at radii 6.5 and 2.73 points,
 // the first straight up. Filled (a favourite): the pentagon of the inner points and a triangle

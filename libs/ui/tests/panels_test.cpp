@@ -252,11 +252,6 @@ TEST(FontMenu, SearchFavouritesAndStyleRules) {
     panels::toggle_favorite(fav, "B");
     panels::toggle_favorite(fav, "B");  // a favourite clicked twice moves to the end
     EXPECT_EQ(fav, (std::vector<std::string>{"C", "B"}));
-
-    using Styles = std::vector<std::string>;
-    for (const auto& [styles, want] : std::vector<std::pair<Styles, std::string>>{
-             {{"Light", "Regular", "Bold"}, "Regular"}, {{"Bold", "Bold Italic"}, "Bold"}, {{}, ""}, {{"regular"}, "regular"}})
-        EXPECT_EQ(panels::chosen_style(styles), want);
 }
 
 // The star: ten points from straight up, radii 6.5 and 2.73; filled as a pentagon and five
@@ -361,7 +356,8 @@ TEST(FontFamilyPicker, SearchChooseAndFavourites) {
     t.select(0, 5);
     d.press(brivane::ui::input::Key::Enter);
     ASSERT_EQ(t.runs.back().first, "type.char");
-    EXPECT_EQ(t.runs.back().second, (Value{{"attrs", {{"fontFamily", "Source Sans 3"}, {"fontStyle", "Regular"}}}}));
+    // The family alone: the engine keeps each run's style where the family has it.
+    EXPECT_EQ(t.runs.back().second, (Value{{"attrs", {{"fontFamily", "Source Sans 3"}}}}));
     EXPECT_EQ(t.attrs()["chars"]["fontFamily"], "Source Sans 3");
     EXPECT_FALSE(d.widget_of("fontRow", "Source Sans 3")) << "a choice closes the popup";
     // The search stays for the next picker that opens.

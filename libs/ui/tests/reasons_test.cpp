@@ -259,8 +259,8 @@ TEST(EngineReasons, PlaceAndEpubWarningsListedInTheInterfaceLanguage) {
         const auto placed = app.run("file.place", {{"name", "notes.txt"}, {"base64", base64}, {"page", 1}});
         ASSERT_TRUE(placed) << placed.error();
         EXPECT_EQ((*placed)["warnings"], Value::array({"2 formatting tag(s) not kept"}));
-        EXPECT_EQ(app.ui_state.status_text, fr ? "Importé : notes.txt · 1 avertissement : cliquez pour les voir"
-                                               : "Placed notes.txt · 1 warning: click to see them");
+        EXPECT_EQ(app.ui_state.status_text, fr ? "Importé : notes.txt, page 1 · 1 avertissement : cliquez pour les voir"
+                                               : "Placed notes.txt on page 1 · 1 warning: click to see them");
         EXPECT_EQ(app.ui_state.status_details,
                   std::vector<std::string>{fr ? "2 balise(s) de mise en forme non conservée(s)"
                                               : "2 formatting tag(s) not kept"});

@@ -77,8 +77,8 @@ void family_header(BrivaneApp& app, std::string_view family, float w) {
     widgets::popup_seen(popup.c_str());
     ImGui::PopID();
     if (!chosen) return;
-    const std::vector<std::string> styles = interface_fonts(font_scope(app.session)).styles(*chosen);
-    send(app, {{"fontFamily", *chosen}, {"fontStyle", chosen_style(styles)}});
+    // The family alone: each run keeps its style where the family has it (the engine's rule).
+    send(app, {{"fontFamily", *chosen}});
 }
 
 void style_list(BrivaneApp& app, std::string_view family, std::string_view style, float w) {
