@@ -20,6 +20,8 @@ namespace brivane::ui::canvas {
 namespace canvas_images {
 
 constexpr double SAME_ZOOM = 1e-9;
+// The side, in pixels, that a patch's width and height are whole multiples of.
+constexpr std::int64_t PATCH_STEP = 64;
 
 bool same_state(const ViewKey& a, const ViewKey& b) {
     return a.doc == b.doc && a.snapshot == b.snapshot && a.version == b.version && a.clean == b.clean &&
@@ -271,6 +273,16 @@ bool patch_texture(BrivaneApp& app, CanvasCache& cache, const Request& request, 
         return true;
     }
     if (double(u.x1 - u.x0) * double(u.y1 - u.y0) > 0.5 * double(W) * double(H)) return false;
+    // The patch grows to whole steps of PATCH_STEP pixels (inside the image), so that the letters
+    // typed on one line give patches of one size and the patch renderer draws them all in the
+    // raster it keeps, instead of a new one (and its threads) for every letter.
+    const auto step = [](std::int64_t lo, std::int64_t hi, std::int64_t side) {
+        const std::int64_t want = std::min(side, (hi - lo + canvas_images::PATCH_STEP - 1) / canvas_images::PATCH_STEP * canvas_images::PATCH_STEP);
+        const std::int64_t from = std::clamp<std::int64_t>(lo - (want - (hi - lo)) / 2, 0, side - want);
+        return std::pair{from, from + want};
+    };
+    std::tie(u.x0, u.x1) = step(u.x0, u.x1, W);
+    std::tie(u.y0, u.y1) = step(u.y0, u.y1, H);
     const compose::Cache* shared = composed;
     static const compose::Cache empty;
     const geom::Affine xf = geom::Affine::translate({-double(u.x0), -double(u.y0)}) * geom::Affine::scale(ppp) *
