@@ -5771,7 +5771,7 @@ double changed_share(const brivane::images::RgbaImage& a, const brivane::images:
 // Real clicks, and then nothing asked of the program until the screen (read from the X server)
 // shows what they changed: a Preferences section chosen replaces the body beside the section
 // list; a double-click on A-Parent in the Pages panel shows the parent, without the red frame of
-// page 1.
+// page 1, and one on page 1 after an edit of the parent shows page 1 again.
 TEST_F(Xvfb, AChosenSectionAndTheParentAreDrawnWithoutFurtherInput) {
     Program app(home_, screen_env());
     ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
@@ -5836,6 +5836,23 @@ TEST_F(Xvfb, AChosenSectionAndTheParentAreDrawnWithoutFurtherInput) {
     EXPECT_TRUE(screen_shows("a-parent.png", [&](const auto& screen) { return red_share(screen, red) < 0.1; }))
         << "page 1 stays on the screen; see " << (shots / "a-parent.png");
     EXPECT_EQ(app.test_widget("page")["text"], "A-Parent");
+    // The parent edited, then page 1 again: page 1 is drawn whole, not the parent's image with
+    // the edit patched into it.
+    app.command("frame.create", {{"spread", {{"kind", "parent"}, {"index", 0}}}, {"rect", {300, 200, 380, 280}}});
+    ASSERT_TRUE(real.double_click("page 1"));
+    ASSERT_TRUE(eventually([&] { return app.test_widget("page")["text"] == "1"; }));
+    // Where the red frame is now: going to the page may have moved the view.
+    const Value back = app.ok("ui.inspect");
+    const double z = back["view"]["zoom"].get<double>();
+    const auto at = [&](int axis, double p) {
+        return (back["canvasRect"][axis].get<double>() +
+                (p - back["view"]["origin"][axis == 0 ? "x" : "y"].get<double>()) * z) *
+               ppp;
+    };
+    const std::array<double, 4> red_again{at(0, 80), at(1, 70), at(0, 200), at(1, 130)};
+    EXPECT_TRUE(screen_shows("page-1-again.png",
+                             [&](const auto& screen) { return red_share(screen, red_again) > 0.8; }))
+        << "the parent stays on the screen; see " << (shots / "page-1-again.png");
     EXPECT_EQ(app.call("app.quit")["ok"], true);
     EXPECT_EQ(app.wait(), 0);
 }

@@ -3,6 +3,7 @@
 // table pasted into another table's paragraph keeps a paragraph of its own).
 
 #include <algorithm>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "doc/endnotes.h"
 #include "doc/index.h"
 #include "doc/notes.h"
+#include "doc/paste.h"
 #include "doc/story.h"
 #include "doc/table.h"
 #include "doc/xref.h"
@@ -344,6 +346,34 @@ TEST(StoryPaste, ATableIntoAnAnchorParagraphGetsItsOwn) {
         EXPECT_EQ(r.tables.at(9)->cells[0].text.text, "pasted");
         EXPECT_EQ(r.table_anchor(8), 2u);
         EXPECT_EQ(r.table_anchor(9), 2 + TM.size() + 1);
+    }
+}
+
+// A story given away to be pasted gives its table over: the receiver's table is the grid that
+// was the given story's, not a copy of it; a table the given story shares with another story
+// (a copy of it kept) is copied, and the copy kept loses nothing.
+TEST(StoryPaste, AGivenStoryGivesItsTablesOver) {
+    for (const bool shared : {false, true}) {
+        SCOPED_TRACE(shared);
+        Story given = Story::with_text(StoryId{0}, "", ParaFormat{});
+        given.insert_table(0, grid({{"a", "b"}, {"c", "d"}}, 5));
+        const Cell* cells = given.tables.at(5)->cells.data();
+        std::optional<Story> kept;
+        if (shared) kept = given;
+        Story r = Story::with_text(StoryId{2}, "x", ParaFormat{});
+        const std::size_t end = insert_story_given(r, 1, given);
+        Story copied = Story::with_text(StoryId{2}, "x", ParaFormat{});
+        EXPECT_EQ(end, copied.insert_story(1, kept ? *kept : r.extract(1, end)));
+        EXPECT_EQ(r.text, copied.text);
+        EXPECT_TRUE(r.check()) << r.check().error();
+        ASSERT_EQ(r.tables.size(), 1u);
+        const Table& placed = *r.tables.begin()->second;
+        ASSERT_EQ(placed.cells.size(), 4u);
+        EXPECT_EQ(placed.cells[3].text.text, "d");
+        EXPECT_EQ(placed.cells.data() == cells, !shared) << "the grid is taken over only when held once";
+        if (kept) {
+            EXPECT_EQ(kept->tables.at(5)->cells[3].text.text, "d");
+        }
     }
 }
 

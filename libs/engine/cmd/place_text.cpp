@@ -15,6 +15,7 @@
 #include "compose/story.h"
 #include "doc/item/item.h"
 #include "doc/page.h"
+#include "doc/paste.h"
 #include "doc/story.h"
 #include "doc/styles/styles.h"
 #include "engine/cmd/layout.h"
@@ -107,7 +108,9 @@ doc::ParaFormat default_format() { return doc::ParaFormat::default_(); }
 
 // Replaces the frame's story text with `imported`; the first paragraph takes the imported first
 // paragraph's style and overrides. Turns any other frame into an empty text frame first.
-EngineResult<doc::StoryId> fill_frame(doc::Document& d, doc::ItemId frame, const doc::Story& imported) {
+// `imported` is given away: its tables go over to the frame's story (a placed sheet's grid is held
+// once, not twice).
+EngineResult<doc::StoryId> fill_frame(doc::Document& d, doc::ItemId frame, doc::Story& imported) {
     const doc::Item* item = d.item(frame);
     if (!item) return std::unexpected(fail("no such frame"));
     if (!item->content.text()) {
@@ -128,7 +131,7 @@ EngineResult<doc::StoryId> fill_frame(doc::Document& d, doc::ItemId frame, const
     doc::Story* s = d.story_mut(id);
     if (!s) return std::unexpected(EngineError::doc(said("no such story {}", to_string(id))));
     s->delete_(0, s->text.size());
-    s->insert_story(0, imported);
+    doc::insert_story_given(*s, 0, imported);
     if (!imported.paras.empty() && !s->paras.empty()) {
         const doc::ParaFormat& from = imported.paras.front();
         doc::ParaFormat& first = s->paras.mut(0);
@@ -479,7 +482,7 @@ EngineResult<json::Value> place_imported(Session& session, const json::Value& pa
             const std::size_t lo = s->snap(std::min(target.text.anchor, target.text.focus));
             const std::size_t hi = s->snap(std::max(target.text.anchor, target.text.focus));
             s->delete_(lo, hi);
-            const std::size_t end = s->insert_story(lo, imported.story);
+            const std::size_t end = doc::insert_story_given(*s, lo, imported.story);
             sel.text->anchor = end;
             sel.text->focus = end;
         } else {

@@ -21,7 +21,9 @@ struct View;
 namespace brivane::ui::canvas {
 
 // What a page image shows: the canvas point at its top-left, its zoom, its size in screen
-// points, and which document snapshot in which display mode.
+// points, which document snapshot in which display mode, and which spreads where. An image of
+// the document's pages never serves for its parents (nor the other way round), even when the
+// document and the view are the same.
 struct ViewKey {
     double origin_x = 0, origin_y = 0;
     double zoom = 1;
@@ -30,6 +32,10 @@ struct ViewKey {
     const void* snapshot = nullptr;
     std::uint64_t version = 0;
     bool clean = false;  // preview or presentation
+    // A digest of the spreads laid on the canvas (page or parent spread, index, place), and
+    // whether they are the parents.
+    std::uint64_t spreads = 0;
+    bool parents = false;
     bool operator==(const ViewKey&) const = default;
 };
 

@@ -1,6 +1,7 @@
 #include "ui/canvas/images.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -19,9 +20,12 @@ namespace brivane::ui::canvas {
 namespace canvas_images {
 
 constexpr double SAME_ZOOM = 1e-9;
+// The side, in pixels, that a patch's width and height are whole multiples of.
+constexpr std::int64_t PATCH_STEP = 64;
 
 bool same_state(const ViewKey& a, const ViewKey& b) {
-    return a.doc == b.doc && a.snapshot == b.snapshot && a.version == b.version && a.clean == b.clean;
+    return a.doc == b.doc && a.snapshot == b.snapshot && a.version == b.version && a.clean == b.clean &&
+           a.spreads == b.spreads;
 }
 bool same_zoom(const ViewKey& a, const ViewKey& b) { return std::fabs(a.zoom - b.zoom) < SAME_ZOOM; }
 
@@ -67,9 +71,12 @@ std::optional<Job> make_job(const BrivaneApp& app, const tools::CanvasLayout& la
 }
 
 void draw(const BrivaneApp& app, const CanvasCache& cache, kit::Painter& painter, const Xf& xf,
-          const tools::CanvasLayout& layout) {
+          const tools::CanvasLayout& layout, const Request& request) {
     if (!cache.texture || !*cache.texture || !cache.shown) return;
     const ViewKey& k = *cache.shown;
+    // An image of the pages is never shown over the parents, nor one of the parents over the
+    // pages: the paper stays blank until the image of what is in view comes.
+    if (k.parents != request.key.parents) return;
     const double w = k.width / k.zoom, h = k.height / k.zoom;
     const std::array<kit::Vec2, 4> quad{xf.to_screen({k.origin_x, k.origin_y}), xf.to_screen({k.origin_x + w, k.origin_y}),
                                         xf.to_screen({k.origin_x + w, k.origin_y + h}),
@@ -105,7 +112,26 @@ AxisRequest axis_request(double visible, double ppp, int max_side) {
     return a;
 }
 
-Request make_request(const BrivaneApp& app, const View& view, kit::Rect canvas, double ppp, int max_side) {
+std::uint64_t spreads_key(const tools::CanvasLayout& layout) {
+    // FNV-1a over each slot's kind, index and transform, bit for bit.
+    std::uint64_t h = 0xcbf29ce484222325ull;
+    const auto mix = [&](std::uint64_t v) {
+        for (int i = 0; i < 8; ++i) {
+            h ^= (v >> (8 * i)) & 0xff;
+            h *= 0x100000001b3ull;
+        }
+    };
+    mix(layout.slots.size());
+    for (const tools::SpreadSlot& slot : layout.slots) {
+        mix(slot.spread.kind == doc::SpreadRef::Kind::Parent ? 1 : 0);
+        mix(slot.spread.index);
+        for (const double v : slot.xf.m) mix(std::bit_cast<std::uint64_t>(v));
+    }
+    return h;
+}
+
+Request make_request(const BrivaneApp& app, const View& view, kit::Rect canvas, double ppp, int max_side,
+                     const tools::CanvasLayout& layout) {
     const AxisRequest x = axis_request(canvas.width(), ppp, max_side);
     const AxisRequest y = axis_request(canvas.height(), ppp, max_side);
     Request r;
@@ -120,6 +146,8 @@ Request make_request(const BrivaneApp& app, const View& view, kit::Rect canvas, 
         r.key.version = state->version;
     }
     r.key.clean = canvas_images::clean_mode(app);
+    r.key.spreads = spreads_key(layout);
+    r.key.parents = !layout.slots.empty() && layout.slots.front().spread.kind == doc::SpreadRef::Kind::Parent;
     r.width_px = x.pixels;
     r.height_px = y.pixels;
     r.covered_w = x.covered;
@@ -207,7 +235,10 @@ bool patch_texture(BrivaneApp& app, CanvasCache& cache, const Request& request, 
     const engine::DocState* state = app.session.active_state();
     if (!state || !state->doc || !cache.shown_doc || !cache.shown || !cache.texture || !*cache.texture) return false;
     const ViewKey& shown = *cache.shown;
-    if (shown.doc != request.key.doc || shown.clean != request.key.clean) return false;
+    // The changed areas are placed on the spreads the image shows: another set (the parents
+    // opened, or closed again) is drawn whole.
+    if (shown.doc != request.key.doc || shown.clean != request.key.clean || shown.spreads != request.key.spreads)
+        return false;
     const compose::Cache* composed = app.session.cache ? app.session.cache->shared_cache() : nullptr;
     const auto areas = render::damage::damage_with(*cache.shown_doc, *state->doc, composed);
     if (!areas) return false;
@@ -242,6 +273,16 @@ bool patch_texture(BrivaneApp& app, CanvasCache& cache, const Request& request, 
         return true;
     }
     if (double(u.x1 - u.x0) * double(u.y1 - u.y0) > 0.5 * double(W) * double(H)) return false;
+    // The patch grows to whole steps of PATCH_STEP pixels (inside the image), so that the letters
+    // typed on one line give patches of one size and the patch renderer draws them all in the
+    // raster it keeps, instead of a new one (and its threads) for every letter.
+    const auto step = [](std::int64_t lo, std::int64_t hi, std::int64_t side) {
+        const std::int64_t want = std::min(side, (hi - lo + canvas_images::PATCH_STEP - 1) / canvas_images::PATCH_STEP * canvas_images::PATCH_STEP);
+        const std::int64_t from = std::clamp<std::int64_t>(lo - (want - (hi - lo)) / 2, 0, side - want);
+        return std::pair{from, from + want};
+    };
+    std::tie(u.x0, u.x1) = step(u.x0, u.x1, W);
+    std::tie(u.y0, u.y1) = step(u.y0, u.y1, H);
     const compose::Cache* shared = composed;
     static const compose::Cache empty;
     const geom::Affine xf = geom::Affine::translate({-double(u.x0), -double(u.y0)}) * geom::Affine::scale(ppp) *
@@ -268,7 +309,7 @@ void render_texture(BrivaneApp& app, CanvasCache& cache, kit::Painter& painter, 
     if (!view || !canvas || !app.textures) return;
     const double ppp = painter.pixels_per_point();
     // 1. The image the view needs, and how the view moves (screen points since the last frame).
-    const Request request = make_request(app, *view, *canvas, ppp, app.textures->max_side());
+    const Request request = make_request(app, *view, *canvas, ppp, app.textures->max_side(), layout);
     double vx = 0, vy = 0;
     if (cache.last_view && std::fabs((*cache.last_view)[2] - view->zoom) < canvas_images::SAME_ZOOM) {
         vx = (view->origin_x - (*cache.last_view)[0]) * view->zoom;
@@ -337,7 +378,7 @@ void render_texture(BrivaneApp& app, CanvasCache& cache, kit::Painter& painter, 
         }
     }
     // 8.
-    canvas_images::draw(app, cache, painter, xf, layout);
+    canvas_images::draw(app, cache, painter, xf, layout, request);
 }
 
 }  // namespace brivane::ui::canvas

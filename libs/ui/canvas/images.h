@@ -39,6 +39,9 @@ struct AxisRequest {
 // is clamped to it.
 AxisRequest axis_request(double visible, double ppp, int max_side);
 
+// The digest of the spreads a layout lays on the canvas and where: what `ViewKey::spreads` holds.
+std::uint64_t spreads_key(const tools::CanvasLayout& layout);
+
 // The key of the image the view needs now, with its pixel size.
 struct Request {
     ViewKey key;
@@ -46,7 +49,8 @@ struct Request {
     double covered_w = 0, covered_h = 0;  // the part of the view an image covers, points
     double view_x = 0, view_y = 0;        // the view's origin
 };
-Request make_request(const BrivaneApp& app, const View& view, kit::Rect canvas, double ppp, int max_side);
+Request make_request(const BrivaneApp& app, const View& view, kit::Rect canvas, double ppp, int max_side,
+                     const tools::CanvasLayout& layout);
 
 // Whether an image with key `have` serves the request: same document state and zoom, and the
 // covered view inside it, with `tolerance` points to spare.
@@ -79,8 +83,8 @@ PixelBox pixel_box(const geom::Rect& canvas_area, const ViewKey& shown, double p
 void render_texture(BrivaneApp& app, CanvasCache& cache, kit::Painter& painter, const Xf& xf,
                     const tools::CanvasLayout& layout);
 // Repairs the areas an edit changed at the same zoom by rewriting only that part of the
-// texture; false when it cannot (another document or mode, no texture, changes it cannot bound,
-// more than half the image), and a full render must follow.
+// texture; false when it cannot (another document, mode or set of spreads, no texture, changes
+// it cannot bound, more than half the image), and a full render must follow.
 bool patch_texture(BrivaneApp& app, CanvasCache& cache, const Request& request, const tools::CanvasLayout& layout,
                    double ppp);
 // Puts a finished image into the pane's texture, soft-proofed and ink-limited as the settings

@@ -1,4 +1,5 @@
 // Page images of the canvas: the request and its limits, reuse, repair of edited areas.
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -214,10 +215,60 @@ TEST(CanvasImages, EditRepairsOnlyTheChangedArea) {
 
 namespace canvas_images_test {
 
+// Dark pixels of the texture: the black box of page 1.
+std::size_t dark(const NotingStore::Texture& t) {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i + 3 < t.rgba.size(); i += 4)
+        if (t.rgba[i] < 64 && t.rgba[i + 1] < 64 && t.rgba[i + 2] < 64 && t.rgba[i + 3] > 192) ++n;
+    return n;
+}
+
+// The parents opened over the same view and document: the image of page 1 is neither reused
+// nor patched, the parent spread is drawn whole (without page 1's box), and page 1 again whole
+// when the parents close; an image of the pages is never drawn over the parents.
+TEST(CanvasImages, AnImageShowsTheSpreadsItWasDrawnFor) {
+    Fixture f;
+    f.frame();
+    const std::size_t box = dark(f.texture());
+    ASSERT_GT(box, 1000u);
+    const auto open_parents = [&](bool on) {
+        ASSERT_TRUE(f.app.run("layout.parents.edit", {{"on", on}}));
+        ASSERT_TRUE(f.app.session.active_state()->show_parents == on);
+    };
+    open_parents(true);
+    const auto layout = *canvas::current_layout(f.app);
+    ASSERT_FALSE(layout.slots.empty());
+    ASSERT_EQ(layout.slots.front().spread.kind, brivane::doc::SpreadRef::Kind::Parent);
+    const canvas::ViewKey pages = *f.cache().shown;
+    f.frame();
+    EXPECT_EQ(f.store.uploads, 2);
+    EXPECT_TRUE(f.store.writes.empty());
+    EXPECT_EQ(dark(f.texture()), 0u) << "page 1's box is drawn on the parent";
+    EXPECT_NE(f.cache().shown->spreads, pages.spreads);
+    EXPECT_TRUE(f.cache().shown->parents);
+    open_parents(false);
+    f.frame();
+    EXPECT_EQ(f.store.uploads, 3);
+    EXPECT_TRUE(f.store.writes.empty());
+    EXPECT_EQ(dark(f.texture()), box);
+    EXPECT_EQ(f.cache().shown->spreads, pages.spreads);
+    // With a worker the new image comes later; meanwhile the paper stays blank rather than show
+    // the pages' image over the parents.
+    f.cache().worker = canvas::Worker::spawn({});
+    ASSERT_TRUE(f.cache().worker);
+    open_parents(true);
+    const kit::RecordingPainter waiting = f.frame();
+    EXPECT_TRUE(f.cache().pending);
+    EXPECT_EQ(std::ranges::count_if(waiting.calls,
+                                    [](const auto& c) { return std::holds_alternative<kit::RecordingPainter::Image>(c); }),
+              0);
+}
+
 TEST(CanvasImages, AheadOfAMovingView) {
     Fixture f;
     // A 400 × 300 view at zoom 1: margins of 100 and 75 points.
-    const canvas::Request r = canvas::make_request(f.app, f.view(), {0, 0, 400, 300}, 1, 4096);
+    const canvas::Request r =
+        canvas::make_request(f.app, f.view(), {0, 0, 400, 300}, 1, 4096, *canvas::current_layout(f.app));
     struct Case {
         double vx, vy;
         double dx, dy;  // where the image starts, from the centred one's origin
