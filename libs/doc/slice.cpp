@@ -3,10 +3,8 @@
 // A copy shares its side entries and tables with its source. A paste renews what must be
 // unique in the receiving story: footnote and anchor ids come from the marks' new entries,
 // tables get ids above the receiver's. Endnote and editorial-note marks travel without their
-// entries: pasted, they get new empty ones. A story given away to be pasted (doc/paste.h) gives
-// its tables over instead of having them copied.
-
-#include "doc/paste.h"
+// entries: pasted, they get new empty ones. A story given away to be pasted gives its tables
+// over instead of having them copied.
 
 #include <algorithm>
 #include <iterator>
@@ -284,6 +282,17 @@ RunList pasted_runs(const Story& s, size_t& pieces) {
     return out;
 }
 
+// The table `id` of the story being pasted: taken over when that story is given away (`given`) and
+// nobody else holds the table, else copied.
+Table pasted_table(Story* given, uint64_t id, const Table& table) {
+    if (!given) return table;
+    // A write to the given story's map: its nodes are copied first when another story shares
+    // them, and the table is then held twice and copied.
+    Shared<Table>& slot = given->tables[id];
+    if (slot && slot.use_count() == 1) return std::move(*slot);
+    return table;
+}
+
 }  // namespace
 
 // One pass: the pasted marks are counted once, every side list takes its new entries in one
@@ -292,35 +301,8 @@ RunList pasted_runs(const Story& s, size_t& pieces) {
 // table) are grafted into this story's lists whole, so a paste costs the marks it carries and
 // the depth of the lists, not the bytes and runs pasted. The result is the one inserting the
 // pasted runs one by one gives; `rev` rises as it would, once per pasted run and once more.
-namespace {
-
-// The story `insert_story_given` is pasting on this thread, whose tables may be taken over.
-thread_local Story* given_story = nullptr;
-
-// The table `id` of the story being pasted: taken over when that story is given away and nobody
-// else holds the table, else copied.
-Table pasted_table(const Story& other, uint64_t id, const Table& table) {
-    if (given_story != &other) return table;
-    // A write to the given story's map: its nodes are copied first when another story shares
-    // them, and the table is then held twice and copied.
-    Shared<Table>& slot = given_story->tables[id];
-    if (slot && slot.use_count() == 1) return std::move(*slot);
-    return table;
-}
-
-}  // namespace
-
-size_t insert_story_given(Story& into, size_t pos, Story& given) {
-    struct Giving {
-        Story* before;
-        explicit Giving(Story* s) : before(std::exchange(given_story, s)) {}
-        ~Giving() { given_story = before; }
-    } giving(&given);
-    return into.insert_story(pos, given);
-}
-
-size_t Story::insert_story(size_t pos, const Story& other) {
-    if (&other == this) return insert_story(pos, Story(other));  // the lists are taken while they change
+size_t Story::paste(size_t pos, const Story& other, Story* given) {
+    if (&other == this) return paste(pos, Story(other), nullptr);  // the lists are taken while they change
     size_t point = snap(pos);
     if (other.text.empty()) return point;
     const StoryText& src = other.text;
@@ -427,7 +409,7 @@ size_t Story::insert_story(size_t pos, const Story& other) {
             if (found == other.tables.end() || !found->second) continue;
             const uint64_t n = detail::one_above(keys);
             keys.push_back(n);
-            Table copy = pasted_table(other, *t, *found->second);
+            Table copy = pasted_table(given, *t, *found->second);
             copy.id = n;
             for (Cell& cell : copy.cells) renew_anchor_ids(cell.text);
             tables.insert_or_assign(n, make_shared_part<Table>(std::move(copy)));

@@ -565,9 +565,14 @@ struct Story {
     // Endnote and editorial-note marks come without entries.
     Story extract(size_t start, size_t end) const;
     // Pastes `other` at `pos`; returns the position after the pasted text.
-    size_t insert_story(size_t pos, const Story& other);
+    size_t insert_story(size_t pos, const Story& other) { return paste(pos, other, nullptr); }
+    // The same for a story made only to be pasted (a placed file's): the tables `given` alone holds
+    // are taken over rather than copied, so that a large grid is held once, not twice, while it goes
+    // in. `given` keeps its text and formats; its tables taken over are left empty.
+    size_t insert_story_given(size_t pos, Story& given) { return paste(pos, given, &given); }
 
 private:
+    size_t paste(size_t pos, const Story& other, Story* given);
     // Every change made through the operations above raises `rev` here, by one.
     void changed() { ++rev; }
     // Reports a change of the text to `edits`, unless it is part of an outer operation that

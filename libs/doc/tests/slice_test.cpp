@@ -14,7 +14,6 @@
 #include "doc/endnotes.h"
 #include "doc/index.h"
 #include "doc/notes.h"
-#include "doc/paste.h"
 #include "doc/story.h"
 #include "doc/table.h"
 #include "doc/xref.h"
@@ -361,7 +360,7 @@ TEST(StoryPaste, AGivenStoryGivesItsTablesOver) {
         std::optional<Story> kept;
         if (shared) kept = given;
         Story r = Story::with_text(StoryId{2}, "x", ParaFormat{});
-        const std::size_t end = insert_story_given(r, 1, given);
+        const std::size_t end = r.insert_story_given(1, given);
         Story copied = Story::with_text(StoryId{2}, "x", ParaFormat{});
         EXPECT_EQ(end, copied.insert_story(1, kept ? *kept : r.extract(1, end)));
         EXPECT_EQ(r.text, copied.text);

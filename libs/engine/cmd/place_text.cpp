@@ -15,7 +15,6 @@
 #include "compose/story.h"
 #include "doc/item/item.h"
 #include "doc/page.h"
-#include "doc/paste.h"
 #include "doc/story.h"
 #include "doc/styles/styles.h"
 #include "engine/cmd/layout.h"
@@ -131,7 +130,7 @@ EngineResult<doc::StoryId> fill_frame(doc::Document& d, doc::ItemId frame, doc::
     doc::Story* s = d.story_mut(id);
     if (!s) return std::unexpected(EngineError::doc(said("no such story {}", to_string(id))));
     s->delete_(0, s->text.size());
-    doc::insert_story_given(*s, 0, imported);
+    s->insert_story_given(0, imported);
     if (!imported.paras.empty() && !s->paras.empty()) {
         const doc::ParaFormat& from = imported.paras.front();
         doc::ParaFormat& first = s->paras.mut(0);
@@ -482,7 +481,7 @@ EngineResult<json::Value> place_imported(Session& session, const json::Value& pa
             const std::size_t lo = s->snap(std::min(target.text.anchor, target.text.focus));
             const std::size_t hi = s->snap(std::max(target.text.anchor, target.text.focus));
             s->delete_(lo, hi);
-            const std::size_t end = doc::insert_story_given(*s, lo, imported.story);
+            const std::size_t end = s->insert_story_given(lo, imported.story);
             sel.text->anchor = end;
             sel.text->focus = end;
         } else {
