@@ -652,6 +652,32 @@ TEST_F(Books, MembersOpenInTheWindow) {
     EXPECT_FALSE(open.unsaved());
 }
 
+// Update Numbering brings each member's table of contents to the member's new page numbers.
+TEST_F(Books, PaginateUpdatesTablesOfContents) {
+    const std::string a = member("a.qdrl", 2);
+    const std::string b = member("b.qdrl", 2, [](doc::Document& d) {
+        doc::ParagraphStyle h1;
+        h1.name = "H1";
+        d.styles_mut().paragraph.push_back(h1);
+        doc::ParaFormat heading;
+        heading.style = "H1";
+        ASSERT_TRUE(d.add_text_frame(doc::SpreadRef::doc(0), {36, 36, 300, 100}, d.layers.front().id, "Chapitre",
+                                     heading));
+    });
+    ok("file.open", {{"path", b}});
+    ok("toc.generate", {{"styles", {"H1"}}, {"page", 2}, {"title", ""}});
+    ok("file.save");
+    ok("file.close");
+    const auto contents = [&] {
+        const doc::Document d = read(b);
+        return d.toc ? d.story(d.toc->story)->text.str() : std::string("(none)");
+    };
+    EXPECT_EQ(contents(), "Chapitre\t1");
+    open_book({a, b});
+    EXPECT_EQ(ok("book.paginate"), (Value{{"pages", 4}}));
+    EXPECT_EQ(contents(), "Chapitre\t3");
+}
+
 }  // namespace
 
 }  // namespace book_test
