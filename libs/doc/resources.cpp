@@ -69,6 +69,11 @@ std::optional<DocError> address_refusal(std::string_view address) {
             });
         if (!local_ok || !domain_ok) return DocError::message("an e-mail address reads name@domain");
     }
+    // What a URI cannot hold as it is (readers and checkers refuse it): it must be written
+    // percent-encoded, as "%20" for a space.
+    if (address.find_first_of(" \"<>\\^`{|}") != std::string_view::npos)
+        return DocError::message("an address may not hold spaces or the characters \" < > \\ ^ ` { | }: write "
+                                 "them percent-encoded (%20 for a space)");
     return std::nullopt;
 }
 

@@ -20,6 +20,8 @@
 #include "doc/table.h"
 #include "doc/xref.h"
 #include "doc/item/item.h"
+#include "doc/attrs/numbering.h"
+#include "doc/lists.h"
 #include "doc/page.h"
 #include "doc/reading_order.h"
 #include "doc/resources.h"
@@ -237,6 +239,48 @@ std::string run_style(const doc::Document& d, const doc::CharAttrs& over) {
         style += "text-transform: uppercase; ";
     while (!style.empty() && style.back() == ' ') style.pop_back();
     return style;
+}
+
+// ---- lists
+
+// How a bulleted or numbered paragraph is written: the list element that holds it (with its
+// numbering kind), and the marker as text where that element cannot show it (a bullet of its
+// own, numbers with leading zeros or symbols).
+struct ListItem {
+    std::string open;    // "<ul>", "<ol type=\"i\">" ...; without the start, which the first item sets
+    std::string close;   // "</ul>\n" or "</ol>\n"
+    bool numbered = false;
+    std::string marker;  // the marker as text, or empty when the list element shows it
+};
+
+std::optional<ListItem> list_item(const doc::ParaProps& para, std::uint32_t number) {
+    ListItem item;
+    if (para.listType == doc::ListType::Bullets) {
+        item.close = "</ul>\n";
+        if (para.bulletChar == "\u2022") {
+            item.open = "<ul>";
+        } else {
+            item.open = "<ul style=\"list-style: none\">";
+            item.marker = para.bulletChar + para.listSeparator;
+        }
+        return item;
+    }
+    if (para.listType != doc::ListType::Numbers) return std::nullopt;
+    item.close = "</ol>\n";
+    item.numbered = true;
+    switch (para.numberStyle) {
+        case doc::NumberStyle::Arabic: item.open = "<ol>"; break;
+        case doc::NumberStyle::UpperRoman: item.open = "<ol type=\"I\">"; break;
+        case doc::NumberStyle::LowerRoman: item.open = "<ol type=\"i\">"; break;
+        case doc::NumberStyle::UpperLetters: item.open = "<ol type=\"A\">"; break;
+        case doc::NumberStyle::LowerLetters: item.open = "<ol type=\"a\">"; break;
+        case doc::NumberStyle::ArabicLeadingZero:
+        case doc::NumberStyle::Symbols:
+            item.open = "<ol style=\"list-style: none\">";
+            item.marker = doc::format(para.numberStyle, number) + "." + para.listSeparator;
+            break;
+    }
+    return item;
 }
 
 // ---- the story writer: paragraphs, runs, notes, tables and objects anchored in text
@@ -591,7 +635,21 @@ std::string Writer::story(const doc::Story& story, int depth, std::string_view l
     const std::vector<doc::ByteRange> ranges = story.para_ranges();
 
     std::string out;
-    bool in_list = false;
+    // The list element open around the paragraphs written so far (its opening tag without the
+    // start, and its closing tag), and the number the next item of an open numbered list shows.
+    std::string list_open, list_close;
+    std::uint32_t list_next = 0;
+    const auto end_list = [&] {
+        out += list_close;
+        list_open.clear();
+        list_close.clear();
+    };
+    // The number each paragraph shows; a story of the document counts on from the stories
+    // before it, a cell's or a note's counts on its own.
+    const std::vector<std::uint32_t> numbers =
+        d_.story(story.id) == &story
+            ? d_.list_numbers(story.id)
+            : doc::list_numbers(styles, story, [](const std::string&) { return std::uint32_t{0}; });
     // The runs are walked once for the whole story: each paragraph starts from the first run
     // that reaches into it.
     doc::RunRange runs = story.runs();
@@ -601,6 +659,7 @@ std::string Writer::story(const doc::Story& story, int depth, std::string_view l
     // Paragraphs in the same format as the one before resolve alike.
     const doc::ParaFormat* resolved_for = nullptr;
     bool rtl = false;
+    doc::ParaProps resolved;
     for (std::size_t p = 0; p < ranges.size(); ++p) {
         const doc::ParaFormat& format = p < story.paras.size() ? story.paras[p] : story.paras.back();
         const doc::ByteRange range = ranges[p];
@@ -624,26 +683,54 @@ std::string Writer::story(const doc::Story& story, int depth, std::string_view l
         if (tag && !tag->class_.empty()) klass = attr(tag->class_);
         else if (auto c = paras_.find(format.style); c != paras_.end()) klass = c->second;
         else klass = slug(format.style);
-        if (!resolved_for || !(*resolved_for == format))
-            rtl = styles.resolve_para(format).para.direction == doc::TextDirection::RightToLeft;
+        if (!resolved_for || !(*resolved_for == format)) {
+            resolved = styles.resolve_para(format).para;
+            rtl = resolved.direction == doc::TextDirection::RightToLeft;
+        }
         resolved_for = &format;
 
         std::string after;  // blocks that follow the paragraph: anchored text frames
         std::string content = runs_of(story, text, range, first_run, runs.end(), counts, counted_to, after, depth);
         const bool only_table = !table_html.empty() && is_blank(with_variables(d_, esc(para_text)));
         if (only_table) {
-            if (in_list) out += "</ul>\n";
-            in_list = false;
+            end_list();
             if (p == 0 && !lead.empty()) out += "<p>" + std::string(lead) + "</p>\n";
             out += table_html;
             out += after;
             continue;
         }
 
-        // List items only inside a list.
-        if (element == "li" && !in_list) out += "<ul>\n";
-        else if (element != "li" && in_list) out += "</ul>\n";
-        in_list = element == "li";
+        // A bulleted or numbered paragraph is an item of its list; one in a heading or another
+        // block keeps its element and shows its marker as text. List items only inside a list.
+        const std::uint32_t number = p < numbers.size() ? numbers[p] : 0;
+        std::optional<ListItem> item = list_item(resolved, number);
+        if (item && element != "p" && element != "li") {
+            if (item->marker.empty())
+                item->marker = item->numbered ? doc::format(resolved.numberStyle, number) + "." + resolved.listSeparator
+                                              : resolved.bulletChar + resolved.listSeparator;
+            content = this->text(item->marker) + content;
+            item.reset();
+        } else if (item) {
+            element = "li";
+            content = this->text(item->marker) + content;
+        } else if (element == "li") {
+            item = ListItem{"<ul>", "</ul>\n", false, {}};
+        }
+        std::string value_attr;
+        if (!item) {
+            end_list();
+        } else if (item->open != list_open) {
+            end_list();
+            list_open = item->open;
+            list_close = item->close;
+            std::string open = item->open;
+            if (item->numbered && number != 1) open.insert(3, " start=\"" + std::to_string(number) + "\"");
+            out += open + "\n";
+            list_next = number + 1;
+        } else if (item->numbered) {
+            if (number != list_next) value_attr = " value=\"" + std::to_string(number) + "\"";
+            list_next = number + 1;
+        }
 
         std::string id_attr;
         const bool heading = depth == 0 && (element == "h1" || element == "h2" || element == "h3");
@@ -663,7 +750,7 @@ std::string Writer::story(const doc::Story& story, int depth, std::string_view l
             }
         }
 
-        out += "<" + element + id_attr + " class=\"" + klass + "\"" + (rtl ? " dir=\"rtl\"" : "") + ">";
+        out += "<" + element + id_attr + value_attr + " class=\"" + klass + "\"" + (rtl ? " dir=\"rtl\"" : "") + ">";
         if (p == 0) out += lead;
         if (is_blank(para_text)) out += "&#160;";
         out += content;
@@ -676,7 +763,7 @@ std::string Writer::story(const doc::Story& story, int depth, std::string_view l
         out += table_html;
         out += after;
     }
-    if (in_list) out += "</ul>\n";
+    end_list();
     if (ranges.empty() && !lead.empty()) out += "<p>" + std::string(lead) + "</p>\n";
     return out;
 }

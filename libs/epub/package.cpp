@@ -229,6 +229,7 @@ struct FixedEpubStream::State {
     bool begun = false;
     std::size_t pages = 0;
     std::size_t left_out = 0;  // characters XML cannot carry left out of the text layers and metadata
+    std::size_t links = 0;     // the document's hyperlinks, which pictures of pages cannot carry
     double first_width = 0;
     double first_height = 0;
     // What the package document and the navigation list, a page at a time.
@@ -259,6 +260,7 @@ FixedEpubStream::FixedEpubStream(const doc::Document& document, const EpubOption
     : state_(std::make_unique<State>()) {
     state_->c = package::common(document, options);
     state_->left_out = state_->c.left_out;
+    state_->links = document.hyperlinks.size();
 }
 
 FixedEpubStream::~FixedEpubStream() = default;
@@ -267,7 +269,14 @@ std::size_t FixedEpubStream::pages() const { return state_->pages; }
 
 std::vector<std::string> FixedEpubStream::warnings() const { return package::texts_of(reasons()); }
 
-std::vector<pkg::Warning> FixedEpubStream::reasons() const { return package::reasons_of(Body{}, state_->left_out); }
+std::vector<pkg::Warning> FixedEpubStream::reasons() const {
+    // Each page is a picture with its text laid over it unseen: no link can be followed on it.
+    Body body;
+    if (state_->links == 1) body.reasons.push_back(pkg::warning("1 link left out: the pages of a fixed-layout book are pictures"));
+    else if (state_->links > 1)
+        body.reasons.push_back(pkg::warning("{} links left out: the pages of a fixed-layout book are pictures", state_->links));
+    return package::reasons_of(body, state_->left_out);
+}
 
 std::expected<void, std::string> FixedEpubStream::page(const FixedPage& page, Bytes& out) {
     State& st = *state_;

@@ -121,6 +121,8 @@ public:
     std::vector<std::pair<std::string, std::uint64_t>> xref_sources;
     std::vector<IndexXref> index_xrefs;
     std::set<std::vector<std::string>> index_topics;
+    // What the package could not carry as the document has it, said in the export's warnings.
+    std::vector<std::string> notes;
 
     // Fills `swatch_ids`: the four fixed names first, then the document's swatches in order,
     // each under a `Self` unique among them ("Color/Paper 2" after "Color/Paper").
@@ -182,6 +184,9 @@ public:
     // hyperlinks and the colour group, in that order.
     std::string designmap(const std::vector<Part>& parents, const std::vector<Part>& spreads,
                           const std::vector<Part>& stories);
+    // The `TextVariable` elements of the document's text variables, each with the preference
+    // of its kind; `Self` "dTextVariablen" and the name, which the instances in stories name.
+    std::vector<El> text_variable_els();
     // The `Topic` elements of one index level below `prefix`, each with its cross-references
     // and subtopics.
     std::vector<El> index_el(const std::set<std::vector<std::string>>& topics, const std::vector<std::string>& prefix);

@@ -15,6 +15,7 @@
 #include "doc/page.h"
 #include "doc/story.h"
 #include "doc/styles/styles.h"
+#include "doc/vars.h"
 #include "idml/export.h"
 #include "idml/names.h"
 
@@ -273,6 +274,8 @@ std::string Ex::designmap(const std::vector<Part>& parents, const std::vector<Pa
         kids.emplace_back(std::move(e));
     }
 
+    for (El& e : text_variable_els()) kids.emplace_back(std::move(e));
+
     for (const doc::Layer& l : d.layers) {
         El color("LayerColor");
         if (auto w = names::layer_color_out(l.color.r, l.color.g, l.color.b)) {
@@ -385,6 +388,83 @@ std::string Ex::designmap(const std::vector<Part>& parents, const std::vector<Pa
     kids.emplace_back(std::move(group));
 
     return xml::document_with_pi(root, DOCUMENT_PI, &left_out);
+}
+
+std::vector<El> Ex::text_variable_els() {
+    std::vector<El> out;
+    bool folded = false;
+    for (const doc::TextVariable& v : doc->textVariables) {
+        El e("TextVariable");
+        e.set("Self", "dTextVariablen" + esc_id(v.name));
+        e.set("Name", v.name);
+        const auto around = [&](El& pref) {
+            pref.set("TextBefore", v.before);
+            pref.set("TextAfter", v.after);
+        };
+        const auto date = [&](std::string_view type, const std::string& format) {
+            e.set("VariableType", type);
+            El pref("DateVariablePreference");
+            pref.set("Format", format);
+            around(pref);
+            e.children.emplace_back(std::move(pref));
+        };
+        std::visit(
+            [&]<class K>(const K& k) {
+                using V = doc::VarKind;
+                if constexpr (std::is_same_v<K, V::Custom>) {
+                    // A custom text has no text before or after it here: they join its text.
+                    e.set("VariableType", "CustomTextType");
+                    El pref("CustomTextVariablePreference");
+                    pref.set("Contents", v.before + k.text + v.after);
+                    folded = folded || !v.before.empty() || !v.after.empty();
+                    e.children.emplace_back(std::move(pref));
+                } else if constexpr (std::is_same_v<K, V::LastPageNumber>) {
+                    e.set("VariableType", "LastPageNumberType");
+                    El pref("PageNumberVariablePreference");
+                    pref.set("Format", "Current");
+                    pref.set("Scope", k.section ? "SectionScope" : "DocumentScope");
+                    around(pref);
+                    e.children.emplace_back(std::move(pref));
+                } else if constexpr (std::is_same_v<K, V::ChapterNumber>) {
+                    e.set("VariableType", "ChapterNumberType");
+                    El pref("ChapterNumberVariablePreference");
+                    pref.set("Format", "Current");
+                    around(pref);
+                    e.children.emplace_back(std::move(pref));
+                } else if constexpr (std::is_same_v<K, V::FileName>) {
+                    e.set("VariableType", "FileNameType");
+                    El pref("FileNameVariablePreference");
+                    pref.set("IncludePath", "false");
+                    pref.set("IncludeExtension", k.extension ? "true" : "false");
+                    around(pref);
+                    e.children.emplace_back(std::move(pref));
+                } else if constexpr (std::is_same_v<K, V::CreationDate>) {
+                    date("CreationDateType", k.format);
+                } else if constexpr (std::is_same_v<K, V::ModificationDate>) {
+                    date("ModificationDateType", k.format);
+                } else if constexpr (std::is_same_v<K, V::OutputDate>) {
+                    date("OutputDateType", k.format);
+                } else if constexpr (std::is_same_v<K, V::RunningHeader>) {
+                    e.set("VariableType", k.character ? "MatchCharacterStyleType" : "MatchParagraphStyleType");
+                    El pref(k.character ? "MatchCharacterStylePreference" : "MatchParagraphStylePreference");
+                    if (k.character)
+                        pref.set("AppliedCharacterStyle",
+                                 names::style_self("CharacterStyle", names::CHARACTER_STYLES, k.style));
+                    else
+                        pref.set("AppliedParagraphStyle",
+                                 names::style_self("ParagraphStyle", names::PARAGRAPH_STYLES, k.style));
+                    pref.set("SearchStrategy", k.use_ == doc::Use::LastOnPage ? "LastOnPage" : "FirstOnPage");
+                    pref.set("ChangeCase", "None");
+                    pref.set("DeleteEndPunctuation", "false");
+                    around(pref);
+                    e.children.emplace_back(std::move(pref));
+                }
+            },
+            v.kind.value);
+        out.push_back(std::move(e));
+    }
+    if (folded) notes.emplace_back("the texts before and after custom text variables were joined to their text");
+    return out;
 }
 
 }  // namespace brivane::idml::export_

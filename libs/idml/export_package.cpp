@@ -97,6 +97,7 @@ std::expected<std::vector<std::uint8_t>, std::string> export_idml_with(std::shar
     Ex ex(std::move(document), embed_images);
     std::vector<Part> parts = ex.build();
     if (warnings && ex.left_out > 0) warnings->push_back(pkg::xml::left_out_warning(ex.left_out));
+    if (warnings) warnings->insert(warnings->end(), ex.notes.begin(), ex.notes.end());
     // The fastest deflate level, as the native package uses: export is bound to keep pace with save.
     pkg::ZipWriter zip(pkg::ZipWriter::Options{.dos_time = pkg::ZipWriter::EPOCH, .level = 1});
     zip.add("mimetype", IDML_MIMETYPE, pkg::ZipWriter::Method::Store);

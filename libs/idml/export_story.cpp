@@ -34,6 +34,9 @@ namespace {
 
 constexpr char32_t STORY_FIRST_SPECIAL = 0xE000;
 constexpr char32_t STORY_LAST_SPECIAL = 0xE010;
+// A text variable's mark: U+E100 plus its position in the document's list.
+constexpr char32_t VARIABLE_MARK_FIRST = 0xE100;
+constexpr char32_t VARIABLE_MARK_LAST = 0xE1FF;
 
 constexpr std::array<std::string_view, 9> ANCHOR_POINT_WORDS{
     "TopLeftAnchor",     "TopCenterAnchor",  "TopRightAnchor",     "LeftCenterAnchor",  "CenterAnchor",
@@ -257,6 +260,27 @@ void anchored_object(StoryWalk& w, StoryPiece& p, std::size_t pos) {
 }
 
 // The elements of one piece [start, end) of paragraph `para`, in format `format`.
+// A text variable's mark as the instance of the variable it names, showing the text it has
+// without a page; a mark past the document's list is dropped and said.
+void text_variable(StoryWalk& w, StoryPiece& p, std::size_t index) {
+    const doc::Document& d = *w.ex.doc;
+    if (index >= d.textVariables.size()) {
+        if (std::ranges::find(w.ex.notes, std::string("text variables the document does not define were left out")) ==
+            w.ex.notes.end())
+            w.ex.notes.emplace_back("text variables the document does not define were left out");
+        return;
+    }
+    p.flush_text();
+    p.flush_content();
+    const doc::TextVariable& v = d.textVariables[index];
+    El e("TextVariableInstance");
+    e.set("Self", uid(w.ex.next_id()));
+    e.set("Name", v.name);
+    e.set("ResultText", d.variable_value(index, std::nullopt).value_or(""));
+    e.set("AssociatedTextVariable", "dTextVariablen" + esc_id(v.name));
+    p.range.emplace_back(std::move(e));
+}
+
 std::vector<El> piece_elements(StoryWalk& w, std::size_t para, std::size_t start, std::size_t end,
                                const doc::CharFormat& format, bool closes_paragraph) {
     StoryPiece p{format, {}, {}, {}, {}};
@@ -276,6 +300,10 @@ std::vector<El> piece_elements(StoryWalk& w, std::size_t para, std::size_t start
     for (std::size_t i = start; i < end;) {
         const std::size_t pos = i;
         const char32_t c = json::utf8::next_or_replacement(w.text.substr(0, end), i);
+        if (c >= VARIABLE_MARK_FIRST && c <= VARIABLE_MARK_LAST) {
+            text_variable(w, p, c - VARIABLE_MARK_FIRST);
+            continue;
+        }
         if (c < STORY_FIRST_SPECIAL || c > STORY_LAST_SPECIAL) {
             if (c == json::utf8::REPLACEMENT) json::utf8::append(p.text, c);
             else p.text.append(w.text.substr(pos, i - pos));

@@ -40,6 +40,7 @@
 #include "doc/story.h"
 #include "doc/styles/styles.h"
 #include "doc/table.h"
+#include "doc/vars.h"
 #include "doc/xref.h"
 #include "idml/idml.h"
 #include "idml/import_package.h"
@@ -110,6 +111,8 @@ public:
     // The document: its title from the designmap root's "Name" attribute (without every trailing
     // ".indd"; "Untitled" when that leaves nothing), created now. Fails when no spread was read.
     std::expected<doc::Document, IdmlError> finish(const Attrs& root) &&;
+    // What the import could not keep as the package has it: `notices`, then the groups flattened.
+    std::vector<pkg::Warning> warnings() const;
 
     // Reads the element list in the fixed order of the import: preferences, East Asian tables,
     // colours, styles, footnote options, layers, cross-reference formats, the index, stories,
@@ -172,6 +175,9 @@ public:
     void mojikumi_tables(std::span<const El> elements);
     // The footnote options of the first "FootnoteOption", which replace the defaults whole.
     void footnote_options(std::span<const El> elements);
+    // The document's text variables: the defaults, each replaced by a `TextVariable` of its
+    // name, then the package's others in order; each `Self` entered in `variable_indices`.
+    void text_variables(std::span<const El> elements);
     // Every "CrossReferenceFormat": one of an existing name has its definition replaced in place,
     // a new one is appended.
     void xref_formats(std::span<const El> elements);
@@ -235,6 +241,11 @@ public:
     std::vector<doc::Section> sections;
     doc::FootnoteOptions footnoteOptions;
     std::vector<doc::XrefFormat> xrefFormats;
+    std::vector<doc::TextVariable> textVariables = doc::vars::defaults();
+    // What the import could not keep as the package has it, for the caller's warnings.
+    std::vector<pkg::Warning> notices;
+    // Groups past the deepest nesting whose members joined the group above them.
+    std::size_t flattened_groups = 0;
     std::map<doc::StoryId, doc::Story> stories;
     std::map<doc::AssetId, doc::Asset> assets;
     std::vector<FrameLink> frame_links;
@@ -249,6 +260,7 @@ public:
     std::unordered_map<std::string, color::Color> loose_colors;
     std::unordered_map<std::string, color::Swatch> hidden_swatches;
     std::unordered_map<std::string, std::string> condition_names;
+    std::unordered_map<std::string, std::size_t> variable_indices;
     std::unordered_map<std::string, doc::Kinsoku> kinsoku_sets;
     std::unordered_map<std::string, std::string> para_style_names;
     std::unordered_map<std::string, std::string> char_style_names;

@@ -224,14 +224,31 @@ std::optional<doc::Item> Importer::item(const El& e, const geom::Affine& outer, 
 
     // Members of a group or a frame, with the identity as their caller's transform. Groups nest
     // no deeper than the model keeps readable.
+    // Members at the deepest level hold none of their own: the groups among them give up their
+    // members to this group, in order and where they stood, and are said flattened.
     const auto members = [&](bool graphic_frames_only) {
         std::vector<doc::Shared<doc::Item>> out;
         if (depth >= doc::MAX_NESTING) return out;
-        for (const El* child : e.elements()) {
-            if (graphic_frames_only && !shape_of(child->local())) continue;
-            if (auto member = this->item(*child, geom::Affine(), depth + 1))
-                out.push_back(doc::make_shared_part<doc::Item>(std::move(*member)));
-        }
+        const bool last_level = depth + 1 >= doc::MAX_NESTING;
+        const auto add = [&](const El& parent, const geom::Affine& xf, auto& self) -> void {
+            for (const El* child : parent.elements()) {
+                if (graphic_frames_only && !shape_of(child->local())) continue;
+                if (last_level && child->local() == "Group") {
+                    ++flattened_groups;
+                    geom::Affine own;
+                    if (const std::vector<double> v = numbers_in(child->get("ItemTransform").value_or(""));
+                        v.size() == 6)
+                        own = geom::Affine(v[0], v[1], v[2], v[3], v[4], v[5]);
+                    geom::Affine inner = compose(xf, own);
+                    if (!item_finite(inner)) inner = xf;
+                    self(*child, inner, self);
+                    continue;
+                }
+                if (auto member = this->item(*child, xf, depth + 1))
+                    out.push_back(doc::make_shared_part<doc::Item>(std::move(*member)));
+            }
+        };
+        add(e, geom::Affine(), add);
         return out;
     };
 

@@ -40,7 +40,8 @@ void take_elements(xml::El& root, std::vector<El>& out) {
 
 std::expected<doc::Document, IdmlError> import_idml_with(std::span<const std::uint8_t> bytes,
                                                          const LinkedFileReader& reader, const pkg::Limits& zip_limits,
-                                                         const pkg::xml::Limits& xml_limits) {
+                                                         const pkg::xml::Limits& xml_limits,
+                                                         std::vector<pkg::Warning>* warnings) {
     auto archive = pkg::ZipReader::open(bytes, zip_limits);
     if (!archive) return std::unexpected(IdmlError::not_package(archive.error().reason()));
     const std::vector<pkg::ZipEntry>& entries = archive->entries();
@@ -112,10 +113,12 @@ std::expected<doc::Document, IdmlError> import_idml_with(std::span<const std::ui
 
     Importer importer = Importer::new_(reader);
     importer.run(elements);
+    const std::vector<pkg::Warning> notices = importer.warnings();
     auto document = std::move(importer).finish(root.attrs);
     if (!document) return std::unexpected(document.error());
     if (auto checked = document->check(); !checked)
         return std::unexpected(IdmlError::invalid(checked.error().message()));
+    if (warnings) warnings->insert(warnings->end(), notices.begin(), notices.end());
     return document;
 }
 

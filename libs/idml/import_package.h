@@ -34,11 +34,13 @@ namespace brivane::idml::import_ {
 using LinkedFileReader =
     std::function<std::optional<std::shared_ptr<const std::vector<std::uint8_t>>>(std::string_view path)>;
 
-// The document a package gives, or why it gives none.
+// The document a package gives, or why it gives none; with `warnings`, what it could not keep
+// as the package has it (groups flattened).
 std::expected<doc::Document, IdmlError> import_idml_with(std::span<const std::uint8_t> bytes,
                                                          const LinkedFileReader& reader,
                                                          const pkg::Limits& zip_limits = {},
-                                                         const pkg::xml::Limits& xml_limits = {});
+                                                         const pkg::xml::Limits& xml_limits = {},
+                                                         std::vector<pkg::Warning>* warnings = nullptr);
 
 // The most bytes a linked-file reader reads of one file.
 inline constexpr std::uint64_t MAX_LINKED_FILE_BYTES = std::uint64_t{256} << 20;

@@ -131,6 +131,7 @@ void Importer::run(std::span<const El> elements) {
     graphics(elements);
     read_styles(elements);
     footnote_options(elements);
+    text_variables(elements);
 
     // 8: layers, numbered first.
     for (const El& e : elements) {

@@ -94,7 +94,8 @@ std::expected<doc::Document, IdmlError> Importer::finish(const Attrs& root) && {
     for (auto& [id, asset] : assets) d.assets.emplace(id, doc::make_shared_part<doc::Asset>(std::move(asset)));
     d.footnoteOptions = std::move(footnoteOptions);
     d.xrefFormats = std::move(xrefFormats);
-    d.textVariables = doc::vars::defaults();
+    d.textVariables = std::move(textVariables);
+
     d.endnoteOptions = doc::EndnoteOptions::default_();
     const auto now =
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
@@ -102,6 +103,14 @@ std::expected<doc::Document, IdmlError> Importer::finish(const Attrs& root) && {
     d.modified = 0;
     d.nextId = next_id;
     return d;
+}
+
+std::vector<pkg::Warning> Importer::warnings() const {
+    std::vector<pkg::Warning> out = notices;
+    if (flattened_groups > 0)
+        out.push_back(pkg::warning("{} groups nested deeper than {} levels were flattened into the group above them",
+                                   flattened_groups, doc::MAX_NESTING));
+    return out;
 }
 
 std::optional<std::string> Importer::attr_or_style(const Attrs& attributes, std::string_view name) const {

@@ -82,7 +82,7 @@ bool is_anchored_kind(std::string_view local) {
 }
 
 bool is_skipped(std::string_view local) {
-    return local == "TextFrame" || local == "Note" || local == "TextVariableInstance" || local == "Properties" ||
+    return local == "TextFrame" || local == "Note" || local == "Properties" ||
            local == "StoryPreference" || local == "InCopyExportOption";
 }
 
@@ -258,6 +258,14 @@ void Importer::walk_story(const El& element, StoryBuilder& b, const doc::ParaFor
             ref.range = range_of(*e);
             b.index_refs.push_back(std::move(ref));
             b.push(doc::mark_text(doc::INDEX_MARK), fmt);
+        } else if (local == "TextVariableInstance") {
+            // The variable it names, worked out anew where it stands; else the text it showed.
+            const auto named = variable_indices.find(attr_or_empty(*e, "AssociatedTextVariable"));
+            if (named != variable_indices.end() && named->second <= 0xFF) {
+                b.push(utf8_of(static_cast<char32_t>(0xE100 + named->second)), fmt);
+            } else {
+                b.push(cleaned(attr_or_empty(*e, "ResultText")), fmt);
+            }
         } else if (is_anchored_kind(local)) {
             if (first_child(*e, "TextFrame") || !nesting_fits()) continue;
             std::optional<doc::Item> item = this->item(*e, geom::Affine{}, story_depth + 1);

@@ -6,6 +6,7 @@
 #include "idml/import.h"
 #include "idml/import_values.h"
 #include "idml/names.h"
+#include "json/utf8.h"
 
 namespace brivane::idml::import_ {
 
@@ -241,6 +242,50 @@ void Importer::read_styles(std::span<const El> elements) {
         if (e.get("EnableTextFrameGeneralOptions") == "true")
             if (const El* pref = values::first_child(e, "TextFramePreference")) s.textFrame = text_frame_options(*pref);
         put(styles.object, std::move(s));
+    }
+}
+
+void Importer::text_variables(std::span<const El> elements) {
+    for (const El& e : elements) {
+        if (e.local() != "TextVariable") continue;
+        const auto self = e.get("Self");
+        const auto name = e.get("Name");
+        const std::string_view type = e.get("VariableType").value_or("");
+        if (!self || !name || name->empty()) continue;
+        const El* pref = nullptr;
+        for (const Node& n : e.children)
+            if (const auto* c = std::get_if<El>(&n.value); c && c->local().ends_with("Preference")) pref = c;
+        const auto said = [&](std::string_view key) { return pref ? std::string(pref->get(key).value_or("")) : ""; };
+        using K = doc::VarKind;
+        std::optional<K> kind;
+        if (type == "CustomTextType") kind = K{K::Custom{said("Contents")}};
+        else if (type == "LastPageNumberType") kind = K{K::LastPageNumber{said("Scope") == "SectionScope"}};
+        else if (type == "ChapterNumberType") kind = K{K::ChapterNumber{}};
+        else if (type == "FileNameType") kind = K{K::FileName{said("IncludeExtension") == "true"}};
+        else if (type == "CreationDateType") kind = K{K::CreationDate{said("Format")}};
+        else if (type == "ModificationDateType") kind = K{K::ModificationDate{said("Format")}};
+        else if (type == "OutputDateType") kind = K{K::OutputDate{said("Format")}};
+        else if (type == "MatchParagraphStyleType" || type == "MatchCharacterStyleType") {
+            const bool character = type == "MatchCharacterStyleType";
+            const std::string style = character ? char_style_ref(said("AppliedCharacterStyle"))
+                                                : para_style_ref(said("AppliedParagraphStyle"));
+            const doc::Use use = said("SearchStrategy") == "LastOnPage" ? doc::Use::LastOnPage : doc::Use::FirstOnPage;
+            kind = K{K::RunningHeader{style, use, character}};
+        }
+        if (!kind) continue;  // cross-reference numbers and kinds the document has no form of
+        doc::TextVariable v = doc::TextVariable::new_(json::utf8::repair(*name), std::move(*kind));
+        if (!std::holds_alternative<K::Custom>(v.kind.value)) {
+            v.before = json::utf8::repair(said("TextBefore"));
+            v.after = json::utf8::repair(said("TextAfter"));
+        }
+        auto same = std::ranges::find(textVariables, v.name, &doc::TextVariable::name);
+        if (same == textVariables.end()) {
+            if (textVariables.size() > 0xFF) continue;  // no mark is left for it
+            same = textVariables.insert(textVariables.end(), std::move(v));
+        } else {
+            *same = std::move(v);
+        }
+        variable_indices[std::string(*self)] = static_cast<std::size_t>(same - textVariables.begin());
     }
 }
 

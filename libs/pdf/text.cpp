@@ -97,24 +97,15 @@ void set_paints(writer::Surface& surface, const std::optional<writer::PdfColor>&
     else surface.clear_stroke();
 }
 
-// For a run with right-to-left glyphs, its story text in logical order: the range its glyphs
-// cover, when they cover it exactly once. None otherwise (the surface then maps glyph by glyph).
-std::optional<std::string_view> logical_text(std::span<const PlacedGlyph> glyphs, std::size_t line_start,
-                                             std::string_view text) {
-    if (std::none_of(glyphs.begin(), glyphs.end(), [](const PlacedGlyph& g) { return g.rtl; })) return std::nullopt;
-    std::size_t lo = SIZE_MAX, hi = 0, total = 0;
-    for (const auto& g : glyphs) {
-        if (g.byte_len == 0) continue;
-        const std::size_t pos = line_start + g.offset;
-        lo = std::min(lo, pos);
-        hi = std::max(hi, pos + g.byte_len);
-        total += g.byte_len;
+// The characters of `bytes` (whole characters) in reverse order.
+void append_backwards(std::string& out, std::string_view bytes) {
+    std::size_t end = bytes.size();
+    while (end > 0) {
+        std::size_t start = end - 1;
+        while (start > 0 && (static_cast<unsigned char>(bytes[start]) & 0xC0) == 0x80) --start;
+        out.append(bytes.substr(start, end - start));
+        end = start;
     }
-    if (lo >= hi || hi > text.size() || hi - lo != total || !on_boundary(text, lo) || !on_boundary(text, hi))
-        return std::nullopt;
-    const std::string_view t = text.substr(lo, hi - lo);
-    if (holds_mark(t)) return std::nullopt;
-    return t;
 }
 
 }  // namespace
@@ -143,7 +134,12 @@ RunText run_text(std::span<const PlacedGlyph> glyphs, std::size_t line_start, st
             const std::string_view bytes = text.substr(pos, g.byte_len);
             if (!holds_mark(bytes)) {
                 const std::size_t start = out.text.size();
-                out.text += bytes;
+                // Right-to-left glyphs stand in visual order, and text extraction reads such a
+                // line backwards to give it in logical order: a cluster of several characters
+                // (a ligature, a letter with its vowel marks) is said backwards too, so that it
+                // comes out as typed.
+                if (g.rtl) append_backwards(out.text, bytes);
+                else out.text += bytes;
                 out.ranges.emplace_back(start, out.text.size());
                 prev_mapped = true;
                 cluster = pos;
@@ -338,8 +334,12 @@ void Exporter::run(writer::Surface& surface, std::span<const RunStyle> styles, s
     }
     surface.push_transform(xf);
     set_paints(surface, fill, stroke, st.stroke_weight);
+    // A right-to-left run is said as one span, in the order its glyphs stand: text extraction
+    // takes it as one word and reads its right-to-left letters backwards, into the order they
+    // were typed, the order of the words included.
+    const bool rtl = std::ranges::any_of(glyphs, [](const PlacedGlyph& g) { return g.rtl; });
     surface.draw_glyphs({0, 0}, records, *font, rt.text, static_cast<float>(size),
-                        logical_text(glyphs, line_start, text));
+                        rtl && !rt.text.empty() ? std::optional<std::string_view>(rt.text) : std::nullopt);
     surface.clear_fill();
     surface.clear_stroke();
     surface.pop();

@@ -3,7 +3,9 @@
 //
 // `run_text` gives a run of placed glyphs its text, glyph by glyph: a glyph's own story bytes
 // when its range lies in the text on character boundaries and holds no mark character
-// (U+E000–U+E1FF: anchors, notes, variables, objects); for the further glyphs of a cluster the
+// (U+E000–U+E1FF: anchors, notes, variables, objects), its characters backwards for a
+// right-to-left glyph (the line's glyphs stand in visual order, and extraction reads such text
+// backwards into logical order); for the further glyphs of a cluster the
 // range of its first glyph; otherwise the character the face's reverse map gives the glyph
 // (a footnote number's digit), else U+FFFD for a run's first glyph and the previous glyph's range
 // for a later one. Bad ranges never fail: they fall to the reverse map.

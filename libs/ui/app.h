@@ -11,6 +11,7 @@
 #include <expected>
 #include <functional>
 #include <future>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -191,6 +192,9 @@ public:
     // Canvas views and panes. `pane_rect`: the current pane's canvas at the last frame, in
     // window points ([x, y, width, height]); none before a canvas is laid out.
     std::unordered_map<std::uint64_t, View> views;
+    // The Export PDF dialog's last choices, by document ("doc:" and its uid) or book ("book:" and
+    // its path), while the program runs.
+    std::map<std::string, json::Value, std::less<>> pdf_choices;
     std::uint8_t active_pane = 0;
     std::optional<std::array<float, 4>> pane_rect;
     std::optional<std::array<float, 4>> other_pane_rect;  // the pane that is not current

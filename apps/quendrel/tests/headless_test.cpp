@@ -471,6 +471,8 @@ TEST_F(Headless, BookOfThreeDocuments) {
     const Value exported = app.command("book.exportPdf", {{"path", pdf.string()}});
     EXPECT_EQ(exported, (Value{{"bytes", fs::file_size(pdf)}, {"pages", 10}, {"path", pdf.string()}}));
     EXPECT_TRUE(run_tool("qpdf --check '" + pdf.string() + "'").second);
+    // The book's name is the PDF's title.
+    EXPECT_NE(run_tool("pdfinfo '" + pdf.string() + "'").first.find("Title:           school\n"), std::string::npos);
     const auto pages_of = [&](const fs::path& file) {
         std::istringstream info(run_tool("pdfinfo -f 1 -l 10 '" + file.string() + "'").first);
         std::string line, sizes;

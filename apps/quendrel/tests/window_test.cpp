@@ -930,10 +930,22 @@ TEST_F(Xvfb, FilesThroughTheMenusWithRealClicks) {
     ASSERT_TRUE(real.file_menu("Save As…"));
     ASSERT_TRUE(eventually([&] { return fs::exists(saved) && fs::file_size(saved) > 0; }))
         << app.call("ui.inspect")["result"].dump();
+    // Export PDF… asks what the print shop needs first: PDF/X-4 with printer's marks.
     ASSERT_EQ(app.call("test.pick", {{"path", pdf.string()}})["ok"], true);
     ASSERT_TRUE(real.file_menu("Export PDF…"));
+    ASSERT_TRUE(eventually([&] {
+        const Value dialog = app.call("ui.inspect")["result"]["dialog"];
+        return dialog.is_object() && dialog["id"] == "exportPdf";
+    })) << app.call("ui.inspect").dump();
+    ASSERT_EQ(app.call("ui.dialog.set", {{"field", "standard"}, {"value", "x4"}})["ok"], true);
+    ASSERT_TRUE(real.click("Printer's Marks"));
+    ASSERT_TRUE(tool("xdotool key Return").first);  // OK
     ASSERT_TRUE(eventually([&] { return fs::exists(pdf) && fs::file_size(pdf) > 0; }));
     EXPECT_TRUE(tool("qpdf --check '" + pdf.string() + "'").first);
+    const std::vector<std::uint8_t> written = bytes_of(pdf);
+    EXPECT_NE(std::string(written.begin(), written.end()).find("/GTS_PDFXVersion(PDF/X-4)"), std::string::npos);
+    const std::string info = tool("pdfinfo '" + pdf.string() + "'").second;
+    EXPECT_EQ(info.find("Page size:      400 x 300 pts"), std::string::npos) << info;  // the marks around it
     ASSERT_EQ(app.call("test.pick", {{"path", png.string()}})["ok"], true);
     ASSERT_TRUE(real.file_menu("Export Page as PNG…"));
     ASSERT_TRUE(eventually([&] { return fs::exists(png) && fs::file_size(png) > 0; }));

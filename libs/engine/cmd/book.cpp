@@ -21,11 +21,13 @@
 #include "engine/cmd/file.h"
 #include "engine/cmd/interchange.h"
 #include "engine/cmd/layout.h"
+#include "engine/cmd/toc.h"
 #include "engine/prefixed.h"
 #include "engine/said_value.h"
 #include "engine/session.h"
 #include "format/package.h"
 #include "json/record.h"
+#include "json/utf8.h"
 #include "pdf/export.h"
 #include "render/pdf_pages.h"
 
@@ -108,6 +110,53 @@ EngineResult<void> store(const std::string& path, const doc::Document& document)
 }
 
 namespace {
+
+// ---- members open in the window
+
+// The open document saved as the member's file, if any.
+DocState* open_member(Session& session, const std::string& path) {
+    for (const auto& state : session.docs) {
+        if (!state || !state->path) continue;
+        std::error_code ec;
+        if (std::filesystem::equivalent(*state->path, path, ec) && !ec) return state.get();
+        if (state->path->lexically_normal() == std::filesystem::path(path).lexically_normal()) return state.get();
+    }
+    return nullptr;
+}
+
+// The book's commands that write members work on their files: a member open in the window with
+// changes not yet saved would either lose them or, saved later, undo what the command wrote.
+EngineResult<void> refuse_modified(Session& session, const std::vector<std::string>& members, std::string_view id) {
+    for (const std::string& path : members) {
+        if (interchange::is_idml_name(path)) continue;
+        if (const DocState* open = open_member(session, path); open && open->unsaved())
+            return std::unexpected(bad(id, said("{} has unsaved changes: save or revert it first", path)));
+    }
+    return {};
+}
+
+// The member as its file holds it: the open document when it is open (and so unchanged since
+// its save), else the file read.
+EngineResult<doc::Document> member_document(Session& session, const std::string& path) {
+    if (const DocState* open = open_member(session, path); open && !open->unsaved()) return open->doc->clone();
+    return load(path);
+}
+
+// A member open in the window, unchanged, takes what was just written to its file, so that a
+// later save keeps it.
+void reload_member(Session& session, const std::string& path, const doc::Document& written) {
+    DocState* open = open_member(session, path);
+    if (!open || open->unsaved()) return;
+    open->end_preview();
+    open->doc = std::make_shared<const doc::Document>(written.clone());
+    open->saved = open->doc;
+    open->selection = {};
+    open->interaction.reset();
+    open->history.undo.clear();
+    open->history.redo.clear();
+    open->bump();
+    open->saved_version = open->version;
+}
 
 // ---- opening, closing and editing the book
 
@@ -219,10 +268,12 @@ EngineResult<json::Value> paginate(Session& session, const json::Value&) {
     auto book = open_book(session);
     if (!book) return std::unexpected(book.error());
     const std::vector<std::string> members = (*book)->documents;
+    if (auto refused = refuse_modified(session, members, "book.paginate"); !refused)
+        return std::unexpected(refused.error());
     std::uint32_t next = 1;
     std::vector<std::string> skipped;
     for (const std::string& path : members) {
-        auto read = load(path);
+        auto read = member_document(session, path);
         if (!read) return std::unexpected(read.error());
         const std::uint64_t pages = export_::page_count(*read);
         // An IDML member is never overwritten by a native package: its pages still count.
@@ -234,7 +285,13 @@ EngineResult<json::Value> paginate(Session& session, const json::Value&) {
             if (next + pages - 1 > std::numeric_limits<std::uint32_t>::max() || !layout::numbering_fits(*read))
                 return std::unexpected(
                     bad("book.paginate", Said{fmt::format("{{}}: {}", layout::NUMBERING_LIMIT), {path}}));
+            // Its table of contents shows the new page numbers.
+            if (read->toc && read->story(read->toc->story)) {
+                const doc::Toc record = *read->toc;
+                if (auto filled = toc::fill(*read, record, std::nullopt); !filled) return std::unexpected(filled.error());
+            }
             if (auto written = store(path, *read); !written) return std::unexpected(written.error());
+            reload_member(session, path, *read);
         }
         next = static_cast<std::uint32_t>(
             std::min<std::uint64_t>(next + pages, std::numeric_limits<std::uint32_t>::max()));
@@ -268,7 +325,8 @@ EngineResult<json::Value> sync_styles(Session& session, const json::Value&) {
     if (!book) return std::unexpected(book.error());
     const Book b = **book;
     if (b.styleSource >= b.documents.size()) return std::unexpected(bad(SYNC, "the book is empty"));
-    auto source = load(b.documents[b.styleSource]);
+    if (auto refused = refuse_modified(session, b.documents, SYNC); !refused) return std::unexpected(refused.error());
+    auto source = member_document(session, b.documents[b.styleSource]);
     if (!source) return std::unexpected(source.error());
     const doc::Styles& styles = *source->styles;
     std::uint64_t synced = 0;
@@ -281,13 +339,14 @@ EngineResult<json::Value> sync_styles(Session& session, const json::Value&) {
             skipped.push_back(path);
             continue;
         }
-        auto member = load(path);
+        auto member = member_document(session, path);
         if (!member) return std::unexpected(member.error());
         doc::Styles& into = member->styles_mut();
         replace_styles(into.paragraph, styles.paragraph);
         replace_styles(into.character, styles.character);
         merge_swatches(member->swatches.mut(), source->swatches);
         if (auto written = store(path, *member); !written) return std::unexpected(written.error());
+        reload_member(session, path, *member);
         ++synced;
     }
     return with_skipped(json::Value{{"synced", synced}}, skipped);
@@ -301,14 +360,21 @@ struct Exported {
     std::vector<std::pair<float, float>> sizes;
 };
 
-EngineResult<Exported> export_member(const std::string& path) {
-    auto read = load(path);
-    if (!read) return std::unexpected(read.error());
-    // Held while this member is exported, released on every way out.
-    const auto fonts = file::load_document_fonts(*read, path).first;
-    auto settings = export_::options(json::Value::object(), export_::page_count(*read));
+// A member open in the window is exported as it stands there, saved or not: the PDF shows what
+// the person sees. Others are read from their files, with the fonts beside them.
+EngineResult<Exported> export_member(Session& session, const std::string& path, const json::Value& params) {
+    std::shared_ptr<const doc::Document> document;
+    std::shared_ptr<FontScope> fonts;  // held while this member is exported
+    if (const DocState* open = open_member(session, path)) {
+        document = open->doc;
+    } else {
+        auto read = load(path);
+        if (!read) return std::unexpected(read.error());
+        fonts = file::load_document_fonts(*read, path).first;
+        document = std::make_shared<const doc::Document>(std::move(*read));
+    }
+    auto settings = export_::options(params, export_::page_count(*document));
     if (!settings) return std::unexpected(settings.error());
-    const auto document = std::make_shared<const doc::Document>(std::move(*read));
     // A cache of its own: the one the canvas shares is never touched.
     const compose::Cache cache;
     auto report = pdf::export_pdf_with_report(document, cache, *settings);
@@ -325,11 +391,16 @@ EngineResult<json::Value> export_pdf(Session& session, const json::Value& params
     auto book = open_book(session);
     if (!book) return std::unexpected(book.error());
     const std::vector<std::string> members = (*book)->documents;
+    // What each member's PDF is made with: the print settings asked for (the standard, printer's
+    // marks, each member's own bleed), never the pages, which are each member's own.
+    json::Value member_params = json::Value::object();
+    for (const char* key : {"standard", "marks", "bleed", "flatten", "tagged"})
+        if (const json::Value* v = member(params, key)) member_params[key] = *v;
     std::vector<Exported> done;
     done.reserve(members.size());
     std::uint64_t pages = 0;
     for (const std::string& path : members) {
-        auto exported = export_member(path);
+        auto exported = export_member(session, path, member_params);
         if (!exported) return std::unexpected(exported.error());
         pages += exported->sizes.size();
         done.push_back(std::move(*exported));
@@ -337,7 +408,9 @@ EngineResult<json::Value> export_pdf(Session& session, const json::Value& params
     std::vector<pdf::MergePart> parts;
     parts.reserve(done.size());
     for (const Exported& e : done) parts.push_back({e.bytes, e.sizes});
-    auto merged = pdf::merge_pdfs(parts, std::nullopt);
+    // The book's name is the PDF's title, unless one is given.
+    std::string title = str_param(params, "title").value_or(std::filesystem::path((*book)->path).stem().string());
+    auto merged = pdf::merge_pdfs(parts, json::utf8::repair(title));
     if (!merged) return std::unexpected(doc_error(merged.error().message()));
     return export_::deliver(params, *merged, json::Value{{"pages", pages}}, export_::Inline::Base64);
 }
@@ -375,7 +448,9 @@ Rows specs() {
          .run = list},
         {.id = "book.paginate",
          .label = "Update Numbering",
-         .params = "{} — each document starts numbering where the previous one ended (files are saved)",
+         .params = "{} — each document starts numbering where the previous one ended and its table of contents is "
+                   "updated (files are saved; open documents take the saved file; refused while one has unsaved "
+                   "changes)",
          .enabled = has_book,
          .run = paginate,
          .logged = true},
@@ -388,7 +463,9 @@ Rows specs() {
          .logged = true},
         {.id = "book.exportPdf",
          .label = "Export Book to PDF…",
-         .params = "{path?} — every document in order as one PDF → {path, bytes, pages} (no path: {base64, …})",
+         .params = "{path?, standard?, marks?, bleed?, title?} — every document in order as one PDF, open ones as they "
+                   "stand in the window, made with the print settings given (as `file.exportPdf` takes them) and the "
+                   "book's name as title → {path, bytes, pages} (no path: {base64, …})",
          .enabled = has_book,
          .run = export_pdf,
          .logged = true},

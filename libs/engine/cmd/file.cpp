@@ -249,12 +249,20 @@ EngineResult<json::Value> write_document(Session& session, const json::Value& pa
     if (!path || path->empty()) return std::unexpected(bad(id, "missing `path`"));
     DocPtr snapshot = state.doc;
     const std::uint64_t version = state.version;
-    // A document still bearing the title it was made with takes its file's name, which the PDF
-    // and book exports then carry as its title.
+    // A document still bearing the title it was made with, or the name of the file it was last
+    // saved as, takes its new file's name, which the PDF and book exports then carry as its
+    // title; a title of the person's own stays.
+    const auto file_title = [](const fs::path& p) -> std::optional<std::string> {
+        const fs::path stem = p.stem();
+        if (stem.empty() || stem == "." || stem == "..") return std::nullopt;
+        return json::utf8::repair_subparts(stem.string());
+    };
+    const bool follows_file =
+        state.untitled || (state.path && (snapshot->title == file_title(*state.path) ||
+                                          snapshot->title == json::utf8::repair_subparts(state.path->filename().string())));
     std::optional<std::string> named;
-    if (kind != SaveKind::Copy && state.untitled)
-        if (const fs::path stem = path->stem(); !stem.empty() && stem != "." && stem != "..")
-            named = json::utf8::repair_subparts(stem.string());
+    if (kind != SaveKind::Copy && follows_file)
+        if (auto title = file_title(*path); title && *title != snapshot->title) named = std::move(title);
     doc::Document copy = snapshot->clone();
     if (named) copy.title = *named;
     if (session.hooks.refresh_relative_paths) session.hooks.refresh_relative_paths(copy, *path);

@@ -66,7 +66,8 @@ EngineResult<json::Value> export_idml(Session& session, const json::Value& param
 EngineResult<json::Value> open_idml(Session& session, const json::Value& params) {
     auto source = file::read_source(params);
     if (!source) return std::unexpected(source.error());
-    auto imported = im::import_idml_with(source->bytes, links_reader(source->path));
+    std::vector<pkg::Warning> kept_otherwise;
+    auto imported = im::import_idml_with(source->bytes, links_reader(source->path), {}, {}, &kept_otherwise);
     if (!imported) return std::unexpected(EngineError::doc(said_from(imported.error().reason())));
     doc::Document document = std::move(*imported);
     if (auto name = str_param(params, "name"); name && !name->empty()) document.title = *name;
@@ -79,7 +80,10 @@ EngineResult<json::Value> open_idml(Session& session, const json::Value& params)
     DocState state = DocState::new_(std::move(document), source->path);
     state.font_scope = std::move(scope);
     const std::size_t index = session.add_document(std::move(state));
-    json::Value out{{"index", index}, {"documentFonts", report.faces}, {"warnings", strings(report.warnings)}};
+    std::vector<std::string> warnings;
+    for (const pkg::Warning& w : kept_otherwise) warnings.push_back(w.text());
+    warnings.insert(warnings.end(), report.warnings.begin(), report.warnings.end());
+    json::Value out{{"index", index}, {"documentFonts", report.faces}, {"warnings", strings(warnings)}};
     file::add_font_reasons(out, report);
     return out;
 }

@@ -153,6 +153,25 @@ json::Value result(doc::StoryId story, std::size_t count) {
 }
 
 EngineResult<json::Value> update(Session& session, const json::Value&) {
+    // Worked out on a copy first: a table that is already current is left as it stands, so that
+    // the update an export runs first does not mark a clean document changed.
+    if (const DocState* state = session.active_state(); state && state->doc->toc) {
+        const doc::Document& now = *state->doc;
+        doc::Document copy = now.clone();
+        const doc::Toc record = *copy.toc;
+        const auto count = fill(copy, record, std::nullopt);
+        if (!count) return std::unexpected(count.error());
+        const doc::Story* before = now.story(record.story);
+        const doc::Story* after = copy.story(record.story);
+        // The revision a rewrite raises aside, the same story.
+        const auto content = [](const doc::Story& story) {
+            json::Value v = json::to_value(story);
+            v.erase("rev");
+            return v;
+        };
+        if (before && after && *now.styles == *copy.styles && content(*before) == content(*after))
+            return result(record.story, *count);
+    }
     return session.edit([&](doc::Document& d, doc::Selection&) -> EngineResult<json::Value> {
         if (!d.toc) return std::unexpected(bad("toc.update", "no table of contents"));
         const doc::Toc record = *d.toc;

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -571,6 +573,109 @@ TEST_F(Books, ExportPdfJoinsMembers) {
     EXPECT_EQ(error("book.exportPdf", {{"path", nowhere}}), fmt::format("{}: {}", nowhere, os_text(ENOENT)));
     open_book({});
     EXPECT_EQ(error("book.exportPdf"), "nothing to export (no pages selected)");
+}
+
+// The book's commands never contradict the documents open in the window: while an open member
+// has unsaved changes the commands that write members refuse; a clean open member takes what
+// they wrote (a later save keeps the new numbers); the book's PDF shows an open member as it
+// stands, and carries the book's name as its title.
+TEST_F(Books, MembersOpenInTheWindow) {
+    const auto with_text = [](std::string text) {
+        return [text](doc::Document& d) {
+            ASSERT_TRUE(d.add_text_frame(doc::SpreadRef::doc(0), {36, 36, 300, 200}, d.layers.front().id, text,
+                                         doc::ParaFormat{}));
+        };
+    };
+    const std::string a = member("a.qdrl", 2, with_text("Alpha"));
+    const std::string b = member("b.qdrl", 3, with_text("Beta"));
+    open_book({a, b});
+    ok("file.open", {{"path", b}});
+    DocState& open = *s.active_state();
+    const doc::StoryId story = open.doc->stories.begin()->first;
+
+    // Open and changed: numbering and synchronising refuse, the files stay as they were.
+    doc::Document typed = open.doc->clone();
+    ASSERT_TRUE(typed.set_story_text(story, "Beta typed"));
+    open.doc = std::make_shared<const doc::Document>(std::move(typed));
+    ASSERT_TRUE(open.unsaved());
+    const std::string b_bytes = slurp(b);
+    const std::string refusal = fmt::format("{} has unsaved changes: save or revert it first", b);
+    EXPECT_EQ(error("book.paginate"), "invalid parameters for `book.paginate`: " + refusal);
+    EXPECT_EQ(error("book.syncStyles"), "invalid parameters for `book.syncStyles`: " + refusal);
+    EXPECT_EQ(slurp(b), b_bytes);
+    EXPECT_TRUE(open.unsaved());
+    // Its PDF shows what was typed, not the older file; the title is the book's name.
+    const std::string out = at("book.pdf");
+    ok("book.exportPdf", {{"path", out}});
+    const auto shell = [](const std::string& command) {
+        std::string text;
+        if (FILE* pipe = ::popen((command + " 2>/dev/null").c_str(), "r")) {
+            char buf[4096];
+            while (std::size_t n = std::fread(buf, 1, sizeof buf, pipe)) text.append(buf, n);
+            ::pclose(pipe);
+        }
+        return text;
+    };
+    const std::string text = shell(fmt::format("pdftotext '{}' -", out));
+    EXPECT_NE(text.find("Alpha"), std::string::npos) << text;
+    EXPECT_NE(text.find("Beta typed"), std::string::npos) << text;
+    const std::string info = shell(fmt::format("pdfinfo '{}'", out));
+    EXPECT_NE(info.find("Title:           book\n"), std::string::npos) << info;
+
+    // Open and clean: numbered, the open document takes the file's numbers and stays clean, so
+    // that saving it again keeps them.
+    ok("file.save");
+    ASSERT_FALSE(open.unsaved());
+    EXPECT_EQ(ok("book.paginate"), (Value{{"pages", 5}}));
+    ASSERT_EQ(open.doc->sections.size(), 1u);
+    EXPECT_EQ(open.doc->sections[0].startNumber, 3u);
+    EXPECT_FALSE(open.unsaved());
+    EXPECT_EQ(open.doc->story(story)->text, "Beta typed");
+    ok("file.save");
+    EXPECT_EQ(read(b).sections.at(0).startNumber, 3u);
+    EXPECT_EQ(read(a).sections.at(0).startNumber, 1u);
+    // Synchronising writes the open member's file and the open document alike.
+    ok("book.styleSource", {{"index", 0}});
+    {
+        doc::Document source = read(a);
+        doc::ParagraphStyle shared;
+        shared.name = "Shared";
+        source.styles_mut().paragraph.push_back(shared);
+        spit(a, bytes(source));
+    }
+    ok("book.syncStyles");
+    const auto has_shared = [](const doc::Document& d) {
+        return std::ranges::any_of(d.styles->paragraph, [](const doc::ParagraphStyle& p) { return p.name == "Shared"; });
+    };
+    EXPECT_TRUE(has_shared(read(b)));
+    EXPECT_TRUE(has_shared(*open.doc));
+    EXPECT_FALSE(open.unsaved());
+}
+
+// Update Numbering brings each member's table of contents to the member's new page numbers.
+TEST_F(Books, PaginateUpdatesTablesOfContents) {
+    const std::string a = member("a.qdrl", 2);
+    const std::string b = member("b.qdrl", 2, [](doc::Document& d) {
+        doc::ParagraphStyle h1;
+        h1.name = "H1";
+        d.styles_mut().paragraph.push_back(h1);
+        doc::ParaFormat heading;
+        heading.style = "H1";
+        ASSERT_TRUE(d.add_text_frame(doc::SpreadRef::doc(0), {36, 36, 300, 100}, d.layers.front().id, "Chapitre",
+                                     heading));
+    });
+    ok("file.open", {{"path", b}});
+    ok("toc.generate", {{"styles", {"H1"}}, {"page", 2}, {"title", ""}});
+    ok("file.save");
+    ok("file.close");
+    const auto contents = [&] {
+        const doc::Document d = read(b);
+        return d.toc ? d.story(d.toc->story)->text.str() : std::string("(none)");
+    };
+    EXPECT_EQ(contents(), "Chapitre\t1");
+    open_book({a, b});
+    EXPECT_EQ(ok("book.paginate"), (Value{{"pages", 4}}));
+    EXPECT_EQ(contents(), "Chapitre\t3");
 }
 
 }  // namespace

@@ -474,6 +474,30 @@ TEST_F(ExportPdf, ResultShapesAndTheDocumentUnchanged) {
     EXPECT_TRUE(st->history.undo.empty());
 }
 
+// Right-to-left text extracts in the order it is read, as search, copy and screen readers need
+// it: an Arabic line comes out as typed, word by word and letter by letter (a ligature among
+// them), in raw order and in reading order alike.
+TEST_F(ExportPdf, ArabicTextExtractsInLogicalOrder) {
+    doc::Document d = document(1);
+    doc::ParaFormat format;
+    format.para.mut().direction = doc::TextDirection::RightToLeft;
+    format.chars.mut().fontFamily = "DejaVu Sans";
+    format.chars.mut().fontStyle = "Book";
+    const std::string line = "\u0633\u0644\u0627\u0645 \u0639\u0644\u064A\u0643\u0645 \u0643\u062A\u0627\u0628";
+    ASSERT_TRUE(d.add_text_frame(doc::SpreadRef::doc(0), {36, 36, 400, 200}, d.layers.front().id, line, format));
+    open(std::move(d));
+    const auto path = scratch("arabic.pdf");
+    auto r = run(fmt::format(R"({{"path": "{}"}})", path.string()));
+    ASSERT_TRUE(r) << r.error().message();
+    for (const char* mode : {"-raw", ""}) {
+        std::string text = shell(fmt::format("pdftotext {} '{}' -", mode, path.string())).first;
+        // The direction marks poppler puts around right-to-left text are no part of it.
+        for (const std::string_view mark : {"\u202A", "\u202B", "\u202C"})
+            for (std::size_t at; (at = text.find(mark)) != std::string::npos;) text.erase(at, mark.size());
+        EXPECT_NE(text.find(line), std::string::npos) << mode << ": " << text;
+    }
+}
+
 TEST_F(ExportPdf, FlattenedParentPagesWithThreadedText) {
     doc::Document d = transparent_parent(300, true);
     ASSERT_TRUE(d.set_story_text(d.stories.begin()->first, std::string(2000, 'x')));

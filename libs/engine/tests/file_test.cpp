@@ -162,12 +162,21 @@ TEST_F(Files, TheFirstSaveNamesANewDocument) {
     ASSERT_TRUE(run("file.saveAs", json::Value{{"path", (dir / "booklet.qdrl").string()}}));
     EXPECT_EQ(st.doc->title, "booklet");
     EXPECT_FALSE(st.unsaved());
+    // A title taken from the file follows the file: chapter 3 made from chapter 1 by Save As
+    // is not titled "chap1" in its PDF.
     ASSERT_TRUE(run("file.saveAs", json::Value{{"path", (dir / "other.qdrl").string()}}));
-    EXPECT_EQ(st.doc->title, "booklet");
+    EXPECT_EQ(st.doc->title, "other");
+    EXPECT_FALSE(st.unsaved());
     ASSERT_TRUE(run("file.open", json::Value{{"path", (dir / "booklet.qdrl").string()}}));
     EXPECT_EQ(s.active_state()->doc->title, "booklet");
     ASSERT_TRUE(run("file.saveAs", json::Value{{"path", (dir / "third.qdrl").string()}}));
-    EXPECT_EQ(s.active_state()->doc->title, "booklet");
+    EXPECT_EQ(s.active_state()->doc->title, "third");
+    ASSERT_TRUE(run("file.saveACopy", json::Value{{"path", (dir / "fourth.qdrl").string()}}));
+    EXPECT_EQ(s.active_state()->doc->title, "third");
+    // A title of its own, not its file's name, stays.
+    s.add_document(DocState::new_(document(1, false, "Annual Report"), dir / "report.qdrl"));
+    ASSERT_TRUE(run("file.saveAs", json::Value{{"path", (dir / "report-2.qdrl").string()}}));
+    EXPECT_EQ(s.active_state()->doc->title, "Annual Report");
 }
 
 TEST_F(Files, OpenBytesRevertCloseActivate) {

@@ -134,6 +134,9 @@ TEST_F(Hyperlinks, DestinationsNamesAndSources) {
 // is refused by the hyperlink and button commands alike.
 TEST_F(Hyperlinks, OnlySafeAddresses) {
     const doc::ItemId box = add();
+    const std::string SPACES_OR_QUOTES =
+        "an address may not hold spaces or the characters \" < > \\ ^ ` { | }: write them percent-encoded (%20 for "
+        "a space)";
     const struct {
         std::string address;
         std::string refusal;  // empty: taken
@@ -153,6 +156,12 @@ TEST_F(Hyperlinks, OnlySafeAddresses) {
         {"", "a link needs an address"},
         {" https://a.example", "an address may not hold control characters or start or end with a space"},
         {"java\tscript:x", "an address may not hold control characters or start or end with a space"},
+        // What no URI holds as it is: a reader or a checker would refuse the export.
+        {"http://exa mple.org", SPACES_OR_QUOTES},
+        {"https://e.org/\"x", SPACES_OR_QUOTES},
+        {"https://e.org/a<b>", SPACES_OR_QUOTES},
+        {"mailto:x@y.example?subject=a b", SPACES_OR_QUOTES},
+        {"http://exa%20mple.org/%22x", ""},
     };
     for (const auto& c : cases) {
         select({box});

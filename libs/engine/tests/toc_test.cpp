@@ -172,6 +172,22 @@ TEST_F(Toc, GenerateWritesStylesOnce) {
     EXPECT_EQ(items(), before + 1);
     EXPECT_EQ(d().styles->paragraph.size(), styles);
     EXPECT_EQ(run("toc.update", "{}"), fmt::format(R"({{"entries":5,"story":{}}})", id));
+
+    // A table already current is left alone: a clean document stays clean, no undo step is
+    // added (an export runs the update first).
+    DocState& state = *s.active_state();
+    state.saved = state.doc;
+    const auto saved = state.doc;
+    const std::size_t undo = state.history.undo.size();
+    EXPECT_EQ(run("toc.update", "{}"), fmt::format(R"({{"entries":5,"story":{}}})", id));
+    EXPECT_EQ(state.doc, saved);
+    EXPECT_FALSE(state.unsaved());
+    EXPECT_EQ(state.history.undo.size(), undo);
+    // One that is out of date is brought up to date, and that is a change.
+    change([&](doc::Document& d) { d.story_mut(d.toc->story)->insert(0, "New "); });
+    EXPECT_EQ(run("toc.update", "{}"), fmt::format(R"({{"entries":5,"story":{}}})", id));
+    EXPECT_EQ(story(id).text, "Low\nLeft\nRight\nTwo\nStraddle");
+    EXPECT_TRUE(state.unsaved());
 }
 
 TEST_F(Toc, NewFramePlacement) {

@@ -255,3 +255,67 @@ TEST(EpubStory, ParagraphsAndRuns) {
 }
 
 }  // namespace body_test
+
+namespace body_test {
+
+// Bulleted and numbered paragraphs come out as list items with the numbers the page shows:
+// the list element carries the kind and start, an item off the count its value, and what no
+// list element can show (a bullet of its own, leading zeros, a numbered heading) its marker as
+// text.
+TEST(EpubStory, BulletedAndNumberedParagraphsAreListItems) {
+    d::Document doc = helpers::document();
+    auto [frame, id] = helpers::text(doc, {10, 10, 300, 300},
+                                     "Title\na\nb\nplain\nthree\nfour\nseven\nlead\ndash\nHead");
+    (void)frame;
+    d::Story& s = helpers::story(doc, id);
+    const auto set = [&](std::size_t p, auto change) { change(s.paras.mut(p).para.mut()); };
+    for (std::size_t p : {1, 2}) set(p, [](d::ParaAttrs& a) { a.listType = d::ListType::Bullets; });
+    set(4, [](d::ParaAttrs& a) {
+        a.listType = d::ListType::Numbers;
+        a.numberStyle = d::NumberStyle::LowerRoman;
+        a.startAt = 3u;
+    });
+    set(5, [](d::ParaAttrs& a) {
+        a.listType = d::ListType::Numbers;
+        a.numberStyle = d::NumberStyle::LowerRoman;
+    });
+    set(6, [](d::ParaAttrs& a) {
+        a.listType = d::ListType::Numbers;
+        a.numberStyle = d::NumberStyle::LowerRoman;
+        a.startAt = 7u;
+    });
+    set(7, [](d::ParaAttrs& a) {
+        a.listType = d::ListType::Numbers;
+        a.numberStyle = d::NumberStyle::ArabicLeadingZero;
+    });
+    set(8, [](d::ParaAttrs& a) {
+        a.listType = d::ListType::Bullets;
+        a.bulletChar = "\u2013";
+        a.listSeparator = " ";
+    });
+    {
+        d::Styles& styles = d::make_mut(doc.styles);
+        d::ParagraphStyle h;
+        h.name = "Head";
+        h.para.listType = d::ListType::Numbers;
+        styles.paragraph.push_back(h);
+        styles.exportTags["p:Head"] = {"h2", ""};
+    }
+    s.paras.mut(9).style = "Head";
+
+    const std::string want =
+        "<p class=\"basic-paragraph\">Title</p>\n"
+        "<ul>\n<li class=\"basic-paragraph\">a</li>\n<li class=\"basic-paragraph\">b</li>\n</ul>\n"
+        "<p class=\"basic-paragraph\">plain</p>\n"
+        "<ol start=\"3\" type=\"i\">\n<li class=\"basic-paragraph\">three</li>\n"
+        "<li class=\"basic-paragraph\">four</li>\n<li value=\"7\" class=\"basic-paragraph\">seven</li>\n</ol>\n"
+        "<ol start=\"8\" style=\"list-style: none\">\n<li class=\"basic-paragraph\">08.\tlead</li>\n</ol>\n"
+        "<ul style=\"list-style: none\">\n<li class=\"basic-paragraph\">\u2013 dash</li>\n</ul>\n"
+        "<h2 id=\"h0\" class=\"head\">9.\tHead</h2>\n";
+    EXPECT_EQ(epub::story_html(doc, id), want);
+    // The single page writes the same lists.
+    const epub::Body page = epub::body_html(doc, path_source(), epub::BodyKind::Html);
+    EXPECT_NE(page.html.find(want), std::string::npos) << page.html;
+}
+
+}  // namespace body_test

@@ -192,6 +192,21 @@ TEST(EpubPackage, FixedLayoutBook) {
     auto none = epub::export_fixed_epub(doc, {}, {});
     ASSERT_FALSE(none.has_value());
     EXPECT_EQ(none.error(), "nothing to export (no pages selected)");
+
+    // Pictures of pages carry no link: the warnings say how many were left out.
+    const std::string control = "1 characters that XML cannot carry (control characters, U+FFFE, U+FFFF) were left out";
+    std::vector<std::string> warnings;
+    ASSERT_TRUE(epub::export_fixed_epub(doc, pages, {}, &warnings));
+    EXPECT_EQ(warnings, std::vector<std::string>{control});
+    const auto [frame, story] = helpers::text(doc, {36, 36, 500, 200}, "Read the docs");
+    for (int i = 0; i < 2; ++i) {
+        doc.hyperlinks.push_back({.id = ++doc.nextId, .name = "l", .source = {d::HyperlinkSource::Text{story, 9, 13}},
+                                  .dest = {d::HyperlinkDest::Url{"https://example.org/"}}});
+        ASSERT_TRUE(epub::export_fixed_epub(doc, pages, {}, &warnings));
+        EXPECT_EQ(warnings, (std::vector<std::string>{i == 0 ? "1 link left out: the pages of a fixed-layout book are pictures"
+                                                              : "2 links left out: the pages of a fixed-layout book are pictures",
+                                                      control}));
+    }
 }
 
 TEST(EpubHtml, SelfContainedPage) {
@@ -397,8 +412,11 @@ TEST(EpubLinks, SafeTextLinksBecomeAnchors) {
     link(17, 24, {d::HyperlinkDest::Email{"ann@example.org"}});
     link(0, 4, {d::HyperlinkDest::Url{"javascript:alert(1)"}});
     link(25, 28, {d::HyperlinkDest::Page{0}});
+    // Addresses that are no URI as they stand (a file made before they were refused).
+    link(4, 8, {d::HyperlinkDest::Url{"http://exa mple.org"}});
+    link(14, 16, {d::HyperlinkDest::Url{"https://e.org/\"x"}});
     const std::vector<std::string> said{"1 link to a page left out",
-                                        "1 link to an address a reader may not follow left out"};
+                                        "3 links to addresses a reader may not follow left out"};
     const std::string web = "the <a href=\"https://example.org/?a=1&amp;b=2\">docs</a> or ";
     const std::string mail = "<a href=\"mailto:ann@example.org\">mail us</a> now";
 
@@ -420,6 +438,7 @@ TEST(EpubLinks, SafeTextLinksBecomeAnchors) {
     EXPECT_NE(content.find(web), std::string::npos) << content;
     EXPECT_NE(content.find(mail), std::string::npos) << content;
     EXPECT_EQ(warnings, said);
+    EXPECT_EQ(helpers::epubcheck(*bytes), "");
 }
 
 TEST(EpubNotes, WithoutHeadingsOneEntryAStory) {

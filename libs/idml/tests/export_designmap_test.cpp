@@ -23,7 +23,8 @@ using export_helpers::written;
 std::shared_ptr<doc::Document> empty_doc() {
     auto d = std::make_shared<doc::Document>();
     d->styles = std::make_shared<doc::Styles>();
-    d->xrefFormats.clear();  // a new record comes with the standard formats
+    d->xrefFormats.clear();    // a new record comes with the standard formats
+    d->textVariables.clear();  // and the default variables
     d->nextId = 0x100;
     return d;
 }
@@ -128,6 +129,55 @@ doc::Section section(std::uint64_t start, std::optional<std::uint32_t> number = 
     s.startNumber = number;
     s.style = style;
     return s;
+}
+
+// Every text variable is defined with the preference of its kind, under the `Self` its
+// instances in stories name; what the package has no place for is said.
+TEST(ExportDesignmap, TextVariables) {
+    auto d = empty_doc();
+    using K = doc::VarKind;
+    const auto var = [&](std::string name, K kind, std::string before = {}, std::string after = {}) {
+        doc::TextVariable v = doc::TextVariable::new_(std::move(name), std::move(kind));
+        v.before = std::move(before);
+        v.after = std::move(after);
+        d->textVariables.push_back(std::move(v));
+    };
+    var("Titre", K{K::RunningHeader{"Heads/H1", doc::Use::LastOnPage, false}}, "\u00AB ", " \u00BB");
+    var("Mot", K{K::RunningHeader{"Emphasis", doc::Use::FirstOnPage, true}});
+    var("Client", K{K::Custom{"ACME"}}, "(", ")");
+    var("Fin", K{K::LastPageNumber{true}}, "/ ");
+    var("Fichier", K{K::FileName{true}});
+    var("Sortie", K{K::OutputDate{"dd/MM/yyyy"}});
+    Ex ex(d, false);
+    const El root = designmap_of(d, &ex);
+    std::vector<std::string> got;
+    for (const El* e : named(root, "TextVariable")) {
+        std::string line = attr(*e, "Self") + " " + attr(*e, "VariableType");
+        for (const El* pref : e->elements()) {
+            line += " " + pref->name;
+            for (const auto& [key, value] : pref->attrs) line += " " + key + "=" + value;
+        }
+        got.push_back(line);
+    }
+    EXPECT_EQ(got, (std::vector<std::string>{
+                       "dTextVariablen<?AID 001b?>TV XRefChapterNumber XrefChapterNumberType",
+                       "dTextVariablen<?AID 001b?>TV XRefPageNumber XrefPageNumberType",
+                       "dTextVariablenTitre MatchParagraphStyleType MatchParagraphStylePreference "
+                       "AppliedParagraphStyle=ParagraphStyle/Heads%3aH1 SearchStrategy=LastOnPage ChangeCase=None "
+                       "DeleteEndPunctuation=false TextBefore=\u00AB  TextAfter= \u00BB",
+                       "dTextVariablenMot MatchCharacterStyleType MatchCharacterStylePreference "
+                       "AppliedCharacterStyle=CharacterStyle/Emphasis SearchStrategy=FirstOnPage ChangeCase=None "
+                       "DeleteEndPunctuation=false TextBefore= TextAfter=",
+                       "dTextVariablenClient CustomTextType CustomTextVariablePreference Contents=(ACME)",
+                       "dTextVariablenFin LastPageNumberType PageNumberVariablePreference Format=Current "
+                       "Scope=SectionScope TextBefore=/  TextAfter=",
+                       "dTextVariablenFichier FileNameType FileNameVariablePreference IncludePath=false "
+                       "IncludeExtension=true TextBefore= TextAfter=",
+                       "dTextVariablenSortie OutputDateType DateVariablePreference Format=dd/MM/yyyy TextBefore= "
+                       "TextAfter=",
+                   }));
+    EXPECT_EQ(ex.notes,
+              std::vector<std::string>{"the texts before and after custom text variables were joined to their text"});
 }
 
 TEST(ExportDesignmap, Sections) {

@@ -34,6 +34,7 @@
 #include "idml/export.h"
 #include "idml/import_package.h"
 #include "json/record.h"
+#include "json/utf8.h"
 #include "pkg/zip.h"
 
 namespace export_round_trip_test {
@@ -402,6 +403,47 @@ TEST(ExportRoundTrip, CorpusReadsBackTheSame) {
     auto d2 = imported(again);
     ASSERT_TRUE(d2);
     EXPECT_EQ(exported(*d2), again);
+}
+
+// A running header from a text variable on every page, as a chapter has it: the variable's
+// definition and each instance come back, so every header shows its text again after the trip.
+TEST(ExportRoundTrip, TextVariablesAndTheirInstances) {
+    doc::NewDocument settings;
+    settings.pages = 2;
+    doc::Document d = doc::Document::new_(settings);
+    doc::ParagraphStyle heading;
+    heading.name = "Titre de chapitre";
+    d.styles_mut().paragraph.push_back(heading);
+    using K = doc::VarKind;
+    doc::TextVariable titre =
+        doc::TextVariable::new_("Titre", K{K::RunningHeader{"Titre de chapitre", doc::Use::FirstOnPage, false}});
+    titre.before = "\u2014 ";
+    d.textVariables.push_back(titre);
+    const std::size_t index = d.textVariables.size() - 1;
+    // The header, in the parent spread, and the heading it shows, on the page.
+    std::string mark, last_page;
+    json::utf8::append(mark, static_cast<char32_t>(0xE100 + index));
+    json::utf8::append(last_page, static_cast<char32_t>(0xE100 + 3));  // "Last Page Number"
+    ASSERT_TRUE(d.add_text_frame(doc::SpreadRef::parent(0), {36, 10, 300, 30}, d.layers.front().id,
+                                 "Chapitre " + mark + " / " + last_page, doc::ParaFormat{}));
+    doc::ParaFormat h;
+    h.style = "Titre de chapitre";
+    ASSERT_TRUE(d.add_text_frame(doc::SpreadRef::doc(0), {36, 100, 300, 200}, d.layers.front().id, "Les ponts", h));
+
+    std::vector<std::string> warnings;
+    auto bytes = idml::export_::export_idml_with(std::make_shared<const doc::Document>(d), false, &warnings);
+    ASSERT_TRUE(bytes) << bytes.error();
+    EXPECT_EQ(warnings, std::vector<std::string>{});
+    auto back = imported(*bytes);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->textVariables, d.textVariables);
+    std::vector<std::string> texts;
+    for (const auto& [id, story] : back->stories) texts.push_back(story->text.str());
+    EXPECT_NE(std::ranges::find(texts, "Chapitre " + mark + " / " + last_page), texts.end());
+    // A second trip changes nothing.
+    auto again = imported(exported(*back));
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->textVariables, d.textVariables);
 }
 
 }  // namespace export_round_trip_test

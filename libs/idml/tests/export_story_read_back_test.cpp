@@ -45,6 +45,8 @@ doc::Story read_back(const doc::Document& d, const doc::Story& story) {
     for (std::size_t i = 0; i < d.xrefFormats.size(); ++i)
         reader.xref_format_names["CrossReferenceFormat/f" + std::to_string(i)] = d.xrefFormats[i].name;
     for (const std::vector<std::string>& path : writer.index_topics) reader.topic_paths[ex::topic_self(path)] = path;
+    for (std::size_t i = 0; i < d.textVariables.size(); ++i)
+        reader.variable_indices["dTextVariablen" + ex::esc_id(d.textVariables[i].name)] = i;
     return reader.story(*parsed, story.id);
 }
 

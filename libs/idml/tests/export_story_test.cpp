@@ -181,9 +181,9 @@ TEST(ExportStoryText, Paragraphs) {
          {{"a{page}\nb"}},
          "PSR{CSR{Content{'a'}} CSR[ParagraphBreakType=NextPage]{Br} CSR{Br}} PSR{CSR{Content{'b'}}}"},
         {"endnote and editorial marks vanish", {{"a{en}b{ed}c"}}, "PSR{CSR{Content{'abc'}}}"},
-        {"text variable and line break stay text",
+        {"a text variable is its instance; a line break stays text",
          {{"a{var}{lsep}b\tc"}},
-         "PSR{CSR{Content{'a\xEE\x84\x80\xE2\x80\xA8"
+         "PSR{CSR{Content{'a'} TextVariableInstance Content{'\xE2\x80\xA8"
          "b\tc'}}}"},
         {"a mark without its table", {{"{table}\nb"}}, "PSR{CSR{Br}} PSR{CSR{Content{'b'}}}"},
         {"marks without their entries",
@@ -198,7 +198,9 @@ TEST(ExportStoryText, Paragraphs) {
         const std::vector<El> paras = ex.story_paras(story_of(c.runs));
         EXPECT_EQ(sketch(paras), c.want) << c.label;
         EXPECT_EQ(linted(paras), "") << c.label;
-        EXPECT_EQ(ex.counter, 256u) << c.label << ": no identifier drawn";
+        // No identifier drawn, but the one of a variable's instance.
+        const bool instance = std::string_view(c.want).find("TextVariableInstance") != std::string_view::npos;
+        EXPECT_EQ(ex.counter, instance ? 257u : 256u) << c.label;
     }
 }
 

@@ -3,10 +3,12 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "idml/corners.h"
 #include "idml/import.h"
+#include "pkg/warning.h"
 #include "idml/tests/import_helpers.h"
 
 namespace import_item_test {
@@ -233,13 +235,48 @@ TEST(ImportItem, TextFramesAndGraphics) {
     EXPECT_EQ(nested.shape, doc::Shape::Polygon);
 }
 
-TEST(ImportItem, DeepGroupsStayReadable) {
-    std::string text;
-    for (int i = 0; i < 100; ++i) text += "<Group>";
-    for (int i = 0; i < 100; ++i) text += "</Group>";
-    Importer im = with_layers();
-    const doc::Item g = import_one(im, text);
-    EXPECT_EQ(g.group_depth(), doc::MAX_NESTING);
+// Groups nest no deeper than the model keeps readable; what lies deeper is kept all the same:
+// the groups past the limit give up their members, in order and where they stood, to the
+// deepest group kept, and the warnings say how many groups were flattened.
+TEST(ImportItem, DeepGroupsAreFlattenedKeepingEveryFrame) {
+    for (const int levels : {41, 70, 120}) {
+        SCOPED_TRACE(levels);
+        // Each group moves its contents one point right and holds one frame, one point lower at
+        // each level, before the group inside it.
+        std::string text;
+        for (int i = 0; i < levels; ++i)
+            text += "<Group ItemTransform=\"1 0 0 1 1 0\"><Rectangle Self=\"r" + std::to_string(i) +
+                    "\" ItemTransform=\"1 0 0 1 0 " + std::to_string(i) + "\">" + rect_geometry(5, 5) + "</Rectangle>";
+        for (int i = 0; i < levels; ++i) text += "</Group>";
+        Importer im = with_layers();
+        const doc::Item g = import_one(im, text);
+        EXPECT_LE(g.group_depth(), doc::MAX_NESTING);
+        // Every frame, in order, at its place on the page.
+        std::vector<geom::Point> corners;
+        const auto walk = [&](const doc::Item& item, const geom::Affine& outer, auto& self) -> void {
+            const geom::Affine xf = outer * item.xf;
+            if (const auto* members = item.content.group()) {
+                for (const auto& m : members->items) self(*m, xf, self);
+            } else {
+                corners.push_back(xf.apply({0, 0}));
+            }
+        };
+        walk(g, geom::Affine{}, walk);
+        ASSERT_EQ(corners.size(), static_cast<std::size_t>(levels));
+        for (int i = 0; i < levels; ++i) {
+            EXPECT_EQ(corners[i].x, i + 1.0) << i;
+            EXPECT_EQ(corners[i].y, double(i)) << i;
+        }
+        const std::size_t flattened = levels > int(doc::MAX_NESTING) ? levels - doc::MAX_NESTING : 0;
+        EXPECT_EQ(im.flattened_groups, flattened);
+        const std::vector<pkg::Warning> said = im.warnings();
+        ASSERT_EQ(said.size(), flattened ? 1u : 0u);
+        if (flattened) {
+            EXPECT_EQ(said[0].text(), fmt::format("{} groups nested deeper than 40 levels were flattened into the group "
+                                                  "above them",
+                                                  flattened));
+        }
+    }
 }
 
 TEST(ImportItem, CornerNames) {

@@ -145,7 +145,7 @@ public:
     // place. A stretch of glyphs whose text is not what the font's
     // ToUnicode map gives them (a glyph drawn for another text before, a cluster of several
     // glyphs) carries its text as actual text; with `actual` the whole run carries that text
-    // instead (a right-to-left run in logical order). A glyph past the font's glyphs keeps its
+    // instead (a right-to-left run, said in the order its glyphs stand). A glyph past the font's glyphs keeps its
     // advance and draws nothing.
     void draw_glyphs(PointF start, std::span<const GlyphRecord> glyphs, const Font& font, std::string_view text,
                      float size, std::optional<std::string_view> actual = std::nullopt);

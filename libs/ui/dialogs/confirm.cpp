@@ -12,6 +12,7 @@
 #include "ui/dialogs/command_form.h"
 #include "ui/dialogs/dialog.h"
 #include "ui/dialogs/document.h"
+#include "ui/dialogs/export_pdf.h"
 #include "ui/dialogs/find.h"
 #include "ui/dialogs/fitting.h"
 #include "ui/dialogs/footnotes.h"
@@ -67,6 +68,7 @@ constexpr Row ROWS[] = {
     {"colorPicker", &confirm_color_picker},
     {"colorSettings", &confirm_color_settings},
     {"print", &confirm_print},
+    {"exportPdf", &confirm_export_pdf},
     {"newWorkspace", &confirm_new_workspace},
     {"deleteSwatch", &panels::swatches::confirm_delete_swatch},
     {"deleteParagraphStyle", &panels::styles::confirm_delete_style},

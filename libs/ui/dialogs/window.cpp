@@ -13,6 +13,7 @@
 #include "ui/dialogs/confirm.h"
 #include "ui/dialogs/dialog.h"
 #include "ui/dialogs/document.h"
+#include "ui/dialogs/export_pdf.h"
 #include "ui/dialogs/fields.h"
 #include "ui/dialogs/find.h"
 #include "ui/dialogs/fitting.h"
@@ -53,6 +54,7 @@ constexpr std::pair<std::string_view, std::string_view> TITLES[] = {
     {"ruby", "Ruby"},
     {"menus", "Menu Customization"},
     {"print", "Print"},
+    {"exportPdf", "Export PDF"},
     {"qdToc", "Table of Contents"},
     {"qrCode", "Generate QR Code"},
     {"qdBleed", "Bleed and Printer Template"},
@@ -98,6 +100,7 @@ constexpr std::pair<std::string_view, Body> BODIES[] = {
     {"textFrameOptions", &text_frame_options},
     {"menus", &menus_dialog},
     {"print", &print_dialog},
+    {"exportPdf", &export_pdf_dialog},
     {"findChange", &find_change},
     {"newDocument", &new_document},
     {"documentSetup", &document_setup},

@@ -16,6 +16,7 @@
 #include "ui/app.h"
 #include "ui/dialogs/command_form.h"
 #include "ui/dialogs/document.h"
+#include "ui/dialogs/export_pdf.h"
 #include "ui/dialogs/objects.h"
 #include "ui/dialogs/window.h"
 #include "ui/kit/log.h"
@@ -193,6 +194,11 @@ bool carry_out(BrivaneApp& app, std::string_view id, const json::Value& args) {
     }
     if (id == "file.print") {
         dialogs::open_print(app);
+        return false;
+    }
+    // What a print shop needs is asked before the picker.
+    if (id == "app.exportPdf") {
+        dialogs::open_export_pdf(app, false);
         return false;
     }
     if (id == "layout.documentSetup") {

@@ -22,6 +22,7 @@
 #include "json/utf8.h"
 #include "json/write.h"
 #include "ui/app.h"
+#include "ui/dialogs/export_pdf.h"
 #include "ui/chrome/draw.h"
 #include "ui/i18n.h"
 #include "ui/kit/layout.h"
@@ -324,7 +325,7 @@ void book(BrivaneApp& app) {
     if (row("Add Document\xE2\x80\xA6")) open_with(app, "open", "Book", "book.add");
     if (row("Update Numbering")) (void)app.run("book.paginate", json::Value::object());
     if (row("Synchronize")) (void)app.run("book.syncStyles", json::Value::object());
-    if (row("Export PDF\xE2\x80\xA6")) save_with(app, "Book.pdf", "Book", "book.exportPdf");
+    if (row("Export PDF\xE2\x80\xA6")) dialogs::open_export_pdf(app, true);
 }
 
 void scripts(BrivaneApp& app) {

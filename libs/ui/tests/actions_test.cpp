@@ -25,6 +25,8 @@
 #include "ui/actions/run_ui.h"
 #include "ui/app.h"
 #include "ui/canvas/view.h"
+#include "ui/dialogs/dialog.h"
+#include "ui/dialogs/export_pdf.h"
 #include "ui/menus/ui_commands.h"
 
 namespace actions_test {
@@ -135,6 +137,44 @@ TEST(ActionsExport, DocumentExtension) {
         {".hidden", ".hidden.qdrl"},   {"/tmp/a.b/Book", "/tmp/a.b/Book.qdrl"}, {"", ".qdrl"},
     };
     for (const auto& [name, want] : cases) EXPECT_EQ(actions::with_doc_ext(name), want) << name;
+}
+
+// File › Export PDF… asks the standard, pages, spreads, printer's marks and bleed before the
+// picker; OK exports with them, and the dialog opens with them again for the same document.
+TEST(ActionsExport, PdfOptionsDialogBeforeThePicker) {
+    Host host;
+    BrivaneApp app = make_app(host, 2);
+    brivane::ui::dialogs::open_export_pdf(app, false);
+    ASSERT_TRUE(app.ui_state.open_dialog);
+    brivane::ui::Dialog& dialog = *app.ui_state.open_dialog;
+    EXPECT_EQ(dialog.id, "exportPdf");
+    EXPECT_EQ(dialog.s("standard"), "none");
+    EXPECT_TRUE(dialog.b("bleed"));  // the document's bleed
+    EXPECT_FALSE(dialog.b("marks"));
+    dialog.fields["standard"] = "x4";
+    dialog.fields["marks"] = true;
+    dialog.fields["range"] = "range";
+    dialog.fields["pages"] = "2-3";
+    EXPECT_EQ(brivane::ui::dialogs::export_pdf_args(dialog),
+              (Value{{"bleed", true}, {"marks", true}, {"pages", "2-3"}, {"spreads", false}, {"standard", "x4"}}));
+    host.save_answer = "/out/print.pdf";
+    const auto done = brivane::ui::dialogs::confirm_export_pdf(app, dialog);
+    ASSERT_TRUE(done) << done.error();
+    EXPECT_EQ(*last_args(host, "file.exportPdf"), (Value{{"bleed", true},
+                                                          {"marks", true},
+                                                          {"pages", "2-3"},
+                                                          {"spreads", false},
+                                                          {"standard", "x4"},
+                                                          {"tagged", true}}));
+    const auto& bytes = host.written.at("/out/print.pdf");
+    EXPECT_NE(std::string(bytes.begin(), bytes.end()).find("/GTS_PDFXVersion(PDF/X-4)"), std::string::npos);
+    // Remembered for this document, not for the other one.
+    brivane::ui::dialogs::open_export_pdf(app, false);
+    EXPECT_EQ(app.ui_state.open_dialog->s("standard"), "x4");
+    EXPECT_EQ(app.ui_state.open_dialog->s("pages"), "2-3");
+    app.session.set_active(1);
+    brivane::ui::dialogs::open_export_pdf(app, false);
+    EXPECT_EQ(app.ui_state.open_dialog->s("standard"), "none");
 }
 
 TEST(ActionsExport, PdfDefaultsAndWriting) {
