@@ -209,3 +209,20 @@ TEST(CommandForm, EveryMenuFormSaysWhatOkDid) {
 }
 
 }  // namespace dialogs_spelling_index_test
+
+namespace dialogs_spelling_index_test {
+
+// A document made from the New Document dialog in French has its first layer named in French, as
+// its title is.
+TEST(NamesMade, TheFirstLayerInTheInterfaceLanguage) {
+    BrivaneApp app = Window::with_document();
+    app.ui_state.language = "fr";
+    app.ui_state.open_dialog = Dialog::new_("newDocument", {{"width", "100 mm"}, {"height", "100 mm"}, {"pages", 1}});
+    ASSERT_TRUE(dialogs::confirm(app));
+    const auto& layers = app.session.active_state()->doc->layers;
+    ASSERT_FALSE(layers.empty());
+    EXPECT_EQ(layers.front().name, "Calque 1");
+    EXPECT_TRUE(app.session.active_state()->doc->title.starts_with("Sans titre")) << app.session.active_state()->doc->title;
+}
+
+}  // namespace dialogs_spelling_index_test
