@@ -169,18 +169,26 @@ PickerRun picker_outcome(const std::expected<brivane::engine::spawn::Outcome, in
     return {false, {}};
 }
 
+std::vector<std::string> picker_env(std::string_view language) {
+    return {language.empty() ? "LANGUAGE=en" : "LANGUAGE=fr"};
+}
+
 PickAsync zenity_picker(const std::string& zenity) {
     return [zenity](const brivane::ui::PickRequest& request, std::shared_ptr<brivane::ui::PickMailbox> mailbox,
                     std::function<void()> answered) {
         std::vector<std::string> argv{zenity};
         // The interface's language as the toolkit follows it: this runs on the interface thread.
-        const std::vector<std::string> args = picker_args(request, brivane::ui::i18n::hook_language());
+        const std::string_view language = brivane::ui::i18n::hook_language();
+        const std::vector<std::string> args = picker_args(request, language);
         argv.insert(argv.end(), args.begin(), args.end());
+        brivane::engine::spawn::Options options;
+        options.env = picker_env(language);
         const bool several = request.mode == brivane::ui::PickMode::OpenSeveral;
         // The dialog waits for its user on a thread of its own; the frame loop goes on and takes
         // the answer from the mailbox once `answered` wakes it.
-        std::thread([argv = std::move(argv), several, mailbox = std::move(mailbox), answered = std::move(answered)] {
-            const PickerRun run = picker_outcome(brivane::engine::spawn::run(argv), several);
+        std::thread([argv = std::move(argv), options = std::move(options), several, mailbox = std::move(mailbox),
+                     answered = std::move(answered)] {
+            const PickerRun run = picker_outcome(brivane::engine::spawn::run(argv, options), several);
             {
                 std::lock_guard lock(mailbox->mutex);
                 mailbox->ran = run.ran;

@@ -61,6 +61,10 @@ PickerRun picker_outcome(const std::expected<brivane::engine::spawn::Outcome, in
 
 // The picker that runs zenity beside the frame loop, on a thread of its own.
 using PickAsync = decltype(brivane::ui::Services::pick_async);
+// What zenity's environment gets over the program's: the interface's language as `LANGUAGE`
+// ("" English, "fr" French), so that the dialog's own texts (its buttons, "Recent", "Name") follow
+// the title and filters the program gives it.
+std::vector<std::string> picker_env(std::string_view language);
 PickAsync zenity_picker(const std::string& zenity);
 
 // The services of this host. Headless, or without a display or zenity, no picker is given: the

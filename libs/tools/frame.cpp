@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
+#include <utility>
 
 
 #include "geom/units.h"
@@ -65,12 +67,17 @@ Kind FrameTool::kind(std::string_view id) {
 }
 
 std::string FrameTool::label() const {
-    const auto info = tool_info(id_);
-    if (!info) return "Create Frame";
-    std::string_view name = info->label;
-    constexpr std::string_view suffix = " Tool";
-    while (name.ends_with(suffix)) name.remove_suffix(suffix.size());
-    return "Create " + std::string(name);
+    // Whole step names, each a text of the translation table of its own: a name joined from the
+    // tool's would reach the interface as a text nobody translated.
+    static constexpr std::pair<std::string_view, std::string_view> STEPS[] = {
+        {"rectangleFrame", "Create Rectangle Frame"}, {"ellipseFrame", "Create Ellipse Frame"},
+        {"polygonFrame", "Create Polygon Frame"},     {"rectangle", "Create Rectangle"},
+        {"ellipse", "Create Ellipse"},                {"polygon", "Create Polygon"},
+        {"line", "Create Line"},
+    };
+    for (const auto& [id, step] : STEPS)
+        if (id == id_) return std::string(step);
+    return "Create Frame";
 }
 
 std::vector<Action> FrameTool::preview(const json::Value& spread_value, const Rect& r) const {

@@ -104,10 +104,12 @@ std::vector<FileFilter> picker_filters(const PickRequest& request) {
 }
 
 std::string pick_title(const PickRequest& request) {
+    if (!request.title.empty()) return request.title;
     switch (request.mode) {
     case PickMode::Open:
     case PickMode::OpenSeveral:
         if (request.kind == "place") return "Place";
+        if (request.kind == "relink") return "Relink";
         return request.mode == PickMode::Open ? "Open" : "Open Files";
     case PickMode::Save:
         // An export names what it writes; the document's own formats are saved.
@@ -115,6 +117,7 @@ std::string pick_title(const PickRequest& request) {
         if (request.extension == "png") return "Export PNG";
         if (request.extension == "idml") return "Export IDML";
         if (request.extension == "epub") return "Export EPUB";
+        if (request.extension == "html") return "Export HTML";
         return "Save As";
     case PickMode::Folder: return "Choose a Folder";
     }

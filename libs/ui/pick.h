@@ -24,6 +24,9 @@ struct PickRequest {
     // What a save adds to a typed name that has no extension of its own ("qdrl", "pdf"), before
     // any question about replacing a file; empty: the name is taken as typed.
     std::string extension{};
+    // The picker's title in English, when the road that asks names it ("Package", "Relink");
+    // empty: the title `pick_title` derives from the request.
+    std::string title{};
     bool operator==(const PickRequest&) const = default;
 };
 
@@ -55,8 +58,9 @@ FileFilter all_files_filter();
 // an outside picker offer the same list.
 std::vector<FileFilter> picker_filters(const PickRequest& request);
 
-// A picker's title, in English (translated where it is shown): what the request is for, "Place"
-// for placing, "Export PDF" for a save that writes a PDF, "Save As" for other saves.
+// A picker's title, in English (translated where it is shown): the one the request names, else
+// what the request is for: "Place" for placing, "Relink" for a file to relink to, "Export PDF" for
+// a save that writes a PDF (and so for the other exports), "Save As" for other saves.
 std::string pick_title(const PickRequest& request);
 
 // Whether the file name of a path has an extension: a dot after its first character.

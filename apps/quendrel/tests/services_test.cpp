@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "program.h"
+#include "ui/i18n.h"
 #include "services.h"
 #include "x11_keys.h"
 
@@ -110,6 +111,38 @@ Ran pick(const brivane::ui::Services& services, const brivane::ui::PickRequest& 
     EXPECT_EQ(answered.wait_for(std::chrono::seconds(10)), std::future_status::ready);
     std::lock_guard lock(box->mutex);
     return {box->ran, box->answer.value_or(brivane::ui::Picked{})};
+}
+
+// Each picker road has its own title, in the interface's language, and zenity runs with that
+// language in its environment, so that its own texts follow.
+TEST_F(Dialogs, EachRoadTitledInTheInterfaceLanguage) {
+    using brivane::ui::PickMode;
+    const fs::path path = dir_ / "zenity";
+    std::ofstream(path) << "#!/bin/sh\nprintf 'LANGUAGE=%s\\n' \"$LANGUAGE\" >> '" << (dir_ / "args").string()
+                        << "'\nfor a in \"$@\"; do case \"$a\" in --title=*) printf '%s\\n' \"$a\" >> '"
+                        << (dir_ / "args").string() << "';; esac; done\nexit 1\n";
+    ::chmod(path.c_str(), 0755);
+    auto services = quendrel::make_services(false);
+    ASSERT_TRUE(services.pick_async);
+    const struct {
+        const char* language;
+        brivane::ui::PickRequest request;
+        const char* seen;
+    } cases[] = {
+        {"", {PickMode::Save, "", "Book.html", "html"}, "LANGUAGE=en\n--title=Export HTML\n"},
+        {"fr", {PickMode::Save, "", "Book.html", "html"}, "LANGUAGE=fr\n--title=Exporter en HTML\n"},
+        {"fr", {PickMode::Open, "relink", ""}, "LANGUAGE=fr\n--title=Lier \u00e0 nouveau\n"},
+        {"", {PickMode::Open, "relink", ""}, "LANGUAGE=en\n--title=Relink\n"},
+        {"fr", {PickMode::Save, "", "Dossier Sans titre-1", "", "Package"}, "LANGUAGE=fr\n--title=Assemblage\n"},
+    };
+    for (const auto& c : cases) {
+        fs::remove(dir_ / "args");
+        brivane::ui::i18n::french_flag() = *c.language != 0;
+        EXPECT_TRUE(pick(services, c.request).ran);
+        EXPECT_EQ(args(), c.seen) << c.language << " " << c.request.kind << c.request.extension;
+    }
+    brivane::ui::i18n::french_flag() = false;
+    EXPECT_EQ(quendrel::picker_env(""), std::vector<std::string>{"LANGUAGE=en"});
 }
 
 TEST_F(Dialogs, ChosenAndCancelledBesideTheCaller) {

@@ -850,6 +850,20 @@ public:
             " sleep 0.15 mousedown " + std::to_string(button) + " sleep 0.08 mouseup " + std::to_string(button);
         return tool_(line).first;
     }
+    // The pointer moved onto the widget's centre, and left there.
+    bool move_to(const std::string& key, const std::string& kind = "") {
+        const auto at = stable_centre(app_, key, kind);
+        if (!at) return false;
+        if (window_.empty()) {
+            const auto [found, id] = tool_("xdotool search --name '^Quendrel$'");
+            if (!found) return false;
+            window_ = id.substr(0, id.find('\n'));
+        }
+        const double pixels = pixels_per_point();
+        return tool_("xdotool mousemove --window " + window_ + " " + std::to_string(std::lround((*at)[0] * pixels)) +
+                     " " + std::to_string(std::lround((*at)[1] * pixels)) + " sleep 0.15")
+            .first;
+    }
     // File › the item: two real clicks.
     bool file_menu(const std::string& item) { return click("File") && click(item); }
     // File › Place…, then `file` and OK clicked in the in-window file dialog, which closes.
@@ -1516,7 +1530,7 @@ TEST_F(Xvfb, GoToPageAndFindChangeInTheWindow) {
     EXPECT_EQ(dialog()["id"], "goToPage");
     ASSERT_EQ(app.call("ui.dialog.set", {{"field", "page"}, {"value", "99"}})["ok"], true);
     ASSERT_TRUE(real.click("  OK  "));
-    ASSERT_TRUE(eventually([&] { return inspect()["status"] == "No page \"99\""; })) << inspect()["status"];
+    ASSERT_TRUE(eventually([&] { return inspect()["status"] == "Aucune page \u00ab 99 \u00bb"; })) << inspect()["status"];
     EXPECT_EQ(dialog()["id"], "goToPage");  // kept, with what was typed
     EXPECT_EQ(dialog()["fields"]["page"], "99");
     ASSERT_EQ(app.call("ui.dialog.cancel")["ok"], true);
@@ -1800,6 +1814,174 @@ TEST_F(Xvfb, UserDictionaryAddAndRemove) {
     EXPECT_TRUE(eventually([&] { return app.command("hyphenation.list") == Value::array(); }));
     ASSERT_TRUE(real.click("  OK  "));
     EXPECT_TRUE(eventually([&] { return inspect()["dialog"].is_null(); }));
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+    EXPECT_EQ(app.wait(), 0);
+}
+
+// The menus by real input at 1366 x 768: Escape closes an open submenu, then its menu; a click on
+// the canvas while a menu is open only closes it (the selected frame stays selected); the Type
+// menu, taller than the window, shows its down arrow and End brings its last item into view.
+TEST_F(Xvfb, MenusCloseByEscapeAndAClickAndATallOneScrolls) {
+    Program app(home_, window_env());
+    ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
+    RealClicks real(app, [this](const std::string& c) { return tool(c); });
+    app.ok("ui.set", {{"language", ""}});
+    app.ok("ui.resize", {{"width", 1366}, {"height", 768}});
+    ASSERT_TRUE(eventually([&] { return app.ok("ui.inspect")["window"] == Value::array({1366, 768}); }));
+    app.command("file.new", {{"width", 400}, {"height", 300}, {"pages", 1}});
+    const Value frame = app.command("frame.create", {{"rect", {36, 36, 200, 120}}});
+    app.command("selection.set", {{"ids", {frame["id"]}}});
+    // Whether a menu's entry (or a scroll arrow) of that key is shown.
+    const auto shown = [&](const std::string& key) {
+        for (const Value& w : app.ok("test.widgets"))
+            if (w["key"] == key && (w["kind"] == "menuItem" || w["kind"] == "menu" || w["kind"] == "menuScroll"))
+                return true;
+        return false;
+    };
+    const auto key = [&](const char* name) { return tool(fmt::format("xdotool key {}", name)).first; };
+    // The menus' entries shown, for a failure's message.
+    const auto entries = [&] {
+        std::string out;
+        for (const Value& w : app.ok("test.widgets"))
+            if (w["kind"] == "menuItem" || w["kind"] == "menu") out += w["key"].get<std::string>() + " | ";
+        return out;
+    };
+
+    ASSERT_TRUE(real.click_at("Object", 0, 0, 1, "menu"));
+    ASSERT_TRUE(eventually([&] { return shown("Transform"); })) << entries();
+    ASSERT_TRUE(real.move_to("Transform", "menu"));
+    ASSERT_TRUE(eventually([&] { return shown("Move"); })) << entries();
+    ASSERT_TRUE(key("Escape"));
+    EXPECT_TRUE(eventually([&] { return !shown("Move") && shown("Transform"); }));  // the submenu only
+    ASSERT_TRUE(key("Escape"));
+    EXPECT_TRUE(eventually([&] { return !shown("Transform"); }));
+
+    ASSERT_TRUE(real.click_at("File", 0, 0, 1, "menu"));
+    ASSERT_TRUE(eventually([&] { return shown("Save As\u2026"); }));
+    const Value ui = app.ok("ui.inspect");
+    ASSERT_TRUE(real.click_at(ui["canvasRect"][0].get<double>() + ui["canvasRect"][2].get<double>() - 40,
+                              ui["canvasRect"][1].get<double>() + ui["canvasRect"][3].get<double>() - 40));
+    EXPECT_TRUE(eventually([&] { return !shown("Save As\u2026"); }));
+    EXPECT_EQ(app.ok("document.inspect")["selection"]["items"], Value::array({frame["id"]}));
+    EXPECT_TRUE(app.ok("ui.inspect")["picker"].is_null());
+
+    ASSERT_TRUE(real.click_at("Type", 0, 0, 1, "menu"));
+    ASSERT_TRUE(eventually([&] { return shown("down"); })) << app.ok("test.widgets");
+    EXPECT_FALSE(shown("up"));
+    ASSERT_TRUE(key("End"));
+    const auto last_inside = [&] {
+        for (const Value& w : app.ok("test.widgets"))
+            if (w["key"] == "Go to Footnote Reference")
+                return w["rect"][1].get<double>() + w["rect"][3].get<double>() <= 768;
+        return false;
+    };
+    EXPECT_TRUE(eventually([&] { return shown("up") && !shown("down") && last_inside(); }))
+        << shown("up") << shown("down") << last_inside() << " " << entries();
+    ASSERT_TRUE(key("Escape"));
+    EXPECT_TRUE(eventually([&] { return !shown("up"); }));
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+    EXPECT_EQ(app.wait(), 0);
+}
+
+// Dialogs by real keys: Go to Page opens with its one field focused and its text selected, so
+// "3" and Return typed at once go to the third page; New Page Reference opens with the selected
+// word as its first level, and the topic typed there over it is the entry's topic; Insert
+// Variable is a submenu of the defined variables. In French.
+TEST_F(Xvfb, GoToPageAPageReferenceAndAVariableFromItsList) {
+    Program app(home_, window_env());
+    ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
+    RealClicks real(app, [this](const std::string& c) { return tool(c); });
+    const auto inspect = [&] { return app.call("ui.inspect")["result"]; };
+    const auto dialog = [&] { return inspect()["dialog"]; };
+    app.ok("ui.set", {{"language", "fr"}});
+    app.command("file.new", {{"width", 400}, {"height", 300}, {"pages", 3}});
+    ASSERT_TRUE(app.drawn_widget(brivane::ui::TEST_FIELD).is_object());
+    ASSERT_TRUE(tool("xdotool keydown ctrl key j keyup ctrl type --delay 30 3").first);
+    ASSERT_TRUE(eventually([&] { return dialog()["fields"]["page"] == "3"; })) << dialog();
+    ASSERT_TRUE(tool("xdotool key Return").first);
+    EXPECT_TRUE(eventually([&] { return dialog().is_null() && inspect()["currentPage"] == 2; })) << inspect().dump();
+
+    const Value frame = app.command("frame.create", {{"rect", {36, 36, 360, 260}},
+                                                     {"content", "text"},
+                                                     {"text", "Apples and pears."},
+                                                     {"caret", false}});
+    app.command("text.select", {{"story", frame["story"]}, {"anchor", 0}, {"focus", 6}});
+    ASSERT_EQ(app.call("ui.menu.invoke", {{"command", "index.addReference"}})["ok"], true);
+    ASSERT_TRUE(eventually([&] { return dialog()["id"] == "indexReference"; })) << dialog();
+    EXPECT_EQ(dialog()["fields"]["level1"], "Apples");
+    ASSERT_TRUE(real.click("level1"));
+    ASSERT_TRUE(tool("xdotool keydown ctrl key a keyup ctrl type --delay 30 Fruit").first);
+    ASSERT_TRUE(eventually([&] { return dialog()["fields"]["level1"] == "Fruit"; })) << dialog();
+    ASSERT_TRUE(tool("xdotool key Return").first);
+    ASSERT_TRUE(eventually([&] { return dialog().is_null(); })) << dialog();
+    const Value refs = app.command("index.list");
+    ASSERT_EQ(refs.size(), 1u) << refs;
+    EXPECT_EQ(refs[0]["topics"], Value::array({"Fruit"}));
+    EXPECT_EQ(inspect()["status"], "R\u00e9f\u00e9rence de page \u00e0 \u00ab Fruit \u00bb ajout\u00e9e");
+
+    // Type › Text Variables › Insert Variable lists the defined variables; one chosen is inserted.
+    app.command("variables.define", {{"name", "Chapter"}, {"type", "custom"}, {"text", "One"}});
+    app.command("text.select", {{"story", frame["story"]}, {"anchor", 0}, {"focus", 0}});
+    const std::size_t before = app.command("story.get", {{"story", frame["story"]}})["text"].get<std::string>().size();
+    ASSERT_TRUE(real.click_at("Type", 0, 0, 1, "menu"));
+    ASSERT_TRUE(real.move_to("Text Variables", "menu"));
+    ASSERT_TRUE(real.move_to("Insert Variable", "menu"));
+    ASSERT_TRUE(real.click_at("Chapter", 0, 0, 1, "menuItem"));
+    EXPECT_TRUE(eventually([&] {
+        return app.command("story.get", {{"story", frame["story"]}})["text"].get<std::string>().size() == before + 3;
+    }));
+    EXPECT_EQ(inspect()["status"], "Ins\u00e9rer une variable : fait");
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+    EXPECT_EQ(app.wait(), 0);
+}
+
+// Check Spelling in the window, in French (opened by Ctrl+I) and English (from the menu): the two
+// unknown words are shown in turn, each selected; Change puts the suggestion in the story, Add to
+// Dictionary puts the other word into the user dictionary, and the dialog says none is left.
+TEST_F(Xvfb, CheckSpellingChangesAndAddsTheUnknownWords) {
+    Program app(home_, window_env());
+    ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
+    RealClicks real(app, [this](const std::string& c) { return tool(c); });
+    const auto inspect = [&] { return app.call("ui.inspect")["result"]; };
+    const auto dialog = [&] { return inspect()["dialog"]; };
+    for (const char* language : {"fr", ""}) {
+        SCOPED_TRACE(language);
+        app.ok("ui.set", {{"language", language}});
+        app.command("file.new", {{"width", 400}, {"height", 300}, {"pages", 1}});
+        const Value frame = app.command("frame.create", {{"rect", {36, 36, 360, 260}},
+                                                         {"content", "text"},
+                                                         {"text", "Teh qwzz end."},
+                                                         {"caret", false}});
+        const std::uint64_t story = frame["story"];
+        app.command("text.select", {{"story", story}, {"anchor", 0}, {"focus", 0}});
+        if (*language) {
+            ASSERT_TRUE(app.drawn_widget(brivane::ui::TEST_FIELD).is_object());
+            ASSERT_TRUE(tool("xdotool keydown ctrl key i keyup ctrl").first);
+        } else {
+            ASSERT_EQ(app.call("ui.menu.invoke", {{"command", "spelling.check"}})["ok"], true);
+        }
+        ASSERT_TRUE(eventually([&] { return dialog()["id"] == "checkSpelling"; })) << dialog();
+        EXPECT_EQ(dialog()["fields"]["word"], "Teh");
+        const Value text = app.ok("document.inspect")["selection"]["text"];
+        EXPECT_TRUE(text["anchor"] == 0 && text["focus"] == 3) << text;  // the word, selected
+        // "the" chosen among the suggestions, then Change.
+        const Value hints = dialog()["fields"]["suggestions"];
+        const auto the = std::find(hints.begin(), hints.end(), Value("the"));
+        ASSERT_NE(the, hints.end()) << hints;
+        ASSERT_TRUE(real.click(fmt::format("suggestion{}", the - hints.begin())));
+        ASSERT_TRUE(eventually([&] { return dialog()["fields"]["to"] == "the"; })) << dialog();
+        ASSERT_TRUE(real.click("Change"));
+        EXPECT_TRUE(eventually([&] { return dialog()["fields"]["word"] == "qwzz"; })) << dialog();
+        EXPECT_EQ(inspect()["status"], *language ? "« Teh » remplacé par « the »"
+                                                 : "Changed “Teh” to “the”");
+        ASSERT_TRUE(real.click("Add to Dictionary"));
+        EXPECT_TRUE(eventually([&] { return dialog()["fields"]["done"] == true; })) << dialog();
+        EXPECT_EQ(inspect()["status"], *language ? "Il ne reste aucun mot inconnu" : "No unknown word is left");
+        EXPECT_EQ(app.command("spelling.words"), Value::array({"qwzz"}));
+        EXPECT_EQ(app.command("story.get", {{"story", story}})["text"], "the qwzz end.");
+        ASSERT_TRUE(real.click("  OK  "));
+        EXPECT_TRUE(eventually([&] { return dialog().is_null(); }));
+    }
     EXPECT_EQ(app.call("app.quit")["ok"], true);
     EXPECT_EQ(app.wait(), 0);
 }
@@ -3214,7 +3396,7 @@ TEST_F(Xvfb, RelinkAMissingPictureThroughThePicker) {
         app.command("file.place", {{"path", first.string()}, {"x", 20}, {"y", 20}});
         fs::rename(first, moved);
         ASSERT_EQ(app.call("ui.set", {{"language", language}, {"openPanel", "links"}})["ok"], true);
-        ASSERT_TRUE(eventually([&] { return status_of(name) == "\xE2\x9A\xA0 Missing"; })) << status_of(name);
+        ASSERT_TRUE(eventually([&] { return status_of(name) == (language.empty() ? "\xE2\x9A\xA0 Missing" : "\xE2\x9A\xA0 Manquant"); })) << status_of(name);
 
         // Relink…: the in-window dialog, the file's path typed in its folder field, Return.
         ASSERT_TRUE(real.click_at(name, 0, 0, 1, "menuItem"));

@@ -165,7 +165,12 @@ EngineResult<json::Value> new_document(Session& session, const json::Value& para
         }
     const std::string base = str_param(params, "untitledName").value_or("Untitled");
     nd.name = fmt::format("{}-{}", base, ++session.untitled_count);
-    DocState state = DocState::new_(doc::Document::new_(nd));
+    doc::Document made = doc::Document::new_(nd);
+    // The first layer named in the caller's language, as the untitled name is.
+    if (const auto layer = str_param(params, "layerName");
+        layer && !json::utf8::trim(*layer).empty() && !made.layers.empty())
+        made.layers.mut().front().name = *layer;
+    DocState state = DocState::new_(std::move(made));
     state.untitled = true;
     const std::size_t index = session.add_document(std::move(state));
     return json::Value{{"index", index}};
@@ -874,7 +879,7 @@ Rows specs() {
          .menu = {"File"},
          .params = "{preset?, width?, height? (pt), pages?: 1, facingPages?, columns?: 1, gutter? (pt, 12), margins?: "
                    "{top, bottom, inside, outside} (pt, 36), bleed? (pt), primaryTextFrame?: bool, units?, "
-                   "untitledName?: \"Untitled\"} → {index}",
+                   "untitledName?: \"Untitled\", layerName?: \"Layer 1\"} → {index}",
          .enabled = always,
          .run = new_document,
          .logged = true},

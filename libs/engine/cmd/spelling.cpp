@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <array>
+#include <expected>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +17,9 @@
 #include "compose/hyphen/dict.h"
 #include "doc/attrs/lang.h"
 #include "doc/document.h"
+#include "doc/notes.h"
+#include "doc/selection.h"
+#include "doc/table.h"
 #include "doc/story.h"
 #include "doc/styles/styles.h"
 #include "doc/text.h"
@@ -125,6 +130,42 @@ void keep_selection(doc::Selection& sel, const doc::Story& story) {
     sel.text->focus = text::limit_offset(story.text, sel.text->focus);
 }
 
+// A text's address inside its story, as `spelling.check` answers it and `spelling.change` reads it.
+json::Value cell_value(const doc::CellAddr& cell) {
+    json::Value out = json::Value::object();
+    out["table"] = cell.table;
+    out["row"] = cell.row;
+    out["col"] = cell.col;
+    return out;
+}
+
+// `cell` of the params: {table, row, col} of non-negative integers (none when absent or null).
+std::expected<std::optional<doc::CellAddr>, EngineError> cell_param(const json::Value& params) {
+    const json::Value* cell = member(params, "cell");
+    if (!cell || cell->is_null()) return std::nullopt;
+    const auto table = id_param(*cell, "table");
+    const auto row = id_param(*cell, "row");
+    const auto col = id_param(*cell, "col");
+    if (!table || !row || !col)
+        return std::unexpected(bad("spelling.change", "`cell` names a table, a row and a column"));
+    return doc::CellAddr{*table, *row, *col};
+}
+
+// Every text of a story in reading order: its own, its footnotes in note order, then the cells of
+// its tables (by table id, row by row). A check of the document covers them all.
+void each_text(const doc::Story& story,
+               const std::function<void(const doc::Story&, const std::optional<doc::CellAddr>&)>& visit) {
+    visit(story, std::nullopt);
+    for (const auto& note : story.notes)
+        if (note) visit(note->text, doc::CellAddr::footnote(note->id));
+    for (const auto& [tid, table] : story.tables) {
+        if (!table) continue;
+        const std::size_t cols = table->columns.size();
+        for (std::size_t k = 0; cols > 0 && k < table->cells.size(); ++k)
+            visit(table->cells[k].text, doc::CellAddr{tid, k / cols, k % cols});
+    }
+}
+
 EngineResult<json::Value> check(Session& session, const json::Value& params) {
     const DocState* s = session.active_state();
     if (!s) return std::unexpected(EngineError::no_document());
@@ -135,19 +176,23 @@ EngineResult<json::Value> check(Session& session, const json::Value& params) {
     json::Value out = json::Value::array();
     for (const auto& [id, story] : d.stories) {
         if (only && id.value != *only) continue;
-        for (const auto& [start, end] : misspellings(d, id, d.userWords)) {
-            const std::string word = story->text.substr(start, end - start);
-            json::Value v = json::Value::object();
-            v["story"] = id.value;
-            v["start"] = start;
-            v["end"] = end;
-            v["word"] = word;
-            json::Value list = json::Value::array();
-            if (suggestions)
-                for (std::string& c : suggest(doc::text::lower(word))) list.push_back(std::move(c));
-            v["suggestions"] = std::move(list);
-            out.push_back(std::move(v));
-        }
+        if (!story) continue;
+        each_text(*story, [&](const doc::Story& text, const std::optional<doc::CellAddr>& cell) {
+            for (const auto& [start, end] : misspellings(d, text, d.userWords)) {
+                const std::string word = text.text.substr(start, end - start);
+                json::Value v = json::Value::object();
+                v["story"] = id.value;
+                if (cell) v["cell"] = cell_value(*cell);
+                v["start"] = start;
+                v["end"] = end;
+                v["word"] = word;
+                json::Value list = json::Value::array();
+                if (suggestions)
+                    for (std::string& c : suggest(doc::text::lower(word))) list.push_back(std::move(c));
+                v["suggestions"] = std::move(list);
+                out.push_back(std::move(v));
+            }
+        });
     }
     return out;
 }
@@ -196,13 +241,21 @@ EngineResult<json::Value> change(Session& session, const json::Value& params) {
     const std::uint64_t start = id_param(params, "start").value_or(0);
     const std::uint64_t end = id_param(params, "end").value_or(0);
     const std::string to = str_param(params, "to").value_or("");
+    const auto cell = cell_param(params);
+    if (!cell) return std::unexpected(cell.error());
     return session.edit([&](doc::Document& d, doc::Selection& sel) -> EngineResult<json::Value> {
-        doc::Story* story = d.story_mut(doc::StoryId{*id});
-        if (!story) return std::unexpected(no_such_story(doc::StoryId{*id}));
+        if (!d.story(doc::StoryId{*id})) return std::unexpected(no_such_story(doc::StoryId{*id}));
+        // A footnote's or cell's text, when `cell` names one.
+        doc::Story* story = d.text_story_mut(doc::StoryId{*id}, *cell);
+        if (!story) return std::unexpected(bad("spelling.change", "no such cell or footnote"));
         const std::size_t s = text::limit_offset(story->text, start);
         const std::size_t e = std::max(s, text::limit_offset(story->text, end));
         story->replace(s, e, to);
-        keep_selection(sel, *story);
+        if (!*cell) keep_selection(sel, *story);
+        else if (sel.text && sel.text->story.value == *id && sel.text->cell == *cell) {
+            sel.text->anchor = text::limit_offset(story->text, sel.text->anchor);
+            sel.text->focus = text::limit_offset(story->text, sel.text->focus);
+        }
         return json::Value(nullptr);
     });
 }
@@ -253,12 +306,18 @@ EngineResult<json::Value> list_exceptions(Session& session, const json::Value&) 
 std::vector<std::pair<std::size_t, std::size_t>> misspellings(const doc::Document& d, doc::StoryId id,
                                                               std::span<const std::string> user_words,
                                                               const WordList& list) {
-    std::vector<std::pair<std::size_t, std::size_t>> out;
     const doc::Story* story = d.story(id);
-    if (!story) return out;
-    const std::vector<std::pair<std::size_t, std::size_t>> skipped = skipped_runs(d, *story);
+    if (!story) return {};
+    return misspellings(d, *story, user_words, list);
+}
+
+std::vector<std::pair<std::size_t, std::size_t>> misspellings(const doc::Document& d, const doc::Story& story,
+                                                              std::span<const std::string> user_words,
+                                                              const WordList& list) {
+    std::vector<std::pair<std::size_t, std::size_t>> out;
+    const std::vector<std::pair<std::size_t, std::size_t>> skipped = skipped_runs(d, story);
     auto next_skip = skipped.begin();
-    const std::string flat = story->text.str();
+    const std::string flat = story.text.str();
     const std::string_view text = flat;
     std::size_t i = 0;
     while (i < text.size()) {
@@ -367,7 +426,8 @@ Rows specs() {
          .id = "spelling.check",
          .label = "Check Spelling…",
          .menu = {"Edit", "Spelling"},
-         .params = "{story?, suggestions?: true} → [{story, start, end, word, suggestions}]",
+         .params = "{story?, suggestions?: true} → [{story, cell?, start, end, word, suggestions}] (cell: a footnote's or "
+                   "table cell's text of the story)",
          .enabled = has_doc,
          .run = check},
         {.id = "hyphenation.addException",
@@ -412,7 +472,7 @@ Rows specs() {
          .edits = true},
         {.id = "spelling.change",
          .label = "Change",
-         .params = "{story, start, end, to}",
+         .params = "{story, cell?: {table, row, col}, start, end, to}",
          .enabled = has_doc,
          .run = change,
          .logged = true,

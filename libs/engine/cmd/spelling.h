@@ -17,6 +17,7 @@ class Dictionary;
 
 namespace brivane::doc {
 struct Document;
+struct Story;
 }
 
 namespace brivane::engine::cmd::spelling {
@@ -44,6 +45,10 @@ private:
 // The byte ranges [start, end) of the story's misspelled words in text order; none for a story
 // the document lacks.
 std::vector<std::pair<std::size_t, std::size_t>> misspellings(const doc::Document& document, doc::StoryId story,
+                                                              std::span<const std::string> user_words,
+                                                              const WordList& list = WordList::en_us());
+// The same for one text: a story, or the text of one of its footnotes or table cells.
+std::vector<std::pair<std::size_t, std::size_t>> misspellings(const doc::Document& document, const doc::Story& text,
                                                               std::span<const std::string> user_words,
                                                               const WordList& list = WordList::en_us());
 

@@ -204,10 +204,21 @@ EngineResult<json::Value> select(Session& session, const json::Value& params) {
     if (!s) return std::unexpected(EngineError::no_document());
     const doc::Story* story = s->doc->story(id);
     if (!story) return std::unexpected(bad("text.select", "no such story"));
+    // A footnote's or table cell's text of the story, when `cell` names one.
+    std::optional<doc::CellAddr> cell;
+    if (const json::Value* c = member(params, "cell"); c && !c->is_null()) {
+        const auto table = id_param(*c, "table");
+        const auto row = id_param(*c, "row");
+        const auto col = id_param(*c, "col");
+        if (!table || !row || !col) return std::unexpected(bad("text.select", "`cell` names a table, a row and a column"));
+        cell = doc::CellAddr{*table, *row, *col};
+        story = s->doc->text_story(id, cell);
+        if (!story) return std::unexpected(bad("text.select", "no such cell or footnote"));
+    }
     const doc::StoryText& text = text_of(*story);
     const std::size_t a = limit_offset(text, anchor.value_or(0));
     const std::size_t f = focus ? limit_offset(text, *focus) : a;
-    s->selection = text_only({.story = id, .anchor = a, .focus = f, .frame = std::nullopt, .cell = std::nullopt});
+    s->selection = text_only({.story = id, .anchor = a, .focus = f, .frame = std::nullopt, .cell = cell});
     s->bump();
     return json::Value(nullptr);
 }
@@ -253,7 +264,8 @@ Rows selection_rows() {
          .logged = true},
         {.id = "text.select",
          .label = "Select Text",
-         .params = "{story, anchor, focus} (UTF-8 byte offsets into the story text, as find.find reports them: á or "
+         .params = "{story, cell?: {table, row, col}, anchor, focus} (UTF-8 byte offsets into the story text, or into "
+                   "the text of the footnote or cell `cell` names, as find.find and spelling.check report them: á or "
                    "— counts 2 or 3)",
          .enabled = has_doc,
          .run = select,

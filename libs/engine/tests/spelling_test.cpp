@@ -19,6 +19,7 @@
 
 #include "doc/document.h"
 #include "doc/story.h"
+#include "doc/table.h"
 #include "doc/text.h"
 #include "engine/cmd/spelling.h"
 #include "engine/session.h"
@@ -256,6 +257,47 @@ TEST_F(SpellingCommands, Change) {
         EXPECT_LE(st->selection.text->focus, now.size());
         EXPECT_LE(st->selection.text->anchor, now.size());
     }
+}
+
+// The check covers the texts inside a story, its footnotes then its table cells, each word with
+// the address `spelling.change` takes back.
+TEST_F(SpellingCommands, NotesAndCells) {
+    doc::Document d = story_doc("Teh end");
+    doc::Story* body = d.story_mut(first_story(d));
+    const std::uint64_t note = body->insert_note(7, "a qwzz note", doc::ParaFormat{});
+    const std::size_t at = body->text.size();
+    body->insert_table(at, doc::Table::from_strings(1, {{"fine", "zzqv"}}, doc::ParaFormat{}, doc::CharFormat{}, 200));
+    open(std::move(d));
+    const doc::StoryId id = first_story(this->d());
+    const Value found = Value::parse(run("spelling.check", R"({"suggestions": false})"));
+    ASSERT_EQ(found.size(), 3u) << found.dump();
+    EXPECT_EQ(found[0]["word"], "Teh");
+    EXPECT_FALSE(found[0].contains("cell"));
+    EXPECT_EQ(found[1]["word"], "qwzz");
+    EXPECT_EQ(found[1]["cell"], Value::parse(fmt::format(R"({{"table": {}, "row": {}, "col": 0}})",
+                                                          doc::FOOTNOTE_TABLE, note)));
+    EXPECT_EQ(found[2]["word"], "zzqv");
+    EXPECT_EQ(found[2]["cell"], Value::parse(R"({"table": 1, "row": 0, "col": 1})"));
+
+    EXPECT_EQ(run("spelling.change", fmt::format(R"({{"story": {}, "cell": {}, "start": {}, "end": {}, "to": "ok"}})",
+                                                 id.value, found[2]["cell"].dump(), found[2]["start"].get<int>(),
+                                                 found[2]["end"].get<int>())),
+              "null");
+    EXPECT_EQ(this->d().text_story(id, doc::CellAddr{1, 0, 1})->text.str(), "ok");
+    EXPECT_EQ(refused("spelling.change", fmt::format(R"({{"story": {}, "cell": {{"table": 7, "row": 0, "col": 0}}}})",
+                                                     id.value)),
+              "invalid parameters for `spelling.change`: no such cell or footnote");
+    EXPECT_EQ(refused("spelling.change", fmt::format(R"({{"story": {}, "cell": 3}})", id.value)),
+              "invalid parameters for `spelling.change`: `cell` names a table, a row and a column");
+    EXPECT_EQ(Value::parse(run("spelling.check", "{}")).size(), 2u);
+
+    // The word in a footnote is selected where it stands, as the spelling dialog walks to it.
+    EXPECT_EQ(run("text.select", fmt::format(R"({{"story": {}, "cell": {}, "anchor": 2, "focus": 6}})", id.value,
+                                             found[1]["cell"].dump())),
+              "null");
+    ASSERT_TRUE(st->selection.text);
+    EXPECT_EQ(st->selection.text->cell, doc::CellAddr::footnote(note));
+    EXPECT_EQ(st->selection.text->focus, 6u);
 }
 
 }  // namespace spelling_test

@@ -111,8 +111,9 @@ Answer save_swatches(BrivaneApp& app, Args args) {
 
 Answer package(BrivaneApp& app, Args) {
     const engine::DocState* state = app.session.active_state();
-    const std::string suggested = state ? fmt::format("{} Folder", doc_stem(app)) : std::string();
-    return app.pick({PickMode::Save, "", suggested}, [](BrivaneApp& app, Picked paths) -> Answer {
+    // The folder the package makes, named in the interface's language.
+    const std::string suggested = state ? i18n::fill(app.ui_state.language, "{} Folder", doc_stem(app)) : std::string();
+    return app.pick({PickMode::Save, "", suggested, "", "Package"}, [](BrivaneApp& app, Picked paths) -> Answer {
         if (paths.empty()) return cancelled(app, "Package cancelled: nothing was packaged");
         auto result = app.run("file.package", {{"dir", first(paths)}});
         if (!result) return result;

@@ -45,7 +45,13 @@ Answer go_to_page(BrivaneApp& app, Args args) {
     } else if (page && page->is_string()) {
         const std::string& name = page->get_ref<const std::string&>();
         const auto found = app.session.resolve_page(name);
-        if (!found) return std::unexpected(fmt::format("no page \"{}\"", name));
+        if (!found) {
+            // Told as a template with the name quoted in the interface's quotes; automation gets
+            // the message as it stands.
+            std::string why = fmt::format("no page \"{}\"", name);
+            app.refuse(engine::Said("No page `{}`", {name}), why);
+            return std::unexpected(std::move(why));
+        }
         index = *found;
     } else {
         app.ui_state.open_dialog = Dialog::new_("goToPage", json::Value::object());

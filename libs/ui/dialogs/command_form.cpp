@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include <fmt/format.h>
 #include <imgui.h>
 #include <nlohmann/json.hpp>
 
@@ -441,11 +442,69 @@ void command_form(BrivaneApp& app, Dialog& dialog) {
     status_line(dialog);
 }
 
+namespace command_form_answer {
+
+// A value in words: a text as it is, a number in the language's form, yes or no, a list joined
+// with commas, a record as its members' labels and values.
+std::string words(std::string_view language, const json::Value& v, int depth = 0) {
+    if (v.is_string()) return v.get<std::string>();
+    if (v.is_boolean()) return std::string(i18n::tr(language, v.get<bool>() ? "Yes" : "No"));
+    if (v.is_number_integer()) return fmt::format("{}", v.get<std::int64_t>());
+    if (v.is_number_unsigned()) return fmt::format("{}", v.get<std::uint64_t>());
+    if (v.is_number()) return i18n::decimals(language, fmt::format("{}", v.get<double>()));
+    if (v.is_null()) return std::string(i18n::tr(language, "none"));
+    std::vector<std::string> parts;
+    if (v.is_array()) {
+        if (depth > 0) return i18n::fill(language, "{} entries", v.size());
+        for (const json::Value& e : v) parts.push_back(words(language, e, depth + 1));
+    } else {
+        for (auto it = v.begin(); it != v.end(); ++it) {
+            if (depth > 1 && (it->is_object() || it->is_array())) continue;
+            const std::string key(i18n::tr(language, humanize(it.key())));
+            parts.push_back(fmt::format("{} {}", key, words(language, *it, depth + 1)));
+        }
+    }
+    std::string out;
+    for (const std::string& part : parts) {
+        if (!out.empty()) out += ", ";
+        out += part;
+    }
+    return out;
+}
+
+}  // namespace command_form_answer
+
+Answer told_answer(std::string_view language, std::string_view id, const json::Value& result) {
+    const engine::cmd::CommandSpec* spec = engine::cmd::find_command(id);
+    std::string label(i18n::tr(language, spec ? spec->label : id));
+    if (label.ends_with("\u2026")) label.resize(label.size() - std::string_view("\u2026").size());
+    Answer answer;
+    if (result.is_null() || (result.is_object() && result.empty())) {
+        answer.line = i18n::fill(language, "{}: done", label);
+    } else if (result.is_array()) {
+        answer.line = result.empty()       ? i18n::fill(language, "{}: nothing found", label)
+                      : result.size() == 1 ? i18n::fill(language, "{}: 1 result", label)
+                                           : i18n::fill(language, "{}: {} results", label, result.size());
+        for (const json::Value& entry : result) answer.details.push_back(command_form_answer::words(language, entry, 1));
+    } else {
+        answer.line = i18n::fill(language, "{}: {}", label, command_form_answer::words(language, result));
+    }
+    return answer;
+}
+
 Confirmed confirm_command_form(BrivaneApp& app, const Dialog& dialog) {
     const std::string id(command_form_parts::command_id(dialog));
     auto args = command_args(dialog);
     if (!args) return kept_on_failure(app, dialog, std::unexpected(std::move(args.error())));
-    return kept_on_failure(app, dialog, app.run(id, actions::as_person_asks(app, id, std::move(*args))));
+    const std::uint64_t said = app.status_serial;
+    Confirmed done = kept_on_failure(app, dialog, app.run(id, actions::as_person_asks(app, id, std::move(*args))));
+    // What the command did or found is told, unless it said so itself.
+    if (done && app.status_serial == said) {
+        Answer answer = told_answer(app.ui_state.language, id, *done);
+        if (answer.details.empty()) app.status(std::move(answer.line));
+        else app.report(std::move(answer.line), std::move(answer.details));
+    }
+    return done;
 }
 
 }  // namespace brivane::ui::dialogs

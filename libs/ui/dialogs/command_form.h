@@ -86,6 +86,16 @@ std::expected<json::Value, std::string> command_args(const Dialog& dialog);
 // told so, for the command that refused.
 std::optional<engine::Said> said_with_labels(const engine::Said& reason, const std::vector<CommandField>& fields);
 
+// What a command run from its form answered, told in words in `language`: the line for the
+// status bar ("Hyphenation Exceptions: 2 results", "User Dictionary: Words 2", "{label}: done"
+// for an answer of nothing) and, for a list, one line per entry. Keys are said as labels,
+// numbers in the language's form, yes and no as words; JSON is never shown.
+struct Answer {
+    std::string line;
+    std::vector<std::string> details;
+};
+Answer told_answer(std::string_view language, std::string_view id, const json::Value& result);
+
 // The body of every "cmd:" dialog.
 void command_form(BrivaneApp& app, Dialog& dialog);
 

@@ -17,6 +17,8 @@
 #include "ui/dialogs/fitting.h"
 #include "ui/dialogs/footnotes.h"
 #include "ui/dialogs/general.h"
+#include "ui/dialogs/index.h"
+#include "ui/dialogs/variables.h"
 #include "ui/dialogs/objects.h"
 #include "ui/dialogs/print.h"
 #include "ui/dialogs/fonts.h"
@@ -83,6 +85,9 @@ constexpr Row ROWS[] = {
     {"qdTemplate", &quendrel::template_confirm},
     {"qdImportImages", &quendrel::import_confirm},
     {"qdBleedReport", &nothing},
+    {"indexReference", &confirm_index_reference},
+    {"generateIndex", &confirm_generate_index},
+    {"defineVariable", &confirm_define_variable},
 };
 
 // A number field OK cannot take: its text field and why, the field named by its label.

@@ -126,7 +126,9 @@ json::Value document_setup_args(const Dialog& d) {
 }
 
 Confirmed confirm_new_document(BrivaneApp& app, const Dialog& dialog) {
-    const json::Value args = new_document_args(dialog, i18n::tr(app.ui_state.language, "Untitled"));
+    json::Value args = new_document_args(dialog, i18n::tr(app.ui_state.language, "Untitled"));
+    // The first layer is named in the interface's language, as the document's title is.
+    args["layerName"] = i18n::fill(app.ui_state.language, "Layer {}", 1);
     const auto points = [](const json::Value& v) { return v.is_number() ? v.get<double>() : 0.0; };
     const json::Value& m = args["margins"];
     if (args["width"].is_number() && args["height"].is_number())

@@ -54,6 +54,11 @@ const json::Value* field(const Dialog& dialog, std::string_view key) {
 
 }  // namespace dialogs_fields
 
+OpeningFocus& opening_focus() {
+    static OpeningFocus focus;
+    return focus;
+}
+
 void text_field(Dialog& dialog, std::string_view key, float width) {
     // A number the opener gave as a number shows as the interface writes numbers; the field keeps
     // the number until the user types.
@@ -65,7 +70,13 @@ void text_field(Dialog& dialog, std::string_view key, float width) {
     const ImGuiID id = ImGui::GetID(key.data(), key.data() + key.size());
     widgets::tab_stops::note(id);
     if (const auto number = dialog.numbers.find(key); number != dialog.numbers.end()) number->second.text_id = id;
-    const kit::TextFieldResponse r = kit::TextField::singleline(key).width(width).tab_ends().show(text);
+    kit::TextField field = kit::TextField::singleline(key).width(width).tab_ends();
+    OpeningFocus& opening = opening_focus();
+    if (opening.opening && opening.fields++ == 0) {
+        opening.first = id;
+        field.focus().place({text.size(), 0});
+    }
+    const kit::TextFieldResponse r = field.show(text);
     if (r.changed) dialog.fields.insert_or_assign(std::string(key), text);
     if (const auto number = dialog.numbers.find(key); number != dialog.numbers.end()) {
         // A number field emptied goes back to what it showed; what it shows names its unit.

@@ -4,6 +4,7 @@
 // only state and drawing never creates a field. Labels are English and shown translated unless
 // a widget says otherwise.
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <span>
@@ -29,6 +30,17 @@ struct Option {
 
 // The width of a drop-down when its caller gives none.
 inline constexpr float COMBO_WIDTH = 170;
+
+// The text fields of the dialog being drawn, as `text_field` meets them in the frame a dialog
+// opens: the first takes the keyboard with its whole text selected, so that what is typed at
+// once replaces it; the window takes the focus back after the body when the dialog holds more
+// than one text field. Set by the dialog window around each body.
+struct OpeningFocus {
+    bool opening = false;
+    int fields = 0;
+    std::uint32_t first = 0;
+};
+OpeningFocus& opening_focus();
 
 // A single-line text box `width` points wide showing `Dialog::s(key)` (a JSON number with the
 // interface language's decimal sign); an edit stores the whole text as a JSON string. Its English

@@ -19,9 +19,12 @@
 #include "ui/dialogs/fitting.h"
 #include "ui/dialogs/footnotes.h"
 #include "ui/dialogs/general.h"
+#include "ui/dialogs/index.h"
 #include "ui/dialogs/menus_dialog.h"
 #include "ui/dialogs/objects.h"
 #include "ui/dialogs/print.h"
+#include "ui/dialogs/spelling.h"
+#include "ui/dialogs/variables.h"
 #include "ui/dialogs/dictionary.h"
 #include "ui/dialogs/fonts.h"
 #include "ui/dialogs/place.h"
@@ -78,6 +81,10 @@ constexpr std::pair<std::string_view, std::string_view> TITLES[] = {
     {"colorSettings", "Color Settings"},
     {"qdBleedReport", "Bleed Check"},
     {"userDictionary", "User Dictionary"},
+    {"checkSpelling", "Check Spelling"},
+    {"indexReference", "New Page Reference"},
+    {"generateIndex", "Generate Index"},
+    {"defineVariable", "Define Text Variable"},
     {"fittingOptions", "Frame Fitting Options"},
     {"qdImportImages", "Import Images (One Page per Image)"},
     {"footnoteOptions", "Footnote Options"},
@@ -117,6 +124,10 @@ constexpr std::pair<std::string_view, Body> BODIES[] = {
     {"insertXref", &insert_xref},
     {"findFont", &find_font},
     {"userDictionary", &user_dictionary},
+    {"checkSpelling", &check_spelling},
+    {"indexReference", &index_reference},
+    {"generateIndex", &generate_index},
+    {"defineVariable", &define_variable},
     {"pdfImport", &pdf_import},
     {"importOptions", &import_options},
     {"fittingOptions", &fitting_options},
@@ -126,6 +137,23 @@ constexpr std::pair<std::string_view, Body> BODIES[] = {
     {"deleteSwatch", &panels::swatches::delete_swatch_body},
     {"deleteParagraphStyle", &panels::styles::delete_style_body},
 };
+
+// Whether the dialog `id` is drawn for the first time: no dialog, or another one, was drawn in
+// the frame before.
+bool opening(std::string_view id) {
+    static const void* context = nullptr;
+    static int frame = -1;
+    static std::string last;
+    static bool answer = false;
+    const void* now_context = ImGui::GetCurrentContext();
+    const int now = ImGui::GetFrameCount();
+    if (context == now_context && frame == now && last == id) return answer;  // asked again this frame
+    answer = context != now_context || frame + 1 != now || last != id;
+    context = now_context;
+    frame = now;
+    last = std::string(id);
+    return answer;
+}
 
 // Whether a key was pressed this frame.
 bool pressed(input::Key key) { return kit::key_pressed(key); }
@@ -190,8 +218,13 @@ void show_body(BrivaneApp& app, Dialog& dialog, std::string_view title_text, Res
     ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + max_width(dialog.id));
     heading(title_text, 16);
     ImGui::Dummy(ImVec2(0, 10));
+    // A dialog opening with one text field opens with it focused and its text selected.
+    OpeningFocus& opening = opening_focus();
+    opening = {dialogs_window::opening(dialog.id), 0, 0};
     for (const auto& [id, body] : dialogs_window::BODIES)
         if (id == dialog.id) body(app, dialog);
+    if (opening.opening && opening.fields > 1 && kit::text_focus().id == opening.first) kit::clear_text_focus();
+    opening = {};
     // Every "cmd:" id is a command's generic form.
     if (dialog.id.starts_with("cmd:")) command_form(app, dialog);
     ImGui::Dummy(ImVec2(0, 12));

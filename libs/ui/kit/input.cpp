@@ -181,6 +181,16 @@ void take_key_presses(input::Key key) {
     });
 }
 
+void take_pointer_presses() {
+    ImGuiIO& io = ImGui::GetIO();
+    std::erase_if(taken(), [&](const input::Event& e) {
+        const auto* b = std::get_if<input::PointerButton>(&e);
+        if (!b || !b->pressed) return false;
+        io.MouseDown[button_index(b->button)] = false;
+        return true;
+    });
+}
+
 std::span<const input::Event> frame_events() { return taken(); }
 
 namespace {

@@ -72,6 +72,10 @@ bool pointer_rests_since_escape();
 // widget, shortcut or canvas reading the events afterwards sees them.
 void take_key_presses(input::Key key);
 
+// Takes this frame's pointer presses out of its events and out of the toolkit's state, for the
+// one that answered them (a click that only closes a menu): no widget, tool or canvas sees them.
+void take_pointer_presses();
+
 // Who takes this frame's keys: the interface (a text field has the keyboard, a popup, a dialog
 // or the palette is open) or the canvas with the shortcuts and tool keys. The app decides it
 // once a frame, before any region reads input (`route_keys`), so that a panel drawn before the

@@ -3,6 +3,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <string>
 
 #include "ui/i18n.h"
@@ -78,6 +79,56 @@ bool menu_item(std::string_view english, bool checked, bool enabled) {
     return chosen;
 }
 
+namespace {
+
+// The height of the band at each end of a menu that scrolls, holding its arrow.
+constexpr float SCROLL_BAND = 16;
+
+// Whether a menu window hides items above or below its view. Less than its padding short of an
+// end hides no item: the toolkit stops the scroll a few points short of its own maximum.
+bool more_above(const ImGuiWindow* w) { return w->Scroll.y >= std::max(1.0f, w->WindowPadding.y); }
+bool more_below(const ImGuiWindow* w) { return w->Scroll.y <= w->ScrollMax.y - std::max(1.0f, w->WindowPadding.y); }
+
+// Which end band of a scrolling menu window the pointer is on: -1 the top one, 1 the bottom one
+// (each only while there is something to scroll to that way), 0 neither.
+int scroll_band_under_pointer(const ImGuiWindow* w) {
+    if (!w || w->ScrollMax.y <= 0) return 0;
+    const ImVec2 m = ImGui::GetIO().MousePos;
+    const ImRect& inner = w->InnerClipRect;
+    if (m.x < inner.Min.x || m.x >= inner.Max.x) return 0;
+    if (more_above(w) && m.y >= inner.Min.y && m.y < inner.Min.y + SCROLL_BAND) return -1;
+    if (more_below(w) && m.y >= inner.Max.y - SCROLL_BAND && m.y < inner.Max.y) return 1;
+    return 0;
+}
+
+// The bar's row of titles, by frame: the one being laid out and the last one.
+struct BarRow {
+    const void* context = nullptr;
+    int frame = -1;
+    std::optional<Rect> now;
+};
+BarRow& bar_row() {
+    static BarRow r;
+    return r;
+}
+void note_bar_row(const Rect& r) {
+    BarRow& b = bar_row();
+    const int frame = ImGui::GetFrameCount();
+    if (b.context != ImGui::GetCurrentContext() || b.frame != frame) {
+        b.now.reset();
+        b.context = ImGui::GetCurrentContext();
+        b.frame = frame;
+    }
+    b.now = b.now ? Rect{std::min(b.now->x0, r.x0), std::min(b.now->y0, r.y0), std::max(b.now->x1, r.x1),
+                         std::max(b.now->y1, r.y1)}
+                  : r;
+}
+
+// The id under which a menu window notes, for its end, that the pointer rests on an arrow band.
+ImGuiID band_key() { return ImGui::GetID("##scrollBand"); }
+
+}  // namespace
+
 bool begin_menu(std::string_view english, bool enabled) {
     const std::string shown = shown_text(english);
     const std::string label = id_label(shown, english);
@@ -90,6 +141,7 @@ bool begin_menu(std::string_view english, bool enabled) {
     const bool shadowed =
         before_popup(ImGui::GetID(label.c_str()), false, bar ? std::optional<float>(bottom) : std::nullopt);
     if (bar) {
+        note_bar_row({row->Pos.x, top, row->Pos.x + row->Size.x, bottom});
         ImGui::PushClipRect(ImVec2(row->Pos.x, top), ImVec2(row->Pos.x + row->Size.x, bottom), true);
         row->DC.MenuBarAppending = true;
     }
@@ -128,9 +180,79 @@ bool begin_menu(std::string_view english, bool enabled) {
         log->record(std::move(r));
     }
     after_popup(shadowed);
+    // The pointer on a scrolling menu's arrow scrolls it, and no item under the arrow takes it.
+    ImGuiWindow* menu = ImGui::GetCurrentWindow();
+    const bool on_band = GImGui->HoveredWindow == menu && scroll_band_under_pointer(menu) != 0;
+    menu->StateStorage.SetBool(band_key(), on_band);
+    if (on_band) GImGui->HoveredWindow = nullptr;
     return true;
 }
 
-void end_menu() { ImGui::EndMenu(); }
+namespace {
+
+// How far a resting pointer on an arrow scrolls a frame, in points.
+constexpr float SCROLL_STEP = 8;
+
+// A menu taller than the window scrolls: an arrow at each end shows that items lie beyond it, and
+// the pointer resting on the arrow, the wheel, the arrow keys, Page Up and Page Down, Home and End
+// scroll it (the keys only the innermost open menu). The arrows are logged as "menuScroll"
+// ("up", "down") while there is something to scroll to.
+void scroll_marks() {
+    ImGuiContext& g = *GImGui;
+    ImGuiWindow* w = ImGui::GetCurrentWindow();
+    if (!w || w->ScrollMax.y <= 0) return;
+    const float row = ImGui::GetFrameHeightWithSpacing();
+    const float page = std::max(row, w->InnerRect.GetHeight() - 2 * SCROLL_BAND);
+    float y = w->Scroll.y;
+    if (g.OpenPopupStack.Size == g.BeginPopupStack.Size) {
+        if (key_pressed(input::Key::ArrowDown)) y += row;
+        if (key_pressed(input::Key::ArrowUp)) y -= row;
+        if (key_pressed(input::Key::PageDown)) y += page;
+        if (key_pressed(input::Key::PageUp)) y -= page;
+        if (key_pressed(input::Key::End)) y = w->ScrollMax.y;
+        if (key_pressed(input::Key::Home)) y = 0;
+    }
+    // The bands lie inside the menu's inner area, over its first and last visible rows.
+    const ImRect& inner = w->InnerClipRect;
+    const ImRect top(inner.Min.x, inner.Min.y, inner.Max.x, inner.Min.y + SCROLL_BAND);
+    const ImRect bottom(inner.Min.x, inner.Max.y - SCROLL_BAND, inner.Max.x, inner.Max.y);
+    if (w->StateStorage.GetBool(band_key())) y += SCROLL_STEP * static_cast<float>(scroll_band_under_pointer(w));
+    y = std::clamp(y, 0.0f, w->ScrollMax.y);
+    if (y != w->Scroll.y) ImGui::SetScrollY(w, y);
+    ImDrawList* list = w->DrawList;
+    list->PushClipRect(w->Pos, ImVec2(w->Pos.x + w->Size.x, w->Pos.y + w->Size.y), false);
+    const ImU32 bg = ImGui::GetColorU32(ImGuiCol_PopupBg);
+    const ImU32 fg = ImGui::GetColorU32(ImGuiCol_Text);
+    const float cx = (top.Min.x + top.Max.x) / 2, half = 5;
+    const auto band = [&](const ImRect& r, bool up, const char* key) {
+        list->AddRectFilled(r.Min, r.Max, bg);
+        const float cy = (r.Min.y + r.Max.y) / 2;
+        if (up) list->AddTriangleFilled(ImVec2(cx - half, cy + 3), ImVec2(cx + half, cy + 3), ImVec2(cx, cy - 3), fg);
+        else list->AddTriangleFilled(ImVec2(cx - half, cy - 3), ImVec2(cx + half, cy - 3), ImVec2(cx, cy + 3), fg);
+        if (WidgetLog* log = active_log()) {
+            WidgetRecord rec{ImGui::GetID(key), "menuScroll", key, up ? "\u25b2" : "\u25bc",
+                             {r.Min.x, r.Min.y, r.Max.x, r.Max.y}, true};
+            rec.asIs = true;
+            log->record(std::move(rec));
+        }
+    };
+    if (more_above(w)) band(top, true, "up");
+    if (more_below(w)) band(bottom, false, "down");
+    list->PopClipRect();
+}
+
+}  // namespace
+
+std::optional<Rect> menu_bar_row() {
+    const BarRow& b = bar_row();
+    // Asked between frames (the frame logic), the last frame laid out is the newest.
+    if (b.context != ImGui::GetCurrentContext() || b.frame + 1 < ImGui::GetFrameCount()) return std::nullopt;
+    return b.now;
+}
+
+void end_menu() {
+    scroll_marks();
+    ImGui::EndMenu();
+}
 
 }  // namespace brivane::ui::kit

@@ -4,9 +4,11 @@
 // "shown###english" so that the id stays when the language changes, records itself in the
 // widget log of test runs and answers with its `Response`.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "ui/kit/painter.h"
 #include "ui/kit/response.h"
 
 namespace brivane::ui::kit {
@@ -28,5 +30,8 @@ bool menu_item(std::string_view english, bool checked = false, bool enabled = tr
 // A menu of the menu bar or of an open menu; `end_menu` only when this returned true.
 bool begin_menu(std::string_view english, bool enabled = true);
 void end_menu();
+// The row of the menu bar's titles as the last frame laid it out (window points); none before
+// a bar was laid out.
+std::optional<Rect> menu_bar_row();
 
 }  // namespace brivane::ui::kit

@@ -17,8 +17,12 @@
 #include "ui/dialogs/command_form.h"
 #include "ui/dialogs/document.h"
 #include "ui/dialogs/export_pdf.h"
+#include "ui/dialogs/index.h"
 #include "ui/dialogs/objects.h"
+#include "ui/dialogs/spelling.h"
+#include "ui/dialogs/variables.h"
 #include "ui/dialogs/window.h"
+#include "ui/i18n.h"
 #include "ui/kit/log.h"
 #include "ui/kit/widgets.h"
 #include "ui/menus/shortcuts.h"
@@ -205,6 +209,22 @@ bool carry_out(BrivaneApp& app, std::string_view id, const json::Value& args) {
         dialogs::open_document_setup(app);
         return false;
     }
+    if (id == "spelling.check") {
+        dialogs::open_check_spelling(app);
+        return false;
+    }
+    if (id == "index.addReference") {
+        dialogs::open_index_reference(app);
+        return false;
+    }
+    if (id == "index.generate") {
+        dialogs::open_generate_index(app);
+        return false;
+    }
+    if (id == "variables.define") {
+        dialogs::open_define_variable(app);
+        return false;
+    }
     if (id == "object.textFrameOptions") {
         dialogs::open_text_frame_options(app);
         return false;
@@ -260,6 +280,29 @@ void command_item(BrivaneApp& app, const Command& item) {
     if (chosen) activate(app, item.id, item.args);
 }
 
+// Insert Variable as a submenu of the document's text variables, each inserted by its name; a
+// document without any says so in a greyed entry. The list is asked for only while the submenu
+// is open.
+void variable_items(BrivaneApp& app, const Command& item) {
+    if (!kit::begin_menu(item.label, menu_enabled(app.session, item.id))) return;
+    const auto listed = app.session.execute("variables.list", json::Value::object());
+    std::vector<std::string> names;
+    if (listed && listed->is_array())
+        for (const json::Value& v : *listed)
+            if (v.is_object() && v.contains("name") && v["name"].is_string()) names.push_back(v["name"].get<std::string>());
+    if (names.empty()) (void)kit::menu_item("No text variables", false, false);
+    for (const std::string& name : names) {
+        bool chosen = false;
+        {
+            // A variable's name is the document's own text: shown as it is.
+            const kit::translate::AsIs as_is;
+            chosen = kit::menu_item(name);
+        }
+        if (chosen) activate(app, item.id, {{"name", name}});
+    }
+    kit::end_menu();
+}
+
 }  // namespace menus_bar
 
 std::size_t menu_items(BrivaneApp& app, const std::vector<Item>& items, const std::string& path) {
@@ -281,7 +324,8 @@ std::size_t menu_items(BrivaneApp& app, const std::vector<Item>& items, const st
                 ++hidden;
                 continue;
             }
-            menus_bar::command_item(app, cmd);
+            if (cmd.id == "variables.insert" && cmd.args.is_null()) menus_bar::variable_items(app, cmd);
+            else menus_bar::command_item(app, cmd);
         }
     }
     return hidden;

@@ -15,6 +15,7 @@
 #include "ui/chrome/toolbar.h"
 #include "ui/kit/input.h"
 #include "ui/kit/text_field.h"
+#include "ui/kit/widgets.h"
 #include "ui/menus/bar.h"
 #include "ui/menus/table.h"
 
@@ -250,6 +251,34 @@ bool toolkit_text_input() {
 
 }  // namespace menus_shortcuts
 
+namespace menus_shortcuts {
+
+// Whether this frame presses the pointer outside the open menus (and outside the bar's titles,
+// where a press moves to another menu): only menus of the bar or a menu's submenus count; with
+// another popup open the toolkit's own rule holds.
+bool press_outside_menus() {
+    const ImGuiContext* g = ImGui::GetCurrentContext();
+    if (!g || g->OpenPopupStack.Size == 0) return false;
+    for (const ImGuiPopupData& p : g->OpenPopupStack)
+        if (!p.Window || !p.Window->Active || !(p.Window->Flags & ImGuiWindowFlags_ChildMenu)) return false;
+    const std::optional<kit::Rect> bar = kit::menu_bar_row();
+    for (const input::Event& e : kit::frame_events()) {
+        const auto* b = std::get_if<input::PointerButton>(&e);
+        if (!b || !b->pressed) continue;
+        if (bar && bar->contains({b->x, b->y})) continue;
+        bool inside = false;
+        for (const ImGuiPopupData& p : g->OpenPopupStack) {
+            const ImGuiWindow* w = p.Window;
+            inside = inside || (b->x >= w->Pos.x && b->x < w->Pos.x + w->Size.x && b->y >= w->Pos.y &&
+                                b->y < w->Pos.y + w->Size.y);
+        }
+        if (!inside) return true;
+    }
+    return false;
+}
+
+}  // namespace menus_shortcuts
+
 bool interface_holds_keys(const BrivaneApp& app) {
     return kit::text_focus().any() || menus_shortcuts::toolkit_text_input() || menus_shortcuts::popup_shown() ||
            app.ui_state.open_dialog || app.ui_state.about || app.ui_state.palette_query || app.picking();
@@ -267,6 +296,12 @@ kit::KeyRoute route_keys(BrivaneApp& app) {
     } else if (app.ui_state.tool_flyout && kit::key_pressed(input::Key::Escape)) {
         app.ui_state.tool_flyout.reset();
         kit::take_key_presses(input::Key::Escape);
+    }
+    // A press outside an open menu closes it and does nothing else: it was meant for the menu,
+    // not for the canvas or a control beside it.
+    if (menus_shortcuts::press_outside_menus()) {
+        ImGui::ClosePopupToLevel(0, true);
+        kit::take_pointer_presses();
     }
     const kit::KeyRoute route = interface_holds_keys(app) ? kit::KeyRoute::Interface : kit::KeyRoute::Canvas;
     kit::route_keys(route);

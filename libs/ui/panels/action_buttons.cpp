@@ -11,6 +11,8 @@
 
 #include "ui/app.h"
 #include "ui/i18n.h"
+#include "doc/document.h"
+#include "engine/session.h"
 #include "ui/icons.h"
 #include "ui/kit/layout.h"
 #include "ui/kit/log.h"
@@ -79,7 +81,12 @@ void layer_buttons(BrivaneApp& app, std::uint64_t layer) {
     const bool remove = icon_button("trash", "Delete Layer");
     ImGui::PopID();
     if (remove) (void)app.run("layer.delete", {{"id", layer}});
-    if (add) (void)app.run("layer.new", json::Value::object());
+    if (add) {
+        // Named in the interface's language, numbered as the engine numbers its own.
+        const engine::DocState* state = app.session.active_state();
+        const std::size_t count = state ? state->doc->layers.size() : 0;
+        (void)app.run("layer.new", {{"name", i18n::fill(app.ui_state.language, "Layer {}", count + 1)}});
+    }
 }
 
 void new_style_button(BrivaneApp& app, bool paragraph) {

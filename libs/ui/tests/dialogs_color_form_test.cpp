@@ -251,7 +251,9 @@ TEST(CommandForm, NumbersTypedIntoAFormByLanguage) {
             // A refusal keeps the form open; a blank field is the size as it was, and OK closes.
             EXPECT_EQ(w.app.ui_state.open_dialog.has_value(), *c.status != '\0') << label;
         }
-        EXPECT_EQ(w.app.ui_state.status_text, c.status) << label;
+        // A success says what the command answered; a refusal why.
+        const std::string told = c.french ? "Options d'angle : Modifi\u00e9s 1" : "Corner Options: Changed 1";
+        EXPECT_EQ(w.app.ui_state.status_text, c.size ? told : std::string(c.status)) << label;
     }
     w.app.ui_state.language = "";
 }

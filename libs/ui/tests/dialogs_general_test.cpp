@@ -250,11 +250,13 @@ TEST(GeneralDialogs, GoToPageErrorsKeepTheDialog) {
         }
         ASSERT_FALSE(r);
         EXPECT_EQ(r.error(), *c.error);
-        // The status bar and the dialog tell it as a sentence.
-        EXPECT_EQ(app.ui_state.status_text, brivane::engine::as_sentence(*c.error));
+        // The status bar and the dialog tell it as a sentence, the name typed in the interface's
+        // quotes.
+        const std::string told = "No page \u201c" + c.fields["page"].get<std::string>() + "\u201d";
+        EXPECT_EQ(app.ui_state.status_text, told);
         ASSERT_TRUE(app.ui_state.open_dialog) << c.fields.dump();
         Dialog expected = d;
-        expected.fields["status"] = brivane::engine::as_sentence(*c.error);
+        expected.fields["status"] = told;
         EXPECT_EQ(*app.ui_state.open_dialog, expected);  // every field as typed, and the status
     }
     // No document: the same error, the dialog back.

@@ -84,7 +84,7 @@ TEST(Pickers, EveryActionTakesTheQueuedAnswerOrSaysItWasCancelled) {
          "Export cancelled: nothing was written"},
         {"app.exportPng", {PickMode::Save, "", "Report-p1.png"}, "out.png", nullptr,
          "Export cancelled: nothing was written"},
-        {"app.packageDialog", {PickMode::Save, "", "Report Folder"}, "Package", "file.package",
+        {"app.packageDialog", {PickMode::Save, "", "Report Folder", "", "Package"}, "Package", "file.package",
          "Package cancelled: nothing was packaged"},
         {"app.loadSwatches", {PickMode::Open, "swatches", ""}, "missing.ase", "swatch.load",
          "Load Swatches cancelled: no file was chosen"},

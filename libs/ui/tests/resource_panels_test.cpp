@@ -348,7 +348,8 @@ TEST(ActionButtons, LayerAndStyleButtons) {
     auto runs = t.take();
     ASSERT_EQ(runs.size(), 2u);
     EXPECT_EQ(runs[0], (std::pair<std::string, Value>{"layer.delete", {{"id", t.doc().layers.back().id.value}}}));
-    EXPECT_EQ(runs[1], (std::pair<std::string, Value>{"layer.new", Value::object()}));
+    // Named in the interface's language.
+    EXPECT_EQ(runs[1], (std::pair<std::string, Value>{"layer.new", {{"name", "Layer 2"}}}));
     // Trash rightmost, plus left of it.
     EXPECT_LT(d.widget("Create New Layer")->rect.x0, d.widget("Delete Layer")->rect.x0);
 

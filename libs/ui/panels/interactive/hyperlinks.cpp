@@ -48,8 +48,9 @@ void hyperlinks(BrivaneApp& app) {
     };
     if (create.clicked && selected)
         if (auto made = app.run_told("hyperlink.create", hyperlink_args(url), made_note); !made)
-            app.status(
-                i18n::fill(app.ui_state.language, "Hyperlinks: {}", i18n::tr(app.ui_state.language, made.error())));
+            // The refusal as the status bar told it (its template translated, then filled), with
+            // the panel's name before it.
+            app.status(i18n::fill(app.ui_state.language, "Hyperlinks: {}", std::string(app.ui_state.status_text)));
     ImGui::Separator();
 
     const json::Value& list = engine_list(app, "hyperlink.list");

@@ -220,7 +220,8 @@ void links_panel(BrivaneApp& app) {
             if (folded) cell(uses[i].text, uses[i].colour, muted, false);
             ImGui::TableNextColumn();
             cell(statuses[i].text, statuses[i].colour, muted, true);
-            chrome::draw::log("linkStatus", text_of(e, "name"), statuses[i].text);
+            // Logged as it is drawn: in the interface language.
+            chrome::draw::log("linkStatus", text_of(e, "name"), kit::shown_text(statuses[i].text));
             if (!folded) {
                 ImGui::TableNextColumn();
                 cell(uses[i].text, uses[i].colour, muted, false);

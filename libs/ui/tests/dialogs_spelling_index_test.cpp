@@ -1,0 +1,228 @@
+// The Check Spelling dialog's walk (the cursor's story first, Change, Change All, Skip, Add to
+// Dictionary, the end said), what a command form tells of its command's answer, and what the
+// index dialogs send.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "engine/session.h"
+#include "support/dialog_window.h"
+#include "ui/app.h"
+#include "ui/dialogs/command_form.h"
+#include "ui/dialogs/confirm.h"
+#include "ui/dialogs/dialog.h"
+#include "ui/dialogs/index.h"
+#include "ui/dialogs/spelling.h"
+#include "ui/dialogs/variables.h"
+#include "ui/menus/bar.h"
+#include "ui/menus/table.h"
+
+namespace dialogs_spelling_index_test {
+
+namespace dialogs = brivane::ui::dialogs;
+using brivane::json::Value;
+using brivane::ui::BrivaneApp;
+using brivane::ui::Dialog;
+using Window = brivane::ui::testing::DialogWindow;
+
+std::uint64_t story_with(BrivaneApp& app, const std::string& text, double y) {
+    const auto made = app.run("frame.create", {{"rect", {36, y, 360, y + 100}}, {"content", "text"}, {"text", text},
+                                               {"caret", false}});
+    EXPECT_TRUE(made) << made.error();
+    return made ? (*made)["story"].get<std::uint64_t>() : 0;
+}
+
+std::string text_of(const BrivaneApp& app, std::uint64_t story) {
+    return app.session.active_state()->doc->story(brivane::doc::StoryId{story})->text.str();
+}
+
+TEST(CheckSpelling, WalksTheWordsFromTheCursorsStory) {
+    BrivaneApp app = Window::with_document();
+    const std::uint64_t first = story_with(app, "Teh qwzz end. Teh", 36);
+    const std::uint64_t second = story_with(app, "A zzqv word.", 200);
+    // The cursor in the second story: its words come first.
+    ASSERT_TRUE(app.run("text.select", {{"story", second}, {"anchor", 0}, {"focus", 0}}));
+    brivane::ui::menus::activate(app, "spelling.check", nullptr);
+    ASSERT_TRUE(app.ui_state.open_dialog);
+    Dialog& d = *app.ui_state.open_dialog;
+    EXPECT_EQ(d.id, "checkSpelling");
+    EXPECT_EQ(d.s("word"), "zzqv");
+    EXPECT_EQ(d.fields["context"], Value::array({"A ", " word."}));
+    // The word is selected where it stands.
+    const auto& sel = app.session.active_state()->selection.text;
+    ASSERT_TRUE(sel);
+    EXPECT_EQ(sel->story.value, second);
+    EXPECT_EQ(sel->anchor, 2u);
+    EXPECT_EQ(sel->focus, 6u);
+
+    dialogs::spelling_skip(app, d);
+    EXPECT_EQ(d.s("word"), "Teh");
+    EXPECT_EQ(d.fields["to"], d.fields["suggestions"][0]);  // the first suggestion, "eth"
+    EXPECT_EQ(app.ui_state.status_text, "Skipped \u201czzqv\u201d");
+    d.fields["to"] = "the";  // another suggestion chosen
+    dialogs::spelling_change(app, d, false);
+    EXPECT_EQ(text_of(app, first), "the qwzz end. Teh");
+    EXPECT_EQ(d.s("word"), "qwzz");
+    EXPECT_EQ(app.ui_state.status_text, "Changed \u201cTeh\u201d to \u201cthe\u201d");
+    dialogs::spelling_add(app, d);
+    EXPECT_EQ(app.session.active_state()->doc->userWords, std::vector<std::string>{"qwzz"});
+    EXPECT_EQ(d.s("word"), "Teh");
+    d.fields["to"] = "The";
+    dialogs::spelling_change(app, d, true);
+    EXPECT_EQ(text_of(app, first), "the qwzz end. The");
+    EXPECT_TRUE(d.b("done"));
+    EXPECT_EQ(app.ui_state.status_text, "No unknown word is left");
+
+    // A document without unknown words says so at once.
+    app.ui_state.open_dialog.reset();
+    app.ui_state.language = "fr";
+    ASSERT_TRUE(app.run("spelling.addWord", {{"word", "zzqv"}}));
+    brivane::ui::menus::activate(app, "spelling.check", nullptr);
+    ASSERT_TRUE(app.ui_state.open_dialog);
+    EXPECT_TRUE(app.ui_state.open_dialog->b("none"));
+    EXPECT_EQ(app.ui_state.status_text, "Le document n'a aucun mot inconnu");
+}
+
+TEST(DefineVariable, KindsInWordsAndWhatOkSends) {
+    BrivaneApp app = Window::with_document();
+    brivane::ui::menus::activate(app, "variables.define", nullptr);
+    ASSERT_TRUE(app.ui_state.open_dialog);
+    Dialog& d = *app.ui_state.open_dialog;
+    EXPECT_EQ(d.id, "defineVariable");
+    EXPECT_FALSE(d.s("style").empty());  // the document's first paragraph style
+    EXPECT_EQ(dialogs::define_variable_args(d), std::unexpected(std::string("Give the variable a name")));
+    d.fields["name"] = " Chapter ";
+    d.fields["text"] = "One";
+    EXPECT_EQ(dialogs::define_variable_args(d),
+              Value({{"name", "Chapter"}, {"type", "custom"}, {"before", ""}, {"after", ""}, {"text", "One"}}));
+    d.fields["type"] = "runningHeader";
+    d.fields["use"] = "lastOnPage";
+    const auto header = dialogs::define_variable_args(d);
+    ASSERT_TRUE(header);
+    EXPECT_EQ((*header)["style"], d.s("style"));
+    EXPECT_EQ((*header)["use"], "lastOnPage");
+    EXPECT_FALSE(header->contains("text"));
+    ASSERT_TRUE(dialogs::confirm(app));
+    EXPECT_EQ(app.ui_state.status_text, "Text variable \u201cChapter\u201d defined");
+    const auto listed = app.session.execute("variables.list", Value::object());
+    ASSERT_TRUE(listed && listed->is_array());
+    EXPECT_TRUE(std::ranges::any_of(*listed, [](const Value& v) { return v["name"] == "Chapter"; })) << listed->dump();
+}
+
+TEST(CommandForm, TellsTheCommandsAnswerInWords) {
+    const struct {
+        const char* language;
+        const char* id;
+        Value result;
+        std::string line;
+        std::vector<std::string> details;
+    } cases[] = {
+        {"", "spelling.addWord", nullptr, "Add to Dictionary: done", {}},
+        {"", "spelling.setWords", {{"words", 2}}, "User Dictionary: Words 2", {}},
+        {"fr", "spelling.setWords", {{"words", 2}}, "Dictionnaire utilisateur : Mots 2", {}},
+        {"", "hyphenation.list", Value::array(), "Hyphenation Exceptions: nothing found", {}},
+        {"", "hyphenation.list", Value::array({"ex~am~ple", "qu~een"}), "Hyphenation Exceptions: 2 results",
+         {"ex~am~ple", "qu~een"}},
+        {"", "spelling.check", Value::parse(R"([{"story": 3, "word": "Teh", "start": 0}])"), "Check Spelling: 1 result",
+         {"Start 0, Story 3, Word Teh"}},
+        {"fr", "spelling.words", Value::array({true, 1.5}), "Mots du dictionnaire utilisateur : 2 résultats",
+         {"Oui", "1,5"}},
+    };
+    for (const auto& c : cases) {
+        const dialogs::Answer a = dialogs::told_answer(c.language, c.id, c.result);
+        EXPECT_EQ(a.line, c.line) << c.id;
+        EXPECT_EQ(a.details, c.details) << c.id;
+    }
+}
+
+TEST(IndexDialogs, WhatOkSends) {
+    const auto with = [](Value fields) { return Dialog::new_("indexReference", fields); };
+    EXPECT_EQ(dialogs::index_reference_args(with({{"level1", " Fruit "}, {"level2", "Apples"}, {"sort1", ""}})),
+              Value({{"topics", Value::array({"Fruit", "Apples"})}, {"range", "currentPage"}}));
+    EXPECT_EQ(dialogs::index_reference_args(with({{"level1", "Fruit"}, {"sort1", "fruit"}, {"range", "nextParagraphs"},
+                                                  {"paragraphs", "3"}})),
+              Value({{"topics", Value::array({"Fruit"})}, {"sort", Value::array({"fruit"})}, {"range", "nextParagraphs"},
+                     {"paragraphs", 3}}));
+    EXPECT_EQ(dialogs::index_reference_args(with({{"level1", "Pears"}, {"range", "see"}, {"target", "Fruit"}})),
+              Value({{"topics", Value::array({"Pears"})}, {"range", "see"}, {"target", "Fruit"}}));
+    EXPECT_EQ(dialogs::index_reference_args(with({{"level2", "Apples"}})),
+              std::unexpected(std::string("Topic level 2 is typed under an empty level")));
+
+    // The typed topic is the entry's topic, whatever text is selected.
+    BrivaneApp app = Window::with_document();
+    const std::uint64_t story = story_with(app, "Apples and pears.", 36);
+    ASSERT_TRUE(app.run("text.select", {{"story", story}, {"anchor", 0}, {"focus", 6}}));
+    brivane::ui::menus::activate(app, "index.addReference", nullptr);
+    ASSERT_TRUE(app.ui_state.open_dialog);
+    EXPECT_EQ(app.ui_state.open_dialog->s("level1"), "Apples");
+    app.ui_state.open_dialog->fields["level1"] = "Fruit";
+    ASSERT_TRUE(dialogs::confirm(app));
+    const auto refs = app.session.execute("index.list", Value::object());
+    ASSERT_TRUE(refs && refs->size() == 1) << (refs ? refs->dump() : refs.error().message());
+    EXPECT_EQ((*refs)[0]["topics"], Value::array({"Fruit"}));
+
+    // Generate Index: a page named as the window names it; one the document lacks is refused.
+    brivane::ui::menus::activate(app, "index.generate", nullptr);
+    ASSERT_TRUE(app.ui_state.open_dialog);
+    Dialog& g = *app.ui_state.open_dialog;
+    EXPECT_EQ(g.id, "generateIndex");
+    EXPECT_EQ(g.s("title"), "Index");
+    g.fields["where"] = "page";
+    g.fields["page"] = "9";
+    EXPECT_EQ(dialogs::generate_index_args(app, g), std::unexpected(std::string("No page \u201c9\u201d")));
+    g.fields["page"] = "1";
+    EXPECT_EQ(dialogs::generate_index_args(app, g),
+              Value({{"title", "Index"}, {"sectionHeadings", true}, {"runIn", false}, {"page", 1}}));
+    ASSERT_TRUE(dialogs::confirm(app));
+    EXPECT_TRUE(app.session.active_state()->doc->index);
+}
+
+}  // namespace dialogs_spelling_index_test
+
+namespace dialogs_spelling_index_test {
+
+// Every menu item of both languages that still opens the generic form: OK with the form as it
+// opens (nothing typed) says what happened, done or refused, in the status bar; never silence.
+TEST(CommandForm, EveryMenuFormSaysWhatOkDid) {
+    for (const char* language : {"", "fr"}) {
+        for (const auto& menu : brivane::ui::menus::MENUS)
+            for (std::string_view entry : menu.entries) {
+                if (!entry.starts_with("cmd:") || entry.find('|') != std::string_view::npos) continue;
+                const std::string id(entry.substr(4));
+                if (!brivane::ui::menus::opens_form(id)) continue;
+                BrivaneApp app = Window::with_document();
+                app.ui_state.language = language;
+                const std::uint64_t story = story_with(app, "Apples and pears.", 36);
+                ASSERT_TRUE(app.run("text.select", {{"story", story}, {"anchor", 0}, {"focus", 6}}));
+                app.ui_state.status_text.clear();
+                brivane::ui::menus::activate(app, id, nullptr);
+                ASSERT_TRUE(app.ui_state.open_dialog) << id;
+                // Those with a dialog of their own are tested with it.
+                if (app.ui_state.open_dialog->id != "cmd:" + id) continue;
+                (void)dialogs::confirm(app);
+                EXPECT_FALSE(app.ui_state.status_text.empty()) << language << " " << id;
+            }
+    }
+}
+
+}  // namespace dialogs_spelling_index_test
+
+namespace dialogs_spelling_index_test {
+
+// A document made from the New Document dialog in French has its first layer named in French, as
+// its title is.
+TEST(NamesMade, TheFirstLayerInTheInterfaceLanguage) {
+    BrivaneApp app = Window::with_document();
+    app.ui_state.language = "fr";
+    app.ui_state.open_dialog = Dialog::new_("newDocument", {{"width", "100 mm"}, {"height", "100 mm"}, {"pages", 1}});
+    ASSERT_TRUE(dialogs::confirm(app));
+    const auto& layers = app.session.active_state()->doc->layers;
+    ASSERT_FALSE(layers.empty());
+    EXPECT_EQ(layers.front().name, "Calque 1");
+    EXPECT_TRUE(app.session.active_state()->doc->title.starts_with("Sans titre")) << app.session.active_state()->doc->title;
+}
+
+}  // namespace dialogs_spelling_index_test
