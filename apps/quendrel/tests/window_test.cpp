@@ -4344,7 +4344,7 @@ TEST_F(Xvfb, DocumentShortcutsRunNothingWithoutADocument) {
 // colour), in French and in English with real clicks: each closed value is drawn at the body text's
 // height with every character (the swatch "Lab-2" keeps its hyphen), a value wider than its face
 // is shortened with "…", the open list's entries are legible, and an entry chosen shows on the face
-// and reaches the dialog.
+// and reaches the dialog. Preferences' Increment Every refuses "zz" and "-5" by its name.
 TEST_F(Xvfb, DialogDropDownsShowTheirValueInTheBodyFont) {
     std::vector<std::string> env = screen_env();
     env.push_back(failing_zenity(home_));  // the in-window file dialog
@@ -4439,6 +4439,23 @@ TEST_F(Xvfb, DialogDropDownsShowTheirValueInTheBodyFont) {
         ASSERT_EQ(app.call("ui.dialog.set", {{"field", "section"}, {"value", "black"}})["ok"], true);
         ASSERT_EQ(app.call("ui.dialog.set", {{"field", "richBlack"}, {"value", true}})["ok"], true);
         face(name + "-black", "richBlack", tr("Display All Blacks as Rich Black"));
+        // Grids › Increment Every "zz" and "-5" typed with real keys: refused by the field's name,
+        // the dialog kept open, no undo step.
+        ASSERT_EQ(app.call("ui.dialog.set", {{"field", "section"}, {"value", "grids"}})["ok"], true);
+        const std::size_t steps = app.command("document.history")["undo"].size();
+        const std::string increment = language.empty() ? "Increment Every: " : "Incr\u00e9ment tous les : ";
+        for (const auto& [typed, why] :
+             {std::pair{"zz", language.empty() ? "\u201czz\u201d is not a number" : "\u00ab zz \u00bb n'est pas un nombre"},
+              std::pair{"-5", language.empty() ? "\u201c-5\u201d is too small: at least "
+                                               : "\u00ab -5 \u00bb est trop petit : au moins "}}) {
+            ASSERT_TRUE(type_into_field(app, real, [this](const std::string& c) { return tool(c); }, "bg.increment",
+                                        typed));
+            ASSERT_TRUE(eventually([&] {
+                return app.ok("ui.inspect")["status"].get<std::string>().starts_with(increment + why);
+            })) << app.ok("ui.inspect")["status"];
+            EXPECT_EQ(dialog()["id"], "preferences");
+        }
+        EXPECT_EQ(app.command("document.history")["undo"].size(), steps);
         ASSERT_EQ(app.call("ui.dialog.cancel")["ok"], true);
 
         // File › Place…: the file types.
