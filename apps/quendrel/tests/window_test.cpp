@@ -1869,7 +1869,8 @@ TEST_F(Xvfb, StartScreenMatchesItsGolden) {
 
 // The Table panel in the window: with the insertion point in a table of three rows, a real click
 // on Rows and the keys Ctrl+A, 5 and Return add two rows below the last; then "0" keeps one row,
-// and the table. The rows are counted by `table.get`: `document.inspect` lists no tables.
+// and the table; Header Rows "1e308" is refused and adds no row. The rows are counted by
+// `table.get`: `document.inspect` lists no tables.
 TEST_F(Xvfb, TablePanelRowsTypedInTheWindow) {
     Program app(home_, window_env());
     ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
@@ -1903,6 +1904,16 @@ TEST_F(Xvfb, TablePanelRowsTypedInTheWindow) {
     ASSERT_TRUE(type_rows("0"));
     EXPECT_TRUE(eventually([&] { return rows() == 1; })) << rows();
     EXPECT_EQ(app.test_widget("tp_rows")["text"], "1");
+    // Header Rows "1e308" in a table of three rows: refused by the field's name, no row added.
+    ASSERT_TRUE(type_rows("3"));
+    EXPECT_TRUE(eventually([&] { return rows() == 3; })) << rows();
+    ASSERT_TRUE(type_into_field(app, real, [this](const std::string& c) { return tool(c); }, "tp_hdr", "1e308"));
+    EXPECT_TRUE(eventually([&] {
+        return app.ok("ui.inspect")["status"] ==
+               "Rang\u00e9es d'en-t\u00eate : \u00ab 1e308 \u00bb est trop grand : au plus 2";
+    })) << app.ok("ui.inspect")["status"];
+    EXPECT_EQ(rows(), 3u);
+    EXPECT_EQ(app.command("table.get", {{"story", made["story"]}, {"table", made["table"]}})["headerRows"], 0);
     EXPECT_EQ(app.call("app.quit")["ok"], true);
     EXPECT_EQ(app.wait(), 0);
 }
