@@ -398,6 +398,24 @@ TEST(CommandForm, FormsFilledFromTheDocument) {
     EXPECT_EQ(w.app.session.active_state()->version, version);
 }
 
+// Tab goes round a form's fields in their order, text and number fields alike, back to the first.
+TEST(CommandForm, TabGoesRoundTheFormsFields) {
+    Window w(Dialog{"goToPage", {}});
+    w.app.ui_state.open_dialog = dialogs::command_form_dialog(w.app, "layout.marginsAndColumns");
+    w.settle();
+    ASSERT_TRUE(w.click("margins"));
+    w.driver.press(input::Key::Tab);
+    w.driver.type("3");
+    w.driver.press(input::Key::Tab);  // columns, then gutter
+    w.driver.press(input::Key::Tab);  // round to pages
+    w.driver.type("[0]");
+    w.driver.press(input::Key::Tab);
+    w.settle();
+    ASSERT_TRUE(w.app.ui_state.open_dialog);
+    EXPECT_EQ(w.dialog().fields.at("columns"), 3);
+    EXPECT_EQ(w.dialog().s("pages"), "[0]");
+}
+
 // A merge asked for by its form without a title names the new document in the interface
 // language, as the Data Merge panel does (the template's title kept as it is); a typed title is
 // sent as typed.
