@@ -20,5 +20,9 @@ std::expected<double, std::string> parse_measure_typed(std::string_view text, Un
 std::optional<double> parse_expression(std::string_view text, bool decimal_comma = false);
 // One number alone ("-1,5e3"); none when the text is anything else.
 std::optional<double> parse_number(std::string_view text, bool decimal_comma = false);
+// The unit a length's text names, by the suffixes and notations the readers above take: a
+// suffix after a number ("15 mm", "2 in", "6pt", "4 Q") or the picas or ciceros notation ("1p0",
+// "p6", "3c6"); none for a bare number, an expression that ends in one ("10mm+2") or a word.
+std::optional<Unit> named_unit(std::string_view text);
 
 }  // namespace brivane::geom

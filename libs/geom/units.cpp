@@ -151,26 +151,32 @@ std::optional<double> parse_whole_rest(std::string_view f, char letter, double w
     return whole_unit * wv + sub_unit * rv;
 }
 
-std::optional<double> suffix_factor(std::string_view suffix, Unit field) {
-    struct S {
-        std::string_view s;
-        double f;
-    };
-    static constexpr S table[] = {
-        {"pt", 1.0},     {"pts", 1.0},       {"point", 1.0},
-        {"points", 1.0}, {"px", 1.0},        {"pixel", 1.0},
-        {"pixels", 1.0}, {"in", 72.0},       {"i", 72.0},
-        {"inch", 72.0},  {"inches", 72.0},   {"\"", 72.0},
-        {"mm", MM},      {"millimeter", MM}, {"millimeters", MM},
-        {"cm", CM},      {"centimeter", CM}, {"centimeters", CM},
-        {"ag", AGATE},   {"agate", AGATE},   {"agates", AGATE},
-        {"q", Q},        {"h", Q},           {"ha", Q},
-    };
-    if (suffix.empty()) return points_per_unit(field);
-    for (const auto& e : table) {
-        if (e.s == suffix) return e.f;
-    }
+// The suffixes a length may end in, and the unit each names.
+struct Suffix {
+    std::string_view s;
+    Unit unit;
+};
+constexpr Suffix SUFFIXES[] = {
+    {"pt", Unit::points},          {"pts", Unit::points},             {"point", Unit::points},
+    {"points", Unit::points},      {"px", Unit::pixels},              {"pixel", Unit::pixels},
+    {"pixels", Unit::pixels},      {"in", Unit::inches},              {"i", Unit::inches},
+    {"inch", Unit::inches},        {"inches", Unit::inches},          {"\"", Unit::inches},
+    {"mm", Unit::millimeters},     {"millimeter", Unit::millimeters}, {"millimeters", Unit::millimeters},
+    {"cm", Unit::centimeters},     {"centimeter", Unit::centimeters}, {"centimeters", Unit::centimeters},
+    {"ag", Unit::agates},          {"agate", Unit::agates},           {"agates", Unit::agates},
+    {"q", Unit::q},                {"h", Unit::ha},                   {"ha", Unit::ha},
+};
+
+std::optional<Unit> suffix_unit(std::string_view suffix) {
+    for (const auto& e : SUFFIXES)
+        if (e.s == suffix) return e.unit;
     return std::nullopt;
+}
+
+std::optional<double> suffix_factor(std::string_view suffix, Unit field) {
+    if (suffix.empty()) return points_per_unit(field);
+    const auto unit = suffix_unit(suffix);
+    return unit ? std::optional(points_per_unit(*unit)) : std::nullopt;
 }
 
 // The first factor of a term: a percentage, picas or ciceros notation, or a number and unit.
@@ -307,6 +313,30 @@ std::optional<double> parse_number(std::string_view text, bool decimal_comma) {
     const auto v = parse_plain(*normalised);
     if (!v || !std::isfinite(*v)) return std::nullopt;
     return *v + 0.0;
+}
+
+std::optional<Unit> named_unit(std::string_view text) {
+    const auto normalised = normalise(text, true);
+    if (!normalised || normalised->empty()) return std::nullopt;
+    const std::string_view t = *normalised;
+    // The run of letters at the end: a suffix after a number, or the "p" or "c" of "12p" or "3c".
+    std::size_t end = t.size();
+    while (end > 0 && ((t[end - 1] >= 'a' && t[end - 1] <= 'z') || t[end - 1] == '"')) --end;
+    const std::string_view suffix = t.substr(end);
+    if (!suffix.empty()) {
+        if (end == 0 || !(is_digit(t[end - 1]) || t[end - 1] == '.')) return std::nullopt;
+        if (suffix == "p") return Unit::picas;
+        if (suffix == "c") return Unit::ciceros;
+        return suffix_unit(suffix);
+    }
+    // "1p6", "p6", "3c6": the whole-and-rest notation, one letter between plain numbers.
+    for (const auto& [letter, unit] : {std::pair{'p', Unit::picas}, std::pair{'c', Unit::ciceros}}) {
+        const std::size_t at = t.find(letter);
+        if (at == std::string_view::npos || t.find_first_of("pc", at + 1) != std::string_view::npos) continue;
+        if (t.find_first_of(letter == 'p' ? "c" : "p") != std::string_view::npos) continue;
+        if (parse_whole_rest(t, letter, 1, 1)) return unit;
+    }
+    return std::nullopt;
 }
 
 namespace {

@@ -174,6 +174,10 @@ std::optional<double> committed(const NumKind& kind, std::string_view text, std:
         refuse(*v > max ? too_large(text, NumKind::format(kind, max)) : too_small(text, NumKind::format(kind, min)));
         return std::nullopt;
     }
+    if (kind.whole && *v != std::trunc(*v)) {
+        refuse(i18n::fill(interface_language(), "\u201c{}\u201d is not a whole number", trim(text)));
+        return std::nullopt;
+    }
     const double c = clamp(*v, min, max);
     if (!std::isfinite(c)) return std::nullopt;
     // A number brought within the range is used, and the person told which.
@@ -207,6 +211,15 @@ std::string too_large(std::string_view typed, std::string_view most) {
 
 std::string not_between(std::string_view typed, std::string_view low, std::string_view high) {
     return i18n::fill(interface_language(), "\u201c{}\u201d is not between {} and {}", trim(typed), low, high);
+}
+
+std::string named(std::string_view label, std::string_view why) {
+    const std::string_view lang = interface_language();
+    std::string name(i18n::tr(lang, label));
+    while (!name.empty() && (name.back() == ':' || name.back() == ' ')) name.pop_back();
+    // A non-breaking space may stand before a French colon.
+    if (name.ends_with("\u00a0")) name.resize(name.size() - 2);
+    return i18n::fill(lang, "{}: {}", name, why);
 }
 
 void refuse(std::string reason) { pending_refusal() = std::move(reason); }
@@ -295,8 +308,8 @@ void note(ImGuiID field) {
 
 namespace {
 
-// The field after `field` in its window (before it with `back`), round the end; none when the
-// field is alone.
+// The field after `field` in its window (before it with `back`), round the end: the field itself
+// when it is alone; none when it was not laid out.
 std::optional<ImGuiID> next(ImGuiID field, bool back) {
     const Order& o = order();
     for (const auto* frames : {&o.last, &o.now}) {
@@ -306,7 +319,7 @@ std::optional<ImGuiID> next(ImGuiID field, bool back) {
         const auto at = std::find(ids.begin(), ids.end(), field);
         if (at == ids.end()) continue;
         const std::size_t n = ids.size(), i = static_cast<std::size_t>(at - ids.begin());
-        if (n < 2) return std::nullopt;
+        if (n < 2) return field;
         return ids[back ? (i + n - 1) % n : (i + 1) % n];
     }
     return std::nullopt;
@@ -456,10 +469,21 @@ std::optional<double> NumField::show(const NumField& f) {
     } else {
         // Return, Tab, Shift+Tab and a click elsewhere commit what was typed; Escape puts the
         // text back, and a field left untouched sends nothing, whatever it shows.
-        if (tr.deactivated && !tr.escape_pressed && (typed || tr.changed))
+        bool refused = false;
+        if (tr.deactivated && !tr.escape_pressed && (typed || tr.changed)) {
+            // A field of a dialog names itself in its refusal and keeps the keyboard.
+            const std::optional<std::string> earlier = num::take_refusal();
             if (auto v = num::committed(f.kind, text, f.value, f.min, f.max)) result = v;
+            if (std::optional<std::string> why = num::take_refusal()) {
+                refused = !f.label.empty();
+                num::refuse(refused ? num::named(f.label, *why) : std::move(*why));
+            } else if (earlier) {
+                num::refuse(*earlier);
+            }
+        }
         kit::memory().remove(buffer_key);
-        if (tr.tab_pressed) tab_stops::follow(text_id, tr.tab_back);
+        if (refused) kit::hand_text_focus(text_id);
+        else if (tr.tab_pressed) tab_stops::follow(text_id, tr.tab_back);
     }
 
     // Border and separators.

@@ -48,6 +48,8 @@ struct NumKind {
     // Only a number above the range is refused; one below it is raised to it (a count of rows
     // typed as 0 is one row, a count past what the table can take is refused).
     bool refuse_above = false;
+    // A count: a number with a fraction ("2,5") is refused rather than cut to a whole one.
+    bool whole = false;
 
     static NumKind Measure(geom::Unit unit) { return {Tag::Measure, unit, {}, 0}; }
     static NumKind Plain(std::string suffix, int decimals) { return {Tag::Plain, geom::Unit::points, std::move(suffix), decimals}; }
@@ -57,6 +59,12 @@ struct NumKind {
     NumKind refusing() const {
         NumKind k = *this;
         k.refuse_outside = true;
+        return k;
+    }
+    // A whole number within the field's range, refused outside it ("1e308" columns).
+    static NumKind Count() {
+        NumKind k = Plain({}, 0).refusing();
+        k.whole = true;
         return k;
     }
     NumKind refusing_above() const {
@@ -88,8 +96,9 @@ double clamp(double value, double min, double max);
 std::optional<double> stepped(double base, double step, bool up, bool shift, double min, double max);
 // What leaving the field with `text` returns: the clamped number it reads as, unless it is
 // within 1e-9 of `value`; none when the text does not read. A text that is not blank and does
-// not read, or a number outside the range of a kind that refuses (above it, for a kind that
-// refuses above), is refused: the field reverts and `take_refusal` has the reason.
+// not read, a number outside the range of a kind that refuses (above it, for a kind that
+// refuses above), or a fraction in a count, is refused: the field reverts and `take_refusal` has
+// the reason.
 std::optional<double> committed(const NumKind& kind, std::string_view text, std::optional<double> value, double min,
                                 double max);
 // The refusals' texts in the interface language: "“12abc3” is not a number", and "“0” is not
@@ -103,6 +112,9 @@ std::string unreadable(std::string_view typed, bool length);
 // "“1e308” is too large: at most 360°".
 std::string too_small(std::string_view typed, std::string_view least);
 std::string too_large(std::string_view typed, std::string_view most);
+// A field's refusal named by its (English) label, in the interface language: "Size: “-5” is too
+// small: at least 0 pt" (a trailing colon of the label dropped).
+std::string named(std::string_view label, std::string_view why);
 // Why a field refused what was typed, in the interface language, for the status bar; the frame
 // takes it once after drawing.
 void refuse(std::string reason);
@@ -140,6 +152,9 @@ struct NumField {
     std::optional<double> value;
     std::optional<double> step;
     std::string id;
+    // The (English) label a dialog shows the field under: its refusals name it, and keep the
+    // keyboard in the field. Empty in panels and bars.
+    std::string label;
     std::vector<double> presets;
     NumKind kind;
     double min = std::numeric_limits<double>::lowest();

@@ -2063,7 +2063,8 @@ TEST_F(Xvfb, StartScreenMatchesItsGolden) {
 
 // The Table panel in the window: with the insertion point in a table of three rows, a real click
 // on Rows and the keys Ctrl+A, 5 and Return add two rows below the last; then "0" keeps one row,
-// and the table. The rows are counted by `table.get`: `document.inspect` lists no tables.
+// and the table; Header Rows "1e308" is refused and adds no row. The rows are counted by
+// `table.get`: `document.inspect` lists no tables.
 TEST_F(Xvfb, TablePanelRowsTypedInTheWindow) {
     Program app(home_, window_env());
     ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
@@ -2097,6 +2098,16 @@ TEST_F(Xvfb, TablePanelRowsTypedInTheWindow) {
     ASSERT_TRUE(type_rows("0"));
     EXPECT_TRUE(eventually([&] { return rows() == 1; })) << rows();
     EXPECT_EQ(app.test_widget("tp_rows")["text"], "1");
+    // Header Rows "1e308" in a table of three rows: refused by the field's name, no row added.
+    ASSERT_TRUE(type_rows("3"));
+    EXPECT_TRUE(eventually([&] { return rows() == 3; })) << rows();
+    ASSERT_TRUE(type_into_field(app, real, [this](const std::string& c) { return tool(c); }, "tp_hdr", "1e308"));
+    EXPECT_TRUE(eventually([&] {
+        return app.ok("ui.inspect")["status"] ==
+               "Rang\u00e9es d'en-t\u00eate : \u00ab 1e308 \u00bb est trop grand : au plus 2";
+    })) << app.ok("ui.inspect")["status"];
+    EXPECT_EQ(rows(), 3u);
+    EXPECT_EQ(app.command("table.get", {{"story", made["story"]}, {"table", made["table"]}})["headerRows"], 0);
     EXPECT_EQ(app.call("app.quit")["ok"], true);
     EXPECT_EQ(app.wait(), 0);
 }
@@ -2185,8 +2196,9 @@ TEST_F(Xvfb, CommandFormAndFrameFittingOptions) {
 }
 
 // Values past the geometry bound in the window: a frame of 1e308 sent through the control
-// server is refused and the window keeps drawing; Margins "1e308" typed into Layout › Margins and
-// Columns… with real clicks puts the form back with the reason, and the margins stay as they were.
+// server is refused and the window keeps drawing; Margins "1e308" or "-5" typed into Layout ›
+// Margins and Columns… with real clicks is refused by the field's name and the margins stay as
+// they were; "20" in a millimetre document is 20 mm.
 TEST_F(Xvfb, HugeFrameAndMarginsKeepTheWindowDrawing) {
     Program app(home_, window_env());
     ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
@@ -2201,19 +2213,31 @@ TEST_F(Xvfb, HugeFrameAndMarginsKeepTheWindowDrawing) {
     std::size_t frames = 0;
     app.frames_until([&](const Value&) { return ++frames >= 3; });  // the window goes on drawing
 
+    // Layout › Margins and Columns… in a millimetre document shows the page's margins in
+    // millimetres; what no page takes is refused by the field's name, the form kept open and the
+    // page as it was; a bare "20" is 20 mm.
+    app.command("document.preferences", {{"horizontalUnits", "millimeters"}});
+    app.command("layout.marginsAndColumns", {{"margins", 36}});
     const Value before = app.ok("document.inspect");
     EXPECT_EQ(app.call("ui.menu.invoke", {{"command", "layout.marginsAndColumns"}})["result"]["dialog"],
               "cmd:layout.marginsAndColumns");
-    ASSERT_TRUE(real.click("margins") && app.input_drained()) << app.call("test.widgets").dump();
-    app.ok("ui.text", {{"text", "1e308"}});
-    ASSERT_TRUE(app.input_drained());
-    ASSERT_TRUE(real.click("  OK  "));
-    ASSERT_TRUE(eventually([&] { return dialog()["fields"]["status"].is_string(); })) << dialog();
-    // In the interface language (French), the field named by its label, never by its parameter.
-    EXPECT_EQ(dialog()["fields"]["status"],
-              "Marges hors limites : les coordonn\u00e9es et les longueurs restent entre \u00b11e9 pt")
-        << dialog();
-    EXPECT_EQ(app.ok("document.inspect"), before);
+    EXPECT_EQ(dialog()["fields"]["margins"], 36) << dialog();
+    const auto typed = [&](const std::string& text) {
+        return type_into_field(app, real, [this](const std::string& c) { return tool(c); }, "margins", text);
+    };
+    const auto status = [&] { return inspect()["status"].get<std::string>(); };
+    for (const auto& [text, said] :
+         {std::pair{"1e308", "Marges : \u00ab 1e308 \u00bb est trop grand pour une longueur"},
+          std::pair{"-5", "Marges : \u00ab -5 \u00bb est trop petit : au moins 0 mm"}}) {
+        ASSERT_TRUE(typed(text)) << app.call("test.widgets").dump();
+        ASSERT_TRUE(eventually([&] { return status().starts_with(said); })) << status();
+        EXPECT_EQ(dialog()["id"], "cmd:layout.marginsAndColumns");
+        EXPECT_EQ(app.ok("document.inspect"), before);
+    }
+    ASSERT_TRUE(typed("20"));
+    ASSERT_TRUE(eventually([&] { return dialog().is_null(); })) << dialog() << status();
+    const Value margins = app.ok("document.inspect")["spreads"][0]["pages"][0]["margins"];
+    EXPECT_NEAR(margins["top"].get<double>(), 20 * 72 / 25.4, 1e-6) << margins;
     frames = 0;
     app.frames_until([&](const Value&) { return ++frames >= 3; });
     EXPECT_EQ(app.call("app.quit")["ok"], true);
@@ -2362,7 +2386,8 @@ TEST_F(Xvfb, AWholeLongStorySelectedShowsInInverseWhereverTheViewIs) {
 
 // In the window, with real X keys and clicks, in French and in English: the keys a field has
 // stay in it whatever draws first. Return and Tab in the docked Character size field with words
-// selected by the Type tool apply the size and leave the words; BackSpace after a click on the
+// selected by the Type tool apply the size and leave the words, and so does Tab twice in the
+// floating task bar's Size, its bar's only field; BackSpace after a click on the
 // font picker's Favorites toggle keeps the selected frame; letters typed into the app bar's
 // search leave the tool as it was.
 TEST_F(Xvfb, KeysStayInTheFieldThatHasThem) {
@@ -2402,6 +2427,17 @@ TEST_F(Xvfb, KeysStayInTheFieldThatHasThem) {
             EXPECT_EQ(app.ok("ui.inspect")["tool"], "type") << key;
         }
         EXPECT_EQ(app.call("ui.screenshot", {{"path", (shots / "size.png").string()}})["ok"], true);
+
+        // The floating task bar's Size, the only field of its bar: Tab twice keeps the keyboard
+        // there, so the selected words never become a tab.
+        ASSERT_TRUE(real.click("tb_size")) << app.call("test.widgets").dump().substr(0, 2000);
+        settled();
+        ASSERT_TRUE(keys("keydown ctrl key a keyup ctrl"));
+        ASSERT_TRUE(keys("type --delay 60 18"));
+        ASSERT_TRUE(keys("key Tab"));
+        ASSERT_TRUE(keys("key Tab"));
+        EXPECT_TRUE(eventually([&] { return size() == 18; })) << size();
+        EXPECT_EQ(story_text(), "Heading\nbody text");
         ASSERT_TRUE(keys("key Escape"));
 
         // BackSpace after a click on Favorites in the open family picker: the frame stays.
@@ -2714,7 +2750,7 @@ TEST_F(Xvfb, CornerOptionsFormReadsTheDecimalCommaInFrench) {
     settled();
     ASSERT_TRUE(open_form());
     ASSERT_TRUE(type_into("size", "1,5"));
-    EXPECT_TRUE(eventually([&] { return status() == "\u201c1,5\u201d is not a number"; })) << status();
+    EXPECT_TRUE(eventually([&] { return status() == "Size: \u201c1,5\u201d is not a number"; })) << status();
     EXPECT_TRUE(dialog().is_object());
     EXPECT_TRUE(size_is(1.5)) << corners();
     // The form as refused, kept in the temporary directory's "quendrel-window-shots".
@@ -2725,6 +2761,22 @@ TEST_F(Xvfb, CornerOptionsFormReadsTheDecimalCommaInFrench) {
     ASSERT_TRUE(type_into("size", "2.5"));
     EXPECT_TRUE(size_is(2.5)) << corners();
     EXPECT_TRUE(eventually([&] { return dialog().is_null(); })) << dialog();
+
+    // Object › Corner Options… on a square frame: the panel's dialog, filled from the frame; its
+    // untouched OK adds no step and leaves the frame square.
+    const Value square = app.command("frame.create", {{"rect", {300, 72, 400, 172}}, {"shape", "rectangle"}});
+    app.command("selection.set", {{"ids", {square["id"]}}});
+    const std::size_t steps = app.command("document.history")["undo"].size();
+    const Value before = app.ok("document.inspect");
+    ASSERT_TRUE(real.click("Object"));
+    ASSERT_TRUE(real.click_at("Corner Options\u2026", 0, 0, 1, "menuItem")) << app.call("test.widgets").dump();
+    ASSERT_TRUE(eventually([&] { return dialog().is_object() && dialog()["fields"]["shape"] == "rounded"; }))
+        << dialog();
+    EXPECT_FALSE(dialog()["fields"].contains("ids"));
+    ASSERT_TRUE(real.click("  OK  "));
+    EXPECT_TRUE(eventually([&] { return dialog().is_null(); })) << dialog();
+    EXPECT_EQ(app.command("document.history")["undo"].size(), steps);
+    EXPECT_EQ(app.ok("document.inspect"), before);
     ASSERT_TRUE(shot_then_quit(app, home_ / "corner.png"));
 }
 
@@ -4497,7 +4549,7 @@ TEST_F(Xvfb, DocumentShortcutsRunNothingWithoutADocument) {
 // colour), in French and in English with real clicks: each closed value is drawn at the body text's
 // height with every character (the swatch "Lab-2" keeps its hyphen), a value wider than its face
 // is shortened with "…", the open list's entries are legible, and an entry chosen shows on the face
-// and reaches the dialog.
+// and reaches the dialog. Preferences' Increment Every refuses "zz" and "-5" by its name.
 TEST_F(Xvfb, DialogDropDownsShowTheirValueInTheBodyFont) {
     std::vector<std::string> env = screen_env();
     env.push_back(failing_zenity(home_));  // the in-window file dialog
@@ -4592,6 +4644,23 @@ TEST_F(Xvfb, DialogDropDownsShowTheirValueInTheBodyFont) {
         ASSERT_EQ(app.call("ui.dialog.set", {{"field", "section"}, {"value", "black"}})["ok"], true);
         ASSERT_EQ(app.call("ui.dialog.set", {{"field", "richBlack"}, {"value", true}})["ok"], true);
         face(name + "-black", "richBlack", tr("Display All Blacks as Rich Black"));
+        // Grids › Increment Every "zz" and "-5" typed with real keys: refused by the field's name,
+        // the dialog kept open, no undo step.
+        ASSERT_EQ(app.call("ui.dialog.set", {{"field", "section"}, {"value", "grids"}})["ok"], true);
+        const std::size_t steps = app.command("document.history")["undo"].size();
+        const std::string increment = language.empty() ? "Increment Every: " : "Incr\u00e9ment tous les : ";
+        for (const auto& [typed, why] :
+             {std::pair{"zz", language.empty() ? "\u201czz\u201d is not a number" : "\u00ab zz \u00bb n'est pas un nombre"},
+              std::pair{"-5", language.empty() ? "\u201c-5\u201d is too small: at least "
+                                               : "\u00ab -5 \u00bb est trop petit : au moins "}}) {
+            ASSERT_TRUE(type_into_field(app, real, [this](const std::string& c) { return tool(c); }, "bg.increment",
+                                        typed));
+            ASSERT_TRUE(eventually([&] {
+                return app.ok("ui.inspect")["status"].get<std::string>().starts_with(increment + why);
+            })) << app.ok("ui.inspect")["status"];
+            EXPECT_EQ(dialog()["id"], "preferences");
+        }
+        EXPECT_EQ(app.command("document.history")["undo"].size(), steps);
         ASSERT_EQ(app.call("ui.dialog.cancel")["ok"], true);
 
         // File › Place…: the file types.
@@ -5172,9 +5241,10 @@ TEST_F(Xvfb, APlacedTextFileSaysWhatItLeftOutInTheInterfaceLanguage) {
 }
 
 // Object › Arrange › Bring to Front chosen with real clicks says it was done, and File › New
-// Document… with "1e308" typed into Pages by real keys makes a document of 9999 pages and says
-// the count was set to that; the status read back, in French, then in English.
-TEST_F(Xvfb, MenuCommandsAndClampedPageCountsSayWhatTheyDid) {
+// Document… with "1e308" typed into Pages, then a fraction into Columns, by real keys makes no
+// document: each is refused by the field's name with its bound and the dialog stays open; the
+// status read back, in French, then in English.
+TEST_F(Xvfb, MenuCommandsSayWhatTheyDidAndCountsPastTheirBoundAreRefused) {
     Program app(home_, window_env());
     ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
     RealClicks real(app, [this](const std::string& c) { return tool(c); });
@@ -5186,11 +5256,15 @@ TEST_F(Xvfb, MenuCommandsAndClampedPageCountsSayWhatTheyDid) {
     struct Round {
         const char* language;
         const char* brought;
-        const char* clamped;
+        const char* pages;    // the refusal of 1e308 pages
+        const char* fraction;  // and of a fraction of columns
+        const char* columns;
     };
     const Round rounds[] = {
-        {"fr", "Premier plan : fait", "\u00ab 1e308 \u00bb d\u00e9passe 9999 : ramen\u00e9 \u00e0 9999"},
-        {"", "Bring to Front: done", "\u201c1e308\u201d is more than 9999: set to 9999"},
+        {"fr", "Premier plan : fait", "Pages : \u00ab 1e308 \u00bb est trop grand : au plus 9999", "2,7",
+         "Colonnes : \u00ab 2,7 \u00bb n'est pas un nombre entier"},
+        {"", "Bring to Front: done", "Pages: \u201c1e308\u201d is too large: at most 9999", "2.7",
+         "Columns: \u201c2.7\u201d is not a whole number"},
     };
     for (const Round& r : rounds) {
         SCOPED_TRACE(r.language);
@@ -5212,18 +5286,23 @@ TEST_F(Xvfb, MenuCommandsAndClampedPageCountsSayWhatTheyDid) {
         const std::size_t before = app.ok("ui.inspect")["documents"].size();
         ASSERT_TRUE(real.file_menu("New Document\u2026"));
         ASSERT_TRUE(eventually([&] { return dialog()["id"] == "newDocument"; }));
-        ASSERT_TRUE(type_into_field(app, real, [this](const std::string& c) { return tool(c); }, "pages", "1e308"));
-        // Return may have confirmed the dialog already.
-        if (!eventually([&] { return dialog().is_null() || dialog()["fields"]["pages"] == "1e308"; }))
-            FAIL() << dialog();
-        if (!dialog().is_null()) {
-            ASSERT_TRUE(real.click("  OK  "));
-        }
-        ASSERT_TRUE(eventually([&] { return dialog().is_null(); })) << dialog();
-        ASSERT_TRUE(eventually([&] { return app.ok("ui.inspect")["documents"].size() == before + 1; }));
-        EXPECT_EQ(app.ok("document.inspect")["pageCount"], 9999);
-        ASSERT_TRUE(eventually([&] { return status() == r.clamped; })) << status();
-        EXPECT_TRUE(window_shot(app, shots / fmt::format("pages-clamped-{}.png", name)));
+        // A count past its bound, or with a fraction, is refused by the field's name: the dialog
+        // stays open and no document is made.
+        const auto typed = [&](const char* key, const char* text) {
+            return type_into_field(app, real, [this](const std::string& c) { return tool(c); }, key, text);
+        };
+        ASSERT_TRUE(typed("pages", "1e308"));
+        ASSERT_TRUE(eventually([&] { return status() == r.pages; })) << status();
+        EXPECT_EQ(dialog()["id"], "newDocument");
+        EXPECT_EQ(dialog()["fields"]["pages"], "1e308");
+        app.ok("ui.dialog.set", {{"field", "pages"}, {"value", "2"}});
+        ASSERT_TRUE(typed("columns", r.fraction));
+        ASSERT_TRUE(eventually([&] { return status() == r.columns; })) << status();
+        EXPECT_EQ(dialog()["id"], "newDocument");
+        EXPECT_EQ(app.ok("ui.inspect")["documents"].size(), before);
+        EXPECT_TRUE(window_shot(app, shots / fmt::format("columns-refused-{}.png", name)));
+        app.ok("ui.dialog.cancel");
+        ASSERT_TRUE(eventually([&] { return dialog().is_null(); }));
     }
     EXPECT_EQ(app.call("app.quit")["ok"], true);
     EXPECT_EQ(app.wait(), 0);

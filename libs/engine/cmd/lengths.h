@@ -4,6 +4,7 @@
 // `Session::execute` checks them before the command runs, so no value past the bound (nor one
 // that is not finite) reaches a document, whatever road the command came by.
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -17,6 +18,9 @@ namespace brivane::engine::cmd {
 // page or pasteboard, yet small enough that every later sum stays exact to the point and every
 // drawing stays within what a screen, a raster or a PDF file can carry.
 inline constexpr double GEOMETRY_LIMIT = 1e9;
+// The most columns a page is given (Margins and Columns, a new document): more typed is refused
+// where a person types it.
+inline constexpr std::uint64_t MAX_PAGE_COLUMNS = 216;
 
 // The parameters of command `id` that hold coordinates or lengths (numbers, points, rectangles,
 // or records and lists of them; "rule.weight" names a member of a record); empty for every other

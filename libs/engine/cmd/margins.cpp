@@ -8,6 +8,7 @@
 #include "doc/document.h"
 #include "doc/item/item.h"
 #include "engine/cmd/layout.h"
+#include "engine/cmd/lengths.h"
 #include "engine/cmd/layout_rows.h"
 #include "engine/cmd/object.h"
 #include "engine/session.h"
@@ -19,8 +20,6 @@ namespace {
 
 constexpr std::string_view MARGINS = "layout.marginsAndColumns";
 
-// Columns a page may be given by this command.
-constexpr std::uint64_t MAX_PAGE_COLUMNS = 216;
 
 // Boxes narrower or lower than this map nothing: their scale would be unbounded.
 constexpr double MIN_BOX = 1e-6;

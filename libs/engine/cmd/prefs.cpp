@@ -88,7 +88,8 @@ EngineResult<json::Value> document_preferences(Session& session, const json::Val
     if (!merged) return merged;
     auto read = json::from_value<doc::DocSettings>(*merged);
     if (!read) return std::unexpected(bad(id, read.error().message()));
-    if (params.is_object() && !params.empty()) {
+    // Settings given as they stand change nothing: no edit, no undo step, the document clean.
+    if (params.is_object() && !params.empty() && json::to_value(*read) != json::to_value(state->doc->settings)) {
         auto edited = session.edit([&](doc::Document& d, doc::Selection&) -> EngineResult<void> {
             d.settings = std::move(*read);
             return {};

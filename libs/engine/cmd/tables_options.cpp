@@ -16,9 +16,6 @@
 namespace brivane::engine::cmd::table {
 namespace {
 
-// The most header (footer) rows a table is given, as `table.insert` allows.
-constexpr std::uint64_t MAX_REGION_ROWS = 100;
-
 // A number that a 32-bit float holds; past its range it counts as absent.
 std::optional<float> f32_param(const json::Value& params, std::string_view key) {
     const auto n = number_param(params, key);
@@ -69,7 +66,7 @@ EngineResult<json::Value> options(Session& session, const json::Value& params) {
     for (const char* key : {"altRows", "altCols"})
         if (auto refused = alt_counts_error(member(params, key)))
             return std::unexpected(bad(NAME, prefixed(said("`{}`: ", key), *refused)));
-    return edit_table(session, NAME, *t, [&](doc::Table& table, const TableTarget&) -> std::expected<json::Value, std::string> {
+    return edit_table(session, NAME, *t, [&](doc::Table& table, const TableTarget&) -> std::expected<json::Value, Said> {
         doc::TableOptions& o = table.options;
         if (const json::Value* v = member(params, "direction")) {
             auto direction = json::from_value<doc::TextDirection>(*v);
@@ -89,20 +86,19 @@ EngineResult<json::Value> options(Session& session, const json::Value& params) {
             for (double d : dashed->pattern)
                 if (!std::isfinite(d)) return std::unexpected(std::string("result out of range"));
 
+        // Header and footer rows are rows the table has: a count that leaves no body row is
+        // refused, never made by adding rows (only Insert Rows adds them).
         const auto header = id_param(params, "headerRows");
         const auto footer = id_param(params, "footerRows");
         if ((header || footer) && !table.rows.empty()) {
-            std::size_t n = table.rows.size();
-            const std::size_t h = header ? std::min(*header, MAX_REGION_ROWS) : table.head_rows();
-            const std::size_t f = footer ? std::min(*footer, MAX_REGION_ROWS) : table.foot_rows();
-            if (n < h + f + 1) {
-                table.insert_rows(n, h + f + 1 - n);
-                n = table.rows.size();
-            }
-            const std::size_t hc = std::min(h, n - 1);
-            const std::size_t fc = std::min(f, n - 1 - hc);
+            const std::size_t n = table.rows.size();
+            const std::uint64_t h = header ? *header : table.head_rows();
+            const std::uint64_t f = footer ? *footer : table.foot_rows();
+            if (h > n - 1 || f > n - 1 || h + f > n - 1)
+                return std::unexpected(said("header and footer rows leave no body row: at most {} of the table's {} rows",
+                                            static_cast<std::uint64_t>(n - 1), static_cast<std::uint64_t>(n)));
             for (std::size_t i = 0; i < n; ++i)
-                table.rows[i].kind = i < hc ? doc::RowKind::Header : i >= n - fc ? doc::RowKind::Footer : doc::RowKind::Body;
+                table.rows[i].kind = i < h ? doc::RowKind::Header : i >= n - f ? doc::RowKind::Footer : doc::RowKind::Body;
         }
         json::Value out = json::Value::object();
         out["options"] = json::to_value(o);

@@ -128,6 +128,15 @@ TEST_F(PrefCommands, DocumentPreferences) {
     EXPECT_EQ(error("document.preferences", R"({"pageWidth": 100})"),
               "invalid parameters for `document.preferences`: unknown preference pageWidth");
     EXPECT_EQ(st.history.undo.size(), 1u);
+
+    // The settings sent back as they stand (a dialog's untouched OK) are no edit.
+    const auto version = st.version;
+    const auto now = run("document.preferences", "{}");
+    ASSERT_TRUE(now);
+    ASSERT_TRUE(run("document.preferences", now->dump().c_str()));
+    ASSERT_TRUE(run("document.preferences", R"({"grid": {"subdivisions": 4}})"));
+    EXPECT_EQ(st.history.undo.size(), 1u);
+    EXPECT_EQ(st.version, version);
 }
 
 TEST_F(PrefCommands, TransparencyBlendSpace) {

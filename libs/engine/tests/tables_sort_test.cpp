@@ -181,12 +181,15 @@ TEST_F(TableSort, Options) {
     struct Case {
         Value params;
         const char* kinds_before;
-        const char* kinds_after;
+        const char* kinds_after;  // none: refused, the rows as they were
     };
     const Case cases[] = {
-        {{{"headerRows", 2}}, "HBF", "HHBF"},
+        {{{"headerRows", 2}}, "HBBF", "HHBF"},
+        {{{"headerRows", 2}}, "HBF", nullptr},
         {{{"headerRows", 0}, {"footerRows", 0}}, "HBF", "BBB"},
-        {{{"footerRows", 1}}, "HH", "HHBF"},
+        {{{"footerRows", 1}}, "HH", nullptr},
+        {{{"headerRows", 0}, {"footerRows", 1}}, "HH", "BF"},
+        {{{"headerRows", 3}, {"footerRows", 0}}, "HBF", nullptr},
         {{{"headerRows", -1}}, "HBF", "HBF"},
         {{{"headerRows", 1.0}}, "HBF", "HBF"},
         {{{"footerRows", 2}}, "BBBB", "BBFF"},
@@ -197,10 +200,10 @@ TEST_F(TableSort, Options) {
             for (std::size_t r = 0; r < before.size(); ++r)
                 t.rows[r].kind = before[r] == 'H' ? doc::RowKind::Header : before[r] == 'F' ? doc::RowKind::Footer : doc::RowKind::Body;
         });
-        ASSERT_TRUE(run("table.options", c.params)) << c.params;
+        EXPECT_EQ(run("table.options", c.params).has_value(), c.kinds_after != nullptr) << c.params;
         std::string kinds;
         for (const doc::Row& r : t().rows) kinds += "HBF"[static_cast<int>(r.kind)];
-        EXPECT_EQ(kinds, c.kinds_after) << c.params;
+        EXPECT_EQ(kinds, c.kinds_after ? c.kinds_after : c.kinds_before) << c.params;
     }
 
     // The reply lists the options as they now stand; wrong types change nothing.
@@ -246,13 +249,19 @@ TEST_F(TableSort, Options) {
     EXPECT_EQ(st().doc, before);
 }
 
-// Header and footer counts are capped as `table.insert` caps them, so a huge count cannot
-// exhaust memory.
-TEST_F(TableSort, HeaderAndFooterRowsAreCapped) {
-    table(column({"a"}));
-    ASSERT_TRUE(run("table.options", {{"headerRows", 4000000000}, {"footerRows", 1}}));
-    EXPECT_EQ(t().rows.size(), 102u);
-    EXPECT_EQ(t().head_rows(), 100u);
+// Header and footer rows are counted among the table's rows: a count past them is refused and
+// adds no row, whatever its size.
+TEST_F(TableSort, HeaderAndFooterRowsStayWithinTheRows) {
+    table(column({"a", "b", "c"}));
+    const auto r = run("table.options", {{"headerRows", 4000000000}, {"footerRows", 1}});
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().message(), "invalid parameters for `table.options`: header and footer rows leave no body "
+                                   "row: at most 2 of the table's 3 rows");
+    EXPECT_EQ(t().rows.size(), 3u);
+    EXPECT_EQ(t().head_rows(), 0u);
+    ASSERT_TRUE(run("table.options", {{"headerRows", 1}, {"footerRows", 1}}));
+    EXPECT_EQ(t().rows.size(), 3u);
+    EXPECT_EQ(t().head_rows(), 1u);
     EXPECT_EQ(t().foot_rows(), 1u);
 }
 

@@ -7,20 +7,26 @@
 #include <imgui.h>
 #include <nlohmann/json.hpp>
 
+#include "doc/document.h"
 #include "doc/text.h"
 #include "engine/cmd/lengths.h"
 #include "engine/cmd/spec.h"
+#include "engine/quendrel/image_toc.h"
+#include "engine/session.h"
 #include "geom/typed.h"
 #include "json/parse.h"
 #include "json/utf8.h"
 #include "ui/actions/run_ui.h"
 #include "ui/app.h"
+#include "ui/canvas/view.h"
 #include "ui/dialogs/dialog.h"
 #include "ui/dialogs/fields.h"
 #include "ui/i18n.h"
 #include "ui/kit/log.h"
 #include "ui/kit/text_field.h"
 #include "ui/kit/widgets.h"
+#include "ui/panels/paint_selection.h"
+#include "ui/panels/properties/appearance.h"
 #include "ui/theme.h"
 
 namespace brivane::ui::dialogs {
@@ -244,7 +250,107 @@ std::expected<std::optional<json::Value>, std::string> number_value(const Number
     return param_number(to_param(np, *field));
 }
 
+// A number parameter a person types otherwise than the command reads it, and the words that
+// stand for its hint.
+struct FormNumber {
+    std::string_view command, field;
+    NumberParam param;
+    std::string_view hint;
+};
+
+const std::vector<FormNumber>& form_numbers() {
+    using widgets::NumKind;
+    static const std::vector<FormNumber> rows = {
+        // One margin for every side, in points, never negative.
+        {"layout.marginsAndColumns", "margins",
+         {NumKind::Measure(geom::Unit::points).refusing(), 1, 0, engine::cmd::GEOMETRY_LIMIT},
+         "All four sides"},
+        {"layout.marginsAndColumns", "columns",
+         {NumKind::Count(), 1, 1, static_cast<double>(engine::cmd::MAX_PAGE_COLUMNS)},
+         ""},
+    };
+    return rows;
+}
+
+const FormNumber* form_number_row(std::string_view command, std::string_view field) {
+    for (const FormNumber& row : form_numbers())
+        if (row.command == command && row.field == field) return &row;
+    return nullptr;
+}
+
+// Why OK cannot send the form: the parameter that refused and the reason, named by its label.
+struct Refusal {
+    std::string field;
+    std::string why;
+};
+
+std::expected<json::Value, Refusal> args_of(const Dialog& dialog) {
+    const std::string_view command = command_id(dialog);
+    const std::string_view signature = signature_of(dialog);
+    json::Value params = json::Value::object();
+    for (const CommandField& field : command_fields(signature)) {
+        if (!shown_param(field)) continue;
+        auto it = dialog.fields.find(field.name);
+        if (it == dialog.fields.end()) continue;
+        // Filled from the document: what the user left as it was is the document's already.
+        if (field.optional && !dialog.touched(field.name)) continue;
+        if (const auto np = form_number(dialog, command, signature, field)) {
+            auto value = number_value(*np, it->second);
+            if (!value) return std::unexpected(Refusal{field.name, field_refusal(humanize(field.name), value.error())});
+            if (*value) params[field.name] = std::move(**value);
+        } else if (it->second.is_boolean()) {
+            params[field.name] = it->second;
+        } else if (it->second.is_string()) {
+            if (auto value = typed_value(it->second.get_ref<const std::string&>()))
+                params[field.name] = std::move(*value);
+        }
+    }
+    return params;
+}
+
+// The selected item's corners, as the Properties panel's corner link shows them.
+Dialog corner_options(const BrivaneApp& app) {
+    if (const doc::Item* item = panels::first_selected_item(app))
+        return panels::properties::corner_options_dialog(item->corners.corners[0].shape, item->corners.corners[0].size);
+    return Dialog::new_("cmd:object.cornerOptions", json::Value::object());
+}
+
+// The current page's margins (one length when the four sides are alike), columns and gutter,
+// shown in the document's unit.
+Dialog margins_and_columns(const BrivaneApp& app) {
+    const std::string id = "cmd:layout.marginsAndColumns";
+    const engine::DocState* state = app.session.active_state();
+    const doc::Page* page =
+        state && state->doc ? engine::quendrel::find_page(*state->doc, canvas::current_page(app).value_or(0)) : nullptr;
+    if (!page) return Dialog::new_(id, json::Value::object());
+    const doc::Margins& m = page->margins;
+    json::Value fields = {{"columns", page->columns.count}, {"gutter", param_number(page->columns.gutter)}};
+    if (m.top == m.bottom && m.top == m.inside && m.top == m.outside) fields["margins"] = param_number(m.top);
+    Dialog d = Dialog::prefilled(id, fields);
+    const geom::Unit unit = state->doc->settings->horizontalUnits;
+    for (const char* key : {"margins", "gutter"}) d.units.insert_or_assign(key, unit);
+    return d;
+}
+
 }  // namespace command_form_parts
+
+bool shown_param(const CommandField& field) { return field.name != "ids"; }
+
+std::optional<NumberParam> form_number(const Dialog& dialog, std::string_view command, std::string_view signature,
+                                       const CommandField& field) {
+    const command_form_parts::FormNumber* row = command_form_parts::form_number_row(command, field.name);
+    std::optional<NumberParam> np = row ? std::optional(row->param) : number_param(command, signature, field);
+    // A length the command takes in points is shown in the unit the form gives it.
+    if (np && np->kind.tag == widgets::NumKind::Tag::Measure && np->scale == 1)
+        if (const auto unit = dialog.units.find(field.name); unit != dialog.units.end()) np->kind.unit = unit->second;
+    return np;
+}
+
+Dialog command_form_dialog(const BrivaneApp& app, std::string_view id) {
+    if (id == "object.cornerOptions") return command_form_parts::corner_options(app);
+    if (id == "layout.marginsAndColumns") return command_form_parts::margins_and_columns(app);
+    return Dialog::new_(fmt::format("cmd:{}", id), json::Value::object());
+}
 
 std::optional<engine::Said> said_with_labels(const engine::Said& reason, const std::vector<CommandField>& fields) {
     engine::Said out;
@@ -364,32 +470,61 @@ json::Value param_number(double value) {
 }
 
 std::expected<json::Value, std::string> command_args(const Dialog& dialog) {
-    const std::string_view command = command_form_parts::command_id(dialog);
-    const std::string_view signature = command_form_parts::signature_of(dialog);
-    json::Value params = json::Value::object();
-    for (const CommandField& field : command_fields(signature)) {
-        auto it = dialog.fields.find(field.name);
-        if (it == dialog.fields.end()) continue;
-        // Filled from the document: what the user left as it was is the document's already.
-        if (field.optional && !dialog.touched(field.name)) continue;
-        if (const auto np = number_param(command, signature, field)) {
-            auto value = command_form_parts::number_value(*np, it->second);
-            if (!value) return std::unexpected(std::move(value.error()));
-            if (*value) params[field.name] = std::move(**value);
-        } else if (it->second.is_boolean()) {
-            params[field.name] = it->second;
-        } else if (it->second.is_string()) {
-            if (auto value = command_form_parts::typed_value(it->second.get_ref<const std::string&>()))
-                params[field.name] = std::move(*value);
-        }
-    }
-    return params;
+    auto args = command_form_parts::args_of(dialog);
+    if (!args) return std::unexpected(std::move(args.error().why));
+    return std::move(*args);
 }
+
+namespace command_form_parts {
+
+// A number parameter's field: typed by the interface's one rule and held as the number it reads
+// as; noted with its label, so that a refusal names it and hands it the keyboard.
+void number_input(Dialog& dialog, const CommandField& field, const NumberParam& np) {
+    widgets::NumField f;
+    f.id = field.name;
+    f.label = humanize(field.name);
+    f.kind = np.kind;
+    f.min = np.min;
+    f.max = np.max;
+    f.width = 120;
+    if (auto it = dialog.fields.find(field.name); it != dialog.fields.end()) f.value = held(np, it->second);
+    Dialog::NumberField& noted = dialog.numbers[field.name];
+    noted.label = humanize(field.name);
+    ImGui::PushID(f.id.c_str());
+    noted.text_id = ImGui::GetID("text");
+    ImGui::PopID();
+    if (const auto typed = widgets::NumField::show(f))
+        dialog.fields.insert_or_assign(field.name, param_number(to_param(np, *typed)));
+    const FormNumber* row = form_number_row(command_id(dialog), field.name);
+    const std::string_view hint = row ? row->hint : std::string_view(field.hint);
+    if (hint.empty()) return;
+    ImGui::SameLine();
+    ImGui::AlignTextToFramePadding();
+    // Words of the form's own are shown translated; the command table's hint as the table has it.
+    const std::string shown = row ? kit::shown_text(hint) : std::string(hint);
+    plain_text(shown, 11, theme::current().text_dim);
+}
+
+// A parameter typed as text: a stop of the form's Tab ring, its hint the command table's English
+// (shown in French only where the table translates it).
+void text_input(BrivaneApp& app, Dialog& dialog, const CommandField& field) {
+    std::string text = dialog.s(field.name);
+    const std::string hint =
+        app.ui_state.language.empty() ? field.hint : std::string(i18n::french_lookup(field.hint).value_or(""));
+    const ImGuiID id = ImGui::GetID(field.name.c_str());
+    widgets::tab_stops::note(id);
+    const kit::TextFieldResponse r = kit::TextField::singleline(field.name).width(240).hint(hint).tab_ends().show(text);
+    if (r.changed) dialog.fields.insert_or_assign(field.name, text);
+    if (r.tab_pressed) widgets::tab_stops::follow(id, r.tab_back);
+}
+
+}  // namespace command_form_parts
 
 void command_form(BrivaneApp& app, Dialog& dialog) {
     const std::string_view command = command_form_parts::command_id(dialog);
     const std::string_view signature = command_form_parts::signature_of(dialog);
-    const std::vector<CommandField> fields = command_fields(signature);
+    std::vector<CommandField> fields = command_fields(signature);
+    std::erase_if(fields, [](const CommandField& f) { return !shown_param(f); });
     if (!fields.empty() && begin_grid("cmdform", 2)) {
         for (const CommandField& field : fields) {
             cell();
@@ -408,32 +543,10 @@ void command_form(BrivaneApp& app, Dialog& dialog) {
                 for (const std::string& choice : field.choices)
                     options.push_back({choice, kit::shown_text(humanize(choice))});
                 combo(dialog, field.name, options);
-            } else if (const auto np = number_param(command, signature, field)) {
-                // A number: typed by the interface's one rule, and held as the number it reads as.
-                widgets::NumField f;
-                f.id = field.name;
-                f.kind = np->kind;
-                f.min = np->min;
-                f.max = np->max;
-                f.width = 120;
-                if (auto it = dialog.fields.find(field.name); it != dialog.fields.end())
-                    f.value = command_form_parts::held(*np, it->second);
-                if (const auto typed = widgets::NumField::show(f))
-                    dialog.fields.insert_or_assign(field.name, param_number(command_form_parts::to_param(*np, *typed)));
-                if (!field.hint.empty()) {
-                    ImGui::SameLine();
-                    ImGui::AlignTextToFramePadding();
-                    plain_text(field.hint, 11, theme::current().text_dim);
-                }
+            } else if (const auto np = form_number(dialog, command, signature, field)) {
+                command_form_parts::number_input(dialog, field, *np);
             } else {
-                std::string text = dialog.s(field.name);
-                // The parameter's hint is the command table's English: shown in French only where
-                // the table translates it.
-                const std::string hint = app.ui_state.language.empty()
-                                             ? field.hint
-                                             : std::string(i18n::french_lookup(field.hint).value_or(""));
-                if (kit::TextField::singleline(field.name).width(240).hint(hint).show(text).changed)
-                    dialog.fields.insert_or_assign(field.name, text);
+                command_form_parts::text_input(app, dialog, field);
             }
             ImGui::PopID();
         }
@@ -494,8 +607,13 @@ Answer told_answer(std::string_view language, std::string_view id, const json::V
 
 Confirmed confirm_command_form(BrivaneApp& app, const Dialog& dialog) {
     const std::string id(command_form_parts::command_id(dialog));
-    auto args = command_args(dialog);
-    if (!args) return kept_on_failure(app, dialog, std::unexpected(std::move(args.error())));
+    auto args = command_form_parts::args_of(dialog);
+    if (!args) {
+        // The form stays open on the field that refused, which takes the keyboard back.
+        if (const auto noted = dialog.numbers.find(args.error().field); noted != dialog.numbers.end())
+            if (noted->second.text_id) kit::hand_text_focus(noted->second.text_id);
+        return kept_on_failure(app, dialog, std::unexpected(std::move(args.error().why)));
+    }
     const std::uint64_t said = app.status_serial;
     Confirmed done = kept_on_failure(app, dialog, app.run(id, actions::as_person_asks(app, id, std::move(*args))));
     // What the command did or found is told, unless it said so itself.

@@ -96,6 +96,22 @@ struct Answer {
 };
 Answer told_answer(std::string_view language, std::string_view id, const json::Value& result);
 
+// Whether a parameter is shown and sent by its form: not the ids of the items a command edits,
+// which a person cannot know (the selection is the target).
+bool shown_param(const CommandField& field);
+
+// `number_param` as the form of `dialog` types it: a few parameters a person gives as one number
+// where the command takes more (Margins and Columns' margins, one length for every side; its
+// columns, a count), and a length shown in the unit the form names for it (`Dialog::units`).
+std::optional<NumberParam> form_number(const Dialog& dialog, std::string_view command, std::string_view signature,
+                                       const CommandField& field);
+
+// The form of command `id` as a menu opens it, filled from the selection or the document where
+// the command edits values they hold, so that an untouched OK sends nothing: Corner Options the
+// selected item's corners (the dialog of the Properties panel's corner link), Margins and Columns
+// the current page's margins, columns and gutter in the document's unit. Other forms open empty.
+Dialog command_form_dialog(const BrivaneApp& app, std::string_view id);
+
 // The body of every "cmd:" dialog.
 void command_form(BrivaneApp& app, Dialog& dialog);
 

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include <cmath>
 #include <optional>
 #include <string>
 
@@ -105,10 +106,16 @@ std::optional<Refused> refused_number(const Dialog& dialog) {
         const std::string& text = it->second.get_ref<const std::string&>();
         if (json::utf8::trim(text).empty()) continue;
         const std::optional<double> v = number.length ? dialog.m(key) : dialog.n(key);
+        // A bound as the field shows it: a length in the field's unit.
+        const auto shown = [&](double bound) {
+            return number.length ? length_text(dialog.shown_unit(key, geom::Unit::picas), bound) : number_text(bound);
+        };
         std::optional<std::string> why;
         if (!v) why = widgets::num::unreadable(text, number.length);
-        else if (number.least && *v < *number.least)
-            why = widgets::num::too_small(text, length_text(dialog.shown_unit(key, geom::Unit::points), *number.least));
+        else if (number.whole && *v != std::trunc(*v))
+            why = i18n::fill(i18n::hook_language(), "\u201c{}\u201d is not a whole number", json::utf8::trim(text));
+        else if (number.least && *v < *number.least) why = widgets::num::too_small(text, shown(*number.least));
+        else if (number.most && *v > *number.most) why = widgets::num::too_large(text, shown(*number.most));
         if (why) return Refused{number.text_id, field_refusal(number.label, *why)};
     }
     return std::nullopt;

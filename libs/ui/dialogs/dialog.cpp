@@ -124,8 +124,17 @@ geom::Unit Dialog::shown_unit(std::string_view name, geom::Unit fallback) const 
 void Dialog::note_unit(std::string_view name) {
     const auto it = fields.find(name);
     if (it == fields.end() || !it->second.is_string()) return;
-    if (const auto unit = dialogs::named_unit(it->second.get_ref<const std::string&>()))
+    if (const auto unit = geom::named_unit(it->second.get_ref<const std::string&>()))
         units.insert_or_assign(std::string(name), *unit);
+}
+
+std::optional<double> Dialog::number_of(std::string_view name, const json::Value& value) const {
+    const auto number = numbers.find(name);
+    const bool length = number != numbers.end() && number->second.length;
+    if (value.is_number()) return dialogs_dialog::finite(value.get<double>());
+    if (!value.is_string()) return std::nullopt;
+    const std::string& text = value.get_ref<const std::string&>();
+    return length ? dialogs_dialog::measure(text, shown_unit(name, geom::Unit::picas)) : dialogs_dialog::decimal(text);
 }
 
 Dialog Dialog::prefilled(std::string id, const json::Value& initial) {
@@ -138,7 +147,18 @@ bool Dialog::touched(std::string_view name) const {
     if (opened.empty()) return true;
     const auto now = fields.find(name), then = opened.find(name);
     if (now == fields.end() || then == opened.end()) return now != fields.end() || then != opened.end();
-    return now->second != then->second;
+    if (now->second == then->second) return false;
+    const auto number = numbers.find(name);
+    if (number == numbers.end()) return true;
+    const std::optional<double> a = number_of(name, now->second), b = number_of(name, then->second);
+    if (!a || !b) return true;
+    // A length is the one it opened with while it shows alike in the field's unit; a number
+    // while it is the same to the precision a 32-bit store keeps.
+    if (number->second.length) {
+        const geom::Unit unit = shown_unit(name, geom::Unit::picas);
+        return dialogs::length_text(unit, *a) != dialogs::length_text(unit, *b);
+    }
+    return std::abs(*a - *b) > std::max(1e-9, 1e-7 * std::abs(*b));
 }
 
 bool Dialog::untouched() const {
@@ -231,48 +251,6 @@ std::optional<double> parse_points(std::string_view text) { return dialogs_dialo
 
 std::optional<double> parse_length(std::string_view text, geom::Unit unit) { return dialogs_dialog::measure(text, unit); }
 
-std::optional<geom::Unit> named_unit(std::string_view text) {
-    using geom::Unit;
-    const auto digit = [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; };
-    std::string t;
-    for (const char c : text)
-        if (!std::isspace(static_cast<unsigned char>(c))) t.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
-    // The run of letters at the end: a suffix, or the "p" or "c" of "12p" or "3c".
-    std::size_t end = t.size();
-    while (end > 0 && (std::isalpha(static_cast<unsigned char>(t[end - 1])) || t[end - 1] == '"')) --end;
-    const std::string_view suffix = std::string_view(t).substr(end);
-    if (!suffix.empty()) {
-        if (end == 0 || !(digit(t[end - 1]) || t[end - 1] == '.' || t[end - 1] == ',')) return std::nullopt;
-        struct Named {
-            std::string_view suffix;
-            Unit unit;
-        };
-        static constexpr Named NAMES[] = {
-            {"pt", Unit::points},          {"pts", Unit::points},           {"point", Unit::points},
-            {"points", Unit::points},      {"px", Unit::pixels},            {"pixel", Unit::pixels},
-            {"pixels", Unit::pixels},      {"in", Unit::inches},            {"i", Unit::inches},
-            {"inch", Unit::inches},        {"inches", Unit::inches},        {"\"", Unit::inches},
-            {"mm", Unit::millimeters},     {"millimeter", Unit::millimeters}, {"millimeters", Unit::millimeters},
-            {"cm", Unit::centimeters},     {"centimeter", Unit::centimeters}, {"centimeters", Unit::centimeters},
-            {"ag", Unit::agates},          {"agate", Unit::agates},         {"agates", Unit::agates},
-            {"q", Unit::q},                {"h", Unit::ha},                 {"ha", Unit::ha},
-            {"p", Unit::picas},            {"c", Unit::ciceros},
-        };
-        for (const Named& n : NAMES)
-            if (n.suffix == suffix) return n.unit;
-        return std::nullopt;
-    }
-    // "1p6", "p6", "3c6": one whole number of picas or ciceros and the rest in points.
-    const std::size_t mark = t.find_first_of("pc");
-    if (mark == std::string::npos || t.find_first_of("pc", mark + 1) != std::string::npos) return std::nullopt;
-    const auto plain = [&](std::string_view part) {
-        return std::ranges::all_of(part, [&](char c) { return digit(c) || c == '.' || c == ',' || c == '-'; });
-    };
-    if (!plain(std::string_view(t).substr(0, mark)) || !plain(std::string_view(t).substr(mark + 1))) return std::nullopt;
-    return t[mark] == 'p' ? Unit::picas : Unit::ciceros;
-}
-
-
 void drop_nulls(json::Value& object) {
     if (!object.is_object()) return;
     for (auto it = object.begin(); it != object.end();) {
@@ -300,14 +278,7 @@ std::uint64_t whole(const Dialog& dialog, std::string_view key, std::uint64_t fa
     return v;
 }
 
-std::string field_refusal(std::string_view label, std::string_view why) {
-    const std::string_view lang = i18n::hook_language();
-    std::string name(i18n::tr(lang, label));
-    while (!name.empty() && (name.back() == ':' || name.back() == ' ')) name.pop_back();
-    // A non-breaking space may stand before a French colon.
-    if (name.ends_with("\u00a0")) name.resize(name.size() - 2);
-    return i18n::fill(lang, "{}: {}", name, why);
-}
+std::string field_refusal(std::string_view label, std::string_view why) { return widgets::num::named(label, why); }
 
 std::expected<std::uint64_t, std::string> typed_whole(const Dialog& dialog, std::string_view key,
                                                       std::string_view label, std::uint64_t fallback, std::uint64_t lo,

@@ -30,8 +30,12 @@ struct Dialog {
         bool length = false;
         // What the field last showed that reads: an emptied field goes back to it.
         json::Value kept{};
-        // The least length it takes, in points (a margin or a size is never negative).
+        // The least and the most it takes, in points for a length (a margin or a size is never
+        // negative; a count has its bound). Beyond them OK is refused, never clamped.
         std::optional<double> least{};
+        std::optional<double> most{};
+        // A count: a number with a fraction is refused.
+        bool whole = false;
         // Its text field, which a refusal hands the keyboard back to.
         std::uint32_t text_id = 0;
     };
@@ -58,7 +62,8 @@ struct Dialog {
     // `new_` with the fields kept as `opened`.
     static Dialog prefilled(std::string id, const json::Value& initial);
     // Whether the user changed the field since a prefilled opening; always true for a dialog
-    // not prefilled.
+    // not prefilled. A number field is changed when its value is: a text that reads as the value
+    // it opened with, to the precision it shows ("12pt" over "4,233 mm", "1" over 1), is not.
     bool touched(std::string_view name) const;
     // Whether a prefilled dialog still holds what it opened with (its section or tab aside).
     bool untouched() const;
@@ -78,8 +83,12 @@ struct Dialog {
     std::optional<double> m(std::string_view name) const;
     // The unit a bare number in the field is read in: the one it shows, else `fallback`.
     geom::Unit shown_unit(std::string_view name, geom::Unit fallback) const;
-    // Notes the unit the text of `name` names, when it names one.
+    // Notes the unit the text of `name` names, when it names one: the program calls it where it
+    // writes a length into a field (on opening, a preset chosen).
     void note_unit(std::string_view name);
+    // The number a field holds, read by its own rule (`numbers`: a length in the unit it shows,
+    // else a number); none when it does not read.
+    std::optional<double> number_of(std::string_view name, const json::Value& value) const;
 
     // The OK step's readers.
     // [top, bottom, inside, outside]: `m` of prefix + "Top", "Bottom", "Inside", "Outside",
@@ -104,9 +113,6 @@ namespace dialogs {
 std::optional<double> parse_points(std::string_view text);
 // A text as a length in points, bare numbers being in `unit`; none when it does not read.
 std::optional<double> parse_length(std::string_view text, geom::Unit unit);
-// The unit a length's text names: its suffix ("15 mm", "2 in", "6pt") or the picas or ciceros
-// notation ("1p0", "3c6"); none for a bare number or an expression that ends in one.
-std::optional<geom::Unit> named_unit(std::string_view text);
 // The footnote separator as the dialog shows it: every tab written "^t", then every em space
 // "^m", then every en space "^>"; and back: "^t", then "^m", then "^>" replaced.
 std::string escape_separator(std::string_view text);

@@ -10,6 +10,7 @@
 
 #include "doc/document.h"
 #include "doc/new_document.h"
+#include "engine/cmd/lengths.h"
 #include "engine/session.h"
 #include "geom/units.h"
 #include "ui/app.h"
@@ -184,15 +185,18 @@ void new_document(BrivaneApp&, Dialog& dialog) {
         dialog.fields["width"] = preset_length(p, p.width);
         dialog.fields["height"] = preset_length(p, p.height);
         dialog.fields["facingPages"] = p.intent == doc::Intent::Print;
+        // The preset's lengths are shown in its unit: a bare number typed there is read in it.
+        dialog.note_unit("width");
+        dialog.note_unit("height");
     }
     if (!begin_grid("nd", 4)) return;
     number_cells(dialog, "Width", "width", 80, true);
     number_cells(dialog, "Height", "height", 80, true);
-    number_cells(dialog, "Pages", "pages", 80, false);
+    number_cells(dialog, "Pages", "pages", 80, count_rule(1, dialogs_document::MAX_PAGES));
     cell();
     cell();
     check(dialog, "facingPages", "Facing Pages");
-    number_cells(dialog, "Columns", "columns", 80, false);
+    number_cells(dialog, "Columns", "columns", 80, count_rule(1, engine::cmd::MAX_PAGE_COLUMNS));
     number_cells(dialog, "Gutter", "gutter", 80, true);
     number_cells(dialog, "Top", "marginTop", 80, true);
     number_cells(dialog, "Bottom", "marginBottom", 80, true);
@@ -216,7 +220,7 @@ void document_setup(BrivaneApp&, Dialog& dialog) {
         dialogs_document::fixed_combo(dialog, "intent", INTENTS, intent == "web" ? 1 : intent == "mobile" ? 2 : 0, 110);
         cell();
         cell();
-        number_cells(dialog, "Number of Pages:", "pages", 60, false);
+        number_cells(dialog, "Number of Pages:", "pages", 60, count_rule(1, dialogs_document::MAX_PAGES));
         cell();
         check(dialog, "facingPages", "Facing Pages");
         cell();
@@ -245,6 +249,8 @@ void document_setup(BrivaneApp&, Dialog& dialog) {
             const doc::PagePreset& p = *chosen;
             dialog.fields["width"] = preset_length(p, p.width);
             dialog.fields["height"] = preset_length(p, p.height);
+            dialog.note_unit("width");
+            dialog.note_unit("height");
         }
         cell();
         label("Orientation:");

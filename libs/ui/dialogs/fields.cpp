@@ -83,7 +83,6 @@ void text_field(Dialog& dialog, std::string_view key, float width) {
         if (r.deactivated && json::utf8::is_blank(text) && !number->second.kept.is_null())
             dialog.fields.insert_or_assign(std::string(key), number->second.kept);
         else if (!r.has_focus && !json::utf8::is_blank(text)) number->second.kept = dialog.fields.at(std::string(key));
-        if (number->second.length && !r.has_focus) dialog.note_unit(key);
     }
     if (r.tab_pressed) widgets::tab_stops::follow(id, r.tab_back);
 }
@@ -256,12 +255,31 @@ void field_cells(Dialog& dialog, std::string_view label_text, std::string_view k
     text_field(dialog, key, width);
 }
 
-void number_cells(Dialog& dialog, std::string_view label_text, std::string_view key, float width, bool length) {
+NumberRule count_rule(double least, double most) { return {.whole = true, .least = least, .most = most}; }
+
+NumberRule length_rule(std::optional<double> most) { return {.length = true, .least = 0.0, .most = most}; }
+
+void number_field(Dialog& dialog, std::string_view label_text, std::string_view key, float width,
+                  const NumberRule& rule) {
     Dialog::NumberField& number = dialog.numbers[std::string(key)];
     number.label = label_text;
-    number.length = length;
-    if (length) number.least = 0.0;
-    field_cells(dialog, label_text, key, width);
+    number.length = rule.length;
+    number.whole = rule.whole;
+    number.least = rule.least;
+    number.most = rule.most;
+    text_field(dialog, key, width);
+}
+
+void number_cells(Dialog& dialog, std::string_view label_text, std::string_view key, float width,
+                  const NumberRule& rule) {
+    cell();
+    label(label_text);
+    cell();
+    number_field(dialog, label_text, key, width, rule);
+}
+
+void number_cells(Dialog& dialog, std::string_view label_text, std::string_view key, float width, bool length) {
+    number_cells(dialog, label_text, key, width, length ? length_rule() : NumberRule{});
 }
 
 void radio(Dialog& dialog, std::string_view key, std::string_view value, std::string_view label_text) {

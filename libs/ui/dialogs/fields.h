@@ -91,8 +91,27 @@ void note(std::string_view english, float size);
 void italic_label(std::string_view english);
 // Two grid cells: the label and a text field bound to `key`.
 void field_cells(Dialog& dialog, std::string_view label_text, std::string_view key, float width);
-// `field_cells` for a number (a length when `length`): OK refuses a text in it that does not read,
-// and a negative length, saying which field and why, and hands that field the keyboard.
+// What a number field of a dialog takes: a length (in points, bare numbers in the unit it
+// shows) or a number, a count when `whole`, within [least, most] when given.
+struct NumberRule {
+    bool length = false;
+    bool whole = false;
+    std::optional<double> least{};
+    std::optional<double> most{};
+};
+// A count from `least` to `most`.
+NumberRule count_rule(double least, double most);
+// A length never negative, at most `most` points when given.
+NumberRule length_rule(std::optional<double> most = std::nullopt);
+// A text field bound to `key` for a number, named `label_text` in refusals: OK refuses a text in
+// it that does not read, a fraction in a count, and a number beyond its bounds, saying which field
+// and why (the bound in the field's unit), and hands that field the keyboard.
+void number_field(Dialog& dialog, std::string_view label_text, std::string_view key, float width,
+                  const NumberRule& rule);
+// `field_cells` for a number: `number_field` after its label. `length` alone: a length never
+// negative, or a number.
+void number_cells(Dialog& dialog, std::string_view label_text, std::string_view key, float width,
+                  const NumberRule& rule);
 void number_cells(Dialog& dialog, std::string_view label_text, std::string_view key, float width, bool length);
 // A radio button captioned `label`, on when the field's text is exactly `value`; a click stores
 // `value`.

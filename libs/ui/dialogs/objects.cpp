@@ -85,10 +85,14 @@ json::Value polygon_settings_args(const Dialog& d) {
 }
 
 json::Value text_frame_options_args(const Dialog& d) {
-    return {{"columns", whole(d.n("columns"), 1, 0, dialogs_objects::MAX_WHOLE)},
-            {"gutter", number_or_null(d.m("gutter").value_or(12.0))},
-            {"inset", number_or_null(d.m("inset").value_or(0.0))},
-            {"verticalJustification", d.s("verticalJustification")}};
+    // Filled from the frame, only what the person changed goes back: a value shown rounded and
+    // sent again would move the stored one.
+    json::Value args = json::Value::object();
+    if (d.touched("columns")) args["columns"] = whole(d.n("columns"), 1, 0, dialogs_objects::MAX_WHOLE);
+    if (d.touched("gutter")) args["gutter"] = number_or_null(d.m("gutter").value_or(12.0));
+    if (d.touched("inset")) args["inset"] = number_or_null(d.m("inset").value_or(0.0));
+    if (d.touched("verticalJustification")) args["verticalJustification"] = d.s("verticalJustification");
+    return args;
 }
 
 json::Value insert_table_args(const Dialog& d) {
@@ -196,7 +200,7 @@ void polygon_settings(BrivaneApp&, Dialog& dialog) {
 
 void text_frame_options(BrivaneApp&, Dialog& dialog) {
     if (!begin_grid("tfo", 2)) return;
-    number_cells(dialog, "Number of columns", "columns", 80, false);
+    number_cells(dialog, "Number of columns", "columns", 80, count_rule(1, 40));
     number_cells(dialog, "Gutter", "gutter", 80, true);
     number_cells(dialog, "Inset spacing", "inset", 80, true);
     cell();

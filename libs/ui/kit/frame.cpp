@@ -63,13 +63,26 @@ std::uint64_t mixed(std::uint64_t h, std::uint64_t v) {
     return h;
 }
 
-// The shown windows' content and outer sizes, the control held, and what the interface noted:
-// a window whose content grew this frame (a flyout's rows after a click) is laid out at its new
-// size only in the next one, so a change here asks for that frame at once.
+// The shown windows' content and outer sizes, the widths of the tables laid out, the control
+// held, and what the interface noted: a window whose content grew this frame (a flyout's rows
+// after a click, a grid's columns fitting their texts) is laid out at its new size only in the
+// next one, so a change here asks for that frame at once.
 std::uint64_t shown_signature() {
     std::uint64_t h = mixed(14695981039346656037ULL, noted_shown());
-    const ImGuiContext* g = ImGui::GetCurrentContext();
+    ImGuiContext* g = ImGui::GetCurrentContext();
     if (!g) return h;
+    // A table's columns take their content's width a frame after it is drawn: a dialog section's
+    // grid settles over two or three frames while its window keeps its size.
+    const auto points = [](float v) { return static_cast<std::uint64_t>(static_cast<std::int64_t>(std::lround(v))); };
+    for (int n = 0; n < g->Tables.GetMapSize(); ++n) {
+        const ImGuiTable* table = g->Tables.TryGetMapData(n);
+        if (!table || table->LastFrameActive != g->FrameCount) continue;
+        h = mixed(h, table->ID);
+        for (int c = 0; c < table->ColumnsCount; ++c) {
+            h = mixed(h, points(table->Columns[c].WidthGiven));
+            h = mixed(h, points(table->Columns[c].WidthAuto));
+        }
+    }
     // A press or a release of a control (a tick, a section chosen) changes what the next frame
     // lays out, in windows whose sizes may stay as they were.
     h = mixed(h, g->ActiveId);

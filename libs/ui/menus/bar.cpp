@@ -230,7 +230,7 @@ bool carry_out(BrivaneApp& app, std::string_view id, const json::Value& args) {
         return false;
     }
     if (opens_form(id)) {
-        app.ui_state.open_dialog = Dialog::new_(fmt::format("cmd:{}", id), json::Value::object());
+        app.ui_state.open_dialog = dialogs::command_form_dialog(app, id);
         return false;
     }
     auto result = app.run(id, json::Value::object());

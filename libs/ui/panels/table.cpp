@@ -162,6 +162,18 @@ widgets::NumField count_field(const char* id, std::uint64_t current, std::uint64
     return f;
 }
 
+// The Header Rows or Footer Rows field: rows the table has, leaving one body row beside the
+// `other` region's; a count past them is refused (rows are added by Insert Row alone).
+widgets::NumField region_field(const char* id, const char* label, std::optional<double> value,
+                               std::optional<double> other, std::uint64_t rows) {
+    widgets::NumField f = number_field(id, value, widgets::NumKind::Count(), 40);
+    f.label = label;
+    f.min = 0;
+    const double taken = std::max(0.0, other.value_or(0.0));
+    f.max = std::max(0.0, static_cast<double>(rows) - 1 - taken);
+    return f;
+}
+
 // A selectable text button, marked when `selected`; logged as a "selectable" under its key.
 bool selectable_button(std::string_view english, bool selected) {
     const std::string shown = kit::shown_text(english);
@@ -259,7 +271,6 @@ void show(BrivaneApp& app) {
     const TableView v = read_view(*answer);
     const std::uint64_t nrows = v.rows->size(), ncols = v.columns->size();
     const widgets::NumKind length = widgets::NumKind::Measure(d.settings->horizontalUnits);
-    const widgets::NumKind whole = widgets::NumKind::Plain("", 0);
 
     // Cell type.
     {
@@ -422,10 +433,12 @@ void show(BrivaneApp& app) {
     interactive::Flow region_row;
     heading_in(region_row, "Header Rows");
     region_row.next(40);
-    const auto header = widgets::NumField::show(number_field("tp_hdr", v.header_rows, whole, 40));
+    const auto header = widgets::NumField::show(
+        table_parts::region_field("tp_hdr", "Header Rows", v.header_rows, v.footer_rows, nrows));
     heading_in(region_row, "Footer Rows");
     region_row.next(40);
-    const auto footer = widgets::NumField::show(number_field("tp_ftr", v.footer_rows, whole, 40));
+    const auto footer = widgets::NumField::show(
+        table_parts::region_field("tp_ftr", "Footer Rows", v.footer_rows, v.header_rows, nrows));
     if (header) (void)app.run("table.options", {{"headerRows", region_rows(*header)}});
     if (footer) (void)app.run("table.options", {{"footerRows", region_rows(*footer)}});
 }

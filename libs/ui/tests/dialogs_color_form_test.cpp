@@ -15,6 +15,7 @@
 
 #include "engine/tests/fixture.h"
 #include "support/dialog_window.h"
+#include "support/hook_language.h"
 #include "ui/app.h"
 #include "ui/dialogs/color.h"
 #include "ui/dialogs/command_form.h"
@@ -216,16 +217,17 @@ TEST(CommandForm, NumbersTypedIntoAFormByLanguage) {
         const char* status;          // the refusal; "" for none
     } cases[] = {
         {"1,5", true, 1.5, ""},
-        {"1,5", false, std::nullopt, "\u201c1,5\u201d is not a number"},
+        {"1,5", false, std::nullopt, "Size: \u201c1,5\u201d is not a number"},
         {"1.5", true, 1.5, ""},
         {"1.5", false, 1.5, ""},
         {"1e3", true, 1000, ""},
         {"2.5E-1", false, 0.25, ""},
-        {"1e308", false, std::nullopt, "\u201c1e308\u201d is too large: at most 1000000000 pt"},
-        {"1e308", true, std::nullopt, "\u00ab 1e308 \u00bb est trop grand : au plus 1000000000 pt"},
+        {"1e308", false, std::nullopt, "Size: \u201c1e308\u201d is too large: at most 1000000000 pt"},
+        {"1e308", true, std::nullopt, "Taille : \u00ab 1e308 \u00bb est trop grand : au plus 1000000000 pt"},
+        {"-5", false, std::nullopt, "Size: \u201c-5\u201d is too small: at least 0 pt"},
         {"-0", false, 0, ""},
-        {"12abc3", false, std::nullopt, "\u201c12abc3\u201d is not a number"},
-        {"12abc3", true, std::nullopt, "\u00ab 12abc3 \u00bb n'est pas un nombre"},
+        {"12abc3", false, std::nullopt, "Size: \u201c12abc3\u201d is not a number"},
+        {"12abc3", true, std::nullopt, "Taille : \u00ab 12abc3 \u00bb n'est pas un nombre"},
         {"10mm", true, 10 * MM, ""},
         {"10+5", false, 15, ""},
         {"", true, std::nullopt, ""},
@@ -287,25 +289,24 @@ TEST(CommandForm, AFailedRunKeepsWhatWasTypedAndASuccessCloses) {
     EXPECT_EQ(app.ui_state.open_dialog->s("x"), "1");
 }
 
-// An engine refusal kept in the form is said as the status bar says it, in the interface
-// language, the parameter it names said as the field's label; automation still gets the engine's
-// message as it stands.
+// A refusal kept in the form is said as the status bar says it, in the interface language, the
+// field named by its label (a margin past every page is the form's to refuse, before the engine);
+// an engine reason names its parameters by their labels.
 TEST(CommandForm, AKeptRefusalSpeaksTheInterfaceLanguageAndNamesTheField) {
     const struct {
         const char* language;
         const char* status;
     } cases[] = {
-        {"", "Margins out of range: coordinates and lengths lie within \u00b11e9 pt"},
-        {"fr", "Marges hors limites : les coordonn\u00e9es et les longueurs restent entre \u00b11e9 pt"},
+        {"", "Margins: \u201c1e308\u201d is too large: at most 1000000000 pt"},
+        {"fr", "Marges : \u00ab 1e308 \u00bb est trop grand : au plus 1000000000 pt"},
     };
     for (const auto& c : cases) {
         BrivaneApp app = Window::with_document();
         app.ui_state.language = c.language;
+        const ui_test::HookLanguage hook(*c.language != '\0');
         app.ui_state.open_dialog = with("cmd:layout.marginsAndColumns", {{"margins", "1e308"}});
         const dialogs::Confirmed failed = dialogs::confirm(app);
         ASSERT_FALSE(failed) << c.language;
-        EXPECT_EQ(failed.error(), "invalid parameters for `layout.marginsAndColumns`: `margins` out of range: "
-                                  "coordinates and lengths lie within \u00b11e9 pt");
         EXPECT_EQ(app.ui_state.status_text, c.status) << c.language;
         ASSERT_TRUE(app.ui_state.open_dialog) << c.language;
         EXPECT_EQ(app.ui_state.open_dialog->s("status"), c.status) << c.language;
@@ -329,6 +330,92 @@ TEST(CommandForm, AKeptRefusalSpeaksTheInterfaceLanguageAndNamesTheField) {
     ASSERT_TRUE(written);
     EXPECT_EQ(written->key, "{} pt: {} must be under {}");
     EXPECT_EQ(written->args, (std::vector<std::string>{"3", "Margins", "2"}));
+}
+
+// The forms a menu opens filled from the document: Margins and Columns shows the page's margins,
+// columns and gutter in the document's unit, reads a bare number in it and refuses what no page
+// takes by the field's name; Corner Options is the Properties panel's dialog, and its untouched
+// OK leaves a square frame square, the document clean.
+TEST(CommandForm, FormsFilledFromTheDocument) {
+    Window w(Dialog{"goToPage", {}});
+    ASSERT_TRUE(w.app.session.execute("document.preferences", {{"horizontalUnits", "millimeters"}}));
+    ASSERT_TRUE(w.app.session.execute("layout.marginsAndColumns",
+                                      {{"margins", 36}, {"columns", 2}, {"gutter", 12}}));
+    constexpr double MM = 72 / 25.4;
+    brivane::ui::menus::activate(w.app, "layout.marginsAndColumns", nullptr);
+    ASSERT_TRUE(w.app.ui_state.open_dialog);
+    w.settle();
+    EXPECT_FALSE(w.has("ids"));
+    ASSERT_TRUE(w.has("margins"));
+    EXPECT_EQ(w.widget("margins")->text, "12.7 mm");
+    EXPECT_EQ(w.widget("columns")->text, "2");
+    EXPECT_EQ(w.widget("gutter")->text, "4.233 mm");
+    const Dialog opened = w.dialog();
+    const auto page = [&] { return w.app.session.active_state()->doc->spreads[0]->pages[0]; };
+    const struct {
+        const char* field;
+        const char* typed;
+        const char* status;  // "" when taken
+    } cases[] = {
+        {"margins", "-5", "Margins: \u201c-5\u201d is too small: at least 0 mm"},
+        {"columns", "0", "Columns: \u201c0\u201d is too small: at least 1"},
+        {"columns", "abc", "Columns: \u201cabc\u201d is not a number"},
+        {"columns", "1e308", "Columns: \u201c1e308\u201d is too large: at most 216"},
+        {"columns", "2.5", "Columns: \u201c2.5\u201d is not a whole number"},
+        {"columns", "-1", "Columns: \u201c-1\u201d is too small: at least 1"},
+        {"margins", "20", ""},
+    };
+    for (const auto& c : cases) {
+        w.app.ui_state.open_dialog = opened;
+        w.app.ui_state.status_text.clear();
+        w.settle();
+        const auto version = w.app.session.active_state()->version;
+        brivane::ui::testing::type_into(w.driver, c.field, c.typed);
+        w.settle();
+        EXPECT_EQ(w.app.ui_state.status_text, c.status) << c.field << " " << c.typed;
+        if (*c.status) {
+            EXPECT_TRUE(w.app.ui_state.open_dialog) << c.typed;
+            EXPECT_EQ(w.app.session.active_state()->version, version) << c.typed;
+            EXPECT_EQ(page().columns.count, 2u);
+        } else {
+            EXPECT_NEAR(page().margins.top, 20 * MM, 1e-9);
+            EXPECT_NEAR(page().margins.outside, 20 * MM, 1e-9);
+            EXPECT_EQ(page().columns.count, 2u);
+            EXPECT_NEAR(page().columns.gutter, 12, 1e-9);
+        }
+    }
+
+    // Corner Options from the Object menu, on a square frame: the panel's dialog, OK sends nothing.
+    auto made = w.app.session.execute("frame.create", {{"rect", {100, 100, 200, 200}}, {"shape", "rectangle"}});
+    ASSERT_TRUE(made) << made.error().message();
+    ASSERT_TRUE(w.app.session.execute("selection.set", {{"ids", {(*made)["id"]}}}));
+    brivane::ui::menus::activate(w.app, "object.cornerOptions", nullptr);
+    ASSERT_TRUE(w.app.ui_state.open_dialog);
+    EXPECT_EQ(*w.app.ui_state.open_dialog,
+              brivane::ui::panels::properties::corner_options_dialog(brivane::geom::corners::CornerShape::none, 0));
+    w.settle();
+    EXPECT_FALSE(w.has("ids"));
+    const auto version = w.app.session.active_state()->version;
+    ASSERT_TRUE(dialogs::confirm(w.app));
+    EXPECT_EQ(w.app.session.active_state()->version, version);
+}
+
+// Tab goes round a form's fields in their order, text and number fields alike, back to the first.
+TEST(CommandForm, TabGoesRoundTheFormsFields) {
+    Window w(Dialog{"goToPage", {}});
+    w.app.ui_state.open_dialog = dialogs::command_form_dialog(w.app, "layout.marginsAndColumns");
+    w.settle();
+    ASSERT_TRUE(w.click("margins"));
+    w.driver.press(input::Key::Tab);
+    w.driver.type("3");
+    w.driver.press(input::Key::Tab);  // columns, then gutter
+    w.driver.press(input::Key::Tab);  // round to pages
+    w.driver.type("[0]");
+    w.driver.press(input::Key::Tab);
+    w.settle();
+    ASSERT_TRUE(w.app.ui_state.open_dialog);
+    EXPECT_EQ(w.dialog().fields.at("columns"), 3);
+    EXPECT_EQ(w.dialog().s("pages"), "[0]");
 }
 
 // A merge asked for by its form without a title names the new document in the interface

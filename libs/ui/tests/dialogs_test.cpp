@@ -19,6 +19,7 @@
 #include "support/dialog_window.h"
 #include "support/driver.h"
 #include "support/hook_language.h"
+#include "geom/typed.h"
 #include "ui/app.h"
 #include "ui/control.h"
 #include "ui/dialogs/confirm.h"
@@ -711,6 +712,15 @@ TEST(DialogWindow, AnUnreadableNumberKeepsTheDialogAndSaysWhich) {
         {"newDocument", "bleed", "3mm", ""},
         {"newDocument", "gutter", "", ""},
         {"documentSetup", "startPage", "x1", "Start Page #: \u201cx1\u201d is not a number"},
+        // Counts past their bound or with a fraction, and negative lengths, are refused, never
+        // made silently.
+        {"newDocument", "columns", "1e308", "Columns: \u201c1e308\u201d is too large: at most 216"},
+        {"newDocument", "columns", "2.7", "Columns: \u201c2.7\u201d is not a whole number"},
+        {"newDocument", "columns", "-2", "Columns: \u201c-2\u201d is too small: at least 1"},
+        {"newDocument", "pages", "1e308", "Pages: \u201c1e308\u201d is too large: at most 9999"},
+        {"newDocument", "marginTop", "-5", "Top: \u201c-5\u201d is too small: at least 0 mm"},
+        {"newDocument", "columns", "3", ""},
+        {"documentSetup", "pages", "0", "Number of Pages: \u201c0\u201d is too small: at least 1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
@@ -1026,7 +1036,7 @@ TEST(DialogRecord, BareNumbersReadInTheUnitTheFieldShows) {
         {"2 in", Unit::inches},       {"3c6", Unit::ciceros}, {"12", std::nullopt}, {"10mm+2", std::nullopt},
         {"Top", std::nullopt},        {"", std::nullopt},     {"4 Q", Unit::q},     {"2,5 cm", Unit::centimeters},
     };
-    for (const auto& [text, unit] : named) EXPECT_EQ(dialogs::named_unit(text), unit) << text;
+    for (const auto& [text, unit] : named) EXPECT_EQ(brivane::geom::named_unit(text), unit) << text;
     // New Document's margins show the preset's millimetres: 20 typed there is 20 mm.
     Dialog doc = Dialog::new_("newDocument", Value::object());
     doc.fields["marginTop"] = "20";

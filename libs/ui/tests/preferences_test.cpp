@@ -257,6 +257,42 @@ TEST(PreferencesWindow, SectionsAndTheDictionaryEditor) {
     EXPECT_EQ(app.session.active_state()->doc->userWords, (std::vector<std::string>{"alpha", "beta"}));
 }
 
+// A number Preferences cannot take is refused by the field's name with its bound, the dialog
+// stays open and nothing is sent: no setting changes, no undo step.
+TEST(PreferencesWindow, RefusedNumbersKeepTheDialog) {
+    BrivaneApp app = app_with(true);
+    brivane::ui::testing::FrameDriver driver(app);
+    const struct Case {
+        const char* section;
+        const char* key;
+        const char* typed;
+        const char* status;
+    } cases[] = {
+        {"grids", "bg.increment", "zz", "Increment Every: \u201czz\u201d is not a number"},
+        {"grids", "bg.increment", "-5", "Increment Every: \u201c-5\u201d is too small: at least 0p1"},
+        {"grids", "bg.increment", "NaN", "Increment Every: \u201cNaN\u201d is not a number"},
+        {"grids", "grid.subdivisions", "2,5", "Subdivisions: \u201c2,5\u201d is not a number"},
+        {"grids", "grid.subdivisions", "1e308", "Subdivisions: \u201c1e308\u201d is too large: at most 100"},
+        {"units", "keyboardIncrement", "-5", "Cursor Key: \u201c-5\u201d is too small: at least 0.001 pt"},
+        {"guides", "pasteboard.h", "-1", "Horizontal Margins: \u201c-1\u201d is too small: at least 0p0"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(app.run("app.preferences", Value::object()));
+        app.ui_state.open_dialog->fields["section"] = c.section;
+        driver.settle();
+        ASSERT_TRUE(app.ui_state.open_dialog) << c.key;
+        app.ui_state.open_dialog->fields[c.key] = c.typed;
+        const auto before = app.session.active_state()->doc;
+        EXPECT_FALSE(dialogs::confirm(app)) << c.key << " " << c.typed;
+        EXPECT_EQ(app.ui_state.status_text, c.status) << c.key;
+        ASSERT_TRUE(app.ui_state.open_dialog) << c.key;
+        EXPECT_EQ(app.ui_state.open_dialog->s(c.key), c.typed);
+        EXPECT_EQ(app.session.active_state()->doc, before) << c.key;
+        EXPECT_TRUE(app.session.active_state()->history.undo.empty()) << c.key;
+        app.ui_state.open_dialog.reset();
+    }
+}
+
 // ---- OK on a dialog filled from the document
 
 // The dialogs that show the document's settings, in each unit: OK without a change leaves the

@@ -267,16 +267,25 @@ TEST(TablePanel, MovesAreBoundedAndCountsChangeTheTable) {
                             {"table.insertColumn", {{"table", id}, {"cols", {1, 1}}, {"where", "right"}, {"count", 2}}},
                         }));
 
-    // Header rows: cut to whole numbers, never negative, at most 100.
+    // Header and footer rows: whole numbers of the rows the table has, one body row left; a
+    // count past them, a fraction or a negative count is refused, and no row is added.
     type_into(d, "tp_rows", "3");
     t.take();
-    type_into(d, "tp_hdr", "1.9");
+    for (const char* typed : {"1.9", "-1", "1e308", "3"}) {
+        type_into(d, "tp_hdr", typed);
+        EXPECT_EQ(t.get()["headerRows"], 0) << typed;
+        EXPECT_EQ(t.get()["rows"].size(), 3u) << typed;
+    }
+    EXPECT_EQ(brivane::ui::widgets::num::take_refusal().value_or(""), "Header Rows: \u201c3\u201d is too large: at most 2");
+    type_into(d, "tp_hdr", "1");
     EXPECT_EQ(t.get()["headerRows"], 1);
-    type_into(d, "tp_hdr", "-1");
-    type_into(d, "tp_ftr", "1e30");
+    type_into(d, "tp_ftr", "2");
+    EXPECT_EQ(brivane::ui::widgets::num::take_refusal().value_or(""), "Footer Rows: \u201c2\u201d is too large: at most 1");
+    type_into(d, "tp_ftr", "1");
+    EXPECT_EQ(t.get()["footerRows"], 1);
+    EXPECT_EQ(t.get()["rows"].size(), 3u);
     EXPECT_EQ(t.take(), (std::vector<Sent>{{"table.options", {{"headerRows", 1}}},
-                                           {"table.options", {{"headerRows", 0}}},
-                                           {"table.options", {{"footerRows", 100}}}}));
+                                           {"table.options", {{"footerRows", 1}}}}));
 }
 
 TEST(TablePanel, CellStylesJustificationInsetsAndOptions) {

@@ -150,6 +150,7 @@ struct Language {
 TEST(NumFieldRules, TypedTextsByKindAndLanguage) {
     const NumKind pt = NumKind::Measure(Unit::points), mm = NumKind::Measure(Unit::millimeters);
     const NumKind size = NumKind::Plain(" pt", 2), count = NumKind::Plain("", 0).refusing();
+    const NumKind whole = NumKind::Count();
     struct Case {
         NumKind kind;
         double min, max;
@@ -195,6 +196,21 @@ TEST(NumFieldRules, TypedTextsByKindAndLanguage) {
         {count, 1, 9999, "-0", false, std::nullopt, "\u201c-0\u201d is too small: at least 1"},
         {count, 1, 9999, "10+5", false, 15, ""},
         {count, 1, 9999, "12abc3", false, std::nullopt, "\u201c12abc3\u201d is not a number"},
+        // Lengths typed with their unit are read as written, whatever the field shows.
+        {mm, LOW, HIGH, "20", false, 20 * MM, ""},
+        {mm, LOW, HIGH, "20 mm", true, 20 * MM, ""},
+        {mm, LOW, HIGH, "1in", false, 72, ""},
+        {mm, LOW, HIGH, "3p", true, 36, ""},
+        {mm, LOW, HIGH, "1p6", false, 18, ""},
+        {pt, LOW, HIGH, "2,5 cm", true, 25 * MM, ""},
+        // A count is a whole number within its bound: a fraction is refused, never cut.
+        {whole, 1, 216, "2", true, 2, ""},
+        {whole, 1, 216, "2,5", true, std::nullopt, "\u00ab 2,5 \u00bb n'est pas un nombre entier"},
+        {whole, 1, 216, "2.7", false, std::nullopt, "\u201c2.7\u201d is not a whole number"},
+        {whole, 1, 216, "1e308", false, std::nullopt, "\u201c1e308\u201d is too large: at most 216"},
+        {whole, 1, 216, "-1", true, std::nullopt, "\u00ab -1 \u00bb est trop petit : au moins 1"},
+        {whole, 1, 216, "0", false, std::nullopt, "\u201c0\u201d is too small: at least 1"},
+        {whole, 1, 216, "abc", false, std::nullopt, "\u201cabc\u201d is not a number"},
     };
     for (const Case& c : cases) {
         const Language language(c.french);
@@ -636,6 +652,64 @@ TEST(NumFieldFrames, AnUntouchedFieldSendsNothing) {
     d.press(input::Key::Tab);
     EXPECT_EQ(p.got.size(), 1u);
     EXPECT_EQ(*p.y.value, 288);
+}
+
+// Tab from the only field of its window keeps the keyboard there, the text selected again, so a
+// second Tab or what is typed next never falls to what lies behind; a dialog's field that refuses
+// names itself by its label and keeps the keyboard too.
+TEST(NumFieldFrames, ALoneFieldKeepsTheKeyboard) {
+    const ui_test::HookLanguage language(false);
+    w::NumField f;
+    f.id = "Solo";
+    f.kind = NumKind::Count();
+    f.min = 1;
+    f.max = 40;
+    f.value = 1;
+    f.width = 120;
+    std::vector<double> got;
+    brivane::ui::testing::FrameDriver d([&] {
+        kit::begin_area("##solo", {20, 20, 520, 400});
+        if (auto v = w::NumField::show(f)) {
+            got.push_back(*v);
+            f.value = *v;
+        }
+        ImGui::Button("Elsewhere");
+        kit::end_area();
+    });
+    d.step(2);
+    click_at(d, centre_of(d, "Solo"));
+    input::Modifiers ctrl;
+    ctrl.ctrl = ctrl.command = true;
+    d.press(input::Key::A, ctrl);
+    d.type("5");
+    d.press(input::Key::Tab);
+    d.step(2);
+    ASSERT_EQ(got, std::vector<double>{5});
+    // Still the field's: what is typed replaces its selected text.
+    d.type("7");
+    d.press(input::Key::Tab);
+    d.step(2);
+    EXPECT_EQ(got, (std::vector<double>{5, 7}));
+    d.press(input::Key::Tab);
+    d.type("9");
+    d.press(input::Key::Enter);
+    d.step(2);
+    EXPECT_EQ(got, (std::vector<double>{5, 7, 9}));
+    (void)w::num::take_refusal();
+
+    // Labelled: the refusal names the field and the keyboard stays, the value as it was.
+    f.label = "Columns";
+    click_at(d, centre_of(d, "Solo"));
+    d.press(input::Key::A, ctrl);
+    d.type("2.5");
+    d.press(input::Key::Enter);
+    d.step(1);
+    EXPECT_EQ(w::num::take_refusal().value_or(""), "Columns: \u201c2.5\u201d is not a whole number");
+    d.step(2);
+    d.type("3");
+    d.press(input::Key::Enter);
+    d.step(2);
+    EXPECT_EQ(got.back(), 3);
 }
 
 // A value wider than its field is shown shortened with "…", and the widget log says so, with the

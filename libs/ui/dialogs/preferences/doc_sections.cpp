@@ -1,5 +1,6 @@
 #include "ui/dialogs/preferences/doc_sections.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <vector>
@@ -34,12 +35,24 @@ void grid_row(std::string_view english) {
     cell();
 }
 
-// A text field followed by a unit label on the same line.
-void field_with(Dialog& d, std::string_view key, float width, std::string_view suffix) {
-    text_field(d, key, width);
+// The least a grid's step takes, in points: a finer grid would be lines without end.
+constexpr double LEAST_GRID_STEP = 1;
+
+// A number field followed by a unit label on the same line.
+void field_with(Dialog& d, std::string_view name, std::string_view key, float width, std::string_view suffix,
+                const NumberRule& rule) {
+    number_field(d, name, key, width, rule);
     ImGui::SameLine();
     label(suffix);
 }
+
+// A number field in the grid's widget cell, named by its row's label.
+void number_row(Dialog& d, std::string_view name, std::string_view key, float width, const NumberRule& rule) {
+    grid_row(name);
+    number_field(d, name, key, width, rule);
+}
+
+NumberRule between(double least, double most) { return {.least = least, .most = most}; }
 
 // A drop-down over a field: the closed text and the entries with the value each writes.
 struct Choice {
@@ -51,6 +64,16 @@ void choice_combo(Dialog& d, std::string_view key, std::string_view id, float wi
                   std::size_t shown, std::optional<std::size_t> selected) {
     const std::string closed = kit::shown_text(choices[std::min(shown, choices.size() - 1)].label);
     const std::string combo_id = "##" + std::string(id);
+    // As wide as its widest value, and that width reserved from the first frame: a grid's column
+    // takes the width of what it held, and a drop-down no wider than its column would stay as
+    // narrow as the column's first frame made it.
+    const ImGuiStyle& style = ImGui::GetStyle();
+    for (const Choice& c : choices)
+        width = std::max(width, ImGui::CalcTextSize(kit::shown_text(c.label).c_str()).x + ImGui::GetFrameHeight() +
+                                    2 * style.FramePadding.x + 4);
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    ImGui::Dummy(ImVec2(width, 1));
+    ImGui::SetCursorScreenPos(at);
     ImGui::SetNextItemWidth(width);
     if (kit::begin_combo(combo_id.c_str(), closed, key)) {
         for (std::size_t i = 0; i < choices.size(); ++i)
@@ -101,9 +124,12 @@ void advanced_type(Dialog& d) {
         cell();
         label(name);
         cell();
-        p::field_with(d, std::string(prefix) + "Size", 50, "%");
+        // Named in refusals by their row and column.
+        const std::string_view caption = name;
+        const std::string row(caption.substr(0, caption.size() - 1));
+        p::field_with(d, row + " Size", std::string(prefix) + "Size", 50, "%", p::between(1, 200));
         cell();
-        p::field_with(d, std::string(prefix) + "Position", 50, "%");
+        p::field_with(d, row + " Position", std::string(prefix) + "Position", 50, "%", p::between(-500, 500));
     }
     end_grid();
 }
@@ -120,7 +146,7 @@ void units(Dialog& d) {
     p::gap();
     heading("Keyboard Increments", 12);
     row_label("Cursor Key:", 80);
-    text_field(d, "keyboardIncrement", 80);
+    number_field(d, "Cursor Key:", "keyboardIncrement", 80, {.length = true, .least = 0.001});
 }
 
 void grids(Dialog& d) {
@@ -128,8 +154,7 @@ void grids(Dialog& d) {
     if (begin_grid("pref_bg", 2)) {
         p::grid_row("Color:");
         color_field(d, "bg.color");
-        p::grid_row("Start:");
-        text_field(d, "bg.start", 80);
+        p::number_row(d, "Start:", "bg.start", 80, length_rule());
         p::grid_row("Relative To:");
         const p::Choice relative[] = {{"Top of Page", "topOfPage"}, {"Top Margin", "topMargin"}};
         // Only the exact texts select an entry; the closed text is Top of Page unless Top Margin.
@@ -138,10 +163,9 @@ void grids(Dialog& d) {
                                               : r == "topMargin" ? std::optional<std::size_t>(1)
                                                                  : std::nullopt;
         p::choice_combo(d, "bg.relativeTo", "bg_rel", COMBO_WIDTH, relative, at.value_or(0), at);
-        p::grid_row("Increment Every:");
-        text_field(d, "bg.increment", 80);
+        p::number_row(d, "Increment Every:", "bg.increment", 80, {.length = true, .least = p::LEAST_GRID_STEP});
         p::grid_row("View Threshold:");
-        p::field_with(d, "bg.viewThreshold", 50, "%");
+        p::field_with(d, "View Threshold:", "bg.viewThreshold", 50, "%", p::between(5, 4000));
         end_grid();
     }
     p::gap();
@@ -149,12 +173,10 @@ void grids(Dialog& d) {
     if (begin_grid("pref_grid", 2)) {
         p::grid_row("Color:");
         color_field(d, "grid.color");
-        p::grid_row("Horizontal Gridline Every:");
-        text_field(d, "grid.horizontal", 80);
-        p::grid_row("Vertical Gridline Every:");
-        text_field(d, "grid.vertical", 80);
-        p::grid_row("Subdivisions:");
-        text_field(d, "grid.subdivisions", 50);
+        p::number_row(d, "Horizontal Gridline Every:", "grid.horizontal", 80,
+                      {.length = true, .least = p::LEAST_GRID_STEP});
+        p::number_row(d, "Vertical Gridline Every:", "grid.vertical", 80, {.length = true, .least = p::LEAST_GRID_STEP});
+        p::number_row(d, "Subdivisions:", "grid.subdivisions", 50, count_rule(1, 100));
         end_grid();
     }
     check(d, "grid.inBack", "Grids in Back");
@@ -173,10 +195,8 @@ void guides(Dialog& d) {
     p::gap();
     heading("Pasteboard Options", 12);
     if (begin_grid("pref_pb", 2)) {
-        p::grid_row("Horizontal Margins:");
-        text_field(d, "pasteboard.h", 80);
-        p::grid_row("Vertical Margins:");
-        text_field(d, "pasteboard.v", 80);
+        p::number_row(d, "Horizontal Margins:", "pasteboard.h", 80, length_rule());
+        p::number_row(d, "Vertical Margins:", "pasteboard.v", 80, length_rule());
         end_grid();
     }
     p::gap();
