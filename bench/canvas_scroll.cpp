@@ -92,7 +92,7 @@ void canvas_scroll(benchmark::State& state) {
         state.SetIterationTime(thread_cpu_s() - started);
         // Whether the image on screen covers the whole view.
         const brivane::ui::View& view = *app.view();
-        const canvas::Request want = canvas::make_request(app, view, AREA, 1, store.max_side());
+        const canvas::Request want = canvas::make_request(app, view, AREA, 1, store.max_side(), *canvas::current_layout(app));
         if (++frame > WARM_UP) {
             ++g_totals.frames;
             if (app.canvas_cache->shown && canvas::covers(*app.canvas_cache->shown, want, 0.5)) ++g_totals.ready;
