@@ -619,6 +619,14 @@ std::optional<EngineError> check_documented(std::string_view id, std::string_vie
     return std::nullopt;
 }
 
+std::optional<EngineError> check_ids(std::string_view id, std::string_view doc, const json::Value& params) {
+    const json::Value* v = member(params, "ids");
+    if (!v || v->is_null() || !documents_ids(doc)) return std::nullopt;
+    // The entries that are no identifiers are passed over, as every reader of the list does.
+    if (!v->is_array()) return bad(id, said("`{}` must be a list of object ids", "ids"));
+    return std::nullopt;
+}
+
 bool documents_checked(std::string_view doc, std::string_view key) {
     const std::vector<Documented> all = documented(doc);
     return std::ranges::find(all, key, &Documented::key) != all.end();

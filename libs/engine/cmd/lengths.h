@@ -46,6 +46,11 @@ std::optional<EngineError> check_numbers(std::string_view id, const json::Value&
 // yes or no. Null counts as absent. Nothing when all hold; otherwise BadParams naming the key.
 std::optional<EngineError> check_documented(std::string_view id, std::string_view doc, const json::Value& params);
 
+// The part of `check_documented` run before every command: `ids`, where the documentation `doc`
+// names it, is a list (its entries that are no identifiers are passed over). Anything else was
+// read as no list, and the command worked on the selection instead.
+std::optional<EngineError> check_ids(std::string_view id, std::string_view doc, const json::Value& params);
+
 // Whether `check_documented` reads a type for `key` in the documentation `doc`.
 bool documents_checked(std::string_view doc, std::string_view key);
 

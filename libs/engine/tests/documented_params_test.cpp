@@ -114,6 +114,8 @@ TEST_F(DocumentedParams, WrongTypesAndFarValuesRefused) {
         {"type.char", R"({"attrs": {"fillTint": 5e15}})", "`attrs.fillTint` must be between 0 and 1", true},
         {"type.char", R"({"attrs": {"leading": {"kind": "points", "value": -3}}})",
          "`attrs.leading.value` must be between 0 and 5000", true},
+        {"transform.move", R"({"dx": 5, "dy": 0, "ids": 7})", "`ids` must be a list of object ids"},
+        {"transform.move", R"({"dx": 5, "dy": 0, "ids": "1"})", "`ids` must be a list of object ids"},
         {"style.character.create", R"({"name": "Big", "chars": {"size": 2000}})",
          "`chars.size` must be between 0.1 and 1296"},
     };
