@@ -22,6 +22,16 @@ int main(int argc, char** argv) {
         std::printf("Quendrel %.*s\n", static_cast<int>(quendrel::VERSION.size()), quendrel::VERSION.data());
         return 0;
     }
+    if (launch.help) {
+        std::fputs(quendrel::usage().c_str(), stdout);
+        return 0;
+    }
+    if (launch.unknown) {
+        // One line, as command-line tools say it; the status 2 of a usage error.
+        std::fprintf(stderr, "quendrel: unknown option \"%s\" (quendrel --help lists the options)\n",
+                     launch.unknown->c_str());
+        return 2;
+    }
     if (launch.licenses) {
         std::fputs(brivane::ui::notices::text(quendrel::VERSION).c_str(), stdout);
         return 0;

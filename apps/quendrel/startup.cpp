@@ -41,9 +41,14 @@ std::optional<uint16_t> parse_port(std::string_view text) {
 LaunchArgs parse_launch_args(const std::vector<std::string>& args, const char* env_port) {
     LaunchArgs out;
     if (env_port) out.control = parse_port(env_port);
+    bool options = true;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        if (arg == "--control") {
+        if (!options || arg.size() < 2 || arg.front() != '-') {
+            out.paths.push_back(arg);
+        } else if (arg == "--") {
+            options = false;
+        } else if (arg == "--control") {
             // The next argument is consumed whatever it is; a bad or missing value means no server.
             out.control = i + 1 < args.size() ? parse_port(args[i + 1]) : std::nullopt;
             ++i;
@@ -53,11 +58,30 @@ LaunchArgs parse_launch_args(const std::vector<std::string>& args, const char* e
         } else if (arg == "--licenses") {
             out.licenses = true;
             return out;
+        } else if (arg == "--help" || arg == "-h") {
+            out.help = true;
+            return out;
         } else {
-            out.paths.push_back(arg);
+            out.unknown = arg;
+            return out;
         }
     }
     return out;
+}
+
+std::string usage() {
+    return "Usage: quendrel [OPTION]... [--] [DOCUMENT]...\n"
+           "Opens each DOCUMENT (a Quendrel document, .qdrl) in the window, in the order given.\n"
+           "\n"
+           "Options:\n"
+           "  --control PORT  answer automation requests on 127.0.0.1:PORT, one JSON object a line\n"
+           "                  (BRIVANE_CONTROL_PORT=PORT does the same)\n"
+           "  --version       print the name and version, then stop\n"
+           "  --licenses      print the notices of the libraries it is built from, then stop\n"
+           "  -h, --help      print this help, then stop\n"
+           "  --              every later argument is a DOCUMENT, even one that begins with \"-\"\n"
+           "\n"
+           "With BRIVANE_HEADLESS=1 it runs without a window, driven through the control server.\n";
 }
 
 namespace fs = std::filesystem;

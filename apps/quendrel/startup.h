@@ -17,16 +17,24 @@ inline constexpr std::string_view VERSION = "0.4.1";
 struct LaunchArgs {
     bool version = false;             // "--version" seen: print the version line and stop
     bool licenses = false;            // "--licenses" seen: print the third-party notices and stop
+    bool help = false;                // "--help" or "-h" seen: print the usage and stop
+    std::optional<std::string> unknown;  // an option the program does not know: refused, stop
     std::optional<uint16_t> control;  // port of the local control server, if any
     std::vector<std::string> paths;   // every other argument: a document to open
 };
+
+// What "--help" prints: the command line, its options and the documents it opens.
+std::string usage();
 
 // A control port as the environment or the command line gives it: an optional "+" and decimal
 // digits (leading zeros allowed), 0 to 65535.
 std::optional<uint16_t> parse_port(std::string_view text);
 
 // Reads the arguments after the program's name, left to right. `env_port` is the value of
-// BRIVANE_CONTROL_PORT when set. Scanning stops at "--version" and at "--licenses".
+// BRIVANE_CONTROL_PORT when set. Scanning stops at "--version", "--licenses", "--help" (or
+// "-h") and at an argument beginning with "-" that is no option (kept in `unknown`); after "--"
+// every argument is a document, so that a file whose name begins with "-" opens. "-" alone is a
+// document's name.
 LaunchArgs parse_launch_args(const std::vector<std::string>& args, const char* env_port);
 
 // The settings folder, `${XDG_CONFIG_HOME:-$HOME/.config}/Quendrel`; none without either.

@@ -270,6 +270,8 @@ EngineResult<json::Value> Session::run_command(std::string_view id, const json::
         return std::unexpected(std::move(*refused));
     // And every other number a command takes has its type and its range.
     if (auto refused = cmd::check_numbers(id, params)) return std::unexpected(std::move(*refused));
+    // And the objects it is told to work on are a list of them, never the selection instead.
+    if (auto refused = cmd::check_ids(id, row->params, params)) return std::unexpected(std::move(*refused));
 
     if (id != "data.preview" && (row->edits || row->logged))
         if (DocState* s = active_state()) s->end_preview();

@@ -3569,6 +3569,48 @@ TEST_F(Headless, DataMergeToPdf) {
     }
 }
 
+// The command line as a person types it: "--help" prints the usage on stdout and ends with 0;
+// an unknown option is refused in one line on stderr with the status 2 (never opened as a
+// document named "--bogus"); after "--" a document whose name begins with "-" opens.
+TEST_F(Headless, CommandLineOptions) {
+    const fs::path out = home_ / "out.txt", err = home_ / "err.txt";
+    const auto status_of = [&](const std::string& option) {
+        const std::vector<std::string> argv = {"/bin/sh", "-c", "exec \"$0\" \"$1\" > \"$2\"", QUENDREL_PATH, option,
+                                               out.string()};
+        const pid_t pid = quendrel_test::spawn(argv, {"HOME=" + home_.string(), "PATH=/usr/bin:/bin"}, err.string());
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    EXPECT_EQ(status_of("--help"), 0);
+    EXPECT_TRUE(slurp(out).starts_with("Usage: quendrel [OPTION]... [--] [DOCUMENT]...\n")) << slurp(out);
+    EXPECT_NE(slurp(out).find("--control PORT"), std::string::npos);
+    EXPECT_EQ(status_of("--bogus"), 2);
+    EXPECT_EQ(slurp(out), "");
+    EXPECT_EQ(slurp(err), "quendrel: unknown option \"--bogus\" (quendrel --help lists the options)\n");
+
+    {
+        Program maker(home_);
+        ASSERT_TRUE(maker.start());
+        maker.command("file.new");
+        ASSERT_EQ(maker.call("app.save", {{"path", (home_ / "-name.qdrl").string()}})["ok"], true);
+        EXPECT_EQ(maker.call("app.quit")["ok"], true);
+        EXPECT_EQ(maker.wait(), 0);
+    }
+    // Started in the home folder, so that the name is the relative "-name.qdrl".
+    const fs::path was = fs::current_path();
+    fs::current_path(home_);
+    Program app(home_, {}, {"--", "-name.qdrl"});
+    const bool started = app.start();
+    fs::current_path(was);
+    ASSERT_TRUE(started);
+    Value documents;
+    eventually([&] { return (documents = app.call("ui.inspect")["result"]["documents"]).size() == 1; });
+    EXPECT_EQ(documents, (Value::array({{{"dirty", false}, {"title", "-name.qdrl"}}}))) << documents.dump();
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+    EXPECT_EQ(app.wait(), 0);
+}
+
 }  // namespace
 
 // The New Document dialog through the control server: opened, a field set and confirmed by

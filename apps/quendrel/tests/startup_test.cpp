@@ -41,7 +41,9 @@ TEST(LaunchArgs, ScansSwitchesAndPaths) {
         {{"--control", "0"}, nullptr, false, 0, {}},
         {{"--control", "70000"}, nullptr, false, std::nullopt, {}},
         {{"--control", "1", "--control", "2"}, nullptr, false, 2, {}},
-        {{"-x", "doc.qdrl"}, nullptr, false, std::nullopt, {"-x", "doc.qdrl"}},
+        {{"--", "-x", "--version", "doc.qdrl"}, nullptr, false, std::nullopt, {"-x", "--version", "doc.qdrl"}},
+        {{"a.qdrl", "--", "--", "-"}, nullptr, false, std::nullopt, {"a.qdrl", "--", "-"}},
+        {{"-"}, nullptr, false, std::nullopt, {"-"}},
         {{}, "12ab", false, std::nullopt, {}},
     };
     for (const Case& c : cases) {
@@ -55,6 +57,28 @@ TEST(LaunchArgs, ScansSwitchesAndPaths) {
     EXPECT_TRUE(licenses.licenses);
     EXPECT_FALSE(licenses.version);
     EXPECT_EQ(licenses.paths, std::vector<std::string>{"a.qdrl"});
+}
+
+// "--help" stops the scan with the usage to print; an option the program does not know stops it
+// too, kept to be refused, rather than opened as a document named "--bogus".
+TEST(LaunchArgs, HelpAndUnknownOptions) {
+    for (const char* help : {"--help", "-h"}) {
+        const auto got = parse_launch_args({"a.qdrl", help, "--bogus"}, nullptr);
+        EXPECT_TRUE(got.help) << help;
+        EXPECT_FALSE(got.unknown) << help;
+    }
+    for (const char* bogus : {"--bogus", "-x", "--control=7", "---"}) {
+        const auto got = parse_launch_args({"a.qdrl", bogus, "--help"}, nullptr);
+        EXPECT_EQ(got.unknown, std::optional<std::string>(bogus));
+        EXPECT_FALSE(got.help) << bogus;
+    }
+    const auto after = parse_launch_args({"--", "-name.qdrl"}, nullptr);
+    EXPECT_FALSE(after.unknown);
+    EXPECT_EQ(after.paths, std::vector<std::string>{"-name.qdrl"});
+    const std::string text = quendrel::usage();
+    for (const char* names : {"--control PORT", "--version", "--licenses", "--help", "--", ".qdrl", "BRIVANE_HEADLESS"})
+        EXPECT_NE(text.find(names), std::string::npos) << names;
+    EXPECT_EQ(text.back(), '\n');
 }
 
 namespace {

@@ -1,6 +1,8 @@
 #include "engine/cmd/lengths.h"
 
 #include <algorithm>
+#include <charconv>
+#include <limits>
 #include <memory>
 #include <cmath>
 #include <string>
@@ -168,28 +170,55 @@ namespace {
 // How a checked parameter is read.
 enum class Taken : unsigned char {
     Number,     // a number in [low, high]
-    Whole,      // a whole number from 0, written as an integer (the command holds it to its bound)
+    Whole,      // a whole number written as an integer, in [low, high]
     Measure,    // a number, or a record or list of numbers (ranges: check_lengths)
     Entries,    // a list of numbers, each in [low, high]
+    Sides,      // a number, or four numbers (top, left, bottom, right), each in [low, high]
 };
+
+constexpr double WHOLE_MAX = 18446744073709551615.0;
 
 struct NumberRule {
     std::string_view command;
-    std::string_view key;
+    std::string_view key;  // "attrs.size": the member `size` of the record `attrs`
     Taken taken;
     double low = 0.0;
-    double high = 0.0;
+    double high = WHOLE_MAX;
+    bool required = false;  // the command does nothing without it
 };
 
-// Tints and opacities are fractions (1 = 100 %).
-const NumberRule NUMBER_RULES[] = {
-    {"layout.documentSetup", "height", Taken::Number, -GEOMETRY_LIMIT, GEOMETRY_LIMIT},
+constexpr double G = GEOMETRY_LIMIT;
+
+// The bounds of a character attribute as the panels hold them: the size, leading and tracking
+// fields, the horizontal and vertical scales (1 % to 1000 %), the skew (±85°) and the tints
+// (fractions, 1 = 100 %). `record` is the member holding the attributes.
+#define BRIVANE_CHAR_RULES(command, record)                                                 \
+    {command, record ".fillTint", Taken::Number, 0, 1},                                     \
+        {command, record ".hScale", Taken::Number, 0.01, 10},                               \
+        {command, record ".leading.value", Taken::Number, 0, 5000},                         \
+        {command, record ".size", Taken::Number, 0.1, 1296},                                \
+        {command, record ".skew", Taken::Number, -85, 85},                                  \
+        {command, record ".strikethroughTint", Taken::Number, 0, 1},                        \
+        {command, record ".strokeTint", Taken::Number, 0, 1},                               \
+        {command, record ".strokeWeight", Taken::Number, 0, 1000},                          \
+        {command, record ".tracking", Taken::Number, -1000, 10000},                         \
+        {command, record ".underlineTint", Taken::Number, 0, 1},                            \
+        {command, record ".vScale", Taken::Number, 0.01, 10}
+
+// Tints and opacities are fractions (1 = 100 %); percentages run from 0 to 100. Sorted by
+// command (the lookup is a binary search).
+constexpr NumberRule NUMBER_RULES[] = {
+    {"file.new", "columns", Taken::Whole, 1, 216},
+    {"file.new", "pages", Taken::Whole},
+    BRIVANE_CHAR_RULES("find.change", "attrs"),
+    {"layout.documentSetup", "height", Taken::Number, -G, G},
     {"layout.documentSetup", "pages", Taken::Whole},
-    {"layout.documentSetup", "width", Taken::Number, -GEOMETRY_LIMIT, GEOMETRY_LIMIT},
-    {"layout.marginsAndColumns", "gutter", Taken::Number, -GEOMETRY_LIMIT, GEOMETRY_LIMIT},
+    {"layout.documentSetup", "width", Taken::Number, -G, G},
+    {"layout.marginsAndColumns", "columns", Taken::Whole, 1, 216},
+    {"layout.marginsAndColumns", "gutter", Taken::Number, -G, G},
     {"layout.marginsAndColumns", "margins", Taken::Measure},
-    {"layout.pageSize", "height", Taken::Number, -GEOMETRY_LIMIT, GEOMETRY_LIMIT},
-    {"layout.pageSize", "width", Taken::Number, -GEOMETRY_LIMIT, GEOMETRY_LIMIT},
+    {"layout.pageSize", "height", Taken::Number, -G, G},
+    {"layout.pageSize", "width", Taken::Number, -G, G},
     {"layout.pages.insert", "count", Taken::Whole},
     {"object.bevel", "highlightOpacity", Taken::Number, 0, 1},
     {"object.bevel", "shadowOpacity", Taken::Number, 0, 1},
@@ -201,8 +230,24 @@ const NumberRule NUMBER_RULES[] = {
     {"object.satin", "opacity", Taken::Number, 0, 1},
     {"object.stroke", "gapTint", Taken::Number, 0, 1},
     {"object.stroke", "tint", Taken::Number, 0, 1},
-    {"strokeStyle.new", "pattern", Taken::Entries, 0, GEOMETRY_LIMIT},
+    {"object.textFrameOptions", "autoSizeRef", Taken::Whole, 0, 8},
+    {"object.textFrameOptions", "columns", Taken::Whole, 1, 40},
+    {"object.textFrameOptions", "gutter", Taken::Number, 0, G},
+    {"object.textFrameOptions", "inset", Taken::Sides, 0, G},
+    {"strokeStyle.new", "pattern", Taken::Entries, 0, G},
+    BRIVANE_CHAR_RULES("style.character.create", "chars"),
+    BRIVANE_CHAR_RULES("style.character.edit", "chars"),
+    BRIVANE_CHAR_RULES("style.paragraph.create", "chars"),
+    BRIVANE_CHAR_RULES("style.paragraph.edit", "chars"),
+    {"transform.scale", "sx", Taken::Number, -std::numeric_limits<double>::max(), std::numeric_limits<double>::max(), true},
+    {"transform.scale", "sy", Taken::Number, -std::numeric_limits<double>::max(), std::numeric_limits<double>::max()},
+    {"transform.set", "ref", Taken::Whole, 0, 8},
+    BRIVANE_CHAR_RULES("type.char", "attrs"),
 };
+
+#undef BRIVANE_CHAR_RULES
+
+static_assert(std::ranges::is_sorted(NUMBER_RULES, {}, &NumberRule::command), "the lookup is a binary search");
 
 // A bound as the refusal writes it: whole numbers without a point.
 std::string bound_text(double v) {
@@ -210,10 +255,331 @@ std::string bound_text(double v) {
     return fmt::format("{}", v);
 }
 
-bool in_range(const json::Value& v, const NumberRule& rule) {
+bool number_within(const json::Value& v, double low, double high) {
     if (!v.is_number()) return false;
     const double d = v.get<double>();
-    return std::isfinite(d) && d >= rule.low && d <= rule.high;
+    return std::isfinite(d) && d >= low && d <= high;
+}
+
+bool whole(const json::Value& v) {
+    return v.is_number_unsigned() || (v.is_number_integer() && v.get<std::int64_t>() >= 0);
+}
+
+// The member a dotted key names ("attrs.size": `size` of the record `attrs`); null when absent.
+const json::Value* dotted_member(const json::Value& params, std::string_view key) {
+    const json::Value* v = &params;
+    for (std::size_t from = 0; v;) {
+        const std::size_t dot = std::min(key.find('.', from), key.size());
+        v = member(*v, key.substr(from, dot - from));
+        if (dot == key.size()) break;
+        from = dot + 1;
+    }
+    return v;
+}
+
+std::optional<EngineError> check_rule(std::string_view id, const NumberRule& rule, const json::Value& v) {
+    const auto range = [&] {
+        return bad(id, said("`{}` must be between {} and {}", rule.key, bound_text(rule.low), bound_text(rule.high)));
+    };
+    switch (rule.taken) {
+    case Taken::Number:
+        if (!v.is_number()) return bad(id, said("`{}` must be a number", rule.key));
+        if (!number_within(v, rule.low, rule.high)) return range();
+        break;
+    case Taken::Whole: {
+        if (!v.is_number()) return bad(id, said("`{}` must be a number", rule.key));
+        // Read as an integer, so "3.0" or "1e9" is no whole number here.
+        const bool bounded = rule.low > 0 || rule.high < WHOLE_MAX;
+        if (!whole(v))
+            return bounded ? bad(id, said("`{}` must be a whole number from {} to {}", rule.key, bound_text(rule.low),
+                                          bound_text(rule.high)))
+                           : bad(id, said("`{}` must be a whole number, 0 or more", rule.key));
+        if (bounded && !number_within(v, rule.low, rule.high))
+            return bad(id, said("`{}` must be a whole number from {} to {}", rule.key, bound_text(rule.low),
+                                bound_text(rule.high)));
+        break;
+    }
+    case Taken::Measure: {
+        const auto numbers = [](const auto& self, const json::Value& x) -> bool {
+            if (x.is_number()) return true;
+            if (!x.is_array() && !x.is_object()) return false;
+            for (const json::Value& m : x)
+                if (!self(self, m)) return false;
+            return true;
+        };
+        if (!numbers(numbers, v)) return bad(id, said("`{}` must be a number", rule.key));
+        break;
+    }
+    case Taken::Entries:
+        if (!v.is_array()) return bad(id, said("`{}` must be a list of numbers", rule.key));
+        for (const json::Value& entry : v) {
+            if (!entry.is_number()) return bad(id, said("`{}` must be a list of numbers", rule.key));
+            if (!number_within(entry, rule.low, rule.high))
+                return bad(id, said("every entry of `{}` must be between {} and {}", rule.key, bound_text(rule.low),
+                                    bound_text(rule.high)));
+        }
+        break;
+    case Taken::Sides: {
+        const bool four = v.is_array() && v.size() == 4 && std::ranges::all_of(v, &json::Value::is_number);
+        if (!v.is_number() && !four)
+            return bad(id, said("`{}` must be a number, or four numbers (top, left, bottom, right)", rule.key));
+        if (v.is_number() ? !number_within(v, rule.low, rule.high)
+                          : !std::ranges::all_of(v, [&](const json::Value& e) { return number_within(e, rule.low, rule.high); }))
+            return range();
+        break;
+    }
+    }
+    return std::nullopt;
+}
+
+// ---- the rules the parameter documentation gives
+
+enum class Kind : unsigned char { Boolean, Number, Whole, Choice, Text, Ids, Record, List };
+
+struct Documented {
+    std::string_view key;
+    Kind kind = Kind::Number;
+    double low = -std::numeric_limits<double>::infinity();
+    double high = std::numeric_limits<double>::infinity();
+    std::string_view choices;  // "a|b|c" for a choice
+};
+
+bool name_char(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'; }
+bool opening(char c) { return c == '(' || c == '[' || c == '{'; }
+bool closing(char c) { return c == ')' || c == ']' || c == '}'; }
+
+std::string_view trimmed(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+    return s;
+}
+
+// The pieces of `s` at `sep` outside brackets.
+std::vector<std::string_view> split_outside(std::string_view s, std::string_view sep) {
+    std::vector<std::string_view> out;
+    int depth = 0;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (opening(s[i])) ++depth;
+        else if (closing(s[i])) --depth;
+        else if (depth == 0 && s.compare(i, sep.size(), sep) == 0) {
+            out.push_back(s.substr(start, i - start));
+            start = i + sep.size();
+            i = start - 1;
+        }
+    }
+    out.push_back(s.substr(start));
+    return out;
+}
+
+// The leading brace group's inside; empty when the text has none.
+std::string_view brace_group(std::string_view doc) {
+    if (doc.empty() || doc.front() != '{') return {};
+    int depth = 0;
+    for (std::size_t i = 0; i < doc.size(); ++i) {
+        if (opening(doc[i])) ++depth;
+        else if (closing(doc[i]) && --depth == 0) return doc.substr(1, i - 1);
+    }
+    return {};
+}
+
+// The first word of a hint: up to a space, "," or "(".
+std::string_view first_word(std::string_view hint) {
+    std::size_t i = 0;
+    while (i < hint.size() && hint[i] != ' ' && hint[i] != ',' && hint[i] != '(') ++i;
+    return hint.substr(0, i);
+}
+
+std::optional<double> number_text(std::string_view w) {
+    double d = 0;
+    const auto [end, ec] = std::from_chars(w.data(), w.data() + w.size(), d);
+    if (ec != std::errc() || end != w.data() + w.size() || !std::isfinite(d)) return std::nullopt;
+    return d;
+}
+
+// "0..1", "0–100", "3–100": the two bounds.
+std::optional<std::pair<double, double>> range_text(std::string_view w) {
+    for (std::string_view dash : {std::string_view(".."), std::string_view("\u2013")}) {
+        const std::size_t at = w.find(dash);
+        if (at == std::string_view::npos || at == 0) continue;
+        const auto low = number_text(w.substr(0, at)), high = number_text(w.substr(at + dash.size()));
+        if (low && high && *low <= *high) return std::pair(*low, *high);
+    }
+    return std::nullopt;
+}
+
+// The words the documentation writes for a kind of value rather than a name to give.
+bool value_word(std::string_view w) {
+    for (std::string_view kind : {"n", "null", "number", "string", "bool"})
+        if (w == kind) return true;
+    return false;
+}
+
+// Whether `w` is "a|b|c", every choice a name (not "n|null": a number or null).
+bool choice_list(std::string_view w) {
+    if (w.find('|') == std::string_view::npos) return false;
+    for (std::string_view c : split_outside(w, "|"))
+        if (c.empty() || !std::ranges::all_of(c, name_char) || value_word(c)) return false;
+    return true;
+}
+
+// What one documented entry says of its key's value; none when it says nothing checkable.
+std::optional<Documented> documented_entry(std::string_view entry) {
+    entry = trimmed(entry);
+    std::size_t end = 0;
+    while (end < entry.size() && name_char(entry[end])) ++end;
+    if (end == 0) return std::nullopt;
+    Documented d;
+    d.key = entry.substr(0, end);
+    std::string_view rest = entry.substr(end);
+    while (!rest.empty() && rest.front() == '?') rest.remove_prefix(1);
+    rest = trimmed(rest);
+    std::string_view hint, note;
+    if (rest.starts_with(':')) hint = trimmed(rest.substr(1));
+    else if (rest.starts_with('(') && rest.ends_with(')')) note = trimmed(rest.substr(1, rest.size() - 2));
+    else if (!rest.empty()) return std::nullopt;
+    // Lists of identifiers, whatever their note says.
+    if (d.key == "ids") {
+        d.kind = Kind::Ids;
+        return d;
+    }
+    // An identifier without a kind written (`id`, `story`, `frame`) is the command's to read and
+    // to refuse in its own words ("missing id").
+    if (hint.empty() && note.empty()) return std::nullopt;
+    if (!hint.empty()) {
+        const std::string_view w = first_word(hint);
+        if (w == "bool" || w == "true" || w == "false" || w == "true|false") d.kind = Kind::Boolean;
+        else if (w == "id") return std::nullopt;
+        else if (hint.front() == '"') {
+            // A quoted default alone ("Untitled"), not one of several forms ("#rrggbb"|{…}).
+            const std::size_t close = hint.find('"', 1);
+            if (close == std::string_view::npos || (close + 1 < hint.size() && hint[close + 1] != ' ')) return std::nullopt;
+            d.kind = Kind::Text;
+        } else if (hint.front() == '{' || hint.front() == '[') {
+            // A record, or a list: its members are the command's to read.
+            const char open = hint.front(), close = open == '{' ? '}' : ']';
+            int depth = 0;
+            std::size_t end_at = 0;
+            for (std::size_t i = 0; i < hint.size(); ++i) {
+                if (hint[i] == open) ++depth;
+                else if (hint[i] == close && --depth == 0) {
+                    end_at = i + 1;
+                    break;
+                }
+            }
+            // "{kind:auto}|{kind:points,value}" is still a record; "[…] | number" was split before.
+            if (end_at == 0) return std::nullopt;
+            const std::string_view after = hint.substr(end_at);
+            if (!after.empty() && after.front() == '|' && after.find(open == '{' ? '[' : '{') != std::string_view::npos)
+                return std::nullopt;
+            if (!after.empty() && after.front() != ' ' && after.front() != '|' && after.front() != '(') return std::nullopt;
+            d.kind = open == '{' ? Kind::Record : Kind::List;
+        } else if (choice_list(w) && hint.find("\u2026") == std::string_view::npos &&
+                   (hint.size() == w.size() || hint.substr(w.size()).starts_with(" ("))) {
+            // Only the names, or the names and a note: "dlig|…|any tag" leaves the list open.
+            d.kind = Kind::Choice;
+            d.choices = w;
+        } else if (const auto r = range_text(w)) {
+            d.low = r->first;
+            d.high = r->second;
+        } else if (w == "0-based" || w == "1-based") {
+            return std::nullopt;  // a page or an index: the command names what it lacks
+        } else if (!(number_text(w) || w == "pt" || w == "points" || w == "degrees" || w == "seconds" || w == "px" ||
+                     w == "n")) {
+            return std::nullopt;
+        }
+        return d;
+    }
+    // Only a note: a unit, a range or a default makes a number; a count from 0 or 1 a whole one.
+    const std::string_view w = first_word(note);
+    const std::string_view lead = w.ends_with(',') ? w.substr(0, w.size() - 1) : w;
+    if (lead == "0-based" || lead == "1-based" || lead.starts_with("0-based;") || lead.starts_with("1-based;")) {
+        return std::nullopt;
+    } else if (const auto r = range_text(lead)) {
+        d.low = r->first;
+        d.high = r->second;
+    } else if (!(number_text(lead) || lead == "pt" || lead == "mm" || lead == "%" || lead == "\u00b0" ||
+                 lead == "degrees")) {
+        return std::nullopt;
+    }
+    return d;
+}
+
+// Every entry of the leading brace group that says something checkable. An entry of whole
+// alternatives ("path | base64") names keys that are all optional; one whose alternatives are
+// values ("3 | [top, bottom, …]") is not checked.
+std::vector<Documented> documented(std::string_view doc) {
+    std::vector<Documented> out;
+    for (std::string_view entry : split_outside(brace_group(doc), ",")) {
+        const std::vector<std::string_view> alternatives = split_outside(entry, " | ");
+        std::vector<Documented> found;
+        bool keys = true;
+        for (std::string_view a : alternatives) {
+            const std::string_view t = trimmed(a);
+            if (t.empty() || !name_char(t.front()) || t == "null" || t.starts_with("null ")) {
+                keys = false;
+                break;
+            }
+            if (alternatives.size() > 1) {
+                // Each alternative must begin with a key, not a value such as a number.
+                if ((t.front() >= '0' && t.front() <= '9') || value_word(first_word(t))) {
+                    keys = false;
+                    break;
+                }
+            }
+            if (auto d = documented_entry(t)) found.push_back(*d);
+        }
+        if (!keys) continue;
+        for (Documented& d : found)
+            if (std::ranges::find(out, d.key, &Documented::key) == out.end()) out.push_back(d);
+    }
+    return out;
+}
+
+std::string choices_text(std::string_view choices) {
+    std::string out;
+    for (std::string_view c : split_outside(choices, "|")) {
+        if (!out.empty()) out += ", ";
+        out += c;
+    }
+    return out;
+}
+
+std::optional<EngineError> check_documented_value(std::string_view id, const Documented& d, const json::Value& v) {
+    switch (d.kind) {
+    case Kind::Boolean:
+        if (!v.is_boolean()) return bad(id, said("`{}` must be true or false", d.key));
+        break;
+    case Kind::Whole:
+        if (!whole(v)) return bad(id, said("`{}` must be a whole number, 0 or more", d.key));
+        break;
+    case Kind::Number:
+        if (!v.is_number()) return bad(id, said("`{}` must be a number", d.key));
+        if (!number_within(v, d.low, d.high))
+            return bad(id, std::isfinite(d.low)
+                               ? said("`{}` must be between {} and {}", d.key, bound_text(d.low), bound_text(d.high))
+                               : said("`{}` out of range: coordinates and lengths lie within ±1e9 pt", d.key));
+        break;
+    case Kind::Choice:
+        // A name of another kind is the command's to refuse in its own words (or to read as an
+        // alias); a value that is no name at all never is one.
+        if (!v.is_string()) return bad(id, said("`{}` must be one of {}", d.key, choices_text(d.choices)));
+        break;
+    case Kind::Text:
+        if (!v.is_string()) return bad(id, said("`{}` must be a text", d.key));
+        break;
+    case Kind::Record:
+        if (!v.is_object()) return bad(id, said("`{}` must be a record of named values", d.key));
+        break;
+    case Kind::List:
+        if (!v.is_array()) return bad(id, said("`{}` must be a list", d.key));
+        break;
+    case Kind::Ids:
+        if (!v.is_array() || !std::ranges::all_of(v, whole))
+            return bad(id, said("`{}` must be a list of object ids", d.key));
+        break;
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -221,46 +587,49 @@ bool in_range(const json::Value& v, const NumberRule& rule) {
 std::optional<EngineError> check_numbers(std::string_view id, const json::Value& params) {
     const auto first = std::ranges::lower_bound(NUMBER_RULES, id, {}, &NumberRule::command);
     for (auto rule = first; rule != std::end(NUMBER_RULES) && rule->command == id; ++rule) {
-        const json::Value* v = member(params, rule->key);
-        if (!v || v->is_null()) continue;
-        const auto range = [&] {
-            return bad(id, said("`{}` must be between {} and {}", rule->key, bound_text(rule->low), bound_text(rule->high)));
-        };
-        switch (rule->taken) {
-        case Taken::Number:
-            if (!v->is_number()) return bad(id, said("`{}` must be a number", rule->key));
-            if (!in_range(*v, *rule)) return range();
-            break;
-        case Taken::Whole:
-            if (!v->is_number()) return bad(id, said("`{}` must be a number", rule->key));
-            // Read as an integer, so "3.0" or "1e9" is no whole number here; the command holds a
-            // large one to what it makes.
-            if (!v->is_number_unsigned() && !(v->is_number_integer() && v->get<std::int64_t>() >= 0))
-                return bad(id, said("`{}` must be a whole number, 0 or more", rule->key));
-            break;
-        case Taken::Measure: {
-            const auto numbers = [](const auto& self, const json::Value& x) -> bool {
-                if (x.is_number()) return true;
-                if (!x.is_array() && !x.is_object()) return false;
-                for (const json::Value& m : x)
-                    if (!self(self, m)) return false;
-                return true;
-            };
-            if (!numbers(numbers, *v)) return bad(id, said("`{}` must be a number", rule->key));
-            break;
+        const json::Value* v = dotted_member(params, rule->key);
+        if (!v || v->is_null()) {
+            if (rule->required) return bad(id, said("`{}` is required", rule->key));
+            continue;
         }
-        case Taken::Entries:
-            if (!v->is_array()) return bad(id, said("`{}` must be a list of numbers", rule->key));
-            for (const json::Value& entry : *v) {
-                if (!entry.is_number()) return bad(id, said("`{}` must be a list of numbers", rule->key));
-                if (!in_range(entry, *rule))
-                    return bad(id, said("every entry of `{}` must be between {} and {}", rule->key,
-                                        bound_text(rule->low), bound_text(rule->high)));
-            }
-            break;
-        }
+        if (auto refused = check_rule(id, *rule, *v)) return refused;
     }
     return std::nullopt;
+}
+
+std::optional<EngineError> check_documented(std::string_view id, std::string_view doc, const json::Value& params) {
+    if (!params.is_object()) return std::nullopt;
+    const auto ruled = [&](std::string_view key) {
+        const auto first = std::ranges::lower_bound(NUMBER_RULES, id, {}, &NumberRule::command);
+        for (auto rule = first; rule != std::end(NUMBER_RULES) && rule->command == id; ++rule)
+            if (rule->key == key) return true;
+        return false;
+    };
+    for (const Documented& d : documented(doc)) {
+        const json::Value* v = member(params, d.key);
+        if (!v || v->is_null() || ruled(d.key)) continue;
+        if (auto refused = check_documented_value(id, d, *v)) return refused;
+    }
+    // Lengths are numbers, or records and lists of them; never a text or a yes or no.
+    for (std::string_view key : length_params(id)) {
+        if (key.find('.') != std::string_view::npos) continue;
+        const json::Value* v = member(params, key);
+        if (v && (v->is_string() || v->is_boolean())) return bad(id, said("`{}` must be a number", key));
+    }
+    return std::nullopt;
+}
+
+std::optional<EngineError> check_ids(std::string_view id, std::string_view doc, const json::Value& params) {
+    const json::Value* v = member(params, "ids");
+    if (!v || v->is_null() || !documents_ids(doc)) return std::nullopt;
+    // The entries that are no identifiers are passed over, as every reader of the list does.
+    if (!v->is_array()) return bad(id, said("`{}` must be a list of object ids", "ids"));
+    return std::nullopt;
+}
+
+bool documents_checked(std::string_view doc, std::string_view key) {
+    const std::vector<Documented> all = documented(doc);
+    return std::ranges::find(all, key, &Documented::key) != all.end();
 }
 
 }  // namespace brivane::engine::cmd

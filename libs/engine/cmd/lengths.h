@@ -35,9 +35,27 @@ std::optional<EngineError> check_lengths(std::string_view id, const json::Value&
 
 // The other numbers commands take, checked at the same place before the command runs: a given
 // parameter of the table has the type it is read as (a number, a whole number, or a number or a
-// record of them) and lies in its range, so that a wrong type is never read as absent and no
-// value past its range is stored or silently clamped. Null counts as absent. Nothing when all
+// record of them) and lies in its range ("attrs.size" names a member of a record), so that a
+// wrong type is never read as absent and no value past its range is stored or silently clamped.
+// Null counts as absent, except for a parameter the command cannot do without. Nothing when all
 // hold; otherwise BadParams for `id` naming the parameter.
 std::optional<EngineError> check_numbers(std::string_view id, const json::Value& params);
+
+// What the parameter documentation `doc` of command `id` says of each key, checked before the
+// command runs: `key?: bool` (or a default of true or false) takes true or false; `ids` a list
+// of whole numbers; `a|b|c` a name (which one, the command tells); `{…}` a record and `[…]` a
+// list; a range (`0..1`, `3–100`), a unit (pt, points, mm, %, °, degrees, seconds, px) or a
+// numeric default a number, within the range; a quoted default a text. The parameters of the table of `check_numbers` follow that table instead, and
+// the lengths of `length_params` are numbers (or records and lists of them), never a text or a
+// yes or no. Null counts as absent. Nothing when all hold; otherwise BadParams naming the key.
+std::optional<EngineError> check_documented(std::string_view id, std::string_view doc, const json::Value& params);
+
+// The part of `check_documented` run before every command: `ids`, where the documentation `doc`
+// names it, is a list (its entries that are no identifiers are passed over). Anything else was
+// read as no list, and the command worked on the selection instead.
+std::optional<EngineError> check_ids(std::string_view id, std::string_view doc, const json::Value& params);
+
+// Whether `check_documented` reads a type for `key` in the documentation `doc`.
+bool documents_checked(std::string_view doc, std::string_view key);
 
 }  // namespace brivane::engine::cmd

@@ -775,7 +775,7 @@ Rows specs() {
         {.id = "transform.scale",
          .label = "Scale",
          .menu = {"Object", "Transform"},
-         .params = "{sx, sy, ids?} (about the selection centre)",
+         .params = "{sx, sy? (default: sx), ids?} (about the selection centre)",
          .enabled = has_selection,
          .run = transform_scale,
          .logged = true,
@@ -1053,10 +1053,12 @@ Rows specs() {
          .id = "object.textFrameOptions",
          .label = "Text Frame Options…",
          .menu = {"Object"},
-         .params = "{columns?, gutter?, inset?: number|[t,l,b,r], verticalJustification?: top|center|bottom|justify, "
-                   "firstBaseline?, autoSize?, autoSizeRef?: 0–8 (the point that stays put, 0 top left), "
-                   "ignoreWrap?, balanceColumns?, vertical?: bool (sets the story direction of the frames' stories, "
-                   "as Type ▸ Story Direction), ids?}",
+         .params = "{columns?: 1–40, gutter? (pt, 0 or more), inset?: number|[t,l,b,r] (pt, 0 or more), "
+                   "verticalJustification?: top|center|bottom|justify, firstBaseline?: ascent|capHeight|leading|xHeight|fixed, "
+                   "autoSize?: off|heightOnly|widthOnly|heightAndWidth|heightAndWidthProportionally, "
+                   "autoSizeRef?: 0–8 (the point that stays put, 0 top left), columnsKind?: fixedNumber|fixedWidth|flexibleWidth, "
+                   "ignoreWrap?: bool, balanceColumns?: bool, columnRule?: bool, vertical?: bool (sets the story direction "
+                   "of the frames' stories, as Type ▸ Story Direction), ids?}",
          .enabled = has_selection,
          .run = text_frame_options,
          .logged = true,

@@ -40,6 +40,18 @@ std::optional<E> enum_param(const json::Value& params, std::string_view key) {
     return read ? std::optional<E>(*read) : std::nullopt;
 }
 
+// The same for a parameter that must name a value when given: a name of another kind is refused
+// with the names it may take, rather than taken as absent.
+template <class E>
+EngineResult<std::optional<E>> named_param(std::string_view id, const json::Value& params, std::string_view key) {
+    const json::Value* v = member(params, key);
+    if (!v || v->is_null()) return std::nullopt;
+    if (auto read = enum_param<E>(params, key)) return read;
+    std::string names;
+    for (std::string_view name : json_names(E{})) names.append(names.empty() ? "" : ", ").append(name);
+    return std::unexpected(bad(id, said("`{}` must be one of {}", key, names)));
+}
+
 // An array of exactly four finite numbers.
 std::optional<std::array<double, 4>> four_numbers(const json::Value& v) {
     if (!v.is_array() || v.size() != 4) return std::nullopt;
@@ -88,7 +100,10 @@ std::optional<doc::Fitting> fit_mode(std::string_view word) {
 Result content(Session& session, const json::Value& params) {
     auto listed = targets(session, params);
     if (!listed) return std::unexpected(listed.error());
+    const json::Value* given = member(params, "type");
     const std::string type = str_param(params, "type").value_or("unassigned");
+    if ((given && !given->is_string()) || (type != "graphic" && type != "text" && type != "unassigned"))
+        return std::unexpected(bad("object.content", said("`{}` must be one of {}", "type", "graphic, text, unassigned")));
     return session.edit([&](doc::Document& d, doc::Selection& sel) -> Result {
         for (const doc::ItemId target : *listed) {
             // Looked up afresh: an earlier target's change is seen.
@@ -301,6 +316,26 @@ struct SizedFrame {
         w = std::max(w, box.width());
         return std::isfinite(w) ? std::max(w, narrowest()) : narrowest();
     }
+    // The tallest a height mode makes it, the same way: what the frame's spread holds above and
+    // below the reference point (a frame already taller keeps its height), never below the
+    // insets and one point.
+    double tallest_on_spread() const {
+        const std::optional<doc::ItemLocation> at = d.find(id);
+        const doc::Spread* spread = at ? d.spread(at->spread) : nullptr;
+        double y0 = 0.0, y1 = d.settings->pageHeight;
+        if (spread && !spread->pages.empty()) {
+            const geom::Rect pages = spread->bounds();
+            y0 = pages.y0;
+            y1 = pages.y1;
+        }
+        double h = 0.0;
+        if (down() == 0.0) h = y1 - box.y0;
+        else if (down() == 1.0) h = box.y1 - y0;
+        else h = 2 * std::min(box.y0 + box.height() * down() - y0, y1 - box.y0 - box.height() * down());
+        h = std::max(h, box.height());
+        const double lowest = std::max(options.inset[0] + options.inset[2], 0.0) + 1;
+        return std::isfinite(h) ? std::max(h, lowest) : lowest;
+    }
     // The widest a proportional fit makes it: the pasteboard across the frame's spread (the
     // spread's width and, on either side, the larger of that width and the pasteboard margin),
     // never below the narrowest.
@@ -433,7 +468,8 @@ bool fit_frame_to_text(doc::Document& d, doc::ItemId id) {
             if (const auto width = fitted_width(*f)) changed = resize(d, *f, *width, f->box.height());
     if (mode == doc::AutoSize::HeightOnly || mode == doc::AutoSize::HeightAndWidth)
         if (const auto f = SizedFrame::of(d, id))
-            if (const auto height = fitted_height(*f)) changed = resize(d, *f, f->box.width(), *height) || changed;
+            if (const auto height = fitted_height(*f))
+                changed = resize(d, *f, f->box.width(), std::min(*height, f->tallest_on_spread())) || changed;
     if (mode == doc::AutoSize::HeightAndWidthProportionally)
         if (const auto f = SizedFrame::of(d, id))
             if (const auto s = fitted_scale(*f)) changed = resize(d, *f, f->box.width() * *s, f->box.height() * *s);
@@ -467,9 +503,13 @@ Result text_frame_options(Session& session, const json::Value& params) {
         [](std::uint64_t n) { return static_cast<std::uint32_t>(std::clamp<std::uint64_t>(n, 1, 40)); });
     const auto gutter = number_param(params, "gutter").transform([](double g) { return std::max(g, 0.0); });
     const auto inset = sides_param(params, "inset");
-    const auto vj = enum_param<doc::VerticalJustification>(params, "verticalJustification");
-    const auto baseline = enum_param<doc::FirstBaseline>(params, "firstBaseline");
-    const auto auto_size = enum_param<doc::AutoSize>(params, "autoSize");
+    constexpr std::string_view id = "object.textFrameOptions";
+    const auto vj = named_param<doc::VerticalJustification>(id, params, "verticalJustification");
+    if (!vj) return std::unexpected(vj.error());
+    const auto baseline = named_param<doc::FirstBaseline>(id, params, "firstBaseline");
+    if (!baseline) return std::unexpected(baseline.error());
+    const auto auto_size = named_param<doc::AutoSize>(id, params, "autoSize");
+    if (!auto_size) return std::unexpected(auto_size.error());
     // The point of the frame that stays put as its text sizes it: 0 top left … 8 bottom right.
     std::optional<std::uint8_t> auto_size_ref;
     if (const json::Value* ref = member(params, "autoSizeRef"); ref && !ref->is_null()) {
@@ -478,7 +518,12 @@ Result text_frame_options(Session& session, const json::Value& params) {
             return std::unexpected(bad("object.textFrameOptions", "`autoSizeRef` must be a whole number from 0 to 8"));
         auto_size_ref = static_cast<std::uint8_t>(*n);
     }
-    const auto kind = enum_param<doc::ColumnsKind>(params, "columnsKind");
+    const auto kind = named_param<doc::ColumnsKind>(id, params, "columnsKind");
+    if (!kind) return std::unexpected(kind.error());
+    // A switch given as anything but true or false is refused, not taken as absent.
+    for (std::string_view key : {"ignoreWrap", "balanceColumns", "columnRule", "vertical"})
+        if (const json::Value* v = member(params, key); v && !v->is_null() && !v->is_boolean())
+            return std::unexpected(bad(id, said("`{}` must be true or false", key)));
     const auto ignore_wrap = frame_bool_param(params, "ignoreWrap");
     const auto balance = frame_bool_param(params, "balanceColumns");
     const auto rule = frame_bool_param(params, "columnRule");
@@ -494,11 +539,11 @@ Result text_frame_options(Session& session, const json::Value& params) {
             if (columns) o.columns = *columns;
             if (gutter) o.gutter = *gutter;
             if (inset) o.inset = *inset;
-            if (vj) o.verticalJustification = *vj;
-            if (baseline) o.firstBaseline = *baseline;
-            if (auto_size) o.autoSize = *auto_size;
+            if (*vj) o.verticalJustification = **vj;
+            if (*baseline) o.firstBaseline = **baseline;
+            if (*auto_size) o.autoSize = **auto_size;
             if (auto_size_ref) o.autoSizeRef = *auto_size_ref;
-            if (kind) o.columnsKind = *kind;
+            if (*kind) o.columnsKind = **kind;
             if (ignore_wrap) o.ignoreWrap = *ignore_wrap;
             if (balance) o.balanceColumns = *balance;
             if (rule) o.columnRule = *rule;

@@ -125,8 +125,32 @@ constexpr std::string_view RESERVED = "names beginning with `[` belong to built-
 }  // namespace
 
 EngineResult<void> check_style_name(std::string_view id, std::string_view name) {
+    if (std::ranges::all_of(name, [](char c) { return c == ' ' || c == '\t'; }))
+        return std::unexpected(bad(id, "a style needs a name"));
     if (reserved_name(name)) return std::unexpected(bad(id, std::string(RESERVED)));
     return {};
+}
+
+EngineResult<void> check_style_parent(std::string_view id, Kind kind, const doc::Styles& styles, std::string_view name,
+                                      std::string_view parent) {
+    const bool paragraph = kind == Kind::Paragraph;
+    if (paragraph ? !styles.find_paragraph(parent) : !styles.find_character(parent))
+        return std::unexpected(
+            bad(id, paragraph ? said("no style `{}`", parent) : said("no character style `{}`", parent)));
+    bool cycle = parent == name;
+    if (paragraph)
+        for (const doc::ParagraphStyle& s : styles.para_chain(parent)) cycle = cycle || s.name == name;
+    else
+        for (const doc::CharacterStyle& s : styles.char_chain(parent)) cycle = cycle || s.name == name;
+    if (cycle) return std::unexpected(bad(id, "based-on would create a cycle"));
+    return {};
+}
+
+EngineResult<const json::Value*> parent_param(std::string_view id, const json::Value& params) {
+    const json::Value* based_on = member(params, "basedOn");
+    if (based_on && !based_on->is_string() && !based_on->is_null())
+        return std::unexpected(bad(id, "`basedOn` must be a style name, or null for none"));
+    return based_on;
 }
 
 EngineResult<void> check_style_change(std::string_view id, Kind kind, const doc::Styles& styles, const StyleChange& change) {
@@ -140,17 +164,11 @@ EngineResult<void> check_style_change(std::string_view id, Kind kind, const doc:
     const bool renames = change.rename && *change.rename != change.name;
     // Text and other styles fall back on the built-in names: they stay as they are.
     if (renames && reserved_name(change.name)) return std::unexpected(bad(id, "built-in styles can't be renamed"));
-    if (change.basedOn) {
-        const std::string_view parent = *change.basedOn;
-        bool cycle = parent == change.name;
-        if (paragraph)
-            for (const doc::ParagraphStyle& s : styles.para_chain(parent)) cycle = cycle || s.name == change.name;
-        else
-            for (const doc::CharacterStyle& s : styles.char_chain(parent)) cycle = cycle || s.name == change.name;
-        if (cycle) return std::unexpected(bad(id, "based-on would create a cycle"));
-    }
     if (!taken(change.name))
         return std::unexpected(bad(id, paragraph ? said("no style `{}`", change.name) : Said("no such style")));
+    if (change.basedOn)
+        if (auto refused = check_style_parent(id, kind, styles, change.name, *change.basedOn); !refused)
+            return refused;
     // Renaming onto another style's name would leave two styles that no name can tell apart.
     if (renames && taken(*change.rename))
         return std::unexpected(bad(id, paragraph ? said("a paragraph style named `{}` already exists", *change.rename)
@@ -161,21 +179,24 @@ EngineResult<void> check_style_change(std::string_view id, Kind kind, const doc:
 
 Result create_para(Session& session, const json::Value& params) {
     const std::string name = str_param(params, "name").value_or("Paragraph Style 1");
-    if (reserved_name(name)) return std::unexpected(bad(CREATE, std::string(RESERVED)));
+    if (auto refused = check_style_name(CREATE, name); !refused) return std::unexpected(refused.error());
     auto para = read_attrs<doc::ParaAttrs>(params, "para");
     if (!para) return std::unexpected(para.error());
     auto chars = read_attrs<doc::CharAttrs>(params, "chars");
     if (!chars) return std::unexpected(chars.error());
     if (bool_or(params, "fromSelection", false)) lay_selection_under(session, *para, *chars);
+    const auto parent = parent_param(CREATE, params);
+    if (!parent) return std::unexpected(parent.error());
     const auto based_on = str_param(params, "basedOn");
     const auto next_style = str_param(params, "nextStyle");
 
     return session.edit([&](doc::Document& d, doc::Selection&) -> EngineResult<json::Value> {
         const doc::Styles& current = *d.styles;
-        if (based_on && !taken_paragraph(current, *based_on))
-            return std::unexpected(bad(CREATE, said("no style `{}`", *based_on)));
         std::string final_name =
             doc::Styles::unique_name(name, [&](std::string_view n) { return taken_paragraph(current, n); });
+        if (based_on)
+            if (auto refused = check_style_parent(CREATE, Kind::Paragraph, current, final_name, *based_on); !refused)
+                return std::unexpected(refused.error());
         doc::ParagraphStyle style;
         style.name = final_name;
         style.basedOn = based_on;
@@ -197,8 +218,9 @@ Result edit_para(Session& session, const json::Value& params) {
     auto chars = read_attrs<doc::CharAttrs>(params, "chars");
     if (!chars) return std::unexpected(chars.error());
     const auto rename = str_param(params, "rename");
-    const json::Value* based_on = member(params, "basedOn");
-    if (based_on && !based_on->is_string() && !based_on->is_null()) based_on = nullptr;
+    const auto parent = parent_param(EDIT, params);
+    if (!parent) return std::unexpected(parent.error());
+    const json::Value* based_on = *parent;
     const StyleChange change{*name, rename,
                              based_on && based_on->is_string() ? std::optional(based_on->get<std::string>()) : std::nullopt};
 

@@ -1,7 +1,6 @@
 // Character styles by command: create, edit and apply. They follow the paragraph-style commands
-// and their rules on names, renaming and parents (`check_style_change`), except where told:
-// there is no delete, "[None]" is not edited, and a parent that names no character style is
-// stored as given.
+// and their rules on names, renaming and parents (`check_style_name`, `check_style_parent`,
+// `check_style_change`), except where told: there is no delete and "[None]" is not edited.
 
 #include <algorithm>
 #include <string>
@@ -36,14 +35,17 @@ Result create_char(Session& session, const json::Value& params) {
     if (auto refused = check_style_name(CREATE_CHAR, name); !refused) return std::unexpected(refused.error());
     auto chars = read_char_attrs(params, "chars");
     if (!chars) return std::unexpected(chars.error());
+    const auto parent = parent_param(CREATE_CHAR, params);
+    if (!parent) return std::unexpected(parent.error());
     const auto based_on = str_param(params, "basedOn");
 
     return session.edit([&](doc::Document& d, doc::Selection&) -> Result {
         const doc::Styles& current = *d.styles;
         std::string final_name =
             doc::Styles::unique_name(name, [&](std::string_view n) { return taken_character(current, n); });
-        if (based_on && *based_on == final_name)
-            return std::unexpected(bad(CREATE_CHAR, "based-on would create a cycle"));
+        if (based_on)
+            if (auto refused = check_style_parent(CREATE_CHAR, Kind::Character, current, final_name, *based_on); !refused)
+                return std::unexpected(refused.error());
         doc::CharacterStyle style;
         style.name = final_name;
         style.basedOn = based_on;
@@ -61,9 +63,10 @@ Result edit_char(Session& session, const json::Value& params) {
     auto chars = read_char_attrs(params, "chars");
     if (!chars) return std::unexpected(chars.error());
     const auto rename = str_param(params, "rename");
-    // A parent given as null takes the style out of any parent; another type is no parent.
-    const json::Value* based_on = member(params, "basedOn");
-    if (based_on && !based_on->is_string() && !based_on->is_null()) based_on = nullptr;
+    // A parent given as null takes the style out of any parent.
+    const auto parent = parent_param(EDIT_CHAR, params);
+    if (!parent) return std::unexpected(parent.error());
+    const json::Value* based_on = *parent;
     const StyleChange change{*name, rename,
                              based_on && based_on->is_string() ? std::optional(based_on->get<std::string>()) : std::nullopt};
 

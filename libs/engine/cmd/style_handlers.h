@@ -40,10 +40,18 @@ struct StyleChange {
     std::optional<std::string> rename;
     std::optional<std::string> basedOn;
 };
-// The rules both kinds of text styles follow, in one place: a name beginning with "[" belongs to
-// a built-in style; built-in styles keep their names; "[None]" (no character style) is not
-// edited; a new name is free; a new parent makes no loop; the style exists.
+// The rules both kinds of text styles follow, in one place: a name is not empty (nor only
+// spaces); a name beginning with "[" belongs to a built-in style; built-in styles keep their
+// names; "[None]" (no character style) is not edited; a new name is free; a parent is a style of
+// the same kind and makes no loop; the style exists.
 EngineResult<void> check_style_name(std::string_view id, std::string_view name);
+// A parent `parent` for the style `name` (which may not exist yet): a style of `kind` that is
+// neither `name` nor based on it, directly or further up.
+EngineResult<void> check_style_parent(std::string_view id, Kind kind, const doc::Styles& styles, std::string_view name,
+                                      std::string_view parent);
+// The parent a command gives: none when absent, null when it takes the style out of any parent;
+// a value that is neither a text nor null is refused.
+EngineResult<const json::Value*> parent_param(std::string_view id, const json::Value& params);
 EngineResult<void> check_style_change(std::string_view id, Kind kind, const doc::Styles& styles, const StyleChange& change);
 
 // Paragraph styles (style.cpp).

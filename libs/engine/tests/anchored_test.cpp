@@ -220,7 +220,7 @@ TEST_F(Anchored, InsertRefusals) {
     const std::string S = std::to_string(story.value);
     const std::pair<std::string, std::string> cases[] = {
         {R"({})", "invalid parameters for `anchored.insert`: missing ids"},
-        {R"({"ids": 3, "story": )" + S + "}", "invalid parameters for `anchored.insert`: missing ids"},
+        {R"({"ids": 3, "story": )" + S + "}", "invalid parameters for `anchored.insert`: `ids` must be a list of object ids"},
         {R"({"ids": [)" + A + "]}",
          "invalid parameters for `anchored.insert`: give `story` or place the insertion point in story text"},
         {R"({"ids": [999], "story": )" + S + "}", "invalid parameters for `anchored.insert`: no item 999"},

@@ -83,7 +83,10 @@ TEST_F(Edit, SelectionCommands) {
     ASSERT_TRUE(run("selection.set", R"({"ids": [B, A], "add": true})"));
     EXPECT_EQ(st->selection.items, (std::vector{b, a}));
     EXPECT_EQ(st->selection.key, c);
-    ASSERT_TRUE(run("selection.set", R"({"ids": C})"));
+    // A list that is none is refused (it once emptied the selection); the empty list empties it.
+    EXPECT_EQ(error("selection.set", R"({"ids": C})"), "invalid parameters for `selection.set`: `ids` must be a list of object ids");
+    EXPECT_EQ(st->selection.items, (std::vector{b, a}));
+    ASSERT_TRUE(run("selection.set", R"({"ids": []})"));
     EXPECT_TRUE(st->selection.items.empty());
     EXPECT_FALSE(st->selection.content);
 

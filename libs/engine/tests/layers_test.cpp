@@ -182,7 +182,8 @@ TEST_F(Layers, MergeMovesTopLevelItemsOnly) {
     EXPECT_EQ(refused("layer.merge", fmt::format(R"({{"ids": [{}, 99]}})", a).c_str()),
               "invalid parameters for `layer.merge`: no such layer");
     EXPECT_EQ(refused("layer.merge", R"({"into": 99, "ids": []})"), "invalid parameters for `layer.merge`: no such layer");
-    EXPECT_EQ(refused("layer.merge", R"({"ids": "1"})"), "invalid parameters for `layer.merge`: no layers");
+    EXPECT_EQ(refused("layer.merge", R"({"ids": "1"})"),
+              "invalid parameters for `layer.merge`: `ids` must be a list of object ids");
     EXPECT_EQ(refused("layer.merge", "{}"), "invalid parameters for `layer.merge`: no layers");
 
     EXPECT_EQ(run_text("layer.merge", fmt::format(R"({{"ids": [], "into": {}}})", a)), R"({"merged":0})");

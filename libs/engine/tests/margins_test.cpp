@@ -79,11 +79,8 @@ TEST_F(Margins, SetsTheListedDocumentPages) {
         {R"({"pages": [2], "margins": {"top": 10, "bottom": 20, "inside": 30, "outside": 40}})",
          {same, same, {{10, 20, 30, 40}, 2, 5}}},
         {R"({"pages": [0], "margins": -5})", {{{-5, -5, -5, -5}, 2, 5}, same, same}},
-        {R"({"pages": [0], "columns": 0})", {{start, 1, 5}, same, same}},
-        {R"({"pages": [0], "columns": 300})", {{start, 216, 5}, same, same}},
-        {R"({"pages": [0], "columns": 18446744073709551615})", {{start, 216, 5}, same, same}},
-        {R"({"pages": [0], "columns": 2.0})", {same, same, same}},
-        {R"({"pages": [0], "columns": -2, "gutter": -3})", {{start, 2, 0}, same, same}},
+        {R"({"pages": [0], "columns": 216})", {{start, 216, 5}, same, same}},
+        {R"({"pages": [0], "gutter": -3})", {{start, 2, 0}, same, same}},
         {R"({"pages": [0, 0], "gutter": 8})", {{start, 2, 8}, same, same}},
         {R"([0])", {same, same, same}},
     };
@@ -111,6 +108,18 @@ TEST_F(Margins, SetsTheListedDocumentPages) {
         EXPECT_EQ(d().parents[0]->pages[0].margins, start) << c.params;
         EXPECT_EQ(d().parents[0]->pages[0].columns.count, 2u) << c.params;
         EXPECT_EQ(st->history.undo.size(), 1u) << c.params;
+    }
+    // A count of columns that is none, or past what a page holds, is refused: it was once cut to
+    // 1 or 216 (or taken as absent) while the answer said ok.
+    for (const char* columns : {"0", "217", "300", "18446744073709551615", "2.0", "-2", "\"2\""}) {
+        open(engine::testing::document(3));
+        const std::string p = fmt::format(R"({{"pages": [0], "columns": {}}})", columns);
+        EXPECT_EQ(run("layout.marginsAndColumns", p),
+                  std::string_view(columns) == "\"2\""
+                      ? "invalid parameters for `layout.marginsAndColumns`: `columns` must be a number"
+                      : "invalid parameters for `layout.marginsAndColumns`: `columns` must be a whole number from 1 to 216")
+            << p;
+        EXPECT_EQ(st->history.undo.size(), 0u) << p;
     }
 }
 

@@ -1,6 +1,7 @@
 // Frame content, fitting and fitting options, text-frame options, text wrap and the primary
 // text frame.
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -94,11 +95,14 @@ TEST_F(Frames, ContentTurnsFramesIntoTextFramesAndBack) {
     const doc::ItemId pic3 = graphic({0, 0, 10, 10}, {5, 5});
     const doc::ItemId grouped = group_of({add({0, 0, 5, 5}), add({10, 0, 15, 5})});
     before = st->doc;
+    // A kind that is none of the three is refused, naming the parameter.
+    for (const Value& p : {Value{{"ids", ids({first, pic3, grouped})}, {"type", "picture"}},
+                           Value{{"ids", ids({grouped, doc::ItemId{999}})}, {"type", 5}}})
+        EXPECT_EQ(error("object.content", p),
+                  "invalid parameters for `object.content`: `type` must be one of graphic, text, unassigned");
     for (const Value& p :
-         {Value{{"ids", ids({first, pic3, grouped})}, {"type", "picture"}},
-          Value{{"ids", ids({grouped})}, {"type", "unassigned"}},
-          Value{{"ids", ids({grouped, first})}, {"type", "text"}}, Value{{"ids", ids({pic3})}, {"type", "graphic"}},
-          Value{{"ids", ids({grouped, doc::ItemId{999}})}, {"type", 5}}}) {
+         {Value{{"ids", ids({grouped})}, {"type", "unassigned"}}, Value{{"ids", ids({grouped, first})}, {"type", "text"}},
+          Value{{"ids", ids({pic3})}, {"type", "graphic"}}}) {
         auto r = run("object.content", p);
         ASSERT_TRUE(r) << p.dump() << " " << r.error().message();
         EXPECT_EQ(*r, nullptr) << p.dump();
@@ -250,30 +254,24 @@ TEST_F(Frames, TextFrameOptions) {
         std::function<void(doc::TextFrameOptions&)> expect;
     };
     const Case cases[] = {
-        {{{"columns", 0}}, [](auto& o) { o.columns = 1; }},
-        {{{"columns", 99}}, [](auto& o) { o.columns = 40; }},
+        {{{"columns", 1}}, [](auto& o) { o.columns = 1; }},
+        {{{"columns", 40}}, [](auto& o) { o.columns = 40; }},
         {{{"columns", 3}}, [](auto& o) { o.columns = 3; }},
-        {{{"columns", 3.0}}, [](auto&) {}},
-        {{{"columns", -2}}, [](auto&) {}},
-        {{{"gutter", -6}}, [](auto& o) { o.gutter = 0; }},
+        {{{"gutter", 0}}, [](auto& o) { o.gutter = 0; }},
         {{{"gutter", 7.5}}, [](auto& o) { o.gutter = 7.5; }},
         {{{"inset", 4}},
          [](auto& o) {
              o.inset = {4, 4, 4, 4};
          }},
-        {{{"inset", {1, 2, 3, -4}}},
+        {{{"inset", {1, 2, 3, 0}}},
          [](auto& o) {
-             o.inset = {1, 2, 3, -4};
+             o.inset = {1, 2, 3, 0};
          }},
-        {{{"inset", {1, 2}}}, [](auto&) {}},
-        {{{"inset", {1, 2, "3", 4}}}, [](auto&) {}},
         {{{"verticalJustification", "center"}, {"firstBaseline", "capHeight"}},
          [](auto& o) {
              o.verticalJustification = VJ::Center;
              o.firstBaseline = doc::FirstBaseline::CapHeight;
          }},
-        {{{"verticalJustification", "Center"}, {"firstBaseline", "cap"}, {"autoSize", {{"heightOnly", nullptr}}}},
-         [](auto&) {}},
         {{{"autoSize", "heightOnly"}, {"columnsKind", "fixedWidth"}},
          [](auto& o) {
              o.autoSize = doc::AutoSize::HeightOnly;
@@ -285,8 +283,36 @@ TEST_F(Frames, TextFrameOptions) {
              o.balanceColumns = true;
              o.columnRule = true;
          }},
-        {{{"ignoreWrap", 1}, {"balanceColumns", "true"}}, [](auto&) {}},
     };
+    // Values of the wrong type or past their range: refused, naming the parameter, the frame as
+    // it was (they were once clamped, or taken as absent while the answer said ok).
+    const std::pair<Value, const char*> refusals[] = {
+        {{{"columns", 0}}, "`columns` must be a whole number from 1 to 40"},
+        {{{"columns", 99}}, "`columns` must be a whole number from 1 to 40"},
+        {{{"columns", 3.0}}, "`columns` must be a whole number from 1 to 40"},
+        {{{"columns", -2}}, "`columns` must be a whole number from 1 to 40"},
+        {{{"gutter", -6}}, "`gutter` must be between 0 and 1000000000"},
+        {{{"inset", {1, 2, 3, -4}}}, "`inset` must be between 0 and 1000000000"},
+        {{{"inset", {1, 2}}}, "`inset` must be a number, or four numbers (top, left, bottom, right)"},
+        {{{"inset", {1, 2, "3", 4}}}, "`inset` must be a number, or four numbers (top, left, bottom, right)"},
+        {{{"verticalJustification", "Center"}},
+         "`verticalJustification` must be one of top, center, bottom, justify"},
+        {{{"firstBaseline", "cap"}}, "`firstBaseline` must be one of ascent, capHeight, leading, xHeight, fixed"},
+        {{{"autoSize", {{"heightOnly", nullptr}}}},
+         "`autoSize` must be one of off, heightOnly, widthOnly, heightAndWidth, heightAndWidthProportionally"},
+        {{{"ignoreWrap", 1}}, "`ignoreWrap` must be true or false"},
+        {{{"balanceColumns", "true"}}, "`balanceColumns` must be true or false"},
+        {{{"vertical", "yes"}}, "`vertical` must be true or false"},
+    };
+    for (const auto& [params, refusal] : refusals) {
+        Value p = params;
+        p["ids"] = ids({frame});
+        const doc::TextFrameOptions was = options(frame);
+        EXPECT_EQ(error("object.textFrameOptions", p),
+                  std::string("invalid parameters for `object.textFrameOptions`: ") + refusal)
+            << p.dump();
+        EXPECT_EQ(options(frame), was) << p.dump();
+    }
     const DocPtr start = st->doc;
     const doc::TextFrameOptions before = options(frame);
     for (const auto& c : cases) {
@@ -305,7 +331,7 @@ TEST_F(Frames, TextFrameOptions) {
 // "off" leaves it as it is.
 TEST_F(Frames, FitTextHoldsItsTextAndNoMore) {
     std::string long_text;
-    for (int i = 0; i < 40; ++i) long_text += "The evening and the morning were the day. ";
+    for (int i = 0; i < 20; ++i) long_text += "The evening and the morning were the day. ";
     struct Case {
         const char* name;
         geom::Rect rect;
@@ -318,7 +344,7 @@ TEST_F(Frames, FitTextHoldsItsTextAndNoMore) {
         {"overset grows", {72, 72, 272, 100}, &long_text, Value::object(), 0},
         {"too tall shrinks", {72, 72, 272, 700}, &short_text, Value::object(), 0},
         {"insets count", {72, 72, 272, 100}, &long_text, {{"inset", {6, 4, 10, 4}}}, 0},
-        {"bottom stays", {72, 72, 272, 100}, &long_text, Value::object(), 2},
+        {"bottom stays", {72, 72, 272, 700}, &short_text, Value::object(), 2},
         {"centre stays", {72, 72, 272, 700}, &short_text, Value::object(), 1},
         {"two columns", {72, 72, 372, 100}, &long_text, {{"columns", 2}, {"gutter", 12}}, 0},
         {"vertical justification", {72, 72, 272, 700}, &short_text, {{"verticalJustification", "bottom"}}, 0},
@@ -470,6 +496,37 @@ TEST_F(Frames, FitTextWidthKeepsItsPointAndItsSpread) {
     const auto [other, other_story] = text(rect);
     EXPECT_EQ(error("object.textFrameOptions", {{"ids", ids({other})}, {"autoSizeRef", 9}}),
               "invalid parameters for `object.textFrameOptions`: `autoSizeRef` must be a whole number from 0 to 8");
+}
+
+// Fit Text's height holds the frame on its spread as its width does: a frame near the foot of
+// the page grows down to the page's foot and no further (from the top), up to the page's head
+// (from the foot) or both ways evenly (from the middle), and says its text still does not fit.
+TEST_F(Frames, FitTextHeightKeepsItsSpread) {
+    std::string paragraph;
+    for (int i = 0; i < 200; ++i) paragraph += "The evening and the morning were the day. ";
+    const geom::Rect pages = st->doc->spreads.front()->bounds();
+    const geom::Rect rect{200, 600, 360, 700};
+    for (const char* mode : {"heightOnly", "heightAndWidth"})
+        for (const int ref : {0, 3, 6}) {
+            SCOPED_TRACE(fmt::format("{} {}", mode, ref));
+            const auto [frame, story] = text(rect);
+            change([&, story = story](doc::Document& d) { return d.set_story_text(story, paragraph).has_value(); });
+            const auto r = run("object.textFrameOptions", {{"ids", ids({frame})}, {"autoSize", mode}, {"autoSizeRef", ref}});
+            ASSERT_TRUE(r) << r.error().message();
+            EXPECT_TRUE(r->value("overset", false)) << r->dump();
+            const geom::Rect box = *item(frame).path.bounds();
+            EXPECT_GT(box.height(), rect.height());
+            EXPECT_GE(box.y0, pages.y0 - 1e-6);
+            EXPECT_LE(box.y1, pages.y1 + 1e-6);
+            EXPECT_GE(box.x0, pages.x0 - 1e-6);
+            EXPECT_LE(box.x1, pages.x1 + 1e-6);
+            if (ref == 0) {
+                EXPECT_NEAR(box.y0, rect.y0, 1e-6);
+            }
+            if (ref == 6) {
+                EXPECT_NEAR(box.y1, rect.y1, 1e-6);
+            }
+        }
 }
 
 // What a frame sized by its text keeps: its size without text or without proportions, its

@@ -125,8 +125,8 @@ TEST_F(Overrides, FilterByIds) {
         {R"({"page": 1, "ids": []})", 0},
         {only_right.c_str(), 0},
         {only_left.c_str(), 1},
-        {R"({"page": 1, "ids": 5})", 0},  // no filter, and the left item is taken already
-        {R"({"page": 2, "ids": 5})", 1},
+        {R"({"page": 1, "ids": null})", 0},  // no filter, and the left item is taken already
+        {R"({"page": 2, "ids": null})", 1},
     };
     for (const Case& c : cases) EXPECT_EQ(copies(run("layout.overrideParentItems", c.p)).size(), c.made) << c.p;
 }

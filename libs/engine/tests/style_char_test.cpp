@@ -57,12 +57,17 @@ TEST_F(CharStyles, CreateNamesParentsAndRefusals) {
         {R"({"name": ["x"]})", "Character Style 1 2"},
         {R"({"name": "Body"})", "Body"},  // a paragraph style's name is free here
         {R"({"name": "Body"})", "Body 2"},
-        {R"({"name": ""})", ""},
-        {R"({"name": "Kid", "basedOn": "Nobody", "chars": {"size": 9, "fontStyle": "Italic"}})", "Kid"},
+        {R"({"name": ""})", "invalid parameters for `style.character.create`: a style needs a name"},
+        {R"({"name": "Kid", "basedOn": "Nobody", "chars": {"size": 9}})",
+         "invalid parameters for `style.character.create`: no character style `Nobody`"},
+        {R"({"name": "Kid", "basedOn": "Body 2", "chars": {"size": 9, "fontStyle": "Italic"}})", "Kid"},
         {R"({"name": "Bad", "chars": {"size": 9, "bogus": 1}})",
          "invalid parameters for `style`: unknown attribute `bogus`"},
-        {R"({"name": "Bad", "chars": {"size": "big"}})", nullptr},
-        {R"({"name": "Plain", "basedOn": 4, "chars": 5, "para": {"bogus": 1}})", "Plain"},
+        {R"({"name": "Bad", "chars": {"size": "big"}})",
+         "invalid parameters for `style.character.create`: `chars.size` must be a number"},
+        {R"({"name": "Plain", "basedOn": 4})",
+         "invalid parameters for `style.character.create`: `basedOn` must be a style name, or null for none"},
+        {R"({"name": "Plain", "basedOn": null, "chars": 5, "para": {"bogus": 1}})", "Plain"},
     };
     for (const Case& c : cases) {
         const auto before = st->doc;
@@ -80,7 +85,7 @@ TEST_F(CharStyles, CreateNamesParentsAndRefusals) {
     }
     const doc::CharacterStyle* kid = styles().find_character("Kid");
     ASSERT_TRUE(kid);
-    EXPECT_EQ(kid->basedOn, "Nobody");
+    EXPECT_EQ(kid->basedOn, "Body 2");
     EXPECT_EQ(kid->chars.count(), 2u);
     EXPECT_EQ(styles().find_character("Plain")->basedOn, std::nullopt);
     EXPECT_EQ(styles().find_character("Plain")->chars.count(), 0u);
@@ -90,6 +95,7 @@ TEST_F(CharStyles, CreateNamesParentsAndRefusals) {
 // out (every use renamed; no loop of parents) or refused; "[None]" is no style to edit; names
 // beginning with "[" are the built-in ones'. Every refusal leaves the document as it was.
 TEST_F(CharStyles, EditRenamesAndReparentsOrRefuses) {
+    ASSERT_TRUE(run("style.character.create", R"({"name": "Base"})"));
     ASSERT_TRUE(run("style.character.create", R"({"name": "Em", "basedOn": "Base", "chars": {"size": 9}})"));
     ASSERT_TRUE(run("style.character.create", R"({"name": "Kid", "basedOn": "Em"})"));
     ASSERT_TRUE(run("style.character.create", R"({"name": "Other"})"));
@@ -122,7 +128,7 @@ TEST_F(CharStyles, EditRenamesAndReparentsOrRefuses) {
     EXPECT_EQ(error("style.character.create", R"({"name": "[Mine]"})"),
               "invalid parameters for `style.character.create`: names beginning with `[` belong to built-in styles");
     EXPECT_EQ(error("style.character.create", R"({"name": "Self", "basedOn": "Self"})"),
-              "invalid parameters for `style.character.create`: based-on would create a cycle");
+              "invalid parameters for `style.character.create`: no character style `Self`");
     const doc::CharacterStyle* strong = styles().find_character("Strong");
     ASSERT_TRUE(strong);
     EXPECT_FALSE(styles().find_character("Em"));

@@ -66,7 +66,7 @@ TEST_F(Styles, CreateNamesAttributesAndRefusals) {
         {R"({"name": "Body"})", "Body"},
         {R"({"name": "Body 2"})", "Body 2"},
         {R"({"name": "Body"})", "Body 3"},
-        {R"({"name": ""})", ""},
+        {R"({"name": ""})", "invalid parameters for `style.paragraph.create`: a style needs a name"},
         {R"({"name": "Child", "basedOn": "Nope"})", "invalid parameters for `style.paragraph.create`: no style `Nope`"},
         {R"({"name": "Child", "basedOn": "Body", "nextStyle": "Later"})", "Child"},
         {R"({"name": "X", "para": {"zeta": 1, "align": "center", "bogus": 1}})",
@@ -142,7 +142,8 @@ TEST_F(Styles, EditCyclesParentsAttributesAndRename) {
     };
     const Case cases[] = {
         {R"({"rename": "x"})", "invalid parameters for `style.paragraph.edit`: missing name"},
-        {R"({"name": "Ghost", "basedOn": "Ghost"})",
+        {R"({"name": "Ghost", "basedOn": "Ghost"})", "invalid parameters for `style.paragraph.edit`: no style `Ghost`"},
+        {R"({"name": "A", "basedOn": "A"})",
          "invalid parameters for `style.paragraph.edit`: based-on would create a cycle"},
         {R"({"name": "A", "basedOn": "B"})",
          "invalid parameters for `style.paragraph.edit`: based-on would create a cycle"},
@@ -152,8 +153,13 @@ TEST_F(Styles, EditCyclesParentsAttributesAndRename) {
         {R"({"name": "B", "rename": "[Basic Paragraph]"})",
          "invalid parameters for `style.paragraph.edit`: a paragraph style named `[Basic Paragraph]` already exists"},
         {R"({"name": "A", "para": {"nope": 1}})", "invalid parameters for `style`: unknown attribute `nope`"},
-        {R"({"name": "B", "basedOn": 5, "nextStyle": "Z", "para": {"align": null, "rightIndent": 2}})", nullptr},
-        {R"({"name": "B", "basedOn": true})", nullptr},
+        {R"({"name": "B", "basedOn": 5, "nextStyle": "Z", "para": {"align": null, "rightIndent": 2}})",
+         "invalid parameters for `style.paragraph.edit`: `basedOn` must be a style name, or null for none"},
+        {R"({"name": "B", "basedOn": true})",
+         "invalid parameters for `style.paragraph.edit`: `basedOn` must be a style name, or null for none"},
+        {R"({"name": "B", "basedOn": "Missing"})", "invalid parameters for `style.paragraph.edit`: no style `Missing`"},
+        {R"({"name": "B", "rename": ""})", "invalid parameters for `style.paragraph.edit`: a style needs a name"},
+        {R"({"name": "B", "nextStyle": "Z", "para": {"align": null, "rightIndent": 2}})", nullptr},
     };
     for (const Case& c : cases) {
         const auto before = st->doc;
@@ -167,15 +173,13 @@ TEST_F(Styles, EditCyclesParentsAttributesAndRename) {
     }
     const doc::ParagraphStyle* b = para_style("B");
     ASSERT_TRUE(b);
-    EXPECT_EQ(b->basedOn, "A");      // 5 and true leave it
+    EXPECT_EQ(b->basedOn, "A");      // refused parents leave it
     EXPECT_EQ(b->nextStyle, "A");    // never changed here
     EXPECT_EQ(b->para.count(), 1u);  // the null member set nothing
     // A merge keeps what the parameters do not name.
     ASSERT_TRUE(run("style.paragraph.edit", R"({"name": "A", "para": {"align": "right"}})"));
     EXPECT_EQ(para_style("A")->para.count(), 2u);
 
-    ASSERT_TRUE(run("style.paragraph.edit", R"({"name": "B", "basedOn": "Missing"})"));
-    EXPECT_EQ(para_style("B")->basedOn, "Missing");
     ASSERT_TRUE(run("style.paragraph.edit", R"({"name": "B", "basedOn": null})"));
     EXPECT_EQ(para_style("B")->basedOn, std::nullopt);
 

@@ -129,8 +129,10 @@ TEST_F(Xml, TagTargetsAndUntagging) {
     EXPECT_EQ(error("xml.tag", {{"tag", "fig"}, {"ids", {"x", -1}}}),
               "invalid parameters for `xml.tag`: select objects to tag");
     EXPECT_EQ(error("xml.tag", {{"tag", "1fig"}}), "invalid parameters for `xml.tag`: `1fig` isn't a valid XML name");
-    // "ids" that is no array falls back to the selection.
-    ASSERT_TRUE(run("xml.tag", {{"tag", "fig"}, {"ids", 5}}));
+    // "ids" that is no list is refused: it once fell back to the selection.
+    EXPECT_EQ(error("xml.tag", {{"tag", "fig"}, {"ids", 5}}), "invalid parameters for `xml.tag`: `ids` must be a list of object ids");
+    EXPECT_EQ(item(a).xmlTag, "");
+    ASSERT_TRUE(run("xml.tag", {{"tag", "fig"}}));
     EXPECT_EQ(item(a).xmlTag, "fig");
     EXPECT_EQ(item(b).xmlTag, "");
     ASSERT_TRUE(run("xml.tag", {{"tag", "fig"}, {"ids", {b.value, 999}}}));

@@ -71,12 +71,14 @@ json::Value frame_size_args(const Dialog& d) {
     const auto it = d.fields.find("spread");
     const double x = dialogs_objects::coordinate(d, "x"), y = dialogs_objects::coordinate(d, "y");
     const double w = d.m("width").value_or(72.0), h = d.m("height").value_or(72.0);
-    return {
+    json::Value args = {
         {"spread", it != d.fields.end() ? it->second : json::Value(0)},
-        {"shape", d.s("shape")},
-        {"content", d.s("content")},
         {"rect", json::Value::array({number_or_null(x), number_or_null(y), number_or_null(x + w), number_or_null(y + h)})},
     };
+    // A choice left unset is the command's default, not a name it would refuse.
+    for (const char* key : {"shape", "content"})
+        if (const std::string chosen = d.s(key); !chosen.empty()) args[key] = chosen;
+    return args;
 }
 
 json::Value polygon_settings_args(const Dialog& d) {
@@ -91,7 +93,9 @@ json::Value text_frame_options_args(const Dialog& d) {
     if (d.touched("columns")) args["columns"] = whole(d.n("columns"), 1, 0, dialogs_objects::MAX_WHOLE);
     if (d.touched("gutter")) args["gutter"] = number_or_null(d.m("gutter").value_or(12.0));
     if (d.touched("inset")) args["inset"] = number_or_null(d.m("inset").value_or(0.0));
-    if (d.touched("verticalJustification")) args["verticalJustification"] = d.s("verticalJustification");
+    // Unset, the frames keep theirs: an empty name is no placement.
+    if (const std::string vj = d.s("verticalJustification"); d.touched("verticalJustification") && !vj.empty())
+        args["verticalJustification"] = vj;
     return args;
 }
 

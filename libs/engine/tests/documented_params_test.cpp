@@ -1,0 +1,215 @@
+// Every parameter a command documents is checked before the command runs: a value of the wrong
+// type is refused naming the parameter, a number past its range is refused, and no command
+// answers ok for work it did not do. Text styles' names and parents follow one rule.
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "doc/document.h"
+#include "doc/item/item.h"
+#include "doc/story.h"
+#include "doc/styles/styles.h"
+#include "engine/cmd/lengths.h"
+#include "engine/cmd/spec.h"
+#include "engine/session.h"
+#include "fixture.h"
+#include "page_fixture.h"
+
+namespace documented_params_test {
+
+using namespace brivane;
+
+struct DocumentedParams : engine::testing::PageSession {
+    doc::ItemId box, frame;
+    doc::StoryId story;
+
+    void SetUp() override {
+        doc::Document d = engine::testing::document(2);
+        box = engine::testing::add_box(d);
+        auto made = d.add_text_frame(doc::SpreadRef::doc(0), {36, 300, 336, 600}, d.layers.front().id, "some text", {});
+        ASSERT_TRUE(made);
+        frame = made->first;
+        story = made->second;
+        open(std::move(d));
+        st->selection.items = {box};
+    }
+    void select_text() {
+        st->selection.items.clear();
+        st->selection.text = doc::TextSel{story, 0, 4, frame, std::nullopt};
+    }
+    const doc::TextFrameOptions& options() const { return d().item(frame)->content.text()->options; }
+    std::string invalid(std::string_view id, std::string_view message) {
+        return fmt::format("invalid parameters for `{}`: {}", id, message);
+    }
+};
+
+// Rows whose run leaves the document for the file system, a printer, another program or the
+// session itself.
+bool leaves_the_document(std::string_view id) {
+    for (std::string_view prefix : {"file.", "app.", "book.", "script.", "links.", "library.", "snippet.", "place.",
+                                    "data.", "quendrel.", "media.", "spelling.", "font.", "prefs.", "swatch.load",
+                                    "color.loadProfile", "table.placeGraphic", "edit.undo", "edit.redo"})
+        if (id.starts_with(prefix)) return true;
+    return id.find("export") != std::string_view::npos || id.find("print") != std::string_view::npos;
+}
+
+// The keys where a key stands in a row's documentation: after "{", ", " or " | ".
+std::vector<std::string> keys_of(std::string_view doc) {
+    std::vector<std::string> keys;
+    for (std::size_t i = 0; i < doc.size(); ++i) {
+        if (doc[i] != '{' && doc[i] != ',' && doc[i] != '|') continue;
+        std::size_t j = i + 1;
+        while (j < doc.size() && doc[j] == ' ') ++j;
+        std::size_t k = j;
+        while (k < doc.size() && (std::isalnum(static_cast<unsigned char>(doc[k])) != 0 || doc[k] == '_')) ++k;
+        if (k > j && std::isdigit(static_cast<unsigned char>(doc[j])) == 0 &&
+            std::ranges::find(keys, doc.substr(j, k - j)) == keys.end())
+            keys.emplace_back(doc.substr(j, k - j));
+    }
+    return keys;
+}
+
+// The values the issue met taken without a word, each refused now with the parameter named and
+// nothing changed; the value just inside taken and stored.
+TEST_F(DocumentedParams, WrongTypesAndFarValuesRefused) {
+    const std::string frame_id = std::to_string(frame.value);
+    const auto frame_options = [&](std::string_view member) {
+        return fmt::format(R"({{"ids": [{}], {}}})", frame_id, member);
+    };
+    struct Case {
+        const char* command;
+        std::string params;
+        const char* refusal;
+        bool text = false;  // run on a text selection
+    };
+    const Case cases[] = {
+        {"transform.scale", "{}", "`sx` is required"},
+        {"transform.scale", R"({"sx": "2", "sy": "2"})", "`sx` must be a number"},
+        {"transform.scale", R"({"sx": 2, "sy": "2"})", "`sy` must be a number"},
+        {"object.textFrameOptions", frame_options(R"("columns": "two")"), "`columns` must be a number"},
+        {"object.textFrameOptions", frame_options(R"("columns": 2.5)"), "`columns` must be a whole number from 1 to 40"},
+        {"object.textFrameOptions", frame_options(R"("columns": 1000)"), "`columns` must be a whole number from 1 to 40"},
+        {"object.textFrameOptions", frame_options(R"("columns": 0)"), "`columns` must be a whole number from 1 to 40"},
+        {"object.textFrameOptions", frame_options(R"("inset": "wide")"),
+         "`inset` must be a number, or four numbers (top, left, bottom, right)"},
+        {"object.textFrameOptions", frame_options(R"("inset": [1, 2, 3])"),
+         "`inset` must be a number, or four numbers (top, left, bottom, right)"},
+        {"object.textFrameOptions", frame_options(R"("inset": -20)"), "`inset` must be between 0 and 1000000000"},
+        {"object.textFrameOptions", frame_options(R"("inset": [0, 0, -1, 0])"), "`inset` must be between 0 and 1000000000"},
+        {"object.textFrameOptions", frame_options(R"("gutter": -4)"), "`gutter` must be between 0 and 1000000000"},
+        {"object.textFrameOptions", frame_options(R"("verticalJustification": "middle")"),
+         "`verticalJustification` must be one of top, center, bottom, justify"},
+        {"layout.marginsAndColumns", R"({"columns": 217})", "`columns` must be a whole number from 1 to 216"},
+        {"type.char", R"({"attrs": {"size": -5}})", "`attrs.size` must be between 0.1 and 1296", true},
+        {"type.char", R"({"attrs": {"size": "12"}})", "`attrs.size` must be a number", true},
+        {"type.char", R"({"attrs": {"hScale": 1e9}})", "`attrs.hScale` must be between 0.01 and 10", true},
+        {"type.char", R"({"attrs": {"tracking": 1e12}})", "`attrs.tracking` must be between -1000 and 10000", true},
+        {"type.char", R"({"attrs": {"fillTint": 5e15}})", "`attrs.fillTint` must be between 0 and 1", true},
+        {"type.char", R"({"attrs": {"leading": {"kind": "points", "value": -3}}})",
+         "`attrs.leading.value` must be between 0 and 5000", true},
+        {"transform.move", R"({"dx": 5, "dy": 0, "ids": 7})", "`ids` must be a list of object ids"},
+        {"transform.move", R"({"dx": 5, "dy": 0, "ids": "1"})", "`ids` must be a list of object ids"},
+        {"style.character.create", R"({"name": "Big", "chars": {"size": 2000}})",
+         "`chars.size` must be between 0.1 and 1296"},
+    };
+    for (const Case& c : cases) {
+        if (c.text) select_text();
+        else {
+            st->selection.text.reset();
+            st->selection.items = {box};
+        }
+        EXPECT_EQ(refused(c.command, c.params), invalid(c.command, c.refusal)) << c.command << " " << c.params;
+    }
+
+    // Just inside: taken and stored.
+    st->selection.items = {box};
+    st->selection.text.reset();
+    EXPECT_EQ(run("object.textFrameOptions", frame_options(R"("columns": 40, "inset": [0, 1, 2, 3])")),
+              R"({"changed":1})");
+    EXPECT_EQ(options().columns, 40u);
+    EXPECT_EQ(options().inset[3], 3.0);
+    const double before = d().item(box)->path.bounds()->width();
+    EXPECT_EQ(run("transform.scale", R"({"sx": 2})"), "null");
+    EXPECT_DOUBLE_EQ(d().item(box)->path.bounds()->width(), 2 * before);
+    select_text();
+    EXPECT_FALSE(run("type.char", R"({"attrs": {"size": 1296, "tracking": -1000, "fillTint": 0}})").starts_with("invalid"));
+    EXPECT_NE(file_text().find("1296"), std::string::npos);
+    // Null stays "no change" (or "clear") where a value is optional.
+    EXPECT_FALSE(run("type.char", R"({"attrs": {"size": null}})").starts_with("invalid"));
+}
+
+// The one reading of the documentation, over the whole table: every key it types refuses the
+// values of other kinds (a record, a text, a yes or no), naming the key, whatever command it
+// belongs to; and every documentation reads without a fault.
+TEST_F(DocumentedParams, EveryTypedKeyOfTheTableRefusesAWrongType) {
+    std::size_t typed = 0;
+    for (const engine::cmd::CommandSpec& row : engine::cmd::command_specs()) {
+        const std::string_view doc = row.params;
+        const std::vector<std::string> keys = keys_of(doc);
+        for (const std::string& key : keys) {
+            if (!engine::cmd::documents_checked(doc, key)) continue;
+            ++typed;
+            // A record, a text and a yes or no: each kind takes at most one of them.
+            std::size_t refusals = 0;
+            for (const json::Value& value : {json::Value{{"wrong", true}}, json::Value("wrong"), json::Value(true)}) {
+                json::Value params = {{"sx", 1}};  // what `transform.scale` cannot do without
+                params[key] = value;
+                // The keys of the table of numbers follow that table; the others their documentation.
+                auto refused = engine::cmd::check_numbers(row.id, params);
+                if (!refused) refused = engine::cmd::check_documented(row.id, doc, params);
+                if (!refused) continue;
+                ++refusals;
+                EXPECT_EQ(refused->kind(), engine::EngineError::Kind::BadParams) << row.id << " " << key;
+                EXPECT_NE(refused->message().find(fmt::format("`{}`", key)), std::string::npos)
+                    << row.id << ": " << refused->message();
+            }
+            EXPECT_GE(refusals, 2u) << row.id << " " << key;
+        }
+    }
+    EXPECT_GT(typed, 300u);
+}
+
+// Character and paragraph styles share one rule for names and parents.
+TEST_F(DocumentedParams, StyleNamesAndParentsFollowOneRule) {
+    for (const char* kind : {"character", "paragraph"}) {
+        const std::string create = fmt::format("style.{}.create", kind), edit = fmt::format("style.{}.edit", kind);
+        const std::string missing =
+            std::string_view(kind) == "character" ? "no character style `Y`" : "no style `Y`";
+        EXPECT_EQ(refused(create, R"({"name": ""})"), invalid(create, "a style needs a name")) << kind;
+        EXPECT_EQ(refused(create, R"({"name": "  "})"), invalid(create, "a style needs a name")) << kind;
+        EXPECT_EQ(refused(create, R"({"name": "X", "basedOn": "Y"})"), invalid(create, missing)) << kind;
+        EXPECT_EQ(refused(create, R"({"name": "X", "basedOn": 5})"),
+                  invalid(create, "`basedOn` must be a style name, or null for none"))
+            << kind;
+        EXPECT_EQ(run(create, R"({"name": "X"})"), R"({"name":"X"})") << kind;
+        EXPECT_EQ(run(create, R"({"name": "Y", "basedOn": "X"})"), R"({"name":"Y"})") << kind;
+        // X based on Y, itself based on X: a loop.
+        EXPECT_EQ(refused(edit, R"({"name": "X", "basedOn": "Y"})"), invalid(edit, "based-on would create a cycle"))
+            << kind;
+        EXPECT_EQ(refused(edit, R"({"name": "X", "basedOn": "X"})"), invalid(edit, "based-on would create a cycle"))
+            << kind;
+        EXPECT_EQ(refused(edit, R"({"name": "X", "basedOn": "Z"})"),
+                  invalid(edit, std::string_view(kind) == "character" ? "no character style `Z`" : "no style `Z`"))
+            << kind;
+        EXPECT_EQ(refused(edit, R"({"name": "X", "rename": ""})"), invalid(edit, "a style needs a name")) << kind;
+        EXPECT_EQ(refused(edit, R"({"name": "X", "basedOn": []})"),
+                  invalid(edit, "`basedOn` must be a style name, or null for none"))
+            << kind;
+        // Out of any parent, then renamed: taken.
+        EXPECT_EQ(run(edit, R"({"name": "Y", "basedOn": null, "rename": "Z"})"), "null") << kind;
+    }
+    const doc::Styles& styles = *d().styles;
+    ASSERT_TRUE(styles.find_character("Z"));
+    EXPECT_FALSE(styles.find_character("Z")->basedOn);
+    ASSERT_TRUE(styles.find_paragraph("Z"));
+    EXPECT_FALSE(styles.find_paragraph("Z")->basedOn);
+}
+
+}  // namespace documented_params_test
