@@ -564,19 +564,13 @@ TEST_F(ExportPdf, UpdatesInOrderAndViewerErrors) {
     EXPECT_EQ((*none)["pages"], 1);
 }
 
-}  // namespace
-
-}  // namespace export_test
-
-namespace export_test {
-
 // Text beside a picture with text wrap, its top edge at several heights across one line on
 // either side: every word of the story is in the exported PDF.
 TEST_F(ExportPdf, EveryWordBesideAWrapIsInThePdf) {
     std::string text;
     for (int k = 0; k < 12; ++k) text += fmt::format("Members shared maps{}, flasks of tea and the occasional blister. ", k);
     const std::pair<double, double> sides[] = {{0, 150}, {220, 400}};
-    for (const auto [x0, x1] : sides)
+    for (const auto& [x0, x1] : sides)
         for (const double top : {60.0, 63.0, 66.0, 69.0}) {
             SCOPED_TRACE(fmt::format("wrap {}..{} from {}", x0, x1, top));
             s = Session();
@@ -600,5 +594,7 @@ TEST_F(ExportPdf, EveryWordBesideAWrapIsInThePdf) {
             EXPECT_EQ(blisters, 12u) << got;
         }
 }
+
+}  // namespace
 
 }  // namespace export_test
