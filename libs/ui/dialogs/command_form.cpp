@@ -587,10 +587,24 @@ std::string words(std::string_view language, const json::Value& v, int depth = 0
 
 }  // namespace command_form_answer
 
-Answer told_answer(std::string_view language, std::string_view id, const json::Value& result) {
+namespace command_form_answer {
+
+// The command's label as its form's answers name it: in `language`, without the menu's ellipsis.
+std::string label(std::string_view language, std::string_view id) {
     const engine::cmd::CommandSpec* spec = engine::cmd::find_command(id);
     std::string label(i18n::tr(language, spec ? spec->label : id));
     if (label.ends_with("\u2026")) label.resize(label.size() - std::string_view("\u2026").size());
+    return label;
+}
+
+}  // namespace command_form_answer
+
+std::string told_unchanged(std::string_view language, std::string_view id) {
+    return i18n::fill(language, "{}: nothing changed", command_form_answer::label(language, id));
+}
+
+Answer told_answer(std::string_view language, std::string_view id, const json::Value& result) {
+    const std::string label = command_form_answer::label(language, id);
     Answer answer;
     if (result.is_null() || (result.is_object() && result.empty())) {
         answer.line = i18n::fill(language, "{}: done", label);

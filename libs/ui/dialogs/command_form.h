@@ -95,6 +95,8 @@ struct Answer {
     std::vector<std::string> details;
 };
 Answer told_answer(std::string_view language, std::string_view id, const json::Value& result);
+// What a command form confirmed as it opened tells, having sent nothing: "{label}: nothing changed".
+std::string told_unchanged(std::string_view language, std::string_view id);
 
 // Whether a parameter is shown and sent by its form: not the ids of the items a command edits,
 // which a person cannot know (the selection is the target).

@@ -158,8 +158,13 @@ Confirmed confirm(BrivaneApp& app) {
     if (!app.ui_state.open_dialog) return std::unexpected(std::string("no dialog open"));
     const Dialog dialog = std::move(*app.ui_state.open_dialog);
     app.ui_state.open_dialog.reset();
-    // A dialog of the document's settings confirmed as it opened changes nothing.
-    if (dialog.untouched()) return json::Value();
+    // A dialog of the document's settings confirmed as it opened changes nothing; a command form
+    // says so, as it says what its command did.
+    if (dialog.untouched()) {
+        if (dialog.id.starts_with("cmd:"))
+            app.status(told_unchanged(app.ui_state.language, std::string_view(dialog.id).substr(4)));
+        return json::Value();
+    }
     if (auto refused = dialogs_confirm::refused_number(dialog)) {
         // The dialog stays open on the field, which takes the keyboard back.
         if (refused->text_id) kit::hand_text_focus(refused->text_id);

@@ -355,15 +355,16 @@ TEST(CommandForm, FormsFilledFromTheDocument) {
     const struct {
         const char* field;
         const char* typed;
-        const char* status;  // "" when taken
+        const char* status;  // what the status bar says
+        bool taken;
     } cases[] = {
-        {"margins", "-5", "Margins: \u201c-5\u201d is too small: at least 0 mm"},
-        {"columns", "0", "Columns: \u201c0\u201d is too small: at least 1"},
-        {"columns", "abc", "Columns: \u201cabc\u201d is not a number"},
-        {"columns", "1e308", "Columns: \u201c1e308\u201d is too large: at most 216"},
-        {"columns", "2.5", "Columns: \u201c2.5\u201d is not a whole number"},
-        {"columns", "-1", "Columns: \u201c-1\u201d is too small: at least 1"},
-        {"margins", "20", ""},
+        {"margins", "-5", "Margins: \u201c-5\u201d is too small: at least 0 mm", false},
+        {"columns", "0", "Columns: \u201c0\u201d is too small: at least 1", false},
+        {"columns", "abc", "Columns: \u201cabc\u201d is not a number", false},
+        {"columns", "1e308", "Columns: \u201c1e308\u201d is too large: at most 216", false},
+        {"columns", "2.5", "Columns: \u201c2.5\u201d is not a whole number", false},
+        {"columns", "-1", "Columns: \u201c-1\u201d is too small: at least 1", false},
+        {"margins", "20", "Margins and Columns: done", true},
     };
     for (const auto& c : cases) {
         w.app.ui_state.open_dialog = opened;
@@ -373,7 +374,7 @@ TEST(CommandForm, FormsFilledFromTheDocument) {
         brivane::ui::testing::type_into(w.driver, c.field, c.typed);
         w.settle();
         EXPECT_EQ(w.app.ui_state.status_text, c.status) << c.field << " " << c.typed;
-        if (*c.status) {
+        if (!c.taken) {
             EXPECT_TRUE(w.app.ui_state.open_dialog) << c.typed;
             EXPECT_EQ(w.app.session.active_state()->version, version) << c.typed;
             EXPECT_EQ(page().columns.count, 2u);
