@@ -575,8 +575,8 @@ std::optional<EngineError> check_documented_value(std::string_view id, const Doc
         if (!v.is_array()) return bad(id, said("`{}` must be a list", d.key));
         break;
     case Kind::Ids:
-        if (!v.is_array() || !std::ranges::all_of(v, whole))
-            return bad(id, said("`{}` must be a list of object ids", d.key));
+        // The entries that are no identifiers are passed over, as every reader of the list does.
+        if (!v.is_array()) return bad(id, said("`{}` must be a list of object ids", d.key));
         break;
     }
     return std::nullopt;
