@@ -2984,10 +2984,15 @@ TEST_F(Xvfb, StatusBarTellsWhatHappened) {
         ASSERT_TRUE(shows(fr ? "Ce n'est pas un PDF importé" : "Not a placed PDF")) << status();
         no_command_names();
 
-        // File › Export PDF… says what it wrote.
+        // File › Export PDF…, its options taken as they open, says what it wrote.
         const fs::path pdf = home_ / "booklet.pdf";
         ASSERT_EQ(app.call("test.pick", {{"path", pdf.string()}})["ok"], true);
         ASSERT_TRUE(real.file_menu("Export PDF\u2026"));
+        ASSERT_TRUE(eventually([&] {
+            const Value dialog = app.call("ui.inspect")["result"]["dialog"];
+            return dialog.is_object() && dialog["id"] == "exportPdf";
+        })) << status();
+        ASSERT_TRUE(tool("xdotool key Return").first);  // OK
         ASSERT_TRUE(shows(fr ? "Exporté : booklet.pdf (2 pages)" : "Exported booklet.pdf (2 pages)")) << status();
         EXPECT_TRUE(fs::exists(pdf));
 
@@ -5215,8 +5220,8 @@ TEST_F(Xvfb, APlacedTextFileSaysWhatItLeftOutInTheInterfaceLanguage) {
         app.ok("ui.set", {{"language", language}});
         app.command("file.new", {{"width", 300}, {"height", 200}, {"pages", 1}});
         ASSERT_TRUE(real.place_picked("notes.txt")) << app.ok("ui.inspect")["picker"];
-        const std::string want = fr ? "Import\u00E9 : notes.txt \u00B7 1 avertissement : cliquez pour les voir"
-                                    : "Placed notes.txt \u00B7 1 warning: click to see them";
+        const std::string want = fr ? "Import\u00E9 : notes.txt, page 1 \u00B7 1 avertissement : cliquez pour les voir"
+                                    : "Placed notes.txt on page 1 \u00B7 1 warning: click to see them";
         EXPECT_TRUE(eventually([&] { return shown_status(app) == want; })) << shown_status(app);
         EXPECT_EQ(app.ok("ui.inspect")["status"], want);
         const std::string warning =
