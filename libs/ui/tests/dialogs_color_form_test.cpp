@@ -253,9 +253,11 @@ TEST(CommandForm, NumbersTypedIntoAFormByLanguage) {
             // A refusal keeps the form open; a blank field is the size as it was, and OK closes.
             EXPECT_EQ(w.app.ui_state.open_dialog.has_value(), *c.status != '\0') << label;
         }
-        // A success says what the command answered; a refusal why.
+        // A success says what the command answered; a refusal why; a blank field that nothing changed.
         const std::string told = c.french ? "Options d'angle : Modifi\u00e9s 1" : "Corner Options: Changed 1";
-        EXPECT_EQ(w.app.ui_state.status_text, c.size ? told : std::string(c.status)) << label;
+        const std::string unchanged =
+            c.french ? "Options d'angle : rien n'a chang\u00e9" : "Corner Options: nothing changed";
+        EXPECT_EQ(w.app.ui_state.status_text, c.size ? told : *c.status ? std::string(c.status) : unchanged) << label;
     }
     w.app.ui_state.language = "";
 }
