@@ -19,6 +19,7 @@
 #include "engine/cmd/export.h"
 #include "engine/cmd/families.h"
 #include "engine/cmd/file.h"
+#include "engine/cmd/index.h"
 #include "engine/cmd/interchange.h"
 #include "engine/cmd/layout.h"
 #include "engine/cmd/toc.h"
@@ -285,11 +286,13 @@ EngineResult<json::Value> paginate(Session& session, const json::Value&) {
             if (next + pages - 1 > std::numeric_limits<std::uint32_t>::max() || !layout::numbering_fits(*read))
                 return std::unexpected(
                     bad("book.paginate", Said{fmt::format("{{}}: {}", layout::NUMBERING_LIMIT), {path}}));
-            // Its table of contents shows the new page numbers.
+            // Its table of contents and its index show the new page numbers: the index last, as
+            // it reads its pages after the contents, which may push text on.
             if (read->toc && read->story(read->toc->story)) {
                 const doc::Toc record = *read->toc;
                 if (auto filled = toc::fill(*read, record, std::nullopt); !filled) return std::unexpected(filled.error());
             }
+            if (auto filled = index::refill(*read); !filled) return std::unexpected(filled.error());
             if (auto written = store(path, *read); !written) return std::unexpected(written.error());
             reload_member(session, path, *read);
         }
@@ -448,9 +451,9 @@ Rows specs() {
          .run = list},
         {.id = "book.paginate",
          .label = "Update Numbering",
-         .params = "{} — each document starts numbering where the previous one ended and its table of contents is "
-                   "updated (files are saved; open documents take the saved file; refused while one has unsaved "
-                   "changes)",
+         .params = "{} — each document starts numbering where the previous one ended and its table of contents and "
+                   "index are updated (files are saved; open documents take the saved file; refused while one has "
+                   "unsaved changes)",
          .enabled = has_book,
          .run = paginate,
          .logged = true},

@@ -678,6 +678,29 @@ TEST_F(Books, PaginateUpdatesTablesOfContents) {
     EXPECT_EQ(contents(), "Chapitre\t3");
 }
 
+// Update Numbering brings each member's index to the member's new page numbers too.
+TEST_F(Books, PaginateUpdatesIndexes) {
+    const std::string a = member("a.qdrl", 2);
+    const std::string b = member("b.qdrl", 2, [](doc::Document& d) {
+        const auto made = d.add_text_frame(doc::SpreadRef::doc(0), {36, 36, 300, 100}, d.layers.front().id, "Chapitre",
+                                           doc::ParaFormat{});
+        ASSERT_TRUE(made);
+        d.story_mut(made->second)->insert_index_ref(0, {{"Chapitre"}, {}, {}});
+    });
+    ok("file.open", {{"path", b}});
+    ok("index.generate", {{"page", 2}, {"title", ""}, {"sectionHeadings", false}});
+    ok("file.save");
+    ok("file.close");
+    const auto index = [&] {
+        const doc::Document d = read(b);
+        return d.index ? d.story(d.index->story)->text.str() : std::string("(none)");
+    };
+    EXPECT_EQ(index(), "Chapitre  1");
+    open_book({a, b});
+    EXPECT_EQ(ok("book.paginate"), (Value{{"pages", 4}}));
+    EXPECT_EQ(index(), "Chapitre  3");
+}
+
 }  // namespace
 
 }  // namespace book_test
