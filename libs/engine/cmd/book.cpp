@@ -10,6 +10,7 @@
 #include <utility>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <nlohmann/json.hpp>
 
 #include "compose/cache.h"
@@ -30,6 +31,7 @@
 #include "json/record.h"
 #include "json/utf8.h"
 #include "pdf/export.h"
+#include "pdf/pdfx.h"
 #include "render/pdf_pages.h"
 
 namespace brivane::engine::cmd::book {
@@ -399,6 +401,9 @@ EngineResult<json::Value> export_pdf(Session& session, const json::Value& params
     json::Value member_params = json::Value::object();
     for (const char* key : {"standard", "marks", "bleed", "flatten", "tagged"})
         if (const json::Value* v = member(params, key)) member_params[key] = *v;
+    auto asked = export_::options(member_params, 1);
+    if (!asked) return std::unexpected(asked.error());
+    const pdf::Standard standard = asked->standard;
     std::vector<Exported> done;
     done.reserve(members.size());
     std::uint64_t pages = 0;
@@ -413,8 +418,17 @@ EngineResult<json::Value> export_pdf(Session& session, const json::Value& params
     for (const Exported& e : done) parts.push_back({e.bytes, e.sizes});
     // The book's name is the PDF's title, unless one is given.
     std::string title = str_param(params, "title").value_or(std::filesystem::path((*book)->path).stem().string());
-    auto merged = pdf::merge_pdfs(parts, json::utf8::repair(title));
+    auto merged = pdf::merge_pdfs(parts, json::utf8::repair(title), standard);
     if (!merged) return std::unexpected(doc_error(merged.error().message()));
+    // A book asked for as PDF/X-4 is one, or is not written: a print shop would take the file
+    // for what it claims.
+    if (standard == pdf::Standard::X4) {
+        const std::vector<std::string> findings = pdf::pdfx::check_pdfx4(*merged);
+        if (!findings.empty())
+            return std::unexpected(
+                doc_error(Said{"the book's PDF can't be PDF/X-4: {}; export it as PDF or mend it first",
+                               {fmt::format("{}", fmt::join(findings, "; "))}}));
+    }
     return export_::deliver(params, *merged, json::Value{{"pages", pages}}, export_::Inline::Base64);
 }
 
