@@ -482,7 +482,8 @@ Rows specs() {
          .label = "Export Book to PDF…",
          .params = "{path?, standard?, marks?, bleed?, title?} — every document in order as one PDF, open ones as they "
                    "stand in the window, made with the print settings given (as `file.exportPdf` takes them) and the "
-                   "book's name as title → {path, bytes, pages} (no path: {base64, …})",
+                   "book's name as title, each page with its document's trim and bleed boxes; a PDF/X-4 that fails "
+                   "its check is refused → {path, bytes, pages} (no path: {base64, …})",
          .enabled = has_book,
          .run = export_pdf,
          .logged = true},
