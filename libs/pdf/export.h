@@ -304,11 +304,17 @@ struct MergePart {
 };
 
 // The parts' pages one after the other, each embedded on a new page of its listed size (sides
-// raised to at least 1 point; a NaN side is 1), as a plain PDF 1.7 with "Brivane" as creator and
-// producer and the title when not empty. Annotations, outlines and every document-level entry
-// of the inputs are left behind. Fails with NothingToExport for no parts, no sizes or a size
-// that is not finite, and with Writer (the reader's description) for a part that is not a
-// readable PDF.
-std::expected<Bytes, PdfError> merge_pdfs(const std::vector<MergePart>& parts, const std::optional<std::string>& title);
+// raised to at least 1 point; a NaN side is 1) with the part page's trim and bleed boxes scaled
+// with it, as a PDF of `standard` with "Brivane" as creator and producer and the title when not
+// empty: plain PDF 1.7; PDF/A-2b with the writer's output intent and identification, the pages
+// copied as PDF/A-2b wants them; PDF/X-4 (1.6) with the generic CMYK output intent, the PDF/X
+// keys and identification added to the finished file and the pages blending in CMYK. The
+// caller checks a PDF/X-4 file's findings (`pdfx::check_pdfx4`). Annotations, outlines and
+// every other document-level entry of the inputs are left behind. Fails with NothingToExport
+// for no parts, no sizes or a size that is not finite, and with Writer for a part that is not
+// a readable PDF (the reader's description), a page holding what PDF/A-2b forbids and the
+// copy cannot mend, or a PDF/X-4 output intent that could not be added.
+std::expected<Bytes, PdfError> merge_pdfs(const std::vector<MergePart>& parts, const std::optional<std::string>& title,
+                                          Standard standard = Standard::None);
 
 }  // namespace brivane::pdf

@@ -8,6 +8,7 @@
 #include <numbers>
 
 #include <fmt/format.h>
+#include <hb.h>
 
 #include "compose/composed.h"
 #include "doc/document.h"
@@ -73,11 +74,14 @@ void add_rule(std::vector<RuleRect>& rects, const geom::Rect& r, const std::stri
     rects.push_back({r, &swatch, offset, weight, tint});
 }
 
-// Whether glyph `k` continues the run that `b` starts.
+// Whether glyph `k` continues the run that `b` starts. Right-to-left glyphs of a horizontal
+// line stay in one run whatever their height (a vowel mark stands above or below its letter),
+// so that the run is said as one span: cut in two, its text would extract out of order.
 bool joins(const PlacedGlyph& b, const PlacedGlyph& k, bool vertical) {
+    const bool level = std::abs(k.y - b.y) <= 1e-6 || (!vertical && b.rtl && k.rtl);
     return k.drawn && k.glyph_id != 0 && k.face->id == b.face->id && k.style == b.style &&
-           std::abs(k.scale_x - b.scale_x) <= 1e-9 && std::abs(k.scale_y - b.scale_y) <= 1e-9 &&
-           std::abs(k.y - b.y) <= 1e-6 && !(vertical && (k.upright || k.tcy != 0));
+           std::abs(k.scale_x - b.scale_x) <= 1e-9 && std::abs(k.scale_y - b.scale_y) <= 1e-9 && level &&
+           !(vertical && (k.upright || k.tcy != 0));
 }
 
 writer::FillStyle fill_of(const writer::PdfColor& colour) {
@@ -106,6 +110,21 @@ void append_backwards(std::string& out, std::string_view bytes) {
         out.append(bytes.substr(start, end - start));
         end = start;
     }
+}
+
+// The actual text of a right-to-left run: its text, behind a right-to-left mark (U+200F) when it
+// starts with a combining mark (a word's last vowel mark, standing leftmost). Extraction reverses
+// the run from its first right-to-left character on and would leave such a mark in front of the
+// words; the mark makes the whole run right-to-left and ends up after it, where it shows nothing.
+std::string rtl_actual(std::string_view text) {
+    if (text.empty()) return {};
+    std::size_t i = 0;
+    const char32_t first = json::utf8::next(text, i);
+    const auto category = hb_unicode_general_category(hb_unicode_funcs_get_default(), first);
+    const bool mark = category == HB_UNICODE_GENERAL_CATEGORY_NON_SPACING_MARK ||
+                      category == HB_UNICODE_GENERAL_CATEGORY_SPACING_MARK ||
+                      category == HB_UNICODE_GENERAL_CATEGORY_ENCLOSING_MARK;
+    return mark ? fmt::format("\u200F{}", text) : std::string(text);
 }
 
 }  // namespace
@@ -329,8 +348,17 @@ void Exporter::run(writer::Surface& surface, std::span<const RunStyle> styles, s
     const double em = h * size;
     for (std::size_t i = 0; i < glyphs.size(); ++i) {
         const double advance = i + 1 < glyphs.size() ? glyphs[i + 1].x - glyphs[i].x : glyphs[i].advance;
-        records[i] = {
-            glyphs[i].glyph_id, rt.ranges[i].first, rt.ranges[i].second, static_cast<float>(advance / em), 0, 0, 0};
+        // A glyph off the run's height (a mark of a right-to-left run) rises by the difference, up
+        // positive in ems of the font's size, and is moved back by what the skew adds for it, so
+        // that it stands where it was composed.
+        const double dy = glyphs[i].y - first.y;
+        records[i] = {glyphs[i].glyph_id,
+                      rt.ranges[i].first,
+                      rt.ranges[i].second,
+                      static_cast<float>(advance / em),
+                      static_cast<float>(-skew * dy / em),
+                      static_cast<float>(-dy / size),
+                      0};
     }
     surface.push_transform(xf);
     set_paints(surface, fill, stroke, st.stroke_weight);
@@ -338,8 +366,9 @@ void Exporter::run(writer::Surface& surface, std::span<const RunStyle> styles, s
     // takes it as one word and reads its right-to-left letters backwards, into the order they
     // were typed, the order of the words included.
     const bool rtl = std::ranges::any_of(glyphs, [](const PlacedGlyph& g) { return g.rtl; });
+    const std::string actual = rtl ? rtl_actual(rt.text) : std::string();
     surface.draw_glyphs({0, 0}, records, *font, rt.text, static_cast<float>(size),
-                        rtl && !rt.text.empty() ? std::optional<std::string_view>(rt.text) : std::nullopt);
+                        actual.empty() ? std::nullopt : std::optional<std::string_view>(actual));
     surface.clear_fill();
     surface.clear_stroke();
     surface.pop();
@@ -357,9 +386,9 @@ void Exporter::outline_run(writer::Surface& surface, std::span<const PlacedGlyph
     for (const auto& g : glyphs) {
         const auto outline = db.outline(*g.face, g.glyph_id);
         if (!outline) continue;
-        const double dx = (g.x - first.x) / h;
+        const double dy = g.y - first.y, dx = (g.x - first.x - transform.as_coeffs()[2] * dy) / h;
         auto pt = [&](const fonts::Point& p) {
-            return writer::PointF{static_cast<float>(p.x * s + dx), static_cast<float>(p.y * s)};
+            return writer::PointF{static_cast<float>(p.x * s + dx), static_cast<float>(p.y * s + dy)};
         };
         for (const auto& el : outline->elements) {
             switch (el.kind) {

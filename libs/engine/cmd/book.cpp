@@ -10,6 +10,7 @@
 #include <utility>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <nlohmann/json.hpp>
 
 #include "compose/cache.h"
@@ -19,6 +20,7 @@
 #include "engine/cmd/export.h"
 #include "engine/cmd/families.h"
 #include "engine/cmd/file.h"
+#include "engine/cmd/index.h"
 #include "engine/cmd/interchange.h"
 #include "engine/cmd/layout.h"
 #include "engine/cmd/toc.h"
@@ -29,6 +31,7 @@
 #include "json/record.h"
 #include "json/utf8.h"
 #include "pdf/export.h"
+#include "pdf/pdfx.h"
 #include "render/pdf_pages.h"
 
 namespace brivane::engine::cmd::book {
@@ -285,11 +288,13 @@ EngineResult<json::Value> paginate(Session& session, const json::Value&) {
             if (next + pages - 1 > std::numeric_limits<std::uint32_t>::max() || !layout::numbering_fits(*read))
                 return std::unexpected(
                     bad("book.paginate", Said{fmt::format("{{}}: {}", layout::NUMBERING_LIMIT), {path}}));
-            // Its table of contents shows the new page numbers.
+            // Its table of contents and its index show the new page numbers: the index last, as
+            // it reads its pages after the contents, which may push text on.
             if (read->toc && read->story(read->toc->story)) {
                 const doc::Toc record = *read->toc;
                 if (auto filled = toc::fill(*read, record, std::nullopt); !filled) return std::unexpected(filled.error());
             }
+            if (auto filled = index::refill(*read); !filled) return std::unexpected(filled.error());
             if (auto written = store(path, *read); !written) return std::unexpected(written.error());
             reload_member(session, path, *read);
         }
@@ -396,6 +401,9 @@ EngineResult<json::Value> export_pdf(Session& session, const json::Value& params
     json::Value member_params = json::Value::object();
     for (const char* key : {"standard", "marks", "bleed", "flatten", "tagged"})
         if (const json::Value* v = member(params, key)) member_params[key] = *v;
+    auto asked = export_::options(member_params, 1);
+    if (!asked) return std::unexpected(asked.error());
+    const pdf::Standard standard = asked->standard;
     std::vector<Exported> done;
     done.reserve(members.size());
     std::uint64_t pages = 0;
@@ -410,8 +418,17 @@ EngineResult<json::Value> export_pdf(Session& session, const json::Value& params
     for (const Exported& e : done) parts.push_back({e.bytes, e.sizes});
     // The book's name is the PDF's title, unless one is given.
     std::string title = str_param(params, "title").value_or(std::filesystem::path((*book)->path).stem().string());
-    auto merged = pdf::merge_pdfs(parts, json::utf8::repair(title));
+    auto merged = pdf::merge_pdfs(parts, json::utf8::repair(title), standard);
     if (!merged) return std::unexpected(doc_error(merged.error().message()));
+    // A book asked for as PDF/X-4 is one, or is not written: a print shop would take the file
+    // for what it claims.
+    if (standard == pdf::Standard::X4) {
+        const std::vector<std::string> findings = pdf::pdfx::check_pdfx4(*merged);
+        if (!findings.empty())
+            return std::unexpected(
+                doc_error(Said{"the book's PDF can't be PDF/X-4: {}; export it as PDF or mend it first",
+                               {fmt::format("{}", fmt::join(findings, "; "))}}));
+    }
     return export_::deliver(params, *merged, json::Value{{"pages", pages}}, export_::Inline::Base64);
 }
 
@@ -448,9 +465,9 @@ Rows specs() {
          .run = list},
         {.id = "book.paginate",
          .label = "Update Numbering",
-         .params = "{} — each document starts numbering where the previous one ended and its table of contents is "
-                   "updated (files are saved; open documents take the saved file; refused while one has unsaved "
-                   "changes)",
+         .params = "{} — each document starts numbering where the previous one ended and its table of contents and "
+                   "index are updated (files are saved; open documents take the saved file; refused while one has "
+                   "unsaved changes)",
          .enabled = has_book,
          .run = paginate,
          .logged = true},
@@ -465,7 +482,8 @@ Rows specs() {
          .label = "Export Book to PDF…",
          .params = "{path?, standard?, marks?, bleed?, title?} — every document in order as one PDF, open ones as they "
                    "stand in the window, made with the print settings given (as `file.exportPdf` takes them) and the "
-                   "book's name as title → {path, bytes, pages} (no path: {base64, …})",
+                   "book's name as title, each page with its document's trim and bleed boxes; a PDF/X-4 that fails "
+                   "its check is refused → {path, bytes, pages} (no path: {base64, …})",
          .enabled = has_book,
          .run = export_pdf,
          .logged = true},

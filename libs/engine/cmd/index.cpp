@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -127,6 +128,22 @@ const compose::Cache* shared_cache(const Session& session) {
     return session.cache ? session.cache->shared_cache() : nullptr;
 }
 
+// The index of `spec` over the markers of `d` but those of `skip` (the index story), their pages
+// read through `cache`.
+std::vector<doc::index::Paragraph> index_paragraphs(const compose::Cache& cache, const doc::Document& d,
+                                                    const doc::IndexSpec& spec, std::optional<doc::StoryId> skip) {
+    std::vector<Marker> markers = resolve(cache, d, skip);
+    std::vector<doc::index::Resolved> refs;
+    refs.reserve(markers.size());
+    for (Marker& m : markers) refs.push_back(std::move(m.resolved));
+    return doc::index::build(spec, refs, [&](std::size_t page) { return d.page_name(page); });
+}
+
+std::size_t entry_count(std::span<const doc::index::Paragraph> paragraphs) {
+    return static_cast<std::size_t>(std::ranges::count_if(
+        paragraphs, [](const doc::index::Paragraph& p) { return p.first.starts_with("Index Level"); }));
+}
+
 json::Value result(doc::StoryId story, std::size_t entries) {
     json::Value out = json::Value::object();
     out["story"] = story.value;
@@ -201,20 +218,14 @@ EngineResult<json::Value> fill_index(Session& session, const doc::IndexSpec& spe
     const doc::Document& current = *s->doc;
     std::optional<doc::StoryId> existing;
     if (current.index && current.story(current.index->story)) existing = current.index->story;
-    std::vector<Marker> markers;
+    std::vector<doc::index::Paragraph> paragraphs;
     if (const compose::Cache* shared = shared_cache(session)) {
-        markers = resolve(*shared, current, existing);
+        paragraphs = index_paragraphs(*shared, current, spec, existing);
     } else {
         const compose::Cache own;
-        markers = resolve(own, current, existing);
+        paragraphs = index_paragraphs(own, current, spec, existing);
     }
-    std::vector<doc::index::Resolved> refs;
-    refs.reserve(markers.size());
-    for (Marker& m : markers) refs.push_back(std::move(m.resolved));
-    const std::vector<doc::index::Paragraph> paragraphs =
-        doc::index::build(spec, refs, [&](std::size_t page) { return current.page_name(page); });
-    const std::size_t entries = static_cast<std::size_t>(std::ranges::count_if(
-        paragraphs, [](const doc::index::Paragraph& p) { return p.first.starts_with("Index Level"); }));
+    const std::size_t entries = entry_count(paragraphs);
     return session.edit([&](doc::Document& d, doc::Selection& sel) -> EngineResult<json::Value> {
         ensure_styles(d);
         doc::StoryId target;
@@ -235,6 +246,16 @@ EngineResult<json::Value> fill_index(Session& session, const doc::IndexSpec& spe
         d.index = std::move(stored);
         return result(target, entries);
     });
+}
+
+EngineResult<std::size_t> refill(doc::Document& d) {
+    if (!d.index || !d.story(d.index->story)) return 0;
+    const doc::StoryId target = d.index->story;
+    const compose::Cache own;
+    const std::vector<doc::index::Paragraph> paragraphs = index_paragraphs(own, d, *d.index, target);
+    ensure_styles(d);
+    if (auto written = rewrite_story(d, target, paragraphs); !written) return std::unexpected(written.error());
+    return entry_count(paragraphs);
 }
 
 std::optional<std::string> in_story_text(const Session& session) {

@@ -52,6 +52,10 @@ struct Placement {
 EngineResult<json::Value> fill_index(Session& session, const doc::IndexSpec& spec,
                                      const std::optional<Placement>& placement);
 
+// Rewrites the index of a document outside the session (a book's member) from its own markers,
+// composed afresh; the number of entries, 0 for a document without an index story.
+EngineResult<std::size_t> refill(doc::Document& document);
+
 // Adds the six index paragraph styles the document lacks.
 void ensure_styles(doc::Document& document);
 

@@ -25,6 +25,7 @@
 #include "fixture.h"
 #include "format/base64.h"
 #include "format/package.h"
+#include "pdf/pdfx.h"
 #include "render/pdf_pages.h"
 
 namespace book_test {
@@ -652,6 +653,62 @@ TEST_F(Books, MembersOpenInTheWindow) {
     EXPECT_FALSE(open.unsaved());
 }
 
+// The book's PDF for print: each member's bleed kept as boxes, not only as drawn area, and the
+// standard asked for carried by the joined file itself (PDF/X-4 passing its check, PDF/A-2b
+// with its output intent and identification).
+TEST_F(Books, ExportPdfForPrint) {
+    const auto bled = [](double w, double h) {
+        return [w, h](doc::Document& d) {
+            d.settings.mut().bleed = {9, 9, 9, 9};
+            d.spreads.for_each_mut([&](doc::Shared<doc::Spread>& spread) {
+                for (auto& page : doc::make_mut(spread).pages) {
+                    page.width = w;
+                    page.height = h;
+                }
+            });
+        };
+    };
+    const std::string a = member("a.qdrl", 2, bled(300, 400));
+    const std::string b = member("b.qdrl", 1, bled(500, 200));
+    open_book({a, b});
+    const auto shell = [](const std::string& command) {
+        std::string text;
+        if (FILE* pipe = ::popen((command + " 2>/dev/null").c_str(), "r")) {
+            char buf[4096];
+            while (std::size_t n = std::fread(buf, 1, sizeof buf, pipe)) text.append(buf, n);
+            ::pclose(pipe);
+        }
+        return text;
+    };
+    const std::string out = at("book.pdf");
+    ok("book.exportPdf", {{"path", out}, {"bleed", true}, {"standard", "x4"}});
+    const std::string file = slurp(out);
+    const pdf::ByteView bytes(reinterpret_cast<const std::uint8_t*>(file.data()), file.size());
+    EXPECT_EQ(pdf::pdfx::check_pdfx4(bytes), std::vector<std::string>{});
+    // pdfinfo's lines with every run of spaces as one.
+    const auto info = [&](const std::string& options) {
+        std::string text = shell(fmt::format("pdfinfo {} '{}'", options, out)), single;
+        for (char c : text)
+            if (c != ' ' || single.empty() || single.back() != ' ') single.push_back(c);
+        return single;
+    };
+    const std::string boxes = info("-box -f 1 -l 3");
+    for (const char* line : {"Page 1 MediaBox: 0.00 0.00 318.00 418.00", "Page 1 BleedBox: 0.00 0.00 318.00 418.00",
+                             "Page 1 TrimBox: 9.00 9.00 309.00 409.00", "Page 2 TrimBox: 9.00 9.00 309.00 409.00",
+                             "Page 3 MediaBox: 0.00 0.00 518.00 218.00", "Page 3 BleedBox: 0.00 0.00 518.00 218.00",
+                             "Page 3 TrimBox: 9.00 9.00 509.00 209.00", "PDF version: 1.6", "PDF subtype: PDF/X-4"})
+        EXPECT_NE(boxes.find(line), std::string::npos) << line << "\n" << boxes;
+
+    ok("book.exportPdf", {{"path", out}, {"standard", "a2b"}});
+    const std::string archive = slurp(out);
+    EXPECT_NE(archive.find("/S/GTS_PDFA1"), std::string::npos);
+    const std::string meta = shell(fmt::format("pdfinfo -meta '{}'", out));
+    EXPECT_NE(meta.find("pdfaid:part>2<"), std::string::npos) << meta;
+    EXPECT_NE(meta.find("pdfaid:conformance>B<"), std::string::npos) << meta;
+    // Without bleed asked for, the pages are cut at the trim.
+    EXPECT_NE(info("-box -f 1 -l 1").find("Page 1 MediaBox: 0.00 0.00 300.00 400.00"), std::string::npos);
+}
+
 // Update Numbering brings each member's table of contents to the member's new page numbers.
 TEST_F(Books, PaginateUpdatesTablesOfContents) {
     const std::string a = member("a.qdrl", 2);
@@ -676,6 +733,29 @@ TEST_F(Books, PaginateUpdatesTablesOfContents) {
     open_book({a, b});
     EXPECT_EQ(ok("book.paginate"), (Value{{"pages", 4}}));
     EXPECT_EQ(contents(), "Chapitre\t3");
+}
+
+// Update Numbering brings each member's index to the member's new page numbers too.
+TEST_F(Books, PaginateUpdatesIndexes) {
+    const std::string a = member("a.qdrl", 2);
+    const std::string b = member("b.qdrl", 2, [](doc::Document& d) {
+        const auto made = d.add_text_frame(doc::SpreadRef::doc(0), {36, 36, 300, 100}, d.layers.front().id, "Chapitre",
+                                           doc::ParaFormat{});
+        ASSERT_TRUE(made);
+        d.story_mut(made->second)->insert_index_ref(0, {{"Chapitre"}, {}, {}});
+    });
+    ok("file.open", {{"path", b}});
+    ok("index.generate", {{"page", 2}, {"title", ""}, {"sectionHeadings", false}});
+    ok("file.save");
+    ok("file.close");
+    const auto index = [&] {
+        const doc::Document d = read(b);
+        return d.index ? d.story(d.index->story)->text.str() : std::string("(none)");
+    };
+    EXPECT_EQ(index(), "Chapitre  1");
+    open_book({a, b});
+    EXPECT_EQ(ok("book.paginate"), (Value{{"pages", 4}}));
+    EXPECT_EQ(index(), "Chapitre  3");
 }
 
 }  // namespace

@@ -476,15 +476,26 @@ TEST_F(ExportPdf, ResultShapesAndTheDocumentUnchanged) {
 
 // Right-to-left text extracts in the order it is read, as search, copy and screen readers need
 // it: an Arabic line comes out as typed, word by word and letter by letter (a ligature among
-// them), in raw order and in reading order alike.
+// them), in raw order and in reading order alike, and so does a word whose vowel marks stand
+// above or below its letters (a mark's own height does not cut the word in two).
 TEST_F(ExportPdf, ArabicTextExtractsInLogicalOrder) {
     doc::Document d = document(1);
     doc::ParaFormat format;
     format.para.mut().direction = doc::TextDirection::RightToLeft;
     format.chars.mut().fontFamily = "DejaVu Sans";
     format.chars.mut().fontStyle = "Book";
-    const std::string line = "\u0633\u0644\u0627\u0645 \u0639\u0644\u064A\u0643\u0645 \u0643\u062A\u0627\u0628";
-    ASSERT_TRUE(d.add_text_frame(doc::SpreadRef::doc(0), {36, 36, 400, 200}, d.layers.front().id, line, format));
+    const std::vector<std::string> lines = {
+        "\u0633\u0644\u0627\u0645 \u0639\u0644\u064A\u0643\u0645 \u0643\u062A\u0627\u0628",
+        "\u0628\u064E\u0627\u0628",  // a fatha over the first letter
+        // kasra and fatha, a shadda with its fatha, tanwin: marks above and below, stacked
+        "\u0643\u0650\u062A\u064E\u0627\u0628\u064C \u0645\u064F\u062D\u064E\u0645\u0651\u064E\u062F\u064D",
+    };
+    double top = 36;
+    for (const auto& line : lines) {
+        ASSERT_TRUE(
+            d.add_text_frame(doc::SpreadRef::doc(0), {36, top, 400, top + 60}, d.layers.front().id, line, format));
+        top += 80;
+    }
     open(std::move(d));
     const auto path = scratch("arabic.pdf");
     auto r = run(fmt::format(R"({{"path": "{}"}})", path.string()));
@@ -494,7 +505,7 @@ TEST_F(ExportPdf, ArabicTextExtractsInLogicalOrder) {
         // The direction marks poppler puts around right-to-left text are no part of it.
         for (const std::string_view mark : {"\u202A", "\u202B", "\u202C"})
             for (std::size_t at; (at = text.find(mark)) != std::string::npos;) text.erase(at, mark.size());
-        EXPECT_NE(text.find(line), std::string::npos) << mode << ": " << text;
+        for (const auto& line : lines) EXPECT_NE(text.find(line), std::string::npos) << mode << ": " << text;
     }
 }
 

@@ -72,6 +72,21 @@ private:
     std::string& out_;
 };
 
+// The page's own box `key` cut to the media box and the visible area, within that area, y down
+// from its top left; none when the page has no such box or it has no area there.
+std::optional<geom::Rect> page_box(QPDFObjectHandle page, const char* key, const render::pdf::Rect& media,
+                                   const render::pdf::Rect& visible) {
+    try {
+        const auto own = render::pdf::rectangle(page.getKey(key));
+        if (!own) return std::nullopt;
+        const auto r = render::pdf::intersect(render::pdf::intersect(*own, media), visible);
+        if (!(r.width() > 0) || !(r.height() > 0)) return std::nullopt;
+        return geom::Rect{r.x0 - visible.x0, visible.y1 - r.y1, r.x1 - visible.x0, visible.y1 - r.y0};
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
 }  // namespace
 
 struct PlacedPdf::Impl {
@@ -342,6 +357,10 @@ struct PlacedPdf::Impl {
             if (!std::holds_alternative<Null>(parms.value())) d.set("DecodeParms", std::move(parms));
         }
         out.form = doc().add_stream(std::move(d), content, !raw && doc().settings().compress);
+        if (g->rotation == 0) {
+            out.trim = page_box(QPDFObjectHandle(g->page), "/TrimBox", g->media, v);
+            out.bleed = page_box(QPDFObjectHandle(g->page), "/BleedBox", g->media, v);
+        }
         return out;
     }
 };

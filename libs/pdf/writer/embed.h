@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "geom/primitives.h"
 #include "pdf/bytes.h"
 #include "pdf/writer/object.h"
 
@@ -51,11 +52,15 @@ private:
     Array off_;
 };
 
-// One page embedded: its form and its size (after rotation) in points.
+// One page embedded: its form and its size (after rotation) in points, and the page's own trim
+// and bleed boxes within the form's area (points, y down from its top left); none where the
+// page has no such box or is turned.
 struct PageForm {
     Ref form;
     double width = 0;
     double height = 0;
+    std::optional<geom::Rect> trim;
+    std::optional<geom::Rect> bleed;
 };
 
 // The largest decoded content a placed page may have (256 MiB).
