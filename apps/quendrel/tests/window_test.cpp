@@ -5796,6 +5796,16 @@ TEST_F(Xvfb, GrownFlyoutIsDrawnAndLinksReadWhole) {
     EXPECT_NE(uses["cut"], true) << uses.dump();
     EXPECT_EQ(misfit(status, size), "");
     EXPECT_EQ(misfit(uses, size), "");
+    // Folded under the name, the page line is inside the name's band.
+    Value name;
+    for (const Value& w : app.ok("test.widgets"))
+        if (w["kind"] == "menuItem" && w["key"].get<std::string>().ends_with(".png")) name = w;
+    ASSERT_TRUE(name.is_object()) << app.call("test.widgets").dump();
+    const auto edge = [](const Value& w, int i) { return w["rect"][i].get<double>(); };
+    if (edge(uses, 1) >= edge(name, 1) + edge(name, 3) / 2) {
+        EXPECT_LE(edge(uses, 1) + edge(uses, 3), edge(name, 1) + edge(name, 3) + 0.5) << uses.dump() << name.dump();
+        EXPECT_GE(edge(uses, 0), edge(name, 0)) << uses.dump() << name.dump();
+    }
     EXPECT_TRUE(window_shot(app, home_ / "links-flyout.png"));
     EXPECT_EQ(app.call("app.quit")["ok"], true);
     EXPECT_EQ(app.wait(), 0);

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "doc/document.h"
 #include "engine/cmd/spec.h"
 #include "engine/session.h"
 #include "ui/app.h"
@@ -72,12 +73,39 @@ json::Value in_view(const BrivaneApp& app, std::string_view id, json::Value args
     return args;
 }
 
+std::string numbered_name(std::string_view language, std::string_view pattern, std::uint64_t n) {
+    return i18n::fill(language, pattern, n);
+}
+
 json::Value as_person_asks(const BrivaneApp& app, std::string_view id, json::Value args) {
-    if (id != "data.merge" || !(args.is_null() || args.is_object()) || member(args, "title")) return args;
+    if (!(args.is_null() || args.is_object())) return args;
     const engine::DocState* state = app.session.active_state();
     if (!state || !state->doc) return args;
-    if (args.is_null()) args = json::Value::object();
-    args["title"] = i18n::fill(app.ui_state.language, "{} merged", state->doc->title);
+    const doc::Document& d = *state->doc;
+    const std::string& language = app.ui_state.language;
+    // The names the program makes, in the interface's language.
+    const auto named = [&](std::string_view key, std::string name) {
+        if (member(args, key)) return;
+        if (args.is_null()) args = json::Value::object();
+        args[std::string(key)] = std::move(name);
+    };
+    if (id == "data.merge") {
+        named("title", i18n::fill(language, "{} merged", d.title));
+    } else if (id == "layout.parents.new") {
+        named("name", std::string(i18n::tr(language, "Parent")));
+    } else if (id == "layer.new") {
+        // Numbered as the engine numbers its own: after the layers there are.
+        named("name", made_name(
+                          language, "Layer {}",
+                          [&](std::string_view name) {
+                              return std::ranges::any_of(d.layers, [&](const auto& l) { return l.name == name; });
+                          },
+                          d.layers.size() + 1));
+    } else if (id == "swatch.newColorGroup") {
+        named("name", made_name(language, "Color Group {}", [&](std::string_view name) {
+                  return std::ranges::any_of(d.colorGroups, [&](const auto& g) { return g.name == name; });
+              }));
+    }
     return args;
 }
 

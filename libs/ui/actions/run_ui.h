@@ -66,9 +66,20 @@ json::Value in_view(const BrivaneApp& app, std::string_view id, json::Value args
 
 // What a command a person asks for (from a panel, the command palette or a command's form) takes
 // from the interface where `args` leave it out: `data.merge` titles the new document "{} merged"
-// in the interface language, the template's title as it is. Automation's requests go without it,
-// so that they keep the engine's English default. Any other command gives `args` as they are.
+// in the interface language, the template's title as it is; a new layer, parent or colour group
+// without a name is named in the interface language ("Layer {}", "Parent", "Color Group {}",
+// the first number free). Automation's requests go without it, so that they keep the engine's
+// English default. Any other command gives `args` as they are.
 json::Value as_person_asks(const BrivaneApp& app, std::string_view id, json::Value args);
+
+// A name the program makes for something new, in `language`: `pattern` ("Paragraph Style {}")
+// looked up whole and numbered from `first`, the first number whose name `taken` does not hold.
+std::string numbered_name(std::string_view language, std::string_view pattern, std::uint64_t n);
+template <class Taken>
+std::string made_name(std::string_view language, std::string_view pattern, Taken&& taken, std::uint64_t first = 1) {
+    for (std::uint64_t n = first;; ++n)
+        if (std::string name = numbered_name(language, pattern, n); !taken(std::string_view(name))) return name;
+}
 
 // Typed parameter readers.
 const json::Value* member(const json::Value& args, std::string_view key);

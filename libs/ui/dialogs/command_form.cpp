@@ -102,8 +102,13 @@ std::vector<std::string> choices_of(std::string_view hint) {
 }
 
 bool yes_no(std::string_view hint) {
-    return hint.size() >= 4 && (hint.starts_with("bool") || (hint.size() >= 10 && hint.starts_with("true|false")) ||
-                                (hint.starts_with("true") && hint.size() < 6));
+    // A yes/no parameter's hint is "bool", "true|false" or its default, "true" or "false", each
+    // perhaps followed by words.
+    for (std::string_view word : {"bool", "true|false", "true", "false"})
+        if (hint.starts_with(word) && (hint.size() == word.size() || white_at(hint, word.size()) ||
+                                       hint[word.size()] == '(' || hint[word.size()] == ','))
+            return true;
+    return false;
 }
 
 std::optional<CommandField> field_of(std::string_view entry) {
@@ -350,6 +355,140 @@ Dialog command_form_dialog(const BrivaneApp& app, std::string_view id) {
     if (id == "object.cornerOptions") return command_form_parts::corner_options(app);
     if (id == "layout.marginsAndColumns") return command_form_parts::margins_and_columns(app);
     return Dialog::new_(fmt::format("cmd:{}", id), json::Value::object());
+
+namespace command_form_pages {
+
+// The parameters of the menus' forms that address a document's page, and how the engine counts
+// them: from 0 (its position) or from 1. A list takes several, separated by commas.
+struct PageParam {
+    std::string_view command;
+    std::string_view name;
+    std::uint64_t first;
+    bool list;
+};
+constexpr PageParam PAGE_PARAMS[] = {
+    {"layout.pages.insert", "after", 0, false},      {"layout.pages.move", "from", 0, false},
+    {"layout.pages.move", "to", 0, false},           {"layout.pages.applyParent", "pages", 0, true},
+    {"layout.marginsAndColumns", "pages", 0, true}, {"layout.section", "page", 1, false},
+};
+
+const PageParam* find(std::string_view command, std::string_view name) {
+    for (const PageParam& p : PAGE_PARAMS)
+        if (p.command == command && p.name == name) return &p;
+    return nullptr;
+}
+
+// The texts of a typed page value: a number as it was typed, a text split at its commas for a
+// list, an array's entries.
+std::vector<std::string> names_in(const json::Value& v, bool list) {
+    std::vector<std::string> out;
+    const auto one = [&](const json::Value& e) {
+        if (e.is_number_integer()) out.push_back(fmt::format("{}", e.get<std::int64_t>()));
+        else if (e.is_number_unsigned()) out.push_back(fmt::format("{}", e.get<std::uint64_t>()));
+        else if (e.is_number()) out.push_back(fmt::format("{}", e.get<double>()));
+        else if (e.is_string()) {
+            const std::string_view text = e.get_ref<const std::string&>();
+            std::size_t start = 0;
+            while (start <= text.size()) {
+                const std::size_t comma = list ? text.find(',', start) : std::string_view::npos;
+                const std::string_view part =
+                    json::utf8::trim(text.substr(start, comma == std::string_view::npos ? comma : comma - start));
+                if (!part.empty()) out.emplace_back(part);
+                if (comma == std::string_view::npos) break;
+                start = comma + 1;
+            }
+        } else out.push_back(e.dump());
+    };
+    if (v.is_array()) for (const json::Value& e : v) one(e);
+    else one(v);
+    return out;
+}
+
+}  // namespace command_form_pages
+
+bool page_param(std::string_view command, std::string_view name) {
+    return command_form_pages::find(command, name) != nullptr;
+}
+
+std::expected<json::Value, std::string> pages_as_named(const engine::Session& session, std::string_view language,
+                                                       std::string_view command, json::Value args) {
+    if (!args.is_object()) return args;
+    for (auto it = args.begin(); it != args.end(); ++it) {
+        const command_form_pages::PageParam* p = command_form_pages::find(command, it.key());
+        if (!p || it->is_null()) continue;
+        json::Value found = json::Value::array();
+        for (const std::string& name : command_form_pages::names_in(*it, p->list)) {
+            const auto page = session.resolve_page(name);
+            if (!page) return std::unexpected(i18n::fill(language, "No page \u201c{}\u201d", name));
+            found.push_back(*page + p->first);
+        }
+        if (p->list) *it = std::move(found);
+        else if (found.size() == 1) *it = std::move(found[0]);
+        else return std::unexpected(i18n::fill(language, "No page \u201c{}\u201d", it->is_string() ? it->get<std::string>() : it->dump()));
+    }
+    return args;
+}
+
+namespace command_form_hints {
+
+// Hints of the command table that are not words, said in words.
+constexpr std::pair<std::string_view, std::string_view> IN_WORDS[] = {
+    {"points (12)", "12 pt if left empty"},
+    {"degrees, CCW", "Degrees, anticlockwise"},
+    {"degrees", "Degrees"},
+    {"0 = off", "0 for none"},
+    {"number|{top,bottom,inside,outside}", "One length for every margin"},
+    {"\"A\"|null", "A parent's prefix, such as A"},
+    {"left|center|right|\"\"", "Left, center or right; none if left empty"},
+    {"| email? | page? (1-based)", "A web address"},
+    {"index in the spread; default all pages", "The page's place in its spread, from 0; all pages if left empty"},
+    {"default: the object at the insertion point", "The object at the insertion point if left empty"},
+};
+
+// Whether a hint shows the command table's syntax: brackets, braces, alternatives, quotes, or a
+// bare value.
+bool syntax(std::string_view hint) {
+    if (hint.find_first_of("[]{}|\"") != std::string_view::npos) return true;
+    return hint == "true" || hint == "false" || hint == "null" || geom::parse_number(hint).has_value();
+}
+
+// The English words a parameter's field shows as its hint; empty for none.
+std::string english(std::string_view command, const CommandField& field) {
+    if (field.is_bool || !field.choices.empty()) return {};
+    if (const command_form_pages::PageParam* p = command_form_pages::find(command, field.name)) {
+        if (p->list)
+            return field.hint.find("default all") != std::string::npos
+                       ? "Pages as the window names them, separated by commas; all if left empty"
+                       : "Pages as the window names them, separated by commas";
+        if (field.hint.find("default: last") != std::string::npos)
+            return "A page as the window names it; the last if left empty";
+        return "A page as the window names it";
+    }
+    for (const auto& [raw, words] : IN_WORDS)
+        if (field.hint == raw) return std::string(words);
+    const std::string_view hint = json::utf8::trim(field.hint);
+    // A default alone: a number, or a quoted text.
+    if (geom::parse_number(hint)) return fmt::format("{} if left empty", hint);
+    if (hint.size() >= 2 && hint.front() == '"' && hint.back() == '"' &&
+        hint.substr(1, hint.size() - 2).find('"') == std::string_view::npos)
+        return fmt::format("{} if left empty", hint.substr(1, hint.size() - 2));
+    // Anything else in the table's syntax is not shown rather than shown as code.
+    return syntax(hint) ? std::string() : std::string(hint);
+}
+
+}  // namespace command_form_hints
+
+std::string shown_hint(std::string_view language, std::string_view command, const CommandField& field) {
+    const std::string words = command_form_hints::english(command, field);
+    if (words.empty() || language.empty()) return words;
+    // A default is filled into its template, the rest looked up whole; a hint the table does not
+    // translate is not shown in English.
+    if (words.ends_with(" if left empty") && words.find(';') == std::string::npos &&
+        !i18n::french_lookup(words).has_value()) {
+        const std::string value = words.substr(0, words.size() - std::string_view(" if left empty").size());
+        return i18n::fill(language, "{} if left empty", i18n::decimals(language, value));
+    }
+    return std::string(i18n::french_lookup(words).value_or(""));
 }
 
 std::optional<engine::Said> said_with_labels(const engine::Said& reason, const std::vector<CommandField>& fields) {
@@ -431,6 +570,8 @@ std::optional<NumberParam> number_param(std::string_view command, std::string_vi
                                         const CommandField& field) {
     using namespace command_form_parts;
     if (field.is_bool || !field.choices.empty()) return std::nullopt;
+    // A page is typed as the window names it, which need not be a number.
+    if (page_param(command, field.name)) return std::nullopt;
     const std::string_view hint = field.hint;
     // Lists, records, alternatives and quoted texts are typed as text.
     if (hint.find_first_of("[{|\"") != std::string_view::npos) return std::nullopt;
@@ -479,7 +620,7 @@ namespace command_form_parts {
 
 // A number parameter's field: typed by the interface's one rule and held as the number it reads
 // as; noted with its label, so that a refusal names it and hands it the keyboard.
-void number_input(Dialog& dialog, const CommandField& field, const NumberParam& np) {
+void number_input(const BrivaneApp& app, Dialog& dialog, const CommandField& field, const NumberParam& np) {
     widgets::NumField f;
     f.id = field.name;
     f.label = humanize(field.name);
@@ -495,22 +636,20 @@ void number_input(Dialog& dialog, const CommandField& field, const NumberParam& 
     ImGui::PopID();
     if (const auto typed = widgets::NumField::show(f))
         dialog.fields.insert_or_assign(field.name, param_number(to_param(np, *typed)));
+    // Words of the form's own are shown translated; the command table's hint in words.
     const FormNumber* row = form_number_row(command_id(dialog), field.name);
-    const std::string_view hint = row ? row->hint : std::string_view(field.hint);
-    if (hint.empty()) return;
+    const std::string shown = row && !row->hint.empty() ? kit::shown_text(row->hint)
+                                                        : shown_hint(app.ui_state.language, command_id(dialog), field);
+    if (shown.empty()) return;
     ImGui::SameLine();
     ImGui::AlignTextToFramePadding();
-    // Words of the form's own are shown translated; the command table's hint as the table has it.
-    const std::string shown = row ? kit::shown_text(hint) : std::string(hint);
     plain_text(shown, 11, theme::current().text_dim);
 }
 
-// A parameter typed as text: a stop of the form's Tab ring, its hint the command table's English
-// (shown in French only where the table translates it).
+// A parameter typed as text: a stop of the form's Tab ring, its hint in words.
 void text_input(BrivaneApp& app, Dialog& dialog, const CommandField& field) {
     std::string text = dialog.s(field.name);
-    const std::string hint =
-        app.ui_state.language.empty() ? field.hint : std::string(i18n::french_lookup(field.hint).value_or(""));
+    const std::string hint = shown_hint(app.ui_state.language, command_id(dialog), field);
     const ImGuiID id = ImGui::GetID(field.name.c_str());
     widgets::tab_stops::note(id);
     const kit::TextFieldResponse r = kit::TextField::singleline(field.name).width(240).hint(hint).tab_ends().show(text);
@@ -544,7 +683,7 @@ void command_form(BrivaneApp& app, Dialog& dialog) {
                     options.push_back({choice, kit::shown_text(humanize(choice))});
                 combo(dialog, field.name, options);
             } else if (const auto np = form_number(dialog, command, signature, field)) {
-                command_form_parts::number_input(dialog, field, *np);
+                command_form_parts::number_input(app, dialog, field, *np);
             } else {
                 command_form_parts::text_input(app, dialog, field);
             }
@@ -628,6 +767,10 @@ Confirmed confirm_command_form(BrivaneApp& app, const Dialog& dialog) {
             if (noted->second.text_id) kit::hand_text_focus(noted->second.text_id);
         return kept_on_failure(app, dialog, std::unexpected(std::move(args.error().why)));
     }
+    // Pages typed as the window names them become the engine's count.
+    auto named = pages_as_named(app.session, app.ui_state.language, id, std::move(*args));
+    if (!named) return kept_on_failure(app, dialog, std::unexpected(std::move(named.error())));
+    args = std::move(*named);
     const std::uint64_t said = app.status_serial;
     Confirmed done = kept_on_failure(app, dialog, app.run(id, actions::as_person_asks(app, id, std::move(*args))));
     // What the command did or found is told, unless it said so itself.

@@ -17,6 +17,10 @@
 #include "ui/dialogs/confirm.h"
 #include "ui/widgets.h"
 
+namespace brivane::engine {
+class Session;
+}
+
 namespace brivane::ui {
 class BrivaneApp;
 struct Dialog;
@@ -79,6 +83,21 @@ json::Value param_number(double value);
 // else as the text itself, quotes included; anything else left out. In a form filled from the
 // document, an optional parameter the user left as it opened is not sent.
 std::expected<json::Value, std::string> command_args(const Dialog& dialog);
+
+// Whether parameter `name` of `command` addresses a document's page: typed as the window names
+// the page (its section's numbering and prefix), not as a number the engine counts.
+bool page_param(std::string_view command, std::string_view name);
+
+// `args` with every page parameter of `command` named as the window names pages (a number, a text,
+// several separated by commas for a list) turned into the engine's count; a name no page has
+// refuses with "No page “{}”" in `language`.
+std::expected<json::Value, std::string> pages_as_named(const engine::Session& session, std::string_view language,
+                                                       std::string_view command, json::Value args);
+
+// The hint a parameter's field shows, in words and in `language`: never the command table's
+// syntax (brackets, alternatives, quotes, a bare default); a default alone is said as "{} if left
+// empty"; a hint the table does not translate is not shown in French. Empty for none.
+std::string shown_hint(std::string_view language, std::string_view command, const CommandField& field);
 
 // `reason` told for people: each "`{}`" filled with the name of one of `fields`, and each such
 // name written in code marks, becomes a value that is that field's label (translated when shown),

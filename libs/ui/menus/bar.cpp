@@ -233,7 +233,8 @@ bool carry_out(BrivaneApp& app, std::string_view id, const json::Value& args) {
         app.ui_state.open_dialog = dialogs::command_form_dialog(app, id);
         return false;
     }
-    auto result = app.run(id, json::Value::object());
+    // What a person asks for takes what the interface gives (names in its language).
+    auto result = app.run(id, actions::as_person_asks(app, id, json::Value::object()));
     // Opening an image in another application says why it could not.
     if (!result && (id == "app.editOriginal" || id == "app.editWith")) app.status(result.error());
     return result.has_value();

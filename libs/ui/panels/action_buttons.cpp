@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "ui/actions/run_ui.h"
 #include "ui/app.h"
 #include "ui/i18n.h"
 #include "doc/document.h"
@@ -81,12 +82,8 @@ void layer_buttons(BrivaneApp& app, std::uint64_t layer) {
     const bool remove = icon_button("trash", "Delete Layer");
     ImGui::PopID();
     if (remove) (void)app.run("layer.delete", {{"id", layer}});
-    if (add) {
-        // Named in the interface's language, numbered as the engine numbers its own.
-        const engine::DocState* state = app.session.active_state();
-        const std::size_t count = state ? state->doc->layers.size() : 0;
-        (void)app.run("layer.new", {{"name", i18n::fill(app.ui_state.language, "Layer {}", count + 1)}});
-    }
+    // Named in the interface's language.
+    if (add) (void)app.run("layer.new", actions::as_person_asks(app, "layer.new", json::Value::object()));
 }
 
 void new_style_button(BrivaneApp& app, bool paragraph) {
@@ -94,10 +91,25 @@ void new_style_button(BrivaneApp& app, bool paragraph) {
     const bool clicked = icon_button("plus", "Create New Style from Selection");
     ImGui::PopID();
     if (!clicked) return;
-    if (paragraph)
-        (void)app.run("style.paragraph.create", {{"name", "Paragraph Style 1"}, {"fromSelection", true}});
-    else
-        (void)app.run("style.character.create", {{"name", "Character Style 1"}, {"fromSelection", true}});
+    (void)app.run(paragraph ? "style.paragraph.create" : "style.character.create",
+                  {{"name", new_style_name(app, paragraph ? "paragraph" : "character")}, {"fromSelection", true}});
+}
+
+std::string new_style_name(const BrivaneApp& app, std::string_view kind) {
+    const engine::DocState* state = app.session.active_state();
+    const auto taken = [&](std::string_view name) {
+        if (!state) return false;
+        const doc::Styles& s = *state->doc->styles;
+        if (kind == "paragraph") return s.find_paragraph(name) != nullptr;
+        if (kind == "character") return s.find_character(name) != nullptr;
+        if (kind == "table") return s.find_table(name) != nullptr;
+        return s.find_cell(name) != nullptr;
+    };
+    const std::string_view pattern = kind == "paragraph"   ? "Paragraph Style {}"
+                                     : kind == "character" ? "Character Style {}"
+                                     : kind == "table"     ? "Table Style {}"
+                                                           : "Cell Style {}";
+    return actions::made_name(app.ui_state.language, pattern, taken);
 }
 
 void book_row_button(BrivaneApp& app, std::size_t row) {

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "json/value.h"
@@ -50,8 +51,13 @@ bool begin_row_menu(const kit::Response& row, const char* id);
 void layer_buttons(BrivaneApp& app, std::uint64_t layer);
 
 // The "plus" button "Create New Style from Selection" at the cursor: `style.paragraph.create`
-// or `style.character.create` with the fixed first name and "fromSelection": true.
+// or `style.character.create` with `new_style_name` and "fromSelection": true.
 void new_style_button(BrivaneApp& app, bool paragraph);
+
+// The name a new style of `kind` ("paragraph", "character", "table", "cell") takes: "Paragraph
+// Style {}" and so on in the interface's language, the first number the document's styles of
+// that kind leave free.
+std::string new_style_name(const BrivaneApp& app, std::string_view kind);
 
 // "Remove" at the right end of a Book row: `book.remove` {"index": row}.
 void book_row_button(BrivaneApp& app, std::size_t row);

@@ -21,6 +21,7 @@
 #include "ui/kit/layout.h"
 #include "ui/kit/log.h"
 #include "ui/kit/memory.h"
+#include "ui/panels/action_buttons.h"
 #include "ui/kit/painter.h"
 #include "ui/kit/response.h"
 #include "ui/kit/text.h"
@@ -288,8 +289,8 @@ std::expected<json::Value, std::string> confirm_delete_style(BrivaneApp& app, co
 
 void new_style_button(BrivaneApp& app, bool paragraph) {
     if (!icons::button("plus", false, "Create New Style from Selection", 20).clicked) return;
-    if (paragraph) (void)app.run("style.paragraph.create", {{"name", "Paragraph Style 1"}, {"fromSelection", true}});
-    else (void)app.run("style.character.create", {{"name", "Character Style 1"}, {"fromSelection", true}});
+    (void)app.run(paragraph ? "style.paragraph.create" : "style.character.create",
+                  {{"name", panels::new_style_name(app, paragraph ? "paragraph" : "character")}, {"fromSelection", true}});
 }
 
 void list(BrivaneApp& app, bool paragraph) {

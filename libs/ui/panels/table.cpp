@@ -203,8 +203,8 @@ void style_row(BrivaneApp& app, std::string_view label, const char* kind, const 
     if (picked && *picked < names.size())
         (void)app.run(fmt::format("style.{}.apply", kind), {{"name", names[*picked]}, {"table", table}});
     if (!create) return;
-    if (std::string_view(kind) == "table") (void)app.run("style.table.create", {{"name", "Table Style 1"}});
-    else (void)app.run("style.cell.create", {{"name", "Cell Style 1"}, {"fromSelection", true}});
+    if (std::string_view(kind) == "table") (void)app.run("style.table.create", {{"name", panels::new_style_name(app, "table")}});
+    else (void)app.run("style.cell.create", {{"name", panels::new_style_name(app, "cell")}, {"fromSelection", true}});
 }
 
 void empty_state() {

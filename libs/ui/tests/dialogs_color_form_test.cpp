@@ -69,10 +69,13 @@ TEST(CommandForm, ReadsParameterTexts) {
         // An alternative that is not a name ("…", an empty one) makes the hint plain text.
         {"{tool: selection|directSelection|…, mode: a|b|}",
          {text("tool", "selection|directSelection|\u2026"), text("mode", "a|b|")}},
+        // A default written alone, or followed by words, is a yes/no too.
+        {"{removeExisting?: false, keep?: false (the old ones)}",
+         {yes_no("removeExisting", "false", true), yes_no("keep", "false (the old ones)", true)}},
         {"{dryRun?: bool (only return the spool command), layout?: true (the frames ready to fill), on: true, "
          "flag: true|false (default), v: true|falsy}",
          {yes_no("dryRun", "bool (only return the spool command)"),
-          text("layout", "true (the frames ready to fill)", true),
+          yes_no("layout", "true (the frames ready to fill)", true),
           yes_no("on", "true", false),
           yes_no("flag", "true|false (default)", false),
           {"v", {"true", "falsy"}, "true|falsy", false, false}}},

@@ -226,3 +226,72 @@ TEST(NamesMade, TheFirstLayerInTheInterfaceLanguage) {
 }
 
 }  // namespace dialogs_spelling_index_test
+namespace dialogs_spelling_index_test {
+
+// Every field of every menu item's generic form, in both languages, hints in words: never the
+// command table's syntax, and never a hint shown in English that vanishes in French.
+TEST(CommandForm, EveryMenuFormHintsInWords) {
+    std::size_t hinted = 0;
+    for (const auto& menu : brivane::ui::menus::MENUS)
+        for (std::string_view entry : menu.entries) {
+            if (!entry.starts_with("cmd:") || entry.find('|') != std::string_view::npos) continue;
+            const std::string id(entry.substr(4));
+            if (!brivane::ui::menus::opens_form(id)) continue;
+            BrivaneApp app = Window::with_document();
+            brivane::ui::menus::activate(app, id, nullptr);
+            if (!app.ui_state.open_dialog || app.ui_state.open_dialog->id != "cmd:" + id) continue;
+            for (const auto& field : dialogs::command_fields(brivane::engine::cmd::find_command(id)->params)) {
+                const std::string english = dialogs::shown_hint("", id, field);
+                const std::string french = dialogs::shown_hint("fr", id, field);
+                for (const std::string& hint : {english, french}) {
+                    EXPECT_EQ(hint.find_first_of("[]{}|\""), std::string::npos) << id << " " << field.name << ": " << hint;
+                    for (const char* bare : {"true", "false", "null"}) EXPECT_NE(hint, bare) << id << " " << field.name;
+                    EXPECT_FALSE(hint.starts_with("1-based") || hint.starts_with("0-based")) << id << " " << hint;
+                }
+                EXPECT_EQ(english.empty(), french.empty()) << id << " " << field.name << ": " << english;
+                if (!english.empty() && english != "1 if left empty") {
+                    EXPECT_NE(english, french) << id << " " << field.name;
+                }
+                hinted += !english.empty();
+            }
+        }
+    EXPECT_GT(hinted, 10u);
+    // A yes/no parameter whose default is written is a box, and a default alone is said in words.
+    const auto fields = dialogs::command_fields("{removeExisting?: false, keep?: true (the old ones), count?: 1}");
+    ASSERT_EQ(fields.size(), 3u);
+    EXPECT_TRUE(fields[0].is_bool);
+    EXPECT_TRUE(fields[1].is_bool);
+    EXPECT_EQ(dialogs::shown_hint("", "x", fields[2]), "1 if left empty");
+    EXPECT_EQ(dialogs::shown_hint("fr", "x", fields[2]), "1 si vide");
+}
+
+// A page a form asks for is the page as the window names it: a section numbered from 10 makes
+// its first page "10", whatever the engine counts.
+TEST(CommandForm, PagesAsTheWindowNamesThem) {
+    BrivaneApp app = Window::with_document();
+    ASSERT_TRUE(app.run("layout.pages.insert", {{"count", 3}}));
+    ASSERT_TRUE(app.run("layout.section", {{"page", 1}, {"startNumber", 10}}));
+    const auto& session = app.session;
+    using V = nlohmann::json;
+    EXPECT_EQ(dialogs::pages_as_named(session, "", "layout.pages.move", V{{"from", 11}, {"to", "10"}}),
+              V({{"from", 1}, {"to", 0}}));
+    EXPECT_EQ(dialogs::pages_as_named(session, "", "layout.pages.applyParent", V{{"pages", "10, 12"}, {"parent", "A"}}),
+              V({{"pages", V::array({0, 2})}, {"parent", "A"}}));
+    EXPECT_EQ(dialogs::pages_as_named(session, "", "layout.marginsAndColumns", V{{"pages", 13}}),
+              V({{"pages", V::array({3})}}));
+    EXPECT_EQ(dialogs::pages_as_named(session, "", "layout.section", V{{"page", "12"}}), V({{"page", 3}}));
+    EXPECT_EQ(dialogs::pages_as_named(session, "", "layout.pages.move", V{{"from", 10}, {"to", "9"}}),
+              std::unexpected(std::string("No page \u201c9\u201d")));
+    const auto french = dialogs::pages_as_named(session, "fr", "layout.pages.insert", V{{"after", "99"}});
+    ASSERT_FALSE(french);
+    EXPECT_TRUE(french.error().starts_with("Aucune page") && french.error().find("99") != std::string::npos)
+        << french.error();
+    // Another command's numbers are its own.
+    EXPECT_EQ(dialogs::pages_as_named(session, "", "transform.move", V{{"dx", 2}}), V({{"dx", 2}}));
+
+    // Through the form: the page typed as shown is the page moved.
+    app.ui_state.open_dialog = Dialog::new_("cmd:layout.pages.move", {{"from", "13"}, {"to", "10"}});
+    ASSERT_TRUE(dialogs::confirm(app)) << app.ui_state.status_text;
+}
+
+}  // namespace dialogs_spelling_index_test

@@ -21,6 +21,7 @@
 #include "engine/session.h"
 #include "engine/tests/fixture.h"
 #include "json/write.h"
+#include "ui/actions/run_ui.h"
 #include "ui/app.h"
 #include "ui/kit/log.h"
 #include "ui/kit/memory.h"
@@ -353,7 +354,7 @@ TEST(ActionButtons, LayerAndStyleButtons) {
     // Trash rightmost, plus left of it.
     EXPECT_LT(d.widget("Create New Layer")->rect.x0, d.widget("Delete Layer")->rect.x0);
 
-    // The new-style buttons: both send "fromSelection"; repeated clicks give unique names.
+    // The new-style buttons: both send "fromSelection"; repeated clicks give the next free number.
     std::vector<const kit::WidgetRecord*> plus;
     for (const kit::WidgetRecord& w : d.log().last())
         if (w.key == "Create New Style from Selection") plus.push_back(&w);
@@ -366,15 +367,39 @@ TEST(ActionButtons, LayerAndStyleButtons) {
     }
     runs = t.take();
     ASSERT_EQ(runs.size(), 3u);
-    const Value p{{"name", "Paragraph Style 1"}, {"fromSelection", true}};
-    EXPECT_EQ(runs[0], (std::pair<std::string, Value>{"style.paragraph.create", p}));
-    EXPECT_EQ(runs[1], (std::pair<std::string, Value>{"style.paragraph.create", p}));
+    EXPECT_EQ(runs[0], (std::pair<std::string, Value>{"style.paragraph.create",
+                                                      {{"name", "Paragraph Style 1"}, {"fromSelection", true}}}));
+    EXPECT_EQ(runs[1], (std::pair<std::string, Value>{"style.paragraph.create",
+                                                      {{"name", "Paragraph Style 2"}, {"fromSelection", true}}}));
     EXPECT_EQ(runs[2], (std::pair<std::string, Value>{"style.character.create",
                                                       {{"name", "Character Style 1"}, {"fromSelection", true}}}));
     const auto& styles = *t.doc().styles;
     EXPECT_TRUE(styles.find_paragraph("Paragraph Style 1"));
-    EXPECT_TRUE(styles.find_paragraph("Paragraph Style 1 2"));
+    EXPECT_TRUE(styles.find_paragraph("Paragraph Style 2"));
     EXPECT_TRUE(styles.find_character("Character Style 1"));
+}
+
+// The names the program makes for new layers, styles, parents and colour groups are in the
+// interface's language, numbered from the first number free; automation keeps the engine's.
+TEST(ActionButtons, NamesMadeInTheInterfaceLanguage) {
+    PanelApp t;
+    t.app.ui_state.language = "fr";
+    EXPECT_EQ(brivane::ui::panels::new_style_name(t.app, "paragraph"), "Style de paragraphe 1");
+    t.ok("style.paragraph.create", {{"name", "Style de paragraphe 1"}});
+    EXPECT_EQ(brivane::ui::panels::new_style_name(t.app, "paragraph"), "Style de paragraphe 2");
+    EXPECT_EQ(brivane::ui::panels::new_style_name(t.app, "character"), "Style de caractère 1");
+    EXPECT_EQ(brivane::ui::panels::new_style_name(t.app, "table"), "Style de tableau 1");
+    EXPECT_EQ(brivane::ui::panels::new_style_name(t.app, "cell"), "Style de cellule 1");
+    namespace actions = brivane::ui::actions;
+    EXPECT_EQ(actions::as_person_asks(t.app, "layer.new", Value::object()), Value({{"name", "Calque 2"}}));
+    EXPECT_EQ(actions::as_person_asks(t.app, "layout.parents.new", Value({{"prefix", "B"}})),
+              Value({{"prefix", "B"}, {"name", "Gabarit"}}));
+    EXPECT_EQ(actions::as_person_asks(t.app, "swatch.newColorGroup", Value::object()),
+              Value({{"name", "Groupe de couleurs 1"}}));
+    // A name given is kept.
+    EXPECT_EQ(actions::as_person_asks(t.app, "layer.new", Value({{"name", "Fond"}})), Value({{"name", "Fond"}}));
+    t.app.ui_state.language.clear();
+    EXPECT_EQ(actions::as_person_asks(t.app, "layer.new", Value::object()), Value({{"name", "Layer 2"}}));
 }
 
 // ---- Condition row menu

@@ -18,13 +18,16 @@
 #include "ui/app.h"
 #include "ui/chrome/draw.h"
 #include "ui/i18n.h"
+#include "ui/kit/log.h"
 #include "ui/kit/memory.h"
 #include "ui/kit/painter.h"
+#include "ui/kit/text.h"
 #include "ui/kit/widgets.h"
 #include "ui/panels/memo.h"
 #include "ui/regions.h"
 #include "ui/rtl.h"
 #include "ui/theme.h"
+#include "ui/widgets.h"
 
 namespace brivane::ui::panels::properties {
 
@@ -91,6 +94,31 @@ void cell(std::string_view text, std::optional<kit::Rgba> colour, kit::Rgba mute
         rtl::label(text);
     }
     ImGui::PopStyleColor();
+}
+
+// Folded, a graphic's name with its page and resolution under it, in one band: hovered or chosen,
+// the band holds both lines, so that the page line is never read as the next row's.
+kit::Response folded_name(std::string_view name, const LinkCell& uses, bool selected, float width, kit::Rgba muted) {
+    constexpr float NAME_HEIGHT = 20;
+    const theme::Tokens t = theme::current();
+    const float height = NAME_HEIGHT + ImGui::GetTextLineHeight() + 2;
+    ImGui::PushID(name.data(), name.data() + name.size());
+    const kit::Response r = widgets::area("name", width, height);
+    ImGui::PopID();
+    kit::log_data("menuItem", name, name, true, selected);
+    const ImVec2 after = ImGui::GetCursorScreenPos();
+    if (ImGui::IsItemVisible()) {
+        kit::DrawListPainter p;
+        if (selected) p.rect_fill(r.rect, t.accent_soft, 2);
+        else if (r.hovered) p.rect_fill(r.rect, t.hover_bg, 2);
+        if (const kit::GalleyRef g =
+                widgets::fitted_text(name, {std::string(kit::PROPORTIONAL), 12}, t.text, r.rect.width() - 8, false))
+            kit::text_context().paint(p, {r.rect.x0 + 6, r.rect.y0 + (NAME_HEIGHT - g->size().y) / 2}, *g);
+    }
+    ImGui::SetCursorScreenPos(ImVec2(r.rect.x0 + 6, r.rect.y0 + NAME_HEIGHT));
+    cell(uses.text, uses.colour, muted, false);
+    ImGui::SetCursorScreenPos(after);
+    return r;
 }
 
 void linked_stories(BrivaneApp& app) {
@@ -214,10 +242,11 @@ void links_panel(BrivaneApp& app) {
             ImGui::TableNextColumn();
             ImGui::PushID(static_cast<int>(i));
             const float name_w = std::max(ImGui::GetContentRegionAvail().x, 24.0f);
-            if (panels::detail::name_button(text_of(e, "name"), chosen == asset, name_w).clicked) chosen = asset;
-            ImGui::PopID();
             // Folded, the page and resolution go under the name; else in the last column.
-            if (folded) cell(uses[i].text, uses[i].colour, muted, false);
+            const kit::Response name = folded ? folded_name(text_of(e, "name"), uses[i], chosen == asset, name_w, muted)
+                                              : panels::detail::name_button(text_of(e, "name"), chosen == asset, name_w);
+            if (name.clicked) chosen = asset;
+            ImGui::PopID();
             ImGui::TableNextColumn();
             cell(statuses[i].text, statuses[i].colour, muted, true);
             // Logged as it is drawn: in the interface language.

@@ -11,6 +11,7 @@
 #include "color/swatch.h"
 #include "doc/document.h"
 #include "engine/session.h"
+#include "ui/actions/run_ui.h"
 #include "ui/app.h"
 #include "ui/dialogs/confirm.h"
 #include "ui/dialogs/dialog.h"
@@ -164,7 +165,7 @@ void swatch_row(BrivaneApp& app, const doc::Document& document, const color::Swa
                 }
                 kit::end_menu();
             }
-            if (kit::menu_item("New Color Group with Swatch")) (void)app.run("swatch.newColorGroup", {{"swatches", names}});
+            if (kit::menu_item("New Color Group with Swatch")) (void)app.run("swatch.newColorGroup", actions::as_person_asks(app, "swatch.newColorGroup", {{"swatches", names}}));
             ImGui::Separator();
             if (kit::menu_item("Delete Swatch")) swatches_swatches::ask_delete(app, swatch.name);
         }
@@ -248,7 +249,7 @@ void show(BrivaneApp& app, const std::optional<std::string>& selection_fill) {
             swatches_swatches::ink_manager(app);
             kit::end_menu();
         }
-        if (kit::menu_item("New Color Group")) (void)app.run("swatch.newColorGroup", json::Value::object());
+        if (kit::menu_item("New Color Group")) (void)app.run("swatch.newColorGroup", actions::as_person_asks(app, "swatch.newColorGroup", json::Value::object()));
         if (kit::menu_item("Load Swatches…")) (void)app.run("app.loadSwatches", json::Value::object());
         if (kit::menu_item("Save Swatches for Exchange…")) (void)app.run("app.saveSwatches", json::Value::object());
         kit::end_popup();
