@@ -200,6 +200,8 @@ bool selectable(std::string_view english, bool selected, float width) {
 void label(std::string_view english) {
     ImGui::AlignTextToFramePadding();
     rtl::label(english);
+    // The field after it is named by it when it refuses what was typed.
+    widgets::num::caption(english);
 }
 
 void row_label(std::string_view english, float next_width) {
