@@ -724,6 +724,14 @@ std::optional<std::size_t> dropdown_list(std::string_view label, const std::vect
                                          std::optional<std::size_t> selected, float width,
                                          std::optional<float> text_size) {
     std::optional<std::size_t> chosen;
+    // A dialog's drop-down is as wide as its widest value at the size its face shows it, so that
+    // no value it can show is cut.
+    if (kit::inside_modal()) {
+        const kit::FontSelection font = proportional(text_size.value_or(kit::face_size()));
+        for (const std::string& item : items)
+            if (const kit::GalleyRef g = layout_text(item, font, theme::current().text))
+                width = std::max(width, g->size().x + 28);
+    }
     ImGui::PushID(label.data(), label.data() + label.size());
     const kit::Response r = dropdown_h(label, width, 21, text_size);
     width = r.rect.width();

@@ -116,7 +116,7 @@ void combo_of(Dialog& dialog, std::string_view key, std::span<const Option> opti
     ImGui::PushID(key.data(), key.data() + key.size());
     // Its value at the size of the dialog's labels.
     const std::optional<std::size_t> chosen =
-        widgets::dropdown_list(shown, labels, selected, width, ImGui::GetFontSize());
+        widgets::dropdown_list(shown, labels, selected, width);
     ImGui::PopID();
     if (chosen && *chosen < options.size()) dialog.fields.insert_or_assign(std::string(key), options[*chosen].value);
 }
