@@ -1021,6 +1021,45 @@ TEST_F(Xvfb, TheWindowGoesOnWhileAPickerIsOpen) {
     EXPECT_EQ(app.wait(), 0);
 }
 
+// Every Preferences section is drawn whole after the one click that shows it: the frames after the
+// click lay it out until it is still, and a pointer move after that changes nothing of it (a
+// section whose grid settled only once the pointer moved was drawn squashed, "Cc", "D 1").
+TEST_F(Xvfb, EveryPreferencesSectionIsDrawnWholeAfterOneClick) {
+    Program app(home_, window_env());
+    ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
+    RealClicks real(app, [this](const std::string& c) { return tool(c); });
+    app.command("file.new", {{"pages", 1}});
+    ASSERT_EQ(app.call("ui.menu.invoke", {{"command", "app.preferences"}})["ok"], true);
+    ASSERT_TRUE(eventually([&] { return app.call("ui.inspect")["result"]["dialog"].is_object(); }));
+    // The widgets drawn, by kind, key and place, once two looks a moment apart agree.
+    const auto still = [&] {
+        std::string last, now;
+        for (int i = 0; i < 20; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            now.clear();
+            for (const Value& w : app.ok("test.widgets"))
+                // A tooltip comes after its delay, pointer moved or not.
+                if (w.value("kind", "") != "tooltip")
+                    now += fmt::format("{} {} {} {}\n", w.value("kind", ""), w.value("key", ""), w.value("text", ""),
+                                       w["rect"].dump());
+            if (now == last) break;
+            last = now;
+        }
+        return now;
+    };
+    for (const char* section : {"General", "Interface", "Type", "Advanced Type", "Composition", "Units & Increments",
+                                "Grids", "Guides & Pasteboard", "Dictionary", "Spelling", "Autocorrect"}) {
+        SCOPED_TRACE(section);
+        ASSERT_TRUE(real.click(section));
+        const std::string drawn = still();
+        // The pointer moves a pixel and rests on the same entry: nothing more is laid out.
+        ASSERT_TRUE(tool("xdotool mousemove_relative 1 0").first);
+        EXPECT_EQ(still(), drawn);
+    }
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+    EXPECT_EQ(app.wait(), 0);
+}
+
 // Preferences in the window: the interface scale set to 150 % lays the next frames out at 1.5
 // pixels a point; two lines typed into the dictionary (Enter makes a line, it does not confirm)
 // become two words of the document's dictionary.
