@@ -1031,30 +1031,24 @@ TEST_F(Xvfb, EveryPreferencesSectionIsDrawnWholeAfterOneClick) {
     app.command("file.new", {{"pages", 1}});
     ASSERT_EQ(app.call("ui.menu.invoke", {{"command", "app.preferences"}})["ok"], true);
     ASSERT_TRUE(eventually([&] { return app.call("ui.inspect")["result"]["dialog"].is_object(); }));
-    // The widgets drawn, by kind, key and place, once two looks a moment apart agree.
-    const auto still = [&] {
-        std::string last, now;
-        for (int i = 0; i < 20; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(150));
-            now.clear();
-            for (const Value& w : app.ok("test.widgets"))
-                // A tooltip comes after its delay, pointer moved or not.
-                if (w.value("kind", "") != "tooltip")
-                    now += fmt::format("{} {} {} {}\n", w.value("kind", ""), w.value("key", ""), w.value("text", ""),
-                                       w["rect"].dump());
-            if (now == last) break;
-            last = now;
-        }
-        return now;
+    const fs::path shot = home_ / "section.png";
+    // The screen as a person sees it a moment after the last input, asking the program nothing
+    // (a question through the control server would draw a frame of its own).
+    const auto seen = [&]() -> std::vector<std::uint8_t> {
+        std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        if (!tool("import -window root png:" + shot.string()).first) return {};
+        const auto image = brivane::images::decode_rgba(bytes_of(shot));
+        return image ? image->pixels : std::vector<std::uint8_t>();
     };
     for (const char* section : {"General", "Interface", "Type", "Advanced Type", "Composition", "Units & Increments",
                                 "Grids", "Guides & Pasteboard", "Dictionary", "Spelling", "Autocorrect"}) {
         SCOPED_TRACE(section);
         ASSERT_TRUE(real.click(section));
-        const std::string drawn = still();
-        // The pointer moves a pixel and rests on the same entry: nothing more is laid out.
+        const std::vector<std::uint8_t> drawn = seen();
+        ASSERT_FALSE(drawn.empty());
+        // The pointer moves a pixel and rests on the same entry: nothing is drawn otherwise.
         ASSERT_TRUE(tool("xdotool mousemove_relative 1 0").first);
-        EXPECT_EQ(still(), drawn);
+        EXPECT_TRUE(seen() == drawn);
     }
     EXPECT_EQ(app.call("app.quit")["ok"], true);
     EXPECT_EQ(app.wait(), 0);
