@@ -1902,8 +1902,8 @@ TEST_F(Xvfb, StartScreenMatchesItsGolden) {
 
 // The Table panel in the window: with the insertion point in a table of three rows, a real click
 // on Rows and the keys Ctrl+A, 5 and Return add two rows below the last; then "0" keeps one row,
-// and the table; Header Rows "1e308" is refused and adds no row. The rows are counted by
-// `table.get`: `document.inspect` lists no tables.
+// and the table; Header Rows, where the panel first drew it, "1e308" is refused and adds no row.
+// The rows are counted by `table.get`: `document.inspect` lists no tables.
 TEST_F(Xvfb, TablePanelRowsTypedInTheWindow) {
     Program app(home_, window_env());
     ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
@@ -1932,6 +1932,10 @@ TEST_F(Xvfb, TablePanelRowsTypedInTheWindow) {
 
     ASSERT_EQ(app.call("ui.set", {{"openPanel", "table"}})["ok"], true);
     ASSERT_TRUE(app.drawn_widget("tp_rows").is_object()) << app.call("test.widgets").dump();
+    // Header Rows stays where the panel's first frame drew it: a click there lands in it.
+    const Value header_first = app.drawn_widget("tp_hdr")["rect"];
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    EXPECT_EQ(app.test_widget("tp_hdr")["rect"], header_first);
     ASSERT_TRUE(type_rows("5"));
     EXPECT_TRUE(eventually([&] { return rows() == 5; })) << rows();
     ASSERT_TRUE(type_rows("0"));
