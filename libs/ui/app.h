@@ -320,6 +320,10 @@ public:
     void follow_status();
     // How many status texts were set: a caller tells whether a step set its own.
     std::uint64_t status_serial = 0;
+    // The status a field's refusal set (its serial) and the dialog open then, if any: the refusal
+    // goes once a field takes a typed value or that dialog closes.
+    std::uint64_t field_refusal_serial = 0;
+    std::optional<std::string> field_refusal_dialog;
     // Above 0 while the dock draws a panel or a bar is drawn (`Telling`): an edit a person's
     // click or key in it runs through `run` that says nothing itself is told as "{label}: done"
     // (a panel's own text after it wins), so that no panel or bar command succeeds in silence.

@@ -270,8 +270,24 @@ void BrivaneApp::ui() {
     quendrel::watch_links(*this);
     // A field that refused what was typed says why; one that brought it within range says so.
     std::optional<std::string> clamped = widgets::num::take_clamp_note();
-    if (auto why = widgets::num::take_refusal()) status(std::move(*why));
-    else if (clamped) status(std::move(*clamped));
+    const bool took = widgets::num::take_took();
+    if (auto why = widgets::num::take_refusal()) {
+        status(std::move(*why));
+        field_refusal_serial = status_serial;
+        field_refusal_dialog.reset();
+        if (ui_state.open_dialog) field_refusal_dialog = ui_state.open_dialog->id;
+    } else if (clamped) {
+        status(std::move(*clamped));
+    } else if (field_refusal_serial == status_serial && status_serial != 0) {
+        // The refusal still shown goes once a field took a value, or the dialog it was said in
+        // closed: it no longer tells what the fields hold.
+        const bool closed =
+            field_refusal_dialog && (!ui_state.open_dialog || ui_state.open_dialog->id != *field_refusal_dialog);
+        if (took || closed) {
+            set_status({}, StatusKind::Note);
+            field_refusal_serial = 0;
+        }
+    }
     // 10. Web links queued before this frame, each handed over once; those this frame's widgets
     // queued (a link of the About window) wait for the next one.
     const auto due = ui_state.pendingUrls.begin() +

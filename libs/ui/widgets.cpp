@@ -219,6 +219,7 @@ std::string named(std::string_view label, std::string_view why) {
     while (!name.empty() && (name.back() == ':' || name.back() == ' ')) name.pop_back();
     // A non-breaking space may stand before a French colon.
     if (name.ends_with("\u00a0")) name.resize(name.size() - 2);
+    if (name.empty()) return std::string(why);
     return i18n::fill(lang, "{}: {}", name, why);
 }
 
@@ -236,6 +237,43 @@ void note_clamp(std::string_view typed, std::string_view limit, std::string_view
 std::optional<std::string> take_clamp_note() { return std::exchange(pending_clamp(), std::nullopt); }
 
 bool refusal_pending() { return pending_refusal().has_value(); }
+
+namespace {
+
+struct Caption {
+    const void* context = nullptr;
+    int frame = -1;
+    ImGuiID window = 0;
+    std::string english;
+};
+
+Caption& last_caption() {
+    static Caption c;
+    return c;
+}
+
+bool& value_taken() {
+    static bool taken = false;
+    return taken;
+}
+
+}  // namespace
+
+void caption(std::string_view english) {
+    last_caption() = {ImGui::GetCurrentContext(), ImGui::GetFrameCount(), ImGui::GetCurrentWindow()->RootWindow->ID,
+                      std::string(english)};
+}
+
+std::string caption() {
+    const Caption& c = last_caption();
+    const bool here = c.context == ImGui::GetCurrentContext() && c.frame == ImGui::GetFrameCount() &&
+                      c.window == ImGui::GetCurrentWindow()->RootWindow->ID;
+    return here ? c.english : std::string();
+}
+
+void took() { value_taken() = true; }
+
+bool take_took() { return std::exchange(value_taken(), false); }
 
 }  // namespace num
 
@@ -472,13 +510,15 @@ std::optional<double> NumField::show(const NumField& f) {
         bool refused = false;
         if (tr.deactivated && !tr.escape_pressed && (typed || tr.changed)) {
             // A field of a dialog names itself in its refusal and keeps the keyboard.
+            const std::string name = f.label.empty() ? num::caption() : f.label;
             const std::optional<std::string> earlier = num::take_refusal();
             if (auto v = num::committed(f.kind, text, f.value, f.min, f.max)) result = v;
             if (std::optional<std::string> why = num::take_refusal()) {
-                refused = !f.label.empty();
-                num::refuse(refused ? num::named(f.label, *why) : std::move(*why));
-            } else if (earlier) {
-                num::refuse(*earlier);
+                refused = !name.empty();
+                num::refuse(refused ? num::named(name, *why) : std::move(*why));
+            } else {
+                num::took();
+                if (earlier) num::refuse(*earlier);
             }
         }
         kit::memory().remove(buffer_key);
@@ -684,6 +724,14 @@ std::optional<std::size_t> dropdown_list(std::string_view label, const std::vect
                                          std::optional<std::size_t> selected, float width,
                                          std::optional<float> text_size) {
     std::optional<std::size_t> chosen;
+    // A dialog's drop-down is as wide as its widest value at the size its face shows it, so that
+    // no value it can show is cut.
+    if (kit::inside_modal()) {
+        const kit::FontSelection font = proportional(text_size.value_or(kit::face_size()));
+        for (const std::string& item : items)
+            if (const kit::GalleyRef g = layout_text(item, font, theme::current().text))
+                width = std::max(width, g->size().x + 28);
+    }
     ImGui::PushID(label.data(), label.data() + label.size());
     const kit::Response r = dropdown_h(label, width, 21, text_size);
     width = r.rect.width();

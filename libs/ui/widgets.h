@@ -126,6 +126,14 @@ std::optional<std::string> take_clamp_note();
 void note_clamp(std::string_view typed, std::string_view limit, std::string_view set, bool above);
 // Whether a field refused what was typed this frame (a dialog then stays open on Return).
 bool refusal_pending();
+// The label a dialog drew last in the current window this frame: a field laid out after it with
+// no label of its own is named by it in its refusals. Empty when none was drawn there.
+void caption(std::string_view english);
+std::string caption();
+// A field took a typed value this frame: a refusal a field said before goes from the status
+// bar. Taken once a frame like a refusal.
+void took();
+bool take_took();
 }  // namespace num
 
 // The rules every control that edits the same value applies alike.
@@ -153,7 +161,8 @@ struct NumField {
     std::optional<double> step;
     std::string id;
     // The (English) label a dialog shows the field under: its refusals name it, and keep the
-    // keyboard in the field. Empty in panels and bars.
+    // keyboard in the field. When empty, the label the dialog drew before the field (`caption`);
+    // none in panels and bars.
     std::string label;
     std::vector<double> presets;
     NumKind kind;

@@ -1047,6 +1047,39 @@ TEST_F(Xvfb, TheWindowGoesOnWhileAPickerIsOpen) {
     EXPECT_EQ(app.wait(), 0);
 }
 
+// Every Preferences section is drawn whole after the one click that shows it: the frames after the
+// click lay it out until it is still, and a pointer move after that changes nothing of it (a
+// section whose grid settled only once the pointer moved was drawn squashed, "Cc", "D 1").
+TEST_F(Xvfb, EveryPreferencesSectionIsDrawnWholeAfterOneClick) {
+    Program app(home_, window_env());
+    ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
+    RealClicks real(app, [this](const std::string& c) { return tool(c); });
+    app.command("file.new", {{"pages", 1}});
+    ASSERT_EQ(app.call("ui.menu.invoke", {{"command", "app.preferences"}})["ok"], true);
+    ASSERT_TRUE(eventually([&] { return app.call("ui.inspect")["result"]["dialog"].is_object(); }));
+    const fs::path shot = home_ / "section.png";
+    // The screen as a person sees it a moment after the last input, asking the program nothing
+    // (a question through the control server would draw a frame of its own).
+    const auto seen = [&]() -> std::vector<std::uint8_t> {
+        std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        if (!tool("import -window root png:" + shot.string()).first) return {};
+        const auto image = brivane::images::decode_rgba(bytes_of(shot));
+        return image ? image->pixels : std::vector<std::uint8_t>();
+    };
+    for (const char* section : {"General", "Interface", "Type", "Advanced Type", "Composition", "Units & Increments",
+                                "Grids", "Guides & Pasteboard", "Dictionary", "Spelling", "Autocorrect"}) {
+        SCOPED_TRACE(section);
+        ASSERT_TRUE(real.click(section));
+        const std::vector<std::uint8_t> drawn = seen();
+        ASSERT_FALSE(drawn.empty());
+        // The pointer moves a pixel and rests on the same entry: nothing is drawn otherwise.
+        ASSERT_TRUE(tool("xdotool mousemove_relative 1 0").first);
+        EXPECT_TRUE(seen() == drawn);
+    }
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+    EXPECT_EQ(app.wait(), 0);
+}
+
 // Preferences in the window: the interface scale set to 150 % lays the next frames out at 1.5
 // pixels a point; two lines typed into the dictionary (Enter makes a line, it does not confirm)
 // become two words of the document's dictionary.
@@ -2063,8 +2096,8 @@ TEST_F(Xvfb, StartScreenMatchesItsGolden) {
 
 // The Table panel in the window: with the insertion point in a table of three rows, a real click
 // on Rows and the keys Ctrl+A, 5 and Return add two rows below the last; then "0" keeps one row,
-// and the table; Header Rows "1e308" is refused and adds no row. The rows are counted by
-// `table.get`: `document.inspect` lists no tables.
+// and the table; Header Rows, where the panel first drew it, "1e308" is refused and adds no row.
+// The rows are counted by `table.get`: `document.inspect` lists no tables.
 TEST_F(Xvfb, TablePanelRowsTypedInTheWindow) {
     Program app(home_, window_env());
     ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
@@ -2093,6 +2126,10 @@ TEST_F(Xvfb, TablePanelRowsTypedInTheWindow) {
 
     ASSERT_EQ(app.call("ui.set", {{"openPanel", "table"}})["ok"], true);
     ASSERT_TRUE(app.drawn_widget("tp_rows").is_object()) << app.call("test.widgets").dump();
+    // Header Rows stays where the panel's first frame drew it: a click there lands in it.
+    const Value header_first = app.drawn_widget("tp_hdr")["rect"];
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    EXPECT_EQ(app.test_widget("tp_hdr")["rect"], header_first);
     ASSERT_TRUE(type_rows("5"));
     EXPECT_TRUE(eventually([&] { return rows() == 5; })) << rows();
     ASSERT_TRUE(type_rows("0"));

@@ -267,6 +267,7 @@ void color_picker(BrivaneApp&, Dialog& dialog) {
     const Typed* kept = kit::memory().get<Typed>(typed_key);
     const std::string shown = picker_hex(working).substr(1);
     std::string digits = kept ? kept->text : shown;
+    const std::string name = widgets::num::caption();
     const ImGuiID hex_id = ImGui::GetID("hex");
     widgets::tab_stops::note(hex_id);
     const kit::TextFieldResponse hex = kit::TextField::singleline("hex").width(70).tab_ends().show(digits);
@@ -276,11 +277,13 @@ void color_picker(BrivaneApp&, Dialog& dialog) {
         if (hex.deactivated && !hex.escape_pressed && digits != shown && !json::utf8::is_blank(digits)) {
             if (const std::optional<Rgb8> typed = color_parts::hex_digits(digits)) {
                 working = *typed;
+                widgets::num::took();
             } else {
-                // Said, and the field keeps the keyboard: Return does not close the dialog on it.
-                widgets::num::refuse(i18n::fill(i18n::hook_language(),
-                                                "\u201c{}\u201d is not three or six hexadecimal digits",
-                                                json::utf8::trim(digits)));
+                // Said, naming the field, and the field keeps the keyboard: Return does not close
+                // the dialog on it.
+                widgets::num::refuse(widgets::num::named(
+                    name, i18n::fill(i18n::hook_language(), "\u201c{}\u201d is not three or six hexadecimal digits",
+                                     json::utf8::trim(digits))));
                 kit::hand_text_focus(hex_id);
             }
         }

@@ -50,7 +50,7 @@ void fixed_combo(Dialog& dialog, std::string_view key, std::span<const Option> o
         if (!selected && options[i].value == current) selected = i;
     }
     ImGui::PushID(key.data(), key.data() + key.size());
-    const auto chosen = widgets::dropdown_list(labels.at(shown), labels, selected, width, ImGui::GetFontSize());
+    const auto chosen = widgets::dropdown_list(labels.at(shown), labels, selected, width);
     ImGui::PopID();
     if (chosen && *chosen < options.size()) dialog.fields.insert_or_assign(std::string(key), options[*chosen].value);
 }
@@ -67,7 +67,7 @@ const doc::PagePreset* preset_list(const char* id, const std::string& shown, con
         if (&presets[i] == selected) index = i;
     }
     ImGui::PushID(id);
-    const std::optional<std::size_t> chosen = widgets::dropdown_list(shown, names, index, width, ImGui::GetFontSize());
+    const std::optional<std::size_t> chosen = widgets::dropdown_list(shown, names, index, width);
     ImGui::PopID();
     return chosen && *chosen < presets.size() ? &presets[*chosen] : nullptr;
 }

@@ -127,7 +127,7 @@ void combo_of(Dialog& dialog, std::string_view key, std::span<const Option> opti
     ImGui::PushID(key.data(), key.data() + key.size());
     // Its value at the size of the dialog's labels.
     const std::optional<std::size_t> chosen =
-        widgets::dropdown_list(shown, labels, selected, width, ImGui::GetFontSize());
+        widgets::dropdown_list(shown, labels, selected, width);
     ImGui::PopID();
     if (chosen && *chosen < options.size()) dialog.fields.insert_or_assign(std::string(key), options[*chosen].value);
 }
@@ -211,6 +211,8 @@ bool selectable(std::string_view english, bool selected, float width) {
 void label(std::string_view english) {
     ImGui::AlignTextToFramePadding();
     rtl::label(english);
+    // The field after it is named by it when it refuses what was typed.
+    widgets::num::caption(english);
 }
 
 void row_label(std::string_view english, float next_width) {

@@ -386,10 +386,26 @@ bool size_unsettled() {
 
 }  // namespace
 
+namespace {
+
+// How deep the modals being drawn are: inside one, closed drop-downs are a dialog's.
+int& modal_depth() {
+    static int depth = 0;
+    return depth;
+}
+
+}  // namespace
+
+float label_size() { return DEFAULT_TEXT_SIZE * std::max(ImGui::GetCurrentWindow()->FontWindowScale, 0.01f); }
+
+bool inside_modal() { return modal_depth() > 0; }
+
+float face_size() { return inside_modal() ? label_size() : theme::text_style(theme::TextStyle::Body).size; }
+
 void closed_value(Painter& painter, std::string_view value, Rect box, Rgba colour, std::optional<float> size) {
     if (value.empty()) return;
     FontSelection font = theme::text_style(theme::TextStyle::Body);
-    if (size) font.size = *size;
+    font.size = size.value_or(face_size());
     const GalleyRef g = rtl::fitted(text_context(), value, font, colour, std::max(box.width(), 1.0f), false);
     if (!g) return;
     painter.push_clip(box);
@@ -490,7 +506,9 @@ bool show_modal(ModalLayer& layer, std::string_view id, Rect screen, Rgba dim, c
                  ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings |
                      ImGuiWindowFlags_NoMove);
     ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
+    ++modal_depth();
     content();
+    --modal_depth();
     // Laid out, not shown, while its size is still moving (a few frames at most, so that a
     // content that never settles is still seen); the next frame comes at once.
     ImGuiWindow* shown = ImGui::GetCurrentWindow();

@@ -161,6 +161,13 @@ void after_popup(bool shadowed);
 // paints into the drop-down's window.
 void closed_value(Painter& painter, std::string_view value, Rect box, Rgba colour,
                   std::optional<float> size = std::nullopt);
+// The size a window's labels are drawn at (ImGui's text, in the kit's points), and the size a
+// closed drop-down shows its value at when given none: a dialog's (inside a modal) at its labels'
+// size, a panel's at the body size.
+float label_size();
+float face_size();
+// Whether a modal's content is being drawn.
+bool inside_modal();
 
 // ImGui's drop-down under the popup rule: its list no larger than the window, shadowed, closed
 // by Escape (ImGui opens it below or above its box, inside the window). Its face shows `preview`

@@ -669,6 +669,28 @@ TEST(KitFrames, ComboFacesShowTheirValueInTheBodyFont) {
     check("open");
 }
 
+// A closed drop-down shows its value at the size of the labels beside it: a dialog's (inside a
+// modal) at the size ImGui draws the dialog's labels, a panel's at the body size.
+TEST(KitFrames, ClosedValuesTakeTheLabelsSizeInsideAModal) {
+    kit::ModalLayer layer;
+    layer.open("dialog", false);
+    float in_panel = 0, in_dialog = 0, label = 0;
+    brivane::ui::testing::FrameDriver driver([&] {
+        kit::begin_area("##panel", {10, 10, 300, 100});
+        in_panel = kit::face_size();
+        kit::end_area();
+        (void)kit::show_modal(layer, "dialog", {0, 0, 1440, 900}, {0, 0, 0, 100}, [&] {
+            ImGui::TextUnformatted("Label");
+            in_dialog = kit::face_size();
+            label = kit::label_size();
+        });
+    });
+    driver.step(2);
+    EXPECT_EQ(in_panel, brivane::ui::theme::text_style(brivane::ui::theme::TextStyle::Body).size);
+    EXPECT_EQ(in_dialog, label);
+    EXPECT_EQ(label, kit::DEFAULT_TEXT_SIZE);
+}
+
 TEST(KitFrames, DriverClicksByKey) {
     int applied = 0, closed = 0;
     kit::ModalLayer layer;

@@ -301,4 +301,42 @@ TEST(PsoWindow, BuiltInNameShownTranslatedAndKept) {
     brivane::ui::i18n::french_flag() = false;
 }
 
+// A refusal of a number field names it by the label beside it, keeps the keyboard there, and goes
+// from the status bar once a field takes a value or the dialog closes.
+TEST(PsoWindow, RefusalNamesTheFieldAndGoes) {
+    namespace input = brivane::ui::input;
+    BrivaneApp app = app_with_styles();
+    brivane::ui::testing::FrameDriver driver(app);
+    app.ui_state.open_dialog = Dialog::new_("paragraphStyleOptions", Value{{"style", "Heading"}});
+    driver.settle();
+    ASSERT_TRUE(driver.click("Basic Character Formats"));
+    driver.settle();
+    const auto type_into_size = [&](std::string_view text) {
+        driver.press(input::Key::A, input::Modifiers{.ctrl = true, .command = true});
+        driver.type(text);
+        driver.press(input::Key::Tab);
+        driver.settle();
+    };
+    ASSERT_TRUE(driver.click("pssize"));
+    driver.settle();
+    type_into_size("NaN");
+    EXPECT_EQ(app.ui_state.status_text, "Size: \u201cNaN\u201d is not a number");
+    ASSERT_TRUE(app.ui_state.open_dialog);
+    EXPECT_FALSE(app.ui_state.open_dialog->fields.contains("c.size"));
+    // The keyboard stayed in Size: what is typed next is its value.
+    type_into_size("14");
+    EXPECT_EQ(app.ui_state.open_dialog->fields.at("c.size"), 14);
+    EXPECT_EQ(app.ui_state.status_text, "");
+
+    ASSERT_TRUE(driver.click("pssize"));
+    driver.settle();
+    type_into_size("zz");
+    EXPECT_EQ(app.ui_state.status_text, "Size: \u201czz\u201d is not a number");
+    driver.press(input::Key::Escape);
+    driver.press(input::Key::Escape);
+    driver.settle();
+    EXPECT_FALSE(app.ui_state.open_dialog);
+    EXPECT_EQ(app.ui_state.status_text, "");
+}
+
 }  // namespace pso_test
