@@ -355,6 +355,7 @@ Dialog command_form_dialog(const BrivaneApp& app, std::string_view id) {
     if (id == "object.cornerOptions") return command_form_parts::corner_options(app);
     if (id == "layout.marginsAndColumns") return command_form_parts::margins_and_columns(app);
     return Dialog::new_(fmt::format("cmd:{}", id), json::Value::object());
+}
 
 namespace command_form_pages {
 
