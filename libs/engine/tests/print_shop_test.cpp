@@ -312,24 +312,37 @@ TEST_F(PrintShop, Pdfx4HoldsNoDeviceRgb) {
     EXPECT_FALSE(pdf::pdfx::check_pdfx4(plain).empty());
 }
 
+// A placed page's device RGB is read through the file's sRGB; what no colour space mends (a
+// font without its program) keeps the file from being PDF/X-4, and the export says why.
 TEST_F(PrintShop, Pdfx4RefusedWhenTheFileCannotBeOne) {
     doc::Document d = document();
     add_box(d);
     open(std::move(d));
-    // A placed PDF page drawing in device RGB comes in as it is: the file cannot be PDF/X-4.
-    const std::string placed =
-        "%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n2 0 obj<</Type/Pages/Kids[3 0 R]/Count 1>>endobj\n"
-        "3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 100 50]/Contents 4 0 R/Resources<<>>>>endobj\n"
-        "4 0 obj<</Length 25>>stream\n1 0 0 rg 0 0 50 50 re f\n\nendstream endobj\ntrailer<</Root 1 0 R/Size 5>>\n"
-        "%%EOF\n";
-    const Bytes placed_bytes(placed.begin(), placed.end());
-    auto placed_ok = exec("file.place", fmt::format(R"({{"base64": "{}", "name": "logo.pdf"}})", base64(placed_bytes)));
-    ASSERT_TRUE(placed_ok) << placed_ok.error().message();
+    auto place = [&](const std::string& name, const std::string& resources, const std::string& content) {
+        const std::string placed =
+            "%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n2 0 obj<</Type/Pages/Kids[3 0 R]/Count 1>>endobj\n"
+            "3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 100 50]/Contents 4 0 R/Resources<<" + resources +
+            ">>>>endobj\n4 0 obj<</Length " + std::to_string(content.size()) + ">>stream\n" + content +
+            "\nendstream endobj\ntrailer<</Root 1 0 R/Size 5>>\n%%EOF\n";
+        const Bytes bytes(placed.begin(), placed.end());
+        auto placed_ok = exec("file.place", fmt::format(R"({{"base64": "{}", "name": "{}"}})", base64(bytes), name));
+        ASSERT_TRUE(placed_ok) << placed_ok.error().message();
+    };
+    // A placed PDF page drawing in device RGB.
+    place("logo.pdf", "", "1 0 0 rg 0 0 50 50 re f\n");
+    const Bytes file = pdf(R"({"standard": "x4"})");
+    ASSERT_FALSE(file.empty());
+    EXPECT_EQ(pdf::pdfx::check_pdfx4(file), std::vector<std::string>{});
+    EXPECT_TRUE(sound(file, "x4"));
+    // A placed page with a font that is not embedded.
+    place("label.pdf", "/Font<</F1<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>>>",
+          "BT /F1 12 Tf 10 10 Td (Hi) Tj ET\n");
     auto refused = exec("file.exportPdf", R"({"standard": "x4"})");
     ASSERT_FALSE(refused);
     const std::string message = refused.error().message();
     EXPECT_NE(message.find("the file can't be PDF/X-4: "), std::string::npos) << message;
-    EXPECT_NE(message.find("RGB"), std::string::npos) << message;
+    EXPECT_NE(message.find("a font that is not embedded (Helvetica)"), std::string::npos) << message;
+    EXPECT_EQ(message.find("RGB"), std::string::npos) << message;
     // Nothing was written either.
     const auto path = scratch_dir() / "refused.pdf";
     EXPECT_FALSE(exec("file.exportPdf", fmt::format(R"({{"standard": "x4", "path": "{}"}})", path.string())));

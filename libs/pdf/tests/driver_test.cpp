@@ -236,9 +236,11 @@ TEST(Driver, Standards) {
     EXPECT_NE(test::text_of(r.bytes).find("/GTS_PDFX"), std::string::npos);
     for (std::size_t i = 1; i < r.warnings.size(); ++i) EXPECT_NE(r.warnings[i], r.warnings[i - 1]);
     // Every PDF/X-4 warning, the checker's findings among them, comes with its template.
-    for (const std::string& w : r.warnings)
-        if (w.starts_with("PDF/X-4: "))
+    for (const std::string& w : r.warnings) {
+        if (w.starts_with("PDF/X-4: ")) {
             EXPECT_NE(std::ranges::find(r.reasons, w, &Warning::text), r.reasons.end()) << w;
+        }
+    }
     test::expect_valid("x4", r.bytes);
 
     r = exported(d, fixed(), cache);

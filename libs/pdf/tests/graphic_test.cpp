@@ -538,6 +538,43 @@ TEST(Graphic, PlacedLayersKeepTheirState) {
     }
 }
 
+// Under PDF/X-4 a placed page drawing in device RGB, itself and through a form inside it, reads
+// that RGB as the file's sRGB; a plain export leaves the placed page as it is.
+TEST(Graphic, PlacedRgbUnderPdfx4) {
+    const std::string form = "0 1 0 rg 0 0 10 10 re f\n";
+    const std::string page = "1 0 0 rg 0 0 50 50 re f /Fm0 Do\n";
+    const std::string placed =
+        "%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n2 0 obj<</Type/Pages/Kids[3 0 R]/Count 1>>endobj\n"
+        "3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 100 50]/Contents 4 0 R/Resources 6 0 R>>endobj\n"
+        "4 0 obj<</Length " + std::to_string(page.size()) + ">>stream\n" + page + "\nendstream endobj\n"
+        "5 0 obj<</Type/XObject/Subtype/Form/BBox[0 0 10 10]/Resources<<>>/Length " + std::to_string(form.size()) +
+        ">>stream\n" + form + "\nendstream endobj\n6 0 obj<</XObject<</Fm0 5 0 R>>>>endobj\n"
+        "trailer<</Root 1 0 R/Size 7>>\n%%EOF\n";
+    const auto a = asset(1, "chart.pdf", to_bytes(fixtures::bytes_of(placed)));
+    for (const Standard standard : {Standard::None, Standard::X4}) {
+        PdfOptions o;
+        o.standard = standard;
+        const auto r = export_frames({a}, {frame(1, 100, 50)}, o);
+        ASSERT_FALSE(r.bytes.empty());
+        // The placed page's form and the form inside it, each with its colour spaces.
+        auto q = read(r.bytes);
+        int forms = 0;
+        for (auto& h : q->getAllObjects()) {
+            if (!h.isStream() || !h.getDict().getKey("/Subtype").isNameAndEquals("/Form")) continue;
+            ++forms;
+            auto rgb = h.getDict().getKey("/Resources").getKey("/ColorSpace").getKey("/DefaultRGB");
+            if (standard == Standard::X4) {
+                ASSERT_TRUE(rgb.isArray()) << h.unparse();
+                EXPECT_TRUE(rgb.getArrayItem(0).isNameAndEquals("/ICCBased"));
+            } else {
+                EXPECT_TRUE(rgb.isNull()) << h.unparse();
+            }
+        }
+        EXPECT_EQ(forms, 2);
+        expect_valid(r.bytes);
+    }
+}
+
 TEST(Graphic, Svg) {
     const std::string svg =
         R"(<svg xmlns="http://www.w3.org/2000/svg" width="200" height="100">)"

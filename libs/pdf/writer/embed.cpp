@@ -168,13 +168,13 @@ struct PlacedPdf::Impl {
             if (page_tree_link(key)) continue;
             if (archival() && not_archival(key, value)) continue;
             if (stream && (key == "/Length" || key == "/DL")) continue;
-            if (resources && key == "/ColorSpace" && default_cmyk()) {
+            if (resources && key == "/ColorSpace" && default_spaces()) {
                 d.set("ColorSpace", colour_spaces(value, depth + 1));
                 continue;
             }
             d.set(name_of(key).bytes, convert(value, depth + 1, key == "/Resources"));
         }
-        if (resources && default_cmyk() && !d.find("ColorSpace")) d.set("ColorSpace", colour_spaces({}, depth + 1));
+        if (resources && default_spaces() && !d.find("ColorSpace")) d.set("ColorSpace", colour_spaces({}, depth + 1));
         return d;
     }
 
@@ -188,12 +188,24 @@ struct PlacedPdf::Impl {
     bool archival() const { return bound->document().settings().pdfa2b; }
     // PDF/A-2b: device CMYK in placed content is read through the generic CMYK profile.
     bool default_cmyk() const { return archival(); }
+    // PDF/X-4: device RGB in placed content (a placed page, an SVG drawn through one) is read
+    // as the file's one sRGB space, which the output intent converts like our own RGB.
+    std::optional<Ref> default_rgb() const {
+        if (!bound->document().settings().pdfx4) return std::nullopt;
+        const Object space = bound->document().rgb_space();
+        if (const Ref* srgb = space.get<Ref>()) return *srgb;
+        return std::nullopt;
+    }
+    bool default_spaces() const { return default_cmyk() || default_rgb(); }
 
+    // The resources' colour spaces with the defaults the file's standard asks for; a default
+    // the placed file defines itself is kept.
     Dict colour_spaces(QPDFObjectHandle h, int depth) {
         Dict d;
         if (h.isDictionary())
             for (auto& [key, value] : h.ditems()) d.set(name_of(key).bytes, convert(value, depth + 1));
-        if (!d.find("DefaultCMYK")) d.set("DefaultCMYK", bound->images().cmyk_profile());
+        if (default_cmyk() && !d.find("DefaultCMYK")) d.set("DefaultCMYK", bound->images().cmyk_profile());
+        if (const auto srgb = default_rgb(); srgb && !d.find("DefaultRGB")) d.set("DefaultRGB", *srgb);
         return d;
     }
 

@@ -361,19 +361,13 @@ TEST(Conformance, EveryKindWritten) {
 TEST(Conformance, Notices) {
     const std::string older = "chart.pdf: a PDF 1.7 placed in a PDF 1.6 file, embedded as PDF 1.6";
     const std::map<std::string, std::vector<std::string>> expected = {
+        {"x4", {older, "PDF/X-4: form fields and media were left out"}},
         {"x4-cmyk", {older, "PDF/X-4: form fields and media were left out"}},
         {"a2b",
          {"PDF/A: CMYK colours were converted to RGB (no CMYK output intent profile is available yet)",
           "PDF/A: form fields and media were left out"}},
     };
     for (const auto& f : all()) {
-        if (f.name == "x4") {
-            // The RGB parts are named as findings.
-            ASSERT_GE(f.warnings.size(), 3u);
-            EXPECT_EQ(f.warnings[1], "PDF/X-4: form fields and media were left out");
-            EXPECT_TRUE(f.warnings[2].starts_with("PDF/X-4: an RGB image")) << f.warnings[2];
-            continue;
-        }
         const auto want = expected.find(f.name);
         EXPECT_EQ(f.warnings, want == expected.end() ? std::vector<std::string>{} : want->second) << f.name;
     }
@@ -880,12 +874,16 @@ std::shared_ptr<doc::Document> foreign_document() {
     return d;
 }
 
-File foreign(Standard standard) {
+std::expected<ExportReport, PdfError> export_foreign(Standard standard) {
     static const compose::Cache cache;
     PdfOptions options;
     options.fixed_time = TIME;
     options.standard = standard;
-    auto r = export_pdf_with_report(foreign_document(), cache, options);
+    return export_pdf_with_report(foreign_document(), cache, options);
+}
+
+File foreign(Standard standard) {
+    auto r = export_foreign(standard);
     EXPECT_TRUE(r) << (r ? "" : r.error().message());
     if (!r) return {};
     return {standard == Standard::A2b ? "foreign-a2b" : "foreign-x4", std::move(r->bytes), {}, false, r->warnings};
@@ -940,15 +938,16 @@ TEST(Conformance, PdfA2bForeignContent) {
     EXPECT_EQ(q.status, 0) << q.output;
 }
 
+// A placed font without its program and a placed transfer function keep a file from being
+// PDF/X-4: the export is refused and names both; the SVG's RGB is not among the causes.
 TEST(Conformance, PdfX4ChecksSeePlacedContent) {
-    const File f = foreign(Standard::X4);
-    ASSERT_FALSE(f.bytes.empty());
-    for (const char* finding :
-         {"PDF/X-4: a font that is not embedded (Helvetica) on page 1", "PDF/X-4: a transfer function on page 1"})
-        EXPECT_NE(std::find(f.warnings.begin(), f.warnings.end(), finding), f.warnings.end())
-            << finding << "\n" << fmt::format("{}", fmt::join(f.warnings, "\n"));
-    const test::Run pdffonts = test::run("pdffonts '" + path_of(f) + "'");
-    EXPECT_NE(pdffonts.output.find("Helvetica"), std::string::npos) << pdffonts.output;
+    const auto r = export_foreign(Standard::X4);
+    ASSERT_FALSE(r);
+    const std::string message = r.error().message();
+    EXPECT_TRUE(message.starts_with("the file can't be PDF/X-4: ")) << message;
+    for (const char* finding : {"a font that is not embedded (Helvetica) on page 1", "a transfer function on page 1"})
+        EXPECT_NE(message.find(finding), std::string::npos) << finding << "\n" << message;
+    EXPECT_EQ(message.find("RGB"), std::string::npos) << message;
 }
 
 }  // namespace
