@@ -52,6 +52,7 @@
 #include "engine/cmd/place_text.h"
 #include "heap_counter.h"
 #include "loopback.h"
+#include "port.h"
 #include "startup.h"
 #include "tex_peer.h"
 #include "textimport/import.h"
@@ -285,7 +286,7 @@ public:
     // Starts the program and waits until it listens; the port, or 0 when it never did.
     uint16_t start() {
         for (int attempt = 0; attempt < 5; ++attempt) {
-            const uint16_t port = free_port();
+            const uint16_t port = brivane::bench::free_port();
             const std::string err = (home_ / "stderr.txt").string();
             std::vector<std::string> args = {program_path(), "--control", std::to_string(port)};
             std::vector<std::string> env = {"HOME=" + home_.string(), "TMPDIR=" + (home_ / "tmp").string(),
@@ -356,18 +357,6 @@ private:
     static std::string slurp(const std::string& path) {
         std::ifstream in(path, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-    // A port free a moment ago: the program may still lose it, and `start` then tries another.
-    static uint16_t free_port() {
-        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-        socklen_t len = sizeof addr;
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-        ::close(fd);
-        return ntohs(addr.sin_port);
     }
 
     std::filesystem::path home_;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "corpus.h"
 #include "engine/session.h"
 
 namespace brivane::bench {
@@ -70,6 +71,21 @@ inline std::vector<std::string> japanese_paragraphs(std::size_t bytes) {
         for (std::size_t i = 0; i < 12; ++i) para += JAPANESE[(k + i) % std::size(JAPANESE)];
         total += para.size() + 1;
         paras.push_back(std::move(para));
+    }
+    return paras;
+}
+
+// The story's paragraphs, as many as fill `pages` pages (a few more, left overset): Japanese text,
+// or the corpus's Latin paragraphs over again.
+inline std::vector<std::string> story_paragraphs(bool japanese, std::size_t pages) {
+    const std::size_t bytes = pages * (japanese ? 4'800 : 3'400);
+    if (japanese) return japanese_paragraphs(bytes);
+    std::vector<std::string> paras;
+    std::size_t total = 0;
+    const std::vector<std::string>& corpus = corpus_paragraphs();
+    for (std::size_t k = 0; total < bytes; ++k) {
+        paras.push_back(corpus[k % corpus.size()]);
+        total += paras.back().size() + 1;
     }
     return paras;
 }

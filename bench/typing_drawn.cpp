@@ -41,23 +41,9 @@ constexpr int LETTERS = 20;
 constexpr std::size_t PAGES = 12, PAGE = 5;
 #endif
 
-// The story's paragraphs, as many as fill the pages (a few more, left overset).
-std::vector<std::string> story_paragraphs(bool japanese) {
-    const std::size_t bytes = PAGES * (japanese ? 4'800 : 3'400);
-    if (japanese) return bench::japanese_paragraphs(bytes);
-    std::vector<std::string> paras;
-    std::size_t total = 0;
-    const std::vector<std::string> corpus = bench::corpus_paragraphs();
-    for (std::size_t k = 0; total < bytes; ++k) {
-        paras.push_back(corpus[k % corpus.size()]);
-        total += paras.back().size() + 1;
-    }
-    return paras;
-}
-
 void Letters(benchmark::State& state) {
     const bool japanese = state.range(0) == 1;
-    const doc::Document start = bench::make_document(story_paragraphs(japanese), PAGES);
+    const doc::Document start = bench::make_document(bench::story_paragraphs(japanese, PAGES), PAGES);
     const std::string sentence = "and the words of the prophet were written in a book of the law ";
     const std::string kana = "にほんごのぶんしょうをかいています";
     const std::string& letters = japanese ? kana : sentence;

@@ -37,6 +37,7 @@
 #include "corpus_document.h"
 #include "doc/document.h"
 #include "engine/session.h"
+#include "port.h"
 #include "typing.h"
 
 namespace bench_typing_window {
@@ -54,19 +55,6 @@ constexpr std::size_t PAGES = 250, PAGE = 99;
 constexpr int LETTERS = 30, FIRST = 10;
 constexpr std::size_t PAGES = 12, PAGE = 5;
 #endif
-
-std::vector<std::string> story_paragraphs(bool japanese) {
-    const std::size_t bytes = PAGES * (japanese ? 4'800 : 3'400);
-    if (japanese) return bench::japanese_paragraphs(bytes);
-    std::vector<std::string> paras;
-    std::size_t total = 0;
-    const std::vector<std::string> corpus = bench::corpus_paragraphs();
-    for (std::size_t k = 0; total < bytes; ++k) {
-        paras.push_back(corpus[k % corpus.size()]);
-        total += paras.back().size() + 1;
-    }
-    return paras;
-}
 
 std::string slurp(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -94,18 +82,6 @@ void stop(pid_t& pid) {
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
     pid = -1;
-}
-
-std::uint16_t free_port() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    ::close(fd);
-    return ntohs(addr.sin_port);
 }
 
 // The program in a window on an X display of its own, driven by JSON lines over its control
@@ -143,7 +119,7 @@ public:
         ::close(fds[0]);
         if (number.empty()) return "Xvfb did not start (scripts/install-deps installs it)";
         for (int attempt = 0; attempt < 5; ++attempt) {
-            const std::uint16_t port = free_port();
+            const std::uint16_t port = bench::free_port();
             const fs::path err = home_ / "stderr.txt";
             program_ = spawn({QUENDREL_PATH, "--control", std::to_string(port)},
                              {"HOME=" + home_.string(), "TMPDIR=" + (home_ / "tmp").string(), "PATH=/usr/bin:/bin",
@@ -245,7 +221,8 @@ void Letters(benchmark::State& state) {
         std::uint64_t story = 0;
         {
             engine::Session session;
-            session.add_document(engine::DocState::new_(bench::make_document(story_paragraphs(japanese), PAGES)));
+            session.add_document(
+                engine::DocState::new_(bench::make_document(bench::story_paragraphs(japanese, PAGES), PAGES)));
             story = session.active_state()->doc->settings->primaryStory->value;
             if (!session.execute("file.saveAs", {{"path", file.string()}})) {
                 state.SkipWithError("the document was not saved");

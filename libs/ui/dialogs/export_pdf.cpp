@@ -82,22 +82,8 @@ void export_pdf_dialog(BrivaneApp&, Dialog& dialog) {
         label("Standard:");
         cell();
         combo(dialog, "standard", STANDARDS, 160);
-        if (!book) {
-            cell();
-            label("Pages:");
-            cell();
-            radio(dialog, "range", "all", "All");
-            ImGui::BeginGroup();
-            radio(dialog, "range", "range", "Range:");
-            ImGui::SameLine();
-            text_field(dialog, "pages", 120);
-            ImGui::EndGroup();
-        }
-        cell();
-        cell();
-        check(dialog, "spreads", "Spreads");
-        check(dialog, "marks", "Printer's Marks");
-        check(dialog, "bleed", "Include the Document's Bleed");
+        if (!book) page_range_rows(dialog);
+        output_option_rows(dialog, "Include the Document's Bleed");
         end_grid();
     }
     status_line(dialog);

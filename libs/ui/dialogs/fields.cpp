@@ -293,6 +293,26 @@ void radio(Dialog& dialog, std::string_view key, std::string_view value, std::st
     if (clicked) dialog.fields.insert_or_assign(std::string(key), std::string(value));
 }
 
+void page_range_rows(Dialog& dialog) {
+    cell();
+    label("Pages:");
+    cell();
+    radio(dialog, "range", "all", "All");
+    ImGui::BeginGroup();
+    radio(dialog, "range", "range", "Range:");
+    ImGui::SameLine();
+    text_field(dialog, "pages", 120);
+    ImGui::EndGroup();
+}
+
+void output_option_rows(Dialog& dialog, std::string_view bleed_label) {
+    cell();
+    cell();
+    check(dialog, "spreads", "Spreads");
+    check(dialog, "marks", "Printer's Marks");
+    check(dialog, "bleed", bleed_label);
+}
+
 void status_line(const Dialog& dialog) {
     const auto it = dialog.fields.find("status");
     if (it == dialog.fields.end() || !it->second.is_string()) return;

@@ -116,6 +116,11 @@ void number_cells(Dialog& dialog, std::string_view label_text, std::string_view 
 // A radio button captioned `label`, on when the field's text is exactly `value`; a click stores
 // `value`.
 void radio(Dialog& dialog, std::string_view key, std::string_view value, std::string_view label);
+// The grid rows the Print and Export PDF dialogs share: "Pages:" with All or a range typed into the
+// field "pages" (the field "range"), and the output options spreads, printer's marks and bleed
+// (captioned `bleed_label`).
+void page_range_rows(Dialog& dialog);
+void output_option_rows(Dialog& dialog, std::string_view bleed_label);
 // The field "status", when it holds a text, as a line in the muted text colour.
 void status_line(const Dialog& dialog);
 

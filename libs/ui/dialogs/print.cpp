@@ -95,20 +95,8 @@ void print_dialog(BrivaneApp&, Dialog& dialog) {
             combo(dialog, "printer", options, 220);
         }
         field_cells(dialog, "Copies:", "copies", 50);
-        cell();
-        label("Pages:");
-        cell();
-        radio(dialog, "range", "all", "All");
-        ImGui::BeginGroup();
-        radio(dialog, "range", "range", "Range:");
-        ImGui::SameLine();
-        text_field(dialog, "pages", 120);
-        ImGui::EndGroup();
-        cell();
-        cell();
-        check(dialog, "spreads", "Spreads");
-        check(dialog, "marks", "Printer's Marks");
-        check(dialog, "bleed", "Include Bleed");
+        page_range_rows(dialog);
+        output_option_rows(dialog, "Include Bleed");
         end_grid();
     }
     status_line(dialog);
