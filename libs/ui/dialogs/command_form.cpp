@@ -437,6 +437,8 @@ constexpr std::pair<std::string_view, std::string_view> IN_WORDS[] = {
     {"points (12)", "12 pt if left empty"},
     {"degrees, CCW", "Degrees, anticlockwise"},
     {"degrees", "Degrees"},
+    {"default: sx", "The horizontal scale if left empty"},
+    {"1\u2013216", "From 1 to 216"},
     {"0 = off", "0 for none"},
     {"number|{top,bottom,inside,outside}", "One length for every margin"},
     {"\"A\"|null", "A parent's prefix, such as A"},
