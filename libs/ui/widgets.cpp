@@ -726,10 +726,12 @@ std::optional<std::size_t> dropdown_list(std::string_view label, const std::vect
     std::optional<std::size_t> chosen;
     // A dialog's drop-down is as wide as its widest value at the size its face shows it, so that
     // no value it can show is cut.
+    // The values are measured as the face paints them: as given, never translated.
     if (kit::inside_modal()) {
-        const kit::FontSelection font = proportional(text_size.value_or(kit::face_size()));
+        kit::FontSelection font = theme::text_style(theme::TextStyle::Body);
+        font.size = text_size.value_or(kit::face_size());
         for (const std::string& item : items)
-            if (const kit::GalleyRef g = layout_text(item, font, theme::current().text))
+            if (const kit::GalleyRef g = rtl::fitted(kit::text_context(), item, font, theme::current().text, 1e6f, false))
                 width = std::max(width, g->size().x + 28);
     }
     ImGui::PushID(label.data(), label.data() + label.size());
