@@ -27,7 +27,7 @@ std::string choices_key(const BrivaneApp& app, bool book) {
     return state ? fmt::format("doc:{}", state->uid) : std::string();
 }
 
-constexpr Option STANDARDS[] = {{"none", "PDF"}, {"x4", "PDF/X-4"}, {"a2b", "PDF/A-2b"}};
+const Option STANDARDS[] = {{"none", "PDF"}, {"x4", "PDF/X-4"}, {"a2b", "PDF/A-2b"}};
 
 }  // namespace
 
