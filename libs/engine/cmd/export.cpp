@@ -1061,36 +1061,11 @@ EngineResult<json::Value> export_text(Session& session, const json::Value& param
 
 namespace {
 
-// An export's answer with what ships wrong: each overset story named by the page its last frame
-// is on, in the warnings, and the count of preflight errors ("preflightErrors", when there are).
-void add_preflight(Session& session, json::Value& out) {
-    const json::Value found = preflight::run(session, json::Value::object()).value_or(json::Value::object());
-    const json::Value* issues = member(found, "issues");
-    const json::Value* errors = member(found, "errors");
-    if (!issues || !issues->is_array()) return;
-    json::Value reasons = out.contains("warningReasons") && out["warningReasons"].is_array() ? out["warningReasons"]
-                                                                                            : json::Value::array();
-    const DocState* state = session.active_state();
-    for (const json::Value& issue : *issues) {
-        if (issue.value("kind", "") != "overset") continue;
-        const json::Value* page = member(issue, "page");
-        const Said w = page && page->is_number_unsigned() && state
-                           ? said("the story ending on page {} is overset", state->doc->page_name(page->get<std::uint64_t>()))
-                           : said("a story without a frame on a page is overset");
-        if (!out.contains("warnings") || !out["warnings"].is_array()) out["warnings"] = json::Value::array();
-        out["warnings"].push_back(w.text());
-        if (!w.args.empty()) reasons.push_back(said_value(w));
-    }
-    if (!reasons.empty()) out["warningReasons"] = std::move(reasons);
-    if (errors && errors->is_number_unsigned() && errors->get<std::uint64_t>() > 0)
-        out["preflightErrors"] = errors->get<std::uint64_t>();
-}
-
-// `Export` answering with `add_preflight`.
+// `Export` answering with what preflight finds.
 template <EngineResult<json::Value> (*Export)(Session&, const json::Value&)>
 EngineResult<json::Value> checked(Session& session, const json::Value& params) {
     auto out = Export(session, params);
-    if (out) add_preflight(session, *out);
+    if (out) preflight::add_to_export(session, *out);
     return out;
 }
 

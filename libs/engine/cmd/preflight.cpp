@@ -518,4 +518,25 @@ EngineResult<json::Value> run(Session& session, const json::Value& params) {
     return out;
 }
 
+void add_to_export(const Session& session, json::Value& answer) {
+    const DocState* state = session.active_state();
+    if (!state || !state->doc || !answer.is_object()) return;
+    const std::vector<Issue> issues = check(session, DEFAULT_PPI);
+    json::Value reasons = answer.contains("warningReasons") && answer["warningReasons"].is_array()
+                              ? answer["warningReasons"]
+                              : json::Value::array();
+    std::uint64_t errors = 0;
+    for (const Issue& issue : issues) {
+        errors += issue.severity == "error";
+        if (issue.kind != "overset") continue;
+        const Said w = issue.page ? said("the story ending on page {} is overset", state->doc->page_name(*issue.page))
+                                  : said("a story without a frame on a page is overset");
+        if (!answer.contains("warnings") || !answer["warnings"].is_array()) answer["warnings"] = json::Value::array();
+        answer["warnings"].push_back(w.text());
+        if (!w.args.empty()) reasons.push_back(said_value(w));
+    }
+    if (!reasons.empty()) answer["warningReasons"] = std::move(reasons);
+    if (errors > 0) answer["preflightErrors"] = errors;
+}
+
 }  // namespace brivane::engine::cmd::preflight

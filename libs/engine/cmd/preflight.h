@@ -59,4 +59,10 @@ std::vector<Issue> check(const Session& session, double min_ppi);
 // `preflight.run` {minPpi?: 150} → {errors, issues, warnings}; never fails.
 EngineResult<json::Value> run(Session& session, const json::Value& params);
 
+// An export's answer (an object) told what ships wrong in the active document: each overset
+// story named by the page its last frame is on, added to "warnings" (with its template in
+// "warningReasons"), and the count of preflight errors in "preflightErrors" when there are any.
+// Every export, of the engine or of the interface, answers through this.
+void add_to_export(const Session& session, json::Value& answer);
+
 }  // namespace brivane::engine::cmd::preflight

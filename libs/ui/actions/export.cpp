@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "compose/cache.h"
+#include "engine/cmd/preflight.h"
 #include "engine/error.h"
 #include "engine/layout.h"
 #include "engine/said_value.h"
@@ -112,6 +113,13 @@ std::expected<Bytes, std::string> payload(const json::Value& result, bool text_o
     return format::base64_decode(b->get_ref<const std::string&>());
 }
 
+// `text` followed by the count of preflight errors when there are any ("… with 3 preflight errors").
+std::string with_errors(std::string_view language, std::string text, std::uint64_t preflight_errors) {
+    if (preflight_errors == 0) return text;
+    return i18n::fill(language, "{} with {}", text,
+                      counted(language, preflight_errors, "1 preflight error", "{} preflight errors"));
+}
+
 }  // namespace actions_export
 
 void say_written(BrivaneApp& app, std::string_view english, std::string_view path, std::optional<std::uint64_t> pages,
@@ -120,10 +128,7 @@ void say_written(BrivaneApp& app, std::string_view english, std::string_view pat
     const std::string_view lang = app.ui_state.language;
     std::string text = i18n::fill(lang, english, quendrel::file_name(path));
     if (pages) text = i18n::fill(lang, "{} ({})", text, x::counted(lang, *pages, "1 page", "{} pages"));
-    if (preflight_errors > 0)
-        text = i18n::fill(lang, "{} with {}", text,
-                          x::counted(lang, preflight_errors, "1 preflight error", "{} preflight errors"));
-    x::add_warnings(app, std::move(text), warnings);
+    x::add_warnings(app, x::with_errors(lang, std::move(text), preflight_errors), warnings);
 }
 
 void say_with_warnings(BrivaneApp& app, std::string text, const json::Value& result) {
@@ -197,9 +202,17 @@ Answer export_png(BrivaneApp& app, const json::Value& args) {
         const x::Bytes png = image->to_png();
         if (png.empty()) return std::unexpected(std::string("PNG encode: failed"));
         if (auto w = x::write(app, path, png); !w) return std::unexpected(w.error());
-        app.status(i18n::fill(app.ui_state.language, "Exported {} ({} × {} pixels)", quendrel::file_name(path),
-                              image->width, image->height));
-        return json::Value{{"height", image->height}, {"path", path}, {"width", image->width}};
+        // The page image is told what ships wrong as every export is: overset stories and errors.
+        json::Value checked = json::Value::object();
+        engine::cmd::preflight::add_to_export(app.session, checked);
+        const std::string_view lang = app.ui_state.language;
+        std::string text = i18n::fill(lang, "Exported {} ({} × {} pixels)", quendrel::file_name(path), image->width,
+                                      image->height);
+        x::add_warnings(app, x::with_errors(lang, std::move(text), x::count(checked, "preflightErrors").value_or(0)),
+                        x::warnings_of(checked));
+        json::Value out{{"height", image->height}, {"path", path}, {"width", image->width}};
+        if (checked.contains("warnings")) out["warnings"] = checked["warnings"];
+        return out;
     });
 }
 

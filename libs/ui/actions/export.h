@@ -16,7 +16,8 @@ namespace brivane::ui::actions {
 // `file.exportPdf` with the menus' defaults: bleed and tagging on, the flattener preset of the
 // interface state unless the args give one.
 Answer export_pdf(BrivaneApp& app, const json::Value& args);
-// A page rendered at `scale` pixels a point (2 by default), the page in view unless `page`.
+// A page rendered at `scale` pixels a point (2 by default), the page in view unless `page`; the
+// status names the overset stories and counts the preflight errors as the other exports do.
 Answer export_png(BrivaneApp& app, const json::Value& args);
 Answer export_idml(BrivaneApp& app, const json::Value& args);
 // The shared road of the other exports: `command`, given the args without `path`, answers

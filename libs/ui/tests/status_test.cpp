@@ -39,12 +39,15 @@ struct Bench {
     BrivaneApp app;
     fs::path dir;
 
-    explicit Bench(std::string language) : app(make()) {
+    // `prepare` runs on the document before it opens.
+    explicit Bench(std::string language, const std::function<void(brivane::doc::Document&)>& prepare = {})
+        : app(make()) {
         app.ui_state.language = std::move(language);
         dir = fs::temp_directory_path() / fmt::format("status_test_{}", ::getpid());
         fs::create_directories(dir);
-        app.session.add_document(
-            brivane::engine::DocState::new_(brivane::engine::testing::document(3, false, "Booklet")));
+        brivane::doc::Document d = brivane::engine::testing::document(3, false, "Booklet");
+        if (prepare) prepare(d);
+        app.session.add_document(brivane::engine::DocState::new_(std::move(d)));
         app.session.set_active(0);
     }
     ~Bench() { fs::remove_all(dir); }
@@ -228,6 +231,53 @@ TEST(StatusRules, ExportWarningsAreCountedAndListed) {
     brivane::ui::actions::say_written(bare, "Exported {}", "/a/b/report.pdf", 1, Value{"first", "second"});
     EXPECT_EQ(bare.ui_state.status_text, "Exported report.pdf (1 page) · 2 warnings: click to see them");
     EXPECT_EQ(bare.ui_state.status_details, (std::vector<std::string>{"First", "Second"}));
+}
+
+// Every export of the File menu, the page image among them, says that the document holds a story
+// that does not fit: the preflight errors counted in the text, the overset story named behind it.
+TEST(StatusRules, ExportsNameTheOversetStory) {
+    const auto overset = [](brivane::doc::Document& d) {
+        std::string words;
+        for (int i = 0; i < 80; ++i) words += "every word of this story must reach a page ";
+        const auto made = d.add_text_frame(brivane::doc::SpreadRef::doc(1), {36, 36, 160, 80}, d.layers.front().id,
+                                           words, brivane::doc::ParaFormat{});
+        ASSERT_TRUE(made);
+    };
+    const struct {
+        const char* action;
+        const char* file;
+        Value args;
+        const char* english;  // what the status says before the count of errors
+        const char* french;
+    } cases[] = {
+        {"app.exportPdf", "over.pdf", Value::object(), "Exported over.pdf (3 pages)", "Exporté : over.pdf (3 pages)"},
+        {"app.exportPng", "over.png", {{"page", 1}, {"scale", 0.5}}, "Exported over.png ({} × {} pixels)",
+         "Exporté : over.png ({} × {} pixels)"},
+        {"app.exportHtml", "over.html", Value::object(), "Exported over.html", "Exporté : over.html"},
+        {"app.exportEpub", "over.epub", Value::object(), "Exported over.epub", "Exporté : over.epub"},
+        {"app.printBooklet", "booklet.pdf", Value::object(), "Exported booklet.pdf", "Exporté : booklet.pdf"},
+    };
+    for (const char* language : {"", "fr"}) {
+        Bench b(language, overset);
+        for (const auto& c : cases) {
+            Value args = c.args;
+            args["path"] = (b.dir / c.file).string();
+            const auto r = b.app.run(c.action, args);
+            ASSERT_TRUE(r) << c.action << ": " << r.error();
+            EXPECT_TRUE(fs::exists(b.dir / c.file)) << c.action;
+            std::string head = *language ? c.french : c.english;
+            if (std::string_view(c.action) == "app.exportPng")
+                head = fmt::format(fmt::runtime(head), (*r)["width"].get<int>(), (*r)["height"].get<int>());
+            EXPECT_EQ(b.app.ui_state.status_text,
+                      *language ? head + " avec 1 erreur au contrôle en amont · 1 avertissement : cliquez pour les voir"
+                                : head + " with 1 preflight error · 1 warning: click to see them")
+                << language << ": " << c.action;
+            EXPECT_EQ(b.app.ui_state.status_details,
+                      std::vector<std::string>{*language ? "L'article finissant page 2 a du texte en excès"
+                                                         : "The story ending on page 2 is overset"})
+                << language << ": " << c.action;
+        }
+    }
 }
 
 // Printing: a refusal names no command, the print server's answer comes after what did not
