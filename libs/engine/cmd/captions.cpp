@@ -139,10 +139,17 @@ EngineResult<json::Value> caption(Session& session, const json::Value& params) {
             if (!(std::abs(rect.x0) <= GEOMETRY_LIMIT && std::abs(rect.x1) <= GEOMETRY_LIMIT &&
                   std::abs(rect.y0) <= GEOMETRY_LIMIT && std::abs(rect.y1) <= GEOMETRY_LIMIT))
                 return std::unexpected(bad(ID, "a caption there would lie beyond the pasteboard"));
-            // A caption stays beside its picture; over another frame there, the answer says so.
+            // A caption stays beside its picture; over another frame there, the answer says so. A
+            // text frame whose text keeps clear of the caption's wrap (the picture's, taken below)
+            // is not covered: that is the body column the picture stands in.
             if (at->spread.kind == doc::SpreadRef::Kind::Doc && !at->path.empty())
-                for (const doc::ItemId under : layout::frames_under(d, at->spread.index, rect))
-                    if (under != d.spreads[at->spread.index]->items[at->path.front()]->id) over.push_back(under);
+                for (const doc::ItemId under : layout::frames_under(d, at->spread.index, rect)) {
+                    if (under == d.spreads[at->spread.index]->items[at->path.front()]->id) continue;
+                    const doc::Item* other = d.item(under);
+                    const doc::TextFrame* text = other ? other->content.text() : nullptr;
+                    if (text && wrap.mode != doc::WrapMode::None && !text->options.ignoreWrap) continue;
+                    over.push_back(under);
+                }
             auto frame = d.add_text_frame(at->spread, rect, layer, text, format);
             if (!frame) return std::unexpected(EngineError(frame.error()));
             if (live) d.item_mut(frame->first)->liveCaption = doc::LiveCaption{id, tpl};

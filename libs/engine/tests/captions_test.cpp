@@ -222,3 +222,53 @@ TEST_F(Captions, CaptionTakesThePicturesWrap) {
 }
 
 }  // namespace captions_test
+
+namespace captions_test {
+
+// A caption under a picture that stands in a body column: the column's text keeps clear of it
+// when the caption takes a wrap, and then nothing is covered; without a wrap, or over a column
+// that ignores wraps, the answer names the column the caption covers.
+TEST_F(Captions, CoversOnlyTextThatDoesNotKeepClear) {
+    const struct {
+        const char* what;
+        doc::WrapMode wrap;
+        bool ignore_wrap;
+        bool covers;
+    } cases[] = {
+        {"picture with a wrap", doc::WrapMode::BoundingBox, false, false},
+        {"picture that jumps the text", doc::WrapMode::JumpObject, false, false},
+        {"picture without a wrap", doc::WrapMode::None, false, true},
+        {"column ignoring wraps", doc::WrapMode::BoundingBox, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        change([](doc::Document& d) {
+            d = engine::testing::document();
+            return 0;
+        });
+        const doc::ItemId body = change([&](doc::Document& d) {
+            auto made = d.add_text_frame(doc::SpreadRef::doc(0), {36, 36, 400, 500}, d.layers.front().id,
+                                         "ramblers walk the hills", doc::ParaFormat::default_());
+            if (!made) return doc::ItemId{};
+            d.item_mut(made->first)->content.text()->options.ignoreWrap = c.ignore_wrap;
+            return made->first;
+        });
+        const doc::ItemId picture = add({100, 100, 200, 150});
+        change([&](doc::Document& d) {
+            d.item_mut(picture)->wrap.mode = c.wrap;
+            return 0;
+        });
+        select({picture});
+        auto r = run("object.caption", Value::object());
+        ASSERT_TRUE(r) << r.error().message();
+        if (c.covers) {
+            EXPECT_EQ((*r)["over"], Value::array({body.value})) << r->dump();
+            EXPECT_EQ((*r)["warnings"].size(), 1u) << r->dump();
+        } else {
+            EXPECT_FALSE(r->contains("over")) << r->dump();
+            EXPECT_FALSE(r->contains("warnings")) << r->dump();
+        }
+    }
+}
+
+}  // namespace captions_test
