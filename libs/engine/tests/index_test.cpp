@@ -263,6 +263,7 @@ TEST_F(Index, GeneratedFrameFindsRoomOrANewPage) {
     ASSERT_TRUE(r.contains("story")) << r.dump();
     doc::ItemId made = text(doc::StoryId{r["story"].get<std::uint64_t>()}).frames.at(0);
     EXPECT_EQ(d().page_of_item(made), 2u);
+    EXPECT_EQ(r["page"], "3");  // the answer says where it went
     EXPECT_EQ(st->selection.items, std::vector<doc::ItemId>{made});
     const geom::Rect margins = d().spreads.back()->pages.back().margin_rect();
     EXPECT_EQ(d().item(made)->bounds(), margins);
@@ -277,6 +278,7 @@ TEST_F(Index, GeneratedFrameFindsRoomOrANewPage) {
     ASSERT_TRUE(r.contains("story")) << r.dump();
     made = text(doc::StoryId{r["story"].get<std::uint64_t>()}).frames.at(0);
     EXPECT_EQ(d().page_of_item(made), 0u);
+    EXPECT_EQ(r["page"], "1");
     const geom::Rect box = d().item(made)->bounds();
     EXPECT_GE(box.y0, m.y0 + 150);
     EXPECT_EQ(box.y1, m.y1);

@@ -12,6 +12,7 @@
 #include "doc/story.h"
 #include "engine/session.h"
 #include "json/utf8.h"
+#include "ui/actions/run_ui.h"
 #include "ui/app.h"
 #include "ui/canvas/view.h"
 #include "ui/dialogs/dialog.h"
@@ -195,8 +196,14 @@ Confirmed confirm_generate_index(BrivaneApp& app, const Dialog& dialog) {
     Confirmed done = kept_on_failure(app, dialog, app.run("index.generate", std::move(*args)));
     if (done) {
         const json::Value entries = done->is_object() ? done->value("entries", json::Value(0)) : json::Value(0);
-        app.status(i18n::fill(app.ui_state.language, "Index generated: {} entries",
-                              entries.is_number_unsigned() ? entries.get<std::uint64_t>() : 0));
+        const std::uint64_t count = entries.is_number_unsigned() ? entries.get<std::uint64_t>() : 0;
+        // A new index frame says on which page it went: the page may have been added out of sight.
+        const json::Value* page = done->is_object() ? actions::member(*done, "page") : nullptr;
+        if (page && page->is_string())
+            app.status(i18n::fill(app.ui_state.language, "Index generated on page {}: {} entries",
+                                  page->get<std::string>(), count));
+        else
+            app.status(i18n::fill(app.ui_state.language, "Index generated: {} entries", count));
     }
     return done;
 }

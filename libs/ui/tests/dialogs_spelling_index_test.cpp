@@ -178,6 +178,12 @@ TEST(IndexDialogs, WhatOkSends) {
               Value({{"title", "Index"}, {"sectionHeadings", true}, {"runIn", false}, {"page", 1}}));
     ASSERT_TRUE(dialogs::confirm(app));
     EXPECT_TRUE(app.session.active_state()->doc->index);
+    // The status says where the new index frame went, which may be a page added out of sight.
+    const auto& state = *app.session.active_state();
+    ASSERT_EQ(state.selection.items.size(), 1u);
+    const auto page = state.doc->page_of_item(state.selection.items[0]);
+    ASSERT_TRUE(page);
+    EXPECT_EQ(app.ui_state.status_text, fmt::format("Index generated on page {}: 1 entries", state.doc->page_name(*page)));
 }
 
 }  // namespace dialogs_spelling_index_test
