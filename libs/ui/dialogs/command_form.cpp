@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "doc/document.h"
+#include "doc/item/item.h"
 #include "doc/text.h"
 #include "engine/cmd/lengths.h"
 #include "engine/cmd/spec.h"
@@ -21,6 +22,7 @@
 #include "ui/canvas/view.h"
 #include "ui/dialogs/dialog.h"
 #include "ui/dialogs/fields.h"
+#include "ui/dialogs/page_names.h"
 #include "ui/i18n.h"
 #include "ui/kit/log.h"
 #include "ui/kit/text_field.h"
@@ -419,8 +421,8 @@ std::expected<json::Value, std::string> pages_as_named(const engine::Session& se
         if (!p || it->is_null()) continue;
         json::Value found = json::Value::array();
         for (const std::string& name : command_form_pages::names_in(*it, p->list)) {
-            const auto page = session.resolve_page(name);
-            if (!page) return std::unexpected(i18n::fill(language, "No page \u201c{}\u201d", name));
+            const auto page = document_page_named(session, language, name);
+            if (!page) return std::unexpected(std::move(page.error()));
             found.push_back(*page + p->first);
         }
         if (p->list) *it = std::move(found);

@@ -90,7 +90,7 @@ bool page_param(std::string_view command, std::string_view name);
 
 // `args` with every page parameter of `command` named as the window names pages (a number, a text,
 // several separated by commas for a list) turned into the engine's count; a name no page has
-// refuses with "No page “{}”" in `language`.
+// refuses with "No page “{}”" in `language`, a parent's label as `document_page_named` does.
 std::expected<json::Value, std::string> pages_as_named(const engine::Session& session, std::string_view language,
                                                        std::string_view command, json::Value args);
 

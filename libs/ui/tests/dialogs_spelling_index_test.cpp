@@ -173,6 +173,10 @@ TEST(IndexDialogs, WhatOkSends) {
     g.fields["where"] = "page";
     g.fields["page"] = "9";
     EXPECT_EQ(dialogs::generate_index_args(app, g), std::unexpected(std::string("No page \u201c9\u201d")));
+    // A frame of the index on a parent would repeat it on every page that parent lays out.
+    g.fields["page"] = "A-Parent";
+    EXPECT_EQ(dialogs::generate_index_args(app, g),
+              std::unexpected(std::string("\u201cA-Parent\u201d is a parent page; a document page is asked for here")));
     g.fields["page"] = "1";
     EXPECT_EQ(dialogs::generate_index_args(app, g),
               Value({{"title", "Index"}, {"sectionHeadings", true}, {"runIn", false}, {"page", 1}}));
@@ -286,6 +290,18 @@ TEST(CommandForm, PagesAsTheWindowNamesThem) {
     ASSERT_FALSE(french);
     EXPECT_TRUE(french.error().starts_with("Aucune page") && french.error().find("99") != std::string::npos)
         << french.error();
+    // A parent's label is a page the window names, but these commands move, insert after, number
+    // and lay out document pages only.
+    for (const char* command : {"layout.pages.move", "layout.pages.applyParent", "layout.section"}) {
+        const V args = std::string_view(command) == "layout.pages.move" ? V{{"from", "A-Parent"}, {"to", 10}}
+                       : std::string_view(command) == "layout.section"  ? V{{"page", " a-parent "}}
+                                                                         : V{{"pages", "10, A-Parent"}};
+        EXPECT_EQ(dialogs::pages_as_named(session, "", command, args),
+                  std::unexpected(std::string(std::string_view(command) == "layout.section"
+                                                  ? "\u201ca-parent\u201d is a parent page; a document page is asked for here"
+                                                  : "\u201cA-Parent\u201d is a parent page; a document page is asked for here")))
+            << command;
+    }
     // Another command's numbers are its own.
     EXPECT_EQ(dialogs::pages_as_named(session, "", "transform.move", V{{"dx", 2}}), V({{"dx", 2}}));
 
