@@ -128,9 +128,13 @@ std::optional<NumberParam> form_number(const Dialog& dialog, std::string_view co
                                        const CommandField& field);
 
 // The form of command `id` as a menu opens it, filled from the selection or the document where
-// the command edits values they hold, so that an untouched OK sends nothing: Corner Options the
-// selected item's corners (the dialog of the Properties panel's corner link), Margins and Columns
-// the current page's margins, columns and gutter in the document's unit. Other forms open empty.
+// the command edits values they hold, so that an untouched OK sends nothing of those (a required
+// value shown is sent): Corner Options the selected item's corners (the dialog of the Properties
+// panel's corner link), Margins and Columns the current page's margins, columns and gutter in the
+// document's unit, Export Options and Basic Feather the selected item's; and where the selection
+// names what the command acts on, Add to Dictionary, Find Next and New Text Anchor the selected
+// text, Move Pages and Numbering & Section the page in view as the window names it. Other forms
+// open empty.
 Dialog command_form_dialog(const BrivaneApp& app, std::string_view id);
 
 // The body of every "cmd:" dialog.

@@ -60,6 +60,8 @@ std::string trimmed(const Dialog& dialog, const char* key) { return std::string(
 
 }  // namespace dialogs_index
 
+std::string selected_text(const BrivaneApp& app) { return dialogs_index::selected_text(app); }
+
 void open_index_reference(BrivaneApp& app) {
     json::Value fields = {{"range", "currentPage"}, {"paragraphs", "1"}, {"target", ""}};
     for (const char* key : dialogs_index::LEVELS) fields[key] = "";
