@@ -713,14 +713,12 @@ TEST_F(Headless, PagesAsTheWindowNamesThem) {
         {"fr", "\u00ab A-Parent \u00bb est une page de gabarit ; une page du document est demand\u00e9e ici"},
     };
     for (const auto& l : languages) {
-        if (*l.language) {
-            ASSERT_EQ(app.run("app.language", {{"lang", l.language}})["ok"], true);
-        }
+        ASSERT_EQ(app.run("app.language", {{"lang", l.language}})["ok"], true);
         ok("ui.dialog.open", {{"id", "cmd:layout.pages.move"}});
         ok("ui.dialog.set", {{"field", "from"}, {"value", "A-Parent"}});
         ok("ui.dialog.set", {{"field", "to"}, {"value", "i"}});
         EXPECT_EQ(app.call("ui.dialog.confirm")["ok"], false);
-        EXPECT_EQ(ok("ui.inspect")["status"], l.said) << l.language;
+        EXPECT_EQ(ok("ui.inspect")["status"].get<std::string>(), std::string(l.said)) << l.language;
         ok("ui.dialog.cancel");
     }
     EXPECT_EQ(ok("document.inspect")["pageCount"], 4);
