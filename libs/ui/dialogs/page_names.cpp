@@ -1,5 +1,6 @@
 #include "ui/dialogs/page_names.h"
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -88,7 +89,10 @@ std::expected<std::string, std::string> range_as_positions(const engine::Session
             if (auto whole = document_page_named(session, language, piece); !whole && session.resolve_named_page(piece))
                 return std::unexpected(whole.error());
             const std::string name = unnamed(session, piece);
-            // A parent's label is refused as such; anything else is no page.
+            // A number past the last page is told as the command tells it; a parent's label is
+            // refused as such; anything else is no page.
+            if (!name.empty() && std::ranges::all_of(name, [](char c) { return c >= '0' && c <= '9'; }))
+                return std::unexpected(i18n::fill(language, "Page {} does not exist", name));
             if (auto refused = document_page_named(session, language, name); !refused) return std::unexpected(refused.error());
             return std::unexpected(i18n::fill(language, "No page \u201c{}\u201d", name));
         }

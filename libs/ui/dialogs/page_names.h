@@ -23,8 +23,9 @@ std::expected<std::uint64_t, std::string> document_page_named(const engine::Sess
 // positions the print and export commands take ("4-6,3", "5-", "-2"). "all" and an empty text
 // are kept as they are. Each piece between commas is a page, or two joined by "-" where an empty
 // side means from the first or to the last page; a piece is looked up whole first, so a page
-// whose name holds "-" is found. Refused in `language`: a name no document page has (or a
-// parent's, as `document_page_named` refuses it), or "Range {}-{} is reversed".
+// whose name holds "-" is found. Refused in `language`: a number past the last page with "Page
+// {} does not exist", as the commands refuse it; another name no document page has (or a
+// parent's, as `document_page_named` refuses it); or "Range {}-{} is reversed".
 std::expected<std::string, std::string> range_as_positions(const engine::Session& session, std::string_view language,
                                                            std::string_view text);
 

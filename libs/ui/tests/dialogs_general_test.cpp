@@ -362,7 +362,8 @@ TEST(GeneralDialogs, PageRangesAsTheWindowNamesThem) {
         {"", "+6, i", "6,1"},
         {"", "iii-i", std::unexpected(std::string("Range iii-i is reversed"))},
         {"", "i, iv", std::unexpected(std::string("No page \u201civ\u201d"))},
-        {"", "ii-9", std::unexpected(std::string("No page \u201c9\u201d"))},
+        {"", "ii-9", std::unexpected(std::string("Page 9 does not exist"))},
+        {"fr", "7", std::unexpected(std::string("La page 7 n'existe pas"))},
         {"", "A-Parent", std::unexpected(std::string("\u201cA-Parent\u201d is a parent page; a document page is asked for here"))},
         {"fr", "iv", std::unexpected(std::string("Aucune page \u00ab iv \u00bb"))},
     };
