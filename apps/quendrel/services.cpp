@@ -1,12 +1,17 @@
 #include "services.h"
 
+#include <locale.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <span>
 #include <thread>
+
+#include <fmt/format.h>
 
 #include "engine/spawn.h"
 #include "format/package.h"
@@ -169,8 +174,25 @@ PickerRun picker_outcome(const std::expected<brivane::engine::spawn::Outcome, in
     return {false, {}};
 }
 
-std::vector<std::string> picker_env(std::string_view language) {
-    return {language.empty() ? "LANGUAGE=en" : "LANGUAGE=fr"};
+bool locale_installed(const char* name) {
+    const locale_t found = ::newlocale(LC_ALL_MASK, name, static_cast<locale_t>(nullptr));
+    if (!found) return false;
+    ::freelocale(found);
+    return true;
+}
+
+std::vector<std::string> picker_env(std::string_view language, const std::function<bool(const char*)>& installed) {
+    std::vector<std::string> env{language.empty() ? "LANGUAGE=en" : "LANGUAGE=fr"};
+    // Under the C locale gettext ignores LANGUAGE, and GTK with it: the dialog runs under a UTF-8
+    // locale of the language when the machine has one, else under C.UTF-8, which honours it.
+    static const char* const FRENCH[] = {"fr_FR.UTF-8", "fr_BE.UTF-8", "fr_CA.UTF-8", "fr_CH.UTF-8", "C.UTF-8"};
+    static const char* const ENGLISH[] = {"en_US.UTF-8", "en_GB.UTF-8", "C.UTF-8"};
+    for (const char* name : language.empty() ? std::span<const char* const>(ENGLISH) : std::span<const char* const>(FRENCH))
+        if (installed(name)) {
+            env.push_back(fmt::format("LC_ALL={}", name));
+            break;
+        }
+    return env;
 }
 
 PickAsync zenity_picker(const std::string& zenity) {

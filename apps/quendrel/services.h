@@ -4,6 +4,7 @@
 // the clipboard text, web links opened with xdg-open, and files opened in another application.
 
 #include <expected>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -61,10 +62,15 @@ PickerRun picker_outcome(const std::expected<brivane::engine::spawn::Outcome, in
 
 // The picker that runs zenity beside the frame loop, on a thread of its own.
 using PickAsync = decltype(brivane::ui::Services::pick_async);
+// Whether the C library has the locale `name` (as `locale -a` lists it).
+bool locale_installed(const char* name);
 // What zenity's environment gets over the program's: the interface's language as `LANGUAGE`
 // ("" English, "fr" French), so that the dialog's own texts (its buttons, "Recent", "Name") follow
-// the title and filters the program gives it.
-std::vector<std::string> picker_env(std::string_view language);
+// the title and filters the program gives it; and `LC_ALL` set to the first installed UTF-8
+// locale of that language, else C.UTF-8, since under the C locale those texts stay English
+// whatever LANGUAGE says. Nothing for `LC_ALL` when none is installed.
+std::vector<std::string> picker_env(std::string_view language,
+                                    const std::function<bool(const char*)>& installed = locale_installed);
 PickAsync zenity_picker(const std::string& zenity);
 
 // The services of this host. Headless, or without a display or zenity, no picker is given: the

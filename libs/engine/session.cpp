@@ -280,6 +280,20 @@ std::optional<std::uint64_t> Session::resolve_page(std::string_view text) const 
     return by_number(t);
 }
 
+std::optional<Session::NamedPage> Session::resolve_named_page(std::string_view text) const {
+    if (const auto page = resolve_page(text)) return NamedPage{false, *page, 0};
+    const DocState* s = active_state();
+    if (!s) return std::nullopt;
+    const std::string_view t = json::utf8::trim(text);
+    const doc::SpreadList& parents = s->doc->parents;
+    for (std::size_t i = 0; i < parents.size(); ++i) {
+        const auto& info = parents[i]->parent;
+        if (info && !parents[i]->pages.empty() && equal_ascii_nocase(info->prefix + "-" + info->name, t))
+            return NamedPage{true, 0, i};
+    }
+    return std::nullopt;
+}
+
 // ---- command listing
 
 std::vector<cmd::CommandInfo> Session::commands() const {

@@ -315,6 +315,16 @@ public:
     // The page a typed reference names: "+N" the N-th page, else a page name (ASCII case
     // ignored), else a page number; none when out of range.
     std::optional<std::uint64_t> resolve_page(std::string_view text) const;
+    // A page as the window names it: a document page as `resolve_page` finds it, else a parent
+    // spread by its label "{prefix}-{name}" ("A-Parent", ASCII case ignored), which names the
+    // parent's first page; none when neither matches.
+    struct NamedPage {
+        bool parent = false;       // a parent spread's page, not a document page
+        std::uint64_t page = 0;    // the document page's position, or the page's in its parent spread
+        std::uint64_t spread = 0;  // the parent spread's position among the parents (parents only)
+        bool operator==(const NamedPage&) const = default;
+    };
+    std::optional<NamedPage> resolve_named_page(std::string_view text) const;
 
     // Every row's description for this session, in table order; and as a JSON array.
     std::vector<cmd::CommandInfo> commands() const;

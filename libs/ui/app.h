@@ -112,7 +112,7 @@ struct View {
     std::uint8_t rotation = 0;  // quarter turns
     bool fitted = false;        // fitted to a page, spread, selection or the pasteboard
     // A page asked for before any frame had laid the canvas out: shown by the first one that does.
-    std::optional<std::uint64_t> page_asked;
+    std::optional<engine::Session::NamedPage> page_asked;
 
     // {"fitted", "origin": {"x", "y"}, "rotation", "zoom"}
     json::Value to_value() const;

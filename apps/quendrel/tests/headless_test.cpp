@@ -672,6 +672,59 @@ TEST_F(Headless, PageCommands) {
     EXPECT_EQ(app.call("app.quit")["ok"], true);
 }
 
+// Pages as the window names them: Go to Page takes a parent spread's label and shows the parent
+// spreads, a section's page name brings the spreads back, and a form that needs a document page
+// refuses a parent's label in words, in the interface's language.
+TEST_F(Headless, PagesAsTheWindowNamesThem) {
+    Program app(home_, {"BRIVANE_UI_TEST=1"});
+    ASSERT_TRUE(app.start());
+    const auto ok = [&](const std::string& method, Value params = Value::object()) { return app.ok(method, params); };
+    // The status bar's page box as the last frame drew it.
+    const auto page_box = [&] {
+        std::string text;
+        const Value widgets = app.call("test.widgets")["result"];
+        for (const Value& w : widgets)
+            if (w["kind"] == "pageField") text = w["text"];
+        return text;
+    };
+    const auto shows = [&](const std::string& wanted) {
+        std::string seen;
+        eventually([&] { return (seen = page_box()) == wanted; }, std::chrono::milliseconds(10));
+        return seen;
+    };
+    ASSERT_EQ(app.run("file.new", {{"pages", 4}})["ok"], true);
+    app.command("layout.section", {{"page", 1}, {"style", "lowerRoman"}, {"startNumber", 1}});
+    const auto go = [&](const char* page) {
+        ok("ui.dialog.open", {{"id", "goToPage"}});
+        ok("ui.dialog.set", {{"field", "page"}, {"value", page}});
+        return app.call("ui.dialog.confirm");
+    };
+    EXPECT_EQ(go("A-Parent")["ok"], true);
+    EXPECT_EQ(shows("A-Parent"), "A-Parent");
+    EXPECT_EQ(go("iii")["ok"], true);
+    EXPECT_EQ(shows("iii"), "iii");
+    EXPECT_EQ(ok("ui.inspect")["currentPage"], 2);
+
+    const struct {
+        const char* language;
+        const char* said;
+    } languages[] = {
+        {"", "\u201cA-Parent\u201d is a parent page; a document page is asked for here"},
+        {"fr", "\u00ab A-Parent \u00bb est une page de gabarit ; une page du document est demand\u00e9e ici"},
+    };
+    for (const auto& l : languages) {
+        ASSERT_EQ(app.run("app.language", {{"lang", l.language}})["ok"], true);
+        ok("ui.dialog.open", {{"id", "cmd:layout.pages.move"}});
+        ok("ui.dialog.set", {{"field", "from"}, {"value", "A-Parent"}});
+        ok("ui.dialog.set", {{"field", "to"}, {"value", "i"}});
+        EXPECT_EQ(app.call("ui.dialog.confirm")["ok"], false);
+        EXPECT_EQ(ok("ui.inspect")["status"].get<std::string>(), std::string(l.said)) << l.language;
+        ok("ui.dialog.cancel");
+    }
+    EXPECT_EQ(ok("document.inspect")["pageCount"], 4);
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+}
+
 TEST_F(Headless, TypingAndDeletingText) {
     Program app(home_);
     ASSERT_TRUE(app.start());

@@ -142,7 +142,28 @@ TEST_F(Dialogs, EachRoadTitledInTheInterfaceLanguage) {
         EXPECT_EQ(args(), c.seen) << c.language << " " << c.request.kind << c.request.extension;
     }
     brivane::ui::i18n::french_flag() = false;
-    EXPECT_EQ(quendrel::picker_env(""), std::vector<std::string>{"LANGUAGE=en"});
+    // LANGUAGE counts only under a locale other than C: the dialog runs under the language's own
+    // UTF-8 locale where the machine has one, else under C.UTF-8; with neither, LANGUAGE alone.
+    using Env = std::vector<std::string>;
+    const struct {
+        const char* language;
+        std::vector<std::string> installed;
+        Env env;
+    } envs[] = {
+        {"", {}, {"LANGUAGE=en"}},
+        {"fr", {}, {"LANGUAGE=fr"}},
+        {"fr", {"C.UTF-8"}, {"LANGUAGE=fr", "LC_ALL=C.UTF-8"}},
+        {"fr", {"C.UTF-8", "en_US.UTF-8", "fr_CA.UTF-8"}, {"LANGUAGE=fr", "LC_ALL=fr_CA.UTF-8"}},
+        {"", {"C.UTF-8", "en_US.UTF-8", "fr_FR.UTF-8"}, {"LANGUAGE=en", "LC_ALL=en_US.UTF-8"}},
+        {"", {"fr_FR.UTF-8"}, {"LANGUAGE=en"}},
+    };
+    for (const auto& c : envs) {
+        const auto installed = [&](const char* name) { return std::ranges::find(c.installed, name) != c.installed.end(); };
+        EXPECT_EQ(quendrel::picker_env(c.language, installed), c.env) << c.language << " " << c.installed.size();
+    }
+    // This C library knows C.UTF-8 and no locale by a made-up name.
+    EXPECT_TRUE(quendrel::locale_installed("C.UTF-8"));
+    EXPECT_FALSE(quendrel::locale_installed("xx_NOWHERE.UTF-8"));
 }
 
 TEST_F(Dialogs, ChosenAndCancelledBesideTheCaller) {

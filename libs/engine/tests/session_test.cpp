@@ -167,6 +167,32 @@ TEST(Session, PageLabelsAndReferences) {
     EXPECT_EQ(s.resolve_page("1"), 0u);
 }
 
+// A page as the window names it: the document's pages by their section names first, then a
+// parent spread by its label.
+TEST(Session, NamedPagesTakeParentsToo) {
+    Session s;
+    EXPECT_EQ(s.resolve_named_page("A-Parent"), std::nullopt);  // no document
+    doc::Document d = document(4);
+    ASSERT_TRUE(d.add_parent("B", "Chapter", 1, 12, d.parents.front()->pages.front().margins));
+    doc::Section roman;
+    roman.start = 0;
+    roman.startNumber = 1;
+    roman.style = doc::NumberStyle::LowerRoman;
+    d.sections = {roman};
+    s.add_document(DocState::new_(std::move(d)));
+
+    using N = Session::NamedPage;
+    const std::pair<const char*, std::optional<N>> cases[] = {
+        {"ii", N{false, 1, 0}},       {"+4", N{false, 3, 0}},   {"A-Parent", N{true, 0, 0}},
+        {" a-parent ", N{true, 0, 0}}, {"B-Chapter", N{true, 0, 1}}, {"A", std::nullopt},
+        {"B-Parent", std::nullopt},   {"A-Parent2", std::nullopt}, {"2", N{false, 1, 0}},  // no page is named 2: the second
+        {"", std::nullopt},
+    };
+    for (const auto& [text, named] : cases) EXPECT_EQ(s.resolve_named_page(text), named) << text;
+    // The engine's own page reference stays with the document's pages.
+    EXPECT_EQ(s.resolve_page("A-Parent"), std::nullopt);
+}
+
 TEST(Session, TrimsEveryWhiteSpaceCharacter) {
     // Every White_Space character of the Unicode database is trimmed from a page reference.
     std::ifstream in("/usr/share/unicode/PropList.txt");

@@ -44,7 +44,8 @@ Answer go_to_page(BrivaneApp& app, Args args) {
         index = 0;  // negative, or written with a fraction or exponent: the first page
     } else if (page && page->is_string()) {
         const std::string& name = page->get_ref<const std::string&>();
-        const auto found = app.session.resolve_page(name);
+        // A parent spread by its label as well as a document page by its name.
+        const auto found = app.session.resolve_named_page(name);
         if (!found) {
             // Told as a template with the name quoted in the interface's quotes; automation gets
             // the message as it stands.
@@ -52,7 +53,8 @@ Answer go_to_page(BrivaneApp& app, Args args) {
             app.refuse(engine::Said("No page `{}`", {name}), why);
             return std::unexpected(std::move(why));
         }
-        index = *found;
+        canvas::go_to_named_page(app, *found);
+        return json::Value();
     } else {
         app.ui_state.open_dialog = Dialog::new_("goToPage", json::Value::object());
         return json::Value();

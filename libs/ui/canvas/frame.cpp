@@ -173,7 +173,7 @@ void show(BrivaneApp& app, kit::Rect available) {
     if (state && (!app.view() || !app.view()->fitted)) fit(app, rects.canvas, "spread");
     // Taken once: a page gone meanwhile is not looked for again at every frame.
     if (View* v = state ? app.view_mut() : nullptr; v && v->page_asked)
-        go_to_page(app, *std::exchange(v->page_asked, std::nullopt));
+        go_to_named_page(app, *std::exchange(v->page_asked, std::nullopt));
     // 6.
     const InputSample input = sample_input();
     handle_input(app, input, response, rects.canvas);

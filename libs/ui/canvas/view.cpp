@@ -279,12 +279,25 @@ std::optional<std::pair<std::size_t, geom::Point>> view_centre(const BrivaneApp&
     return std::pair{std::size_t(s.spread.index), s.to_spread(centre)};
 }
 
-void go_to_page(BrivaneApp& app, std::uint64_t page) {
+void go_to_page(BrivaneApp& app, std::uint64_t page) { go_to_named_page(app, {false, page, 0}); }
+
+void go_to_named_page(BrivaneApp& app, const engine::Session::NamedPage& page) {
     const engine::DocState* state = app.session.active_state();
     if (!state || !state->doc) return;
-    const tools::CanvasLayout layout = tools::CanvasLayout::new_(*state->doc, false);
-    const std::optional<geom::Rect> rect = layout.page_rect(*state->doc, page);
+    const doc::Document& d = *state->doc;
+    if (page.parent && (page.spread >= d.parents.size() || page.page >= d.parents[page.spread]->pages.size())) return;
+    const tools::CanvasLayout layout = tools::CanvasLayout::new_(d, page.parent);
+    std::optional<geom::Rect> rect;
+    if (!page.parent) rect = layout.page_rect(d, page.page);
+    else if (const tools::SpreadSlot* slot = layout.slot(doc::SpreadRef::parent(page.spread))) {
+        const doc::Page& p = d.parents[page.spread]->pages[page.page];
+        rect = slot->xf.transform_rect_bbox({p.x, 0.0, p.x + p.width, p.height});
+    }
     if (!rect) return;
+    if (state->show_parents != page.parent) {
+        (void)app.run("layout.parents.edit", {{"on", page.parent}});
+        app.views.clear();
+    }
     View* view = app.view_mut();
     if (!view) return;
     const std::optional<kit::Rect> canvas = canvas_rect(app);

@@ -16,6 +16,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "engine/session.h"
 #include "geom/primitives.h"
 #include "ui/kit/painter.h"
 
@@ -95,6 +96,10 @@ std::optional<std::string> current_parent(const BrivaneApp& app);
 std::optional<std::pair<std::size_t, geom::Point>> view_centre(const BrivaneApp& app);
 // Centres a document page in the pane; zoom, rotation and the fitted flag stay.
 void go_to_page(BrivaneApp& app, std::uint64_t page);
+// Centres a page as the window names it: a parent spread's page is shown with the parent
+// spreads on the canvas, as editing the parents shows them; a document page with the spreads.
+// Switching between the two lays every view out afresh.
+void go_to_named_page(BrivaneApp& app, const engine::Session::NamedPage& page);
 // One view request the engine queued: "powerZoom" (with "at"), "pan", "zoomAt" (with "factor").
 void apply_view_request(BrivaneApp& app, const nlohmann::json& request);
 

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "doc/document.h"
+#include "doc/item/item.h"
 #include "doc/text.h"
 #include "engine/cmd/lengths.h"
 #include "engine/cmd/spec.h"
@@ -21,6 +22,8 @@
 #include "ui/canvas/view.h"
 #include "ui/dialogs/dialog.h"
 #include "ui/dialogs/fields.h"
+#include "ui/dialogs/index.h"
+#include "ui/dialogs/page_names.h"
 #include "ui/i18n.h"
 #include "ui/kit/log.h"
 #include "ui/kit/text_field.h"
@@ -337,6 +340,42 @@ Dialog margins_and_columns(const BrivaneApp& app) {
     return d;
 }
 
+// A form whose command acts on the selected text, with that text in `key`.
+Dialog with_selected_text(const BrivaneApp& app, std::string_view id, const char* key) {
+    json::Value fields = json::Value::object();
+    if (const std::string text = selected_text(app); !text.empty()) fields[key] = text;
+    return Dialog::prefilled(fmt::format("cmd:{}", id), fields);
+}
+
+// A form whose command acts on a page, with the page in view named as the window names it.
+Dialog at_current_page(const BrivaneApp& app, std::string_view id, const char* key) {
+    json::Value fields = json::Value::object();
+    if (app.session.active_state())
+        fields[key] = app.session.page_label(canvas::current_page(app).value_or(0));
+    return Dialog::prefilled(fmt::format("cmd:{}", id), fields);
+}
+
+// The selected item's export options and alternative text.
+Dialog export_options(const BrivaneApp& app) {
+    const doc::Item* item = panels::first_selected_item(app);
+    if (!item) return Dialog::new_("cmd:object.exportOptions", json::Value::object());
+    const doc::ExportOptions& o = item->exportOptions;
+    return Dialog::prefilled("cmd:object.exportOptions", {{"artifact", o.artifact},
+                                                          {"rasterize", o.rasterize},
+                                                          {"align", o.align},
+                                                          {"pageBreakBefore", o.pageBreakBefore},
+                                                          {"altText", item->altText}});
+}
+
+// The selected item's feather width, in the document's unit.
+Dialog feather(const BrivaneApp& app) {
+    const doc::Item* item = panels::first_selected_item(app);
+    if (!item) return Dialog::new_("cmd:object.feather", json::Value::object());
+    Dialog d = Dialog::prefilled("cmd:object.feather", {{"width", param_number(std::max(item->effects.feather, 0.0))}});
+    d.units.insert_or_assign("width", app.session.active_state()->doc->settings->horizontalUnits);
+    return d;
+}
+
 }  // namespace command_form_parts
 
 bool shown_param(const CommandField& field) { return field.name != "ids"; }
@@ -354,6 +393,12 @@ std::optional<NumberParam> form_number(const Dialog& dialog, std::string_view co
 Dialog command_form_dialog(const BrivaneApp& app, std::string_view id) {
     if (id == "object.cornerOptions") return command_form_parts::corner_options(app);
     if (id == "layout.marginsAndColumns") return command_form_parts::margins_and_columns(app);
+    if (id == "spelling.addWord" || id == "find.next") return command_form_parts::with_selected_text(app, id, id == "find.next" ? "find" : "word");
+    if (id == "anchor.create") return command_form_parts::with_selected_text(app, id, "name");
+    if (id == "layout.pages.move") return command_form_parts::at_current_page(app, id, "from");
+    if (id == "layout.section") return command_form_parts::at_current_page(app, id, "page");
+    if (id == "object.exportOptions") return command_form_parts::export_options(app);
+    if (id == "object.feather") return command_form_parts::feather(app);
     return Dialog::new_(fmt::format("cmd:{}", id), json::Value::object());
 }
 
@@ -419,8 +464,8 @@ std::expected<json::Value, std::string> pages_as_named(const engine::Session& se
         if (!p || it->is_null()) continue;
         json::Value found = json::Value::array();
         for (const std::string& name : command_form_pages::names_in(*it, p->list)) {
-            const auto page = session.resolve_page(name);
-            if (!page) return std::unexpected(i18n::fill(language, "No page \u201c{}\u201d", name));
+            const auto page = document_page_named(session, language, name);
+            if (!page) return std::unexpected(std::move(page.error()));
             found.push_back(*page + p->first);
         }
         if (p->list) *it = std::move(found);

@@ -90,7 +90,7 @@ bool page_param(std::string_view command, std::string_view name);
 
 // `args` with every page parameter of `command` named as the window names pages (a number, a text,
 // several separated by commas for a list) turned into the engine's count; a name no page has
-// refuses with "No page “{}”" in `language`.
+// refuses with "No page “{}”" in `language`, a parent's label as `document_page_named` does.
 std::expected<json::Value, std::string> pages_as_named(const engine::Session& session, std::string_view language,
                                                        std::string_view command, json::Value args);
 
@@ -128,9 +128,13 @@ std::optional<NumberParam> form_number(const Dialog& dialog, std::string_view co
                                        const CommandField& field);
 
 // The form of command `id` as a menu opens it, filled from the selection or the document where
-// the command edits values they hold, so that an untouched OK sends nothing: Corner Options the
-// selected item's corners (the dialog of the Properties panel's corner link), Margins and Columns
-// the current page's margins, columns and gutter in the document's unit. Other forms open empty.
+// the command edits values they hold, so that an untouched OK sends nothing of those (a required
+// value shown is sent): Corner Options the selected item's corners (the dialog of the Properties
+// panel's corner link), Margins and Columns the current page's margins, columns and gutter in the
+// document's unit, Export Options and Basic Feather the selected item's; and where the selection
+// names what the command acts on, Add to Dictionary, Find Next and New Text Anchor the selected
+// text, Move Pages and Numbering & Section the page in view as the window names it. Other forms
+// open empty.
 Dialog command_form_dialog(const BrivaneApp& app, std::string_view id);
 
 // The body of every "cmd:" dialog.

@@ -12,6 +12,7 @@
 #include "ui/app.h"
 #include "ui/dialogs/dialog.h"
 #include "ui/dialogs/fields.h"
+#include "ui/dialogs/page_names.h"
 #include "ui/i18n.h"
 #include "ui/pick.h"
 
@@ -54,6 +55,12 @@ Confirmed confirm_export_pdf(BrivaneApp& app, const Dialog& dialog) {
         if (auto it = dialog.fields.find(key); it != dialog.fields.end()) kept[key] = it->second;
     if (const std::string key = choices_key(app, book); !key.empty()) app.pdf_choices[key] = kept;
     json::Value args = export_pdf_args(dialog);
+    // The range is typed as the window names pages; the command takes their positions.
+    if (auto it = args.find("pages"); it != args.end() && it->is_string()) {
+        auto positions = range_as_positions(app.session, app.ui_state.language, it->get<std::string>());
+        if (!positions) return kept_on_failure(app, dialog, std::unexpected(std::move(positions.error())));
+        *it = std::move(*positions);
+    }
     if (!book) return actions::export_pdf(app, args);
     if (!app.session.book) return std::unexpected(std::string("no book open"));
     const std::string suggested =

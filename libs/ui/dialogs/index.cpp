@@ -17,6 +17,7 @@
 #include "ui/canvas/view.h"
 #include "ui/dialogs/dialog.h"
 #include "ui/dialogs/fields.h"
+#include "ui/dialogs/page_names.h"
 #include "ui/i18n.h"
 
 namespace brivane::ui::dialogs {
@@ -59,6 +60,8 @@ std::string selected_text(const BrivaneApp& app) {
 std::string trimmed(const Dialog& dialog, const char* key) { return std::string(json::utf8::trim(dialog.s(key))); }
 
 }  // namespace dialogs_index
+
+std::string selected_text(const BrivaneApp& app) { return dialogs_index::selected_text(app); }
 
 void open_index_reference(BrivaneApp& app) {
     json::Value fields = {{"range", "currentPage"}, {"paragraphs", "1"}, {"target", ""}};
@@ -119,8 +122,9 @@ std::expected<json::Value, std::string> generate_index_args(const BrivaneApp& ap
     std::uint64_t page = canvas::current_page(app).value_or(0);
     if (dialog.s("where") == "page") {
         const std::string typed(json::utf8::trim(dialog.s("page")));
-        const auto found = app.session.resolve_page(typed);
-        if (!found) return std::unexpected(i18n::fill(i18n::hook_language(), "No page \u201c{}\u201d", typed));
+        // The index goes onto a document page: a parent's label is refused in words.
+        const auto found = document_page_named(app.session, i18n::hook_language(), typed);
+        if (!found) return std::unexpected(std::move(found.error()));
         page = *found;
     }
     args["page"] = page + 1;

@@ -21,6 +21,9 @@ struct Dialog;
 namespace brivane::ui::dialogs {
 
 void open_index_reference(BrivaneApp& app);
+// The selected text of a story's own text, on one line, trimmed; empty for a caret, a cell or a
+// note, or without a text selection.
+std::string selected_text(const BrivaneApp& app);
 void open_generate_index(BrivaneApp& app);
 
 // The parameters OK sends, or why OK is refused (a level typed under an empty one, a page the

@@ -10,6 +10,7 @@
 #include "ui/app.h"
 #include "ui/dialogs/dialog.h"
 #include "ui/dialogs/fields.h"
+#include "ui/dialogs/page_names.h"
 #include "ui/i18n.h"
 #include "ui/kit/widgets.h"
 
@@ -65,7 +66,14 @@ Confirmed confirm_print(BrivaneApp& app, const Dialog& dialog) {
         return kept_on_failure(app, dialog, std::unexpected(copies.error()));
     if (offered_printers(dialog).empty())
         return kept_on_failure(app, dialog, std::unexpected(std::string(NO_PRINTER_REFUSAL)));
-    Confirmed result = app.run("file.print", print_args(dialog));
+    // The range is typed as the window names pages; the command takes their positions.
+    json::Value args = print_args(dialog);
+    if (args["pages"].is_string()) {
+        auto positions = range_as_positions(app.session, app.ui_state.language, args["pages"].get<std::string>());
+        if (!positions) return kept_on_failure(app, dialog, std::unexpected(std::move(positions.error())));
+        args["pages"] = std::move(*positions);
+    }
+    Confirmed result = app.run("file.print", args);
     if (!result) {
         app.refuse(print_refusal(app.ui_state.language, result.error()));
         return kept_on_failure(app, dialog, std::unexpected(app.ui_state.status_text));

@@ -5,6 +5,7 @@
 // rows).
 #include <limits>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,8 @@
 #include "ui/dialogs/general.h"
 #include "ui/dialogs/menus_dialog.h"
 #include "ui/dialogs/objects.h"
+#include "ui/dialogs/export_pdf.h"
+#include "ui/dialogs/page_names.h"
 #include "ui/dialogs/print.h"
 #include "ui/i18n.h"
 #include "ui/menus/table.h"
@@ -266,6 +269,27 @@ TEST(GeneralDialogs, GoToPageErrorsKeepTheDialog) {
     EXPECT_TRUE(none.ui_state.open_dialog);
 }
 
+// Go to Page takes a parent spread's label as the Pages panel and the page box write it: the
+// parent spreads are shown, as editing them shows them; a document page's name shows the
+// spreads again.
+TEST(GeneralDialogs, GoToPageTakesAParentsLabel) {
+    BrivaneApp app = app_with_document(3);
+    const struct {
+        const char* page;
+        bool parents;
+    } steps[] = {{"A-Parent", true}, {"2", false}, {" a-parent ", true}, {"A-Parent", true}, {"+3", false}};
+    for (const auto& step : steps) {
+        app.ui_state.open_dialog = with("goToPage", {{"page", step.page}});
+        const dialogs::Confirmed r = dialogs::confirm(app);
+        EXPECT_TRUE(r) << step.page << ": " << r.error();
+        EXPECT_EQ(app.session.active_state()->show_parents, step.parents) << step.page;
+    }
+    // A label no parent has is no page.
+    app.ui_state.open_dialog = with("goToPage", {{"page", "B-Parent"}});
+    EXPECT_EQ(dialogs::confirm(app), std::unexpected(std::string("no page \"B-Parent\"")));
+    EXPECT_FALSE(app.session.active_state()->show_parents);
+}
+
 TEST(GeneralDialogs, EngineRefusalsKeepTheDialog) {
     // Each command refuses: no text selection for ruby and tables, an unknown QR type, a range
     // that does not read (nothing is printed), no text frame selected.
@@ -277,7 +301,8 @@ TEST(GeneralDialogs, EngineRefusalsKeepTheDialog) {
         {"ruby", {{"text", "ruby"}}, "type.ruby"},
         {"insertTable", {{"bodyRows", "2"}}, "table.insert"},
         {"qrCode", {{"type", "geo"}, {"content", "x"}}, "object.qrCode"},
-        {"print", {{"printer", "Nowhere"}, {"range", "range"}, {"pages", "3-1,x"}, {"copies", 2}}, "file.print"},
+        // A range naming no page is refused before anything is sent to the printer.
+        {"print", {{"printer", "Nowhere"}, {"range", "range"}, {"pages", "3-1,x"}, {"copies", 2}}, nullptr},
     };
     for (const auto& c : cases) {
         BrivaneApp app = app_with_document(2);
@@ -287,11 +312,12 @@ TEST(GeneralDialogs, EngineRefusalsKeepTheDialog) {
         app.ui_state.open_dialog = d;
         const dialogs::Confirmed r = dialogs::confirm(app);
         ASSERT_FALSE(r) << c.id << ": " << r->dump();
-        EXPECT_EQ(ran, std::vector<std::string>{c.command}) << c.id;
+        EXPECT_EQ(ran, c.command ? std::vector<std::string>{c.command} : std::vector<std::string>{}) << c.id;
         // Told as a sentence, with no command name.
         EXPECT_EQ(app.ui_state.status_text, brivane::ui::i18n::quote_marks("", brivane::engine::as_sentence(r.error())))
             << c.id;
-        EXPECT_EQ(app.ui_state.status_text.find('`' + std::string(c.command)), std::string::npos) << c.id;
+        EXPECT_EQ(app.ui_state.status_text.find('`' + std::string(c.command ? c.command : "file.print")), std::string::npos)
+            << c.id;
         EXPECT_EQ(app.ui_state.status_text.find("`file.exportPdf`"), std::string::npos) << c.id;
         ASSERT_TRUE(app.ui_state.open_dialog) << c.id;
         EXPECT_EQ(app.ui_state.open_dialog->s("status"), app.ui_state.status_text) << c.id;
@@ -299,6 +325,80 @@ TEST(GeneralDialogs, EngineRefusalsKeepTheDialog) {
         kept.erase("status");
         EXPECT_EQ(kept, d.fields) << c.id;
     }
+}
+
+// The Print and Export PDF dialogs' page ranges name pages as the window does; the commands get
+// their positions. Pages i-iii, then 1-3 in a section of their own.
+TEST(GeneralDialogs, PageRangesAsTheWindowNamesThem) {
+    brivane::doc::Document d = brivane::engine::testing::document(6);
+    brivane::doc::Section roman;
+    roman.start = 0;
+    roman.startNumber = 1;
+    roman.style = brivane::doc::NumberStyle::LowerRoman;
+    brivane::doc::Section body;
+    body.start = 3;
+    body.startNumber = 1;
+    d.sections = {roman, body};
+    brivane::ui::Services services;
+    services.save_file = [](const std::string&) { return std::optional<std::string>("/out/range.pdf"); };
+    services.write_file = [](const std::string&, std::span<const std::uint8_t>) -> std::expected<void, std::string> {
+        return {};
+    };
+    BrivaneApp app{brivane::engine::Session(), std::move(services)};
+    app.ui_state.language = "";
+    app.session.add_document(brivane::engine::DocState::new_(std::move(d)));
+    using R = std::expected<std::string, std::string>;
+    const struct {
+        const char* language;
+        const char* typed;
+        R positions;
+    } cases[] = {
+        {"", "all", "all"},
+        {"", " ", " "},
+        {"", "ii-iii, 2", "2-3,5"},
+        {"", "1-3", "4-6"},
+        {"", "2-", "5-"},
+        {"", "-ii", "-2"},
+        {"", "+6, i", "6,1"},
+        {"", "iii-i", std::unexpected(std::string("Range iii-i is reversed"))},
+        {"", "i, iv", std::unexpected(std::string("No page \u201civ\u201d"))},
+        {"", "ii-9", std::unexpected(std::string("Page 9 does not exist"))},
+        {"fr", "7", std::unexpected(std::string("La page 7 n'existe pas"))},
+        {"", "A-Parent", std::unexpected(std::string("\u201cA-Parent\u201d is a parent page; a document page is asked for here"))},
+        {"fr", "iv", std::unexpected(std::string("Aucune page \u00ab iv \u00bb"))},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(brivane::ui::dialogs::range_as_positions(app.session, c.language, c.typed), c.positions) << c.typed;
+
+    // Through each dialog: what reaches the command is the positions, and a bad name is refused
+    // with the dialog kept and nothing sent.
+    std::vector<Value> sent;
+    app.on_run = [&](std::string_view id, const Value& args) {
+        if (id == "file.print" || id == "file.exportPdf") sent.push_back(args);
+    };
+    app.ui_state.open_dialog = with("print", {{"printers", {"Nowhere"}}, {"printer", "Nowhere"}, {"copies", 1},
+                                              {"range", "range"}, {"pages", "ii-iii, 2"}});
+    (void)dialogs::confirm(app);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0]["pages"], "2-3,5");
+    app.ui_state.open_dialog = with("print", {{"printers", {"Nowhere"}}, {"printer", "Nowhere"}, {"range", "range"},
+                                              {"pages", "vii"}});
+    EXPECT_EQ(dialogs::confirm(app), std::unexpected(std::string("No page \u201cvii\u201d")));
+    EXPECT_EQ(sent.size(), 1u);
+    ASSERT_TRUE(app.ui_state.open_dialog);
+    EXPECT_EQ(app.ui_state.open_dialog->s("status"), "No page \u201cvii\u201d");
+
+    dialogs::open_export_pdf(app, false);
+    app.ui_state.open_dialog->fields["range"] = "range";
+    app.ui_state.open_dialog->fields["pages"] = "iii-1";
+    (void)dialogs::confirm(app);
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[1]["pages"], "3-4");
+    dialogs::open_export_pdf(app, false);
+    EXPECT_EQ(app.ui_state.open_dialog->s("pages"), "iii-1");  // kept as typed
+    app.ui_state.open_dialog->fields["pages"] = "3-ii";
+    EXPECT_EQ(dialogs::confirm(app), std::unexpected(std::string("Range 3-ii is reversed")));
+    EXPECT_EQ(sent.size(), 2u);
 }
 
 TEST(GeneralDialogs, PrintStatusAndPrinterNames) {

@@ -2,13 +2,21 @@
 // Dictionary, the end said), what a command form tells of its command's answer, and what the
 // index dialogs send.
 #include <algorithm>
+#include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "doc/document.h"
+#include "doc/item/item.h"
+#include "engine/cmd/spec.h"
 #include "engine/session.h"
+#include "geom/corners.h"
+#include "ui/i18n.h"
 #include "support/dialog_window.h"
 #include "ui/app.h"
 #include "ui/dialogs/command_form.h"
@@ -173,6 +181,10 @@ TEST(IndexDialogs, WhatOkSends) {
     g.fields["where"] = "page";
     g.fields["page"] = "9";
     EXPECT_EQ(dialogs::generate_index_args(app, g), std::unexpected(std::string("No page \u201c9\u201d")));
+    // A frame of the index on a parent would repeat it on every page that parent lays out.
+    g.fields["page"] = "A-Parent";
+    EXPECT_EQ(dialogs::generate_index_args(app, g),
+              std::unexpected(std::string("\u201cA-Parent\u201d is a parent page; a document page is asked for here")));
     g.fields["page"] = "1";
     EXPECT_EQ(dialogs::generate_index_args(app, g),
               Value({{"title", "Index"}, {"sectionHeadings", true}, {"runIn", false}, {"page", 1}}));
@@ -292,12 +304,189 @@ TEST(CommandForm, PagesAsTheWindowNamesThem) {
     ASSERT_FALSE(french);
     EXPECT_TRUE(french.error().starts_with("Aucune page") && french.error().find("99") != std::string::npos)
         << french.error();
+    // A parent's label is a page the window names, but these commands move, insert after, number
+    // and lay out document pages only.
+    for (const char* command : {"layout.pages.move", "layout.pages.applyParent", "layout.section"}) {
+        const V args = std::string_view(command) == "layout.pages.move" ? V{{"from", "A-Parent"}, {"to", 10}}
+                       : std::string_view(command) == "layout.section"  ? V{{"page", " a-parent "}}
+                                                                         : V{{"pages", "10, A-Parent"}};
+        EXPECT_EQ(dialogs::pages_as_named(session, "", command, args),
+                  std::unexpected(std::string(std::string_view(command) == "layout.section"
+                                                  ? "\u201ca-parent\u201d is a parent page; a document page is asked for here"
+                                                  : "\u201cA-Parent\u201d is a parent page; a document page is asked for here")))
+            << command;
+    }
     // Another command's numbers are its own.
     EXPECT_EQ(dialogs::pages_as_named(session, "", "transform.move", V{{"dx", 2}}), V({{"dx", 2}}));
 
     // Through the form: the page typed as shown is the page moved.
     app.ui_state.open_dialog = Dialog::new_("cmd:layout.pages.move", {{"from", "13"}, {"to", "10"}});
     ASSERT_TRUE(dialogs::confirm(app)) << app.ui_state.status_text;
+}
+
+}  // namespace dialogs_spelling_index_test
+namespace dialogs_spelling_index_test {
+
+// How a form is opened in the walk below: with the words "Apples" of a story selected, or with
+// the story's frame selected as an object.
+enum class Sel { Text, Frame };
+
+// A field a form fills as it opens, and what the document holds for it there.
+struct FilledField {
+    const char* command;
+    const char* field;
+    Sel sel;
+    std::function<Value(const BrivaneApp&)> holds;
+};
+
+// A field a form leaves empty on purpose, and why.
+struct EmptyField {
+    const char* command;
+    const char* field;  // "*": every field of the form
+    const char* why;
+};
+
+const brivane::doc::Item& selected(const BrivaneApp& app) {
+    const auto* state = app.session.active_state();
+    return *state->doc->item(state->selection.items.front());
+}
+
+const brivane::doc::Page& first_page(const BrivaneApp& app) {
+    return app.session.active_state()->doc->spreads[0]->pages[0];
+}
+
+const std::vector<FilledField>& filled_fields() {
+    static const std::vector<FilledField> rows = {
+        {"spelling.addWord", "word", Sel::Text, [](const BrivaneApp&) { return Value("Apples"); }},
+        {"find.next", "find", Sel::Text, [](const BrivaneApp&) { return Value("Apples"); }},
+        {"anchor.create", "name", Sel::Text, [](const BrivaneApp&) { return Value("Apples"); }},
+        {"layout.pages.move", "from", Sel::Text, [](const BrivaneApp& a) { return Value(a.session.page_label(0)); }},
+        {"layout.pages.move", "from", Sel::Frame, [](const BrivaneApp& a) { return Value(a.session.page_label(0)); }},
+        {"layout.section", "page", Sel::Text, [](const BrivaneApp& a) { return Value(a.session.page_label(0)); }},
+        {"layout.section", "page", Sel::Frame, [](const BrivaneApp& a) { return Value(a.session.page_label(0)); }},
+        {"object.exportOptions", "artifact", Sel::Frame, [](const BrivaneApp& a) { return Value(selected(a).exportOptions.artifact); }},
+        {"object.exportOptions", "rasterize", Sel::Frame, [](const BrivaneApp& a) { return Value(selected(a).exportOptions.rasterize); }},
+        {"object.exportOptions", "align", Sel::Frame, [](const BrivaneApp& a) { return Value(selected(a).exportOptions.align); }},
+        {"object.exportOptions", "pageBreakBefore", Sel::Frame,
+         [](const BrivaneApp& a) { return Value(selected(a).exportOptions.pageBreakBefore); }},
+        {"object.exportOptions", "altText", Sel::Frame, [](const BrivaneApp& a) { return Value(selected(a).altText); }},
+        {"object.feather", "width", Sel::Frame, [](const BrivaneApp& a) { return Value(std::max(selected(a).effects.feather, 0.0)); }},
+        // Square corners open as rounded ones of 12 pt, as the Properties panel's corner link
+        // does: a size means nothing on square corners, so the form starts from a shape that has one.
+        {"object.cornerOptions", "shape", Sel::Frame, [](const BrivaneApp& a) {
+             const auto shape = selected(a).corners.corners[0].shape;
+             return Value(shape == brivane::geom::corners::CornerShape::none ? "rounded"
+                                                                              : brivane::geom::corners::corner_shape_name(shape));
+         }},
+        {"object.cornerOptions", "size", Sel::Frame, [](const BrivaneApp& a) {
+             const double size = selected(a).corners.corners[0].size;
+             return Value(size > 0 ? size : 12);
+         }},
+    };
+    static const std::vector<FilledField> margins = [] {
+        std::vector<FilledField> out = rows;
+        for (Sel sel : {Sel::Text, Sel::Frame}) {
+            out.push_back({"layout.marginsAndColumns", "margins", sel, [](const BrivaneApp& a) { return Value(first_page(a).margins.top); }});
+            out.push_back({"layout.marginsAndColumns", "columns", sel, [](const BrivaneApp& a) { return Value(first_page(a).columns.count); }});
+            out.push_back({"layout.marginsAndColumns", "gutter", sel, [](const BrivaneApp& a) { return Value(first_page(a).columns.gutter); }});
+        }
+        return out;
+    }();
+    return margins;
+}
+
+const EmptyField EMPTY_FIELDS[] = {
+    {"edit.stepAndRepeat", "*", "how many copies and how far apart is the person's choice; left empty, one copy in place"},
+    {"find.next", "grep", "a way of searching, not a value the document holds; left empty, plain text"},
+    {"spelling.addWord", "word", "with no text selected there is no word to offer"},
+    {"find.next", "find", "with no text selected there is nothing to search for yet"},
+    {"anchor.create", "name", "with no text selected there is no name to offer"},
+    {"layout.pages.insert", "*", "left empty, one page goes after the last with the default parent"},
+    {"layout.pages.move", "to", "where the page goes is the person's choice"},
+    {"layout.pages.applyParent", "*", "which pages take which parent is the person's choice"},
+    {"layout.parents.new", "*", "left empty, the next free prefix and the name Parent"},
+    {"layout.marginsAndColumns", "pages", "left empty, every page takes the margins"},
+    {"layout.marginsAndColumns", "adjustLayout", "a way of applying, not a value the page holds"},
+    {"layout.createGuides", "*", "guides are added, not edited: left empty, the command's defaults"},
+    {"layout.section", "startNumber", "left empty, the numbering continues"},
+    {"layout.section", "style", "left empty, the section keeps its style"},
+    {"layout.section", "prefix", "left empty, no prefix"},
+    {"layout.section", "includePrefix", "left empty, the prefix is not shown in page numbers"},
+    {"layout.section", "marker", "left empty, no marker"},
+    {"layout.section", "remove", "an action, not a value"},
+    {"list.define", "*", "a new list's name is the person's choice"},
+    {"type.pathOptions", "*", "the selection holds no type on a path"},
+    {"hyperlink.create", "*", "the link's target is the person's choice; left empty, the name follows the selected text"},
+    {"xref.defineFormat", "*", "a new format's name and definition are the person's choice"},
+    {"variables.insert", "name", "which variable goes in is the person's choice"},
+    {"math.insert", "*", "the expression is typed; left empty, 12 pt at the insertion point"},
+    {"transform.move", "*", "a move is an amount to apply, not a value the object holds"},
+    {"transform.scale", "*", "a scale is an amount to apply, not a value the object holds"},
+    {"transform.rotate", "*", "a rotation is an amount to apply, not a value the object holds"},
+    {"transform.shear", "*", "a shear is an amount to apply, not a value the object holds"},
+    {"transform.flip", "*", "which way to flip is the person's choice"},
+    {"object.exportOptions", "*", "with no object selected there are no options to show"},
+    {"object.feather", "width", "with no object selected there is no width to show"},
+    {"object.cornerOptions", "*", "with no object selected there are no corners to show"},
+    {"anchored.options", "*", "no anchored object at the insertion point"},
+};
+
+const EmptyField* empty_row(std::string_view command, std::string_view field) {
+    for (const EmptyField& row : EMPTY_FIELDS)
+        if (row.command == command && (row.field == field || std::string_view(row.field) == "*")) return &row;
+    return nullptr;
+}
+
+// Every menu item of both languages that opens the generic form, under a text selection and an
+// object selection: each field is labelled in both languages, a field the selection or the
+// document fills holds what the document holds, and a field left empty is one the table above
+// leaves empty with its reason.
+TEST(CommandForm, EveryMenuFormFilledOrEmptyOnPurpose) {
+    std::set<std::string> walked;
+    for (const char* language : {"", "fr"})
+        for (Sel sel : {Sel::Text, Sel::Frame})
+            for (const auto& menu : brivane::ui::menus::MENUS)
+                for (std::string_view entry : menu.entries) {
+                    if (!entry.starts_with("cmd:") || entry.find('|') != std::string_view::npos) continue;
+                    const std::string id(entry.substr(4));
+                    if (!brivane::ui::menus::opens_form(id)) continue;
+                    BrivaneApp app = Window::with_document();
+                    app.ui_state.language = language;
+                    const auto made = app.run("frame.create", {{"rect", {36, 36, 360, 136}}, {"content", "text"},
+                                                               {"text", "Apples and pears."}, {"caret", false}});
+                    ASSERT_TRUE(made) << made.error();
+                    if (sel == Sel::Text)
+                        ASSERT_TRUE(app.run("text.select", {{"story", (*made)["story"]}, {"anchor", 0}, {"focus", 6}}));
+                    else
+                        ASSERT_TRUE(app.run("selection.set", {{"ids", Value::array({(*made)["id"]})}}));
+                    brivane::ui::menus::activate(app, id, nullptr);
+                    ASSERT_TRUE(app.ui_state.open_dialog) << id;
+                    const Dialog& d = *app.ui_state.open_dialog;
+                    if (d.id != "cmd:" + id) continue;  // a dialog of its own
+                    walked.insert(id);
+                    for (const auto& field : dialogs::command_fields(brivane::engine::cmd::find_command(id)->params)) {
+                        if (!dialogs::shown_param(field)) continue;
+                        const std::string where = fmt::format("{} {} {} ({})", language, id, field.name,
+                                                              sel == Sel::Text ? "text selected" : "frame selected");
+                        const std::string label = dialogs::humanize(field.name);
+                        EXPECT_FALSE(label.empty()) << where;
+                        EXPECT_TRUE(brivane::ui::i18n::french_lookup(label)) << where << ": no French label for " << label;
+                        const auto row = std::ranges::find_if(filled_fields(), [&](const FilledField& f) {
+                            return f.command == id && f.field == field.name && f.sel == sel;
+                        });
+                        const auto it = d.fields.find(field.name);
+                        if (row != filled_fields().end()) {
+                            ASSERT_NE(it, d.fields.end()) << where << ": should be filled";
+                            EXPECT_EQ(it->second, row->holds(app)) << where;
+                        } else {
+                            EXPECT_EQ(it, d.fields.end()) << where << ": filled with " << it->second.dump();
+                            EXPECT_NE(empty_row(id, field.name), nullptr) << where << ": empty, and no reason given";
+                        }
+                    }
+                }
+    // The walk met the forms of both tables.
+    for (const FilledField& f : filled_fields()) EXPECT_TRUE(walked.contains(f.command)) << f.command;
+    for (const EmptyField& e : EMPTY_FIELDS) EXPECT_TRUE(walked.contains(e.command)) << e.command;
 }
 
 }  // namespace dialogs_spelling_index_test

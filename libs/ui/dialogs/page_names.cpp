@@ -1,0 +1,111 @@
+#include "ui/dialogs/page_names.h"
+
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "engine/session.h"
+#include "json/utf8.h"
+#include "ui/i18n.h"
+
+namespace brivane::ui::dialogs {
+
+std::expected<std::uint64_t, std::string> document_page_named(const engine::Session& session, std::string_view language,
+                                                              std::string_view name) {
+    const std::string shown(json::utf8::trim(name));
+    const auto page = session.resolve_named_page(shown);
+    if (!page) return std::unexpected(i18n::fill(language, "No page \u201c{}\u201d", shown));
+    if (page->parent)
+        return std::unexpected(i18n::fill(language, "\u201c{}\u201d is a parent page; a document page is asked for here", shown));
+    return page->page;
+}
+
+namespace page_names_range {
+
+bool all_pages(std::string_view text) {
+    if (text.size() != 3) return false;
+    for (std::size_t i = 0; i < 3; ++i)
+        if ((text[i] | 0x20) != "all"[i]) return false;
+    return true;
+}
+
+// One piece of a range as positions: "4", "4-6", "5-", "-2"; none when its sides name no pages.
+std::optional<std::string> positions(const engine::Session& session, std::string_view piece, std::uint64_t& first,
+                                     std::uint64_t& last, std::size_t& split) {
+    if (const auto page = session.resolve_page(piece)) {
+        first = last = *page;
+        split = std::string_view::npos;
+        return fmt::format("{}", *page + 1);
+    }
+    for (std::size_t dash = piece.find('-'); dash != std::string_view::npos; dash = piece.find('-', dash + 1)) {
+        const std::string_view a = json::utf8::trim(piece.substr(0, dash));
+        const std::string_view b = json::utf8::trim(piece.substr(dash + 1));
+        const std::optional<std::uint64_t> from = a.empty() ? std::nullopt : session.resolve_page(a);
+        const std::optional<std::uint64_t> to = b.empty() ? std::nullopt : session.resolve_page(b);
+        if ((!a.empty() && !from) || (!b.empty() && !to)) continue;
+        first = from.value_or(0);
+        last = to.value_or(UINT64_MAX);
+        split = dash;
+        return fmt::format("{}-{}", from ? fmt::format("{}", *from + 1) : std::string(),
+                           to ? fmt::format("{}", *to + 1) : std::string());
+    }
+    return std::nullopt;
+}
+
+// The side of a piece that names no page, for the refusal: the whole piece when it has no "-",
+// else the first side that is neither empty nor a page.
+std::string unnamed(const engine::Session& session, std::string_view piece) {
+    const std::size_t dash = piece.find('-');
+    if (dash == std::string_view::npos) return std::string(piece);
+    for (std::string_view side : {piece.substr(0, dash), piece.substr(dash + 1)}) {
+        side = json::utf8::trim(side);
+        if (!side.empty() && !session.resolve_page(side)) return std::string(side);
+    }
+    return std::string(piece);
+}
+
+}  // namespace page_names_range
+
+std::expected<std::string, std::string> range_as_positions(const engine::Session& session, std::string_view language,
+                                                           std::string_view text) {
+    using namespace page_names_range;
+    const std::string_view trimmed = json::utf8::trim(text);
+    if (trimmed.empty() || all_pages(trimmed)) return std::string(text);
+    std::vector<std::string> out;
+    std::size_t from = 0;
+    while (from <= trimmed.size()) {
+        std::size_t comma = trimmed.find(',', from);
+        if (comma == std::string_view::npos) comma = trimmed.size();
+        const std::string_view piece = json::utf8::trim(trimmed.substr(from, comma - from));
+        from = comma + 1;
+        if (piece.empty()) continue;
+        std::uint64_t first = 0, last = 0;
+        std::size_t split = std::string_view::npos;
+        auto shown = positions(session, piece, first, last, split);
+        if (!shown) {
+            // A parent's label whole, before its "-" is taken for a range.
+            if (auto whole = document_page_named(session, language, piece); !whole && session.resolve_named_page(piece))
+                return std::unexpected(whole.error());
+            const std::string name = unnamed(session, piece);
+            // A number past the last page is told as the command tells it; a parent's label is
+            // refused as such; anything else is no page.
+            if (!name.empty() && std::ranges::all_of(name, [](char c) { return c >= '0' && c <= '9'; }))
+                return std::unexpected(i18n::fill(language, "Page {} does not exist", name));
+            if (auto refused = document_page_named(session, language, name); !refused) return std::unexpected(refused.error());
+            return std::unexpected(i18n::fill(language, "No page \u201c{}\u201d", name));
+        }
+        if (split != std::string_view::npos && first > last)
+            return std::unexpected(i18n::fill(language, "Range {}-{} is reversed", json::utf8::trim(piece.substr(0, split)),
+                                              json::utf8::trim(piece.substr(split + 1))));
+        out.push_back(std::move(*shown));
+    }
+    // Nothing but commas is left to the command, which reads it as it reads positions.
+    if (out.empty()) return std::string(text);
+    std::string joined;
+    for (const std::string& p : out) joined += (joined.empty() ? "" : ",") + p;
+    return joined;
+}
+
+}  // namespace brivane::ui::dialogs
