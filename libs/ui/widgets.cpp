@@ -520,6 +520,8 @@ NumField::Edit NumField::edit(const NumField& f) {
     ImGui::PopStyleVar();
     ImGui::PopStyleColor(5);
     if (was_editing) kit::set_frame_events(all);
+    // A holder of the text takes every edit, the one of the frame whose Return ended the editing too.
+    if (tr.changed && f.held) out.text = text;
 
     if (tr.has_focus) {
         NumEditBuffer kept{text, typed || tr.changed, stepping ? buffer->stepped_from : std::nullopt};
@@ -533,7 +535,6 @@ NumField::Edit NumField::edit(const NumField& f) {
                 if (f.held) out.text = text;
             }
         }
-        if (tr.changed && f.held) out.text = text;
         kit::memory().set(buffer_key, std::move(kept));
     } else {
         // Return, Tab, Shift+Tab and a click elsewhere commit what was typed; Escape puts the
