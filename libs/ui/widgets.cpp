@@ -137,6 +137,48 @@ double NumKind::default_step() const {
     }
 }
 
+NumRule NumRule::length(geom::Unit unit, double least, double most) {
+    return {NumKind::Measure(unit).refusing(), least, most};
+}
+
+NumRule NumRule::count(double least, double most) { return {NumKind::Count(), least, most}; }
+
+std::optional<double> NumRule::read(std::string_view text) const {
+    std::string_view t = trim(text);
+    while (!t.empty() && t.front() == '(') t.remove_prefix(1);
+    while (!t.empty() && t.back() == ')') t.remove_suffix(1);
+    return NumKind::parse(kind, t);
+}
+
+std::expected<std::optional<double>, std::string> NumRule::commit(std::string_view text,
+                                                                  std::optional<double> value) const {
+    const std::optional<double> v = read(text);
+    if (!v) {
+        if (trim(text).empty()) return std::nullopt;
+        return std::unexpected(num::unreadable(text, kind.tag == NumKind::Tag::Measure));
+    }
+    if ((kind.refuse_outside && *v < min) || ((kind.refuse_outside || kind.refuse_above) && *v > max))
+        return std::unexpected(*v > max ? num::too_large(text, NumKind::format(kind, max))
+                                        : num::too_small(text, NumKind::format(kind, min)));
+    if (kind.whole && *v != std::trunc(*v))
+        return std::unexpected(i18n::fill(interface_language(), "\u201c{}\u201d is not a whole number", trim(text)));
+    const double c = num::clamp(*v, min, max);
+    if (!std::isfinite(c)) return std::nullopt;
+    // A number brought within the range is used, and the person told which.
+    if (c != *v) num::note_clamp(text, NumKind::format(kind, *v > max ? max : min), NumKind::format(kind, c), *v > max);
+    // The value the field holds already sends nothing.
+    if (value && same(*value, c)) return std::nullopt;
+    return c;
+}
+
+bool NumRule::same(double a, double b) const {
+    // To the precision a 32-bit store keeps (an opacity of 0.3 shows 30.000001 %, and "30" is
+    // that); a length also while it shows alike ("12pt" over the 12 pt shown as "4,233 mm").
+    if (std::abs(a - b) <= std::max(1e-9, 1e-7 * std::abs(b))) return true;
+    return kind.tag == NumKind::Tag::Measure && std::isfinite(a) && std::isfinite(b) &&
+           geom::format_measure_prec(kind.unit, 3, a) == geom::format_measure_prec(kind.unit, 3, b);
+}
+
 namespace num {
 
 std::string shown(const NumKind& kind, double value, bool parenthesised) {
@@ -144,12 +186,7 @@ std::string shown(const NumKind& kind, double value, bool parenthesised) {
     return parenthesised ? "(" + s + ")" : s;
 }
 
-std::optional<double> read(const NumKind& kind, std::string_view text) {
-    std::string_view t = trim(text);
-    while (!t.empty() && t.front() == '(') t.remove_prefix(1);
-    while (!t.empty() && t.back() == ')') t.remove_suffix(1);
-    return NumKind::parse(kind, t);
-}
+std::optional<double> read(const NumKind& kind, std::string_view text) { return NumRule{kind}.read(text); }
 
 double clamp(double value, double min, double max) {
     if (std::isnan(value)) return min;
@@ -165,27 +202,12 @@ std::optional<double> stepped(double base, double step, bool up, bool shift, dou
 
 std::optional<double> committed(const NumKind& kind, std::string_view text, std::optional<double> value, double min,
                                 double max) {
-    const std::optional<double> v = read(kind, text);
-    if (!v) {
-        if (!trim(text).empty()) refuse(unreadable(text, kind.tag == NumKind::Tag::Measure));
+    auto taken = NumRule{kind, min, max}.commit(text, value);
+    if (!taken) {
+        refuse(std::move(taken.error()));
         return std::nullopt;
     }
-    if ((kind.refuse_outside && *v < min) || ((kind.refuse_outside || kind.refuse_above) && *v > max)) {
-        refuse(*v > max ? too_large(text, NumKind::format(kind, max)) : too_small(text, NumKind::format(kind, min)));
-        return std::nullopt;
-    }
-    if (kind.whole && *v != std::trunc(*v)) {
-        refuse(i18n::fill(interface_language(), "\u201c{}\u201d is not a whole number", trim(text)));
-        return std::nullopt;
-    }
-    const double c = clamp(*v, min, max);
-    if (!std::isfinite(c)) return std::nullopt;
-    // A number brought within the range is used, and the person told which.
-    if (c != *v) note_clamp(text, NumKind::format(kind, *v > max ? max : min), NumKind::format(kind, c), *v > max);
-    // The value the field holds already sends nothing, to the precision a 32-bit store keeps
-    // (an opacity of 0.3 shows 30.000001 %, and "30" is that).
-    if (value && std::abs(*value - c) <= std::max(1e-9, 1e-7 * std::abs(c))) return std::nullopt;
-    return c;
+    return *taken;
 }
 
 std::string not_a_number(std::string_view typed) {
@@ -382,7 +404,9 @@ NumField angle_field(std::string id, std::optional<double> value, float width) {
     return f;
 }
 
-std::optional<double> NumField::show(const NumField& f) {
+std::optional<double> NumField::show(const NumField& f) { return edit(f).value; }
+
+NumField::Edit NumField::edit(const NumField& f) {
     const theme::Tokens t = theme::current();
     ImGui::PushID(f.id.data(), f.id.data() + f.id.size());
     const ImGuiID own = ImGui::GetID("num");
@@ -391,9 +415,13 @@ std::optional<double> NumField::show(const NumField& f) {
     const float width = std::max(f.width, 1.0f);
     const kit::Rect whole{pos.x, pos.y, pos.x + width, pos.y + HEIGHT};
     const double step = f.step.value_or(f.kind.default_step());
-    std::optional<double> result;
+    Edit out;
+    std::optional<double>& result = out.value;
     kit::DrawListPainter painter;
-    const ImGuiID text_id = ImGui::GetID("text");
+    // The text field inside: a dialog's field keeps its dialog key, under which the widget log
+    // lists it from the dialog's first frame (the field's own item is logged once it is shown).
+    const std::string_view inner = f.held ? std::string_view(f.id) : std::string_view("text");
+    const ImGuiID text_id = ImGui::GetID(inner.data(), inner.data() + inner.size());
     const bool was_editing = f.enabled && kit::text_focus().id == text_id;
 
     // Spinner column and its two halves.
@@ -444,7 +472,8 @@ std::optional<double> NumField::show(const NumField& f) {
     const NumEditBuffer* buffer = kit::memory().get<NumEditBuffer>(buffer_key);
     const bool typed = buffer && buffer->typed;
     const bool stepping = buffer && buffer->stepped_from && f.value && *buffer->stepped_from == *f.value;
-    const std::string current = f.value ? num::shown(f.kind, *f.value, f.parenthesised) : std::string();
+    const std::string current =
+        f.held ? *f.held : f.value ? num::shown(f.kind, *f.value, f.parenthesised) : std::string();
     std::string text = typed || stepping ? buffer->text : current;
     // An untouched field whose value changed while it had the keyboard shows the new value whole.
     const bool refreshed = was_editing && buffer && !typed && !stepping && buffer->text != current;
@@ -484,13 +513,15 @@ std::optional<double> NumField::show(const NumField& f) {
     ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(text_colour.r / 255.f, text_colour.g / 255.f, text_colour.b / 255.f, 1));
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(0, 2));
     if (f.enabled) tab_stops::note(text_id);
-    kit::TextField edit = kit::TextField::singleline("text");
+    kit::TextField edit = kit::TextField::singleline(inner);
     edit.width(text_room).font(proportional(11)).enabled(f.enabled).tab_ends();
     if (refreshed) edit.place({text.size(), 0});
     const kit::TextFieldResponse tr = edit.show(text);
     ImGui::PopStyleVar();
     ImGui::PopStyleColor(5);
     if (was_editing) kit::set_frame_events(all);
+    // A holder of the text takes every edit, the one of the frame whose Return ended the editing too.
+    if (tr.changed && f.held) out.text = text;
 
     if (tr.has_focus) {
         NumEditBuffer kept{text, typed || tr.changed, stepping ? buffer->stepped_from : std::nullopt};
@@ -501,6 +532,7 @@ std::optional<double> NumField::show(const NumField& f) {
                 text = num::shown(f.kind, *v, f.parenthesised);
                 kept = {text, false, f.value};
                 result = v;
+                if (f.held) out.text = text;
             }
         }
         kit::memory().set(buffer_key, std::move(kept));
@@ -522,6 +554,7 @@ std::optional<double> NumField::show(const NumField& f) {
             }
         }
         kit::memory().remove(buffer_key);
+        out.left = tr.deactivated;
         if (refused) kit::hand_text_focus(text_id);
         else if (tr.tab_pressed) tab_stops::follow(text_id, tr.tab_back);
     }
@@ -568,7 +601,7 @@ std::optional<double> NumField::show(const NumField& f) {
         }
     }
     ImGui::PopID();
-    return result;
+    return out;
 }
 
 // ---- drag values

@@ -14,6 +14,7 @@
 
 #include "geom/units.h"
 #include "ui/kit/painter.h"
+#include "ui/num_rule.h"
 #include "ui/kit/response.h"
 #include "ui/kit/text.h"
 
@@ -35,53 +36,6 @@ T saturate(double v) {
     return static_cast<T>(v);
 }
 
-// The display and entry rule of a numeric field.
-struct NumKind {
-    enum class Tag : std::uint8_t { Measure, Plain };
-    Tag tag = Tag::Plain;
-    geom::Unit unit = geom::Unit::points;  // Measure: lengths in points shown in this unit
-    std::string suffix;                    // Plain: appended right after the number
-    int decimals = 0;                      // Plain: the most decimals shown
-    // A number typed outside the field's range is refused rather than clamped, where a clamp
-    // would write something the user did not mean (a page count of 1e308).
-    bool refuse_outside = false;
-    // Only a number above the range is refused; one below it is raised to it (a count of rows
-    // typed as 0 is one row, a count past what the table can take is refused).
-    bool refuse_above = false;
-    // A count: a number with a fraction ("2,5") is refused rather than cut to a whole one.
-    bool whole = false;
-
-    static NumKind Measure(geom::Unit unit) { return {Tag::Measure, unit, {}, 0}; }
-    static NumKind Plain(std::string suffix, int decimals) { return {Tag::Plain, geom::Unit::points, std::move(suffix), decimals}; }
-    // Degrees, one decimal shown, refused beyond the range (an angle field's is a turn either
-    // way, `angle_field`): a "1e308" is the field's to refuse, never the engine's.
-    static NumKind Angle() { return Plain("\u00b0", 1).refusing(); }
-    NumKind refusing() const {
-        NumKind k = *this;
-        k.refuse_outside = true;
-        return k;
-    }
-    // A whole number within the field's range, refused outside it ("1e308" columns).
-    static NumKind Count() {
-        NumKind k = Plain({}, 0).refusing();
-        k.whole = true;
-        return k;
-    }
-    NumKind refusing_above() const {
-        NumKind k = *this;
-        k.refuse_above = true;
-        return k;
-    }
-
-    static std::string format(const NumKind& kind, double value);
-    // The value of a typed text; none when it does not read as a finite number. Both kinds read
-    // numbers alike (`geom::parse_number`'s rule, the comma a decimal separator while the
-    // interface is French) with arithmetic; Measure kinds take unit suffixes, Plain kinds their
-    // own suffix only. Nothing else is read: "12abc3" is not 123.
-    static std::optional<double> parse(const NumKind& kind, std::string_view text);
-    // The arrows' step when the field gives none, in points for Measure kinds.
-    double default_step() const;
-};
 
 // What the field shows and how a typed text reads, shared by the frame code and tests.
 namespace num {
@@ -176,8 +130,24 @@ struct NumField {
     // The field's height, points.
     static constexpr float HEIGHT = 21;
 
+    // The text a dialog holds for the field, when it holds one: shown as it is in place of the
+    // formatted value, and every edit of it handed back (`Edit::text`), so that the dialog's
+    // record follows what is typed while the field reads, refuses and commits by its rule.
+    std::optional<std::string> held;
+
+    // What reading and refusing follow.
+    NumRule rule() const { return {kind, min, max}; }
+
     // Draws the field and returns the value the user set this frame.
     static std::optional<double> show(const NumField& field);
+    // The same, with what a holder of the text needs: the text as it is now when it changed
+    // this frame (typed, or set by an arrow), and whether the keyboard left the field.
+    struct Edit {
+        std::optional<double> value;
+        std::optional<std::string> text;
+        bool left = false;
+    };
+    static Edit edit(const NumField& field);
 };
 
 // The most an angle field takes either way: a whole turn.

@@ -1047,34 +1047,71 @@ TEST_F(Xvfb, TheWindowGoesOnWhileAPickerIsOpen) {
     EXPECT_EQ(app.wait(), 0);
 }
 
+// The window's image as the X server holds it (below).
+std::optional<brivane::images::RgbaImage> screen_of(
+    const std::function<std::pair<bool, std::string>(const std::string&)>& tool, const fs::path& png);
+
+// How many pixels of the box (x0, y0, x1, y1, in points) two window images of one size differ in.
+std::size_t pixels_changed(const brivane::images::RgbaImage& a, const brivane::images::RgbaImage& b,
+                           std::array<double, 4> box, double ppp) {
+    if (a.width != b.width || a.height != b.height) return std::size_t{a.width} * a.height;
+    const auto at = [&](double v, std::uint32_t hi) {
+        return static_cast<std::uint32_t>(std::clamp(v * ppp, 0.0, static_cast<double>(hi)));
+    };
+    std::size_t changed = 0;
+    for (std::uint32_t y = at(box[1], a.height); y < at(box[3], a.height); ++y)
+        for (std::uint32_t x = at(box[0], a.width); x < at(box[2], a.width); ++x) {
+            const std::size_t i = (std::size_t(y) * a.width + x) * 4;
+            changed += a.pixels[i] != b.pixels[i] || a.pixels[i + 1] != b.pixels[i + 1] ||
+                       a.pixels[i + 2] != b.pixels[i + 2];
+        }
+    return changed;
+}
+
 // Every Preferences section is drawn whole after the one click that shows it: the frames after the
 // click lay it out until it is still, and a pointer move after that changes nothing of it (a
 // section whose grid settled only once the pointer moved was drawn squashed, "Cc", "D 1").
 TEST_F(Xvfb, EveryPreferencesSectionIsDrawnWholeAfterOneClick) {
-    Program app(home_, window_env());
+    // Every frame drawn to the screen: a window that lays out only (the tests' usual setting)
+    // shows the X server nothing new between screenshots, so it would look settled whatever it did.
+    Program app(home_, screen_env());
     ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
     RealClicks real(app, [this](const std::string& c) { return tool(c); });
     app.command("file.new", {{"pages", 1}});
     ASSERT_EQ(app.call("ui.menu.invoke", {{"command", "app.preferences"}})["ok"], true);
     ASSERT_TRUE(eventually([&] { return app.call("ui.inspect")["result"]["dialog"].is_object(); }));
-    const fs::path shot = home_ / "section.png";
-    // The screen as a person sees it a moment after the last input, asking the program nothing
+    const auto run_tool = [this](const std::string& c) { return tool(c); };
+    const fs::path shots = fs::temp_directory_path() / "quendrel-window-shots";
+    fs::create_directories(shots);
+    // The window as a person sees it a moment after the last input, asking the program nothing
     // (a question through the control server would draw a frame of its own).
-    const auto seen = [&]() -> std::vector<std::uint8_t> {
+    const auto seen = [&](const std::string& name) {
         std::this_thread::sleep_for(std::chrono::milliseconds(800));
-        if (!tool("import -window root png:" + shot.string()).first) return {};
-        const auto image = brivane::images::decode_rgba(bytes_of(shot));
-        return image ? image->pixels : std::vector<std::uint8_t>();
+        return screen_of(run_tool, shots / name);
     };
-    for (const char* section : {"General", "Interface", "Type", "Advanced Type", "Composition", "Units & Increments",
-                                "Grids", "Guides & Pasteboard", "Dictionary", "Spelling", "Autocorrect"}) {
+    static constexpr const char* SECTIONS[] = {"General",  "Interface",   "Type",
+                                               "Advanced Type", "Composition", "Units & Increments",
+                                               "Grids",    "Guides & Pasteboard", "Dictionary",
+                                               "Spelling", "Autocorrect"};
+    for (const char* const& section : SECTIONS) {
         SCOPED_TRACE(section);
         ASSERT_TRUE(real.click(section));
-        const std::vector<std::uint8_t> drawn = seen();
-        ASSERT_FALSE(drawn.empty());
-        // The pointer moves a pixel and rests on the same entry: nothing is drawn otherwise.
-        ASSERT_TRUE(tool("xdotool mousemove_relative 1 0").first);
-        EXPECT_TRUE(seen() == drawn);
+        const std::string name = fmt::format("preferences-{}", std::distance(std::begin(SECTIONS), &section));
+        const auto drawn = seen(name + ".png");
+        ASSERT_TRUE(drawn);
+        // The pointer moves a pixel and back, and rests on the same entry: nothing of the dialog
+        // is drawn otherwise (a shortened entry's tooltip, which follows the pointer, comes back).
+        ASSERT_TRUE(tool("xdotool mousemove_relative 1 0 sleep 0.3 mousemove_relative -- -1 0").first);
+        const auto moved = seen(name + "-moved.png");
+        ASSERT_TRUE(moved);
+        const Value title = app.test_widget("Preferences"), ok = app.test_widget("  OK  ");
+        ASSERT_TRUE(title.is_object() && ok.is_object());
+        const Value t = title["rect"], o = ok["rect"];
+        const std::array<double, 4> dialog{t[0].get<double>() - 8, t[1].get<double>() - 8,
+                                           o[0].get<double>() + o[2].get<double>() + 8,
+                                           o[1].get<double>() + o[3].get<double>() + 8};
+        EXPECT_EQ(pixels_changed(*drawn, *moved, dialog, drawn->width / 1440.0), 0u)
+            << "see " << (shots / name).string() << ".png";
     }
     EXPECT_EQ(app.call("app.quit")["ok"], true);
     EXPECT_EQ(app.wait(), 0);
@@ -2145,6 +2182,74 @@ TEST_F(Xvfb, TablePanelRowsTypedInTheWindow) {
     })) << app.ok("ui.inspect")["status"];
     EXPECT_EQ(rows(), 3u);
     EXPECT_EQ(app.command("table.get", {{"story", made["story"]}, {"table", made["table"]}})["headerRows"], 0);
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+    EXPECT_EQ(app.wait(), 0);
+}
+
+// At 1366 × 768 in French, the Table flyout opened by a real click on its dock icon is drawn at
+// its final size with no further input: the flyout on the screen is the same before and after the
+// pointer moves and comes back. Scrolled with the wheel to Header Rows, the field stays where it
+// is shown, so that a real click there lands in it ("1" typed is one header row, no row added).
+TEST_F(Xvfb, TableFlyoutFromItsIconStaysAsItOpened) {
+    Program app(home_, screen_env());
+    ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
+    RealClicks real(app, [this](const std::string& c) { return tool(c); });
+    const auto run_tool = [this](const std::string& c) { return tool(c); };
+    const std::array<double, 2> size{1366, 768};
+    ASSERT_EQ(app.call("ui.resize", {{"width", size[0]}, {"height", size[1]}})["ok"], true);
+    ASSERT_TRUE(eventually([&] { return app.ok("ui.inspect")["window"] == Value::array({size[0], size[1]}); }));
+    ASSERT_EQ(app.call("ui.set", {{"language", "fr"}})["ok"], true);
+    app.command("file.new");
+    const Value frame =
+        app.command("frame.create", {{"rect", {36, 36, 360, 300}}, {"content", "text"}, {"text", "hello"}});
+    ASSERT_TRUE(frame["story"].is_number_unsigned()) << frame.dump();
+    app.command("text.select", {{"story", frame["story"]}, {"anchor", 5}, {"focus", 5}});
+    const Value made = app.command("table.insert", {{"rows", 3}, {"cols", 2}});
+    ASSERT_TRUE(made["table"].is_number_unsigned()) << made.dump();
+    const auto table = [&] { return app.command("table.get", {{"story", made["story"]}, {"table", made["table"]}}); };
+
+    ASSERT_TRUE(app.drawn_widget("table").is_object()) << app.call("test.widgets").dump();
+    ASSERT_TRUE(real.click_at("table", 0, 0, 1, "panelIcon"));
+    // The screen as a person sees it a moment after the click, asking the program nothing.
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    const fs::path shots = fs::temp_directory_path() / "quendrel-window-shots";
+    fs::create_directories(shots);
+    const auto opened = screen_of(run_tool, shots / "table-flyout.png");
+    ASSERT_TRUE(opened);
+    ASSERT_TRUE(tool("xdotool mousemove_relative 1 0 sleep 0.3 mousemove_relative -- -1 0").first);
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    const auto moved = screen_of(run_tool, shots / "table-flyout-moved.png");
+    ASSERT_TRUE(moved);
+    // The flyout's part of the screen: from its left edge to the icon column, under the tool bars.
+    const Value header = app.drawn_widget("tp_hdr");
+    ASSERT_TRUE(header.is_object()) << app.call("test.widgets").dump();
+    const Value icon = app.test_widget("table");
+    const double ppp = opened->width / size[0];
+    const std::array<double, 4> flyout{header["rect"][0].get<double>() - 16, brivane::ui::dock::FLYOUT_TOP,
+                                       icon["rect"][0].get<double>() - 2, size[1]};
+    EXPECT_EQ(pixels_changed(*opened, *moved, flyout, ppp), 0u)
+        << "the flyout changed once the pointer moved; see " << (shots / "table-flyout.png");
+    // Header Rows lies below the flyout's visible part at this height: the wheel over the flyout
+    // brings it in, and it stays where it is then shown.
+    const auto shown_whole = [&] {
+        const Value w = app.test_widget("tp_hdr");
+        if (!w.is_object()) return false;
+        const Value r = w["rect"], c = w["clip"];
+        return r[1].get<double>() >= c[1].get<double>() &&
+               r[1].get<double>() + r[3].get<double>() <= c[1].get<double>() + c[3].get<double>();
+    };
+    ASSERT_TRUE(real.move_to("tp_rows"));
+    for (int i = 0; i < 20 && !shown_whole(); ++i) {
+        ASSERT_TRUE(tool("xdotool click 5").first);
+        app.call("ui.screenshot");
+    }
+    ASSERT_TRUE(shown_whole()) << app.test_widget("tp_hdr").dump();
+    const Value first = app.test_widget("tp_hdr")["rect"];
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    EXPECT_EQ(app.test_widget("tp_hdr")["rect"], first);
+    ASSERT_TRUE(type_into_field(app, real, run_tool, "tp_hdr", "1"));
+    EXPECT_TRUE(eventually([&] { return table()["headerRows"] == 1; })) << table().dump();
+    EXPECT_EQ(table()["rows"].size(), 3u);
     EXPECT_EQ(app.call("app.quit")["ok"], true);
     EXPECT_EQ(app.wait(), 0);
 }
@@ -5969,6 +6074,72 @@ TEST_F(Xvfb, NumberFieldsTakeWhatWasTypedInTheUnitTheyShow) {
         ASSERT_TRUE(eventually([&] { return dialog().is_null(); })) << dialog();
         EXPECT_EQ(dirty(), false);
         EXPECT_EQ(history(), saved);
+    }
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+    EXPECT_EQ(app.wait(), 0);
+}
+
+// In French and in English, with real keys: Tab from the first field of a command form (Edit ›
+// Step and Repeat, a form of number fields and text fields) reaches every field it shows in the
+// order they are laid out, and the ring closes on the first; Shift+Tab goes back one.
+TEST_F(Xvfb, TabGoesThroughACommandFormInLayoutOrder) {
+    Program app(home_, window_env());
+    ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
+    RealClicks real(app, [this](const std::string& c) { return tool(c); });
+    ASSERT_EQ(app.call("ui.resize", {{"width", 1366}, {"height", 768}})["ok"], true);
+    const auto key = [&](const std::string& name) {
+        const bool sent = tool("xdotool key " + name).first;
+        app.call("ui.screenshot");
+        return sent;
+    };
+    const std::vector<std::string> order = {"count", "dx", "dy", "rows", "columns"};
+    // The form field whose text field has the keyboard: its parameter, or "" for none.
+    const auto focused = [&]() -> std::string {
+        const Value widgets = app.ok("test.widgets");
+        for (const Value& edit : widgets) {
+            if (!edit["kind"].get<std::string>().starts_with("textEdit") || edit["focused"] != true) continue;
+            const double x = edit["rect"][0].get<double>() + edit["rect"][2].get<double>() / 2;
+            const double y = edit["rect"][1].get<double>() + edit["rect"][3].get<double>() / 2;
+            for (const Value& w : widgets) {
+                const std::string k = w["key"];
+                const double x0 = w["rect"][0].get<double>(), y0 = w["rect"][1].get<double>();
+                const bool inside =
+                    x >= x0 && x <= x0 + w["rect"][2].get<double>() && y >= y0 && y <= y0 + w["rect"][3].get<double>();
+                if (inside && std::ranges::find(order, k) != order.end()) return k;
+            }
+        }
+        return {};
+    };
+    for (const std::string language : {"fr", ""}) {
+        SCOPED_TRACE(language);
+        ASSERT_EQ(app.call("ui.set", {{"language", language}})["ok"], true);
+        app.command("file.new", {{"pages", 1}});
+        const Value frame = app.command("frame.create", {{"rect", {72, 72, 144, 144}}});
+        ASSERT_TRUE(frame["id"].is_number_unsigned()) << frame.dump();
+        app.command("selection.set", {{"ids", {frame["id"]}}});
+        ASSERT_EQ(app.call("ui.menu.invoke", {{"command", "edit.stepAndRepeat"}})["ok"], true);
+        ASSERT_TRUE(app.drawn_widget("columns").is_object()) << app.call("test.widgets").dump();
+        // Laid out top to bottom in the order the form lists them.
+        double above = -1;
+        for (const std::string& k : order) {
+            const Value w = app.test_widget(k);
+            ASSERT_TRUE(w.is_object()) << k;
+            EXPECT_GT(w["rect"][1].get<double>(), above) << k;
+            above = w["rect"][1].get<double>();
+        }
+        ASSERT_TRUE(real.click(order.front()));
+        app.call("ui.screenshot");
+        ASSERT_TRUE(eventually([&] { return focused() == order.front(); })) << focused();
+        for (std::size_t i = 1; i <= order.size(); ++i) {
+            ASSERT_TRUE(key("Tab"));
+            const std::string& want = order[i % order.size()];
+            EXPECT_TRUE(eventually([&] { return focused() == want; })) << "after " << i << " Tabs: " << focused();
+        }
+        ASSERT_TRUE(key("shift+Tab"));
+        EXPECT_TRUE(eventually([&] { return focused() == order.back(); })) << focused();
+        ASSERT_TRUE(key("Escape"));
+        ASSERT_TRUE(eventually([&] { return app.ok("ui.inspect")["dialog"].is_null(); }));
+        EXPECT_EQ(app.command("document.inspect")["spreads"][0]["items"].size(), 1u) << "nothing was made";
     }
     EXPECT_EQ(app.call("app.quit")["ok"], true);
     EXPECT_EQ(app.wait(), 0);

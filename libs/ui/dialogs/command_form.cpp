@@ -276,6 +276,8 @@ const std::vector<FormNumber>& form_numbers() {
         {"layout.marginsAndColumns", "columns",
          {NumKind::Count(), 1, 1, static_cast<double>(engine::cmd::MAX_PAGE_COLUMNS)},
          ""},
+        // The page number a section starts at, a whole number; left empty, the numbering goes on.
+        {"layout.section", "startNumber", {NumKind::Count(), 1, 1, 4294967295.0}, "Empty: the numbering continues"},
     };
     return rows;
 }
@@ -721,11 +723,13 @@ void command_form(BrivaneApp& app, Dialog& dialog) {
             label(shown);
             cell();
             ImGui::PushID(field.name.c_str());
-            if (field.is_bool) {
+            // A number the form types by a rule of its own, though its hint reads as alternatives.
+            const bool own_number = command_form_parts::form_number_row(command, field.name) != nullptr;
+            if (field.is_bool && !own_number) {
                 check(dialog, field.name, "");
                 // The caption is empty: the box is found in the widget log by its parameter.
                 kit::log_item("checkbox", field.name, "", true, dialog.b(field.name));
-            } else if (!field.choices.empty()) {
+            } else if (!field.choices.empty() && !own_number) {
                 std::vector<Option> options{{"", "\u2014"}};
                 for (const std::string& choice : field.choices)
                     options.push_back({choice, kit::shown_text(humanize(choice))});

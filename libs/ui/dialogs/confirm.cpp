@@ -97,26 +97,14 @@ struct Refused {
     std::string why;
 };
 
-// The first number field whose text does not read or lies below its least length; none when
-// every one reads or is blank.
+// The first number field whose text its rule refuses; none when every one reads or is blank.
 std::optional<Refused> refused_number(const Dialog& dialog) {
     for (const auto& [key, number] : dialog.numbers) {
         const auto it = dialog.fields.find(key);
         if (it == dialog.fields.end() || !it->second.is_string()) continue;
-        const std::string& text = it->second.get_ref<const std::string&>();
-        if (json::utf8::trim(text).empty()) continue;
-        const std::optional<double> v = number.length ? dialog.m(key) : dialog.n(key);
-        // A bound as the field shows it: a length in the field's unit.
-        const auto shown = [&](double bound) {
-            return number.length ? length_text(dialog.shown_unit(key, geom::Unit::picas), bound) : number_text(bound);
-        };
-        std::optional<std::string> why;
-        if (!v) why = widgets::num::unreadable(text, number.length);
-        else if (number.whole && *v != std::trunc(*v))
-            why = i18n::fill(i18n::hook_language(), "\u201c{}\u201d is not a whole number", json::utf8::trim(text));
-        else if (number.least && *v < *number.least) why = widgets::num::too_small(text, shown(*number.least));
-        else if (number.most && *v > *number.most) why = widgets::num::too_large(text, shown(*number.most));
-        if (why) return Refused{number.text_id, field_refusal(number.label, *why)};
+        // Read as leaving the field reads it (a dialog's rule refuses, never clamps).
+        const auto taken = number.rule.commit(it->second.get_ref<const std::string&>(), std::nullopt);
+        if (!taken) return Refused{number.text_id, field_refusal(number.label, taken.error())};
     }
     return std::nullopt;
 }

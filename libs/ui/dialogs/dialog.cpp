@@ -129,12 +129,15 @@ void Dialog::note_unit(std::string_view name) {
 }
 
 std::optional<double> Dialog::number_of(std::string_view name, const json::Value& value) const {
-    const auto number = numbers.find(name);
-    const bool length = number != numbers.end() && number->second.length;
     if (value.is_number()) return dialogs_dialog::finite(value.get<double>());
     if (!value.is_string()) return std::nullopt;
     const std::string& text = value.get_ref<const std::string&>();
-    return length ? dialogs_dialog::measure(text, shown_unit(name, geom::Unit::picas)) : dialogs_dialog::decimal(text);
+    // A field drawn as a number reads by its rule; a length another body reads in the unit it shows.
+    if (const auto number = numbers.find(name); number != numbers.end()) {
+        const std::optional<double> v = number->second.rule.read(text);
+        return v ? dialogs_dialog::finite(*v) : std::nullopt;
+    }
+    return dialogs_dialog::decimal(text);
 }
 
 Dialog Dialog::prefilled(std::string id, const json::Value& initial) {
@@ -152,13 +155,8 @@ bool Dialog::touched(std::string_view name) const {
     if (number == numbers.end()) return true;
     const std::optional<double> a = number_of(name, now->second), b = number_of(name, then->second);
     if (!a || !b) return true;
-    // A length is the one it opened with while it shows alike in the field's unit; a number
-    // while it is the same to the precision a 32-bit store keeps.
-    if (number->second.length) {
-        const geom::Unit unit = shown_unit(name, geom::Unit::picas);
-        return dialogs::length_text(unit, *a) != dialogs::length_text(unit, *b);
-    }
-    return std::abs(*a - *b) > std::max(1e-9, 1e-7 * std::abs(*b));
+    // The value it opened with, to the precision the field keeps.
+    return !number->second.rule.same(*a, *b);
 }
 
 bool Dialog::untouched() const {
@@ -184,6 +182,9 @@ std::string Dialog::s(std::string_view name) const {
 std::optional<double> Dialog::n(std::string_view name) const {
     auto it = fields.find(name);
     if (it == fields.end()) return std::nullopt;
+    // A count or another number drawn as one reads by its field's rule.
+    if (const auto number = numbers.find(name); number != numbers.end() && !number->second.length())
+        return number_of(name, it->second);
     if (it->second.is_number()) return dialogs_dialog::finite(it->second.get<double>());
     if (it->second.is_string()) return dialogs_dialog::decimal(it->second.get_ref<const std::string&>());
     return std::nullopt;
@@ -198,9 +199,10 @@ std::optional<double> Dialog::m(std::string_view name) const {
     auto it = fields.find(name);
     if (it == fields.end()) return std::nullopt;
     if (it->second.is_number()) return dialogs_dialog::finite(it->second.get<double>());
-    if (it->second.is_string())
-        return dialogs_dialog::measure(it->second.get_ref<const std::string&>(), shown_unit(name, geom::Unit::picas));
-    return std::nullopt;
+    if (!it->second.is_string()) return std::nullopt;
+    if (const auto number = numbers.find(name); number != numbers.end() && number->second.length())
+        return number_of(name, it->second);
+    return dialogs_dialog::measure(it->second.get_ref<const std::string&>(), shown_unit(name, geom::Unit::picas));
 }
 
 json::Value Dialog::side_values(std::string_view prefix) const {
@@ -287,14 +289,12 @@ std::expected<std::uint64_t, std::string> typed_whole(const Dialog& dialog, std:
     if (it == dialog.fields.end()) return fallback;
     const std::string text = it->second.is_string() ? it->second.get<std::string>() : it->second.dump();
     if (it->second.is_string() && json::utf8::is_blank(text)) return fallback;
-    const auto refused = [&](std::string why) { return std::unexpected(field_refusal(label, why)); };
-    const std::optional<double> v = dialog.n(key);
-    if (!v) return refused(widgets::num::not_a_number(text));
-    if (*v < static_cast<double>(lo)) return refused(widgets::num::too_small(text, std::to_string(lo)));
-    if (*v > static_cast<double>(hi)) return refused(widgets::num::too_large(text, std::to_string(hi)));
-    if (*v != std::trunc(*v))
-        return refused(i18n::fill(i18n::hook_language(), "\u201c{}\u201d is not a whole number", json::utf8::trim(text)));
-    return widgets::saturate<std::uint64_t>(*v);
+    // Read as the count field of the dialog reads it.
+    const auto taken =
+        widgets::NumRule::count(static_cast<double>(lo), static_cast<double>(hi)).commit(text, std::nullopt);
+    if (!taken) return std::unexpected(field_refusal(label, taken.error()));
+    if (!*taken) return fallback;
+    return widgets::saturate<std::uint64_t>(**taken);
 }
 
 // The interface's language as the readers above take it (the comma read while it is French), so

@@ -16,28 +16,26 @@
 
 #include "geom/units.h"
 #include "json/value.h"
+#include "ui/num_rule.h"
 
 namespace brivane::ui {
 
 struct Dialog {
     std::string id;
     std::map<std::string, json::Value, std::less<>> fields;
-    // The fields the body draws as numbers, by key: their label and whether they hold a length.
-    // OK refuses one whose text does not read, rather than going on without it. Drawing sets
-    // them; they are not part of the dialog's JSON form.
+    // The fields the body draws as numbers, by key: their label, and the rule they read and
+    // commit by, the one every number field of the interface holds (a length in the unit the
+    // field shows, or a number; its bounds; whether it is a count). OK refuses a text that the
+    // rule refuses, rather than going on without it. Drawing sets them; they are not part of the
+    // dialog's JSON form.
     struct NumberField {
         std::string label;
-        bool length = false;
+        widgets::NumRule rule{};
         // What the field last showed that reads: an emptied field goes back to it.
         json::Value kept{};
-        // The least and the most it takes, in points for a length (a margin or a size is never
-        // negative; a count has its bound). Beyond them OK is refused, never clamped.
-        std::optional<double> least{};
-        std::optional<double> most{};
-        // A count: a number with a fraction is refused.
-        bool whole = false;
         // Its text field, which a refusal hands the keyboard back to.
         std::uint32_t text_id = 0;
+        bool length() const { return rule.kind.tag == widgets::NumKind::Tag::Measure; }
     };
     std::map<std::string, NumberField, std::less<>> numbers{};
     // The unit each length field shows, by key: the unit its text named when the dialog opened or
@@ -71,9 +69,9 @@ struct Dialog {
     // A field as text: a string as it is, another value in its compact JSON form, an absent
     // field as the empty text.
     std::string s(std::string_view name) const;
-    // A field as a number: a JSON number, or a string read as a decimal number once trimmed.
-    // None when absent, of another type, unreadable or not finite ("nan", "inf", "1e400"), so
-    // that the caller's default applies.
+    // A field as a number: a JSON number, or a string read as a decimal number once trimmed (a
+    // number field drawn by its rule, `numbers`). None when absent, of another type, unreadable
+    // or not finite ("nan", "inf", "1e400"), so that the caller's default applies.
     std::optional<double> n(std::string_view name) const;
     // True only for the JSON value true.
     bool b(std::string_view name) const;

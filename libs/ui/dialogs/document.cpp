@@ -288,7 +288,8 @@ void document_setup(BrivaneApp&, Dialog& dialog) {
             label(row);
             for (const char* side : {"Top", "Bottom", "Inside", "Outside"}) {
                 cell();
-                text_field(dialog, std::string(prefix) + side, 60);
+                // Never negative; a refusal names the row.
+                number_field(dialog, row, std::string(prefix) + side, 60, length_rule());
             }
         }
         end_grid();

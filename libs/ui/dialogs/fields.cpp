@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -69,7 +70,6 @@ void text_field(Dialog& dialog, std::string_view key, float width) {
     // Tab and Shift+Tab go through the dialog's fields in the order they are laid out.
     const ImGuiID id = ImGui::GetID(key.data(), key.data() + key.size());
     widgets::tab_stops::note(id);
-    if (const auto number = dialog.numbers.find(key); number != dialog.numbers.end()) number->second.text_id = id;
     kit::TextField field = kit::TextField::singleline(key).width(width).tab_ends();
     OpeningFocus& opening = opening_focus();
     if (opening.opening && opening.fields++ == 0) {
@@ -78,12 +78,6 @@ void text_field(Dialog& dialog, std::string_view key, float width) {
     }
     const kit::TextFieldResponse r = field.show(text);
     if (r.changed) dialog.fields.insert_or_assign(std::string(key), text);
-    if (const auto number = dialog.numbers.find(key); number != dialog.numbers.end()) {
-        // A number field emptied goes back to what it showed; what it shows names its unit.
-        if (r.deactivated && json::utf8::is_blank(text) && !number->second.kept.is_null())
-            dialog.fields.insert_or_assign(std::string(key), number->second.kept);
-        else if (!r.has_focus && !json::utf8::is_blank(text)) number->second.kept = dialog.fields.at(std::string(key));
-    }
     if (r.tab_pressed) widgets::tab_stops::follow(id, r.tab_back);
 }
 
@@ -261,15 +255,54 @@ NumberRule count_rule(double least, double most) { return {.whole = true, .least
 
 NumberRule length_rule(std::optional<double> most) { return {.length = true, .least = 0.0, .most = most}; }
 
+namespace dialogs_fields {
+
+// The rule of the one number field of the interface for a dialog's field: a length in the unit the
+// field shows (picas when it never showed one), a count, or a number; refused beyond its bounds.
+widgets::NumRule rule_of(const Dialog& dialog, std::string_view key, const NumberRule& rule) {
+    const double least = rule.least.value_or(std::numeric_limits<double>::lowest());
+    const double most = rule.most.value_or(std::numeric_limits<double>::max());
+    if (rule.length) return widgets::NumRule::length(dialog.shown_unit(key, geom::Unit::picas), least, most);
+    if (rule.whole) return widgets::NumRule::count(least, most);
+    return {widgets::NumKind::Plain({}, 3).refusing(), least, most};
+}
+
+}  // namespace dialogs_fields
+
 void number_field(Dialog& dialog, std::string_view label_text, std::string_view key, float width,
                   const NumberRule& rule) {
-    Dialog::NumberField& number = dialog.numbers[std::string(key)];
+    const std::string name(key);
+    Dialog::NumberField& number = dialog.numbers[name];
     number.label = label_text;
-    number.length = rule.length;
-    number.whole = rule.whole;
-    number.least = rule.least;
-    number.most = rule.most;
-    text_field(dialog, key, width);
+    number.rule = dialogs_fields::rule_of(dialog, key, rule);
+    // The field holds the dialog's text: a number the opener gave as a number shows as the
+    // interface writes numbers, and keeps the number until the user types.
+    widgets::NumField f;
+    f.id = name;
+    f.label = std::string(label_text);
+    f.kind = number.rule.kind;
+    f.min = number.rule.min;
+    f.max = number.rule.max;
+    f.width = width;
+    const auto it = dialog.fields.find(key);
+    f.held = it != dialog.fields.end() && it->second.is_number()
+                 ? i18n::decimals(i18n::hook_language(), dialog.s(key))
+                 : dialog.s(key);
+    if (it != dialog.fields.end()) f.value = dialog.number_of(key, it->second);
+    ImGui::PushID(name.c_str());
+    number.text_id = ImGui::GetID(name.c_str());
+    ImGui::PopID();
+    OpeningFocus& opening = opening_focus();
+    if (opening.opening && opening.fields++ == 0) {
+        opening.first = number.text_id;
+        kit::hand_text_focus(number.text_id);
+    }
+    const widgets::NumField::Edit edit = widgets::NumField::edit(f);
+    if (edit.text) dialog.fields.insert_or_assign(name, *edit.text);
+    // A number field emptied goes back to what it showed.
+    const std::string now = dialog.s(key);
+    if (edit.left && json::utf8::is_blank(now) && !number.kept.is_null()) dialog.fields.insert_or_assign(name, number.kept);
+    else if (kit::text_focus().id != number.text_id && !json::utf8::is_blank(now)) number.kept = dialog.fields.at(name);
 }
 
 void number_cells(Dialog& dialog, std::string_view label_text, std::string_view key, float width,

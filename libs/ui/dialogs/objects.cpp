@@ -183,19 +183,19 @@ void open_text_frame_options(BrivaneApp& app) { app.ui_state.open_dialog = text_
 
 void frame_size(BrivaneApp&, Dialog& dialog) {
     if (!begin_grid("frame_size", 2)) return;
-    field_cells(dialog, "Width", "width", 90);
-    field_cells(dialog, "Height", "height", 90);
+    number_cells(dialog, "Width", "width", 90, true);
+    number_cells(dialog, "Height", "height", 90, true);
     end_grid();
     status_line(dialog);
 }
 
 void polygon_settings(BrivaneApp&, Dialog& dialog) {
     if (!begin_grid("poly", 2)) return;
-    field_cells(dialog, "Number of Sides:", "sides", 60);
+    number_cells(dialog, "Number of Sides:", "sides", 60, count_rule(3, 100));
     cell();
     label("Star Inset:");
     cell();
-    text_field(dialog, "starInset", 60);
+    number_field(dialog, "Star Inset:", "starInset", 60, {.least = 0.0, .most = 100.0});
     ImGui::SameLine();
     label("%");
     end_grid();
@@ -221,10 +221,11 @@ void text_frame_options(BrivaneApp&, Dialog& dialog) {
 void insert_table(BrivaneApp&, Dialog& dialog) {
     heading("Table Dimensions", 12);
     if (!begin_grid("ins_table", 4)) return;
-    field_cells(dialog, "Body Rows", "bodyRows", 60);
-    field_cells(dialog, "Columns", "columns", 60);
-    field_cells(dialog, "Header Rows", "headerRows", 60);
-    field_cells(dialog, "Footer Rows", "footerRows", 60);
+    // The sizes a table can have: a size beyond them is refused, never cut down.
+    number_cells(dialog, "Body Rows", "bodyRows", 60, count_rule(1, 500));
+    number_cells(dialog, "Columns", "columns", 60, count_rule(1, 200));
+    number_cells(dialog, "Header Rows", "headerRows", 60, count_rule(0, 100));
+    number_cells(dialog, "Footer Rows", "footerRows", 60, count_rule(0, 100));
     end_grid();
     status_line(dialog);
 }

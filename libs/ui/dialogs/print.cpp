@@ -102,7 +102,8 @@ void print_dialog(BrivaneApp&, Dialog& dialog) {
             for (const std::string& n : names) options.push_back({n, n});
             combo(dialog, "printer", options, 220);
         }
-        field_cells(dialog, "Copies:", "copies", 50);
+        // The printer takes up to 999 copies.
+        number_cells(dialog, "Copies:", "copies", 50, count_rule(1, 999));
         page_range_rows(dialog);
         output_option_rows(dialog, "Include Bleed");
         end_grid();

@@ -424,6 +424,46 @@ TEST(CommandForm, TabGoesRoundTheFormsFields) {
     EXPECT_EQ(w.dialog().s("pages"), "[0]");
 }
 
+// Numbering & Section Options types its start number into a whole number field, though the
+// command's hint reads as alternatives ("n|null"): "10" starts the section there; a fraction, 0
+// and a number past the bound are refused by the field's name, the form kept and nothing changed.
+TEST(CommandForm, TheStartNumberIsAWholeNumberField) {
+    Window w(Dialog{"goToPage", {}});
+    const auto start = [&]() -> std::optional<std::uint32_t> {
+        for (const auto& section : w.app.session.active_state()->doc->sections)
+            if (section.start == 0) return section.startNumber;
+        return std::nullopt;
+    };
+    const struct {
+        const char* text;
+        std::optional<std::uint32_t> start;  // none: refused
+        const char* status;
+    } cases[] = {
+        {"10", 10, ""},
+        {"2.5", std::nullopt, "Start number: \u201c2.5\u201d is not a whole number"},
+        {"0", std::nullopt, "Start number: \u201c0\u201d is too small: at least 1"},
+        {"1e308", std::nullopt, "Start number: \u201c1e308\u201d is too large: at most 4294967295"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto was = start();
+        w.app.ui_state.open_dialog = dialogs::command_form_dialog(w.app, "layout.section");
+        w.app.ui_state.open_dialog->fields["page"] = "1";
+        w.settle();
+        ASSERT_TRUE(w.driver.widget_of("numField", "startNumber")) << "a number field, not a drop-down";
+        brivane::ui::testing::type_into(w.driver, "startNumber", c.text);
+        w.settle();
+        if (c.start) {
+            EXPECT_FALSE(w.app.ui_state.open_dialog);
+            EXPECT_EQ(start(), c.start);
+        } else {
+            ASSERT_TRUE(w.app.ui_state.open_dialog);
+            EXPECT_EQ(w.app.ui_state.status_text, c.status);
+            EXPECT_EQ(start(), was);
+        }
+    }
+}
+
 // A merge asked for by its form without a title names the new document in the interface
 // language, as the Data Merge panel does (the template's title kept as it is); a typed title is
 // sent as typed.

@@ -345,6 +345,68 @@ TEST(NumFieldRules, StepsAndClamps) {
     EXPECT_EQ(w::num::clamp(std::nan(""), 1, 5), 1);
 }
 
+// The one rule every number field reads, refuses and compares by, in a panel or a dialog: bare
+// numbers in the unit shown, units and picas as written, counts whole within their bound, a value
+// alike at the field's precision sending nothing; refusals give the bound in the field's unit.
+TEST(NumFieldRules, OneRuleForEveryField) {
+    using w::NumRule;
+    const NumRule mm = NumRule::length(Unit::millimeters, 0);
+    const NumRule picas = NumRule::length(Unit::picas, 0, 1296);
+    const NumRule columns = NumRule::count(1, 216);
+    const NumRule number{NumKind::Plain({}, 3).refusing(), 0.001, 100};
+    const struct {
+        const char* what;
+        NumRule rule;
+        const char* text;
+        bool french;
+        std::optional<double> value;  // what the field holds
+        std::optional<double> taken;  // none: nothing sent
+        const char* refusal;          // "" when taken
+    } cases[] = {
+        {"bare number in millimetres", mm, "20", false, std::nullopt, 20 * MM, ""},
+        {"the unit as written", mm, "1in", false, std::nullopt, 72, ""},
+        {"picas as written", mm, "3p", false, std::nullopt, 36, ""},
+        {"the French comma", mm, "1,5", true, std::nullopt, 1.5 * MM, ""},
+        {"a bare number in picas", picas, "2", false, std::nullopt, 24, ""},
+        {"the shown value in points", mm, "12pt", false, 12, std::nullopt, ""},
+        {"alike at three decimals", mm, "4.233 mm", false, 12, std::nullopt, ""},
+        {"a change", mm, "4.5", false, 12, 4.5 * MM, ""},
+        {"a negative length", mm, "-5", false, 12, std::nullopt, "\u201c-5\u201d is too small: at least 0 mm"},
+        {"a negative length (fr)", mm, "-5", true, 12, std::nullopt, "\u00ab -5 \u00bb est trop petit : au moins 0 mm"},
+        {"beyond a length's bound", picas, "200p", false, 12, std::nullopt, "\u201c200p\u201d is too large: at most 108p0"},
+        {"no length holds it", mm, "1e308", false, 12, std::nullopt, "\u201c1e308\u201d is too large for a length"},
+        {"not a number", mm, "zz", false, 12, std::nullopt, "\u201czz\u201d is not a number"},
+        {"blank", mm, "  ", false, 12, std::nullopt, ""},
+        {"a count", columns, "3", false, 1, 3, ""},
+        {"the same count", columns, "1", false, 1, std::nullopt, ""},
+        {"a count past its bound", columns, "1e308", false, 1, std::nullopt,
+         "\u201c1e308\u201d is too large: at most 216"},
+        {"a fraction in a count (fr)", columns, "2,7", true, 1, std::nullopt,
+         "\u00ab 2,7 \u00bb n'est pas un nombre entier"},
+        {"a count below its bound", columns, "0", false, 1, std::nullopt, "\u201c0\u201d is too small: at least 1"},
+        {"a number", number, "58.3", false, 50, 58.3, ""},
+        {"a number below its least", number, "-5", false, 1, std::nullopt,
+         "\u201c-5\u201d is too small: at least 0.001"},
+        {"NaN", number, "NaN", false, 1, std::nullopt, "\u201cNaN\u201d is not a number"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Language language(c.french);
+        const auto got = c.rule.commit(c.text, c.value);
+        if (*c.refusal) {
+            ASSERT_FALSE(got);
+            EXPECT_EQ(got.error(), c.refusal);
+            continue;
+        }
+        ASSERT_TRUE(got) << got.error();
+        ASSERT_EQ(got->has_value(), c.taken.has_value());
+        if (c.taken) {
+            EXPECT_NEAR(**got, *c.taken, 1e-9);
+        }
+    }
+    (void)w::num::take_clamp_note();
+}
+
 TEST(NumFieldRules, CommitOnlyChanges) {
     const NumKind pt = NumKind::Measure(Unit::points);
     struct Case {
