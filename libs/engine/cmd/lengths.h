@@ -55,6 +55,10 @@ std::optional<EngineError> check_documented(std::string_view id, std::string_vie
 // read as no list, and the command worked on the selection instead.
 std::optional<EngineError> check_ids(std::string_view id, std::string_view doc, const json::Value& params);
 
+// Every check above, in order, as run before every command `id` documented by `doc`: lengths,
+// the table of numbers, `ids`, then the rest of the documentation.
+std::optional<EngineError> check_params(std::string_view id, std::string_view doc, const json::Value& params);
+
 // Whether `check_documented` reads a type for `key` in the documentation `doc`.
 bool documents_checked(std::string_view doc, std::string_view key);
 
