@@ -265,13 +265,8 @@ EngineResult<json::Value> Session::run_command(std::string_view id, const json::
                     EngineError::unavailable(std::string(id), said("no object with id {}", target.value)));
     }
 
-    // Coordinates and lengths past the one geometry bound never reach the handler.
-    if (auto refused = cmd::check_lengths(id, params, cmd::length_params(id)))
-        return std::unexpected(std::move(*refused));
-    // And every other number a command takes has its type and its range.
-    if (auto refused = cmd::check_numbers(id, params)) return std::unexpected(std::move(*refused));
-    // And the objects it is told to work on are a list of them, never the selection instead.
-    if (auto refused = cmd::check_ids(id, row->params, params)) return std::unexpected(std::move(*refused));
+    // Every parameter has the type and the range its documentation gives before the handler runs.
+    if (auto refused = cmd::check_params(id, row->params, params)) return std::unexpected(std::move(*refused));
 
     if (id != "data.preview" && (row->edits || row->logged))
         if (DocState* s = active_state()) s->end_preview();

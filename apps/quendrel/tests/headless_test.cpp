@@ -2140,7 +2140,7 @@ TEST_F(Headless, ClippingPathAndPdfLayers) {
     const Value refused = app.run("object.clippingPath", {{"ids", {png}}, {"threshold", 300}});
     EXPECT_EQ(refused["ok"], false);
     EXPECT_EQ(refused["error"],
-              "invalid parameters for `object.clippingPath`: nothing to trace (the image is empty at this threshold)");
+              "invalid parameters for `object.clippingPath`: `threshold` must be between 0 and 255");
     EXPECT_EQ(undo(), labels);
     EXPECT_EQ(item(png)["bounds"], Value::array({100, 100, 160, 140}));
 

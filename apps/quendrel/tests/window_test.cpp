@@ -2330,6 +2330,13 @@ TEST_F(Xvfb, CommandFormAndFrameFittingOptions) {
     EXPECT_TRUE(eventually([&] { return grid() == std::pair<std::string, bool>("255", false); }))
         << grid().first;
     ASSERT_TRUE(real.click("  OK  "));
+    // A point past the grid is refused by the engine, naming the field: the dialog stays open with
+    // the reason under it, and the frame keeps its point.
+    EXPECT_TRUE(eventually([&] {
+        return dialog()["fields"].value("status", std::string()) == "Aligner doit être compris entre 0 et 8";
+    })) << dialog();
+    ASSERT_EQ(app.call("ui.dialog.set", {{"field", "align"}, {"value", "8"}})["ok"], true);
+    ASSERT_TRUE(real.click("  OK  "));
     ASSERT_TRUE(eventually([&] { return dialog().is_null(); })) << dialog() << inspect()["status"];
     ASSERT_TRUE(open_fitting());
     EXPECT_EQ(dialog()["fields"]["align"], 8);  // the engine's last point, bottom right

@@ -734,7 +734,7 @@ Rows specs() {
          .edits = true},
         {.id = "data.preview",
          .label = "Preview Record",
-         .params = "{record?: n} → fill the template with that record (session only)",
+         .params = "{record?: n (1-based; clamped to the records, and the answer says so)} → fill the template with that record (session only)",
          .enabled = has_doc,
          .run = preview_cmd},
         {.id = "data.preview.stop",

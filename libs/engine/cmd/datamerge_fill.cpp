@@ -23,6 +23,7 @@
 #include "engine/cmd/spec.h"
 #include "engine/session.h"
 #include "geom/qr.h"
+#include "json/write.h"
 #include "images/images.h"
 #include "json/utf8.h"
 #include "render/placed.h"
@@ -703,11 +704,16 @@ EngineResult<json::Value> preview_cmd(Session& session, const json::Value& param
     const doc::DataSource& source = sources.front();
     if (source.rows.empty()) return std::unexpected(bad(f::PREVIEW, "no records"));
     std::uint64_t number = 1;
+    std::optional<Said> clamped;
     if (const json::Value* v = member(params, "record")) {
         std::optional<std::uint64_t> n;
         if (v->is_number_unsigned()) n = v->get<std::uint64_t>();
         else if (v->is_number_integer() && v->get<std::int64_t>() >= 0) n = static_cast<std::uint64_t>(v->get<std::int64_t>());
         if (n) number = std::clamp<std::uint64_t>(*n, 1, source.rows.size());
+        // Past the records the nearest one is shown, and the answer says which.
+        if (v->is_number() && (!n || *n != number))
+            clamped = said("`record` {} taken as {} (the records run from 1 to {})", json::to_compact(*v), number,
+                           source.rows.size());
     }
     const std::optional<std::string> data_dir = source.path ? parse::parent_dir(*source.path) : std::nullopt;
     const std::optional<std::string> doc_dir = state->path ? parse::parent_dir(f::path_text(*state->path)) : std::nullopt;
@@ -719,7 +725,9 @@ EngineResult<json::Value> preview_cmd(Session& session, const json::Value& param
     state->doc = std::make_shared<const doc::Document>(std::move(copy));
     state->preview_record = record;
     state->bump();
-    return json::Value{{"record", record}};
+    json::Value out{{"record", record}};
+    if (clamped) out["warnings"] = json::Value::array({clamped->text()});
+    return out;
 }
 
 EngineResult<json::Value> merge_cmd(Session& session, const json::Value& params) {

@@ -1076,8 +1076,8 @@ Rows specs() {
         {.id = EXPORT_PDF,
          .label = "Export PDF…",
          .menu = {"File"},
-         .params = "{path?, pages?: \"1-3,5\" | [1,3] (1-based positions; default all), flatten?: high|medium|low|ppi "
-                   "(Transparency Flattener: spreads with transparency are rasterised), spreads?: bool, fullScreen?: "
+         .params = "{path?, pages?: \"1-3,5\" | [1,3] (1-based positions; default all), flatten?: high|medium|low or 36–1200 "
+                   "(ppi; Transparency Flattener: spreads with transparency are rasterised), spreads?: bool, fullScreen?: "
                    "bool, bookmarksPanel?: bool, pageLayout?: single|continuous|twoUp|twoUpCover|twoUpContinuous, "
                    "view?: fitPage|fitWidth|actual, advanceSeconds?: number (interactive PDF), bleed?: bool (document "
                    "bleed), marks?: bool | {crop?, bleed?, pageInfo?, weight?, offset?}, standard?: "

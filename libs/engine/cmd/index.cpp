@@ -346,7 +346,7 @@ Rows specs() {
          .menu = {"Layout", "Index"},
          .params = "{topics?: [level 1..4] | topic?: \"Level 1 > Level 2\" (default: the selected text), sort?: "
                    "[keys], range?: currentPage|toEndOfStory|suppressPageRange|nextParagraphs|see|seeAlso, "
-                   "paragraphs?: n, target?: topic for see/seeAlso} — a marker at the insertion point",
+                   "paragraphs?: 0–4294967295, target?: topic for see/seeAlso} — a marker at the insertion point",
          .enabled = in_story_text,
          .run = add_reference,
          .logged = true,

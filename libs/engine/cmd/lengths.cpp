@@ -68,7 +68,7 @@ std::span<const std::string_view> length_params(std::string_view id) {
             {"find.changeObjects", {"strokeWeight", "change"}},
             {"find.objects", {"strokeWeight"}},
             {"footnote.options",
-             {"spaceBefore", "spaceBetween", "firstBaseline", "firstBaselineMin", "rule.weight", "rule.width",
+             {"spaceBefore", "spaceBetween", "firstBaselineMin", "rule.weight", "rule.width",
               "rule.offset", "rule.leftIndent"}},
             {"form.set", {"fontSize"}},
             {"frame.create", {"rect"}},
@@ -334,7 +334,7 @@ std::optional<EngineError> check_rule(std::string_view id, const NumberRule& rul
 
 // ---- the rules the parameter documentation gives
 
-enum class Kind : unsigned char { Boolean, Number, Whole, Choice, Text, Ids, Record, List };
+enum class Kind : unsigned char { Boolean, Number, Whole, Choice, ChoiceOrNumber, Text, Ids, Record, List };
 
 struct Documented {
     std::string_view key;
@@ -342,6 +342,7 @@ struct Documented {
     double low = -std::numeric_limits<double>::infinity();
     double high = std::numeric_limits<double>::infinity();
     std::string_view choices;  // "a|b|c" for a choice
+    bool count = false;        // `n`: a count, whose bound is the command's to say
 };
 
 bool name_char(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'; }
@@ -474,6 +475,14 @@ std::optional<Documented> documented_entry(std::string_view entry) {
                 return std::nullopt;
             if (!after.empty() && after.front() != ' ' && after.front() != '|' && after.front() != '(') return std::nullopt;
             d.kind = open == '{' ? Kind::Record : Kind::List;
+        } else if (const std::size_t or_at = hint.find(" or "); choice_list(w) && or_at == w.size() &&
+                                                                 range_text(first_word(hint.substr(or_at + 4)))) {
+            // "high|medium|low or 36–1200 (ppi)": a name, or a number in the range.
+            const auto r = range_text(first_word(hint.substr(or_at + 4)));
+            d.kind = Kind::ChoiceOrNumber;
+            d.choices = w;
+            d.low = r->first;
+            d.high = r->second;
         } else if (choice_list(w) && hint.find("\u2026") == std::string_view::npos &&
                    (hint.size() == w.size() || hint.substr(w.size()).starts_with(" ("))) {
             // Only the names, or the names and a note: "dlig|…|any tag" leaves the list open.
@@ -484,8 +493,9 @@ std::optional<Documented> documented_entry(std::string_view entry) {
             d.high = r->second;
         } else if (w == "0-based" || w == "1-based") {
             return std::nullopt;  // a page or an index: the command names what it lacks
-        } else if (!(number_text(w) || w == "pt" || w == "points" || w == "degrees" || w == "seconds" || w == "px" ||
-                     w == "n")) {
+        } else if (w == "n") {
+            d.count = true;
+        } else if (!(number_text(w) || w == "pt" || w == "points" || w == "degrees" || w == "seconds" || w == "px")) {
             return std::nullopt;
         }
         return d;
@@ -545,6 +555,9 @@ std::string choices_text(std::string_view choices) {
     return out;
 }
 
+// An enumeration's other JSON form: a record of one member, its name, holding null.
+bool enumeration_record(const json::Value& v) { return v.is_object() && v.size() == 1 && v.begin()->is_null(); }
+
 std::optional<EngineError> check_documented_value(std::string_view id, const Documented& d, const json::Value& v) {
     switch (d.kind) {
     case Kind::Boolean:
@@ -555,7 +568,10 @@ std::optional<EngineError> check_documented_value(std::string_view id, const Doc
         break;
     case Kind::Number:
         if (!v.is_number()) return bad(id, said("`{}` must be a number", d.key));
-        if (!number_within(v, d.low, d.high))
+        // Without a range of its own, a number is a coordinate or a length at most; a count is
+        // bounded by what it counts, which the command knows.
+        if (!number_within(v, std::isfinite(d.low) || d.count ? d.low : -GEOMETRY_LIMIT,
+                           std::isfinite(d.high) || d.count ? d.high : GEOMETRY_LIMIT))
             return bad(id, std::isfinite(d.low)
                                ? said("`{}` must be between {} and {}", d.key, bound_text(d.low), bound_text(d.high))
                                : said("`{}` out of range: coordinates and lengths lie within ±1e9 pt", d.key));
@@ -563,7 +579,13 @@ std::optional<EngineError> check_documented_value(std::string_view id, const Doc
     case Kind::Choice:
         // A name of another kind is the command's to refuse in its own words (or to read as an
         // alias); a value that is no name at all never is one.
-        if (!v.is_string()) return bad(id, said("`{}` must be one of {}", d.key, choices_text(d.choices)));
+        if (!v.is_string() && !enumeration_record(v))
+            return bad(id, said("`{}` must be one of {}", d.key, choices_text(d.choices)));
+        break;
+    case Kind::ChoiceOrNumber:
+        if (!v.is_string() && !enumeration_record(v) && !number_within(v, d.low, d.high))
+            return bad(id, said("`{}` must be one of {}, or a number between {} and {}", d.key, choices_text(d.choices),
+                                bound_text(d.low), bound_text(d.high)));
         break;
     case Kind::Text:
         if (!v.is_string()) return bad(id, said("`{}` must be a text", d.key));
@@ -605,14 +627,17 @@ std::optional<EngineError> check_documented(std::string_view id, std::string_vie
             if (rule->key == key) return true;
         return false;
     };
-    for (const Documented& d : documented(doc)) {
+    const std::vector<Documented> all = documented(doc);
+    for (const Documented& d : all) {
         const json::Value* v = member(params, d.key);
         if (!v || v->is_null() || ruled(d.key)) continue;
         if (auto refused = check_documented_value(id, d, *v)) return refused;
     }
-    // Lengths are numbers, or records and lists of them; never a text or a yes or no.
+    // Lengths are numbers, or records and lists of them; never a text or a yes or no (unless the
+    // documentation names the texts they take).
     for (std::string_view key : length_params(id)) {
-        if (key.find('.') != std::string_view::npos) continue;
+        if (key.find('.') != std::string_view::npos || std::ranges::find(all, key, &Documented::key) != all.end())
+            continue;
         const json::Value* v = member(params, key);
         if (v && (v->is_string() || v->is_boolean())) return bad(id, said("`{}` must be a number", key));
     }
@@ -625,6 +650,17 @@ std::optional<EngineError> check_ids(std::string_view id, std::string_view doc, 
     // The entries that are no identifiers are passed over, as every reader of the list does.
     if (!v->is_array()) return bad(id, said("`{}` must be a list of object ids", "ids"));
     return std::nullopt;
+}
+
+std::optional<EngineError> check_params(std::string_view id, std::string_view doc, const json::Value& params) {
+    // Coordinates and lengths past the one geometry bound never reach the handler.
+    if (auto refused = check_lengths(id, params, length_params(id))) return refused;
+    // And every other number a command takes has its type and its range.
+    if (auto refused = check_numbers(id, params)) return refused;
+    // And the objects it is told to work on are a list of them, never the selection instead.
+    if (auto refused = check_ids(id, doc, params)) return refused;
+    // And every other parameter its documentation types is of that type, within its range.
+    return check_documented(id, doc, params);
 }
 
 bool documents_checked(std::string_view doc, std::string_view key) {

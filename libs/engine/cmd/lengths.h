@@ -43,17 +43,23 @@ std::optional<EngineError> check_numbers(std::string_view id, const json::Value&
 
 // What the parameter documentation `doc` of command `id` says of each key, checked before the
 // command runs: `key?: bool` (or a default of true or false) takes true or false; `ids` a list
-// of whole numbers; `a|b|c` a name (which one, the command tells); `{…}` a record and `[…]` a
-// list; a range (`0..1`, `3–100`), a unit (pt, points, mm, %, °, degrees, seconds, px) or a
-// numeric default a number, within the range; a quoted default a text. The parameters of the table of `check_numbers` follow that table instead, and
+// of whole numbers; `a|b|c` a name (which one, the command tells; an enumeration's record form
+// `{"name": null}` too); `a|b or 36–1200` a name or a number in the range; `{…}` a record and
+// `[…]` a list; a range (`0..1`, `3–100`) a number within it; a unit (pt, points, mm, %, °,
+// degrees, seconds, px) or a numeric default a number within ±GEOMETRY_LIMIT; `n` a count (its
+// bound is the command's); a quoted default a text. The parameters of the table of
+// `check_numbers` follow that table instead, and
 // the lengths of `length_params` are numbers (or records and lists of them), never a text or a
 // yes or no. Null counts as absent. Nothing when all hold; otherwise BadParams naming the key.
 std::optional<EngineError> check_documented(std::string_view id, std::string_view doc, const json::Value& params);
 
-// The part of `check_documented` run before every command: `ids`, where the documentation `doc`
-// names it, is a list (its entries that are no identifiers are passed over). Anything else was
+// `ids`, where the documentation `doc` names it, is a list (its entries that are no identifiers are passed over). Anything else was
 // read as no list, and the command worked on the selection instead.
 std::optional<EngineError> check_ids(std::string_view id, std::string_view doc, const json::Value& params);
+
+// Every check above, in order, as run before every command `id` documented by `doc`: lengths,
+// the table of numbers, `ids`, then the rest of the documentation.
+std::optional<EngineError> check_params(std::string_view id, std::string_view doc, const json::Value& params);
 
 // Whether `check_documented` reads a type for `key` in the documentation `doc`.
 bool documents_checked(std::string_view doc, std::string_view key);

@@ -216,7 +216,7 @@ Rows specs() {
          .params = "{style?: arabic|upperRoman|lowerRoman|upperLetters|lowerLetters|symbols, startAt?, restart?: "
                    "never|page|spread|section, prefix?, suffix?, affixIn?: none|reference|text|both, refPosition?: "
                    "superscript|subscript|normal|otSuperscript, refCharStyle?, paraStyle?, separator?, spaceBefore?, "
-                   "spaceBetween?, firstBaseline?, firstBaselineMin?, spanColumns?, rule?: {on, weight, color, tint, "
+                   "spaceBetween?, firstBaseline?: ascent|capHeight|leading|xHeight|fixed, firstBaselineMin?, spanColumns?, rule?: {on, weight, color, tint, "
                    "width, offset, leftIndent}} → the options (no params: just read them)",
          .enabled = has_doc,
          .run = options,

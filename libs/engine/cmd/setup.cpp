@@ -315,7 +315,7 @@ CommandSpec document_setup_row() {
             .id = SETUP,
             .label = "Document Setup…",
             .menu = {"File"},
-            .params = "{width?, height?, pages?: count, startPage?: n, facingPages?, binding?: leftToRight|rightToLeft, "
+            .params = "{width?, height?, pages?: count, startPage?: 1–4294967295, facingPages?, binding?: leftToRight|rightToLeft, "
                       "intent?: print|web|mobile, bleed?, slug?: n | [top, bottom, inside, outside], adjustLayout?: "
                       "bool (objects follow the new page size)} → the document setup",
             .enabled = has_doc,

@@ -52,10 +52,8 @@ TEST(PrintBooklet, TypesSpacingAndOutput) {
     const Case cases[] = {
         {"{}", 4, "1224"},
         {R"({"type": "saddleStitch"})", 4, "1224"},
-        {R"({"type": 3})", 4, "1224"},
         {R"({"type": "twoUp"})", 3, "1224"},
         {R"({"type": "twoUpConsecutive", "spaceBetween": 12})", 3, "1236"},
-        {R"({"type": "twoUp", "spaceBetween": "12"})", 3, "1224"},
     };
     for (const Case& c : cases) {
         const fs::path path = scratch("booklet.pdf");
@@ -72,6 +70,14 @@ TEST(PrintBooklet, TypesSpacingAndOutput) {
         const std::string info = tool("pdfinfo '" + path.string() + "'").first;
         EXPECT_NE(info.find(fmt::format("Pages:           {}\n", c.sheets)), std::string::npos) << info;
         EXPECT_NE(info.find(fmt::format("Page size:       {} x 792 pts", c.width)), std::string::npos) << info;
+    }
+
+    // A kind or a spacing of another type is refused, naming it.
+    for (const auto& [p, refusal] : {std::pair{R"({"type": 3})", "`type` must be one of saddleStitch, twoUpConsecutive"},
+                                     std::pair{R"({"type": "twoUp", "spaceBetween": "12"})", "`spaceBetween` must be a number"}}) {
+        auto r = s.execute("file.printBooklet", params(p));
+        ASSERT_FALSE(r) << p;
+        EXPECT_EQ(r.error().message(), std::string("invalid parameters for `file.printBooklet`: ") + refusal) << p;
     }
 
     auto inline_ = s.execute("file.printBooklet", params(R"({"path": 5})"));

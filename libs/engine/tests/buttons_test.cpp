@@ -145,8 +145,9 @@ TEST_F(Buttons, FormFieldKindsAndValues) {
         {{{"kind", {{"listBox", nullptr}}}}, R"({"fields":1})", R"({"kind":"listBox"})"},
         {{{"fontSize", -3}}, R"({"fields":1})", R"({"kind":"textField","fontSize":0.0})"},
         {{{"fontSize", "12"}, {"kind", "signature"}, {"multiline", "no"}},
-         R"({"fields":1})",
-         R"({"kind":"signature","fontSize":0.0})"},
+         "invalid parameters for `form.set`: `fontSize` must be a number",
+         R"({"kind":"textField","fontSize":0.0})"},
+        {{{"fontSize", 0}, {"kind", "signature"}}, R"({"fields":1})", R"({"kind":"signature","fontSize":0.0})"},
         {{{"options", Value::array()}, {"kind", "signature"}},
          R"({"fields":1})",
          R"({"kind":"signature","fontSize":0.0,"options":null})"},
@@ -157,7 +158,7 @@ TEST_F(Buttons, FormFieldKindsAndValues) {
          "invalid parameters for `form.set`: `kind`: textField|checkBox|comboBox|listBox|signature",
          R"({"kind":"signature","fontSize":0.0,"options":null})"},
         {{{"kind", {{"listBox", nullptr}, {"x", nullptr}}}},
-         "invalid parameters for `form.set`: `kind`: textField|checkBox|comboBox|listBox|signature",
+         "invalid parameters for `form.set`: `kind` must be one of textField, checkBox, comboBox, listBox, signature",
          R"({"kind":"signature","fontSize":0.0,"options":null})"},
     };
     for (const auto& c : cases) {

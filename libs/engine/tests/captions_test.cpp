@@ -68,7 +68,7 @@ TEST_F(Captions, BoxesBesideTheItem) {
         {"{}", box, {100, 150, 200, 174}},
         {R"({"position": "above", "offset": 5, "height": 10})", box, {100, 85, 200, 95}},
         {R"({"position": "left", "offset": 2, "height": 500})", box, {-46, 100, 98, 150}},
-        {R"({"position": "right", "offset": "9"})", box, {200, 100, 344, 150}},
+        {R"({"position": "right"})", box, {200, 100, 344, 150}},
         {R"({"height": 0})", box, {100, 150, 200, 151}},
         {R"({"position": "above", "height": -5, "offset": -1.5})", box, {100, 100.5, 200, 101.5}},
         {"{}", turned, {150, 200, 200, 224}},

@@ -153,7 +153,10 @@ TEST_F(Changes, NoneMarksGoAndTrackingToggles) {
     EXPECT_EQ(*run("changes.track"), Value::parse(R"({"on":true})"));
     EXPECT_TRUE(st().doc->settings->trackChanges);
     EXPECT_EQ(*run("changes.track", {{"on", true}}), Value::parse(R"({"on":true})"));
-    EXPECT_EQ(*run("changes.track", {{"on", "no"}}), Value::parse(R"({"on":false})"));
+    EXPECT_EQ(run("changes.track", {{"on", "no"}}).error().message(),
+              "invalid parameters for `changes.track`: `on` must be true or false");
+    EXPECT_TRUE(st().doc->settings->trackChanges);
+    EXPECT_EQ(*run("changes.track", {{"on", false}}), Value::parse(R"({"on":false})"));
     EXPECT_EQ(*run("changes.track", {{"on", false}}), Value::parse(R"({"on":false})"));
 }
 

@@ -66,7 +66,8 @@ TEST_F(Commands, ColorSettingsReadChangeAndRefuse) {
     EXPECT_EQ(error("color.settings", R"({"rgb": "Display P3", "intent": "relativ"})"),
               bad("color.settings", "unknown intent `relativ`"));
     EXPECT_EQ(color::cms::active_settings().rgb, "sRGB IEC61966-2.1");
-    EXPECT_EQ((*run("color.settings", R"({"bpc": "yes"})"))["bpc"], true);
+    EXPECT_EQ(error("color.settings", R"({"bpc": "yes"})"), bad("color.settings", "`bpc` must be true or false"));
+    EXPECT_EQ((*run("color.settings", R"({"bpc": true})"))["bpc"], true);
     EXPECT_EQ((*run("color.settings", R"({"bpc": false, "intent": "absolute"})"))["intent"], "absolute");
 
     EXPECT_EQ(error("color.settings", R"({"cmyk": "Nowhere CMYK"})"),
@@ -122,8 +123,9 @@ TEST_F(Commands, ConvertThroughTheWorkingSpaces) {
     EXPECT_EQ(grey["c"], 0.0);
     EXPECT_EQ(grey["y"], 0.0);
     EXPECT_NEAR(grey["k"].get<double>(), 0.4, 1e-6);
-    for (const json::Value& to : {json::Value("RGB"), json::Value(5)})
-        EXPECT_EQ((*run("color.convert", {{"color", params(cmyk)}, {"to", to}}))["model"], "rgb") << to;
+    EXPECT_EQ((*run("color.convert", {{"color", params(cmyk)}, {"to", "RGB"}}))["model"], "rgb");
+    EXPECT_EQ(error("color.convert", {{"color", params(cmyk)}, {"to", 5}}),
+              bad("color.convert", "`to` must be one of rgb, cmyk, gray, lab"));
     EXPECT_EQ(error("color.convert", R"({"to": "rgb"})").rfind(bad("color.convert", ""), 0), 0u);
     EXPECT_NE(error("color.convert", R"({"to": "rgb"})").find("Color"), std::string::npos);
     EXPECT_NE(error("color.convert", R"({"color": {"model": "rgb", "r": 1}})").find("missing field `g`"),

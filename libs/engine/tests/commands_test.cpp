@@ -142,7 +142,9 @@ TEST_F(PrefCommands, DocumentPreferences) {
 TEST_F(PrefCommands, TransparencyBlendSpace) {
     s.add_document(DocState::new_(document()));
     DocState& st = *s.active_state();
-    for (const char* p : {R"({"space": "RGB"})", "{}", R"({"space": 1})", "[]"})
+    EXPECT_EQ(error("edit.transparencyBlendSpace", R"({"space": 1})"),
+              "invalid parameters for `edit.transparencyBlendSpace`: `space` must be one of cmyk, rgb");
+    for (const char* p : {R"({"space": "RGB"})", "{}", "[]"})
         EXPECT_EQ(error("edit.transparencyBlendSpace", p),
                   "invalid parameters for `edit.transparencyBlendSpace`: `space`: cmyk or rgb")
             << p;

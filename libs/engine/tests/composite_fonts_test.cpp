@@ -57,7 +57,7 @@ TEST_F(Tagging, ExportTags) {
         {R"({"style": "Body", "tag": "", "class": ""})", R"({"class":"","tag":""})", "c:Body=em.;c:Code=.mono;"},
         {R"({"style": "Code", "character": true, "class": ""})", R"({"class":"","tag":""})", "c:Body=em.;"},
         {R"({"style": "Code", "character": 1, "tag": "code"})",
-         "invalid parameters for `style.exportTag`: no style `Code`", "c:Body=em.;"},
+         "invalid parameters for `style.exportTag`: `character` must be true or false", "c:Body=em.;"},
         {R"({"style": "body", "tag": "p"})", "invalid parameters for `style.exportTag`: no style `body`",
          "c:Body=em.;"},
         {R"({"tag": "p"})", "invalid parameters for `style.exportTag`: `style` required", "c:Body=em.;"},
@@ -119,7 +119,6 @@ TEST_F(Tagging, CompositeFontChecks) {
 TEST_F(Tagging, CompositeFontReaderFailures) {
     const char* cases[] = {
         R"({"name": 5, "entries": [{"family": "A"}]})",
-        R"({"name": "F", "entries": {"family": "A"}})",
         R"({"name": "F", "entries": [{"family": "A", "relativeSize": "big"}]})",
         R"({"name": "F", "entries": [{"family": "A", "scaleOption": 1}]})",
         R"("F")",
@@ -130,6 +129,9 @@ TEST_F(Tagging, CompositeFontReaderFailures) {
         ASSERT_FALSE(r) << c;
         EXPECT_TRUE(r.error().message().starts_with(prefix)) << r.error().message();
     }
+    auto listed = s.execute("style.compositeFont.set", params(R"({"name": "F", "entries": {"family": "A"}})"));
+    ASSERT_FALSE(listed);
+    EXPECT_EQ(listed.error().message(), "invalid parameters for `style.compositeFont.set`: `entries` must be a list");
     EXPECT_TRUE(styles().compositeFonts.empty());
 }
 

@@ -420,11 +420,19 @@ TEST_F(Fill, Preview) {
         Value record;
         std::uint32_t shown;
         const char* text;
-    } cases[] = {{0, 1, "Hi Ann"}, {-1, 1, "Hi Ann"}, {2.5, 1, "Hi Ann"}, {2, 2, "Hi Bo"}, {99, 3, "Hi Cy"}, {nullptr, 1, "Hi Ann"}};
+        const char* warning = nullptr;  // past the records: the one shown instead, said
+    } cases[] = {{0, 1, "Hi Ann", "`record` 0 taken as 1 (the records run from 1 to 3)"},
+                 {-1, 1, "Hi Ann", "`record` -1 taken as 1 (the records run from 1 to 3)"},
+                 {2.5, 1, "Hi Ann", "`record` 2.5 taken as 1 (the records run from 1 to 3)"},
+                 {2, 2, "Hi Bo"},
+                 {99, 3, "Hi Cy", "`record` 99 taken as 3 (the records run from 1 to 3)"},
+                 {nullptr, 1, "Hi Ann"}};
     for (const auto& c : cases) {
         const std::uint64_t version = st().version;
         const Value p = c.record.is_null() ? Value::object() : Value{{"record", c.record}};
-        EXPECT_EQ(ok("data.preview", p), (Value{{"record", c.shown}})) << c.record;
+        Value answer{{"record", c.shown}};
+        if (c.warning) answer["warnings"] = Value::array({c.warning});
+        EXPECT_EQ(ok("data.preview", p), answer) << c.record;
         EXPECT_EQ(st().doc->story(story)->text, c.text) << c.record;
         EXPECT_EQ(st().preview_record, c.shown);
         EXPECT_EQ(st().preview_template, tpl);  // every preview fills the unfilled template

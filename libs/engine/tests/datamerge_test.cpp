@@ -173,8 +173,8 @@ TEST_F(DataMerge, Options) {
         {R"({"one":-1})", "one must be a record number"},
         {R"({"insets":[1,2,3]})", "insets need four numbers"},
         {R"({"insets":[1,2,3,"4"]})", "insets need four numbers"},
-        {R"({"columnSpacing":"x"})", "columnSpacing must be a number"},
-        {R"({"rowSpacing":true})", "rowSpacing must be a number"},
+        {R"({"columnSpacing":"x"})", "`columnSpacing` must be a number"},
+        {R"({"rowSpacing":true})", "`rowSpacing` must be a number"},
         {R"({"limit":4294967296})", "limit is too large"},
         {R"({"limit":"3"})", "limit must be a number"},
         {R"({"records":"range","range":"2-3","one":0,"limit":0,"insets":[1,2,3,4],"center":"true","linkImages":false,)"

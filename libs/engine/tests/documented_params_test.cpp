@@ -176,6 +176,60 @@ TEST_F(DocumentedParams, EveryTypedKeyOfTheTableRefusesAWrongType) {
     EXPECT_GT(typed, 300u);
 }
 
+// The sweep over `engine.commands`: every key a row's documentation types, sent a far number
+// and values of the other kinds, through the road every caller takes. A value the documentation
+// does not allow is refused before the command runs, naming the key, with the document, the
+// selection and the history as they were: never ok with nothing done. Each kind takes at most one
+// of a record, a text and a yes or no, and no kind takes a number a billion points away.
+TEST_F(DocumentedParams, EveryDocumentedParameterRefusesWrongTypesAndFarNumbers) {
+    // The keys whose documentation takes any number, and why.
+    struct Taken {
+        std::string_view command, key, why;
+    };
+    const Taken far_numbers_taken[] = {
+        {"data.preview", "record", "clamped to the data source's records, as documented, and the answer says so"},
+    };
+    const doc::Selection on_objects = st->selection;
+    select_text();
+    const doc::Selection on_text = st->selection;
+    const engine::DocPtr original = st->doc;
+    std::size_t run_through = 0;
+    for (const engine::cmd::CommandSpec& row : engine::cmd::command_specs()) {
+        const std::string_view doc = row.params;
+        for (const std::string& key : keys_of(doc)) {
+            if (!engine::cmd::documents_checked(doc, key)) continue;
+            std::size_t taken = 0;
+            for (const json::Value& value : {json::Value(1e12), json::Value(-1e12), json::Value{{"wrong", true}},
+                                             json::Value("wrong"), json::Value(true)}) {
+                json::Value params = {{"sx", 1}};  // what `transform.scale` cannot do without
+                params[key] = value;
+                const auto said = engine::cmd::check_params(row.id, doc, params);
+                if (!said) {
+                    const bool documented = std::ranges::any_of(far_numbers_taken, [&](const Taken& t) {
+                        return t.command == row.id && t.key == key;
+                    });
+                    EXPECT_TRUE(!value.is_number() || documented) << row.id << " takes " << key << " = " << value.dump();
+                    taken += !value.is_number();
+                    continue;
+                }
+                EXPECT_NE(said->message().find(fmt::format("`{}`", key)), std::string::npos)
+                    << row.id << ": " << said->message();
+                if (leaves_the_document(row.id)) continue;
+                // Run where the command is available: on the objects, or in the text.
+                st->doc = original;
+                st->selection = on_objects;
+                if (row.enabled && row.enabled(s)) st->selection = on_text;
+                if (row.enabled && row.enabled(s)) continue;
+                ++run_through;
+                EXPECT_EQ(refused(row.id, params.dump()), said->message()) << row.id << " " << key;
+                ASSERT_EQ(s.active_state(), st) << row.id;
+            }
+            EXPECT_LE(taken, 1u) << row.id << " " << key;
+        }
+    }
+    EXPECT_GT(run_through, 600u);
+}
+
 // Character and paragraph styles share one rule for names and parents.
 TEST_F(DocumentedParams, StyleNamesAndParentsFollowOneRule) {
     for (const char* kind : {"character", "paragraph"}) {

@@ -111,7 +111,9 @@ public:
 };
 
 TEST_F(ExportEpubCommands, ReflowableBookInlineAndCover) {
-    const json::Value plain = run("file.exportEpub", R"({"cover": "yes"})");
+    EXPECT_EQ(s.execute("file.exportEpub", params(R"({"cover": "yes"})")).error().message(),
+              "invalid parameters for `file.exportEpub`: `cover` must be true or false");
+    const json::Value plain = run("file.exportEpub", R"({"cover": false})");
     EXPECT_EQ(plain.size(), 2u);
     const auto bytes = decoded(plain);
     EXPECT_EQ(plain.at("bytes").get<std::size_t>(), bytes.size());

@@ -569,7 +569,8 @@ TEST_F(ExportPdf, UpdatesInOrderAndViewerErrors) {
               "invalid parameters for `file.exportPdf`: unknown view `zoom` (fitPage, fitWidth, actual)");
     EXPECT_EQ(run(R"({"pages": []})").error().message(), "nothing to export (no pages selected)");
     EXPECT_EQ(run(R"({"flatten": 35.9})").error().message(),
-              "invalid parameters for `file.exportPdf`: `flatten`: high|medium|low or 36–1200 ppi");
+              "invalid parameters for `file.exportPdf`: `flatten` must be one of high, medium, low, or a number between 36 "
+              "and 1200");
     auto none = run(R"({"advanceSeconds": 0, "pages": [2]})");
     ASSERT_TRUE(none);
     EXPECT_EQ((*none)["pages"], 1);

@@ -106,7 +106,7 @@ TEST_F(Find, FindInText) {
         {"case folded", {{"find", "CAT"}, {"story", s0}}, {{0, 3}, {8, 11}, {15, 18}, {24, 27}}},
         {"case kept", {{"find", "Cat"}, {"caseSensitive", true}, {"story", s0}}, {{8, 11}}},
         {"whole words", {{"find", "cat"}, {"wholeWord", true}, {"story", s0}}, {{0, 3}, {8, 11}, {24, 27}}},
-        {"grep given as a string is plain", {{"find", "a.b"}, {"grep", "true"}, {"story", s0}}, {{41, 44}}},
+        {"grep false is plain", {{"find", "a.b"}, {"grep", false}, {"story", s0}}, {{41, 44}}},
         {"a lone ^ matches empty at each line start",
          {{"find", "^"}, {"grep", true}, {"story", s0}},
          {{0, 0}, {6, 6}, {51, 51}}},
@@ -154,6 +154,7 @@ TEST_F(Find, RefusalsComeInOrder) {
         {"find.find", Value::object(), "invalid parameters for `find`: missing `find`"},
         {"find.find", {{"find", 5}}, "invalid parameters for `find`: missing `find`"},
         {"find.find", {{"find", ""}, {"grep", true}}, "invalid parameters for `find`: empty search"},
+        {"find.find", {{"find", "a.b"}, {"grep", "true"}}, "invalid parameters for `find.find`: `grep` must be true or false"},
         {"find.next", {{"find", ""}}, "invalid parameters for `find`: empty search"},
         {"find.find", {{"find", "[x"}, {"grep", true}},
          "invalid parameters for `find`: bad GREP: missing terminating ] for character class"},
@@ -405,7 +406,7 @@ TEST_F(FindObjects, SelectingAndChanging) {
     EXPECT_EQ(st().selection.items, std::vector<doc::ItemId>{group});
 
     EXPECT_EQ(s.execute("find.changeObjects", {{"label", "Box"}, {"change", "x"}}).error().message(),
-              "invalid parameters for `find.changeObjects`: `change` required");
+              "invalid parameters for `find.changeObjects`: `change` must be a record of named values");
     auto changed = s.execute("find.changeObjects",
                              {{"label", "Box"}, {"change", {{"fill", "Blue"}, {"strokeWeight", -2}, {"opacity", 1.7}}}});
     ASSERT_TRUE(changed);

@@ -102,7 +102,7 @@ TEST_F(Fonts, Replace) {
          {"New", "Testfam", "Testfam"}, {"Black", "Italic", ""}},
         {R"({"family": "Testfam", "toFamily": "New", "redefineStyles": false})", 3, {"New", "New", "New"},
          {"Bold", "Italic", ""}},
-        {R"({"family": "Testfam", "toFamily": "New", "redefineStyles": "no"})", 6, {"New", "New", "New"},
+        {R"({"family": "Testfam", "toFamily": "New", "redefineStyles": true})", 6, {"New", "New", "New"},
          {"Bold", "Italic", ""}},
         {R"({"family": "Unused", "toFamily": "New"})", 0, {"Testfam", "Testfam", "Testfam"}, {"Bold", "Italic", ""}},
     };

@@ -79,6 +79,8 @@ TEST_F(Gradients, StopsAndRefusals) {
          R"({"color":"#ff0000","location":100.0,"midpoint":13,"opacity":100}],"swatch":"Gradient"})"},
         // Stops at one location keep their order; a numeric kind is ignored (the base stays radial).
         {R"({"kind": 5, "stops": [{"location": 50, "color": "#00ff00"}, {"location": 50, "color": "#ff0000"}]})",
+         "invalid parameters for `object.gradient`: `kind` must be one of linear, radial"},
+        {R"({"stops": [{"location": 50, "color": "#00ff00"}, {"location": 50, "color": "#ff0000"}]})",
          R"({"kind":"radial","stops":[{"color":"#00ff00","location":50.0,"midpoint":50,"opacity":100},)"
          R"({"color":"#ff0000","location":50.0,"midpoint":50,"opacity":100}],"swatch":"Gradient 2"})"},
         {R"({"kind": "Radial"})", "invalid parameters for `object.gradient`: unknown kind Radial"},

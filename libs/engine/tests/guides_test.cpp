@@ -74,7 +74,7 @@ TEST_F(Guides, AddPicksThePageUnderTheGuide) {
         {R"({"orientation": "vertical", "position": -50})", R"({"index":1,"page":0})"},
         {R"({"orientation": "vertical", "position": 2000, "at": 10})", R"({"index":2,"page":1})"},
         {R"({"orientation": "vertical", "position": 2000, "spreadGuide": true})", R"({"index":2,"page":0})", true},
-        {R"({"orientation": "vertical", "position": 5, "page": 1, "spreadGuide": 1})", R"({"index":3,"page":1})"},
+        {R"({"orientation": "vertical", "position": 5, "page": 1, "spreadGuide": false})", R"({"index":3,"page":1})"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(run("guide.add", c.params), c.answer) << c.params;
@@ -103,7 +103,8 @@ TEST_F(Guides, AddRefusals) {
     const std::pair<const char*, const char*> cases[] = {
         {R"({"orientation": "Vertical", "position": 1})", "orientation: horizontal|vertical"},
         {R"({"position": 1})", "orientation: horizontal|vertical"},
-        {R"({"orientation": "vertical", "position": "1"})", "missing position"},
+        {R"({"orientation": "vertical", "position": "1"})", "`position` must be a number"},
+        {R"({"orientation": "vertical", "position": 5, "page": 1, "spreadGuide": 1})", "`spreadGuide` must be true or false"},
         {R"({"orientation": "vertical", "position": 1, "spread": 1})", "no such spread"},
         {R"({"orientation": "vertical", "position": 1, "spread": {"kind": "parent", "index": 4}})", "no such spread"},
         {R"({"orientation": "vertical", "position": 1, "page": 5})", "no such page"},

@@ -61,7 +61,9 @@ TEST_F(Exceptions, AWordIsRequired) {
     for (const Value& p : {Value{{"word", "~~"}}, Value{{"word", " \t "}}, Value{{"word", 5}}, Value::object()}) {
         auto r = run("hyphenation.addException", p);
         ASSERT_FALSE(r) << p.dump();
-        EXPECT_EQ(r.error().message(), "invalid parameters for `hyphenation.addException`: missing word");
+        EXPECT_EQ(r.error().message(), p.contains("word") && p["word"].is_number()
+                                           ? "invalid parameters for `hyphenation.addException`: `word` must be a text"
+                                           : "invalid parameters for `hyphenation.addException`: missing word");
     }
     EXPECT_TRUE(st().history.undo.empty());
     EXPECT_EQ(list(), Words{});

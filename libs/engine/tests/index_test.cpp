@@ -84,10 +84,11 @@ TEST_F(Index, Topics) {
         {0, 0, R"({"topics": []})", "invalid parameters for `index.addReference`: 1 to 4 topic levels"},
         {0, 0, R"({"topics": ["a", "b", "c", "d", "e"]})", "invalid parameters for `index.addReference`: 1 to 4 topic levels"},
         // The selected text, marks removed, untrimmed and not split.
-        {11, 2, R"({"topics": "x"})", R"([" wo>rd"])"},
+        {11, 2, R"({"topics": "x"})", "invalid parameters for `index.addReference`: `topics` must be a list"},
+        {11, 2, "{}", R"([" wo>rd"])"},
         {12, 13, "[]", R"(["e"])"},
         {0, 0, "{}", "invalid parameters for `index.addReference`: give `topic` or select the text to index"},
-        {4, 4, R"({"topic": 5})", "invalid parameters for `index.addReference`: give `topic` or select the text to index"},
+        {4, 4, R"({"topic": 5})", "invalid parameters for `index.addReference`: `topic` must be a text"},
     };
     for (const Case& c : cases) {
         open_text("ab wo>" + ANCHOR + "rd e");
@@ -109,13 +110,18 @@ TEST_F(Index, Ranges) {
     };
     const Case cases[] = {
         {R"({"topic": "t"})", R"({"type":"currentPage"})"},
-        {R"({"topic": "t", "range": 5})", R"({"type":"currentPage"})"},
+        {R"({"topic": "t", "range": 5})",
+         "invalid parameters for `index.addReference`: `range` must be one of currentPage, toEndOfStory, suppressPageRange, "
+         "nextParagraphs, see, seeAlso"},
         {R"({"topic": "t", "range": "CurrentPage"})", "invalid parameters for `index.addReference`: unknown range `CurrentPage`"},
         {R"({"topic": "t", "range": "toEndOfStory"})", R"({"type":"toEndOfStory"})"},
         {R"({"topic": "t", "range": "suppressPageRange"})", R"({"type":"suppressPageRange"})"},
         {R"({"topic": "t", "range": "nextParagraphs"})", R"({"type":"nextParagraphs","value":1})"},
         {R"({"topic": "t", "range": "nextParagraphs", "paragraphs": 0})", R"({"type":"nextParagraphs","value":0})"},
-        {R"({"topic": "t", "range": "nextParagraphs", "paragraphs": 4294967299})", R"({"type":"nextParagraphs","value":3})"},
+        {R"({"topic": "t", "range": "nextParagraphs", "paragraphs": 4294967299})",
+         "invalid parameters for `index.addReference`: `paragraphs` must be between 0 and 4294967295"},
+        {R"({"topic": "t", "range": "nextParagraphs", "paragraphs": 4294967295})",
+         R"({"type":"nextParagraphs","value":4294967295})"},
         {R"({"topic": "t", "range": "see"})", R"({"type":"see","value":""})"},
         {R"({"topic": "t", "range": "seeAlso", "target": "u"})", R"({"type":"seeAlso","value":"u"})"},
     };

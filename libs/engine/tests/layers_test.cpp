@@ -112,12 +112,14 @@ TEST_F(Layers, MoveAndSet) {
         {R"(, "color": [4, 5, 6, 7])", {1, 2, 3}},
         {R"(, "color": [4, 5.0, 6])", {1, 2, 3}},
         {R"(, "color": [4, -5, 6])", {1, 2, 3}},
-        {R"(, "color": "red", "visible": false, "locked": true, "printable": false, "name": 3)", {1, 2, 3}},
+        {R"(, "visible": false, "locked": true, "printable": false, "name": 3)", {1, 2, 3}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(run_text("layer.set", with_id("id", second, c.rest)), "null") << c.rest;
         EXPECT_EQ(d().layers[1].color, c.color) << c.rest;
     }
+    EXPECT_EQ(refused("layer.set", with_id("id", second, R"(, "color": "red")")),
+              "invalid parameters for `layer.set`: `color` must be a list");
     const doc::Layer& l = d().layers[1];
     EXPECT_EQ(l.name, "Art");
     EXPECT_FALSE(l.visible || l.printable);
@@ -246,7 +248,7 @@ TEST_F(Layers, OthersHidesOrLocksEveryLayerButOne) {
         {R"({"id": {id}, "lock": true, "unlock": true})", {true, false, true}, {true, false, true}},
         {R"({"id": {id}, "hide": true})", {false, false, false}, {false, true, false}},
         {R"({"id": 99, "hide": true})", {false, false, false}, {false, true, false}},
-        {R"({"hide": "yes", "lock": 1, "show": null})", {true, false, true}, {false, true, false}},
+        {R"({"show": null})", {true, false, true}, {false, true, false}},
     };
     for (const Case& c : cases) {
         three();
@@ -265,6 +267,11 @@ TEST_F(Layers, OthersHidesOrLocksEveryLayerButOne) {
         EXPECT_EQ(visible, c.visible) << p;
         EXPECT_EQ(locked, c.locked) << p;
     }
+    // A yes or no of another type is refused, naming it.
+    EXPECT_EQ(refused("layer.others", R"({"hide": "yes"})"),
+              "invalid parameters for `layer.others`: `hide` must be true or false");
+    EXPECT_EQ(refused("layer.others", R"({"lock": 1})"),
+              "invalid parameters for `layer.others`: `lock` must be true or false");
 }
 
 TEST_F(Layers, ActivateAndSelectItemsChangeStateOnly) {

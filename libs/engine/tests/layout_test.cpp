@@ -208,7 +208,8 @@ TEST_F(Layout, DeleteCountsEveryEntryAndPrunesTheSelection) {
     const std::vector<std::uint64_t> ids = page_ids(d());
 
     EXPECT_EQ(run("layout.pages.delete", R"({})"), "null");
-    EXPECT_EQ(run("layout.pages.delete", R"({"pages": "1"})"), "null");
+    EXPECT_EQ(refused("layout.pages.delete", R"({"pages": "1"})"),
+              "invalid parameters for `layout.pages.delete`: `pages` must be a list");
     EXPECT_EQ(page_ids(d()), ids);
     EXPECT_EQ(run("layout.pages.delete", R"({"pages": [1, 7, -1, 0.5]})"), "null");
     EXPECT_EQ(page_ids(d()), (std::vector{ids[0], ids[2]}));
@@ -372,7 +373,7 @@ TEST_F(Layout, EditParentsIsStateOnly) {
         bool shown;
     };
     const Case cases[] = {{"{}", true}, {"{}", false}, {R"({"on": true})", true}, {R"({"on": true})", true},
-                          {R"({"on": "no"})", false}, {R"({"on": false})", false}, {"null", true}};
+                          {R"({"on": false})", false}, {R"({"on": false})", false}, {"null", true}};
     for (const Case& c : cases) {
         st->selection.items = {box};
         st->selection.key = box;
@@ -385,6 +386,8 @@ TEST_F(Layout, EditParentsIsStateOnly) {
         EXPECT_EQ(st->doc, before) << c.p;
         EXPECT_TRUE(st->history.undo.empty()) << c.p;
     }
+    EXPECT_EQ(refused("layout.parents.edit", R"({"on": "no"})"),
+              "invalid parameters for `layout.parents.edit`: `on` must be true or false");
 }
 
 // ---- spreads
@@ -430,7 +433,9 @@ TEST_F(Layout, SpreadShuffle) {
     EXPECT_EQ(d().spreads[2]->pages[0].id.value, ids[2]);
     EXPECT_EQ(d().spreads[2]->pages[1].id.value, ids[3]);
     // Allowed again ("allow" defaults to true): the pages regroup.
-    EXPECT_EQ(run("layout.spreadShuffle", R"({"spread": 2, "allow": "no"})"), "null");
+    EXPECT_EQ(refused("layout.spreadShuffle", R"({"spread": 2, "allow": "no"})"),
+              "invalid parameters for `layout.spreadShuffle`: `allow` must be true or false");
+    EXPECT_EQ(run("layout.spreadShuffle", R"({"spread": 2})"), "null");
     EXPECT_TRUE(d().spreads.back()->allowShuffle);
     EXPECT_EQ(spread_sizes(d()), (std::vector<std::size_t>{2, 2, 1}));
 }
@@ -508,7 +513,7 @@ TEST_F(Layout, Sections) {
         {R"({"page": 3, "startNumber": 3.0})", names_1_to_4},
         // Past the stored width: the largest number, not a wrapped one.
         {R"({"page": 4, "startNumber": 4294967296})", R"({"names":["1","2","3","4294967295"]})"},
-        {R"({"page": 4, "remove": "yes"})", names_1_to_4},
+        {R"({"page": 4, "remove": "yes"})", bad + "`remove` must be true or false"},
         {R"({"page": 4, "remove": true})", "null"},
         {R"({"page": 3, "prefix": "A-", "includePrefix": true, "startNumber": 5})", R"({"names":["1","2","A-5","A-6"]})"},
         // Another page's section is replaced whole: prefix, inclusion and start number go.
@@ -516,7 +521,7 @@ TEST_F(Layout, Sections) {
         {R"({"page": 3, "remove": true})", "null"},
         {R"({"page": 2, "style": "roman"})", style_error},
         {R"({"page": 2, "style": 3})",
-         bad + json::from_value<doc::NumberStyle>(json::Value(3)).error().message()},
+         bad + "`style` must be one of arabic, upperRoman, lowerRoman, upperLetters, lowerLetters"},
         {R"({"page": 2, "style": "symbols"})", symbols},
         {R"({"page": 2, "style": {"upperLetters": null}})", R"({"names":["1","B","C","D"]})"},
         // The first page's section is edited in place and never removed.

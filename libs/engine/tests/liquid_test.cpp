@@ -53,12 +53,16 @@ TEST_F(Liquid, PageRules) {
     };
     EXPECT_EQ(run("liquid.pageRule", R"({"rule": "scale", "pages": [0, 2, 99]})"), R"({"pages":3})");
     EXPECT_EQ(rules(), "off scale off off off ");
-    EXPECT_EQ(run("liquid.pageRule", R"({"rule": "reCenter", "pages": 2})"), R"({"pages":5})");
+    EXPECT_EQ(refused("liquid.pageRule", R"({"rule": "reCenter", "pages": 2})"),
+              "invalid parameters for `liquid.pageRule`: `pages` must be a list");
+    EXPECT_EQ(run("liquid.pageRule", R"({"rule": "reCenter"})"), R"({"pages":5})");
     EXPECT_EQ(rules(), "reCenter reCenter reCenter reCenter reCenter ");
     EXPECT_EQ(run("liquid.pageRule", R"({"pages": [1, 1, "3"]})"), R"({"pages":2})");
     EXPECT_EQ(rules(), "off reCenter reCenter reCenter reCenter ");
     EXPECT_EQ(d().parents[0]->pages[0].liquid, doc::LiquidRule::Off);
-    for (const char* p : {R"({"rule": "Scale"})", R"({"rule": 1})", R"({"rule": null})"})
+    EXPECT_EQ(refused("liquid.pageRule", R"({"rule": 1})"),
+              "invalid parameters for `liquid.pageRule`: `rule` must be one of off, scale, reCenter, guideBased, objectBased");
+    for (const char* p : {R"({"rule": "Scale"})", R"({"rule": null})"})
         EXPECT_EQ(refused("liquid.pageRule", p),
                   "invalid parameters for `liquid.pageRule`: `rule`: off|scale|reCenter|guideBased|objectBased")
             << p;
@@ -331,7 +335,7 @@ TEST_F(Liquid, AlternateLayoutParameters) {
     EXPECT_EQ(cmd::layout::page_total(d()), 8u);
 
     const std::pair<const char*, const char*> refusals[] = {
-        {R"({"width": "768", "height": 1024})", "`width` required"},
+        {R"({"width": "768", "height": 1024})", "`width` must be a number"},
         {R"({"width": 768})", "`height` required"},
         {R"({"width": 768, "height": 1024, "rule": "Scale"})", "`rule`: off|scale|reCenter|guideBased|objectBased"},
     };

@@ -73,7 +73,7 @@ TEST_F(Margins, SetsTheListedDocumentPages) {
         {R"({"pages": [0, 99], "margins": 7.5})", {{{7.5, 7.5, 7.5, 7.5}, 2, 5}, same, same}},
         {R"({"pages": [], "margins": 7})", {same, same, same}},
         {R"({"pages": [1, "2", 2.0, -1], "margins": 7})", {same, {{7, 7, 7, 7}, 2, 5}, same}},
-        {R"({"pages": 1, "columns": 3})", {{start, 3, 5}, {start, 3, 5}, {start, 3, 5}}},
+        {R"({"columns": 3})", {{start, 3, 5}, {start, 3, 5}, {start, 3, 5}}},
         {R"({"margins": {"top": 10}})", {same, same, same}},
         {R"({"margins": [10, 20, 30, 40]})", {same, same, same}},
         {R"({"pages": [2], "margins": {"top": 10, "bottom": 20, "inside": 30, "outside": 40}})",
@@ -109,6 +109,11 @@ TEST_F(Margins, SetsTheListedDocumentPages) {
         EXPECT_EQ(d().parents[0]->pages[0].columns.count, 2u) << c.params;
         EXPECT_EQ(st->history.undo.size(), 1u) << c.params;
     }
+    // Pages given as no list, or a yes or no of another type: refused, naming them.
+    EXPECT_EQ(refused("layout.marginsAndColumns", R"({"pages": 1, "columns": 3})"),
+              "invalid parameters for `layout.marginsAndColumns`: `pages` must be a list");
+    EXPECT_EQ(refused("layout.marginsAndColumns", R"({"margins": 36, "adjustLayout": 1})"),
+              "invalid parameters for `layout.marginsAndColumns`: `adjustLayout` must be true or false");
     // A count of columns that is none, or past what a page holds, is refused: it was once cut to
     // 1 or 216 (or taken as absent) while the answer said ok.
     for (const char* columns : {"0", "217", "300", "18446744073709551615", "2.0", "-2", "\"2\""}) {
@@ -143,7 +148,7 @@ TEST_F(Margins, AdjustLayoutMapsTheOldBoxOntoTheNew) {
          R"({"margins": {"top": 72, "bottom": 36, "inside": 72, "outside": 36}, "adjustLayout": true})",
          {36, 36, 306, 396}, {72, 72, 72 + 270 * k, 72 + 360 * (684.0 / 720.0)}},
         {"no adjustment asked", doc::PageSide::Single,
-         R"({"margins": {"top": 36, "bottom": 36, "inside": 72, "outside": 36}, "adjustLayout": 1})",
+         R"({"margins": {"top": 36, "bottom": 36, "inside": 72, "outside": 36}, "adjustLayout": false})",
          {36, 100, 576, 200}, {36, 100, 576, 200}},
         {"an item on the pasteboard follows its page", doc::PageSide::Single,
          R"({"margins": {"top": 36, "bottom": 36, "inside": 72, "outside": 36}, "adjustLayout": true})",

@@ -55,8 +55,8 @@ TEST_F(MathItems, NewFrames) {
         {{{"latex", "x"}, {"x", 10}}, 10, 30, 12},
         {{{"latex", "x"}, {"y", 5}, {"size", 1000}}, x0, 5, 400},
         {{{"latex", "x"}, {"size", 0.5}, {"id", -1}}, x0, 30, 2},
-        {{{"latex", "x"}, {"size", "12"}, {"id", "7"}}, x0, 30, 12},
-        {{{"latex", "y"}, {"spread", {{"kind", "parent"}, {"index", 0}}}, {"x", "7"}}, 36, 36, 12},
+        {{{"latex", "x"}, {"size", 12}, {"id", "7"}}, x0, 30, 12},
+        {{{"latex", "y"}, {"spread", {{"kind", "parent"}, {"index", 0}}}}, 36, 36, 12},
     };
     for (const auto& c : cases) {
         const std::uint64_t before = st->doc->nextId;
@@ -104,6 +104,8 @@ TEST_F(MathItems, Failures) {
     } cases[] = {
         {Value::object(), "invalid parameters for `math.insert`: `latex` required"},
         {Value{{"latex", 3}}, "invalid parameters for `math.insert`: `latex` required"},
+        {Value{{"latex", "x"}, {"size", "12"}}, "invalid parameters for `math.insert`: `size` must be a number"},
+        {Value{{"latex", "x"}, {"x", "7"}}, "invalid parameters for `math.insert`: `x` must be a number"},
         {Value{{"latex", "x"}, {"id", 999}}, "invalid parameters for `math.insert`: no such object"},
         {Value{{"latex", "x"}, {"id", text.value}}, "invalid parameters for `math.insert`: not a graphic frame"},
         {Value{{"latex", "x"}, {"id", group.value}}, "invalid parameters for `math.insert`: not a graphic frame"},

@@ -327,7 +327,7 @@ TEST_F(Notes, OptionsPatches) {
         {R"({"refPosition": "otDenominator"})", nullptr},
         {R"({"prefix": null})", "invalid type: null, expected a string"},
         {R"({"rule": null})", "invalid type: null, expected struct NoteRule"},
-        {R"({"spaceBefore": "1"})", "invalid type: string \"1\", expected f64"},
+        {R"({"spaceBefore": "1"})", "`spaceBefore` must be a number"},
         {R"({"rule": {"tint": 1e39}})",
          "invalid value: floating point `1000000000000000000000000000000000000000.0`, expected a finite f32"},
         {R"({"spaceBefore": 2.5, "colour": "red"})", nullptr},

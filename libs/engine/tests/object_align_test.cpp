@@ -126,7 +126,7 @@ TEST_F(Align, Distribute) {
         {{{0, 0, 10, 10}, {20, 0, 30, 10}}, {{"spacing", 10}}, {0, 20}},
         {{{0, 0, 10, 10}, {50, 0, 60, 10}}, {{"spacing", 10}, {"by", "centers"}}, {0, 20}},
         {{{0, 0, 10, 10}, {50, 0, 60, 10}, {90, 0, 95, 10}}, {{"by", "centers"}, {"spacing", 5}}, {0, 15, 30}},
-        {{{0, 0, 10, 10}, {50, 0, 60, 10}}, {{"spacing", "wide"}}, {0, 50}},
+        {{{0, 0, 10, 10}, {50, 0, 60, 10}}, {{"spacing", 40}}, {0, 50}},
         // equal edges keep the target order
         {{{0, 0, 10, 10}, {0, 0, 20, 10}, {0, 0, 30, 10}}, {{"spacing", 5}}, {0, 15, 40}},
         {{{0, 0, 30, 10}, {0, 0, 20, 10}, {0, 0, 10, 10}}, {{"spacing", 5}}, {0, 35, 60}},
@@ -146,7 +146,9 @@ TEST_F(Align, Distribute) {
         }
         select({made.front()});
         lock(made.back());  // moved all the same
-        EXPECT_EQ(*run("object.distribute", p), nullptr) << p.dump();
+        const auto r = run("object.distribute", p);
+        ASSERT_TRUE(r) << p.dump() << " " << r.error().message();
+        EXPECT_EQ(*r, nullptr) << p.dump();
         const bool vertical = p.value("axis", "") == "vertical";
         for (std::size_t i = 0; i < made.size(); ++i) {
             const Box b = box(made[i]);
@@ -161,6 +163,8 @@ TEST_F(Align, Distribute) {
               "invalid parameters for `object.distribute`: select at least three objects");
     EXPECT_EQ(error("object.distribute", {{"ids", ids({a, b})}, {"by", "spacing"}}),
               "invalid parameters for `object.distribute`: select at least three objects");
+    EXPECT_EQ(error("object.distribute", {{"ids", ids({a, b})}, {"spacing", "wide"}}),
+              "invalid parameters for `object.distribute`: `spacing` must be a number");
     // Three targets of which two exist: distributed as two.
     EXPECT_EQ(*run("object.distribute", {{"ids", ids({a, b, doc::ItemId{999}})}}), nullptr);
     EXPECT_EQ(box(b), (Box{50, 0, 60, 10}));

@@ -1,6 +1,7 @@
 // Fill, stroke, opacity, corners, the output attributes, export options, the eyedropper, the
 // transparency effects and the global light.
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "engine/cmd/spec.h"
@@ -162,18 +163,22 @@ TEST_F(Appearance, OpacityAndCorners) {
         Value params;
         float opacity;
         color::BlendMode blend;
+        std::string refusal;  // empty: taken
     };
+    const std::string bad = "invalid parameters for `object.opacity`: ";
     const Case cases[] = {
-        {{{"opacity", 1.4}, {"blend", "multiply"}}, 1.0f, color::BlendMode::Screen},
-        {{{"blend", "Multiply"}}, 1.0f, color::BlendMode::Multiply},
-        {{{"opacity", 0.3}}, 0.3f, color::BlendMode::Screen},
-        {{{"opacity", -2}, {"blend", {{"Luminosity", nullptr}}}}, 0.0f, color::BlendMode::Luminosity},
-        {{{"opacity", "0.5"}, {"blend", 3}}, 1.0f, color::BlendMode::Screen},
+        {{{"opacity", 1.4}, {"blend", "multiply"}}, 0.5f, color::BlendMode::Screen, bad + "`opacity` must be between 0 and 1"},
+        {{{"blend", "Multiply"}}, 1.0f, color::BlendMode::Multiply, ""},
+        {{{"opacity", 0.3}}, 0.3f, color::BlendMode::Screen, ""},
+        {{{"opacity", -2}, {"blend", {{"Luminosity", nullptr}}}}, 0.5f, color::BlendMode::Screen,
+         bad + "`opacity` must be between 0 and 1"},
+        {{{"opacity", 0}, {"blend", {{"Luminosity", nullptr}}}}, 0.0f, color::BlendMode::Luminosity, ""},
+        {{{"opacity", "0.5"}, {"blend", 3}}, 0.5f, color::BlendMode::Screen, bad + "`opacity` must be a number"},
     };
     for (const auto& c : cases) {
         edit(a).opacity = 0.5f;
         edit(a).blend = color::BlendMode::Screen;
-        EXPECT_EQ(on("object.opacity", {a}, c.params), "");
+        EXPECT_EQ(on("object.opacity", {a}, c.params), c.refusal);
         EXPECT_NEAR(item(a).opacity, c.opacity, 1e-6) << c.params.dump();
         EXPECT_EQ(item(a).blend, c.blend) << c.params.dump();
     }
@@ -188,7 +193,7 @@ TEST_F(Appearance, OpacityAndCorners) {
         {Value::object(), CornerShape::rounded, 12},
         {{{"shape", "bevel"}, {"size", -3}}, CornerShape::bevel, -3},  // not clamped
         {{{"shape", "Bevel"}, {"size", 4}}, CornerShape::rounded, 4},
-        {{{"shape", "none"}, {"size", "4"}}, CornerShape::none, 12},
+        {{{"shape", "none"}}, CornerShape::none, 12},
     };
     for (const auto& c : corners) {
         EXPECT_EQ(on("object.cornerOptions", {a, b}, c.params), "");
@@ -202,7 +207,8 @@ TEST_F(Appearance, OpacityAndCorners) {
 
 TEST_F(Appearance, OutputSettersChangeOnlyTheKeysGiven) {
     ASSERT_EQ(on("object.attributes", {a}, {{"overprintFill", true}, {"overprintGap", true}, {"nonprinting", "yes"}}),
-              "");
+              "invalid parameters for `object.attributes`: `nonprinting` must be true or false");
+    ASSERT_EQ(on("object.attributes", {a}, {{"overprintFill", true}, {"overprintGap", true}}), "");
     EXPECT_TRUE(item(a).fill.overprint);
     EXPECT_FALSE(item(a).stroke.overprint);
     EXPECT_TRUE(item(a).stroke.gapOverprint);
@@ -217,7 +223,9 @@ TEST_F(Appearance, OutputSettersChangeOnlyTheKeysGiven) {
     ASSERT_EQ(on("object.transparencyGroup", {a}, {{"knockout", true}}), "");
     EXPECT_FALSE(item(a).isolate);
     EXPECT_TRUE(item(a).knockout);
-    ASSERT_EQ(on("object.transparencyGroup", {a}, {{"isolate", true}, {"knockout", 0}}), "");
+    ASSERT_EQ(on("object.transparencyGroup", {a}, {{"isolate", true}, {"knockout", 0}}),
+              "invalid parameters for `object.transparencyGroup`: `knockout` must be true or false");
+    ASSERT_EQ(on("object.transparencyGroup", {a}, {{"isolate", true}}), "");
     EXPECT_TRUE(item(a).isolate);
     EXPECT_TRUE(item(a).knockout);
 
@@ -234,7 +242,7 @@ TEST_F(Appearance, OutputSettersChangeOnlyTheKeysGiven) {
     EXPECT_TRUE(item(a).exportOptions.artifact);
     ASSERT_TRUE(
         run("object.exportOptions",
-            {{"ids", ids({a})}, {"align", "center"}, {"rasterize", 1}, {"pageBreakBefore", true}, {"altText", "x"}}));
+            {{"ids", ids({a})}, {"align", "center"}, {"rasterize", false}, {"pageBreakBefore", true}, {"altText", "x"}}));
     EXPECT_EQ(item(a).exportOptions.align, "center");
     EXPECT_FALSE(item(a).exportOptions.rasterize);
     EXPECT_TRUE(item(a).exportOptions.pageBreakBefore);
@@ -292,7 +300,10 @@ TEST_F(Appearance, EffectsToggleItemByItem) {
     ASSERT_EQ(on("object.dropShadow", {a, b}, {{"on", true}}), "");
     EXPECT_TRUE(item(a).effects.dropShadow.on);
     EXPECT_TRUE(item(b).effects.dropShadow.on);
-    ASSERT_EQ(on("object.dropShadow", {a, b}, {{"on", "yes"}}), "");
+    ASSERT_EQ(on("object.dropShadow", {a, b}, {{"on", "yes"}}),
+              "invalid parameters for `object.dropShadow`: `on` must be true or false");
+    EXPECT_TRUE(item(a).effects.dropShadow.on);
+    ASSERT_EQ(on("object.dropShadow", {a, b}), "");
     EXPECT_FALSE(item(a).effects.dropShadow.on);
     EXPECT_FALSE(item(b).effects.dropShadow.on);
 
@@ -366,17 +377,16 @@ TEST_F(Appearance, EffectKeys) {
         for (const auto& [key, value] : c.params.items())
             EXPECT_EQ(record.value(key, Value()), value) << c.command << " " << key;
 
-        // Wrong types leave the fields; the flag still toggles.
+        // Wrong types are refused, naming a key, and leave the effect as it was.
         st->doc = start;
         const Value untouched = effect_record(item(a).effects, c.record);
         Value wrong = Value::object();
         for (const auto& [key, value] : c.params.items())
             if (!key.ends_with("pacity"))  // an opacity of the wrong type is refused (below)
                 wrong[key] = value.is_number() ? Value("1") : value.is_string() ? Value(1) : Value("true");
-        ASSERT_EQ(on(c.command, {a}, wrong), "") << c.command;
-        Value expected = untouched;
-        expected["on"] = true;
-        EXPECT_EQ(effect_record(item(a).effects, c.record), expected) << c.command;
+        const std::string said = on(c.command, {a}, wrong);
+        EXPECT_TRUE(said.starts_with(fmt::format("invalid parameters for `{}`: `", c.command))) << said;
+        EXPECT_EQ(effect_record(item(a).effects, c.record), untouched) << c.command;
         st->doc = start;
     }
     EXPECT_EQ(on("object.dropShadow", {a}, {{"opacity", "1"}}),
@@ -402,8 +412,9 @@ TEST_F(Appearance, DirectionalFeatherAndFeather) {
         {{4, 0, 0, 0}, {{"on", true}, {"widths", -4}}, true, {9, 9, 9, 9}},
         {{0, 0, 0, 0}, {{"on", true}, {"widths", {1, -2, 3, 4}}}, true, {1, 0, 3, 4}},
         {{0, 0, 0, 0}, {{"on", false}, {"widths", 2.5}}, false, {2.5, 2.5, 2.5, 2.5}},
-        {{0, 0, 0, 0}, {{"on", false}, {"widths", "2"}}, false, {0, 0, 0, 0}},
     };
+    EXPECT_EQ(on("object.directionalFeather", {a}, {{"on", false}, {"widths", "2"}}),
+              "invalid parameters for `object.directionalFeather`: `widths` must be a number");
     for (const auto& c : cases) {
         edit(a).effects.directionalFeather = {false, c.start};
         ASSERT_EQ(on("object.directionalFeather", {a}, c.params), "");
@@ -416,10 +427,11 @@ TEST_F(Appearance, DirectionalFeatherAndFeather) {
         double width;
     };
     for (const auto& [params, width] : {Feather{Value::object(), 9}, Feather{{{"width", -1}}, 0},
-                                        Feather{{{"width", 4.5}}, 4.5}, Feather{{{"width", "4"}}, 9}}) {
+                                        Feather{{{"width", 4.5}}, 4.5}}) {
         ASSERT_EQ(on("object.feather", {a}, params), "");
         EXPECT_EQ(item(a).effects.feather, width) << params.dump();
     }
+    EXPECT_EQ(on("object.feather", {a}, {{"width", "4"}}), "invalid parameters for `object.feather`: `width` must be a number");
 }
 
 TEST_F(Appearance, GlobalLight) {

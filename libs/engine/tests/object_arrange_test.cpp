@@ -235,7 +235,7 @@ TEST_F(Arrange, Flags) {
         {"object.lock", json::Value::object(), true},
         {"object.hide", {{"ids", ids({b, doc::ItemId{999}})}}, true},
         {"object.setFlags", {{"ids", ids({c})}, {"hidden", false}}, false},
-        {"object.setFlags", {{"ids", ids({c})}, {"hidden", "yes"}, {"locked", 1}}, false},
+        {"object.setFlags", {{"ids", ids({c})}, {"hidden", false}, {"locked", false}}, false},
         {"object.setFlags", {{"ids", ids({c})}, {"locked", true}}, true},
         {"object.rename", {{"ids", ids({e})}, {"name", "inside"}}, false},
         {"object.label", {{"id", d.value}, {"label", "tag"}}, false},

@@ -272,7 +272,8 @@ TEST_F(ClippingPath, TargetsThatCannotBeTraced) {
         {{{"ids", json::Value::array()}}, no_graphic},
         {{{"ids", ids({solid})}, {"type", "luminance"}},
          "invalid parameters for `object.clippingPath`: unknown type `luminance` (alpha, edges)"},
-        {{{"ids", ids({solid})}, {"threshold", 300}}, empty},
+        {{{"ids", ids({solid})}, {"threshold", 300}},
+         "invalid parameters for `object.clippingPath`: `threshold` must be between 0 and 255"},
         {{{"ids", ids({solid, clear})}}, empty},  // the first one traced, but the command fails
         {{{"ids", ids({solid})}, {"type", "edges"}, {"threshold", 255}}, empty},
     };
@@ -282,10 +283,14 @@ TEST_F(ClippingPath, TargetsThatCannotBeTraced) {
     EXPECT_EQ(st->doc, before);
     EXPECT_TRUE(st->history.undo.empty());
 
-    // Odd values are forgiven: a type that is not a string, a threshold below 0, no tolerance.
+    // A type that is no name and a threshold below 0 are refused, naming them; no tolerance is
+    // forgiven.
     select({text, solid});
-    EXPECT_EQ(error("object.clippingPath", {{"type", 7}, {"threshold", -4}, {"tolerance", -1}}),
-              "(ok) {\"changed\":1}");
+    EXPECT_EQ(error("object.clippingPath", {{"type", 7}}),
+              "invalid parameters for `object.clippingPath`: `type` must be one of alpha, edges");
+    EXPECT_EQ(error("object.clippingPath", {{"threshold", -4}}),
+              "invalid parameters for `object.clippingPath`: `threshold` must be between 0 and 255");
+    EXPECT_EQ(error("object.clippingPath", {{"tolerance", -1}}), "(ok) {\"changed\":1}");
     EXPECT_EQ(item(solid).shape, doc::Shape::Path);
     EXPECT_EQ(item(text).shape, doc::Shape::Rectangle);
 }

@@ -133,8 +133,10 @@ TEST_F(Frames, Fit) {
         {"fillProportionally", {4, 0, 0, 4, -100, 0}},
         {"fitContentToFrame", {2, 0, 0, 4, 0, 0}},
         {"centerContent", {1, 0, 0, 1, 50, 75}},
-        {7, {2, 0, 0, 2, 0, 50}},  // not a string: proportionally
     };
+    EXPECT_EQ(error("object.fit", {{"ids", ids({frame, pic})}, {"mode", 7}}),
+              "invalid parameters for `object.fit`: `mode` must be one of fillProportionally, fitProportionally, "
+              "fitContentToFrame, centerContent, fitFrameToContent");
     const DocPtr start = st->doc;
     for (const auto& [mode, xf] : cases) {
         st->doc = start;
@@ -179,14 +181,18 @@ TEST_F(Frames, FittingOptionsParameters) {
     const Case cases[] = {
         {{{"crop", {5, 5, 5}}}, "bad `crop`: [5,5,5] (n or [t, l, b, r])", {0, 0, 0, 0}, 4},
         {{{"crop", nullptr}}, "bad `crop`: null (n or [t, l, b, r])", {0, 0, 0, 0}, 4},
-        {{{"crop", "2"}}, "bad `crop`: \"2\" (n or [t, l, b, r])", {0, 0, 0, 0}, 4},
+        {{{"crop", "2"}}, "`crop` must be a number", {0, 0, 0, 0}, 4},
         {{{"fitting", "stretch"}}, "unknown fitting `stretch`", {0, 0, 0, 0}, 4},
         {{{"fitting", "None"}}, "unknown fitting `None`", {0, 0, 0, 0}, 4},
         {{{"crop", {1, "x", 2, 3}}}, "", {1, 0, 2, 3}, 4},
         {{{"crop", -2}}, "", {-2, -2, -2, -2}, 4},
-        {{{"align", 12}}, "", {0, 0, 0, 0}, 8},
-        {{{"align", 2}, {"fitting", 3}}, "", {0, 0, 0, 0}, 2},
-        {{{"align", -1}}, "", {0, 0, 0, 0}, 4},
+        {{{"align", 12}}, "`align` must be between 0 and 8", {0, 0, 0, 0}, 4},
+        {{{"align", 2}, {"fitting", 3}},
+         "`fitting` must be one of none, fillProportionally, fitProportionally, fitContentToFrame, centerContent",
+         {0, 0, 0, 0},
+         4},
+        {{{"align", 2}}, "", {0, 0, 0, 0}, 2},
+        {{{"align", -1}}, "`align` must be between 0 and 8", {0, 0, 0, 0}, 4},
         {{{"align", 2.0}}, "", {0, 0, 0, 0}, 4},
     };
     const DocPtr start = st->doc;
@@ -626,7 +632,7 @@ TEST_F(Frames, TextWrap) {
         {{{"mode", "contour"}, {"offset", {1, 2}}}, M::Contour, {9, 9, 9, 9}, true},
         {{{"mode", "Contour"}, {"offset", 3}}, M::BoundingBox, {3, 3, 3, 3}, true},
         {{{"mode", "none"}, {"offset", {1, 2, 3, -4}}, {"invert", false}}, M::None, {1, 2, 3, -4}, false},
-        {{{"mode", "jumpObject"}, {"invert", "no"}}, M::JumpObject, {9, 9, 9, 9}, true},
+        {{{"mode", "jumpObject"}}, M::JumpObject, {9, 9, 9, 9}, true},
     };
     for (const auto& c : cases) {
         change([&](doc::Document& d) {
@@ -642,6 +648,8 @@ TEST_F(Frames, TextWrap) {
         EXPECT_EQ(w.invert, c.invert) << p.dump();
         EXPECT_EQ(w.side, doc::WrapSide::LargestArea);
     }
+    EXPECT_EQ(error("object.textWrap", {{"mode", "jumpObject"}, {"invert", "no"}, {"ids", ids({a})}}),
+              "invalid parameters for `object.textWrap`: `invert` must be true or false");
 }
 
 TEST_F(Frames, PrimaryTextFrame) {
@@ -661,7 +669,9 @@ TEST_F(Frames, PrimaryTextFrame) {
     // Off for another story leaves the primary one.
     EXPECT_EQ(*run("object.primaryTextFrame", {{"on", false}}), (Value{{"primary", false}, {"story", story.value}}));
     EXPECT_EQ(primary(), other);
-    EXPECT_EQ(*run("object.primaryTextFrame", {{"on", "no"}}), (Value{{"primary", true}, {"story", story.value}}));
+    EXPECT_EQ(error("object.primaryTextFrame", {{"on", "no"}}),
+              "invalid parameters for `object.primaryTextFrame`: `on` must be true or false");
+    EXPECT_EQ(*run("object.primaryTextFrame"), (Value{{"primary", true}, {"story", story.value}}));
     EXPECT_EQ(primary(), story);
 
     const std::size_t undo = st->history.undo.size();

@@ -51,12 +51,15 @@ TEST_F(StepAndRepeat, Offsets) {
         {{{"count", 5000}}, thousand},
         {{{"count", -2}}, {{12, 12}}},
         {{{"count", 2.5}}, {{12, 12}}},
-        {{{"dx", "5"}}, {{12, 12}}},
         {json::Value::object(), {{12, 12}}},
         {json::Value::array(), {{12, 12}}},
         {{{"count", 3}, {"dx", 1.5}, {"dy", -1}}, {{1.5, -1}, {3, -2}, {4.5, -3}}},
     };
     const DocPtr start = st->doc;
+    select({box});
+    const auto text = run("edit.stepAndRepeat", {{"dx", "5"}});
+    ASSERT_FALSE(text);
+    EXPECT_EQ(text.error().message(), "invalid parameters for `edit.stepAndRepeat`: `dx` must be a number");
     for (const auto& [p, offsets] : cases) {
         st->doc = start;
         select({box});

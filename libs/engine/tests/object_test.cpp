@@ -205,7 +205,8 @@ TEST_F(Objects, Paths) {
 }
 
 TEST_F(Objects, PolygonSettings) {
-    auto r = run("tool.polygonSettings", R"({"starInset": 33.3, "sides": 1})");
+    EXPECT_FALSE(run("tool.polygonSettings", R"({"sides": 1})"));
+    auto r = run("tool.polygonSettings", R"({"starInset": 33.3, "sides": 3})");
     ASSERT_TRUE(r);
     EXPECT_EQ((*r)["starInset"], 33.0);
     EXPECT_EQ((*r)["sides"], 3);

@@ -351,7 +351,8 @@ TEST_F(Transforms, SetValuesAndGeometry) {
     change([&](doc::Document& d) { return d.item_mut(box)->xf = geom::Affine::translate({10, 20}); });
     ASSERT_TRUE(run("transform.set", {{"rotation", 90}}));
     expect_near(item(box).xf, {0, -1, 1, 0, 35, 95});
-    ASSERT_TRUE(run("transform.set", {{"rotation", "x"}, {"shear", 0}}));  // a value key of any type counts
+    EXPECT_FALSE(run("transform.set", {{"rotation", "x"}, {"shear", 0}}));
+    ASSERT_TRUE(run("transform.set", {{"shear", 0}}));
     expect_near(item(box).xf, {0, -1, 1, 0, 35, 95});
 
     // Position by the outer edge of a centred 2 pt stroke.
@@ -405,7 +406,8 @@ TEST_F(Transforms, Again) {
     ASSERT_TRUE(r) << r.error().message();
     EXPECT_EQ(*r, (json::Value{{"repeated", 2}}));
     EXPECT_EQ((*run("transform.info"))["rotation"], 50);
-    ASSERT_TRUE(run("transform.again", {{"sequence", 1}}));
+    EXPECT_FALSE(run("transform.again", {{"sequence", 1}}));
+    ASSERT_TRUE(run("transform.again", {{"sequence", false}}));
     EXPECT_EQ((*run("transform.info"))["rotation"], 60);
     EXPECT_EQ(s.recent_transforms.list, record);
     EXPECT_EQ(undo_labels().back(), "Transform Again");

@@ -100,8 +100,8 @@ TEST_F(PathType, PathOptions) {
     ASSERT_TRUE(run("type.onPath", with_id("{}", rect)));
     const std::pair<const char*, const char*> cases[] = {
         {R"({"flip": true})", R"({"align":"baseline","flip":true,"start":0.0})"},
-        {R"({"start": "12", "flip": 1})", R"({"align":"baseline","flip":true,"start":0.0})"},
-        {R"({"start": 12, "align": "ascender", "delete": "yes"})", R"({"align":"ascender","flip":true,"start":12.0})"},
+        {R"({"flip": true})", R"({"align":"baseline","flip":true,"start":0.0})"},
+        {R"({"start": 12, "align": "ascender", "delete": false})", R"({"align":"ascender","flip":true,"start":12.0})"},
         {R"({"start": -3})", R"({"align":"ascender","flip":true,"start":0.0})"},
     };
     for (const auto& [p, answer] : cases) {

@@ -198,9 +198,9 @@ TEST_F(Paths, PathfinderRefusals) {
         EXPECT_EQ(st->doc, before);
         EXPECT_EQ(undo_labels(), undo);
     }
-    // "op" of another type counts as absent: add.
-    EXPECT_TRUE(run("object.pathfinder", json::Value{{"op", 3}, {"ids", ids({a, b})}}));
-    EXPECT_EQ(item(a).path.subpaths.size(), 2u);
+    // "op" of another type is refused, naming it.
+    EXPECT_FALSE(run("object.pathfinder", json::Value{{"op", 3}, {"ids", ids({a, b})}}));
+    EXPECT_EQ(item(a).path.subpaths.size(), 1u);
 }
 
 // ---- compound paths

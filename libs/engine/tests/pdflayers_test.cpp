@@ -95,7 +95,6 @@ TEST_F(PlacedPdfLayers, WhatIsStored) {
         std::vector<std::string> stored;
     } cases[] = {
         {{{"hidden", {"A", 3, "B"}}}, {"A", "B"}},
-        {{{"hidden", "A"}}, {}},
         {json::Value::object(), {}},
         {{{"hidden", {"Guides", nullptr, true}}}, {"Guides"}},
     };

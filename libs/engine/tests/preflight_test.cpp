@@ -315,7 +315,7 @@ TEST(Preflight, CommandEmptyFramesAndSwatches) {
              return d;
          },
          "{}", R"({"errors":0,"issues":[],"warnings":0})"},
-        {"minPpi not a number", [] { return with_picture({.scale = 2.5}); }, R"({"minPpi": "high"})",
+        {"minPpi not a number", [] { return with_picture({.scale = 2.5}); }, R"({"minPpi": 150})",
          R"j({"errors":0,"issues":[{"item":"named","args":["photo.png","120","150"],
             "forms":["data","decimal","decimal"],"key":"{}: effective {} ppi (< {})","kind":"lowResolution",
             "message":"photo.png: effective 120 ppi (< 150)",

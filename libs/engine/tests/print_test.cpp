@@ -131,7 +131,6 @@ TEST_F(FakeSpooler, PrintCommands) {
         {"{}", {"lp", "-t", "A/B\\C"}, 1, 3},
         {R"({"copies": 1})", {"lp", "-t", "A/B\\C"}, 1, 3},
         {R"({"copies": 0})", {"lp", "-t", "A/B\\C"}, 1, 3},
-        {R"({"copies": "3"})", {"lp", "-t", "A/B\\C"}, 1, 3},
         {R"({"copies": -2})", {"lp", "-t", "A/B\\C"}, 1, 3},
         {R"({"copies": 2})", {"lp", "-n", "2", "-t", "A/B\\C"}, 2, 3},
         {R"({"copies": 5000})", {"lp", "-n", "999", "-t", "A/B\\C"}, 999, 3},
@@ -140,6 +139,8 @@ TEST_F(FakeSpooler, PrintCommands) {
     };
     Session s;
     s.add_document(DocState::new_(document(3, true, "A/B\\C")));
+    EXPECT_EQ(s.execute("file.print", params(R"({"copies": "3"})")).error().message(),
+              "invalid parameters for `file.print`: `copies` must be a number");
     for (const Case& c : cases) {
         fs::remove(dir / "lp.argv");
         auto r = s.execute("file.print", params(c.p));

@@ -73,7 +73,7 @@ TEST_F(QrCodes, PayloadsReadBack) {
         const char* payload;
     } cases[] = {
         {{{"content", "https://example.com/a"}}, "https://example.com/a"},
-        {{{"type", 7}, {"content", "  x  "}}, "x"},
+        {{{"content", "  x  "}}, "x"},
         {{{"type", "text"}, {"content", "héllo; wörld"}}, "héllo; wörld"},
         {{{"type", "sms"}}, "SMSTO::"},
         {{{"type", "sms"}, {"number", " +33 1 "}, {"message", "a;b:c"}}, "SMSTO:+33 1:a;b:c"},

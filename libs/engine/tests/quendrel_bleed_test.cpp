@@ -96,9 +96,10 @@ TEST(QuendrelBleed, ParametersAreReadLenientlyAndCheckedInRange) {
         {{{"safe", -1}}, nullptr, "`safe` must be between 0 and 50"},
         {{{"minPpi", 0}}, nullptr, "`minPpi` must be between 1 and 2400"},
         {{{"minPpi", 2400}}, {3.0, 3.0, 3.0, 3.0}, ""},
-        {{{"minPpi", "x"}, {"extend", "no"}}, {3.0, 3.0, 3.0, 3.0}, ""},
+        {{{"minPpi", "x"}, {"extend", "no"}}, nullptr, "`extend` must be true or false"},
+        {{{"minPpi", "x"}}, nullptr, "`minPpi` must be a number"},
         {{{"background", "Nope"}}, nullptr, "unknown swatch `Nope`"},
-        {{{"background", 7}}, {3.0, 3.0, 3.0, 3.0}, ""},
+        {{{"background", 7}}, nullptr, "`background` must be one of none, black"},
     };
     for (const Case& c : cases) {
         Session s = session_on(facing_doc());

@@ -192,7 +192,7 @@ TEST_F(Images, ImportChecksEverythingBeforeTheEdit) {
     const std::string pa = json::Value(a).dump();
     const Case cases[] = {
         {R"({"paths": [1, 2]})", bad + "no images"},
-        {R"({"paths": "x"})", bad + "no images"},
+        {R"({"paths": "x"})", bad + "`paths` must be a list"},
         {fmt::format(R"({{"paths": [{}], "thumbnailMm": 4.9}})", pa), bad + "the thumbnail size must be between 5 and 80 mm"},
         {fmt::format(R"({{"paths": [{}], "thumbnailMm": 80.5}})", pa), bad + "the thumbnail size must be between 5 and 80 mm"},
         {fmt::format(R"({{"paths": [{}], "tableBackground": "Black"}})", pa), bad + "tableBackground must be black or white"},

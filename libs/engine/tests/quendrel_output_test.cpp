@@ -149,7 +149,7 @@ TEST(QuendrelPrinterTemplate, TrimAndBleedFromTheBoxes) {
         {"crop marks", {{"path", marks}}, {20.0, 20.0, 20.0, 20.0}, "trimBox", crop},
         {"page 0", {{"path", in3}, {"page", 0}}, nullptr, "the PDF has 1 page(s)"},
         {"page beyond the last", {{"path", two}, {"page", 3}}, nullptr, "the PDF has 2 page(s)"},
-        {"page as text: the first", {{"path", two}, {"page", "2"}}, b3, "trimBox"},
+        {"page as text", {{"path", two}, {"page", "2"}}, nullptr, "`page` must be a number"},
         {"the second page", {{"path", two}, {"page", 2}}, b3, "trimBox"},
         {"not a PDF", {{"path", not_pdf}}, nullptr, "the printer template must be a PDF"},
         {"no path", Value::object(), nullptr, "missing path"},
@@ -286,9 +286,11 @@ TEST(QuendrelFolded, ExportsPassQpdfAndPdfinfo) {
         {"defaults", Value::object(), "841.89 x 595.276 pts"},
         {"width 10 is 20 mm", {{"width", 10}}, "113.386 x 595.276 pts"},
         {"width 1000 is 600 mm", {{"width", 1000}}, "3401.57 x 595.276 pts"},
-        {"width as text is the default", {{"width", "150"}, {"lang", ""}}, "841.89 x 595.276 pts"},
+        {"no language is the default", {{"lang", ""}}, "841.89 x 595.276 pts"},
     };
     Session none;
+    EXPECT_EQ(error_of(none.execute("quendrel.foldedTest", {{"width", "150"}})),
+              "invalid parameters for `quendrel.foldedTest`: `width` must be a number");
     for (const Case& c : cases) {
         const fs::path path = scratch("folded.pdf");
         Value p = c.params;
@@ -369,8 +371,10 @@ TEST(QuendrelInsertToc, StylesPagesAndTheSelectedFrame) {
         {"page 4 is the fifth page", {"Titre 1"}, {{"page", 4}}, {{"Titre 1", 1}}, 4},
         {"a negative page", {"Titre 1"}, {{"page", -1}}, {{"Titre 1", 1}}},
         {"a fractional page", {"Titre 1"}, {{"page", 2.5}}, {{"Titre 1", 1}}},
-        {"a text page", {"Titre 1"}, {{"page", "x"}, {"title", 5}}, {{"Titre 1", 1}}},
+        {"a text page", {"Titre 1"}, {{"page", "x"}}, {{"Titre 1", 1}}},
     };
+    EXPECT_EQ(error_of(toc_session({"Titre 1"}).execute("quendrel.insertToc", {{"title", 5}})),
+              "invalid parameters for `quendrel.insertToc`: `title` must be a text");
     for (const Case& c : cases) {
         Session s = toc_session(c.styles);
         const auto r = s.execute("quendrel.insertToc", c.params);

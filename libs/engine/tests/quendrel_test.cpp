@@ -216,7 +216,7 @@ TEST(QuendrelTemplates, NewFromTemplateRefusals) {
     const std::pair<const char*, const char*> cases[] = {
         {R"({"template": "Carnet"})", "unknown template `Carnet`"},
         {R"({})", "missing `template`"},
-        {R"({"template": 3})", "missing `template`"},
+        {R"({"template": 3})", "`template` must be one of carnet, dossier, livret, zine, portfolio, affiche, vierge"},
         {R"([1])", "missing `template`"},
     };
     Session s;

@@ -178,7 +178,9 @@ TEST_F(Select, ConvertShapeRefusals) {
     };
     const Case cases[] = {
         {"{}", "invalid parameters for `object.convertShape`: `to` required"},
-        {R"({"to": 3})", "invalid parameters for `object.convertShape`: `to` required"},
+        {R"({"to": 3})",
+         "invalid parameters for `object.convertShape`: `to` must be one of rectangle, roundedRectangle, beveledRectangle, "
+         "inverseRoundedRectangle, ellipse, triangle, polygon, line, orthogonalLine, openPath, closedPath"},
         {R"({"to": "hexagon"})", "invalid parameters for `object.convertShape`: unknown shape `hexagon`"},
         {R"({"to": "line"})", "invalid parameters for `object.convertShape`: a text frame can't become a line"},
         {R"({"to": "orthogonalLine"})", "invalid parameters for `object.convertShape`: a text frame can't become a line"},

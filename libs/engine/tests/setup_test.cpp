@@ -74,14 +74,12 @@ TEST_F(Setup, QueryAndSettings) {
         {R"({"bleed": [1, 2, "x", 4]})", "bleed", "[1.0,2.0,3.0,4.0]"},
         {R"({"slug": [1, 2, 3, -4]})", "slug", "[1.0,2.0,3.0,0.0]"},
         {R"({"binding": "rightToLeft"})", "binding", R"("rightToLeft")"},
-        {R"({"binding": true})", "binding", R"("rightToLeft")"},
         {R"({"binding": "RightToLeft"})", "binding", R"("leftToRight")"},
         {R"({"intent": "web"})", "intent", R"("web")"},
         {R"({"intent": "tv"})", "intent", R"("web")"},
         {R"({"intent": {"mobile": null}})", "intent", R"("web")"},
         {R"({"facingPages": true})", "facingPages", "true"},
         {R"({"facingPages": 0})", "facingPages", "true"},
-        {R"({"startPage": 0})", "startPage", "1"},
         {R"({"startPage": 7})", "startPage", "7"},
         // The last of the three pages takes the largest number; one more would wrap (refused, in
         // the limits table).
@@ -94,6 +92,11 @@ TEST_F(Setup, QueryAndSettings) {
         const json::Value got = setup(c.params);
         EXPECT_EQ(got[c.key].dump(), c.value) << c.params;
     }
+    // A binding that is no name, or a first page number below 1, is refused, naming it.
+    EXPECT_EQ(run("layout.documentSetup", R"({"binding": true})"),
+              "invalid parameters for `layout.documentSetup`: `binding` must be one of leftToRight, rightToLeft");
+    EXPECT_EQ(run("layout.documentSetup", R"({"startPage": 0})"),
+              "invalid parameters for `layout.documentSetup`: `startPage` must be between 1 and 4294967295");
     // Every page took the default size, the parent pages too.
     for (std::uint64_t i = 0; i < 3; ++i) EXPECT_EQ(page(d(), i).width, 1.0);
     EXPECT_EQ(d().parents[0]->pages[0].height, 1.0);

@@ -226,7 +226,7 @@ TEST_F(SpellingCommands, Refusals) {
         std::string message;
     };
     const Case cases[] = {
-        {"spelling.setWords", R"({"words": "alpha"})", "invalid parameters for `spelling.setWords`: `words` required"},
+        {"spelling.setWords", R"({"words": "alpha"})", "invalid parameters for `spelling.setWords`: `words` must be a list"},
         {"spelling.addWord", R"({"word": 5})", "invalid parameters for `spelling.addWord`: missing word"},
         {"spelling.change", R"({"story": -1, "to": "x"})", "invalid parameters for `spelling.change`: missing story"},
         {"spelling.change", R"({"story": 99999, "to": "x"})", "no such story s99999"},
@@ -288,7 +288,7 @@ TEST_F(SpellingCommands, NotesAndCells) {
                                                      id.value)),
               "invalid parameters for `spelling.change`: no such cell or footnote");
     EXPECT_EQ(refused("spelling.change", fmt::format(R"({{"story": {}, "cell": 3}})", id.value)),
-              "invalid parameters for `spelling.change`: `cell` names a table, a row and a column");
+              "invalid parameters for `spelling.change`: `cell` must be a record of named values");
     EXPECT_EQ(Value::parse(run("spelling.check", "{}")).size(), 2u);
 
     // The word in a footnote is selected where it stands, as the spelling dialog walks to it.

@@ -77,7 +77,7 @@ TEST_F(Stories, Direction) {
         {{{"story", story.value}, {"direction", "up"}},
          "invalid parameters for `story.setDirection`: unknown variant `up`, expected `leftToRight` or `rightToLeft`"},
         {{{"story", story.value}, {"direction", 1}},
-         "invalid parameters for `story.setDirection`: invalid type: integer `1`, expected string or map"},
+         "invalid parameters for `story.setDirection`: `direction` must be one of leftToRight, rightToLeft"},
         {{{"story", 999}, {"direction", "rightToLeft"}}, "no such story s999"},
         {Value::object(), "invalid parameters for `story.setDirection`: no story"},
     };

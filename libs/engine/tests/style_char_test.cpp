@@ -67,7 +67,7 @@ TEST_F(CharStyles, CreateNamesParentsAndRefusals) {
          "invalid parameters for `style.character.create`: `chars.size` must be a number"},
         {R"({"name": "Plain", "basedOn": 4})",
          "invalid parameters for `style.character.create`: `basedOn` must be a style name, or null for none"},
-        {R"({"name": "Plain", "basedOn": null, "chars": 5, "para": {"bogus": 1}})", "Plain"},
+        {R"({"name": "Plain", "basedOn": null, "para": {"bogus": 1}})", "Plain"},
     };
     for (const Case& c : cases) {
         const auto before = st->doc;

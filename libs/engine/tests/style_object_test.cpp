@@ -104,7 +104,7 @@ TEST_F(ObjectStyles, CreateCapturesFillStrokeAndFrameOptions) {
     };
     const Case cases[] = {
         {{first}, R"({})", frame.fill, frame.stroke, frame.content.text()->options, {}},
-        {{first, box}, R"({"fromSelection": 1})", frame.fill, frame.stroke, frame.content.text()->options, {}},
+        {{first, box}, R"({})", frame.fill, frame.stroke, frame.content.text()->options, {}},
         {{box, first}, R"({"fromSelection": true})", boxed.fill, boxed.stroke, {}, {}},
         {{first}, R"({"fromSelection": false})", {}, {}, {}, {}},
         {{}, R"({})", {}, {}, {}, {}},

@@ -128,8 +128,10 @@ TEST_F(Styles, CreateFromSelection) {
     EXPECT_EQ(resolved.para.align, doc::Align::Right);
     EXPECT_EQ(resolved.para.leftIndent, 3.0);
     EXPECT_EQ(resolved.chars.size, 8.0);
-    // "fromSelection" must be the value true.
-    ASSERT_TRUE(run("style.paragraph.create", R"({"name": "T", "fromSelection": 1})"));
+    // "fromSelection" must be true or false: another type is refused, and false takes nothing.
+    EXPECT_FALSE(run("style.paragraph.create", R"({"name": "T", "fromSelection": 1})"));
+    EXPECT_FALSE(para_style("T"));
+    ASSERT_TRUE(run("style.paragraph.create", R"({"name": "T", "fromSelection": false})"));
     EXPECT_EQ(para_style("T")->para.count(), 0u);
 }
 

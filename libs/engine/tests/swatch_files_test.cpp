@@ -60,7 +60,7 @@ TEST_F(SwatchFiles, LoadMergesByName) {
     };
     const Case cases[] = {
         {{{"base64", base64}}, R"({"added":1,"replaced":0})"},
-        {{{"base64", broken}, {"replace", 1}}, R"({"added":1,"replaced":0})"},
+        {{{"base64", broken}, {"replace", false}}, R"({"added":1,"replaced":0})"},
         {{{"base64", base64}, {"replace", true}, {"path", "/nowhere"}}, R"({"added":1,"replaced":3})"},
         {{{"base64", format::base64_encode(color::ase::write(black))}, {"replace", true}},
          R"({"added":0,"replaced":0})"},

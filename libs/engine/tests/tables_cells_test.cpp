@@ -100,8 +100,8 @@ TEST_F(TableCells, OptionsOfOneCell) {
         {{{"insets", {2, "x", 4, 5}}}, "[None]", 1.0f, {2, 0, 4, 5}, V::Top},
         {{{"insets", {-1, 2, 3, 4}}}, "[None]", 1.0f, {0, 2, 3, 4}, V::Top},
         {{{"insets", {1, 2, 3}}}, "[None]", 1.0f, four, V::Top},
-        {{{"insets", "5"}}, "[None]", 1.0f, four, V::Top},
-        {{{"vj", 7}, {"verticalJustification", "bottom"}}, "[None]", 1.0f, four, V::Bottom},
+        {Value::object(), "[None]", 1.0f, four, V::Top},
+        {{{"verticalJustification", "bottom"}}, "[None]", 1.0f, four, V::Bottom},
         {{{"vj", "justify"}, {"verticalJustification", "bottom"}}, "[None]", 1.0f, four, V::Justify},
         {{{"vj", "center"}}, "[None]", 1.0f, four, V::Center},
     };
@@ -187,9 +187,6 @@ TEST_F(TableCells, StrokeEdgesAndNeighbours) {
          [](doc::Table& t) { ASSERT_TRUE(t.merge({0, 1, 2, 1})); }},
         // No stroke object: the range keeps its edges, the neighbours still copy them.
         {{{"rows", {0, 2}}, {"cols", {0, 2}}, {"stroke", nullptr}},
-         {"0011 0011 0011 0100", "0011 0011 0011 0100", "0011 0011 0011 0100", "1000 1000 1000 0000"},
-         heavy_range_edges},
-        {{{"rows", {0, 2}}, {"cols", {0, 2}}, {"stroke", 5}},
          {"0011 0011 0011 0100", "0011 0011 0011 0100", "0011 0011 0011 0100", "1000 1000 1000 0000"},
          heavy_range_edges},
         // A range at the table's edge has no neighbours.

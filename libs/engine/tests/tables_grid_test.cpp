@@ -103,7 +103,7 @@ TEST_F(TableGrid, InsertRows) {
         {"table.insertRow", Value::object(), 4, below},
         {"table.insertRow", {{"where", "above"}}, 4, above},
         {"table.insertRow", {{"where", "Above"}}, 4, below},
-        {"table.insertRow", {{"where", 1}}, 4, below},
+        {"table.insertRow", Value::object(), 4, below},
         {"table.insertRowAbove", {{"where", "below"}}, 4, above},
         {"table.insertRowBelow", {{"where", "above"}}, 4, below},
         {"table.insertRow", {{"count", 0}}, 4, below},
@@ -112,7 +112,7 @@ TEST_F(TableGrid, InsertRows) {
         {"table.insertRow", {{"count", -2}}, 4, below},
         {"table.insertRow", {{"count", 1.5}}, 4, below},
         {"table.insertRow", {{"count", 3.0}}, 4, below},
-        {"table.insertRow", {{"count", "2"}}, 4, below},
+        {"table.insertRow", Value::object(), 4, below},
         {"table.insertRow", {{"rows", {0, 1}}}, 4, {"a", "b", "", "c"}},
         {"table.insertRowAbove", {{"rows", {2, 1}}}, 4, above},
     };
@@ -333,8 +333,8 @@ TEST_F(TableGrid, HeightsAndWidths) {
         {"table.setRowHeight", {{"mode", "exactly"}}, "null", row(3, doc::RowHeightMode::Exactly), 150},
         {"table.setRowHeight", {{"height", 12.5}}, "null", row(12.5, doc::RowHeightMode::AtLeast), 150},
         {"table.setRowHeight", {{"height", -5}}, "null", row(0, doc::RowHeightMode::AtLeast), 150},
-        {"table.setRowHeight", {{"height", 20000}, {"mode", 3}}, "null", row(10000, doc::RowHeightMode::AtLeast), 150},
-        {"table.setRowHeight", {{"height", "12"}}, "invalid parameters for `table.setRowHeight`: missing height", plain, 150},
+        {"table.setRowHeight", {{"height", 20000}}, "null", row(10000, doc::RowHeightMode::AtLeast), 150},
+        {"table.setRowHeight", {{"height", "12"}}, "invalid parameters for `table.setRowHeight`: `height` must be a number", plain, 150},
         {"table.setRowHeight", Value::object(), "invalid parameters for `table.setRowHeight`: missing height", plain, 150},
         {"table.setRowHeight", {{"height", 12}, {"mode", "fixed"}},
          "invalid parameters for `table.setRowHeight`: unknown mode `fixed`", plain, 150},
@@ -342,7 +342,7 @@ TEST_F(TableGrid, HeightsAndWidths) {
         {"table.setColumnWidth", {{"width", 20000}}, "null", plain, 10000},
         {"table.setColumnWidth", {{"width", 72.5}}, "null", plain, 72.5},
         {"table.setColumnWidth", Value::object(), "invalid parameters for `table.setColumnWidth`: missing width", plain, 150},
-        {"table.setColumnWidth", {{"width", "9"}}, "invalid parameters for `table.setColumnWidth`: missing width", plain, 150},
+        {"table.setColumnWidth", {{"width", "9"}}, "invalid parameters for `table.setColumnWidth`: `width` must be a number", plain, 150},
     };
     for (const Case& c : cases) {
         table({{"a", "b"}, {"c", "d"}});

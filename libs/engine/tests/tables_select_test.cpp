@@ -255,7 +255,7 @@ TEST_F(TableDrag, TextDragsAndParameters) {
 
     const std::pair<Value, const char*> refused[] = {
         {{{"from", {1, 2}}, {"to", {1, 2}}}, "invalid parameters for `table.dropCells`: `frame` required"},
-        {{{"frame", frame.value}, {"from", "1,2"}, {"to", {1, 2}}}, "invalid parameters for `table.dropCells`: `from` required"},
+        {{{"frame", frame.value}, {"from", "1,2"}, {"to", {1, 2}}}, "invalid parameters for `table.dropCells`: `from` must be a list"},
         {{{"frame", frame.value}, {"from", Value::array()}}, "invalid parameters for `table.dropCells`: `to` required"},
     };
     for (const auto& [params, message] : refused) EXPECT_EQ(reply("table.dropCells", params), message) << params;

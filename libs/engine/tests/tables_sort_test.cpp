@@ -124,7 +124,7 @@ TEST_F(TableSort, ParametersRegionsAndRefusals) {
         {{{"column", 1}}, {"h", "c", "b", "a", "f"}},
         {{{"column", -1}, {"col", 1}}, {"h", "c", "b", "a", "f"}},  // the target's column
         {{{"column", 1.5}}, {"h", "a", "b", "c", "f"}},
-        {{{"column", 1}, {"descending", "yes"}}, {"h", "c", "b", "a", "f"}},
+        {{{"column", 1}, {"descending", false}}, {"h", "c", "b", "a", "f"}},
         {{{"column", 1}, {"descending", true}}, {"h", "a", "b", "c", "f"}},
     };
     for (const Case& c : cases) {
@@ -215,7 +215,7 @@ TEST_F(TableSort, Options) {
     const Value plain = options(Value::object());
     EXPECT_EQ(plain, json::to_value(doc::TableOptions{}));
     EXPECT_FALSE(plain.contains("altRows"));
-    Value o = options({{"spaceAfter", -2}, {"spaceBefore", "3"}, {"repeatHeader", false}, {"repeatFooter", 0}});
+    Value o = options({{"spaceAfter", -2}, {"repeatHeader", false}, {"repeatFooter", 0}});
     EXPECT_EQ(o["spaceAfter"], -2.0);
     EXPECT_EQ(o["spaceBefore"], 4.0);
     EXPECT_EQ(o["repeatHeader"], false);

@@ -57,10 +57,12 @@ TEST_F(TableStyles, CreateCellStyles) {
     EXPECT_EQ(a.vj, doc::VerticalJustification::Top);
     EXPECT_EQ(a.stroke->weight, 2);
     EXPECT_EQ(a.paragraphStyle, "Body");
-    for (const Value& v : {Value("true"), Value(1)}) {
-        ASSERT_TRUE(run("style.cell.create", {{"name", "B"}, {"fromSelection", v}}));
-        EXPECT_FALSE(st().doc->styles->cell.back().fill) << v;
-    }
+    for (const Value& v : {Value("true"), Value(1)})
+        EXPECT_EQ(reply("style.cell.create", {{"name", "B"}, {"fromSelection", v}}),
+                  "invalid parameters for `style.cell.create`: `fromSelection` must be true or false")
+            << v;
+    ASSERT_TRUE(run("style.cell.create", {{"name", "B"}, {"fromSelection", false}}));
+    EXPECT_FALSE(st().doc->styles->cell.back().fill);
 
     struct Case {
         Value params;

@@ -109,8 +109,10 @@ TEST_F(Format, CharactersByRangeCaretAndEmptyStory) {
     EXPECT_EQ(json::to_compact_text(the_story()), before);
     EXPECT_EQ(error("type.char", Value::parse(R"({"size": "big"})")).rfind("invalid parameters for `type.char`", 0),
               0u);
-    // Not an object: no attribute, still null (the range is formatted with nothing).
-    auto none = run("type.char", Value::parse(R"({"attrs": "x"})"));
+    // Not an object: refused, naming it.
+    EXPECT_EQ(error("type.char", Value::parse(R"({"attrs": "x"})")),
+              "invalid parameters for `type.char`: `attrs` must be a record of named values");
+    auto none = run("type.char", Value::parse(R"({"attrs": {}})"));
     ASSERT_TRUE(none);
     EXPECT_TRUE(none->is_null());
     EXPECT_EQ(runs(), first);
@@ -268,13 +270,15 @@ TEST_F(Format, TateChuYokoKentenAndRubyToggleFromTheLocalValue) {
     EXPECT_EQ(runs().back(), R"(def:{"tateChuYoko":true}|Tcy)");
 
     select(0, 6);
-    ASSERT_TRUE(run("type.kenten", Value::parse(R"({"on": "yes"})")));
+    EXPECT_EQ(error("type.kenten", Value::parse(R"({"on": "yes"})")),
+              "invalid parameters for `type.kenten`: `on` must be true or false");
+    ASSERT_TRUE(run("type.kenten", Value::parse(R"({"on": true})")));
     ASSERT_TRUE(run("type.ruby"));
     for (const doc::RunSpan r : the_story().runs()) {
         EXPECT_EQ(r.format->over->kenten, true);
         EXPECT_EQ(r.format->over->ruby, "");
     }
-    ASSERT_TRUE(run("type.kenten", Value::parse(R"({"on": "yes"})")));
+    ASSERT_TRUE(run("type.kenten"));
     for (const doc::RunSpan r : the_story().runs()) EXPECT_EQ(r.format->over->kenten, false);
 }
 
@@ -374,9 +378,11 @@ TEST_F(Format, ChangeCaseKeepsFormatsAndTheSelection) {
     const std::uint64_t rev = the_story().rev;
     ASSERT_TRUE(run("type.changeCase", Value::parse(R"({"case": "lower"})")));
     EXPECT_EQ(the_story().rev, rev);
-    // A case that is not a string is upper; a caret changes nothing.
+    // A case that is no name is refused; upper is upper; a caret changes nothing.
     select(0, 5);
-    ASSERT_TRUE(run("type.changeCase", Value::parse(R"({"case": 3})")));
+    EXPECT_EQ(error("type.changeCase", Value::parse(R"({"case": 3})")),
+              "invalid parameters for `type.changeCase`: `case` must be one of upper, lower, title, sentence");
+    ASSERT_TRUE(run("type.changeCase", Value::parse(R"({"case": "upper"})")));
     EXPECT_EQ(the_story().text, "HELLO i\xCC\x87stanbul");
     select(8, 8);
     ASSERT_TRUE(run("type.changeCase"));
@@ -505,9 +511,12 @@ TEST_F(Format, BreakLinkKeepsTheLook) {
     EXPECT_EQ(by_char, (std::vector<std::string>{"one:{}", "\n:{}|Strong", R"(two:{"fontStyle":"Bold","size":9.0})",
                                                  " two:{}", "\n:{}|Strong", R"(th:{"size":11.0})", "ree:{}"}));
 
-    // The paragraph side: the style's chain as overrides, the runs untouched. {"kind": 5} is paragraph.
+    // The paragraph side: the style's chain as overrides, the runs untouched. A kind that is no
+    // name is refused.
     select(0, 4);
-    ASSERT_TRUE(run("style.breakLink", Value::parse(R"({"kind": 5})")));
+    EXPECT_EQ(error("style.breakLink", Value::parse(R"({"kind": 5})")),
+              "invalid parameters for `style.breakLink`: `kind` must be one of paragraph, character");
+    ASSERT_TRUE(run("style.breakLink", Value::parse(R"({"kind": "paragraph"})")));
     EXPECT_EQ(look(), before);
     EXPECT_EQ(para(0).style, "[No Paragraph Style]");
     EXPECT_EQ(json::to_compact_text(*para(0).para), R"({"spaceAfter":6.0})");

@@ -618,7 +618,7 @@ TEST_F(Text, MovingTheCaret) {
         {7, 3, {{"dir", "right"}}, 7, 7},
         {5, 5, {{"dir", "left"}, {"extend", true}}, 5, 4},
         {5, 5, Value::object(), 6, 6},  // no dir moves right
-        {5, 5, {{"dir", 3}}, 6, 6},
+        {5, 5, {{"dir", "right"}}, 6, 6},
         {2, 2, {{"dir", "right"}, {"word", true}}, 5, 5},
         {8, 8, {{"dir", "left"}, {"word", true}}, 6, 6},
         {8, 8, {{"dir", "storyEnd"}, {"extend", true}}, 8, 16},
@@ -756,7 +756,7 @@ TEST_F(Text, ReleaseWithoutADragOrAfterAClick) {
     EXPECT_FALSE(s.text_dragging);
     ASSERT_TRUE(run("text.placeCaret", at(2)));
     Value click = at(2);
-    click["moved"] = "yes";  // only true counts as moved
+    click["moved"] = false;
     EXPECT_EQ(*run("text.release", click), (Value{{"story", story.value}, {"pos", 2}, {"cell", nullptr}}));
     EXPECT_EQ(range(), Range(2, 2));
     EXPECT_FALSE(s.text_dragging);

@@ -54,7 +54,7 @@ TEST_F(Transitions, TargetsKindsAndDurations) {
         std::vector<Value> after;
     } steps[] = {
         {{{"spread", 0}, {"kind", "wipe"}, {"duration", 120}}, R"({"spreads":1})", {wipe60, nullptr, nullptr}},
-        {{{"pages", {2, 3}}, {"kind", "push"}, {"duration", "2"}}, R"({"spreads":1})", {wipe60, push, nullptr}},
+        {{{"pages", {2, 3}}, {"kind", "push"}}, R"({"spreads":1})", {wipe60, push, nullptr}},
         {{{"pages", {2, 4, 3}}, {"kind", "push"}}, R"({"spreads":3})", {wipe60, push, push}},
         {{{"pages", {0, 99}}, {"kind", "box"}}, R"({"spreads":0})", {wipe60, push, push}},
         {{{"all", false}, {"spread", 2}, {"pages", {1}}, {"kind", "box"}, {"duration", -3}, {"horizontal", true}},

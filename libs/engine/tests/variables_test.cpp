@@ -88,7 +88,7 @@ TEST_F(Variables, Define) {
     };
     const Case cases[] = {
         {R"({"name": "V"})", R"({"name": "V", "type": "custom", "text": ""})"},
-        {R"({"name": "V", "type": 5, "text": "t"})", R"({"name": "V", "type": "custom", "text": "t"})"},
+        {R"({"name": "V", "text": "t"})", R"({"name": "V", "type": "custom", "text": "t"})"},
         {R"({"name": "V", "type": "Custom"})", "invalid parameters for `variables.define`: unknown type `Custom`"},
         {R"({"type": "custom"})", "invalid parameters for `variables.define`: missing name"},
         {R"({"name": 5})", "invalid parameters for `variables.define`: missing name"},
@@ -286,7 +286,7 @@ TEST_F(Variables, ListsDefineRenameAndDelete) {
     };
     EXPECT_EQ(lists("list.define", {{"name", 5}}), "invalid parameters for `list.define`: missing name");
     EXPECT_EQ(lists("list.delete", Value()), "invalid parameters for `list.delete`: missing name");
-    EXPECT_EQ(lists("list.define", {{"name", "A"}, {"continueAcrossStories", "no"}}), Value::array({entry("A", true)}));
+    EXPECT_EQ(lists("list.define", {{"name", "A"}}), Value::array({entry("A", true)}));
     EXPECT_EQ(lists("list.define", {{"name", "X"}, {"rename", "B"}, {"continueAcrossStories", false}}),
               Value::array({entry("A", true), entry("B", false)}));
     EXPECT_EQ(lists("list.define", {{"name", "A"}}), Value::array({entry("A", true), entry("B", false)}));
