@@ -103,6 +103,10 @@ TEST_F(PlacedPdfLayers, WhatIsStored) {
         EXPECT_EQ(answer, (json::Value{{"hidden", c.stored}})) << c.params.dump();
         EXPECT_EQ(item(pdf).pdfHiddenLayers, c.stored) << c.params.dump();
     }
+    // A lone name is no list: refused by name, the stored list kept.
+    ASSERT_TRUE(run("object.layerOptions", {{"hidden", {"B"}}}));
+    EXPECT_NE(error("object.layerOptions", {{"hidden", "A"}}).find("`hidden`"), std::string::npos);
+    EXPECT_EQ(item(pdf).pdfHiddenLayers, (std::vector<std::string>{"B"}));
     // A placed PDF among the targets is enough: every named item gets the list, and it is saved.
     EXPECT_TRUE(run("object.layerOptions", {{"ids", ids({text, pdf, doc::ItemId{999}})}, {"hidden", {"Text"}}}));
     EXPECT_EQ(item(text).pdfHiddenLayers, (std::vector<std::string>{"Text"}));

@@ -198,6 +198,12 @@ TEST_F(TableCells, StrokeEdgesAndNeighbours) {
         EXPECT_EQ(error("table.setCell", c.params), "(ok)") << c.params;
         EXPECT_EQ(heavy_edges(), c.heavy) << c.params;
     }
+    // A stroke that is no record of named values is refused by name, and the edges stay.
+    table(4, 4, heavy_range_edges);
+    const auto edges = heavy_edges();
+    EXPECT_NE(error("table.setCell", {{"rows", {0, 2}}, {"cols", {0, 2}}, {"stroke", 5}}).find("`stroke`"),
+              std::string::npos);
+    EXPECT_EQ(heavy_edges(), edges);
 
     // The members left out keep each edge's own; a dashed pattern follows each edge's weight.
     table(1, 1, [](doc::Table& t) {
