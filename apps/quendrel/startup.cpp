@@ -250,7 +250,20 @@ void HeapWarmer::warm() {
 }
 
 HeapTrimmer::HeapTrimmer(std::function<void()> give_back)
-    : give_back_(give_back ? std::move(give_back) : [] { (void)::malloc_trim(0); }),
+    : give_back_(give_back ? std::move(give_back) : [] {
+          // From the first letter on, each heap gives its free top back as a block is freed: the
+          // pool threads' heaps grow and shrink at their top with each paragraph they prepare,
+          // and `malloc_trim` gives back only free blocks inside a heap, never the top of a pool
+          // thread's. The values are the allocator's own defaults.
+          static const bool typing = [] {
+              (void)::mallopt(M_TOP_PAD, 128 << 10);
+              (void)::mallopt(M_TRIM_THRESHOLD, 128 << 10);
+              (void)::mallopt(M_MMAP_THRESHOLD, 128 << 10);
+              return true;
+          }();
+          (void)typing;
+          (void)::malloc_trim(0);
+      }),
       thread_([this](std::stop_token stop) { run(stop); }) {}
 
 HeapTrimmer::~HeapTrimmer() {

@@ -84,9 +84,12 @@ private:
 // and the working arrays they free stay resident in their heaps, tens of megabytes over a few
 // thousand letters of Japanese, where every letter is a break and a long paragraph's breaking
 // fills megabytes. Typing calls for no bulk composition to keep memory for: after each frame that
-// took typing, a thread of its own hands every heap's free pages back (`give_back`, by default
-// `malloc_trim`), so that the frame never waits for it; requests made while it is at it are served
-// by one more hand-back. Placing, opening and exporting without typing keep the start-up policy.
+// took typing, a thread of its own hands every heap's free pages back (`give_back`; by default the
+// allocator's own policy is put back at the first request, so that the pool threads' heaps give
+// their free tops back as blocks are freed, then `malloc_trim`), so that the frame never waits for
+// it; requests made while it is at it are served by one more hand-back. Placing, opening and
+// exporting before anything is typed keep the start-up policy; once a person has typed, a later
+// placing faults its memory in as it would without `keep_heap`.
 class HeapTrimmer {
 public:
     explicit HeapTrimmer(std::function<void()> give_back = {});
