@@ -3,6 +3,7 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -91,6 +92,18 @@ void serve_requests(BrivaneApp& app, ControlRequests& requests) {
 Hooks::Hooks(BrivaneApp& app, const std::atomic<bool>& stop, bool ask)
     : app_(app), stop_(stop), no_native_menu_(std::getenv("BRIVANE_NO_NATIVE_MENU") != nullptr), ask_(ask) {}
 
+void Hooks::raw_input_hook(std::vector<brivane::ui::input::Event>& events) {
+    app_.raw_input_hook(events);
+    namespace input = brivane::ui::input;
+    // Letters, and the keys that edit text without a command key: what typing composes.
+    typed_ = std::ranges::any_of(events, [](const input::Event& e) {
+        if (std::holds_alternative<input::Text>(e)) return true;
+        const auto* key = std::get_if<input::KeyEvent>(&e);
+        return key && key->pressed && !key->modifiers.command && !key->modifiers.ctrl &&
+               (key->key == input::Key::Backspace || key->key == input::Key::Delete || key->key == input::Key::Enter);
+    });
+}
+
 void Hooks::logic(brivane::ui::kit::Frame& frame) {
     if (!no_native_menu_ && menu_language_ != app_.ui_state.language) {
         menu_ = NativeMenu::install(app_);
@@ -109,6 +122,7 @@ void Hooks::logic(brivane::ui::kit::Frame& frame) {
         }
     }
     app_.logic(frame);
+    if (typed_) heap_.request();
 }
 
 std::optional<double> Hooks::wake_at() const {

@@ -29,9 +29,10 @@ void serve_requests(brivane::ui::BrivaneApp& app, ControlRequests& requests);
 class Hooks : public brivane::ui::kit::App {
 public:
     Hooks(brivane::ui::BrivaneApp& app, const std::atomic<bool>& stop, bool ask = false);
-    void raw_input_hook(std::vector<brivane::ui::input::Event>& events) override { app_.raw_input_hook(events); }
+    // The app's input, noting whether any of it is typing.
+    void raw_input_hook(std::vector<brivane::ui::input::Event>& events) override;
     // The native menu bar's upkeep (installed on the first frame and again after a change of
-    // language), then the app's logic.
+    // language), then the app's logic; after typing, the heap's free pages are handed back.
     void logic(brivane::ui::kit::Frame& frame) override;
     void ui() override { app_.ui(); }
     bool done() const override { return app_.quit_requested || (stop_ && !ask_); }
@@ -46,6 +47,8 @@ private:
     unsigned quit_requests_seen_ = 0;
     std::optional<NativeMenu> menu_;
     std::optional<std::string> menu_language_;  // the language of the last install
+    bool typed_ = false;                         // this frame's input holds typing
+    HeapTrimmer heap_;
 };
 
 // Blocks the quit signals in the calling thread and the threads it starts later: a thread started

@@ -3,6 +3,7 @@
 #include <execinfo.h>
 #include <fcntl.h>
 #include <malloc.h>
+#include <pthread.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -246,6 +247,47 @@ void HeapWarmer::warm() {
         }
     }
     give_back();
+}
+
+HeapTrimmer::HeapTrimmer(std::function<void()> give_back)
+    : give_back_(give_back ? std::move(give_back) : [] {
+          // From the first letter on, each heap gives its free top back as a block is freed: the
+          // pool threads' heaps grow and shrink at their top with each paragraph they prepare,
+          // and `malloc_trim` gives back only free blocks inside a heap, never the top of a pool
+          // thread's. The values are the allocator's own defaults.
+          static const bool typing = [] {
+              (void)::mallopt(M_TOP_PAD, 128 << 10);
+              (void)::mallopt(M_TRIM_THRESHOLD, 128 << 10);
+              (void)::mallopt(M_MMAP_THRESHOLD, 128 << 10);
+              return true;
+          }();
+          (void)typing;
+          (void)::malloc_trim(0);
+      }),
+      thread_([this](std::stop_token stop) { run(stop); }) {}
+
+HeapTrimmer::~HeapTrimmer() {
+    thread_.request_stop();
+    thread_.join();
+}
+
+void HeapTrimmer::request() {
+    {
+        std::lock_guard lock(mutex_);
+        requested_ = true;
+    }
+    wake_.notify_one();
+}
+
+void HeapTrimmer::run(std::stop_token stop) {
+    (void)::pthread_setname_np(::pthread_self(), "brivane-heap");
+    std::unique_lock lock(mutex_);
+    while (wake_.wait(lock, stop, [&] { return requested_; })) {
+        requested_ = false;
+        lock.unlock();
+        give_back_();
+        lock.lock();
+    }
 }
 
 void record(std::string_view message) {

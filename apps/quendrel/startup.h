@@ -1,12 +1,16 @@
 #pragma once
 
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <expected>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace quendrel {
@@ -72,6 +76,39 @@ private:
 
     std::vector<void*> blocks_;
     std::size_t block_bytes_ = 0;
+};
+
+// The heap's free pages handed back to the system while a person types. Under `keep_heap` no
+// heap gives anything back, and each letter composes its paragraph again and then the text after
+// it, wherever the new letter moved the lines: the pool threads shape and break those paragraphs,
+// and the working arrays they free stay resident in their heaps, tens of megabytes over a few
+// thousand letters of Japanese, where every letter is a break and a long paragraph's breaking
+// fills megabytes. Typing calls for no bulk composition to keep memory for: after each frame that
+// took typing, a thread of its own hands every heap's free pages back (`give_back`; by default the
+// allocator's own policy is put back at the first request, so that the pool threads' heaps give
+// their free tops back as blocks are freed, then `malloc_trim`), so that the frame never waits for
+// it; requests made while it is at it are served by one more hand-back. Placing, opening and
+// exporting before anything is typed keep the start-up policy; once a person has typed, a later
+// placing faults its memory in as it would without `keep_heap`.
+class HeapTrimmer {
+public:
+    explicit HeapTrimmer(std::function<void()> give_back = {});
+    HeapTrimmer(const HeapTrimmer&) = delete;
+    HeapTrimmer& operator=(const HeapTrimmer&) = delete;
+    // A request still waiting is dropped.
+    ~HeapTrimmer();
+
+    // Asks for a hand-back; returns at once.
+    void request();
+
+private:
+    void run(std::stop_token stop);
+
+    std::function<void()> give_back_;
+    std::mutex mutex_;
+    std::condition_variable_any wake_;
+    bool requested_ = false;
+    std::jthread thread_;  // last: it starts once the rest is made
 };
 
 // What the program warms: about what placing a book of a few hundred pages takes on that thread.

@@ -3,12 +3,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -147,6 +149,42 @@ TEST(HeapWarmer, GivesItsBlocksBackOnce) {
         warmer.warm();
     }).join();
     quendrel::HeapWarmer unwarmed(1 << 20);
+}
+
+// A request is served on the trimmer's own thread, and one made while a hand-back runs is served
+// by another after it; dropped with a request waiting, the trimmer stops without serving it.
+TEST(HeapTrimmer, ServesRequestsOnItsOwnThread) {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::thread::id> served;
+    bool hold = true;
+    {
+        quendrel::HeapTrimmer trimmer([&] {
+            std::unique_lock lock(mutex);
+            served.push_back(std::this_thread::get_id());
+            changed.notify_all();
+            changed.wait(lock, [&] { return !hold; });
+        });
+        trimmer.request();
+        {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return served.size() == 1; });
+        }
+        trimmer.request();  // while the first hand-back is held
+        trimmer.request();
+        {
+            std::lock_guard lock(mutex);
+            hold = false;
+        }
+        changed.notify_all();
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return served.size() == 2; });
+    }
+    ASSERT_GE(served.size(), 2u);
+    EXPECT_NE(served[0], std::this_thread::get_id());
+    EXPECT_EQ(served[0], served[1]);
+    quendrel::HeapTrimmer dropped;  // the allocator's own hand-back
+    dropped.request();
 }
 
 TEST_F(FreshHome, SettingsFolderFollowsXdgThenHome) {
