@@ -262,7 +262,8 @@ namespace dialogs_fields {
 widgets::NumRule rule_of(const Dialog& dialog, std::string_view key, const NumberRule& rule) {
     const double least = rule.least.value_or(std::numeric_limits<double>::lowest());
     const double most = rule.most.value_or(std::numeric_limits<double>::max());
-    if (rule.length) return widgets::NumRule::length(dialog.shown_unit(key, geom::Unit::picas), least, most);
+    if (rule.length)
+        return widgets::NumRule::length(dialog.shown_unit(key, rule.bare.value_or(geom::Unit::picas)), least, most);
     if (rule.whole) return widgets::NumRule::count(least, most);
     return {widgets::NumKind::Plain({}, 3).refusing(), least, most};
 }

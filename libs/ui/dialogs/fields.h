@@ -98,6 +98,8 @@ struct NumberRule {
     bool whole = false;
     std::optional<double> least{};
     std::optional<double> most{};
+    // The unit of a bare number in a length field that shows none: picas unless given.
+    std::optional<geom::Unit> bare{};
 };
 // A count from `least` to `most`.
 NumberRule count_rule(double least, double most);

@@ -118,10 +118,13 @@ void fitting_options(BrivaneApp&, Dialog& dialog) {
     fitting_parts::reference_grid(dialog);
     heading("Crop Amount", 12);
     if (begin_grid("ff_crop", 4)) {
-        field_cells(dialog, "Top:", "cropTop", 70);
-        field_cells(dialog, "Left:", "cropLeft", 70);
-        field_cells(dialog, "Bottom:", "cropBottom", 70);
-        field_cells(dialog, "Right:", "cropRight", 70);
+        // A crop amount may be negative (the frame shows past the image's edge); a bare
+        // number is in points.
+        const NumberRule crop{.length = true, .bare = geom::Unit::points};
+        number_cells(dialog, "Top:", "cropTop", 70, crop);
+        number_cells(dialog, "Left:", "cropLeft", 70, crop);
+        number_cells(dialog, "Bottom:", "cropBottom", 70, crop);
+        number_cells(dialog, "Right:", "cropRight", 70, crop);
         end_grid();
     }
     status_line(dialog);

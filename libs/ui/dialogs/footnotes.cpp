@@ -51,6 +51,13 @@ void text_row(Dialog& dialog, std::string_view label_text, std::string_view key,
     text_field(dialog, key, width);
 }
 
+// A length in points when it names no unit; never negative unless `signed_`.
+void length_row(Dialog& dialog, std::string_view label_text, std::string_view key, float width, bool signed_ = false) {
+    NumberRule rule{.length = true, .bare = geom::Unit::points};
+    if (!signed_) rule.least = 0.0;
+    number_cells(dialog, label_text, key, width, rule);
+}
+
 void combo_row(Dialog& dialog, std::string_view label_text, std::string_view key, std::span<const Option> options) {
     cell();
     label(label_text);
@@ -116,7 +123,7 @@ void footnote_options(BrivaneApp& app, Dialog& dialog) {
         section("Numbering");
         if (begin_grid("fn_num", 2)) {
             combo_row(dialog, "Style:", "style", NUMBER_STYLES);
-            text_row(dialog, "Start at:", "startAt", 60);
+            number_cells(dialog, "Start at:", "startAt", 60, count_rule(0, 4294967295.0));
             combo_row(dialog, "Restart Numbering Every:", "restart", RESTARTS);
             combo_row(dialog, "Show Prefix/Suffix in:", "affixIn", AFFIXES);
             text_row(dialog, "Prefix:", "prefix", 60);
@@ -145,21 +152,21 @@ void footnote_options(BrivaneApp& app, Dialog& dialog) {
     }
     section("Spacing Options");
     if (begin_grid("fn_sp", 2)) {
-        text_row(dialog, "Minimum Space Before First Footnote:", "spaceBefore", 70);
-        text_row(dialog, "Space Between Footnotes:", "spaceBetween", 70);
+        length_row(dialog, "Minimum Space Before First Footnote:", "spaceBefore", 70);
+        length_row(dialog, "Space Between Footnotes:", "spaceBetween", 70);
         end_grid();
     }
     section("First Baseline");
     if (begin_grid("fn_fb", 2)) {
         combo_row(dialog, "Offset:", "firstBaseline", FIRST_BASELINES);
-        text_row(dialog, "Min:", "firstBaselineMin", 70);
+        length_row(dialog, "Min:", "firstBaselineMin", 70);
         end_grid();
     }
     check(dialog, "spanColumns", "Span Footnotes Across Columns");
     section("Rule Above");
     check(dialog, "rule.on", "Rule On");
     if (begin_grid("fn_rule", 4)) {
-        text_row(dialog, "Weight:", "rule.weight", 60);
+        length_row(dialog, "Weight:", "rule.weight", 60);
         cell();
         label("Color:");
         cell();
@@ -167,9 +174,9 @@ void footnote_options(BrivaneApp& app, Dialog& dialog) {
         if (const engine::DocState* state = app.session.active_state())
             for (const auto& s : state->doc->swatches) swatches.push_back({s.name, s.name});
         combo(dialog, "rule.color", swatches);
-        text_row(dialog, "Width:", "rule.width", 60);
-        text_row(dialog, "Offset:", "rule.offset", 60);
-        text_row(dialog, "Left Indent:", "rule.leftIndent", 60);
+        length_row(dialog, "Width:", "rule.width", 60);
+        length_row(dialog, "Offset:", "rule.offset", 60, true);
+        length_row(dialog, "Left Indent:", "rule.leftIndent", 60, true);
         end_grid();
     }
 }

@@ -705,6 +705,8 @@ TEST(DialogWindow, AnUnreadableNumberKeepsTheDialogAndSaysWhich) {
         const char* key;
         const char* typed;
         const char* status;  // "" when OK goes on
+        const char* tab = nullptr;  // the page of a dialog with pages
+        double points = -1;         // when OK goes on and this is not negative: the length sent
     };
     const Case cases[] = {
         {"newDocument", "width", "abc", "Width: \u201cabc\u201d is not a number"},
@@ -721,10 +723,15 @@ TEST(DialogWindow, AnUnreadableNumberKeepsTheDialogAndSaysWhich) {
         {"newDocument", "marginTop", "-5", "Top: \u201c-5\u201d is too small: at least 0 mm"},
         {"newDocument", "columns", "3", ""},
         {"documentSetup", "pages", "0", "Number of Pages: \u201c0\u201d is too small: at least 1"},
+        // Footnote lengths are points when bare and read as written otherwise; the start number
+        // is a whole number.
+        {"footnoteOptions", "spaceBefore", "20 mm", "", "layout", 20 * MM},
+        {"footnoteOptions", "spaceBefore", "12", "", "layout", 12},
+        {"footnoteOptions", "startAt", "1.5", "Start at: \u201c1.5\u201d is not a whole number", "numbering"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.key);
-        Window w(Dialog::new_(c.id, Value::object()));
+        SCOPED_TRACE(std::string(c.key) + " " + c.typed);
+        Window w(Dialog::new_(c.id, c.tab ? Value{{"tab", c.tab}} : Value::object()));
         w.app.ui_state.open_dialog->fields[c.key] = c.typed;
         w.driver.step();
         w.app.ui_state.open_dialog->fields["confirm"] = true;
@@ -737,7 +744,10 @@ TEST(DialogWindow, AnUnreadableNumberKeepsTheDialogAndSaysWhich) {
             EXPECT_TRUE(w.ran().empty());
         } else {
             EXPECT_FALSE(w.app.ui_state.open_dialog);
-            EXPECT_FALSE(w.ran().empty());
+            ASSERT_FALSE(w.ran().empty());
+            if (c.points >= 0) {
+                EXPECT_NEAR(w.last_args()[c.key].get<double>(), c.points, 1e-9);
+            }
         }
     }
 }
@@ -1052,6 +1062,7 @@ TEST(DialogWindow, LengthsRefusedByNameAndEmptiedFieldsKept) {
         const char* key;
         const char* typed;
         const char* status;
+        const char* tab = nullptr;  // the page of a dialog with pages
     } cases[] = {
         {"newDocument", "marginTop", "-5", "Top: \u201c-5\u201d is too small: at least 0 mm"},
         {"newDocument", "marginTop", "1e308", "Top: \u201c1e308\u201d is too large for a length"},
@@ -1061,10 +1072,16 @@ TEST(DialogWindow, LengthsRefusedByNameAndEmptiedFieldsKept) {
         {"textFrameOptions", "columns", "1e308", "Number of columns: \u201c1e308\u201d is too large: at most 40"},
         {"textFrameOptions", "columns", "1.5", "Number of columns: \u201c1.5\u201d is not a whole number"},
         {"textFrameOptions", "gutter", "-1", "Gutter: \u201c-1\u201d is too small: at least 0p0"},
+        {"footnoteOptions", "spaceBefore", "-5",
+         "Minimum Space Before First Footnote: \u201c-5\u201d is too small: at least 0 pt", "layout"},
+        {"footnoteOptions", "rule.weight", "zz", "Weight: \u201czz\u201d is not a number", "layout"},
+        {"footnoteOptions", "startAt", "1,5", "Start at: \u201c1,5\u201d is not a number", "numbering"},
+        {"footnoteOptions", "startAt", "-1", "Start at: \u201c-1\u201d is too small: at least 0", "numbering"},
+        {"fittingOptions", "cropLeft", "zz", "Left: \u201czz\u201d is not a number"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.key) + " " + c.typed);
-        Window w(Dialog::new_(c.id, Value::object()));
+        Window w(Dialog::new_(c.id, c.tab ? Value{{"tab", c.tab}} : Value::object()));
         w.driver.step(2);
         w.app.ui_state.open_dialog->fields[c.key] = c.typed;
         w.driver.step();
