@@ -20,6 +20,7 @@
 #include "doc/page_appender.h"
 #include "doc/story.h"
 #include "engine/cmd/datamerge.h"
+#include "engine/cmd/lengths.h"
 #include "engine/cmd/spec.h"
 #include "engine/session.h"
 #include "geom/qr.h"
@@ -726,7 +727,7 @@ EngineResult<json::Value> preview_cmd(Session& session, const json::Value& param
     state->preview_record = record;
     state->bump();
     json::Value out{{"record", record}};
-    if (clamped) out["warnings"] = json::Value::array({clamped->text()});
+    if (clamped) put_warning(out, clamped->text());
     return out;
 }
 

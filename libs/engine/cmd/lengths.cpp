@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/cmd/spec.h"
+#include "json/write.h"
 
 namespace brivane::engine::cmd {
 
@@ -666,6 +667,24 @@ std::optional<EngineError> check_params(std::string_view id, std::string_view do
 bool documents_checked(std::string_view doc, std::string_view key) {
     const std::vector<Documented> all = documented(doc);
     return std::ranges::find(all, key, &Documented::key) != all.end();
+}
+
+std::optional<std::string> clamp_warning(std::string_view key, const json::Value& params, double low, double high) {
+    const json::Value* v = member(params, key);
+    if (!v || !v->is_number() || number_within(*v, low, high)) return std::nullopt;
+    const double taken = v->get<double>() < low ? low : high;
+    return said("`{}` {} taken as {} (from {} to {})", key, json::to_compact(*v), bound_text(taken), bound_text(low),
+                bound_text(high))
+        .text();
+}
+
+void put_warning(json::Value& out, std::optional<std::string> warning) {
+    if (!warning) return;
+    if (out.is_null()) out = json::Value::object();
+    if (!out.is_object()) return;
+    json::Value& list = out["warnings"];
+    if (!list.is_array()) list = json::Value::array();
+    list.push_back(std::move(*warning));
 }
 
 }  // namespace brivane::engine::cmd

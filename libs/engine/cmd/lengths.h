@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "engine/error.h"
@@ -63,5 +64,13 @@ std::optional<EngineError> check_params(std::string_view id, std::string_view do
 
 // Whether `check_documented` reads a type for `key` in the documentation `doc`.
 bool documents_checked(std::string_view doc, std::string_view key);
+
+// What a command that takes a number outside [low, high] at the nearest end says of it:
+// "`copies` 5000 taken as 999 (from 1 to 999)". None when `key` is no number of `params`, or
+// lies within the range.
+std::optional<std::string> clamp_warning(std::string_view key, const json::Value& params, double low, double high);
+
+// Appends `warning`, when there is one, to the "warnings" list of the answer `out`.
+void put_warning(json::Value& out, std::optional<std::string> warning);
 
 }  // namespace brivane::engine::cmd

@@ -17,6 +17,7 @@
 #include "doc/story.h"
 #include "engine/cmd/anchored.h"
 #include "engine/cmd/families.h"
+#include "engine/cmd/lengths.h"
 #include "engine/cmd/object.h"
 #include "engine/math.h"
 #include "engine/session.h"
@@ -79,7 +80,9 @@ EngineResult<json::Value> retypeset(doc::Document& d, doc::ItemId id, std::strin
     return json::Value{{"id", id.value}};
 }
 
-EngineResult<json::Value> insert(Session& session, const json::Value& params) {
+namespace {
+
+EngineResult<json::Value> insert_unsaid(Session& session, const json::Value& params) {
     const std::optional<std::string> latex = str_param(params, "latex");
     if (!latex) return std::unexpected(bad(INSERT, "`latex` required"));
     const double size = std::min(400.0, std::max(2.0, number_param(params, "size").value_or(12.0)));
@@ -125,6 +128,15 @@ EngineResult<json::Value> insert(Session& session, const json::Value& params) {
         sel.items = {*placed};
         return json::Value{{"id", placed->value}};
     });
+}
+
+}  // namespace
+
+// The size is kept from 2 to 400 points, and the answer says when it was taken at a bound.
+EngineResult<json::Value> insert(Session& session, const json::Value& params) {
+    auto out = insert_unsaid(session, params);
+    if (out) put_warning(*out, clamp_warning("size", params, 2.0, 400.0));
+    return out;
 }
 
 EngineResult<json::Value> svg(Session&, const json::Value& params) {

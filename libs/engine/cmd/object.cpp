@@ -14,6 +14,7 @@
 #include "doc/story.h"
 #include "doc/styles/styles.h"
 #include "engine/cmd/families.h"
+#include "engine/cmd/lengths.h"
 #include "engine/cmd/object_handlers.h"
 #include "engine/cmd/text.h"
 #include "engine/session.h"
@@ -359,7 +360,7 @@ Result step_and_repeat(Session& session, const json::Value& params) {
     }
     // Every copy is made from the snapshot before the edit, never from a copy.
     const DocPtr before = session.active_state() ? session.active_state()->doc : nullptr;
-    return session.edit([&](doc::Document& d, doc::Selection& sel) -> Result {
+    auto made = session.edit([&](doc::Document& d, doc::Selection& sel) -> Result {
         const doc::Document& source = *before;
         const Locations where(source, ids);
         std::vector<doc::ItemId> selected = ids;
@@ -383,6 +384,8 @@ Result step_and_repeat(Session& session, const json::Value& params) {
         sel.items = std::move(selected);
         return json::Value{{"created", created}};
     });
+    if (made && !grid) put_warning(*made, clamp_warning("count", params, 1.0, double(MAX_CELLS)));
+    return made;
 }
 
 geom::PathData polygon_in(const geom::Rect& rect, std::uint32_t sides, double inset) {
@@ -462,6 +465,7 @@ struct FramePlan {
     bool vertical = false;
     std::uint32_t sides = 6;
     double inset = 0.0;
+    std::optional<std::string> warning;  // what the answer says of a value taken at a bound
 };
 
 constexpr std::string_view FRAME_CREATE = "frame.create";
@@ -486,6 +490,7 @@ EngineResult<FramePlan> plan_frame(const Session& session, const json::Value& pa
     plan.caret = bool_or(params, "caret", plan.content == "text");
     plan.vertical = bool_or(params, "vertical", false);
     plan.sides = clamp_sides(id_param(params, "sides").value_or(session.prefs.polygonSides));
+    plan.warning = clamp_warning("sides", params, 3.0, 100.0);
     const double inset =
         number_param(params, "starInset").transform([](double v) { return v / 100; }).value_or(session.prefs.starInset);
     plan.inset = std::isfinite(inset) ? std::clamp(inset, 0.0, 1.0) : 0.0;
@@ -547,7 +552,9 @@ EngineResult<json::Value> make_frame(Session& session, const FramePlan& plan) {
 EngineResult<json::Value> frame_create(Session& session, const json::Value& params) {
     auto plan = plan_frame(session, params);
     if (!plan) return std::unexpected(plan.error());
-    return make_frame(session, *plan);
+    auto made = make_frame(session, *plan);
+    if (made) put_warning(*made, plan->warning);
+    return made;
 }
 
 EngineResult<json::Value> frame_grid(Session& session, const json::Value& params) {
@@ -735,8 +742,8 @@ Rows specs() {
         {.id = "frame.create",
          .label = "Create Frame",
          .params = "{spread?, rect: [x0,y0,x1,y1] (spread coords), shape?: rectangle|ellipse|polygon, content?: "
-                   "graphic|text|unassigned, sides?: 6, text?: string, caret?: bool, vertical?: bool (text: a new "
-                   "vertical story)}",
+                   "graphic|text|unassigned, sides?: 6 (clamped to 3–100, and the answer says so), text?: string, "
+                   "caret?: bool, vertical?: bool (text: a new vertical story)}",
          .enabled = has_doc,
          .run = frame_create,
          .logged = true,
@@ -951,7 +958,8 @@ Rows specs() {
         {.id = "object.stroke",
          .label = "Stroke",
          .params = "{swatch?, tint?, weight?, align?: center|inside|outside, type?: {kind:…}, cap?: "
-                   "butt|round|projecting, join?: miter|round|bevel, miterLimit?, start?, end?: "
+                   "butt|round|projecting, join?: miter|round|bevel, miterLimit? (clamped to 1–500, and the answer says "
+                   "so), start?, end?: "
                    "none|simple|simpleWide|triangle|triangleWide|barbed|curved|circle|circleSolid|square|squareSolid|bar, "
                    "gapSwatch?, gapTint?, gapOverprint?: bool, ids?}",
          .enabled = has_selection,
@@ -1110,8 +1118,8 @@ Rows specs() {
          .id = "edit.stepAndRepeat",
          .label = "Step and Repeat…",
          .menu = {"Edit"},
-         .params = "{count?: 1, dx?, dy?, rows?, columns?, ids?} — copies of the selection (or ids) offset by (dx, dy); "
-                   "with rows/columns, a grid",
+         .params = "{count?: 1 (clamped to 1–1000, and the answer says so), dx?, dy?, rows?, columns?, ids?} — copies "
+                   "of the selection (or ids) offset by (dx, dy); with rows/columns, a grid",
          .enabled = has_selection,
          .run = step_and_repeat,
          .logged = true,

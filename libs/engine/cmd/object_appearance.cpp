@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "doc/item/item.h"
+#include "engine/cmd/lengths.h"
 #include "engine/cmd/object.h"
 #include "engine/cmd/object_handlers.h"
 #include "engine/session.h"
@@ -111,7 +112,7 @@ Result stroke(Session& session, const json::Value& params) {
             return std::unexpected(bad(id, said("`type`: {}", read.error().message())));
     const bool names_swatch = member(params, "swatch") != nullptr;
     const Keys keys{params};
-    return per_item(session, params, [&](doc::Item& item) {
+    auto changed = per_item(session, params, [&](doc::Item& item) {
         // A stroke with a swatch (visible, or at weight 0 for now) or a new swatch is changed;
         // otherwise a new stroke is made, so that a weight brought back up keeps its colour.
         doc::Stroke s = item.stroke.swatch != doc::SWATCH_NONE || names_swatch ? item.stroke : doc::Stroke::default_();
@@ -130,6 +131,8 @@ Result stroke(Session& session, const json::Value& params) {
         keys.read("end", s.end);
         item.stroke = std::move(s);
     });
+    if (changed) put_warning(*changed, clamp_warning("miterLimit", params, 1.0, 500.0));
+    return changed;
 }
 
 Result opacity(Session& session, const json::Value& params) {

@@ -18,6 +18,7 @@
 
 #include "compose/cache.h"
 #include "engine/cmd/export.h"
+#include "engine/cmd/lengths.h"
 #include "engine/session.h"
 #include "engine/spawn.h"
 #include "json/utf8.h"
@@ -188,6 +189,7 @@ EngineResult<json::Value> print(Session& session, const json::Value& params) {
     out["pages"] = settings->pages ? settings->pages->size() : count;
     out["command"] = shown;
     out["bytes"] = report->bytes.size();
+    put_warning(out, clamp_warning("copies", params, 1.0, 999.0));
     if (dry_run) return out;
 
     if (auto written = write_private(path, report->bytes); !written)

@@ -199,7 +199,8 @@ Rows specs() {
          .logged = true},
         {.id = "quendrel.foldedTest",
          .label = "Folded Notebook Test Print",
-         .params = "{width?, height? (mm, default 148.5 × 105), path?, flip?, lang?} — 8 numbered pages imposed as a "
+         .params = "{width?, height? (mm, default 148.5 × 105; each clamped to 20–600, and the answer says so), path?, "
+                   "flip?, lang?} — 8 numbered pages imposed as a "
                    "folded notebook: folded, the numbers must follow 1 to 8, upright → {path, bytes}",
          .enabled = always,
          .run = folded_test,

@@ -13,6 +13,7 @@
 #include "doc/new_document.h"
 #include "doc/story.h"
 #include "engine/cmd/export.h"
+#include "engine/cmd/lengths.h"
 #include "engine/cmd/quendrel.h"
 #include "engine/cmd/spec.h"
 #include "compose/cache.h"
@@ -126,7 +127,12 @@ EngineResult<json::Value> folded_test(Session& session, const json::Value& param
     const bool french = str_param(params, "lang") != std::optional<std::string>("");
     auto built = folded_test_document(french, width, height);
     if (!built) return std::unexpected(bad(FOLDED_TEST, doc_said(built.error())));
-    return impose(session, std::make_shared<const doc::Document>(std::move(*built)), params);
+    auto out = impose(session, std::make_shared<const doc::Document>(std::move(*built)), params);
+    if (out) {
+        put_warning(*out, clamp_warning("width", params, 20.0, 600.0));
+        put_warning(*out, clamp_warning("height", params, 20.0, 600.0));
+    }
+    return out;
 }
 
 }  // namespace brivane::engine::cmd::quendrel

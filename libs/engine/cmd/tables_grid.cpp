@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "engine/cmd/lengths.h"
 #include "engine/cmd/tables.h"
 
 namespace brivane::engine::cmd::table {
@@ -151,13 +152,15 @@ EngineResult<json::Value> set_row_height(Session& session, const json::Value& pa
         else return std::unexpected(bad(NAME, said("unknown mode `{}`", *m)));
     }
     if (!height && !mode) return std::unexpected(bad(NAME, "missing height"));
-    return edit_table(session, NAME, *t, [&](doc::Table& table, const TableTarget& tt) -> Change {
+    auto changed = edit_table(session, NAME, *t, [&](doc::Table& table, const TableTarget& tt) -> Change {
         for (std::size_t r = tt.range.r0; r <= tt.range.r1 && r < table.rows.size(); ++r) {
             if (height) table.rows[r].height = *height;
             if (mode) table.rows[r].mode = *mode;
         }
         return json::Value();
     });
+    if (changed) put_warning(*changed, clamp_warning("height", params, 0.0, 10000.0));
+    return changed;
 }
 
 EngineResult<json::Value> set_col_width(Session& session, const json::Value& params) {
@@ -167,10 +170,12 @@ EngineResult<json::Value> set_col_width(Session& session, const json::Value& par
     const std::optional<double> width = number_param(params, "width");
     if (!width) return std::unexpected(bad(NAME, "missing width"));
     const double w = std::clamp(*width, 3.0, 10000.0);
-    return edit_table(session, NAME, *t, [&](doc::Table& table, const TableTarget& tt) -> Change {
+    auto changed = edit_table(session, NAME, *t, [&](doc::Table& table, const TableTarget& tt) -> Change {
         for (std::size_t c = tt.range.c0; c <= tt.range.c1 && c < table.columns.size(); ++c) table.columns[c].width = w;
         return json::Value();
     });
+    if (changed) put_warning(*changed, clamp_warning("width", params, 3.0, 10000.0));
+    return changed;
 }
 
 EngineResult<json::Value> distribute_cols(Session& session, const json::Value& params) {

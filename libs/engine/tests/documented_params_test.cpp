@@ -230,6 +230,68 @@ TEST_F(DocumentedParams, EveryDocumentedParameterRefusesWrongTypesAndFarNumbers)
     EXPECT_GT(run_through, 600u);
 }
 
+// The numbers a command documents as clamped: a value past either end is taken at that end and
+// the answer's "warnings" says so; one within the range says nothing; one past the bound of all
+// coordinates is refused with nothing changed.
+TEST_F(DocumentedParams, ClampedNumbersAreSaidInTheAnswer) {
+    struct Case {
+        const char* command;
+        std::string params;
+        std::string said;  // the one warning; empty when none, "invalid…" when refused
+        const char* member = nullptr;  // a member of the answer, and its value
+        json::Value value = nullptr;
+    };
+    const std::string rect = R"("rect": [10, 10, 110, 110], "shape": "polygon")";
+    const Case cases[] = {
+        {"frame.create", fmt::format("{{{}, \"sides\": 500}}", rect), "`sides` 500 taken as 100 (from 3 to 100)"},
+        {"frame.create", fmt::format("{{{}, \"sides\": 1}}", rect), "`sides` 1 taken as 3 (from 3 to 100)"},
+        {"frame.create", fmt::format("{{{}, \"sides\": 100}}", rect), ""},
+        {"frame.create", fmt::format("{{{}, \"sides\": 1e12}}", rect),
+         "invalid parameters for `frame.create`: `sides` out of range: coordinates and lengths lie within ±1e9 pt"},
+        {"edit.stepAndRepeat", R"({"count": 0})", "`count` 0 taken as 1 (from 1 to 1000)", "created", 1},
+        {"edit.stepAndRepeat", R"({"count": 2})", "", "created", 2},
+        {"edit.stepAndRepeat", R"({"count": -1e12})",
+         "invalid parameters for `edit.stepAndRepeat`: `count` out of range: coordinates and lengths lie within ±1e9 pt"},
+        {"object.stroke", R"({"weight": 1, "miterLimit": 0.5})", "`miterLimit` 0.5 taken as 1 (from 1 to 500)"},
+        {"object.stroke", R"({"weight": 1, "miterLimit": 2000})", "`miterLimit` 2000 taken as 500 (from 1 to 500)"},
+        {"object.stroke", R"({"weight": 1, "miterLimit": 10})", ""},
+        {"math.insert", R"({"latex": "a", "size": 1000})", "`size` 1000 taken as 400 (from 2 to 400)"},
+        {"math.insert", R"({"latex": "a", "size": 0.5})", "`size` 0.5 taken as 2 (from 2 to 400)"},
+        {"math.insert", R"({"latex": "a", "size": 1e12})",
+         "invalid parameters for `math.insert`: `size` out of range: coordinates and lengths lie within ±1e9 pt"},
+        {"file.print", R"({"dryRun": true, "copies": 5000})", "`copies` 5000 taken as 999 (from 1 to 999)", "copies",
+         999},
+        {"file.print", R"({"dryRun": true, "copies": 0})", "`copies` 0 taken as 1 (from 1 to 999)", "copies", 1},
+        {"file.print", R"({"dryRun": true, "copies": 3})", "", "copies", 3},
+        {"quendrel.foldedTest", R"({"width": 1000})", "`width` 1000 taken as 600 (from 20 to 600)"},
+        {"quendrel.foldedTest", R"({"height": 5})", "`height` 5 taken as 20 (from 20 to 600)"},
+    };
+    for (const Case& c : cases) {
+        st->selection.text.reset();
+        st->selection.items = {box};
+        if (c.said.starts_with("invalid")) {
+            EXPECT_EQ(refused(c.command, c.params), c.said) << c.command << " " << c.params;
+            continue;
+        }
+        auto r = s.execute(c.command, json::Value::parse(c.params));
+        ASSERT_TRUE(r) << c.command << " " << c.params << ": " << r.error().message();
+        if (c.said.empty()) EXPECT_FALSE(r->contains("warnings")) << c.command << " " << r->dump();
+        else EXPECT_EQ((*r)["warnings"], json::Value::array({c.said})) << c.command << " " << c.params;
+        if (c.member) EXPECT_EQ((*r)[c.member], c.value) << c.command << " " << c.params;
+    }
+    // What was said is what was done.
+    EXPECT_EQ(d().item(box)->stroke.miterLimit, 10.0);
+    st->selection.items = {box};
+    ASSERT_FALSE(run("object.stroke", R"({"miterLimit": 900})").starts_with("invalid"));
+    EXPECT_EQ(d().item(box)->stroke.miterLimit, 500.0);
+    const auto made = s.execute("frame.create", json::Value::parse(fmt::format("{{{}, \"sides\": 2}}", rect)));
+    ASSERT_TRUE(made);
+    const doc::Item* polygon = d().item(doc::ItemId{(*made)["id"].get<std::uint64_t>()});
+    ASSERT_TRUE(polygon);
+    ASSERT_EQ(polygon->path.subpaths.size(), 1u);
+    EXPECT_EQ(polygon->path.subpaths[0].anchors.size(), 3u);
+}
+
 // Character and paragraph styles share one rule for names and parents.
 TEST_F(DocumentedParams, StyleNamesAndParentsFollowOneRule) {
     for (const char* kind : {"character", "paragraph"}) {

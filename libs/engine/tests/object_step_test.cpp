@@ -37,6 +37,7 @@ TEST_F(StepAndRepeat, Offsets) {
     struct Case {
         json::Value p;
         Offsets offsets;
+        std::string said = {};  // the answer's warning of a count taken at a bound
     };
     const Case cases[] = {
         {{{"rows", 3}, {"columns", 4}, {"dx", 10}, {"dy", 20}}, grid},
@@ -47,9 +48,9 @@ TEST_F(StepAndRepeat, Offsets) {
         {{{"rows", 3}, {"columns", -2}}, {{12, 12}}},
         {{{"rows", 3}, {"columns", 2.0}}, {{12, 12}}},
         {{{"rows", 4611686018427387904ull}, {"columns", 4}}, {{12, 12}}},  // the product overflows
-        {{{"count", 0}}, {{12, 12}}},
-        {{{"count", 5000}}, thousand},
-        {{{"count", -2}}, {{12, 12}}},
+        {{{"count", 0}}, {{12, 12}}, "`count` 0 taken as 1 (from 1 to 1000)"},
+        {{{"count", 5000}}, thousand, "`count` 5000 taken as 1000 (from 1 to 1000)"},
+        {{{"count", -2}}, {{12, 12}}, "`count` -2 taken as 1 (from 1 to 1000)"},
         {{{"count", 2.5}}, {{12, 12}}},
         {json::Value::object(), {{12, 12}}},
         {json::Value::array(), {{12, 12}}},
@@ -60,12 +61,14 @@ TEST_F(StepAndRepeat, Offsets) {
     const auto text = run("edit.stepAndRepeat", {{"dx", "5"}});
     ASSERT_FALSE(text);
     EXPECT_EQ(text.error().message(), "invalid parameters for `edit.stepAndRepeat`: `dx` must be a number");
-    for (const auto& [p, offsets] : cases) {
+    for (const auto& [p, offsets, said] : cases) {
         st->doc = start;
         select({box});
         auto r = run("edit.stepAndRepeat", p);
         ASSERT_TRUE(r) << p.dump() << r.error().message();
-        EXPECT_EQ(*r, (json::Value{{"created", offsets.size()}})) << p.dump();
+        json::Value answer{{"created", offsets.size()}};
+        if (!said.empty()) answer["warnings"] = json::Value::array({said});
+        EXPECT_EQ(*r, answer) << p.dump();
         const Ids& selected = st->selection.items;
         ASSERT_EQ(selected.size(), offsets.size() + 1) << p.dump();
         EXPECT_EQ(selected.front(), box);

@@ -482,6 +482,7 @@ namespace command_form_hints {
 // Hints of the command table that are not words, said in words.
 constexpr std::pair<std::string_view, std::string_view> IN_WORDS[] = {
     {"points (12)", "12 pt if left empty"},
+    {"1 (clamped to 1\u20131000, and the answer says so)", "1 if left empty"},
     {"degrees, CCW", "Degrees, anticlockwise"},
     {"degrees", "Degrees"},
     {"default: sx", "The horizontal scale if left empty"},
