@@ -6,6 +6,7 @@
 
 #include <optional>
 
+#include "json/nlohmann.h"
 #include "ui/dialogs/confirm.h"
 
 namespace brivane::ui::dialogs {
