@@ -34,6 +34,7 @@
 #include "engine/cmd/spec.h"
 #include "engine/error.h"
 #include "engine/layout.h"
+#include "engine/named_page.h"
 #include "engine/prefs.h"
 #include "engine/spread_memo.h"
 #include "engine/tooling.h"
@@ -318,12 +319,7 @@ public:
     // A page as the window names it: a document page as `resolve_page` finds it, else a parent
     // spread by its label "{prefix}-{name}" ("A-Parent", ASCII case ignored), which names the
     // parent's first page; none when neither matches.
-    struct NamedPage {
-        bool parent = false;       // a parent spread's page, not a document page
-        std::uint64_t page = 0;    // the document page's position, or the page's in its parent spread
-        std::uint64_t spread = 0;  // the parent spread's position among the parents (parents only)
-        bool operator==(const NamedPage&) const = default;
-    };
+    using NamedPage = engine::NamedPage;
     std::optional<NamedPage> resolve_named_page(std::string_view text) const;
 
     // Every row's description for this session, in table order; and as a JSON array.

@@ -16,7 +16,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "engine/session.h"
+#include "engine/named_page.h"
 #include "geom/primitives.h"
 #include "ui/kit/painter.h"
 
@@ -99,7 +99,7 @@ void go_to_page(BrivaneApp& app, std::uint64_t page);
 // Centres a page as the window names it: a parent spread's page is shown with the parent
 // spreads on the canvas, as editing the parents shows them; a document page with the spreads.
 // Switching between the two lays every view out afresh.
-void go_to_named_page(BrivaneApp& app, const engine::Session::NamedPage& page);
+void go_to_named_page(BrivaneApp& app, const engine::NamedPage& page);
 // One view request the engine queued: "powerZoom" (with "at"), "pan", "zoomAt" (with "factor").
 void apply_view_request(BrivaneApp& app, const nlohmann::json& request);
 
