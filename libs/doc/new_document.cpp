@@ -10,6 +10,7 @@
 #include "doc/item/item.h"
 #include "doc/story.h"
 #include "doc/styles/styles.h"
+#include "json/utf8.h"
 
 namespace brivane::doc {
 
@@ -36,13 +37,6 @@ constexpr PagePreset PRESETS[] = {
     {"Mobile 390 \u00D7 844", 390, 844, geom::Unit::pixels, Intent::Mobile},
     {"Tablet 1024 \u00D7 1366", 1024, 1366, geom::Unit::pixels, Intent::Mobile},
 };
-
-constexpr char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool same_name(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::ranges::equal(a, b, [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
-}
 
 // The colour of a new document's layer: "Light Blue", the first of the layer colours.
 constexpr Rgb8 FIRST_LAYER_COLOR{43, 155, 255};
@@ -132,7 +126,7 @@ Document Document::new_(const NewDocument& n) {
 std::span<const PagePreset> page_presets() { return PRESETS; }
 
 std::optional<NewDocument> NewDocument::from_preset(std::string_view name) {
-    const auto* preset = std::ranges::find_if(PRESETS, [&](const PagePreset& p) { return same_name(p.name, name); });
+    const auto* preset = std::ranges::find_if(PRESETS, [&](const PagePreset& p) { return json::utf8::equal_ascii_nocase(p.name, name); });
     if (preset == std::end(PRESETS)) return std::nullopt;
     NewDocument settings;
     settings.width = preset->width;

@@ -44,7 +44,7 @@ std::optional<DocError> address_refusal(std::string_view address) {
     const std::size_t colon = address.find(':');
     std::string scheme;
     if (colon != std::string_view::npos && address.substr(0, colon).find_first_of("/?#") == std::string_view::npos)
-        for (const char c : address.substr(0, colon)) scheme += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+        scheme = json::utf8::ascii_lower(address.substr(0, colon));
     constexpr std::string_view allowed[] = {"http", "https", "mailto", "ftp"};
     if (std::ranges::find(allowed, scheme) == std::end(allowed))
         return DocError::message("a link takes only an http, https, mailto or ftp address, not {}",
@@ -80,8 +80,7 @@ std::optional<DocError> address_refusal(std::string_view address) {
 bool lacks_host(std::string_view address) {
     const std::size_t colon = address.find(':');
     if (colon == std::string_view::npos) return false;
-    std::string scheme;
-    for (const char c : address.substr(0, colon)) scheme += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    const std::string scheme = json::utf8::ascii_lower(address.substr(0, colon));
     if (scheme != "http" && scheme != "https") return false;
     // "//" and a host before the path, the query or the fragment (a user or a port aside).
     const std::string_view rest = address.substr(colon + 1);

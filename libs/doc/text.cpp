@@ -53,12 +53,7 @@ void append_mapped(std::string& out, char32_t c, F&& fn) {
 }  // namespace
 
 std::string lower(std::string_view s) {
-    if (ascii(s)) {
-        std::string out(s);
-        for (char& c : out)
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        return out;
-    }
+    if (ascii(s)) return json::utf8::ascii_lower(s);
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<UCaseMap, CaseMapClose> map(ucasemap_open("", 0, &status));
     if (U_FAILURE(status)) return std::string(s);
@@ -80,7 +75,7 @@ std::string lower(std::string_view s) {
 
 void append_lower(std::string& out, char32_t c) {
     if (c < 0x80) {
-        out.push_back(static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c));
+        out.push_back(json::utf8::ascii_lower(static_cast<char>(c)));
         return;
     }
     append_mapped(out, c, u_strToLower);

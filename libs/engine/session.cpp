@@ -250,14 +250,6 @@ std::optional<std::uint64_t> read_unsigned(std::string_view s) {
     return n;
 }
 
-bool equal_ascii_nocase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -276,7 +268,7 @@ std::optional<std::uint64_t> Session::resolve_page(std::string_view text) const 
     if (!t.empty() && t.front() == '+') return by_number(t.substr(1));
     if (!prefs.absolutePageNumbers)
         for (std::uint64_t i = 0; i < count; ++i)
-            if (equal_ascii_nocase(d.page_name(i), t)) return i;
+            if (json::utf8::equal_ascii_nocase(d.page_name(i), t)) return i;
     return by_number(t);
 }
 
@@ -288,7 +280,7 @@ std::optional<Session::NamedPage> Session::resolve_named_page(std::string_view t
     const doc::SpreadList& parents = s->doc->parents;
     for (std::size_t i = 0; i < parents.size(); ++i) {
         const auto& info = parents[i]->parent;
-        if (info && !parents[i]->pages.empty() && equal_ascii_nocase(info->prefix + "-" + info->name, t))
+        if (info && !parents[i]->pages.empty() && json::utf8::equal_ascii_nocase(info->prefix + "-" + info->name, t))
             return NamedPage{true, 0, i};
     }
     return std::nullopt;

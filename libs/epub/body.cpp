@@ -226,7 +226,7 @@ std::string with_variables(const doc::Document& d, std::string_view part) {
 std::string run_style(const doc::Document& d, const doc::CharAttrs& over) {
     std::string style;
     if (over.fontStyle) {
-        const std::string lower = detail::lower_ascii(*over.fontStyle);
+        const std::string lower = json::utf8::ascii_lower(*over.fontStyle);
         if (lower.find("bold") != std::string::npos) style += "font-weight: bold; ";
         if (lower.find("italic") != std::string::npos) style += "font-style: italic; ";
     }
@@ -1079,13 +1079,6 @@ std::optional<std::string> swatch_hex(const doc::Document& document, std::string
     auto c = color::swatch::resolve(document.swatches, swatch, tint);
     if (!c) return std::nullopt;
     return hex(c->to_rgb());
-}
-
-std::string lower_ascii(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
 }
 
 std::string language(std::optional<std::string_view> wanted) {

@@ -10,6 +10,7 @@
 #include "doc/styles/styles.h"
 #include "epub/body.h"
 #include "epub/detail.h"
+#include "json/utf8.h"
 
 namespace brivane::epub {
 
@@ -78,7 +79,7 @@ std::string paragraph_rule(const doc::Document& d, const doc::ResolvedPara& r, d
     out += "; ";
     out += p.hyphenate ? "hyphens: auto; -webkit-hyphens: auto; " : "hyphens: manual; ";
     out += "font-family: \"" + family(c.fontFamily) + "\", serif; ";
-    const std::string style = detail::lower_ascii(c.fontStyle);
+    const std::string style = json::utf8::ascii_lower(c.fontStyle);
     if (style.find("semibold") != std::string::npos) out += "font-weight: 600; ";
     else if (style.find("bold") != std::string::npos) out += "font-weight: bold; ";
     if (style.find("italic") != std::string::npos) out += "font-style: italic; ";
@@ -97,7 +98,7 @@ std::string paragraph_rule(const doc::Document& d, const doc::ResolvedPara& r, d
 std::string character_rule(const doc::Document& d, const doc::CharAttrs& c, double base) {
     std::string out;
     if (c.fontStyle) {
-        const std::string style = detail::lower_ascii(*c.fontStyle);
+        const std::string style = json::utf8::ascii_lower(*c.fontStyle);
         if (style.find("bold") != std::string::npos) out += "font-weight: bold; ";
         if (style.find("italic") != std::string::npos) out += "font-style: italic; ";
     }

@@ -22,9 +22,6 @@ std::string hex(const std::array<float, 3>& rgb);
 // "#rrggbb" of the document's swatch at the tint, or none when it does not resolve.
 std::optional<std::string> swatch_hex(const doc::Document& document, std::string_view swatch, float tint);
 
-// ASCII letters lower-cased, every other byte kept.
-std::string lower_ascii(std::string_view text);
-
 // The language tag to write: the one wanted when it is letters, digits and "-" only, else "en".
 std::string language(std::optional<std::string_view> wanted);
 

@@ -24,14 +24,6 @@ namespace utf8 = json::utf8;
 
 constexpr const char* LOGGER = "brivane_fonts";
 
-// The comparison form of `same_family`: ASCII letters lower-cased, every other byte kept.
-std::string ascii_lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
 // Mac OS Roman, bytes 0x80 to 0xFF.
 constexpr char16_t MAC_ROMAN_HIGH[128] = {
     0x00C4, 0x00C5, 0x00C7, 0x00C9, 0x00D1, 0x00D6, 0x00DC, 0x00E1, 0x00E0, 0x00E2, 0x00E4, 0x00E3, 0x00E5,
@@ -256,7 +248,7 @@ std::vector<FaceEntry> enumerate_faces(std::span<const std::uint8_t> bytes) {
             if (id == HB_OT_NAME_ID_INVALID || id > 0xFFFF) continue;
             auto inst_name = name_index.pick(std::uint16_t(id));
             if (!inst_name || inst_name->empty()) continue;
-            if (!seen.insert(ascii_lower(*inst_name)).second) continue;
+            if (!seen.insert(json::utf8::ascii_lower(*inst_name)).second) continue;
             std::vector<float> coords(axes.size());
             unsigned n = unsigned(coords.size());
             hb_ot_var_named_instance_get_design_coords(face.face, i, &n, coords.data());

@@ -145,7 +145,7 @@ bool is_image_path(std::string_view path) {
                                                                 "tiff", "bmp", "psd",  "svg", "webp"};
     std::optional<std::string> ext = path_extension(path);
     if (!ext) return false;
-    for (char& c : *ext) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    *ext = json::utf8::ascii_lower(*ext);
     return std::ranges::find(IMAGES, *ext) != IMAGES.end();
 }
 

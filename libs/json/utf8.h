@@ -225,4 +225,25 @@ inline std::string_view trim(std::string_view s) noexcept {
 // Empty, or Unicode White_Space alone.
 inline bool is_blank(std::string_view s) noexcept { return trim(s).empty(); }
 
+// ASCII letters folded to lower case; every other byte as it is. For names the program and file
+// formats spell in ASCII ("all", ".rtf", "A-Parent"), where a locale's folding would be wrong.
+inline constexpr char ascii_lower(char c) noexcept { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+inline std::string ascii_lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = ascii_lower(c);
+    return out;
+}
+inline bool equal_ascii_nocase(std::string_view a, std::string_view b) noexcept {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
+    return true;
+}
+inline bool starts_with_ascii_nocase(std::string_view s, std::string_view prefix) noexcept {
+    return s.size() >= prefix.size() && equal_ascii_nocase(s.substr(0, prefix.size()), prefix);
+}
+inline bool ends_with_ascii_nocase(std::string_view s, std::string_view suffix) noexcept {
+    return s.size() >= suffix.size() && equal_ascii_nocase(s.substr(s.size() - suffix.size()), suffix);
+}
+
 }  // namespace brivane::json::utf8

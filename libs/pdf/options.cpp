@@ -29,15 +29,6 @@ const VersionRow& row(Version v) {
     return VERSIONS[i < VERSIONS.size() ? i : 3];
 }
 
-bool ascii_iequal(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char c = a[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != b[i]) return false;
-    }
-    return true;
-}
 
 // An optional "+" and one or more ASCII digits, fitting 64 bits.
 std::optional<std::uint64_t> page_number(std::string_view s) {
@@ -88,7 +79,7 @@ std::string PdfError::message() const {
 std::expected<std::vector<std::size_t>, PdfError> parse_page_range(std::string_view text, std::size_t count) {
     const std::string_view trimmed = json::utf8::trim(text);
     std::vector<std::size_t> out;
-    if (trimmed.empty() || ascii_iequal(trimmed, "all")) {
+    if (trimmed.empty() || json::utf8::equal_ascii_nocase(trimmed, "all")) {
         out.reserve(count);
         for (std::size_t i = 0; i < count; ++i) out.push_back(i);
         return out;

@@ -51,13 +51,6 @@ long long whole(double points, double unit) {
     return static_cast<long long>(v);
 }
 
-std::string lower_ascii(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
 void escape(std::string& out, std::string_view text) {
     for (std::size_t i = 0; i < text.size();) {
         const char32_t c = utf8::next_or_replacement(text, i);
@@ -338,7 +331,7 @@ private:
         for (const RunOut& run : para.runs) {
             const doc::CharProps& c = run.props;
             std::string group = fmt::format("{{\\plain\\f{}\\fs{}", font(c.fontFamily), whole(c.size, 2));
-            const std::string face = lower_ascii(c.fontStyle);
+            const std::string face = json::utf8::ascii_lower(c.fontStyle);
             const auto has = [&](std::string_view w) { return face.find(w) != std::string::npos; };
             if (has("bold") || has("black") || has("heavy") || has("semibold")) group += "\\b";
             if (has("italic") || has("oblique")) group += "\\i";

@@ -27,15 +27,6 @@ Warning ImportError::reason() const {
 
 namespace {
 
-// The name with ASCII A-Z lowered; every other byte as it is.
-std::string ascii_lower(std::string_view name) {
-    std::string out(name);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
-
 bool ends_with(std::string_view s, std::string_view suffix) {
     return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
 }
@@ -56,7 +47,7 @@ bool utf16_mark(std::string_view bytes) { return bytes.starts_with("\xFF\xFE") |
 }  // namespace
 
 std::expected<Imported, ImportError> import(std::string_view name, std::string_view bytes) {
-    const std::string lower = ascii_lower(name);
+    const std::string lower = json::utf8::ascii_lower(name);
     if (ends_with(lower, ".xlsx")) return xlsx::import(bytes);
     if (ends_with(lower, ".docx")) return docx::import(bytes);
     if (bytes.size() >= 4 && bytes.substr(0, 4) == std::string_view("PK\x03\x04", 4)) return docx::import(bytes);
@@ -84,7 +75,7 @@ void Imported::warn(std::vector<Warning> list) {
 }
 
 bool is_text_file(std::string_view name) {
-    const std::string lower = ascii_lower(name);
+    const std::string lower = json::utf8::ascii_lower(name);
     for (std::string_view suffix : {".txt", ".text", ".md", ".docx", ".rtf", ".xlsx"}) {
         if (ends_with(lower, suffix)) return true;
     }

@@ -47,13 +47,7 @@ constexpr std::array<Entry, 15> WINGDINGS = {{
 bool contains_ci(std::string_view text, std::string_view word) {
     if (word.size() > text.size()) return false;
     for (std::size_t i = 0; i + word.size() <= text.size(); ++i) {
-        bool same = true;
-        for (std::size_t k = 0; k < word.size() && same; ++k) {
-            char c = text[i + k];
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-            same = c == word[k];
-        }
-        if (same) return true;
+        if (json::utf8::equal_ascii_nocase(text.substr(i, word.size()), word)) return true;
     }
     return false;
 }

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "format/base64.h"
+#include "json/utf8.h"
 #include "render/pdf_pages.h"
 #include "ui/actions/run_ui.h"
 #include "ui/app.h"
@@ -19,12 +20,7 @@
 
 namespace brivane::ui {
 
-std::string ascii_lowercase(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
+std::string ascii_lowercase(std::string_view text) { return json::utf8::ascii_lower(text); }
 
 namespace app_files {
 

@@ -11,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include "json/utf8.h"
 #include "ui/app.h"
 #include "ui/about.h"
 #include "ui/dialogs/window.h"
@@ -192,8 +193,7 @@ SplitPanes split_panes(kit::Rect area) {
 bool web_url(std::string_view url) {
     const size_t colon = url.find(':');
     if (colon == std::string_view::npos || colon + 1 == url.size()) return false;
-    std::string scheme;
-    for (char c : url.substr(0, colon)) scheme += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    const std::string scheme = json::utf8::ascii_lower(url.substr(0, colon));
     if (scheme != "http" && scheme != "https") return false;
     for (unsigned char c : url)
         if (c <= 0x20 || c == 0x7F) return false;

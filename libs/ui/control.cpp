@@ -17,11 +17,13 @@
 #include "ui/actions/run_ui.h"
 #include "ui/canvas/view.h"
 #include "ui/canvas/worker.h"
+#include "ui/chrome/dock.h"
 #include "ui/dialogs/confirm.h"
 #include "ui/dialogs/file_dialog.h"
 #include "ui/kit/response.h"
 #include "ui/menus/bar.h"
 #include "ui/menus/menu_table.h"
+#include "ui/menus/panels.h"
 #include "ui/menus/ui_commands.h"
 
 namespace brivane::ui::control {
@@ -97,10 +99,17 @@ json::Value set(BrivaneApp& app, const json::Value& params) {
         last = app.run(*f == "page" ? "view.fitPage" : "view.fitSpread", json::Value::object());
     if (auto c = bool_param(params, "controlBar")) app.ui_state.controlBar = *c;
     if (params.is_object() && params.contains("closePanel")) app.ui_state.openPanel.reset();
-    // The panel shown as the flyout, as a click on its icon sets it; null closes it.
+    // The panel shown as the flyout, as a click on its icon sets it; null closes it. A panel of
+    // the dock's tabs has no icon: it is shown in its tab, as Window › its name shows it.
     if (params.is_object() && params.contains("openPanel")) {
-        if (auto p = string_param(params, "openPanel")) app.ui_state.openPanel = *p;
-        else if (params["openPanel"].is_null()) app.ui_state.openPanel.reset();
+        if (auto p = string_param(params, "openPanel")) {
+            const auto named = [&](const menus::PanelRow& row) { return row.id == *p; };
+            if (std::ranges::any_of(dock::tabs(), named)) last = app.run("window.panel", {{"panel", *p}});
+            else if (std::ranges::any_of(menus::PANELS, named)) app.ui_state.openPanel = *p;
+            else return err(fmt::format("no panel named \"{}\"", *p));
+        } else if (params["openPanel"].is_null()) {
+            app.ui_state.openPanel.reset();
+        }
     }
     if (auto d = bool_param(params, "dockExpanded")) app.ui_state.dockExpanded = *d;
     if (auto l = string_param(params, "language")) app.ui_state.language = *l;

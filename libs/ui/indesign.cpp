@@ -1,3 +1,4 @@
+#include "json/utf8.h"
 #include "ui/indesign.h"
 
 #include <algorithm>
@@ -25,16 +26,6 @@
 namespace brivane::ui::indesign {
 
 namespace {
-
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool ends_with_lower(std::string_view name, std::string_view suffix) {
-    if (name.size() < suffix.size()) return false;
-    name.remove_prefix(name.size() - suffix.size());
-    for (size_t i = 0; i < suffix.size(); ++i)
-        if (lower(name[i]) != suffix[i]) return false;
-    return true;
-}
 
 // The text after the last "/" or "\".
 std::string_view file_name(std::string_view path) {
@@ -196,7 +187,7 @@ void guide_body(BrivaneApp& app, const theme::Tokens& t, Asked& asked) {
 }  // namespace
 
 bool is_indd(std::string_view name) {
-    return ends_with_lower(name, ".indd") || ends_with_lower(name, ".indt") || ends_with_lower(name, ".indb");
+    return json::utf8::ends_with_ascii_nocase(name, ".indd") || json::utf8::ends_with_ascii_nocase(name, ".indt") || json::utf8::ends_with_ascii_nocase(name, ".indb");
 }
 
 void refuse_indd(BrivaneApp& app, std::string_view path) {

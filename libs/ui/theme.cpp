@@ -1,3 +1,4 @@
+#include "json/utf8.h"
 #include "ui/theme.h"
 
 #include <algorithm>
@@ -51,15 +52,6 @@ constexpr Column COLUMNS[] = {
      0xFFFFFF, 0x5C5C00, 0xFFEB3B, 0xFFFFFF, 0xFFFFFF, 0x000000, true},
 };
 
-bool ascii_equal(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
-}
-
 kit::MemoryKey tokens_key() { return kit::text_key({"theme", "tokens"}); }
 kit::MemoryKey visuals_key() { return kit::text_key({"theme", "visuals"}); }
 
@@ -97,7 +89,7 @@ std::optional<Brightness> parse(std::string_view name) {
         {"tamsivo (dark)", Brightness::Dark},
     };
     for (const auto& [n, b] : NAMES)
-        if (ascii_equal(name, n)) return b;
+        if (json::utf8::equal_ascii_nocase(name, n)) return b;
     return std::nullopt;
 }
 

@@ -4179,6 +4179,14 @@ TEST_F(Headless, ChromeToolsStatusBarAndDock) {
     EXPECT_EQ(open_panel(ok("ui.inspect")), "swatches");
     click(widget("panelIcon", "swatches"));  // the icon of the open flyout closes it
     EXPECT_EQ(open_panel(until([&](const Value& ui) { return open_panel(ui).is_null(); })), nullptr);
+    // A panel of the dock's tabs has no flyout: it is shown in its tab. A name of no panel is refused.
+    ok("ui.set", {{"openPanel", "pages"}});
+    const Value pages = ok("ui.inspect");
+    EXPECT_EQ(pages["ui"]["dockTab"], "pages");
+    EXPECT_EQ(open_panel(pages), nullptr);
+    const Value unknown = app.call("ui.set", {{"openPanel", "nothing"}});
+    EXPECT_EQ(unknown["ok"], false);
+    EXPECT_EQ(unknown["error"], "no panel named \"nothing\"");
     EXPECT_EQ(app.call("app.quit")["ok"], true);
     EXPECT_EQ(app.wait(), 0);
 }

@@ -182,9 +182,7 @@ constexpr std::array<NativeDigits, 26> native_digits{{
 }};
 
 std::optional<char32_t> native_zero(std::string_view language) {
-    std::string lowered(language);
-    for (char& c : lowered)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    const std::string lowered = json::utf8::ascii_lower(language);
     for (const auto& rule : native_digits) {
         if (rule.exact ? lowered == rule.key : lowered.starts_with(rule.key)) return rule.zero;
     }

@@ -1,4 +1,5 @@
 #include "doc/attrs/numbering.h"
+#include "json/utf8.h"
 
 #include <array>
 #include <string_view>
@@ -30,13 +31,6 @@ constexpr std::array<RomanRow, 13> roman_table{{{1000, "M"},
 
 // * † ‡ § ¶ ‖ in UTF-8.
 constexpr std::array<std::string_view, 6> symbol_table{"*", "\u2020", "\u2021", "\u00A7", "\u00B6", "\u2016"};
-
-std::string to_lower_ascii(std::string s) {
-    for (char& c : s) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return s;
-}
 
 std::string repeated(std::string_view unit, std::uint32_t times) {
     std::string out;
@@ -89,9 +83,9 @@ std::string format(NumberStyle style, std::uint32_t n) {
     switch (style) {
         case NumberStyle::Arabic: return std::to_string(n);
         case NumberStyle::UpperRoman: return roman(n);
-        case NumberStyle::LowerRoman: return to_lower_ascii(roman(n));
+        case NumberStyle::LowerRoman: return json::utf8::ascii_lower(roman(n));
         case NumberStyle::UpperLetters: return letters(n);
-        case NumberStyle::LowerLetters: return to_lower_ascii(letters(n));
+        case NumberStyle::LowerLetters: return json::utf8::ascii_lower(letters(n));
         case NumberStyle::ArabicLeadingZero: return fmt::format("{:02}", n);
         case NumberStyle::Symbols: return symbols(n);
     }

@@ -29,6 +29,7 @@
 #include <fmt/format.h>
 
 #include "json/fields.h"
+#include "json/utf8.h"
 #include "json/record.h"
 #include "json/tri.h"
 #include "json/value.h"
@@ -48,12 +49,7 @@ namespace ops {
 
 namespace detail {
 
-inline std::string ascii_lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
+using json::utf8::ascii_lower;
 
 // How an override field and its resolved counterpart behave.
 template <class M>

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "json/record.h"
+#include "json/utf8.h"
 
 namespace brivane::doc {
 
@@ -11,9 +12,7 @@ std::optional<std::string_view> media_mime(std::string_view name) {
     const size_t dot = name.rfind('.');
     const std::string_view ext = dot == std::string_view::npos ? name : name.substr(dot + 1);
     if (ext.empty()) return std::nullopt;
-    std::string lower(ext);
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    const std::string lower = json::utf8::ascii_lower(ext);
     static constexpr std::pair<std::string_view, std::string_view> table[] = {
         {"mp4", "video/mp4"},  {"m4v", "video/mp4"},  {"mov", "video/quicktime"}, {"ogv", "video/ogg"},
         {"mp3", "audio/mpeg"}, {"m4a", "audio/mp4"},  {"wav", "audio/wav"},       {"ogg", "audio/ogg"},

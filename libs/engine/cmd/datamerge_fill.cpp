@@ -495,10 +495,7 @@ std::optional<doc::HyperlinkDest> classify_link(std::string_view cell_text) {
     if (const std::size_t colon = text.find(':'); colon != std::string_view::npos) {
         const std::string_view scheme = text.substr(0, colon);
         if (datamerge_fill::is_scheme(scheme)) {
-            std::string lower(scheme);
-            std::ranges::transform(lower, lower.begin(), [](char c) {
-                return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-            });
+            const std::string lower = json::utf8::ascii_lower(scheme);
             if (lower == "http" || lower == "https" || lower == "ftp" || lower == "mailto")
                 return doc::HyperlinkDest{doc::HyperlinkDest::Url{std::string(text)}};
             return std::nullopt;

@@ -197,15 +197,6 @@ Parsed<std::string> cell_text(const json::Value& v) {
     return std::unexpected(said("a cell must be a string, number, bool, or null"));
 }
 
-bool starts_with_nocase(std::string_view s, std::string_view prefix) {
-    if (s.size() < prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        char c = s[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != prefix[i]) return false;
-    }
-    return true;
-}
 
 std::string joined(std::span<const std::string_view> parts) {
     std::string out;
@@ -402,7 +393,7 @@ std::vector<std::string> image_candidates(std::string_view cell, const std::opti
                                           const std::optional<std::string>& second) {
     std::vector<std::string> out;
     const std::string_view text = utf8::trim(cell);
-    if (text.empty() || starts_with_nocase(text, "http://") || starts_with_nocase(text, "https://")) return out;
+    if (text.empty() || json::utf8::starts_with_ascii_nocase(text, "http://") || json::utf8::starts_with_ascii_nocase(text, "https://")) return out;
     const auto add = [&](std::string candidate) {
         for (const std::string& had : out)
             if (same_path(had, candidate)) return;
@@ -456,10 +447,7 @@ std::string extension(std::string_view path) {
     const std::string_view name = file_name(path);
     const std::size_t dot = name.rfind('.');
     if (dot == std::string_view::npos || dot == 0) return {};
-    std::string ext(name.substr(dot + 1));
-    for (char& c : ext)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return ext;
+    return json::utf8::ascii_lower(name.substr(dot + 1));
 }
 
 std::string relative_between(std::string_view base, std::string_view target) {

@@ -78,15 +78,6 @@ json::Value with_warnings(const std::vector<pkg::Warning>& warnings) {
     return out;
 }
 
-bool ends_with_ascii_nocase(std::string_view text, std::string_view suffix) {
-    if (text.size() < suffix.size()) return false;
-    const std::string_view tail = text.substr(text.size() - suffix.size());
-    for (std::size_t i = 0; i < suffix.size(); ++i) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(tail[i]) != lower(suffix[i])) return false;
-    }
-    return true;
-}
 
 // Pixel budgets of the images made for an export.
 constexpr std::uint64_t MAX_FLATTEN_PIXELS = 80'000'000;
@@ -1043,7 +1034,7 @@ EngineResult<json::Value> export_text(Session& session, const json::Value& param
         else if (*name == "rtf") format = Format::Rtf;
         else if (*name == "tagged") format = Format::Tagged;
         else return std::unexpected(bad(EXPORT_TEXT, said("unknown format `{}` (txt, rtf, tagged)", *name)));
-    } else if (auto path = str_param(params, "path"); path && ends_with_ascii_nocase(*path, ".rtf")) {
+    } else if (auto path = str_param(params, "path"); path && json::utf8::ends_with_ascii_nocase(*path, ".rtf")) {
         format = Format::Rtf;
     }
     std::string text;

@@ -854,10 +854,7 @@ EngineResult<json::Value> place(Session& session, const json::Value& params) {
     if (auto mime = doc::media_mime(source->name)) return place_media_file(session, params, std::move(*source), *mime);
     // A legacy Word file goes to the importer too, which tells the user to save it as .docx.
     const auto legacy_word = [](std::string_view name) {
-        if (name.size() < 4) return false;
-        std::string end(name.substr(name.size() - 4));
-        for (char& c : end) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-        return end == ".doc";
+        return json::utf8::ends_with_ascii_nocase(name, ".doc");
     };
     if (!textimport::is_text_file(source->name) && !legacy_word(source->name)) {
         if (images::is_image_path(source->name) || images::mime(source->bytes) != "application/octet-stream")

@@ -29,13 +29,6 @@ namespace {
 
 using Usage = std::map<std::pair<std::string, std::string>, std::uint64_t>;
 
-bool same_ascii(std::string_view a, std::string_view b) {
-    return std::ranges::equal(a, b, [](char x, char y) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-        return lower(x) == lower(y);
-    });
-}
-
 std::uint64_t scalar_count(std::string_view bytes) {
     return static_cast<std::uint64_t>(
         std::ranges::count_if(bytes, [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
@@ -84,8 +77,8 @@ void count_story(const doc::Document& d, const doc::Story& story, Usage& usage) 
 
 // Whether the rule matches these attributes.
 bool matches(const doc::CharAttrs& a, std::string_view family, std::optional<std::string_view> style) {
-    if (!a.fontFamily || !same_ascii(*a.fontFamily, family)) return false;
-    return !style || (a.fontStyle && same_ascii(*a.fontStyle, *style));
+    if (!a.fontFamily || !json::utf8::equal_ascii_nocase(*a.fontFamily, family)) return false;
+    return !style || (a.fontStyle && json::utf8::equal_ascii_nocase(*a.fontStyle, *style));
 }
 
 struct Request {
@@ -175,7 +168,7 @@ EngineResult<json::Value> list(Session& session, const json::Value&) {
         v["source"] = nullptr;
         if (!gone) {
             const std::vector<std::string> styles = db.styles(family);
-            style_gone = std::ranges::none_of(styles, [&](const std::string& n) { return same_ascii(n, style); });
+            style_gone = std::ranges::none_of(styles, [&](const std::string& n) { return json::utf8::equal_ascii_nocase(n, style); });
             if (const auto face = db.face(family, style)) v["source"] = source_name(face->source.kind);
         }
         v["missing"] = gone;
@@ -206,7 +199,7 @@ EngineResult<json::Value> replace(Session& session, const json::Value& params) {
             for (doc::CharacterStyle& c : sheet.character) changed += r.apply(c.chars);
             for (doc::CompositeFont& font : sheet.compositeFonts)
                 for (doc::CompositeFontEntry& e : font.entries)
-                    if (same_ascii(e.family, r.family) && (!r.style || same_ascii(e.style, *r.style))) {
+                    if (json::utf8::equal_ascii_nocase(e.family, r.family) && (!r.style || json::utf8::equal_ascii_nocase(e.style, *r.style))) {
                         e.family = r.to_family;
                         if (r.to_style) e.style = *r.to_style;
                         ++changed;

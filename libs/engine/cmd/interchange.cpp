@@ -38,17 +38,7 @@ im::LinkedFileReader links_reader(const std::optional<fs::path>& package) {
 
 }  // namespace
 
-bool is_idml_name(std::string_view name) {
-    if (name.size() < 5) return false;
-    const std::string_view tail = name.substr(name.size() - 5);
-    constexpr std::string_view want = ".idml";
-    for (std::size_t i = 0; i < 5; ++i) {
-        char c = tail[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != want[i]) return false;
-    }
-    return true;
-}
+bool is_idml_name(std::string_view name) { return json::utf8::ends_with_ascii_nocase(name, ".idml"); }
 
 EngineResult<json::Value> export_idml(Session& session, const json::Value& params) {
     const DocState* state = session.active_state();

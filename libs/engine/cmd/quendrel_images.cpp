@@ -135,9 +135,7 @@ EngineResult<std::vector<std::string>> folder_images(std::string_view folder) {
         if (!json::utf8::valid(name) || name.empty() || name.front() == '.') continue;
         const auto ext = extension(name);
         if (!ext) continue;
-        std::string lower(*ext);
-        for (char& c : lower)
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        const std::string lower = json::utf8::ascii_lower(*ext);
         if (std::ranges::find(EXTENSIONS, std::string_view(lower)) == std::end(EXTENSIONS)) continue;
         names.emplace_back(natural_key(name), name);
     }

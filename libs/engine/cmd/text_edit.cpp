@@ -23,16 +23,6 @@ bool autocorrect_trigger(char32_t c) {
            (c >= 0x7B && c <= 0x7E);
 }
 
-bool ascii_iequal(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
 
 // Replaces the word of letters before `lo` by its autocorrect replacement; answers the new `lo`.
 std::size_t autocorrect(doc::Story& story, std::size_t lo, const std::vector<WordPair>& list) {
@@ -41,7 +31,7 @@ std::size_t autocorrect(doc::Story& story, std::size_t lo, const std::vector<Wor
     std::size_t start = lo;
     while (start > 0 && doc::text::is_letter(char_before(text, start))) start = prev_char(text, start);
     const std::string word = text.substr(start, lo - start);
-    const auto pair = std::ranges::find_if(list, [&](const WordPair& p) { return ascii_iequal(p.first, word); });
+    const auto pair = std::ranges::find_if(list, [&](const WordPair& p) { return u8::equal_ascii_nocase(p.first, word); });
     if (pair == list.end()) return lo;
     std::string replacement = pair->second;
     if (doc::text::is_uppercase(char_at(word, 0)) && !replacement.empty()) {

@@ -282,18 +282,23 @@ EngineResult<json::Value> generate(Session& session, const json::Value& params) 
     return session.edit([&](doc::Document& d, doc::Selection&) -> EngineResult<json::Value> {
         doc::Toc record{{}, title, *listed, page_numbers};
         std::optional<double> width;
+        std::optional<doc::ItemId> framed;
         if (d.toc && d.story(d.toc->story)) {
             record.story = d.toc->story;
         } else {
             const auto made = frame_on_page(d, page, rect, GENERATE);
             if (!made) return std::unexpected(made.error());
             record.story = made->second;
+            framed = made->first;
             if (const doc::Item* frame = d.item(made->first)) width = inner_width(*frame);
         }
         const auto count = fill(d, record, width);
         if (!count) return std::unexpected(count.error());
         d.toc = std::move(record);
-        return result(d.toc->story, *count);
+        json::Value out = result(d.toc->story, *count);
+        // A new frame may go onto a page added for it, out of sight: the answer says which.
+        if (const auto at = framed ? d.page_of_item(*framed) : std::nullopt) out["page"] = d.page_name(*at);
+        return out;
     });
 }
 
@@ -310,7 +315,7 @@ Rows specs() {
          .menu = {"Layout"},
          .params = "{entries: [{style, level?: 1}] | styles: [names], title?: \"Contents\", pageNumbers?: true, "
                    "page?: 1-based page for a new frame (its margins), rect?: [x0,y0,x1,y1] (spread coords)} → "
-                   "{story, entries}",
+                   "{story, entries, page? (where a new frame went)}",
          .enabled = has_doc,
          .run = generate,
          .logged = true,

@@ -214,6 +214,7 @@ TEST_F(Toc, NewFramePlacement) {
         const Value r = Value::parse(run("toc.generate", c.params));
         ASSERT_TRUE(r.contains("story")) << c.params;
         EXPECT_EQ(d().page_of_item(story(r["story"].get<std::uint64_t>()).frames.at(0)), c.page) << c.params;
+        EXPECT_EQ(r["page"], d().page_name(c.page)) << c.params;  // the answer says where it went
     }
     // `rect` places it; a frame narrower than 36 points still gets its tab at 36.
     open(headings());

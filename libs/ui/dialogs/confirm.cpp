@@ -8,6 +8,7 @@
 #include <string>
 
 #include "json/utf8.h"
+#include "ui/actions/run_ui.h"
 #include "ui/app.h"
 #include "ui/dialogs/color.h"
 #include "ui/dialogs/command_form.h"
@@ -116,6 +117,18 @@ const Row* row(std::string_view id) {
 }
 
 }  // namespace dialogs_confirm
+
+void generated_status(BrivaneApp& app, const json::Value& answer, const GeneratedWords& words) {
+    const std::string_view lang = app.ui_state.language;
+    const json::Value* entries = answer.is_object() ? actions::member(answer, "entries") : nullptr;
+    const std::uint64_t count = entries && entries->is_number_unsigned() ? entries->get<std::uint64_t>() : 0;
+    const json::Value* page = answer.is_object() ? actions::member(answer, "page") : nullptr;
+    if (page && page->is_string())
+        app.status(count == 1 ? i18n::fill(lang, words.on_page_one, page->get<std::string>())
+                              : i18n::fill(lang, words.on_page_many, page->get<std::string>(), count));
+    else
+        app.status(count == 1 ? std::string(i18n::tr(lang, words.one)) : i18n::fill(lang, words.many, count));
+}
 
 Confirmed kept_on_failure(BrivaneApp& app, const Dialog& dialog, Confirmed result) {
     if (result) return result;

@@ -32,6 +32,14 @@ Confirmed kept_on_failure(BrivaneApp& app, const Dialog& dialog, Confirmed resul
 // and the dialog say it in the interface language; the error is its English text.
 Confirmed kept_on_failure(BrivaneApp& app, const Dialog& dialog, const engine::Said& why);
 
+// The words of a generated list's answer ({story, entries, page?}): with the page its new frame
+// went to, or without, and one entry apart from several.
+struct GeneratedWords {
+    std::string_view on_page_one, on_page_many, one, many;
+};
+// Says in the status bar what a generation made, in the interface language.
+void generated_status(BrivaneApp& app, const json::Value& answer, const GeneratedWords& words);
+
 // Whether the id has a confirmation of its own: one of the dialogs' ids or "cmd:" followed by a
 // command id. Dialogs without one only close on OK.
 bool has_confirmation(std::string_view id);

@@ -198,17 +198,11 @@ Confirmed confirm_generate_index(BrivaneApp& app, const Dialog& dialog) {
     auto args = generate_index_args(app, dialog);
     if (!args) return kept_on_failure(app, dialog, std::unexpected(std::move(args.error())));
     Confirmed done = kept_on_failure(app, dialog, app.run("index.generate", std::move(*args)));
-    if (done) {
-        const json::Value entries = done->is_object() ? done->value("entries", json::Value(0)) : json::Value(0);
-        const std::uint64_t count = entries.is_number_unsigned() ? entries.get<std::uint64_t>() : 0;
-        // A new index frame says on which page it went: the page may have been added out of sight.
-        const json::Value* page = done->is_object() ? actions::member(*done, "page") : nullptr;
-        if (page && page->is_string())
-            app.status(i18n::fill(app.ui_state.language, "Index generated on page {}: {} entries",
-                                  page->get<std::string>(), count));
-        else
-            app.status(i18n::fill(app.ui_state.language, "Index generated: {} entries", count));
-    }
+    // A new index frame says on which page it went: the page may have been added out of sight.
+    if (done)
+        generated_status(app, *done,
+                         {"Index generated on page {}: 1 entry", "Index generated on page {}: {} entries",
+                          "Index generated: 1 entry", "Index generated: {} entries"});
     return done;
 }
 

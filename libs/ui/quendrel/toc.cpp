@@ -12,6 +12,7 @@
 #include "doc/styles/text_styles.h"
 #include "ui/app.h"
 #include "ui/canvas/view.h"
+#include "ui/dialogs/confirm.h"
 #include "ui/dialogs/dialog.h"
 #include "ui/dialogs/fields.h"
 #include "ui/i18n.h"
@@ -143,7 +144,14 @@ std::expected<json::Value, std::string> toc_confirm(BrivaneApp& app, const Dialo
                                 quendrel_toc::finite_or_null(box.x1), quendrel_toc::finite_or_null(box.y1)};
             }
         }
-    return app.run("toc.generate", std::move(args));
+    auto done = app.run("toc.generate", std::move(args));
+    // A new frame says on which page it went: the page may have been added out of sight.
+    if (done)
+        dialogs::generated_status(app, *done,
+                                  {"Table of contents generated on page {}: 1 entry",
+                                   "Table of contents generated on page {}: {} entries",
+                                   "Table of contents generated: 1 entry", "Table of contents generated: {} entries"});
+    return done;
 }
 
 void update_toc(BrivaneApp& app) {

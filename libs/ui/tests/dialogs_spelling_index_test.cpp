@@ -195,7 +195,7 @@ TEST(IndexDialogs, WhatOkSends) {
     ASSERT_EQ(state.selection.items.size(), 1u);
     const auto page = state.doc->page_of_item(state.selection.items[0]);
     ASSERT_TRUE(page);
-    EXPECT_EQ(app.ui_state.status_text, fmt::format("Index generated on page {}: 1 entries", state.doc->page_name(*page)));
+    EXPECT_EQ(app.ui_state.status_text, fmt::format("Index generated on page {}: 1 entry", state.doc->page_name(*page)));
 }
 
 }  // namespace dialogs_spelling_index_test

@@ -705,6 +705,15 @@ TEST(QuendrelToc, ConfirmSendsTheEntriesAndReplacesTheSelectedFrame) {
                      {"page", 1},
                      {"pageNumbers", false},
                      {"title", "Contents"}}));
+    // The status says where the new frame went (page 1 is full: a page added after it).
+    {
+        const brivane::doc::Document& doc = *app.session.active_state()->doc;
+        ASSERT_TRUE(doc.toc);
+        const auto page = doc.page_of_item(doc.story(doc.toc->story)->frames.at(0));
+        ASSERT_TRUE(page);
+        EXPECT_EQ(app.ui_state.status_text,
+                  fmt::format("Table of contents generated on page {}: 0 entries", doc.page_name(*page)));
+    }
     // A selected text frame is replaced: cleared first, its box given.
     brivane::engine::DocState& state = *app.session.active_state();
     const brivane::doc::ItemId frame = state.doc->all_items().front();
