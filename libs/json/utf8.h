@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace brivane::json::utf8 {
 
@@ -244,6 +245,20 @@ inline bool starts_with_ascii_nocase(std::string_view s, std::string_view prefix
 }
 inline bool ends_with_ascii_nocase(std::string_view s, std::string_view suffix) noexcept {
     return s.size() >= suffix.size() && equal_ascii_nocase(s.substr(s.size() - suffix.size()), suffix);
+}
+
+// The pieces of a list such as "1-3, 5, ii": the text between separators with White_Space
+// trimmed, empty pieces left out.
+inline std::vector<std::string_view> pieces(std::string_view text, char separator) {
+    std::vector<std::string_view> out;
+    std::size_t from = 0;
+    while (from <= text.size()) {
+        std::size_t at = text.find(separator, from);
+        if (at == std::string_view::npos) at = text.size();
+        if (const std::string_view piece = trim(text.substr(from, at - from)); !piece.empty()) out.push_back(piece);
+        from = at + 1;
+    }
+    return out;
 }
 
 }  // namespace brivane::json::utf8

@@ -87,14 +87,7 @@ std::expected<std::vector<std::size_t>, PdfError> parse_page_range(std::string_v
     auto bad = [&] { return std::unexpected(PdfError::bad_range(std::string(text))); };
     // Membership by flag rather than by scanning the list, so "1-100000" stays linear.
     std::vector<bool> listed(count, false);
-    std::size_t from = 0;
-    while (from <= trimmed.size()) {
-        std::size_t comma = trimmed.find(',', from);
-        if (comma == std::string_view::npos) comma = trimmed.size();
-        const std::string_view piece = json::utf8::trim(trimmed.substr(from, comma - from));
-        from = comma + 1;
-        if (piece.empty()) continue;
-
+    for (const std::string_view piece : json::utf8::pieces(trimmed, ',')) {
         std::optional<std::uint64_t> first;
         std::optional<std::uint64_t> last;
         if (const std::size_t dash = piece.find('-'); dash != std::string_view::npos) {

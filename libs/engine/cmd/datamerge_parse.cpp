@@ -350,13 +350,7 @@ Parsed<std::vector<std::uint32_t>> select_records(std::size_t rows, std::string_
             while (next[k] != root) k = std::exchange(next[k], root);
             return root;
         };
-        std::size_t from = 0;
-        while (from <= all.size()) {
-            std::size_t comma = all.find(',', from);
-            if (comma == std::string_view::npos) comma = all.size();
-            const std::string_view part = utf8::trim(all.substr(from, comma - from));
-            from = comma + 1;
-            if (part.empty()) continue;
+        for (const std::string_view part : utf8::pieces(all, ',')) {
             std::uint32_t lo = 0, hi = 0;
             if (const std::size_t dash = part.find('-'); dash != std::string_view::npos) {
                 auto a = parse_record_no(utf8::trim(part.substr(0, dash)));

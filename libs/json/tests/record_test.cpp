@@ -292,6 +292,27 @@ TEST(Text, InvalidUtf8IsRefusedAndNeverWritten) {
     EXPECT_TRUE(to_file_text(stop));
 }
 
+// ASCII names compared without case: only A-Z fold, so "É" and "é" stay apart and no locale
+// decides; a list's pieces come trimmed, empty ones left out.
+TEST(Text, AsciiCaseAndListPieces) {
+    EXPECT_EQ(utf8::ascii_lower("A-Parent \u00c9T\u00c9 .RTF"), "a-parent \u00c9t\u00c9 .rtf");
+    EXPECT_TRUE(utf8::equal_ascii_nocase("ALL", "all"));
+    EXPECT_FALSE(utf8::equal_ascii_nocase("\u00c9t\u00e9", "\u00e9t\u00e9"));
+    EXPECT_FALSE(utf8::equal_ascii_nocase("al", "all"));
+    EXPECT_FALSE(utf8::equal_ascii_nocase("!", "\x01"));  // no bit tricks: only letters fold
+    EXPECT_TRUE(utf8::starts_with_ascii_nocase("HTTPS://x", "https://"));
+    EXPECT_FALSE(utf8::starts_with_ascii_nocase("http", "https://"));
+    EXPECT_TRUE(utf8::ends_with_ascii_nocase("Book.IDML", ".idml"));
+    EXPECT_FALSE(utf8::ends_with_ascii_nocase("idml", ".idml"));
+    const std::pair<std::string, std::vector<std::string_view>> lists[] = {
+        {"1-3, 5,ii", {"1-3", "5", "ii"}},
+        {" ,, 4 ,\u3000", {"4"}},
+        {"", {}},
+        {"one", {"one"}},
+    };
+    for (const auto& [text, want] : lists) EXPECT_EQ(utf8::pieces(text, ','), want) << text;
+}
+
 TEST(Text, WhiteSpaceTrimAndRepair) {
     struct Case {
         std::string text, trimmed;

@@ -24,13 +24,6 @@ std::expected<std::uint64_t, std::string> document_page_named(const engine::Sess
 
 namespace page_names_range {
 
-bool all_pages(std::string_view text) {
-    if (text.size() != 3) return false;
-    for (std::size_t i = 0; i < 3; ++i)
-        if ((text[i] | 0x20) != "all"[i]) return false;
-    return true;
-}
-
 // One piece of a range as positions: "4", "4-6", "5-", "-2"; none when its sides name no pages.
 std::optional<std::string> positions(const engine::Session& session, std::string_view piece, std::uint64_t& first,
                                      std::uint64_t& last, std::size_t& split) {
@@ -72,15 +65,9 @@ std::expected<std::string, std::string> range_as_positions(const engine::Session
                                                            std::string_view text) {
     using namespace page_names_range;
     const std::string_view trimmed = json::utf8::trim(text);
-    if (trimmed.empty() || all_pages(trimmed)) return std::string(text);
+    if (trimmed.empty() || json::utf8::equal_ascii_nocase(trimmed, "all")) return std::string(text);
     std::vector<std::string> out;
-    std::size_t from = 0;
-    while (from <= trimmed.size()) {
-        std::size_t comma = trimmed.find(',', from);
-        if (comma == std::string_view::npos) comma = trimmed.size();
-        const std::string_view piece = json::utf8::trim(trimmed.substr(from, comma - from));
-        from = comma + 1;
-        if (piece.empty()) continue;
+    for (const std::string_view piece : json::utf8::pieces(trimmed, ',')) {
         std::uint64_t first = 0, last = 0;
         std::size_t split = std::string_view::npos;
         auto shown = positions(session, piece, first, last, split);
