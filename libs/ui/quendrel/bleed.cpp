@@ -187,18 +187,18 @@ Dialog bleed_dialog(const BrivaneApp& app) {
         }
     }
     Dialog dialog = Dialog::new_("qdBleed", {{"trimWidth", fmt(width)},
-                                    {"trimHeight", fmt(height)},
-                                    {"bleed", largest > 0 ? fmt(largest) : "3"},
-                                    {"noSpine", largest > 0 && inside_zero && !facing},
-                                    {"singlePages", false},
-                                    {"facing", facing},
-                                    {"extend", true},
-                                    {"background", background},
-                                    {"swatch", swatch_name},
-                                    {"safe", "5"},
-                                    {"minPpi", "300"},
-                                    {"profile", ""},
-                                    {"profileName", ""}});
+                                             {"trimHeight", fmt(height)},
+                                             {"bleed", largest > 0 ? fmt(largest) : "3"},
+                                             {"noSpine", largest > 0 && inside_zero && !facing},
+                                             {"singlePages", false},
+                                             {"facing", facing},
+                                             {"extend", true},
+                                             {"background", background},
+                                             {"swatch", swatch_name},
+                                             {"safe", "5"},
+                                             {"minPpi", "300"},
+                                             {"profile", ""},
+                                             {"profileName", ""}});
     note_numbers(dialog, quendrel_bleed::grid());
     return dialog;
 }

@@ -79,7 +79,8 @@ void font_combo(BrivaneApp& app, Dialog& d) {
 
 // The thumbnail size of the table of images: 5 to 80 mm, the import command's bounds.
 const NumberSpec& thumbnail() {
-    static const NumberSpec spec{"thumbnailMm", "Thumbnail size in mm (20 = 2 cm):", widgets::NumRule::millimetres(5, 80)};
+    static const NumberSpec spec{"thumbnailMm",
+                                 "Thumbnail size in mm (20 = 2 cm):", widgets::NumRule::millimetres(5, 80)};
     return spec;
 }
 

@@ -58,10 +58,14 @@ widgets::NumRule pages_rule() {
 const std::vector<NumberSpec>& numbers() {
     using widgets::NumRule;
     static const std::vector<NumberSpec> specs = {
-        {"width", "Width", NumRule::millimetres(0)},          {"height", "Height", NumRule::millimetres(0)},
-        {"pages", "Pages", pages_rule()},                     {"marginTop", "Top", NumRule::millimetres(0)},
-        {"marginBottom", "Bottom", NumRule::millimetres(0)}, {"marginInside", "Inside", NumRule::millimetres(0)},
-        {"marginOutside", "Outside", NumRule::millimetres(0)}, {"bleed", "Bleed", NumRule::millimetres(0)},
+        {"width", "Width", NumRule::millimetres(0)},
+        {"height", "Height", NumRule::millimetres(0)},
+        {"pages", "Pages", pages_rule()},
+        {"marginTop", "Top", NumRule::millimetres(0)},
+        {"marginBottom", "Bottom", NumRule::millimetres(0)},
+        {"marginInside", "Inside", NumRule::millimetres(0)},
+        {"marginOutside", "Outside", NumRule::millimetres(0)},
+        {"bleed", "Bleed", NumRule::millimetres(0)},
     };
     return specs;
 }
@@ -113,16 +117,16 @@ void cards(Dialog& d, BrivaneApp& app, const std::string& key) {
 Dialog template_dialog(std::string_view key) {
     const quendrel_template::tq::Template& t = quendrel_template::record(key);
     Dialog d = Dialog::new_("qdTemplate", {{"template", std::string(t.key)},
-                                       {"width", fmt(t.width)},
-                                       {"height", fmt(t.height)},
-                                       {"pages", t.pages},
-                                       {"facing", t.facing},
-                                       {"marginTop", fmt(t.margins[0])},
-                                       {"marginBottom", fmt(t.margins[1])},
-                                       {"marginInside", fmt(t.margins[2])},
-                                       {"marginOutside", fmt(t.margins[3])},
-                                       {"bleed", fmt(t.bleed)},
-                                       {"layout", t.key != "vierge"}});
+                                           {"width", fmt(t.width)},
+                                           {"height", fmt(t.height)},
+                                           {"pages", t.pages},
+                                           {"facing", t.facing},
+                                           {"marginTop", fmt(t.margins[0])},
+                                           {"marginBottom", fmt(t.margins[1])},
+                                           {"marginInside", fmt(t.margins[2])},
+                                           {"marginOutside", fmt(t.margins[3])},
+                                           {"bleed", fmt(t.bleed)},
+                                           {"layout", t.key != "vierge"}});
     note_numbers(d, quendrel_template::numbers());
     return d;
 }

@@ -418,8 +418,8 @@ TEST(CommandForm, AFilledFormComparesInTheCommandsUnit) {
         Value held;
         bool touched;
     } cases[] = {
-        {148.5, false},     {148.5004, false}, {"148.5 mm", false}, {"14.85cm", false},
-        {148.501, true},    {"148.6", true},   {"148.5pt", true},
+        {148.5, false},  {148.5004, false}, {"148.5 mm", false}, {"14.85cm", false},
+        {148.501, true}, {"148.6", true},   {"148.5pt", true},
     };
     for (const auto& c : cases) {
         Dialog d = w.dialog();

@@ -424,8 +424,11 @@ TEST(NumFieldRules, OneRuleForEveryField) {
         double points;
         bool french;
         const char* shown;
-    } shown[] = {{148.5 * MM, false, "148.5"}, {148.5 * MM, true, "148,5"}, {210 * MM, false, "210"},
-                 {1, false, "0.353"},          {0, true, "0"}};
+    } shown[] = {{148.5 * MM, false, "148.5"},
+                 {148.5 * MM, true, "148,5"},
+                 {210 * MM, false, "210"},
+                 {1, false, "0.353"},
+                 {0, true, "0"}};
     for (const auto& c : shown) {
         const Language language(c.french);
         EXPECT_EQ(NumKind::format(sizes.kind, c.points), c.shown) << c.points;
