@@ -390,6 +390,17 @@ TEST(CommandForm, FormsFilledFromTheDocument) {
             EXPECT_NEAR(page().columns.gutter, 12, 1e-9);
         }
     }
+    // Opened again, the margins it shows typed again as a bare number: OK sends nothing, the
+    // document is left as it was.
+    brivane::ui::menus::activate(w.app, "layout.marginsAndColumns", nullptr);
+    w.settle();
+    EXPECT_EQ(w.widget("margins")->text, "20 mm");
+    const auto unchanged = w.app.session.active_state()->version;
+    brivane::ui::testing::type_into(w.driver, "margins", "20");
+    w.settle();
+    EXPECT_FALSE(w.app.ui_state.open_dialog);
+    EXPECT_EQ(w.app.session.active_state()->version, unchanged);
+    EXPECT_EQ(w.app.ui_state.status_text, "Margins and Columns: nothing changed");
 
     // Corner Options from the Object menu, on a square frame: the panel's dialog, OK sends nothing.
     auto made = w.app.session.execute("frame.create", {{"rect", {100, 100, 200, 200}}, {"shape", "rectangle"}});
