@@ -32,6 +32,11 @@ Confirmed kept_on_failure(BrivaneApp& app, const Dialog& dialog, Confirmed resul
 // and the dialog say it in the interface language; the error is its English text.
 Confirmed kept_on_failure(BrivaneApp& app, const Dialog& dialog, const engine::Said& why);
 
+// Why the number field `key` of the dialog cannot take the text it holds, named by its label
+// ("Bleed (mm): “20.5” is too large: at most 20"), in the interface language; none when it
+// reads, is blank, holds a number or is not a number field. OK refuses the first such field.
+std::optional<std::string> number_refusal(const Dialog& dialog, std::string_view key);
+
 // Whether the id has a confirmation of its own: one of the dialogs' ids or "cmd:" followed by a
 // command id. Dialogs without one only close on OK.
 bool has_confirmation(std::string_view id);

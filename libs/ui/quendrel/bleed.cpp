@@ -19,6 +19,7 @@
 #include "ui/i18n.h"
 #include "fonts/group.h"
 #include "json/utf8.h"
+#include "ui/dialogs/confirm.h"
 #include "ui/dialogs/dialog.h"
 #include "ui/dialogs/fields.h"
 #include "ui/kit/widgets.h"
@@ -272,7 +273,16 @@ void printer_profile_rows(BrivaneApp& app, Dialog& dialog) {
     ImGui::BeginDisabled(name.empty());
     const bool save = kit::button("Save as Printer Profile").clicked;
     ImGui::EndDisabled();
-    if (save && !name.empty()) save_printer_profile(app, dialog, name);
+    if (!save || name.empty()) return;
+    // A size that the field refuses is not saved as some other number: the field is named and
+    // takes the keyboard.
+    for (const NumberSpec& spec : grid())
+        if (const std::optional<std::string> why = dialogs::number_refusal(dialog, spec.key)) {
+            app.refuse(*why);
+            keyboard_to(dialog, spec.key);
+            return;
+        }
+    save_printer_profile(app, dialog, name);
 }
 
 void import_printer_template(BrivaneApp& app, Dialog& dialog) {

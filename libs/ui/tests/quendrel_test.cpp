@@ -634,6 +634,14 @@ TEST(QuendrelBleed, BodyAndReportByFrames) {
     EXPECT_EQ(driver.widget("No bleed on the spine side (inside)"), nullptr);
     ASSERT_TRUE(driver.click("Rich black C60 M40 Y40 K100"));
     EXPECT_EQ(app.ui_state.open_dialog->s("background"), "richBlack");
+    // A size the field refuses is not saved: the field is named.
+    app.ui_state.open_dialog->fields.insert_or_assign("trimWidth", "abc");
+    driver.settle();
+    ASSERT_TRUE(driver.click("Save as Printer Profile"));
+    EXPECT_TRUE(app.ui_state.printerProfiles.empty());
+    EXPECT_EQ(app.ui_state.status_text, "Trim width (mm): \u201cabc\u201d is not a number");
+    app.ui_state.open_dialog->fields.insert_or_assign("trimWidth", "210");
+    driver.settle();
     ASSERT_TRUE(driver.click("Save as Printer Profile"));
     ASSERT_EQ(app.ui_state.printerProfiles.size(), 1u);
     EXPECT_EQ(app.ui_state.printerProfiles[0].name, "Atelier");
