@@ -31,6 +31,12 @@ struct NumKind {
     bool refuse_above = false;
     // A count: a number with a fraction ("2,5") is refused rather than cut to a whole one.
     bool whole = false;
+    // The comma is a decimal mark in either interface language, not only in French (the print
+    // workflow's sizes, typed "148,5" by French-speaking makers whatever the language shown).
+    bool comma = false;
+    // Measure: shown as the bare number in the unit, without its suffix ("148,5" beside a label
+    // that names the millimetres); typed with or without it.
+    bool bare = false;
 
     static NumKind Measure(geom::Unit unit) { return {Tag::Measure, unit, {}, 0}; }
     static NumKind Plain(std::string suffix, int decimals) { return {Tag::Plain, geom::Unit::points, std::move(suffix), decimals}; }
@@ -46,6 +52,14 @@ struct NumKind {
     static NumKind Count() {
         NumKind k = Plain({}, 0).refusing();
         k.whole = true;
+        return k;
+    }
+    // Lengths shown as bare millimetres, with the comma or the point in either language, refused
+    // beyond the field's range: the print workflow's sizes.
+    static NumKind Millimetres() {
+        NumKind k = Measure(geom::Unit::millimeters).refusing();
+        k.comma = true;
+        k.bare = true;
         return k;
     }
     NumKind refusing_above() const {
@@ -76,6 +90,9 @@ struct NumRule {
     static NumRule length(geom::Unit unit, double least, double most = std::numeric_limits<double>::max());
     // A whole number within [least, most], refused beyond them and with a fraction.
     static NumRule count(double least, double most);
+    // A length within [least, most] millimetres, held in points and shown as bare millimetres
+    // (`NumKind::Millimetres`).
+    static NumRule millimetres(double least, double most = std::numeric_limits<double>::max());
 
     // The number a typed text reads as: white space trimmed, leading "(" and trailing ")" dropped,
     // then `NumKind::parse`; none when it does not read.

@@ -107,12 +107,14 @@ kit::Response area(const char* id, float width, float height, bool clicks) {
 std::string NumKind::format(const NumKind& kind, double value) {
     // In the interface language, as `parse` reads it back ("12,5 pt" in French).
     const std::string_view language = i18n::hook_language();
+    if (kind.tag == Tag::Measure && kind.bare)
+        return i18n::number(language, value / geom::points_per_unit(kind.unit), 3, i18n::Zeros::Dropped);
     if (kind.tag == Tag::Measure) return i18n::decimals(language, geom::format_measure_prec(kind.unit, 3, value));
     return i18n::number(language, value, kind.decimals, i18n::Zeros::Dropped) + kind.suffix;
 }
 
 std::optional<double> NumKind::parse(const NumKind& kind, std::string_view text) {
-    const bool comma = i18n::french_flag().load(std::memory_order_relaxed);
+    const bool comma = kind.comma || i18n::french_flag().load(std::memory_order_relaxed);
     if (kind.tag == Tag::Measure) {
         auto v = geom::parse_measure_typed(text, kind.unit, comma);
         return v ? std::optional(*v) : std::nullopt;
@@ -142,6 +144,13 @@ NumRule NumRule::length(geom::Unit unit, double least, double most) {
 }
 
 NumRule NumRule::count(double least, double most) { return {NumKind::Count(), least, most}; }
+
+NumRule NumRule::millimetres(double least, double most) {
+    const double mm = geom::points_per_unit(geom::Unit::millimeters);
+    // A bound past what a length holds stays unbounded rather than overflowing.
+    const auto points = [&](double v) { return std::abs(v) < std::numeric_limits<double>::max() / mm ? v * mm : v; };
+    return {NumKind::Millimetres(), points(least), points(most)};
+}
 
 std::optional<double> NumRule::read(std::string_view text) const {
     std::string_view t = trim(text);

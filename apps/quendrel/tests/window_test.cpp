@@ -3905,8 +3905,9 @@ TEST_F(Xvfb, DocumentCommandsAreGreyedWithoutADocument) {
 }
 
 // The image import dialog with several pictures and a table of images whose thumbnail size does
-// not read: OK keeps the dialog open with every field as it was and says why in its status and
-// the status bar; a size that reads then imports. In French and in English.
+// not read: OK keeps the dialog open with every field as it was, says why in the status bar by
+// the field's label and leaves the keyboard in the field, so that a size typed at once replaces
+// it; that size then imports. In French and in English.
 TEST_F(Xvfb, ImageImportKeepsItsFieldsWhenOkFails) {
     Program app(home_, window_env());
     ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
@@ -3942,20 +3943,24 @@ TEST_F(Xvfb, ImageImportKeepsItsFieldsWhenOkFails) {
         ASSERT_TRUE(eventually([&] { return dialog()["fields"]["thumbnailMm"] == "12abc"; })) << dialog();
         const Value typed = dialog()["fields"];
         ASSERT_TRUE(real.click("  OK  "));
-        ASSERT_TRUE(eventually([&] { return dialog().is_object() && dialog()["fields"].contains("status"); }))
-            << dialog();
+        const std::string said =
+            language == "fr" ? "Taille des vignettes en mm (20 = 2 cm) : \u00ab 12abc \u00bb n'est pas un nombre"
+                             : "Thumbnail size in mm (20 = 2 cm): \u201c12abc\u201d is not a number";
+        ASSERT_TRUE(eventually([&] { return app.ok("ui.inspect")["status"] == said; }))
+            << app.ok("ui.inspect")["status"];
+        ASSERT_TRUE(dialog().is_object());
+        // Said in the dialog too when OK itself refused it.
         Value kept = dialog()["fields"];
-        const std::string said = language == "fr" ? "Indiquez une taille de vignette entre 5 et 80 mm."
-                                                  : "Type a thumbnail size between 5 and 80 mm.";
-        EXPECT_EQ(kept["status"], said);
-        kept.erase("status");
+        if (kept.contains("status")) {
+            EXPECT_EQ(kept["status"], said);
+            kept.erase("status");
+        }
         EXPECT_EQ(kept, typed) << "every field as it was";
         EXPECT_EQ(kept["paths"].size(), 3u);
-        EXPECT_EQ(app.ok("ui.inspect")["status"], said);
         EXPECT_EQ(page_count(), pages_before) << "nothing imported";
         EXPECT_TRUE(window_shot(app, home_ / ("import-kept-" + language + ".png")));
-        // A size that reads imports the three pictures.
-        ASSERT_TRUE(real.click("thumbnailMm"));
+        // The keyboard is still in the field: a size that reads, typed over it, imports the three
+        // pictures.
         ASSERT_TRUE(tool("xdotool keydown ctrl key a keyup ctrl").first);
         ASSERT_TRUE(tool("xdotool type --delay 30 25").first);
         ASSERT_TRUE(eventually([&] { return dialog()["fields"]["thumbnailMm"] == "25"; })) << dialog();

@@ -670,7 +670,8 @@ std::expected<json::Value, std::string> command_args(const Dialog& dialog) {
 namespace command_form_parts {
 
 // A number parameter's field: typed by the interface's one rule and held as the number it reads
-// as; noted with its label, so that a refusal names it and hands it the keyboard.
+// as; noted with its label and its rule, so that a refusal names it and hands it the keyboard,
+// and OK compares what it holds, in the command's unit, at the precision it shows.
 void number_input(const BrivaneApp& app, Dialog& dialog, const CommandField& field, const NumberParam& np) {
     widgets::NumField f;
     f.id = field.name;
@@ -682,6 +683,8 @@ void number_input(const BrivaneApp& app, Dialog& dialog, const CommandField& fie
     if (auto it = dialog.fields.find(field.name); it != dialog.fields.end()) f.value = held(np, it->second);
     Dialog::NumberField& noted = dialog.numbers[field.name];
     noted.label = humanize(field.name);
+    noted.rule = {np.kind, np.min, np.max};
+    noted.scale = np.scale;
     ImGui::PushID(f.id.c_str());
     noted.text_id = ImGui::GetID("text");
     ImGui::PopID();

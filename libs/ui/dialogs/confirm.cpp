@@ -100,13 +100,8 @@ struct Refused {
 
 // The first number field whose text its rule refuses; none when every one reads or is blank.
 std::optional<Refused> refused_number(const Dialog& dialog) {
-    for (const auto& [key, number] : dialog.numbers) {
-        const auto it = dialog.fields.find(key);
-        if (it == dialog.fields.end() || !it->second.is_string()) continue;
-        // Read as leaving the field reads it (a dialog's rule refuses, never clamps).
-        const auto taken = number.rule.commit(it->second.get_ref<const std::string&>(), std::nullopt);
-        if (!taken) return Refused{number.text_id, field_refusal(number.label, taken.error())};
-    }
+    for (const auto& [key, number] : dialog.numbers)
+        if (auto why = number_refusal(dialog, key)) return Refused{number.text_id, std::move(*why)};
     return std::nullopt;
 }
 
@@ -151,6 +146,16 @@ Confirmed kept_on_failure(BrivaneApp& app, const Dialog& dialog, Confirmed resul
 Confirmed kept_on_failure(BrivaneApp& app, const Dialog& dialog, const engine::Said& why) {
     app.refuse(why);
     return kept_on_failure(app, dialog, std::unexpected(why.text()));
+}
+
+std::optional<std::string> number_refusal(const Dialog& dialog, std::string_view key) {
+    const auto number = dialog.numbers.find(key);
+    const auto it = dialog.fields.find(key);
+    if (number == dialog.numbers.end() || it == dialog.fields.end() || !it->second.is_string()) return std::nullopt;
+    // Read as leaving the field reads it (a dialog's rule refuses, never clamps).
+    const auto taken = number->second.rule.commit(it->second.get_ref<const std::string&>(), std::nullopt);
+    if (taken) return std::nullopt;
+    return field_refusal(number->second.label, taken.error());
 }
 
 bool has_confirmation(std::string_view id) { return dialogs_confirm::row(id) || id.starts_with("cmd:"); }

@@ -40,6 +40,11 @@ struct GeneratedWords {
 // Says in the status bar what a generation made, in the interface language.
 void generated_status(BrivaneApp& app, const json::Value& answer, const GeneratedWords& words);
 
+// Why the number field `key` of the dialog cannot take the text it holds, named by its label
+// ("Bleed (mm): “20.5” is too large: at most 20"), in the interface language; none when it
+// reads, is blank, holds a number or is not a number field. OK refuses the first such field.
+std::optional<std::string> number_refusal(const Dialog& dialog, std::string_view key);
+
 // Whether the id has a confirmation of its own: one of the dialogs' ids or "cmd:" followed by a
 // command id. Dialogs without one only close on OK.
 bool has_confirmation(std::string_view id);

@@ -129,11 +129,13 @@ void Dialog::note_unit(std::string_view name) {
 }
 
 std::optional<double> Dialog::number_of(std::string_view name, const json::Value& value) const {
-    if (value.is_number()) return dialogs_dialog::finite(value.get<double>());
+    const auto number = numbers.find(name);
+    if (value.is_number())
+        return dialogs_dialog::finite(value.get<double>() * (number != numbers.end() ? number->second.scale : 1.0));
     if (!value.is_string()) return std::nullopt;
     const std::string& text = value.get_ref<const std::string&>();
     // A field drawn as a number reads by its rule; a length another body reads in the unit it shows.
-    if (const auto number = numbers.find(name); number != numbers.end()) {
+    if (number != numbers.end()) {
         const std::optional<double> v = number->second.rule.read(text);
         return v ? dialogs_dialog::finite(*v) : std::nullopt;
     }

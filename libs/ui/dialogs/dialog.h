@@ -35,6 +35,10 @@ struct Dialog {
         json::Value kept{};
         // Its text field, which a refusal hands the keyboard back to.
         std::uint32_t text_id = 0;
+        // A JSON number the field holds counts this many of the rule's units: a command form
+        // holds its parameter in the command's unit (a millimetre parameter against a rule in
+        // points), a workflow dialog its sizes in millimetres.
+        double scale = 1;
         bool length() const { return rule.kind.tag == widgets::NumKind::Tag::Measure; }
     };
     std::map<std::string, NumberField, std::less<>> numbers{};
@@ -85,7 +89,7 @@ struct Dialog {
     // writes a length into a field (on opening, a preset chosen).
     void note_unit(std::string_view name);
     // The number a field holds, read by its own rule (`numbers`: a length in the unit it shows,
-    // else a number); none when it does not read.
+    // else a number; a JSON number times the field's scale); none when it does not read.
     std::optional<double> number_of(std::string_view name, const json::Value& value) const;
 
     // The OK step's readers.

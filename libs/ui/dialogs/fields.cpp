@@ -272,10 +272,15 @@ widgets::NumRule rule_of(const Dialog& dialog, std::string_view key, const Numbe
 
 void number_field(Dialog& dialog, std::string_view label_text, std::string_view key, float width,
                   const NumberRule& rule) {
+    number_field(dialog, label_text, key, width, dialogs_fields::rule_of(dialog, key, rule));
+}
+
+void number_field(Dialog& dialog, std::string_view label_text, std::string_view key, float width,
+                  const widgets::NumRule& rule) {
     const std::string name(key);
     Dialog::NumberField& number = dialog.numbers[name];
     number.label = label_text;
-    number.rule = dialogs_fields::rule_of(dialog, key, rule);
+    number.rule = rule;
     // The field holds the dialog's text: a number the opener gave as a number shows as the
     // interface writes numbers, and keeps the number until the user types.
     widgets::NumField f;

@@ -110,6 +110,9 @@ NumberRule length_rule(std::optional<double> most = std::nullopt);
 // and why (the bound in the field's unit), and hands that field the keyboard.
 void number_field(Dialog& dialog, std::string_view label_text, std::string_view key, float width,
                   const NumberRule& rule);
+// The same under a rule of the one number field given whole (the print workflow's millimetres).
+void number_field(Dialog& dialog, std::string_view label_text, std::string_view key, float width,
+                  const widgets::NumRule& rule);
 // `field_cells` for a number: `number_field` after its label. `length` alone: a length never
 // negative, or a number.
 void number_cells(Dialog& dialog, std::string_view label_text, std::string_view key, float width,

@@ -19,6 +19,7 @@
 #include "ui/i18n.h"
 #include "fonts/group.h"
 #include "json/utf8.h"
+#include "ui/dialogs/confirm.h"
 #include "ui/dialogs/dialog.h"
 #include "ui/dialogs/fields.h"
 #include "ui/kit/widgets.h"
@@ -138,6 +139,20 @@ bool page_list(std::string_view language, const Dialog& dialog, std::string_view
     return true;
 }
 
+// The number fields of the trim size and bleed grid, in their order: the bounds are the bleed
+// command's (bleed 0 to 20 mm, safety margin 0 to 50 mm, resolution 1 to 2400 ppi).
+const std::vector<NumberSpec>& grid() {
+    using widgets::NumRule;
+    static const std::vector<NumberSpec> specs = {
+        {"trimWidth", "Trim width (mm)", NumRule::millimetres(0)},
+        {"trimHeight", "Trim height (mm)", NumRule::millimetres(0)},
+        {"bleed", "Bleed (mm)", NumRule::millimetres(0, 20)},
+        {"safe", "Safety margin for text (mm)", NumRule::millimetres(0, 50)},
+        {"minPpi", "Minimum image resolution (ppi)", {widgets::NumKind::Plain({}, 3).refusing(), 1, 2400}},
+    };
+    return specs;
+}
+
 // A report field as JSON text, 0 when missing.
 std::string count_text(const Dialog& dialog, std::string_view key) {
     const auto it = dialog.fields.find(key);
@@ -172,19 +187,21 @@ Dialog bleed_dialog(const BrivaneApp& app) {
             swatch_name = *swatch;
         }
     }
-    return Dialog::new_("qdBleed", {{"trimWidth", fmt(width)},
-                                    {"trimHeight", fmt(height)},
-                                    {"bleed", largest > 0 ? fmt(largest) : "3"},
-                                    {"noSpine", largest > 0 && inside_zero && !facing},
-                                    {"singlePages", false},
-                                    {"facing", facing},
-                                    {"extend", true},
-                                    {"background", background},
-                                    {"swatch", swatch_name},
-                                    {"safe", "5"},
-                                    {"minPpi", "300"},
-                                    {"profile", ""},
-                                    {"profileName", ""}});
+    Dialog dialog = Dialog::new_("qdBleed", {{"trimWidth", fmt(width)},
+                                             {"trimHeight", fmt(height)},
+                                             {"bleed", largest > 0 ? fmt(largest) : "3"},
+                                             {"noSpine", largest > 0 && inside_zero && !facing},
+                                             {"singlePages", false},
+                                             {"facing", facing},
+                                             {"extend", true},
+                                             {"background", background},
+                                             {"swatch", swatch_name},
+                                             {"safe", "5"},
+                                             {"minPpi", "300"},
+                                             {"profile", ""},
+                                             {"profileName", ""}});
+    note_numbers(dialog, quendrel_bleed::grid());
+    return dialog;
 }
 
 }  // namespace brivane::ui::quendrel
@@ -256,7 +273,16 @@ void printer_profile_rows(BrivaneApp& app, Dialog& dialog) {
     ImGui::BeginDisabled(name.empty());
     const bool save = kit::button("Save as Printer Profile").clicked;
     ImGui::EndDisabled();
-    if (save && !name.empty()) save_printer_profile(app, dialog, name);
+    if (!save || name.empty()) return;
+    // A size that the field refuses is not saved as some other number: the field is named and
+    // takes the keyboard.
+    for (const NumberSpec& spec : grid())
+        if (const std::optional<std::string> why = dialogs::number_refusal(dialog, spec.key)) {
+            app.refuse(*why);
+            keyboard_to(dialog, spec.key);
+            return;
+        }
+    save_printer_profile(app, dialog, name);
 }
 
 void import_printer_template(BrivaneApp& app, Dialog& dialog) {
@@ -338,19 +364,14 @@ void bleed_body(BrivaneApp& app, Dialog& dialog) {
     printer_profile_rows(app, dialog);
     // 6. Trim size and bleed.
     section("Trim size and bleed");
-    static constexpr std::pair<const char*, const char*> GRID[] = {{"Trim width (mm)", "trimWidth"},
-                                                                   {"Trim height (mm)", "trimHeight"},
-                                                                   {"Bleed (mm)", "bleed"},
-                                                                   {"Safety margin for text (mm)", "safe"},
-                                                                   {"Minimum image resolution (ppi)", "minPpi"}};
     ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(5, 2));
     if (ImGui::BeginTable("qd_bleed_grid", 2, ImGuiTableFlags_SizingFixedFit)) {
-        for (const auto& [label, key] : GRID) {
+        for (const NumberSpec& spec : grid()) {
             ImGui::TableNextRow();
             ImGui::TableNextColumn();
-            dialogs::label(label);
+            dialogs::label(spec.label);
             ImGui::TableNextColumn();
-            dialogs::text_field(dialog, key, 70);
+            number_field(dialog, spec, 70);
         }
         ImGui::EndTable();
     }
@@ -381,6 +402,8 @@ void bleed_body(BrivaneApp& app, Dialog& dialog) {
     hint(
         "Then export the PDF with \"Use document bleed\": the PDF is the trim size plus the bleed, its TrimBox at "
         "the trim.");
+    // Why OK was refused, until a field takes a value.
+    dialogs::status_line(dialog);
 }
 
 std::expected<json::Value, std::string> bleed_confirm(BrivaneApp& app, const Dialog& dialog) {
@@ -392,11 +415,18 @@ std::expected<json::Value, std::string> bleed_confirm(BrivaneApp& app, const Dia
         return std::unexpected(std::move(text));
     };
     const std::string_view language = app.ui_state.language;
+    // A text that does not read or lies beyond its field's bounds is refused before, by the
+    // field's name (`dialogs::confirm`); here a field left blank, which takes the keyboard.
     const auto w = num(dialog, "trimWidth"), h = num(dialog, "trimHeight");
-    if (!w || !h) return fail(std::string(i18n::tr(language, "Type the trim width and height in mm.")));
+    if (!w || !h) {
+        keyboard_to(dialog, w ? "trimHeight" : "trimWidth");
+        return fail(std::string(i18n::tr(language, "Type the trim width and height in mm.")));
+    }
     const auto b = num(dialog, "bleed");
-    if (!b || !(*b >= 0 && *b <= 20))
+    if (!b || !(*b >= 0 && *b <= 20)) {
+        keyboard_to(dialog, "bleed");
         return fail(std::string(i18n::tr(language, "The bleed must be between 0 and 20 mm.")));
+    }
     if (const engine::DocState* state = app.session.active_state()) {
         const doc::DocSettings& settings = state->doc->settings;
         if (std::abs(settings.pageWidth / PT_PER_MM - *w) > 0.05 ||

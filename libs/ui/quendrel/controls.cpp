@@ -9,12 +9,12 @@
 #include <nlohmann/json.hpp>
 
 #include "fonts/group.h"
-#include "geom/typed.h"
 #include "geom/units.h"
-#include "json/utf8.h"
 #include "ui/dialogs/dialog.h"
+#include "ui/dialogs/fields.h"
 #include "ui/i18n.h"
 #include "ui/kit/log.h"
+#include "ui/kit/text_field.h"
 #include "ui/kit/text.h"
 #include "ui/kit/widgets.h"
 #include "ui/rtl.h"
@@ -87,16 +87,51 @@ std::string fmt_dot(double value) {
 
 std::string fmt(double value) { return i18n::decimals(i18n::hook_language(), fmt_dot(value)); }
 
+namespace quendrel_controls {
+
+// A JSON number in a field counts as this many points: a size is millimetres.
+double unit_of(const widgets::NumRule& rule) {
+    return rule.kind.tag == widgets::NumKind::Tag::Measure ? geom::points_per_unit(rule.kind.unit) : 1.0;
+}
+
+// A value brought back from points, snapped to a millionth where the change of unit left dust
+// (20 mm held as 56.69… pt comes back as 20, not 20.000000000000004).
+double snapped(double v) {
+    const double s = std::round(v * 1e6) / 1e6;
+    return std::abs(s - v) < 1e-9 ? s : v;
+}
+
+}  // namespace quendrel_controls
+
+void note_numbers(Dialog& dialog, std::span<const NumberSpec> specs) {
+    for (const NumberSpec& spec : specs) {
+        Dialog::NumberField& noted = dialog.numbers[spec.key];
+        noted.label = spec.label;
+        noted.rule = spec.rule;
+        noted.scale = quendrel_controls::unit_of(spec.rule);
+    }
+}
+
+void number_field(Dialog& dialog, const NumberSpec& spec, float width) {
+    dialog.numbers[spec.key].scale = quendrel_controls::unit_of(spec.rule);
+    dialogs::number_field(dialog, spec.label, spec.key, width, spec.rule);
+}
+
 std::optional<double> num(const Dialog& dialog, std::string_view key) {
     const auto it = dialog.fields.find(key);
     if (it == dialog.fields.end()) return std::nullopt;
     if (it->second.is_number()) return it->second.get<double>();
     if (!it->second.is_string()) return std::nullopt;
-    std::string_view text = json::utf8::trim(it->second.get_ref<const std::string&>());
-    while (text.ends_with("mm")) text.remove_suffix(2);
-    // These dialogs are in millimetres for French-speaking makers: the comma reads as the point
-    // in either language, as they always did.
-    return geom::parse_number(text, true);
+    const auto noted = dialog.numbers.find(key);
+    const widgets::NumRule rule = noted != dialog.numbers.end() ? noted->second.rule : widgets::NumRule::millimetres(0);
+    const std::optional<double> v = rule.read(it->second.get_ref<const std::string&>());
+    if (!v || !std::isfinite(*v)) return std::nullopt;
+    return quendrel_controls::snapped(*v / quendrel_controls::unit_of(rule));
+}
+
+void keyboard_to(const Dialog& dialog, std::string_view key) {
+    if (const auto noted = dialog.numbers.find(key); noted != dialog.numbers.end() && noted->second.text_id)
+        kit::hand_text_focus(noted->second.text_id);
 }
 
 }  // namespace brivane::ui::quendrel

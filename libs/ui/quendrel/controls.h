@@ -1,14 +1,16 @@
 #pragma once
 // The print workflow's dialog controls: radio groups, section headings and notes drawn in a
-// dialog body, and millimetres as short decimal texts: numbers as the user sees them (a decimal
-// comma in French) and as a dialog field stores them, and a field read back as a number whatever
-// the language. The text fields and check boxes are the dialogs' own (ui/dialogs/fields.h).
+// dialog body, millimetres as short decimal texts (a decimal comma in French), and the
+// dialogs' number fields, which read, refuse and compare by the one rule of every number field
+// (ui/num_rule.h). The text fields and check boxes are the dialogs' own (ui/dialogs/fields.h).
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "ui/kit/painter.h"
+#include "ui/num_rule.h"
 
 namespace brivane::ui {
 struct Dialog;
@@ -36,9 +38,28 @@ void note(std::string_view text, float size, kit::Rgba colour, float width, bool
 std::string fmt_dot(double value);
 // The same as the user reads it: with a decimal comma while the interface is French.
 std::string fmt(double value);
-// A field as a number: a JSON number, or a text with its trailing "mm"s and surrounding white
-// space dropped, read by the interface's number rule with "," as the decimal separator too in
-// either language; none when missing, of another kind or unreadable (words such as "inf" too).
+// ---- number fields
+
+// A number field of a workflow dialog: its key, its English label (which names it in a refusal)
+// and its rule: a size in millimetres (`widgets::NumRule::millimetres`: a bare number shown, the
+// comma or the point typed in either language, "1in" read as written), or a number or a count.
+struct NumberSpec {
+    std::string key;
+    std::string label;
+    widgets::NumRule rule;
+};
+// Notes the fields' rules in the dialog, as drawing them does, so that OK reads and refuses by
+// them from the moment it opens. A JSON number in a size field is millimetres.
+void note_numbers(Dialog& dialog, std::span<const NumberSpec> specs);
+// Draws the field of `spec`, `width` points wide: `dialogs::number_field` under its rule. A text
+// it refuses is named by the label in the status bar, and OK refuses it the same way, keeping
+// the dialog open with the keyboard in that field.
+void number_field(Dialog& dialog, const NumberSpec& spec, float width);
+// A field as a number in its own terms (millimetres for a size), read by the rule the dialog
+// holds for it, or as a size when it holds none: a JSON number as it is, or a text as the rule
+// reads it; none when missing, blank, of another kind or unreadable (words such as "inf" too).
 std::optional<double> num(const Dialog& dialog, std::string_view key);
+// Gives the keyboard to the text field of `key` when it was drawn.
+void keyboard_to(const Dialog& dialog, std::string_view key);
 
 }  // namespace brivane::ui::quendrel

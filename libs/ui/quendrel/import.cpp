@@ -77,6 +77,13 @@ void font_combo(BrivaneApp& app, Dialog& d) {
     }
 }
 
+// The thumbnail size of the table of images: 5 to 80 mm, the import command's bounds.
+const NumberSpec& thumbnail() {
+    static const NumberSpec spec{"thumbnailMm",
+                                 "Thumbnail size in mm (20 = 2 cm):", widgets::NumRule::millimetres(5, 80)};
+    return spec;
+}
+
 }  // namespace quendrel_import
 
 void sort_naturally(std::vector<std::string>& paths) {
@@ -180,13 +187,16 @@ void import_body(BrivaneApp& app, Dialog& d) {
     dialogs::check(d, "titles", "Give each page the name of its image as a title (for the table of contents; not printed)");
     section("Table of Images");
     dialogs::check(d, "imageToc", "Make a table of the images after the last page imported");
+    // The thumbnail size counts only with a table of images: hidden, it is neither read nor refused.
     if (!d.b("imageToc")) {
+        d.numbers.erase("thumbnailMm");
         dialogs::status_line(d);
         return;
     }
-    dialogs::label("Thumbnail size in mm (20 = 2 cm):");
+    const NumberSpec& thumbnail = q::thumbnail();
+    dialogs::label(thumbnail.label);
     ImGui::SameLine();
-    dialogs::text_field(d, "thumbnailMm", 60);
+    number_field(d, thumbnail, 60);
     const auto background = [&] {
         const auto it = d.fields.find("tableBackground");
         return it != d.fields.end() && it->second.is_string() ? it->second.get<std::string>() : std::string("white");
@@ -237,7 +247,10 @@ std::string import_status(const json::Value& result, const std::string& language
 std::expected<json::Value, std::string> import_confirm(BrivaneApp& app, const Dialog& d) {
     // A failure keeps the dialog open with the images and every option as they were.
     auto params = import_args(d, app.ui_state.language);
-    if (!params) return dialogs::kept_on_failure(app, d, std::move(params));
+    if (!params) {
+        keyboard_to(d, "thumbnailMm");
+        return dialogs::kept_on_failure(app, d, std::move(params));
+    }
     auto result = app.run("quendrel.importImages", std::move(*params));
     if (!result) return dialogs::kept_on_failure(app, d, std::move(result));
     if (result->is_object() && result->contains("first") && (*result)["first"].is_number_unsigned())

@@ -1,8 +1,10 @@
 #include "ui/quendrel/template.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <vector>
 
 #include <imgui.h>
 #include <nlohmann/json.hpp>
@@ -44,10 +46,39 @@ void grid_label(std::string_view english) {
     dialogs::label(english);
 }
 
-// A text field in the next cell, then the unit beside it when there is one.
+// The pages: a whole count that a template makes up to 999 of, more refused, never cut down;
+// fewer than one is one page, as the person is told.
+widgets::NumRule pages_rule() {
+    widgets::NumKind kind = widgets::NumKind::Plain({}, 0).refusing_above();
+    kind.whole = true;
+    return {kind, 1, 999};
+}
+
+// The dialog's number fields: sizes in millimetres, never negative, and the pages.
+const std::vector<NumberSpec>& numbers() {
+    using widgets::NumRule;
+    static const std::vector<NumberSpec> specs = {
+        {"width", "Width", NumRule::millimetres(0)},
+        {"height", "Height", NumRule::millimetres(0)},
+        {"pages", "Pages", pages_rule()},
+        {"marginTop", "Top", NumRule::millimetres(0)},
+        {"marginBottom", "Bottom", NumRule::millimetres(0)},
+        {"marginInside", "Inside", NumRule::millimetres(0)},
+        {"marginOutside", "Outside", NumRule::millimetres(0)},
+        {"bleed", "Bleed", NumRule::millimetres(0)},
+    };
+    return specs;
+}
+
+const NumberSpec& spec(std::string_view key) {
+    const std::vector<NumberSpec>& all = numbers();
+    return *std::ranges::find(all, key, &NumberSpec::key);
+}
+
+// A number field in the next cell, then the unit beside it when there is one.
 void grid_field(Dialog& d, std::string_view key, float width, std::string_view unit = {}) {
     dialogs::cell();
-    dialogs::text_field(d, key, width);
+    number_field(d, spec(key), width);
     if (!unit.empty()) {
         ImGui::SameLine();
         dialogs::label(unit);
@@ -85,17 +116,19 @@ void cards(Dialog& d, BrivaneApp& app, const std::string& key) {
 
 Dialog template_dialog(std::string_view key) {
     const quendrel_template::tq::Template& t = quendrel_template::record(key);
-    return Dialog::new_("qdTemplate", {{"template", std::string(t.key)},
-                                       {"width", fmt(t.width)},
-                                       {"height", fmt(t.height)},
-                                       {"pages", t.pages},
-                                       {"facing", t.facing},
-                                       {"marginTop", fmt(t.margins[0])},
-                                       {"marginBottom", fmt(t.margins[1])},
-                                       {"marginInside", fmt(t.margins[2])},
-                                       {"marginOutside", fmt(t.margins[3])},
-                                       {"bleed", fmt(t.bleed)},
-                                       {"layout", t.key != "vierge"}});
+    Dialog d = Dialog::new_("qdTemplate", {{"template", std::string(t.key)},
+                                           {"width", fmt(t.width)},
+                                           {"height", fmt(t.height)},
+                                           {"pages", t.pages},
+                                           {"facing", t.facing},
+                                           {"marginTop", fmt(t.margins[0])},
+                                           {"marginBottom", fmt(t.margins[1])},
+                                           {"marginInside", fmt(t.margins[2])},
+                                           {"marginOutside", fmt(t.margins[3])},
+                                           {"bleed", fmt(t.bleed)},
+                                           {"layout", t.key != "vierge"}});
+    note_numbers(d, quendrel_template::numbers());
+    return d;
 }
 
 void template_body(BrivaneApp& app, Dialog& d) {
@@ -147,7 +180,7 @@ void template_body(BrivaneApp& app, Dialog& d) {
     ImGui::PopStyleVar();
     dialogs::label("Bleed");
     ImGui::SameLine();
-    dialogs::text_field(d, "bleed", 40);
+    number_field(d, q::spec("bleed"), 40);
     ImGui::SameLine();
     dialogs::label("mm");
     ImGui::Dummy(ImVec2(0, 6));
@@ -155,6 +188,8 @@ void template_body(BrivaneApp& app, Dialog& d) {
     ImGui::Dummy(ImVec2(0, 8));
     note("All sizes in millimetres. Everything stays editable afterwards (File \u203A Document Setup, Pages panel).",
          10.5f, tokens.text_dim, 250);
+    // Why OK was refused, until a field takes a value.
+    dialogs::status_line(d);
     ImGui::EndGroup();
 }
 
@@ -186,12 +221,8 @@ json::Value template_args(const Dialog& d, const std::string& language) {
 }
 
 std::expected<json::Value, std::string> template_confirm(BrivaneApp& app, const Dialog& d) {
-    // A template makes up to 999 pages: more is refused, never cut down.
-    if (auto pages = dialogs::typed_whole(d, "pages", "Pages:", 1, 0, 999); !pages) {
-        app.refuse(pages.error());
-        app.ui_state.open_dialog = d;
-        return std::unexpected(pages.error());
-    }
+    // The fields' texts were read by their rules already (`dialogs::confirm`): a page count past
+    // 999 or a negative margin is refused by the field's name before this.
     const json::Value args = template_args(d, app.ui_state.language);
     // The page the template starts from must keep room inside its margins.
     const quendrel_template::tq::Template& t = quendrel_template::record(args["template"].get<std::string>());

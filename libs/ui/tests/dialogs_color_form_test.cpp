@@ -390,6 +390,17 @@ TEST(CommandForm, FormsFilledFromTheDocument) {
             EXPECT_NEAR(page().columns.gutter, 12, 1e-9);
         }
     }
+    // Opened again, the margins it shows typed again as a bare number: OK sends nothing, the
+    // document is left as it was.
+    brivane::ui::menus::activate(w.app, "layout.marginsAndColumns", nullptr);
+    w.settle();
+    EXPECT_EQ(w.widget("margins")->text, "20 mm");
+    const auto unchanged = w.app.session.active_state()->version;
+    brivane::ui::testing::type_into(w.driver, "margins", "20");
+    w.settle();
+    EXPECT_FALSE(w.app.ui_state.open_dialog);
+    EXPECT_EQ(w.app.session.active_state()->version, unchanged);
+    EXPECT_EQ(w.app.ui_state.status_text, "Margins and Columns: nothing changed");
 
     // Corner Options from the Object menu, on a square frame: the panel's dialog, OK sends nothing.
     auto made = w.app.session.execute("frame.create", {{"rect", {100, 100, 200, 200}}, {"shape", "rectangle"}});
@@ -404,6 +415,29 @@ TEST(CommandForm, FormsFilledFromTheDocument) {
     const auto version = w.app.session.active_state()->version;
     ASSERT_TRUE(dialogs::confirm(w.app));
     EXPECT_EQ(w.app.session.active_state()->version, version);
+}
+
+// A form filled with a parameter in the command's own unit (millimetres, against a field rule in
+// points) compares what it holds with what it opened with in that unit, at the three decimals
+// its field shows: OK sends a change of a thousandth of a millimetre, and nothing for the same
+// size written otherwise.
+TEST(CommandForm, AFilledFormComparesInTheCommandsUnit) {
+    Window w(Dialog::prefilled("cmd:quendrel.foldedTest", {{"width", 148.5}}));
+    w.settle();
+    ASSERT_TRUE(w.dialog().numbers.contains("width"));
+    const struct {
+        Value held;
+        bool touched;
+    } cases[] = {
+        {148.5, false},  {148.5004, false}, {"148.5 mm", false}, {"14.85cm", false},
+        {148.501, true}, {"148.6", true},   {"148.5pt", true},
+    };
+    for (const auto& c : cases) {
+        Dialog d = w.dialog();
+        d.fields.insert_or_assign("width", c.held);
+        EXPECT_EQ(d.touched("width"), c.touched) << c.held.dump();
+        EXPECT_EQ(d.untouched(), !c.touched) << c.held.dump();
+    }
 }
 
 // Tab goes round a form's fields in their order, text and number fields alike, back to the first.

@@ -33,7 +33,6 @@
 #include "ui/kit/layout.h"
 #include "ui/kit/text_field.h"
 #include "ui/quendrel/bleed.h"
-#include "ui/quendrel/controls.h"
 #include "ui/widgets.h"
 
 namespace dialogs_test {
@@ -561,7 +560,7 @@ TEST(DialogConfirm, FilledNumbersTakeTheInterfaceDecimalSign) {
         return *a.ui_state.open_dialog;
     };
     const auto bleed = [](BrivaneApp& a) { return brivane::ui::quendrel::bleed_dialog(a); };
-    enum class Read { Length, Number, Millimetres };
+    enum class Read { Length, Number };
     const struct {
         const char* what;
         std::function<Dialog(BrivaneApp&)> open;
@@ -580,7 +579,7 @@ TEST(DialogConfirm, FilledNumbersTakeTheInterfaceDecimalSign) {
         {"rectangle: picas", frame_size, "width", "8p4,5", "8p4.5", Read::Length, 100.5},
         {"rectangle: whole picas", frame_size, "height", "12p0", "12p0", Read::Length, 144},
         {"preferences: superscript size", preferences, "adv.superscriptSize", "58,3", "58.3", Read::Number, 58.3},
-        {"bleed workflow: trim width", bleed, "trimWidth", "215,9", "215.9", Read::Millimetres, 215.9},
+        {"bleed workflow: trim width", bleed, "trimWidth", "215,9", "215.9", Read::Length, 215.9 * MM},
     };
     const bool was = brivane::ui::i18n::french_flag().load();
     for (const bool french : {true, false}) {
@@ -590,9 +589,7 @@ TEST(DialogConfirm, FilledNumbersTakeTheInterfaceDecimalSign) {
             BrivaneApp a = document();
             const Dialog d = c.open(a);
             EXPECT_EQ(d.s(c.key), french ? c.french : c.english);
-            const std::optional<double> back = c.read == Read::Length   ? d.m(c.key)
-                                               : c.read == Read::Number ? d.n(c.key)
-                                                                        : brivane::ui::quendrel::num(d, c.key);
+            const std::optional<double> back = c.read == Read::Length ? d.m(c.key) : d.n(c.key);
             ASSERT_TRUE(back) << d.s(c.key);
             EXPECT_NEAR(*back, c.value, 2e-3);
         }

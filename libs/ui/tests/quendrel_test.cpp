@@ -28,6 +28,7 @@
 #include "doc/styles/styles.h"
 #include "doc/styles/text_styles.h"
 #include "support/driver.h"
+#include "support/hook_language.h"
 #include "ui/dialogs/confirm.h"
 #include "ui/dialogs/dialog.h"
 #include "ui/i18n.h"
@@ -372,13 +373,17 @@ TEST(QuendrelControls, NumbersAsShownAndAsRead) {
     EXPECT_EQ(q::fmt(3.5), "3.5");
     french = was;
 
-    // The comma reads as the point in either language; white space inside a number is dropped, as
-    // in every field ("1 000"); words are not numbers.
+    // A size reads by the one rule of number fields, in millimetres: the comma reads as the point
+    // in either language; white space inside a number is dropped, as in every field ("1 000"); a
+    // unit is read as written; words are not numbers.
     Dialog d{"qdBleed", {}};
     const std::pair<Value, std::optional<double>> read[] = {{"12,5 mm", 12.5},
                                                             {" 12.5mm ", 12.5},
                                                             {"12.5", 12.5},
-                                                            {"20mmmm", 20.0},
+                                                            {"20mmmm", std::nullopt},
+                                                            {"1in", 25.4},
+                                                            {"3p", 12.7},
+                                                            {"20", 20.0},
                                                             {"+3", 3.0},
                                                             {"1e2", 100.0},
                                                             {"mm", std::nullopt},
@@ -481,37 +486,57 @@ TEST(QuendrelBleed, ConfirmChecksSizesAppliesAndReports) {
         return brivane::ui::dialogs::confirm(app);
     };
     // Refused before anything runs: the dialog opens again with the reason, in the interface's
-    // language.
+    // language, said in its status line; a text no field takes is refused by the field's label,
+    // its bound in millimetres; a blank size by the dialog's own words, in its message line.
     struct Refused {
         Value fields;
         const char* english;
         const char* french;
+        const char* line;  // the dialog's field that says it
     };
     const Refused refused[] = {
         {{{"trimWidth", "abc"}},
-         "Type the trim width and height in mm.",
-         "Indiquez la largeur et la hauteur finies en mm."},
+         "Trim width (mm): \u201cabc\u201d is not a number",
+         "Largeur finie (mm) : \u00ab abc \u00bb n'est pas un nombre",
+         "status"},
         {{{"trimHeight", ""}},
          "Type the trim width and height in mm.",
-         "Indiquez la largeur et la hauteur finies en mm."},
+         "Indiquez la largeur et la hauteur finies en mm.",
+         "message"},
         {{{"bleed", "20.5"}},
-         "The bleed must be between 0 and 20 mm.",
-         "Le fond perdu doit être compris entre 0 et 20 mm."},
+         "Bleed (mm): \u201c20.5\u201d is too large: at most 20",
+         "Fond perdu (mm) : \u00ab 20.5 \u00bb est trop grand : au plus 20",
+         "status"},
         {{{"bleed", "-1"}},
-         "The bleed must be between 0 and 20 mm.",
-         "Le fond perdu doit être compris entre 0 et 20 mm."},
+         "Bleed (mm): \u201c-1\u201d is too small: at least 0",
+         "Fond perdu (mm) : \u00ab -1 \u00bb est trop petit : au moins 0",
+         "status"},
         {{{"bleed", "nan"}},
+         "Bleed (mm): \u201cnan\u201d is not a number",
+         "Fond perdu (mm) : \u00ab nan \u00bb n'est pas un nombre",
+         "status"},
+        {{{"bleed", ""}},
          "The bleed must be between 0 and 20 mm.",
-         "Le fond perdu doit être compris entre 0 et 20 mm."},
+         "Le fond perdu doit être compris entre 0 et 20 mm.",
+         "message"},
+        {{{"safe", "x"}},
+         "Safety margin for text (mm): \u201cx\u201d is not a number",
+         "Marge de sécurité du texte (mm) : \u00ab x \u00bb n'est pas un nombre",
+         "status"},
+        {{{"minPpi", "0"}},
+         "Minimum image resolution (ppi): \u201c0\u201d is too small: at least 1",
+         "Résolution minimale des images (ppp) : \u00ab 0 \u00bb est trop petit : au moins 1",
+         "status"},
     };
     for (const std::string language : {"", "fr"})
         for (const Refused& c : refused) {
             app.ui_state.language = language;
+            const ui_test::HookLanguage hook(!language.empty());
             const std::string text = language.empty() ? c.english : c.french;
             const auto r = confirm(c.fields);
             EXPECT_EQ(r, std::unexpected(text)) << c.fields.dump() << " " << (r ? r->dump() : r.error());
             ASSERT_TRUE(app.ui_state.open_dialog);
-            EXPECT_EQ(app.ui_state.open_dialog->s("message"), text);
+            EXPECT_EQ(app.ui_state.open_dialog->s(c.line), text);
             EXPECT_TRUE(host.runs.empty());
         }
     app.ui_state.language = "fr";
@@ -522,7 +547,7 @@ TEST(QuendrelBleed, ConfirmChecksSizesAppliesAndReports) {
                                   {"extend", false},
                                   {"background", "swatch"},
                                   {"swatch", "Kraft"},
-                                  {"safe", "x"},
+                                  {"safe", ""},
                                   {"minPpi", "150"}});
     ASSERT_TRUE(applied) << applied.error();
     EXPECT_EQ(host.count("layout.documentSetup"), 0u);
@@ -609,6 +634,14 @@ TEST(QuendrelBleed, BodyAndReportByFrames) {
     EXPECT_EQ(driver.widget("No bleed on the spine side (inside)"), nullptr);
     ASSERT_TRUE(driver.click("Rich black C60 M40 Y40 K100"));
     EXPECT_EQ(app.ui_state.open_dialog->s("background"), "richBlack");
+    // A size the field refuses is not saved: the field is named.
+    app.ui_state.open_dialog->fields.insert_or_assign("trimWidth", "abc");
+    driver.settle();
+    ASSERT_TRUE(driver.click("Save as Printer Profile"));
+    EXPECT_TRUE(app.ui_state.printerProfiles.empty());
+    EXPECT_EQ(app.ui_state.status_text, "Trim width (mm): \u201cabc\u201d is not a number");
+    app.ui_state.open_dialog->fields.insert_or_assign("trimWidth", "210");
+    driver.settle();
     ASSERT_TRUE(driver.click("Save as Printer Profile"));
     ASSERT_EQ(app.ui_state.printerProfiles.size(), 1u);
     EXPECT_EQ(app.ui_state.printerProfiles[0].name, "Atelier");

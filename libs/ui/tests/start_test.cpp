@@ -154,8 +154,9 @@ TEST(TemplateDialog, EditedAndBadFields) {
 
 BrivaneApp bare_app();
 
-// Margins that leave no room on the page, or more pages than a template makes, are refused with
-// the reason: the dialog stays as typed and no document is made.
+// Margins that leave no room on the page, a field's text that does not read or lies beyond its
+// bounds (more pages than a template makes, a negative margin) are refused with the reason, a
+// field's by its label: the dialog stays as typed and no document is made.
 TEST(TemplateDialog, MarginsWithinThePageAndPagesWithinBounds) {
     BrivaneApp app = bare_app();
     struct Case {
@@ -175,6 +176,9 @@ TEST(TemplateDialog, MarginsWithinThePageAndPagesWithinBounds) {
          {{"width", "105"}, {"marginInside", "60"}, {"marginOutside", "50"}},
          no_room.c_str()},
         {"a page count of 1e308", {{"pages", "1e308"}}, "Pages: \u201c1e308\u201d is too large: at most 999"},
+        {"a fraction of pages", {{"pages", "2.5"}}, "Pages: \u201c2.5\u201d is not a whole number"},
+        {"a negative margin", {{"marginTop", "-5"}}, "Top: \u201c-5\u201d is too small: at least 0"},
+        {"a width that is no number", {{"width", "wide"}}, "Width: \u201cwide\u201d is not a number"},
         {"margins that fit", {{"height", "148"}, {"marginTop", "20"}, {"marginBottom", "20"}}, ""},
     };
     for (const Case& c : cases) {
@@ -191,7 +195,13 @@ TEST(TemplateDialog, MarginsWithinThePageAndPagesWithinBounds) {
         EXPECT_FALSE(made) << c.name;
         EXPECT_EQ(app.ui_state.status_text, c.status) << c.name;
         ASSERT_TRUE(app.ui_state.open_dialog) << c.name;
-        EXPECT_EQ(*app.ui_state.open_dialog, d) << c.name;
+        // As typed, the reason perhaps in its status line.
+        Dialog kept = *app.ui_state.open_dialog;
+        if (kept.fields.contains("status")) {
+            EXPECT_EQ(kept.s("status"), c.status) << c.name;
+            kept.fields.erase("status");
+        }
+        EXPECT_EQ(kept, d) << c.name;
         EXPECT_EQ(app.session.docs.size(), docs) << c.name;
     }
 }

@@ -354,6 +354,8 @@ TEST(NumFieldRules, OneRuleForEveryField) {
     const NumRule picas = NumRule::length(Unit::picas, 0, 1296);
     const NumRule columns = NumRule::count(1, 216);
     const NumRule number{NumKind::Plain({}, 3).refusing(), 0.001, 100};
+    // The print workflow's sizes: bare millimetres, the comma or the point in either language.
+    const NumRule sizes = NumRule::millimetres(0, 20);
     const struct {
         const char* what;
         NumRule rule;
@@ -388,6 +390,18 @@ TEST(NumFieldRules, OneRuleForEveryField) {
         {"a number below its least", number, "-5", false, 1, std::nullopt,
          "\u201c-5\u201d is too small: at least 0.001"},
         {"NaN", number, "NaN", false, 1, std::nullopt, "\u201cNaN\u201d is not a number"},
+        {"a size with the comma in English", sizes, "1,5", false, std::nullopt, 1.5 * MM, ""},
+        {"a size with the point in French", sizes, "2.5", true, std::nullopt, 2.5 * MM, ""},
+        {"a size with its unit", sizes, "12,5 mm", false, std::nullopt, 12.5 * MM, ""},
+        {"a size in another unit", sizes, "0.5in", false, std::nullopt, 36, ""},
+        {"a size as it is", sizes, "3", false, 3 * MM, std::nullopt, ""},
+        {"a size past its bound, in millimetres", sizes, "20.5", false, 3 * MM, std::nullopt,
+         "\u201c20.5\u201d is too large: at most 20"},
+        {"a size below its bound (fr)", sizes, "-1", true, 3 * MM, std::nullopt,
+         "\u00ab -1 \u00bb est trop petit : au moins 0"},
+        {"a size that is no number", sizes, "20mmmm", false, 3 * MM, std::nullopt,
+         "\u201c20mmmm\u201d is not a number"},
+        {"a list is no size", sizes, "1,2,3", false, 3 * MM, std::nullopt, "\u201c1,2,3\u201d is not a number"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -405,6 +419,21 @@ TEST(NumFieldRules, OneRuleForEveryField) {
         }
     }
     (void)w::num::take_clamp_note();
+    // A size shows the bare millimetres, as the field reads them back.
+    const struct {
+        double points;
+        bool french;
+        const char* shown;
+    } shown[] = {{148.5 * MM, false, "148.5"},
+                 {148.5 * MM, true, "148,5"},
+                 {210 * MM, false, "210"},
+                 {1, false, "0.353"},
+                 {0, true, "0"}};
+    for (const auto& c : shown) {
+        const Language language(c.french);
+        EXPECT_EQ(NumKind::format(sizes.kind, c.points), c.shown) << c.points;
+        EXPECT_NEAR(*sizes.read(c.shown), c.points, 5e-4 * MM) << c.shown;
+    }
 }
 
 TEST(NumFieldRules, CommitOnlyChanges) {
