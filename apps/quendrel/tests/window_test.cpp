@@ -4909,7 +4909,7 @@ TEST_F(Xvfb, DialogDropDownsShowTheirValueInTheBodyFont) {
         ASSERT_EQ(app.call("ui.dialog.cancel")["ok"], true);
 
         // Drop-downs beside their labels: every value shown whole (none cut), the value standing
-        // as high above its baseline as the label's letters (within a pixel), each face judged
+        // as high above its baseline as the labels' letters (within a pixel), each face judged
         // on the screen with a value of tall letters.
         struct Beside {
             const char* dialog;
@@ -4973,14 +4973,23 @@ TEST_F(Xvfb, DialogDropDownsShowTheirValueInTheBodyFont) {
                 ASSERT_TRUE(stable_centre(app, face["key"].get<std::string>(), b.kind)) << name;
                 const auto image = screen(name + "-" + b.field);
                 ASSERT_TRUE(image) << name;
-                const Value l = label["rect"], f = face["rect"];
-                const int said = closed_values::standing_height(
-                    *image, l, 0, {static_cast<int>(l[0].get<double>()) - 3, static_cast<int>(l[1].get<double>() + 4)});
+                // The labels of the column, the tallest of them: a label of short letters alone
+                // ("Preset") stands lower than one with ascenders.
+                int said = 0;
+                const Value widgets = app.call("test.widgets")["result"];
+                for (const Value& w : widgets) {
+                    const Value l = w["rect"];
+                    if (w["kind"] != "label" || std::abs(l[0].get<double>() - label["rect"][0].get<double>()) > 1) continue;
+                    said = std::max(said, closed_values::standing_height(*image, l, 0,
+                                                                         {static_cast<int>(l[0].get<double>()) - 3,
+                                                                          static_cast<int>(l[1].get<double>() + 4)}));
+                }
+                const Value f = face["rect"];
                 const int valued = closed_values::standing_height(
                     *image, f, 20, {static_cast<int>(f[0].get<double>()) + 2, static_cast<int>(f[1].get<double>() + 4)});
                 EXPECT_GE(said, 7) << name;
                 EXPECT_NEAR(valued, said, 1) << name << ": the value " << shown << " stands " << valued
-                                             << " px high, its label " << said;
+                                             << " px high, the labels beside it " << said;
             }
             ASSERT_EQ(app.call("ui.dialog.cancel")["ok"], true);
         }
@@ -6197,7 +6206,9 @@ TEST_F(Xvfb, NumberFieldsTakeWhatWasTypedInTheUnitTheyShow) {
         ASSERT_TRUE(frame["id"].is_number_unsigned()) << frame.dump();
         app.command("selection.set", {{"ids", {frame["id"]}}});
         const auto bounds = [&] {
-            for (const Value& spread : app.ok("document.inspect")["spreads"])
+            // Held: a loop over a part of the reply alone would outlive the reply.
+            const Value document = app.ok("document.inspect");
+            for (const Value& spread : document["spreads"])
                 for (const Value& item : spread["items"])
                     if (item["id"] == frame["id"]) return item["bounds"];
             return Value();
