@@ -177,8 +177,7 @@ bool inside_modal();
 // ImGui's drop-down under the popup rule: its list no larger than the window, shadowed, closed
 // by Escape (ImGui opens it below or above its box, inside the window). Its face is
 // `dropdown_face`, showing `preview` as `closed_value` does, and is logged as a "combo" under
-// `key`. `end_combo` only when this
-// returned true.
+// `key`. `end_combo` only when this returned true.
 bool begin_combo(const char* label, std::string_view preview, std::string_view key);
 void end_combo();
 
