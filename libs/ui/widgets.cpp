@@ -749,16 +749,11 @@ kit::Response dropdown_h(std::string_view label, float width, float height, std:
     const kit::Response r = area("dropdown", width, height);
     ImGui::PopID();
     kit::log_data("dropdown", label, label);  // its text is painted as given
-    const kit::Rect a = r.rect;
     kit::DrawListPainter p;
-    p.rect_fill(a, r.hovered ? t.hover_bg : t.field_bg);
-    p.rect_inside(a, 1, t.border);
-    p.line({a.x1 - 18, a.y0}, {a.x1 - 18, a.y1}, 1, t.border);
-    const float cy = a.centre().y;
-    chevron(p, {a.x1 - 13, cy - 2}, {a.x1 - 9, cy + 2}, {a.x1 - 5, cy - 2}, t.icon);
+    kit::dropdown_face(p, r.rect, r.hovered);
     // The closed value as the kit's drop-downs show theirs: the caller's translated text, or data
     // (a name) that is never translated.
-    kit::closed_value(p, label, {a.x0 + 7, a.y0, a.x1 - 20, a.y1}, t.text, text_size);
+    kit::closed_value(p, label, kit::face_value_box(r.rect), t.text, text_size);
     return r;
 }
 

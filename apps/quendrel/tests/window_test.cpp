@@ -2536,7 +2536,8 @@ TEST_F(Xvfb, AWholeLongStorySelectedShowsInInverseWhereverTheViewIs) {
 // In the window, with real X keys and clicks, in French and in English: the keys a field has
 // stay in it whatever draws first. Return and Tab in the docked Character size field with words
 // selected by the Type tool apply the size and leave the words, and so does Tab twice in the
-// floating task bar's Size, its bar's only field; BackSpace after a click on the
+// floating task bar's Size, its bar's only field, and in a dialog's only field (Preferences'
+// Cursor Key, Paragraph Style Options' name); BackSpace after a click on the
 // font picker's Favorites toggle keeps the selected frame; letters typed into the app bar's
 // search leave the tool as it was.
 TEST_F(Xvfb, KeysStayInTheFieldThatHasThem) {
@@ -2588,6 +2589,43 @@ TEST_F(Xvfb, KeysStayInTheFieldThatHasThem) {
         EXPECT_TRUE(eventually([&] { return size() == 18; })) << size();
         EXPECT_EQ(story_text(), "Heading\nbody text");
         ASSERT_TRUE(keys("key Escape"));
+
+        // A dialog's lone field, Preferences' Cursor Key (the one field of Units & Increments)
+        // and Paragraph Style Options' name: Tab twice keeps the keyboard there with its text
+        // selected again, so that what is typed next replaces it.
+        app.command("style.paragraph.create", {{"name", "Zeta"}});
+        struct Lone {
+            Value open;  // the dialog and its fields
+            const char* section;  // of Preferences, or none
+            const char* key;
+            const char* kind;
+            const char* field;
+        };
+        const Lone lones[] = {
+            {{{"id", "preferences"}}, "units", "keyboardIncrement", "numField", "keyboardIncrement"},
+            {{{"id", "paragraphStyleOptions"}, {"fields", {{"style", "Zeta"}}}}, "", "rename", "textEdit", "rename"},
+        };
+        for (const Lone& lone : lones) {
+            SCOPED_TRACE(lone.key);
+            const Value opened = lone.open["id"] == "preferences"
+                                     ? app.call("ui.menu.invoke", {{"command", "app.preferences"}})
+                                     : app.call("ui.dialog.open", lone.open);
+            ASSERT_EQ(opened["ok"], true) << opened.dump();
+            if (*lone.section) {
+                ASSERT_EQ(app.call("ui.dialog.set", {{"field", "section"}, {"value", lone.section}})["ok"], true);
+            }
+            ASSERT_TRUE(real.click_at(lone.key, 0, 0, 1, lone.kind)) << app.call("test.widgets").dump().substr(0, 2000);
+            settled();
+            ASSERT_TRUE(keys("keydown ctrl key a keyup ctrl"));
+            ASSERT_TRUE(keys("type --delay 60 2"));
+            ASSERT_TRUE(keys("key Tab"));
+            ASSERT_TRUE(keys("key Tab"));
+            ASSERT_TRUE(keys("type --delay 60 3"));
+            const auto field = [&] { return app.ok("ui.inspect")["dialog"]["fields"][lone.field]; };
+            EXPECT_TRUE(eventually([&] { return field() == "3"; })) << field();
+            ASSERT_EQ(app.call("ui.dialog.cancel")["ok"], true);
+        }
+        EXPECT_EQ(story_text(), "Heading\nbody text");
 
         // BackSpace after a click on Favorites in the open family picker: the frame stays.
         app.command("tool.select", {{"tool", "selection"}});
@@ -2853,7 +2891,8 @@ TEST_F(Xvfb, DecimalCommaTypedInTheWindowByLanguage) {
 // keys at 1366 × 768: in French "1,5" typed into its size gives corners of one and a half
 // points and keeps their shape; in English "1,5" is not a number, the form stays open and the
 // status says why, and "2.5" then gives 2.5 points. Read back from the document; the refused form's
-// image is kept in the temporary directory's "quendrel-window-shots".
+// image is kept in the temporary directory's "quendrel-window-shots". The same form from the
+// Object menu, confirmed untouched on a square frame, changes nothing in either language.
 TEST_F(Xvfb, CornerOptionsFormReadsTheDecimalCommaInFrench) {
     Program app(home_, window_env());
     ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
@@ -2911,21 +2950,32 @@ TEST_F(Xvfb, CornerOptionsFormReadsTheDecimalCommaInFrench) {
     EXPECT_TRUE(size_is(2.5)) << corners();
     EXPECT_TRUE(eventually([&] { return dialog().is_null(); })) << dialog();
 
-    // Object › Corner Options… on a square frame: the panel's dialog, filled from the frame; its
-    // untouched OK adds no step and leaves the frame square.
-    const Value square = app.command("frame.create", {{"rect", {300, 72, 400, 172}}, {"shape", "rectangle"}});
-    app.command("selection.set", {{"ids", {square["id"]}}});
-    const std::size_t steps = app.command("document.history")["undo"].size();
-    const Value before = app.ok("document.inspect");
-    ASSERT_TRUE(real.click("Object"));
-    ASSERT_TRUE(real.click_at("Corner Options\u2026", 0, 0, 1, "menuItem")) << app.call("test.widgets").dump();
-    ASSERT_TRUE(eventually([&] { return dialog().is_object() && dialog()["fields"]["shape"] == "rounded"; }))
-        << dialog();
-    EXPECT_FALSE(dialog()["fields"].contains("ids"));
-    ASSERT_TRUE(real.click("  OK  "));
-    EXPECT_TRUE(eventually([&] { return dialog().is_null(); })) << dialog();
-    EXPECT_EQ(app.command("document.history")["undo"].size(), steps);
-    EXPECT_EQ(app.ok("document.inspect"), before);
+    // Object › Corner Options… on a square frame of a saved document, in English and in French:
+    // the panel's dialog, filled from the frame; its untouched OK says nothing changed, adds no
+    // step, leaves the frame square and the document clean.
+    const auto dirty = [&] { return app.ok("ui.inspect")["documents"].back()["dirty"]; };
+    for (const auto& [language, unchanged] : {std::pair{"", "Corner Options: nothing changed"},
+                                              std::pair{"fr", "Options d'angle : rien n'a chang\u00e9"}}) {
+        SCOPED_TRACE(language);
+        ASSERT_EQ(app.call("ui.set", {{"language", language}})["ok"], true);
+        const Value square = app.command("frame.create", {{"rect", {300, 72, 400, 172}}, {"shape", "rectangle"}});
+        app.command("selection.set", {{"ids", {square["id"]}}});
+        app.command("file.saveAs", {{"path", (home_ / fmt::format("corner-{}.qdrl", *language ? language : "en")).string()}});
+        ASSERT_TRUE(eventually([&] { return dirty() == false; })) << app.ok("ui.inspect")["documents"];
+        const std::size_t steps = app.command("document.history")["undo"].size();
+        const Value before = app.ok("document.inspect");
+        ASSERT_TRUE(real.click("Object"));
+        ASSERT_TRUE(real.click_at("Corner Options\u2026", 0, 0, 1, "menuItem")) << app.call("test.widgets").dump();
+        ASSERT_TRUE(eventually([&] { return dialog().is_object() && dialog()["fields"]["shape"] == "rounded"; }))
+            << dialog();
+        EXPECT_FALSE(dialog()["fields"].contains("ids"));
+        ASSERT_TRUE(real.click("  OK  "));
+        EXPECT_TRUE(eventually([&] { return dialog().is_null(); })) << dialog();
+        EXPECT_TRUE(eventually([&] { return status() == unchanged; })) << status();
+        EXPECT_EQ(app.command("document.history")["undo"].size(), steps);
+        EXPECT_EQ(app.ok("document.inspect"), before);
+        EXPECT_EQ(dirty(), false);
+    }
     ASSERT_TRUE(shot_then_quit(app, home_ / "corner.png"));
 }
 
@@ -3224,6 +3274,45 @@ Ink ink_of(const brivane::images::RgbaImage& image, const Value& rect, double ar
         if (thin && middle > 0.3 && middle < 0.8) ++out.hyphen_columns;
     }
     return out;
+}
+
+// How many pixels the text drawn in `rect` stands above its baseline: from the baseline (where
+// most columns' ink ends) to the top of the tallest glyph standing on it. Descenders are left out
+// (their columns end below the baseline), so that a value and a label of other letters compare.
+// `ground` is a point of the background around the text, in window pixels.
+int standing_height(const brivane::images::RgbaImage& image, const Value& rect, double arrow,
+                    std::array<int, 2> ground) {
+    const auto luminance = [&](int x, int y) {
+        const std::uint8_t* p = &image.pixels[(std::size_t(y) * image.width + std::size_t(x)) * 4];
+        return (p[0] * 3 + p[1] * 6 + p[2]) / 10;
+    };
+    const int x0 = static_cast<int>(rect[0].get<double>()),
+              x1 = std::min<int>(static_cast<int>(rect[0].get<double>() + rect[2].get<double>() - arrow),
+                                 static_cast<int>(image.width) - 1),
+              y0 = static_cast<int>(rect[1].get<double>()) + 2,
+              y1 = std::min<int>(static_cast<int>(rect[1].get<double>() + rect[3].get<double>()) - 2,
+                                 static_cast<int>(image.height) - 1);
+    if (x0 < 0 || y0 < 0 || x1 <= x0 || y1 <= y0 || ground[0] < 0 || ground[1] < 0) return 0;
+    const int around = luminance(ground[0], ground[1]);
+    std::vector<std::pair<int, int>> columns;  // each inked column's top and bottom
+    std::map<int, int> bottoms;
+    for (int x = x0; x < x1; ++x) {
+        int top = y1, bottom = y0 - 1;
+        for (int y = y0; y < y1; ++y)
+            if (std::abs(luminance(x, y) - around) > 60) {
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        if (bottom < top) continue;
+        columns.emplace_back(top, bottom);
+        ++bottoms[bottom];
+    }
+    if (columns.empty()) return 0;
+    const int baseline = std::ranges::max_element(bottoms, {}, &std::pair<const int, int>::second)->first;
+    int top = baseline;
+    for (const auto& [t, b] : columns)
+        if (b == baseline) top = std::min(top, t);
+    return baseline - top + 1;
 }
 
 }  // namespace closed_values
@@ -4708,7 +4797,9 @@ TEST_F(Xvfb, DocumentShortcutsRunNothingWithoutADocument) {
 // colour), in French and in English with real clicks: each closed value is drawn at the body text's
 // height with every character (the swatch "Lab-2" keeps its hyphen), a value wider than its face
 // is shortened with "…", the open list's entries are legible, and an entry chosen shows on the face
-// and reaches the dialog. Preferences' Increment Every refuses "zz" and "-5" by its name.
+// and reaches the dialog. Preferences' Increment Every refuses "zz" and "-5" by its name. New
+// Document's preset, Preferences' baseline grid origin and ruler units show every value whole, at
+// the size of the label beside them.
 TEST_F(Xvfb, DialogDropDownsShowTheirValueInTheBodyFont) {
     std::vector<std::string> env = screen_env();
     env.push_back(failing_zenity(home_));  // the in-window file dialog
@@ -4821,6 +4912,92 @@ TEST_F(Xvfb, DialogDropDownsShowTheirValueInTheBodyFont) {
         }
         EXPECT_EQ(app.command("document.history")["undo"].size(), steps);
         ASSERT_EQ(app.call("ui.dialog.cancel")["ok"], true);
+
+        // Drop-downs beside their labels: every value shown whole (none cut), the value standing
+        // as high above its baseline as the labels' letters (within a pixel), each face judged
+        // on the screen with a value of tall letters.
+        struct Beside {
+            const char* dialog;
+            const char* section;  // of Preferences, or none
+            const char* field;
+            const char* kind;
+            const char* label;  // the label's key
+            std::vector<std::pair<const char*, const char*>> values;  // stored, shown in English
+            std::size_t measured;  // the value whose ink is measured
+        };
+        const Beside besides[] = {
+            {"newDocument", "", "preset", "dropdown", "Preset",
+             {{"Letter", "Letter"}, {"Legal", "Legal"}, {"Tabloid", "Tabloid"}, {"Letter - Half", "Letter - Half"},
+              {"A3", "A3"}, {"A4", "A4"}, {"A5", "A5"}, {"B5", "B5"}, {"Business Card", "Business Card"},
+              {"Postcard", "Postcard"}, {"Web 1920 \u00D7 1080", "Web 1920 \u00D7 1080"},
+              {"Web 1366 \u00D7 768", "Web 1366 \u00D7 768"}, {"Web 1024 \u00D7 768", "Web 1024 \u00D7 768"},
+              {"Mobile 1080 \u00D7 1920", "Mobile 1080 \u00D7 1920"}, {"Mobile 390 \u00D7 844", "Mobile 390 \u00D7 844"},
+              {"Tablet 1024 \u00D7 1366", "Tablet 1024 \u00D7 1366"}},
+             2},
+            {"preferences", "grids", "bg.relativeTo", "combo", "Relative To:",
+             {{"topOfPage", "Top of Page"}, {"topMargin", "Top Margin"}}, 0},
+            {"preferences", "units", "horizontalUnits", "combo", "Horizontal:",
+             {{"points", "Points"}, {"picas", "Picas"}, {"inches", "Inches"}, {"inchesDecimal", "Inches Decimal"},
+              {"millimeters", "Millimeters"}, {"centimeters", "Centimeters"}, {"ciceros", "Ciceros"},
+              {"agates", "Agates"}, {"pixels", "Pixels"}, {"q", "Q"}, {"ha", "Ha"}},
+             5},
+        };
+        for (const Beside& b : besides) {
+            SCOPED_TRACE(b.field);
+            if (std::string_view(b.dialog) == "preferences") {
+                ASSERT_EQ(app.call("ui.menu.invoke", {{"command", "app.preferences"}})["ok"], true);
+                ASSERT_EQ(app.call("ui.dialog.set", {{"field", "section"}, {"value", b.section}})["ok"], true);
+            } else {
+                ASSERT_EQ(app.call("ui.dialog.open", {{"id", b.dialog}})["ok"], true);
+            }
+            ASSERT_TRUE(eventually([&] { return dialog().is_object() && dialog()["id"] == b.dialog; })) << name;
+            // The face on the label's row, right of it, once it shows `shown`.
+            Value label, face;
+            const auto shows = [&](const std::string& shown) {
+                return eventually([&] {
+                    label = face = Value();
+                    const Value widgets = app.call("test.widgets")["result"];
+                    for (const Value& w : widgets)
+                        if (w["kind"] == "label" && w["key"] == b.label) label = w;
+                    if (!label.is_object()) return false;
+                    const double row = label["rect"][1].get<double>() + label["rect"][3].get<double>() / 2;
+                    for (const Value& w : widgets)
+                        if (w["kind"] == b.kind && w["rect"][0].get<double>() > label["rect"][0].get<double>() &&
+                            std::abs(w["rect"][1].get<double>() + w["rect"][3].get<double>() / 2 - row) < 4)
+                            face = w;
+                    return face.is_object() && face["full"] == shown;
+                });
+            };
+            for (std::size_t i = 0; i < b.values.size(); ++i) {
+                const auto& [stored, english] = b.values[i];
+                ASSERT_EQ(app.call("ui.dialog.set", {{"field", b.field}, {"value", stored}})["ok"], true);
+                const std::string shown = std::string_view(b.kind) == "dropdown" ? std::string(english) : tr(english);
+                ASSERT_TRUE(shows(shown)) << name << " " << stored << ": " << face.dump();
+                EXPECT_NE(face["cut"], true) << name << " " << shown << " is cut at " << face["rect"][2];
+                if (i != b.measured) continue;
+                ASSERT_TRUE(stable_centre(app, face["key"].get<std::string>(), b.kind)) << name;
+                const auto image = screen(name + "-" + b.field);
+                ASSERT_TRUE(image) << name;
+                // The labels of the column, the tallest of them: a label of short letters alone
+                // ("Preset") stands lower than one with ascenders.
+                int said = 0;
+                const Value widgets = app.call("test.widgets")["result"];
+                for (const Value& w : widgets) {
+                    const Value l = w["rect"];
+                    if (w["kind"] != "label" || std::abs(l[0].get<double>() - label["rect"][0].get<double>()) > 1) continue;
+                    said = std::max(said, closed_values::standing_height(*image, l, 0,
+                                                                         {static_cast<int>(l[0].get<double>()) - 3,
+                                                                          static_cast<int>(l[1].get<double>() + 4)}));
+                }
+                const Value f = face["rect"];
+                const int valued = closed_values::standing_height(
+                    *image, f, 20, {static_cast<int>(f[0].get<double>()) + 2, static_cast<int>(f[1].get<double>() + 4)});
+                EXPECT_GE(said, 7) << name;
+                EXPECT_NEAR(valued, said, 1) << name << ": the value " << shown << " stands " << valued
+                                             << " px high, the labels beside it " << said;
+            }
+            ASSERT_EQ(app.call("ui.dialog.cancel")["ok"], true);
+        }
 
         // File › Place…: the file types.
         ASSERT_TRUE(real.file_menu("Place\xE2\x80\xA6")) << name;
@@ -5400,9 +5577,9 @@ TEST_F(Xvfb, APlacedTextFileSaysWhatItLeftOutInTheInterfaceLanguage) {
 }
 
 // Object › Arrange › Bring to Front chosen with real clicks says it was done, and File › New
-// Document… with "1e308" typed into Pages, then a fraction into Columns, by real keys makes no
-// document: each is refused by the field's name with its bound and the dialog stays open; the
-// status read back, in French, then in English.
+// Document… with "1e308" typed into Pages, then "1e308" and a fraction into Columns, by real keys
+// makes no document: each is refused by the field's name with its bound and the dialog stays open;
+// the refusal goes once Columns takes "2". The status read back, in French, then in English.
 TEST_F(Xvfb, MenuCommandsSayWhatTheyDidAndCountsPastTheirBoundAreRefused) {
     Program app(home_, window_env());
     ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
@@ -5416,14 +5593,16 @@ TEST_F(Xvfb, MenuCommandsSayWhatTheyDidAndCountsPastTheirBoundAreRefused) {
         const char* language;
         const char* brought;
         const char* pages;    // the refusal of 1e308 pages
+        const char* many;     // and of 1e308 columns
         const char* fraction;  // and of a fraction of columns
         const char* columns;
     };
     const Round rounds[] = {
-        {"fr", "Premier plan : fait", "Pages : \u00ab 1e308 \u00bb est trop grand : au plus 9999", "2,7",
+        {"fr", "Premier plan : fait", "Pages : \u00ab 1e308 \u00bb est trop grand : au plus 9999",
+         "Colonnes : \u00ab 1e308 \u00bb est trop grand : au plus 216", "2,7",
          "Colonnes : \u00ab 2,7 \u00bb n'est pas un nombre entier"},
-        {"", "Bring to Front: done", "Pages: \u201c1e308\u201d is too large: at most 9999", "2.7",
-         "Columns: \u201c2.7\u201d is not a whole number"},
+        {"", "Bring to Front: done", "Pages: \u201c1e308\u201d is too large: at most 9999",
+         "Columns: \u201c1e308\u201d is too large: at most 216", "2.7", "Columns: \u201c2.7\u201d is not a whole number"},
     };
     for (const Round& r : rounds) {
         SCOPED_TRACE(r.language);
@@ -5455,11 +5634,23 @@ TEST_F(Xvfb, MenuCommandsSayWhatTheyDidAndCountsPastTheirBoundAreRefused) {
         EXPECT_EQ(dialog()["id"], "newDocument");
         EXPECT_EQ(dialog()["fields"]["pages"], "1e308");
         app.ok("ui.dialog.set", {{"field", "pages"}, {"value", "2"}});
-        ASSERT_TRUE(typed("columns", r.fraction));
-        ASSERT_TRUE(eventually([&] { return status() == r.columns; })) << status();
-        EXPECT_EQ(dialog()["id"], "newDocument");
-        EXPECT_EQ(app.ok("ui.inspect")["documents"].size(), before);
+        for (const auto& [text, said] : {std::pair{"1e308", r.many}, std::pair{r.fraction, r.columns}}) {
+            ASSERT_TRUE(typed("columns", text));
+            ASSERT_TRUE(eventually([&] { return status() == said; })) << status();
+            EXPECT_EQ(dialog()["id"], "newDocument");
+            EXPECT_EQ(dialog()["fields"]["columns"], text);
+            EXPECT_EQ(app.ok("ui.inspect")["documents"].size(), before);
+        }
         EXPECT_TRUE(window_shot(app, shots / fmt::format("columns-refused-{}.png", name)));
+        // The refusal goes once the field takes a value: "2" typed over it, then Tab.
+        ASSERT_TRUE(real.click("columns"));
+        app.call("ui.screenshot");
+        ASSERT_TRUE(tool("xdotool keydown ctrl key a keyup ctrl type --delay 40 2").first);
+        app.call("ui.screenshot");
+        ASSERT_TRUE(tool("xdotool key Tab").first);
+        EXPECT_TRUE(eventually([&] { return dialog()["fields"]["columns"] == "2"; })) << dialog();
+        EXPECT_TRUE(eventually([&] { return status() != r.columns; })) << status();
+        EXPECT_EQ(dialog()["id"], "newDocument");
         app.ok("ui.dialog.cancel");
         ASSERT_TRUE(eventually([&] { return dialog().is_null(); }));
     }
@@ -6020,7 +6211,9 @@ TEST_F(Xvfb, NumberFieldsTakeWhatWasTypedInTheUnitTheyShow) {
         ASSERT_TRUE(frame["id"].is_number_unsigned()) << frame.dump();
         app.command("selection.set", {{"ids", {frame["id"]}}});
         const auto bounds = [&] {
-            for (const Value& spread : app.ok("document.inspect")["spreads"])
+            // Held: a loop over a part of the reply alone would outlive the reply.
+            const Value document = app.ok("document.inspect");
+            for (const Value& spread : document["spreads"])
                 for (const Value& item : spread["items"])
                     if (item["id"] == frame["id"]) return item["bounds"];
             return Value();
@@ -6091,9 +6284,11 @@ TEST_F(Xvfb, NumberFieldsTakeWhatWasTypedInTheUnitTheyShow) {
     EXPECT_EQ(app.wait(), 0);
 }
 
-// In French and in English, with real keys: Tab from the first field of a command form (Edit ›
-// Step and Repeat, a form of number fields and text fields) reaches every field it shows in the
-// order they are laid out, and the ring closes on the first; Shift+Tab goes back one.
+// In French and in English, with real keys: Tab from the first field of a command form reaches
+// every field it shows in the order they are laid out, and the ring closes on the first; Shift+Tab
+// goes back one. Edit › Step and Repeat (number fields and text fields), Layout › Margins and
+// Columns (a text field, then number fields), and Object › Corner Options, whose one field keeps
+// the keyboard. Escape then leaves the document as it was.
 TEST_F(Xvfb, TabGoesThroughACommandFormInLayoutOrder) {
     Program app(home_, window_env());
     ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
@@ -6104,9 +6299,17 @@ TEST_F(Xvfb, TabGoesThroughACommandFormInLayoutOrder) {
         app.call("ui.screenshot");
         return sent;
     };
-    const std::vector<std::string> order = {"count", "dx", "dy", "rows", "columns"};
+    struct Form {
+        const char* command;
+        std::vector<std::string> order;  // its fields, top to bottom
+    };
+    const Form forms[] = {
+        {"edit.stepAndRepeat", {"count", "dx", "dy", "rows", "columns"}},
+        {"layout.marginsAndColumns", {"pages", "margins", "columns", "gutter"}},
+        {"object.cornerOptions", {"size"}},
+    };
     // The form field whose text field has the keyboard: its parameter, or "" for none.
-    const auto focused = [&]() -> std::string {
+    const auto focused = [&](const std::vector<std::string>& order) -> std::string {
         const Value widgets = app.ok("test.widgets");
         for (const Value& edit : widgets) {
             if (!edit["kind"].get<std::string>().starts_with("textEdit") || edit["focused"] != true) continue;
@@ -6126,32 +6329,40 @@ TEST_F(Xvfb, TabGoesThroughACommandFormInLayoutOrder) {
         SCOPED_TRACE(language);
         ASSERT_EQ(app.call("ui.set", {{"language", language}})["ok"], true);
         app.command("file.new", {{"pages", 1}});
-        const Value frame = app.command("frame.create", {{"rect", {72, 72, 144, 144}}});
+        const Value frame = app.command("frame.create", {{"rect", {72, 72, 144, 144}}, {"shape", "rectangle"}});
         ASSERT_TRUE(frame["id"].is_number_unsigned()) << frame.dump();
         app.command("selection.set", {{"ids", {frame["id"]}}});
-        ASSERT_EQ(app.call("ui.menu.invoke", {{"command", "edit.stepAndRepeat"}})["ok"], true);
-        ASSERT_TRUE(app.drawn_widget("columns").is_object()) << app.call("test.widgets").dump();
-        // Laid out top to bottom in the order the form lists them.
-        double above = -1;
-        for (const std::string& k : order) {
-            const Value w = app.test_widget(k);
-            ASSERT_TRUE(w.is_object()) << k;
-            EXPECT_GT(w["rect"][1].get<double>(), above) << k;
-            above = w["rect"][1].get<double>();
+        const Value before = app.ok("document.inspect");
+        for (const Form& form : forms) {
+            SCOPED_TRACE(form.command);
+            const std::vector<std::string>& order = form.order;
+            ASSERT_EQ(app.call("ui.menu.invoke", {{"command", form.command}})["ok"], true);
+            ASSERT_TRUE(app.drawn_widget(order.back()).is_object()) << app.call("test.widgets").dump();
+            // Laid out top to bottom in the order the form lists them.
+            double above = -1;
+            for (const std::string& k : order) {
+                const Value w = app.test_widget(k);
+                ASSERT_TRUE(w.is_object()) << k;
+                EXPECT_GT(w["rect"][1].get<double>(), above) << k;
+                above = w["rect"][1].get<double>();
+            }
+            ASSERT_TRUE(real.click(order.front()));
+            app.call("ui.screenshot");
+            ASSERT_TRUE(eventually([&] { return focused(order) == order.front(); })) << focused(order);
+            // Twice round a lone field: the keyboard never leaves it.
+            const std::size_t tabs = order.size() == 1 ? 2 : order.size();
+            for (std::size_t i = 1; i <= tabs; ++i) {
+                ASSERT_TRUE(key("Tab"));
+                const std::string& want = order[i % order.size()];
+                EXPECT_TRUE(eventually([&] { return focused(order) == want; }))
+                    << "after " << i << " Tabs: " << focused(order);
+            }
+            ASSERT_TRUE(key("shift+Tab"));
+            EXPECT_TRUE(eventually([&] { return focused(order) == order.back(); })) << focused(order);
+            ASSERT_TRUE(key("Escape"));
+            ASSERT_TRUE(eventually([&] { return app.ok("ui.inspect")["dialog"].is_null(); }));
+            EXPECT_EQ(app.ok("document.inspect"), before) << "nothing was made";
         }
-        ASSERT_TRUE(real.click(order.front()));
-        app.call("ui.screenshot");
-        ASSERT_TRUE(eventually([&] { return focused() == order.front(); })) << focused();
-        for (std::size_t i = 1; i <= order.size(); ++i) {
-            ASSERT_TRUE(key("Tab"));
-            const std::string& want = order[i % order.size()];
-            EXPECT_TRUE(eventually([&] { return focused() == want; })) << "after " << i << " Tabs: " << focused();
-        }
-        ASSERT_TRUE(key("shift+Tab"));
-        EXPECT_TRUE(eventually([&] { return focused() == order.back(); })) << focused();
-        ASSERT_TRUE(key("Escape"));
-        ASSERT_TRUE(eventually([&] { return app.ok("ui.inspect")["dialog"].is_null(); }));
-        EXPECT_EQ(app.command("document.inspect")["spreads"][0]["items"].size(), 1u) << "nothing was made";
     }
     EXPECT_EQ(app.call("app.quit")["ok"], true);
     EXPECT_EQ(app.wait(), 0);

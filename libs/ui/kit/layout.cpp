@@ -402,6 +402,24 @@ bool inside_modal() { return modal_depth() > 0; }
 
 float face_size() { return inside_modal() ? label_size() : theme::text_style(theme::TextStyle::Body).size; }
 
+void dropdown_face(Painter& painter, Rect box, bool hot, float alpha) {
+    const theme::Tokens t = theme::current();
+    // Premultiplied: every channel goes with the alpha.
+    const float k = std::clamp(alpha, 0.0f, 1.0f);
+    const auto dim = [k](Rgba c) {
+        const auto channel = [k](std::uint8_t v) { return static_cast<std::uint8_t>(std::lround(v * k)); };
+        return Rgba{channel(c.r), channel(c.g), channel(c.b), channel(c.a)};
+    };
+    painter.rect_fill(box, dim(hot ? t.hover_bg : t.field_bg));
+    painter.rect_inside(box, 1, dim(t.border));
+    painter.line({box.x1 - 18, box.y0}, {box.x1 - 18, box.y1}, 1, dim(t.border));
+    const float cy = box.centre().y;
+    const Segment chevron[] = {{{box.x1 - 13, cy - 2}, {box.x1 - 9, cy + 2}}, {{box.x1 - 9, cy + 2}, {box.x1 - 5, cy - 2}}};
+    painter.segments(chevron, 1, dim(t.icon));
+}
+
+Rect face_value_box(Rect box) { return {box.x0 + 7, box.y0, box.x1 - 20, box.y1}; }
+
 void closed_value(Painter& painter, std::string_view value, Rect box, Rgba colour, std::optional<float> size) {
     if (value.empty()) return;
     FontSelection font = theme::text_style(theme::TextStyle::Body);
@@ -424,6 +442,7 @@ namespace {
 struct ComboFace {
     Rect box;
     std::string preview, key;
+    bool hot = false;  // hovered or open
 };
 
 // Those of the drop-downs whose lists are open, innermost last; none for one not laid out.
@@ -432,7 +451,8 @@ std::vector<std::optional<ComboFace>>& open_faces() {
     return faces;
 }
 
-// The face's value in ImGui's text colour (dimmed with the rest of a disabled drop-down), logged.
+// The face over ImGui's frame, its value in ImGui's text colour (dimmed with the rest of a
+// disabled drop-down), logged.
 void show_face(const ComboFace& face) {
     const ImVec4 c = ImGui::GetStyleColorVec4(ImGuiCol_Text);
     const float a = std::clamp(c.w * ImGui::GetStyle().Alpha, 0.0f, 1.0f);
@@ -441,7 +461,8 @@ void show_face(const ComboFace& face) {
     };
     log_item("combo", face.key, face.preview);
     DrawListPainter painter;
-    closed_value(painter, face.preview, face.box,
+    dropdown_face(painter, face.box, face.hot, ImGui::GetStyle().Alpha);
+    closed_value(painter, face.preview, face_value_box(face.box),
                  {channel(c.x), channel(c.y), channel(c.z), static_cast<std::uint8_t>(std::lround(a * 255))});
 }
 
@@ -457,17 +478,21 @@ bool begin_combo(const char* label, std::string_view preview, std::string_view k
     // ImGui names a combo's list by "##ComboPopup" under the combo's own id.
     const ImGuiID popup = ImHashStr("##ComboPopup", 0, ImGui::GetID(label));
     const bool shadowed = before_popup(popup, false);
-    // ImGui draws the face's frame and arrow and leaves its value to us: it would draw it in its
-    // atlas font. The face's place is known only once it was laid out (not when it was skipped).
+    // ImGui lays the drop-down out and opens its list; its face is ours, drawn over ImGui's frame,
+    // the face every drop-down has (ImGui would draw the value in its atlas font). With no arrow
+    // of ImGui's, the preview's place is the whole frame, known only once it was laid out (not
+    // when it was skipped).
     ImRect& face = GImGui->ComboPreviewData.PreviewRect;
     face = ImRect(FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX);
-    const bool open = ImGui::BeginCombo(label, nullptr, ImGuiComboFlags_CustomPreview);
-    const ImGuiStyle& style = ImGui::GetStyle();
+    const ImGuiComboFlags flags = static_cast<ImGuiComboFlags>(ImGuiComboFlags_CustomPreview) |
+                                  static_cast<ImGuiComboFlags>(ImGuiComboFlags_NoArrowButton);
+    const bool open = ImGui::BeginCombo(label, nullptr, flags);
     std::optional<ComboFace> shown;
     if (face.Min.x <= face.Max.x)
-        shown = ComboFace{{face.Min.x + style.FramePadding.x, face.Min.y, face.Max.x - 2, face.Max.y},
+        shown = ComboFace{{face.Min.x, face.Min.y, face.Max.x, face.Max.y},
                           std::string(preview),
-                          std::string(key)};
+                          std::string(key),
+                          open || ImGui::IsItemHovered()};
     if (open) {
         after_popup(shadowed);
         open_faces().push_back(std::move(shown));

@@ -161,6 +161,11 @@ void after_popup(bool shadowed);
 // paints into the drop-down's window.
 void closed_value(Painter& painter, std::string_view value, Rect box, Rgba colour,
                   std::optional<float> size = std::nullopt);
+// The face of a closed drop-down over `box`, the one every drop-down shows: the field's fill (the
+// hover fill when `hot`), its border, and the chevron in a cell of its own at the right end,
+// dimmed by `alpha` with the rest of a disabled item. Its value goes in `face_value_box(box)`.
+void dropdown_face(Painter& painter, Rect box, bool hot, float alpha = 1);
+Rect face_value_box(Rect box);
 // The size a window's labels are drawn at (ImGui's text, in the kit's points), and the size a
 // closed drop-down shows its value at when given none: a dialog's (inside a modal) at its labels'
 // size, a panel's at the body size.
@@ -170,9 +175,9 @@ float face_size();
 bool inside_modal();
 
 // ImGui's drop-down under the popup rule: its list no larger than the window, shadowed, closed
-// by Escape (ImGui opens it below or above its box, inside the window). Its face shows `preview`
-// as `closed_value` does and is logged as a "combo" under `key`. `end_combo` only when this
-// returned true.
+// by Escape (ImGui opens it below or above its box, inside the window). Its face is
+// `dropdown_face`, showing `preview` as `closed_value` does, and is logged as a "combo" under
+// `key`. `end_combo` only when this returned true.
 bool begin_combo(const char* label, std::string_view preview, std::string_view key);
 void end_combo();
 

@@ -622,7 +622,12 @@ TEST(KitFrames, ComboFacesShowTheirValueInTheBodyFont) {
             ink[i] = {1e9f, 1e9f, -1e9f, -1e9f};
             for (int v = before; v + 3 < list->VtxBuffer.Size; ++v) {
                 const ImDrawVert* q = &list->VtxBuffer[v];
+                // The face's own fills and lines: the white pixel, or the atlas's baked lines.
                 if (q->uv.x == white.x && q->uv.y == white.y) continue;
+                if (std::ranges::any_of(ImGui::GetIO().Fonts->TexUvLines, [&](const ImVec4& l) {
+                        return (q->uv.x == l.x && q->uv.y == l.y) || (q->uv.x == l.z && q->uv.y == l.w);
+                    }))
+                    continue;
                 drawn[i].push_back({q[2].pos.x - q[0].pos.x, q[2].pos.y - q[0].pos.y});
                 ink[i] = {std::min(ink[i].x0, q[0].pos.x), std::min(ink[i].y0, q[0].pos.y),
                           std::max(ink[i].x1, q[2].pos.x), std::max(ink[i].y1, q[2].pos.y)};
@@ -646,7 +651,7 @@ TEST(KitFrames, ComboFacesShowTheirValueInTheBodyFont) {
             EXPECT_EQ(w->cut, c.cut) << what;
             // The glyphs lie on the face, left of its arrow, centred on its height.
             EXPECT_GE(ink[i].x0, w->rect.x0) << what;
-            EXPECT_LE(ink[i].x1, w->rect.x1 - ImGui::GetFrameHeight() + 0.5f) << what;
+            EXPECT_LE(ink[i].x1, kit::face_value_box(w->rect).x1 + 0.5f) << what;
             EXPECT_NEAR((ink[i].y0 + ink[i].y1) / 2, w->rect.centre().y, 3) << what;
             if (!c.cut) {
                 EXPECT_EQ(w->text, c.value) << what;
