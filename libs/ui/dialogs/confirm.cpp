@@ -21,6 +21,7 @@
 #include "ui/dialogs/general.h"
 #include "ui/dialogs/index.h"
 #include "ui/dialogs/variables.h"
+#include "ui/dialogs/window.h"
 #include "ui/dialogs/objects.h"
 #include "ui/dialogs/print.h"
 #include "ui/dialogs/fonts.h"
@@ -164,11 +165,11 @@ Confirmed confirm(BrivaneApp& app) {
     if (!app.ui_state.open_dialog) return std::unexpected(std::string("no dialog open"));
     const Dialog dialog = std::move(*app.ui_state.open_dialog);
     app.ui_state.open_dialog.reset();
-    // A dialog of the document's settings confirmed as it opened changes nothing; a command form
-    // says so, as it says what its command did.
+    const std::string_view lang = app.ui_state.language;
+    // A dialog of the document's settings confirmed as it opened changes nothing, and says so.
     if (dialog.untouched()) {
-        if (dialog.id.starts_with("cmd:"))
-            app.status(told_unchanged(app.ui_state.language, std::string_view(dialog.id).substr(4)));
+        app.status(dialog.id.starts_with("cmd:") ? told_unchanged(lang, std::string_view(dialog.id).substr(4))
+                                                 : i18n::fill(lang, "{}: nothing changed", i18n::tr(lang, title(dialog))));
         return json::Value();
     }
     if (auto refused = dialogs_confirm::refused_number(dialog)) {
@@ -178,7 +179,13 @@ Confirmed confirm(BrivaneApp& app) {
     }
     if (const dialogs_confirm::Row* r = dialogs_confirm::row(dialog.id)) {
         if (!r->branch) return std::unexpected(fmt::format("the {} dialog cannot be confirmed yet", dialog.id));
-        return r->branch(app, dialog);
+        const std::uint64_t said = app.status_serial;
+        Confirmed done = r->branch(app, dialog);
+        // Nothing is silent: a dialog whose work says nothing of itself is said to be done (unless
+        // it led to another dialog, which speaks for it).
+        if (done && app.status_serial == said && !app.ui_state.open_dialog)
+            app.status(i18n::fill(lang, "{}: done", i18n::tr(lang, title(dialog))));
+        return done;
     }
     if (dialog.id.starts_with("cmd:")) return confirm_command_form(app, dialog);
     return std::unexpected(fmt::format("unknown dialog {}", dialog.id));

@@ -329,11 +329,14 @@ TEST(DialogsUntouched, OkChangesNothingInEveryUnit) {
             EXPECT_TRUE(done) << unit << " " << d.name << ": " << done.error();
             EXPECT_EQ(t.app.session.active_state()->doc, before) << unit << " " << d.name;
             EXPECT_EQ(t.app.session.active_state()->version, version) << unit << " " << d.name;
+            // And says so, rather than closing without a word.
+            EXPECT_TRUE(t.app.ui_state.status_text.ends_with(": nothing changed")) << t.app.ui_state.status_text;
         }
         // One field changed: only it is sent, the others keep their stored values.
         EXPECT_TRUE(t.app.run("app.preferences", Value::object()));
         t.app.ui_state.open_dialog->fields["grid.subdivisions"] = 4;
         ASSERT_TRUE(dialogs::confirm(t.app));
+        EXPECT_EQ(t.app.ui_state.status_text, "Preferences: done");  // its work says nothing of itself
         const Value settings = *t.app.session.execute("document.preferences", Value::object());
         EXPECT_EQ(settings["grid"]["subdivisions"], 4) << unit;
         EXPECT_EQ(settings["baselineGrid"]["increment"].get<double>(), 14.0) << unit;
