@@ -6087,7 +6087,7 @@ TEST_F(Xvfb, NumberFieldsTakeWhatWasTypedInTheUnitTheyShow) {
 }
 
 // In French and in English, with real keys: Tab from the first field of a command form (Edit ›
-// Step and Repeat, a form of number fields and text fields) reaches every field it shows in the
+// Step and Repeat, a form of length fields and count fields) reaches every field it shows in the
 // order they are laid out, and the ring closes on the first; Shift+Tab goes back one.
 TEST_F(Xvfb, TabGoesThroughACommandFormInLayoutOrder) {
     Program app(home_, window_env());

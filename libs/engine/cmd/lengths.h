@@ -66,8 +66,8 @@ std::optional<EngineError> check_params(std::string_view id, std::string_view do
 bool documents_checked(std::string_view doc, std::string_view key);
 
 // What a command that takes a number outside [low, high] at the nearest end says of it:
-// "`copies` 5000 taken as 999 (from 1 to 999)". None when `key` is no number of `params`, or
-// lies within the range.
+// "`copies` 5000 taken as 999 (from 1 to 999)", or with no upper end (`high` infinite) "`weight`
+// -3 taken as 0 (at least 0)". None when `key` is no number of `params`, or lies within the range.
 std::optional<std::string> clamp_warning(std::string_view key, const json::Value& params, double low, double high);
 
 // Appends `warning`, when there is one, to the "warnings" list of the answer `out`.

@@ -482,7 +482,9 @@ namespace command_form_hints {
 // Hints of the command table that are not words, said in words.
 constexpr std::pair<std::string_view, std::string_view> IN_WORDS[] = {
     {"points (12)", "12 pt if left empty"},
-    {"1 (clamped to 1\u20131000, and the answer says so)", "1 if left empty"},
+    {"1 (whole, clamped to 1\u20131000, and the answer says so)", "1 if left empty"},
+    {"n (whole; rows and columns together make a grid of at most 1000 cells)",
+     "With rows and columns, a grid of at most 1000 cells"},
     {"degrees, CCW", "Degrees, anticlockwise"},
     {"degrees", "Degrees"},
     {"default: sx", "The horizontal scale if left empty"},
@@ -650,6 +652,11 @@ std::optional<NumberParam> number_param(std::string_view command, std::string_vi
     } else if (const auto range = range_of(hint)) {
         np->min = range->first * np->scale;
         np->max = range->second * np->scale;
+    }
+    // A count ("whole") refuses a fraction in the field, naming it, before the engine would.
+    if (mentions(hint, "whole")) {
+        np->kind.whole = true;
+        np->kind.decimals = 0;
     }
     return np;
 }

@@ -153,6 +153,7 @@ TEST(CommandForm, NumberParametersFromTheirEntries) {
         const char* suffix = "";
         double scale = 1, min = -ANY, max = ANY;
         bool refuses = false;
+        bool whole = false;  // a count: a fraction is refused in the field
     } cases[] = {
         // A size is never negative: "-5" is refused, not taken as no corners.
         {"object.cornerOptions", "size", true, Tag::Measure, "", 1, 0, LIMIT, true},
@@ -166,6 +167,9 @@ TEST(CommandForm, NumberParametersFromTheirEntries) {
         {"quendrel.foldedTest", "height", true, Tag::Measure, "", MM, -LIMIT * MM, LIMIT * MM, true},
         {"page.transition", "duration", true},     // "seconds (1)"
         {"file.print", "copies", true},            // "1"
+        {"edit.stepAndRepeat", "count", true, Tag::Plain, "", 1, 1, 1000, false, true},  // "1 (whole, clamped to 1–1000…"
+        {"edit.stepAndRepeat", "rows", true, Tag::Plain, "", 1, -ANY, ANY, false, true},  // "n (whole; …"
+        {"edit.stepAndRepeat", "columns", true, Tag::Plain, "", 1, -ANY, ANY, false, true},
         {"layout.removeOverrides", "page", true},  // "0-based"
         {"object.textWrap", "offset", false},      // "number|[t,l,b,r]"
         {"object.cornerOptions", "shape", false},
@@ -193,6 +197,7 @@ TEST(CommandForm, NumberParametersFromTheirEntries) {
         EXPECT_DOUBLE_EQ(np->min, c.min) << where;
         EXPECT_DOUBLE_EQ(np->max, c.max) << where;
         EXPECT_EQ(np->kind.refuse_outside, c.refuses) << where;
+        EXPECT_EQ(np->kind.whole, c.whole) << where;
     }
     // Whole numbers go as integers, so that a count or a page typed "1e3" reads as one.
     EXPECT_EQ(dialogs::param_number(1e3).dump(), "1000");
