@@ -520,6 +520,9 @@ std::optional<Documented> documented_entry(std::string_view entry) {
     } else if (const auto r = range_text(lead)) {
         d.low = r->first;
         d.high = r->second;
+    } else if (constexpr std::string_view CLAMPED = "clamped to ";
+               note.starts_with(CLAMPED) && range_text(first_word(note.substr(CLAMPED.size())))) {
+        // "clamped to 1–500": a number, which the command takes within the range and says so.
     } else if (!(number_text(lead) || lead == "pt" || lead == "mm" || lead == "%" || lead == "\u00b0" ||
                  lead == "degrees")) {
         return std::nullopt;

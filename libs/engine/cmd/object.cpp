@@ -830,7 +830,7 @@ Rows specs() {
         {.id = "transform.shear",
          .label = "Shear",
          .menu = {"Object", "Transform"},
-         .params = "{angle (degrees), ids?}",
+         .params = "{angle (degrees, clamped to -85–85, and the answer says so), ids?}",
          .enabled = has_selection,
          .run = transform_shear,
          .logged = true,
@@ -852,7 +852,7 @@ Rows specs() {
          .edits = true},
         {.id = "transform.set",
          .label = "Transform Panel",
-         .params = "{x?, y?, width?, height?, scaleX? (%), scaleY? (%), rotation? (°), shear? (°), ref?: 0..8, ids?} — "
+         .params = "{x?, y?, width?, height?, scaleX? (%), scaleY? (%), rotation? (°), shear? (°, clamped to -85–85, and the answer says so), ref?: 0..8, ids?} — "
                    "reference-point based geometry; rotation and shear are absolute (Transformations are Totals decides "
                    "whether nested objects measure them on the pasteboard)",
          .enabled = has_selection,

@@ -129,6 +129,7 @@ TEST_F(DocumentedParams, WrongTypesAndFarValuesRefused) {
          "`sides` must be a whole number, 0 or more"},
         {"frame.create", R"({"rect": [0, 0, 100, 100], "shape": "polygon", "sides": 4.5})",
          "`sides` must be a whole number, 0 or more"},
+        {"object.stroke", R"({"miterLimit": "sharp"})", "`miterLimit` must be a number"},
     };
     for (const Case& c : cases) {
         if (c.text) select_text();
@@ -287,6 +288,10 @@ TEST_F(DocumentedParams, ClampedNumbersAreSaidInTheAnswer) {
         {"frame.create", fmt::format("{{{}, \"starInset\": -5}}", rect), "`starInset` -5 taken as 0 (from 0 to 100)"},
         {"object.stroke", R"({"weight": 0})", ""},
         {"object.stroke", R"({"weight": -3})", "`weight` -3 taken as 0 (at least 0)"},
+        {"transform.shear", R"({"angle": 89})", "`angle` 89 taken as 85 (from -85 to 85)"},
+        {"transform.shear", R"({"angle": -30})", ""},
+        {"transform.set", R"({"shear": -90})", "`shear` -90 taken as -85 (from -85 to 85)"},
+        {"transform.set", R"({"shear": -90, "x": 20})", "`shear` -90 taken as -85 (from -85 to 85)"},
     };
     for (const Case& c : cases) {
         st->selection.text.reset();
