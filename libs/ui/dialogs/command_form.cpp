@@ -657,11 +657,6 @@ std::optional<NumberParam> number_param(std::string_view command, std::string_vi
         np->min = range->first * np->scale;
         np->max = range->second * np->scale;
     }
-    // A count ("whole") refuses a fraction in the field, naming it, before the engine would.
-    if (mentions(hint, "whole")) {
-        np->kind.whole = true;
-        np->kind.decimals = 0;
-    }
     return np;
 }
 
