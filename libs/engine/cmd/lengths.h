@@ -48,7 +48,9 @@ std::optional<EngineError> check_numbers(std::string_view id, const json::Value&
 // `{"name": null}` too); `a|b or 36–1200` a name or a number in the range; `{…}` a record and
 // `[…]` a list; a range (`0..1`, `3–100`) a number within it; a unit (pt, points, mm, %, °,
 // degrees, seconds, px) or a numeric default a number within ±GEOMETRY_LIMIT; `n` a count (its
-// bound is the command's); a quoted default a text. The parameters of the table of
+// bound is the command's); the word "whole" in a number's entry a whole number, 0 or more (within
+// its range, when it has one); a note "clamped to 1–500" a number the command takes within that
+// range and says so; a quoted default a text. The parameters of the table of
 // `check_numbers` follow that table instead, and
 // the lengths of `length_params` are numbers (or records and lists of them), never a text or a
 // yes or no. Null counts as absent. Nothing when all hold; otherwise BadParams naming the key.
