@@ -194,10 +194,10 @@ std::vector<Action> FrameTool::drag(const ToolContext& ctx, const PointerEvent& 
 std::vector<Action> FrameTool::key(const ToolContext&, ToolKey key, Mods) {
     if (!dragging || draws_line()) return {};
     switch (key) {
-        case ToolKey::ArrowUp: ++rows; break;
+        case ToolKey::ArrowUp: rows = std::min(rows + 1, GRID_MAX); break;
         case ToolKey::ArrowDown: rows = std::max<std::uint32_t>(rows - 1, 1); break;
         case ToolKey::ArrowLeft: cols = std::max<std::uint32_t>(cols - 1, 1); break;
-        case ToolKey::ArrowRight: ++cols; break;
+        case ToolKey::ArrowRight: cols = std::min(cols + 1, GRID_MAX); break;
         default: return {};
     }
     if (!spread) return {};

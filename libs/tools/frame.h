@@ -23,6 +23,10 @@ struct Kind {
     bool operator==(const Kind&) const = default;
 };
 
+// The most columns, and the most rows, a grid of frames has: the arrow keys go no further, and
+// `frame.grid` takes a larger count as this one and says so.
+inline constexpr std::uint32_t GRID_MAX = 100;
+
 class FrameTool final : public Tool {
 public:
     explicit FrameTool(std::string id) : id_(std::move(id)) {}

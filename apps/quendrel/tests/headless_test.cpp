@@ -544,6 +544,12 @@ TEST_F(Headless, ObjectCommands) {
     EXPECT_EQ(app.command("edit.stepAndRepeat", {{"rows", 3}, {"columns", 4}, {"dx", 10}, {"dy", 20}}),
               (Value{{"created", 11}}));
     EXPECT_EQ(items().size(), 12u);
+    // A value taken otherwise than given is said in the answer.
+    EXPECT_EQ(app.command("object.stroke", {{"weight", -3}})["warnings"],
+              Value::array({"`weight` -3 taken as 0 (at least 0)"}));
+    const Value grid = app.command("frame.grid", {{"rect", {0, 400, 100, 500}}, {"cols", 0}, {"rows", 2}});
+    EXPECT_EQ(grid["ids"].size(), 2u);
+    EXPECT_EQ(grid["warnings"], Value::array({"`cols` 0 taken as 1 (from 1 to 100)"}));
 
     // Stacking and grouping in a fresh document: A B C D E.
     app.command("file.new");
@@ -4366,6 +4372,11 @@ TEST_F(Headless, RefusalsKeepTheDocumentSaveable) {
          {{"name", "[Mine]"}},
          "invalid parameters for `style.character.create`: names beginning with `[` belong to built-in styles"},
         {"object.stroke", {{"tint", 9007199254740992.0}}, "invalid parameters for `object.stroke`: `tint` must be between 0 and 1"},
+        {"edit.stepAndRepeat", {{"count", 2.5}}, "invalid parameters for `edit.stepAndRepeat`: `count` must be a whole number, 0 or more"},
+        {"edit.stepAndRepeat", {{"rows", 3}}, "invalid parameters for `edit.stepAndRepeat`: `columns` is required"},
+        {"frame.grid",
+         {{"rect", {36, 36, 136, 136}}, {"cols", 2.5}},
+         "invalid parameters for `frame.grid`: `cols` must be a whole number, 0 or more"},
         {"layout.marginsAndColumns", {{"margins", "NaN"}}, "invalid parameters for `layout.marginsAndColumns`: `margins` must be a number"},
         {"hyperlink.create",
          {{"email", "javascript:alert(1)"}},

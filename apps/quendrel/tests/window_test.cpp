@@ -6286,7 +6286,7 @@ TEST_F(Xvfb, NumberFieldsTakeWhatWasTypedInTheUnitTheyShow) {
 
 // In French and in English, with real keys: Tab from the first field of a command form reaches
 // every field it shows in the order they are laid out, and the ring closes on the first; Shift+Tab
-// goes back one. Edit › Step and Repeat (number fields and text fields), Layout › Margins and
+// goes back one. Edit › Step and Repeat (length fields and count fields), Layout › Margins and
 // Columns (a text field, then number fields), and Object › Corner Options, whose one field keeps
 // the keyboard. Escape then leaves the document as it was.
 TEST_F(Xvfb, TabGoesThroughACommandFormInLayoutOrder) {
@@ -6363,6 +6363,65 @@ TEST_F(Xvfb, TabGoesThroughACommandFormInLayoutOrder) {
             ASSERT_TRUE(eventually([&] { return app.ok("ui.inspect")["dialog"].is_null(); }));
             EXPECT_EQ(app.ok("document.inspect"), before) << "nothing was made";
         }
+    }
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+    EXPECT_EQ(app.wait(), 0);
+}
+
+// In French and in English, with real clicks and keys in Edit › Step and Repeat: a count with a
+// fraction, and rows without columns, are refused naming the field, the form kept with the
+// reason and nothing made; whole rows and columns make their grid.
+TEST_F(Xvfb, StepAndRepeatFormTakesWholeCountsOnly) {
+    Program app(home_, window_env());
+    ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
+    RealClicks real(app, [this](const std::string& c) { return tool(c); });
+    ASSERT_EQ(app.call("ui.resize", {{"width", 1366}, {"height", 768}})["ok"], true);
+    const auto dialog = [&] { return app.ok("ui.inspect")["dialog"]; };
+    const auto items = [&] { return app.command("document.inspect")["spreads"][0]["items"].size(); };
+    const auto type_in = [&](const std::string& field, const std::string& text) {
+        if (!real.click(field)) return false;
+        app.call("ui.screenshot");
+        return tool("xdotool keydown ctrl key a keyup ctrl").first &&
+               tool("xdotool type --delay 30 '" + text + "'").first;
+    };
+    for (const std::string language : {"fr", ""}) {
+        SCOPED_TRACE(language);
+        const bool fr = language == "fr";
+        ASSERT_EQ(app.call("ui.set", {{"language", language}})["ok"], true);
+        app.command("file.new", {{"pages", 1}});
+        const Value frame = app.command("frame.create", {{"rect", {72, 72, 144, 144}}});
+        app.command("selection.set", {{"ids", {frame["id"]}}});
+        ASSERT_EQ(app.call("ui.menu.invoke", {{"command", "edit.stepAndRepeat"}})["ok"], true);
+        ASSERT_TRUE(eventually([&] { return app.drawn_widget("count").is_object(); })) << dialog();
+
+        ASSERT_TRUE(type_in("count", fr ? "2,5" : "2.5"));
+        ASSERT_TRUE(real.click("  OK  "));
+        ASSERT_TRUE(eventually([&] { return dialog().is_object() && dialog()["fields"].contains("status"); }))
+            << dialog() << " items " << items() << " status " << app.ok("ui.inspect")["status"];
+        const Value refused = dialog();
+        ASSERT_TRUE(refused["fields"]["status"].is_string()) << refused;
+        const std::string why = refused["fields"]["status"];
+        EXPECT_NE(why.find(fr ? "nombre entier" : "whole number"), std::string::npos) << why;
+        EXPECT_EQ(why.find('`'), std::string::npos) << "the field's label, not the key: " << why;
+        EXPECT_EQ(items(), 1u) << "nothing was made";
+
+        ASSERT_TRUE(type_in("count", "1"));
+        ASSERT_TRUE(type_in("rows", "2"));
+        ASSERT_TRUE(real.click("  OK  "));
+        ASSERT_TRUE(eventually([&] {
+            const Value d = dialog();
+            const std::string status = d.is_object() ? d["fields"].value("status", std::string()) : std::string();
+            return !status.empty() && status != why;
+        })) << dialog();
+        const std::string needs = dialog()["fields"]["status"];
+        EXPECT_NE(needs.find(fr ? "Colonnes" : "Columns"), std::string::npos) << needs;
+        EXPECT_EQ(items(), 1u) << "nothing was made";
+
+        // Two rows of two: three copies (Return, as the reason's line goes and OK moves up).
+        ASSERT_TRUE(type_in("columns", "2"));
+        ASSERT_TRUE(tool("xdotool key Return").first);
+        ASSERT_TRUE(eventually([&] { return dialog().is_null(); })) << dialog() << app.ok("ui.inspect")["status"];
+        EXPECT_EQ(items(), 4u);
     }
     EXPECT_EQ(app.call("app.quit")["ok"], true);
     EXPECT_EQ(app.wait(), 0);

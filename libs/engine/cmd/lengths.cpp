@@ -425,6 +425,16 @@ bool choice_list(std::string_view w) {
     return true;
 }
 
+// Whether a hint or a note says its number is a count: the word "whole" ("1 (whole, clamped to
+// 1–1000)"), so that 2.5 or -3 is refused rather than read as no value.
+bool says_whole(std::string_view text) {
+    for (std::size_t at = text.find("whole"); at != std::string_view::npos; at = text.find("whole", at + 1)) {
+        const std::size_t end = at + 5;
+        if ((at == 0 || !name_char(text[at - 1])) && (end == text.size() || !name_char(text[end]))) return true;
+    }
+    return false;
+}
+
 // What one documented entry says of its key's value; none when it says nothing checkable.
 std::optional<Documented> documented_entry(std::string_view entry) {
     entry = trimmed(entry);
@@ -499,6 +509,7 @@ std::optional<Documented> documented_entry(std::string_view entry) {
         } else if (!(number_text(w) || w == "pt" || w == "points" || w == "degrees" || w == "seconds" || w == "px")) {
             return std::nullopt;
         }
+        if (says_whole(hint)) d.kind = Kind::Whole;
         return d;
     }
     // Only a note: a unit, a range or a default makes a number; a count from 0 or 1 a whole one.
@@ -509,10 +520,14 @@ std::optional<Documented> documented_entry(std::string_view entry) {
     } else if (const auto r = range_text(lead)) {
         d.low = r->first;
         d.high = r->second;
+    } else if (constexpr std::string_view CLAMPED = "clamped to ";
+               note.starts_with(CLAMPED) && range_text(first_word(note.substr(CLAMPED.size())))) {
+        // "clamped to 1–500": a number, which the command takes within the range and says so.
     } else if (!(number_text(lead) || lead == "pt" || lead == "mm" || lead == "%" || lead == "\u00b0" ||
                  lead == "degrees")) {
         return std::nullopt;
     }
+    if (says_whole(note)) d.kind = Kind::Whole;
     return d;
 }
 
@@ -564,9 +579,17 @@ std::optional<EngineError> check_documented_value(std::string_view id, const Doc
     case Kind::Boolean:
         if (!v.is_boolean()) return bad(id, said("`{}` must be true or false", d.key));
         break;
-    case Kind::Whole:
-        if (!whole(v)) return bad(id, said("`{}` must be a whole number, 0 or more", d.key));
+    case Kind::Whole: {
+        // A far number is said as every far number is, before what its fraction or sign says.
+        const bool ranged = std::isfinite(d.low) && std::isfinite(d.high);
+        if (v.is_number() && !ranged && !d.count && !number_within(v, -GEOMETRY_LIMIT, GEOMETRY_LIMIT))
+            return bad(id, said("`{}` out of range: coordinates and lengths lie within ±1e9 pt", d.key));
+        if (!whole(v) || (ranged && !number_within(v, d.low, d.high)))
+            return bad(id, ranged ? said("`{}` must be a whole number from {} to {}", d.key, bound_text(d.low),
+                                         bound_text(d.high))
+                                  : said("`{}` must be a whole number, 0 or more", d.key));
         break;
+    }
     case Kind::Number:
         if (!v.is_number()) return bad(id, said("`{}` must be a number", d.key));
         // Without a range of its own, a number is a coordinate or a length at most; a count is
@@ -673,6 +696,9 @@ std::optional<std::string> clamp_warning(std::string_view key, const json::Value
     const json::Value* v = member(params, key);
     if (!v || !v->is_number() || number_within(*v, low, high)) return std::nullopt;
     const double taken = v->get<double>() < low ? low : high;
+    if (std::isinf(high))
+        return said("`{}` {} taken as {} (at least {})", key, json::to_compact(*v), bound_text(taken), bound_text(low))
+            .text();
     return said("`{}` {} taken as {} (from {} to {})", key, json::to_compact(*v), bound_text(taken), bound_text(low),
                 bound_text(high))
         .text();

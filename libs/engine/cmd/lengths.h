@@ -48,7 +48,9 @@ std::optional<EngineError> check_numbers(std::string_view id, const json::Value&
 // `{"name": null}` too); `a|b or 36–1200` a name or a number in the range; `{…}` a record and
 // `[…]` a list; a range (`0..1`, `3–100`) a number within it; a unit (pt, points, mm, %, °,
 // degrees, seconds, px) or a numeric default a number within ±GEOMETRY_LIMIT; `n` a count (its
-// bound is the command's); a quoted default a text. The parameters of the table of
+// bound is the command's); the word "whole" in a number's entry a whole number, 0 or more (within
+// its range, when it has one); a note "clamped to 1–500" a number the command takes within that
+// range and says so; a quoted default a text. The parameters of the table of
 // `check_numbers` follow that table instead, and
 // the lengths of `length_params` are numbers (or records and lists of them), never a text or a
 // yes or no. Null counts as absent. Nothing when all hold; otherwise BadParams naming the key.
@@ -66,8 +68,8 @@ std::optional<EngineError> check_params(std::string_view id, std::string_view do
 bool documents_checked(std::string_view doc, std::string_view key);
 
 // What a command that takes a number outside [low, high] at the nearest end says of it:
-// "`copies` 5000 taken as 999 (from 1 to 999)". None when `key` is no number of `params`, or
-// lies within the range.
+// "`copies` 5000 taken as 999 (from 1 to 999)", or with no upper end (`high` infinite) "`weight`
+// -3 taken as 0 (at least 0)". None when `key` is no number of `params`, or lies within the range.
 std::optional<std::string> clamp_warning(std::string_view key, const json::Value& params, double low, double high);
 
 // Appends `warning`, when there is one, to the "warnings" list of the answer `out`.

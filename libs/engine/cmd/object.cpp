@@ -19,6 +19,7 @@
 #include "engine/cmd/text.h"
 #include "engine/session.h"
 #include "geom/shapes.h"
+#include "tools/frame.h"
 
 namespace brivane::engine::cmd::object {
 
@@ -344,12 +345,18 @@ Result step_and_repeat(Session& session, const json::Value& params) {
     const std::vector<doc::ItemId> ids = std::move(*listed);
     const double dx = number_param(params, "dx").value_or(12.0);
     const double dy = number_param(params, "dy").value_or(12.0);
+    // Counts are whole numbers (the check before every command refused anything else); the count
+    // is taken within 1–1000 and the answer says so, a grid past 1000 cells is refused.
     const auto rows = id_param(params, "rows");
     const auto columns = id_param(params, "columns");
-    const std::uint64_t count = std::clamp<std::uint64_t>(id_param(params, "count").value_or(1), 1, 1000);
     constexpr std::uint64_t MAX_CELLS = 1000;
-    const bool grid =
-        rows && columns && (*rows == 0 || *columns == 0 || *columns <= MAX_CELLS / *rows) && *rows * *columns <= MAX_CELLS;
+    const std::uint64_t count = std::clamp<std::uint64_t>(id_param(params, "count").value_or(1), 1, MAX_CELLS);
+    // A grid is rows and columns: one without the other would quietly make one copy.
+    if (rows.has_value() != columns.has_value())
+        return std::unexpected(bad(id, said("`{}` is required", rows ? "columns" : "rows")));
+    const bool grid = rows && columns;
+    if (grid && *rows != 0 && *columns != 0 && (*columns > MAX_CELLS / *rows || *rows * *columns > MAX_CELLS))
+        return std::unexpected(bad(id, said("`{}` × `{}` must be at most {}", "rows", "columns", MAX_CELLS)));
     std::vector<geom::Vec2> offsets;
     if (grid) {
         for (std::uint64_t r = 0; r < *rows; ++r)
@@ -465,7 +472,7 @@ struct FramePlan {
     bool vertical = false;
     std::uint32_t sides = 6;
     double inset = 0.0;
-    std::optional<std::string> warning;  // what the answer says of a value taken at a bound
+    std::vector<std::string> warnings;  // what the answer says of the values taken at a bound
 };
 
 constexpr std::string_view FRAME_CREATE = "frame.create";
@@ -490,7 +497,8 @@ EngineResult<FramePlan> plan_frame(const Session& session, const json::Value& pa
     plan.caret = bool_or(params, "caret", plan.content == "text");
     plan.vertical = bool_or(params, "vertical", false);
     plan.sides = clamp_sides(id_param(params, "sides").value_or(session.prefs.polygonSides));
-    plan.warning = clamp_warning("sides", params, 3.0, 100.0);
+    for (auto said : {clamp_warning("sides", params, 3.0, 100.0), clamp_warning("starInset", params, 0.0, 100.0)})
+        if (said) plan.warnings.push_back(std::move(*said));
     const double inset =
         number_param(params, "starInset").transform([](double v) { return v / 100; }).value_or(session.prefs.starInset);
     plan.inset = std::isfinite(inset) ? std::clamp(inset, 0.0, 1.0) : 0.0;
@@ -553,7 +561,8 @@ EngineResult<json::Value> frame_create(Session& session, const json::Value& para
     auto plan = plan_frame(session, params);
     if (!plan) return std::unexpected(plan.error());
     auto made = make_frame(session, *plan);
-    if (made) put_warning(*made, plan->warning);
+    if (made)
+        for (const std::string& said : plan->warnings) put_warning(*made, said);
     return made;
 }
 
@@ -561,12 +570,18 @@ EngineResult<json::Value> frame_grid(Session& session, const json::Value& params
     constexpr std::string_view id = "frame.grid";
     auto rect = rect_param(params, "rect");
     if (!rect) return std::unexpected(bad(id, "missing rect"));
+    // Whole numbers (the check before every command refused anything else) taken within 1–100,
+    // a negative gutter as none; the answer says what was taken otherwise than given.
     auto count = [&](std::string_view key) {
-        return std::max<std::uint64_t>(std::min<std::uint64_t>(id_param(params, key).value_or(1), 100), 1);
+        return std::clamp<std::uint64_t>(id_param(params, key).value_or(1), 1, tools::frame::GRID_MAX);
     };
     const std::uint64_t cols = count("cols");
     const std::uint64_t rows = count("rows");
     const double gutter = std::max(number_param(params, "gutter").value_or(12.0), 0.0);
+    std::vector<std::optional<std::string>> warnings = {
+        clamp_warning("cols", params, 1.0, double(tools::frame::GRID_MAX)),
+        clamp_warning("rows", params, 1.0, double(tools::frame::GRID_MAX)),
+        clamp_warning("gutter", params, 0.0, std::numeric_limits<double>::infinity())};
     const double w = std::max((rect->x1 - rect->x0 - gutter * double(cols - 1)) / double(cols), 0.5);
     const double h = std::max((rect->y1 - rect->y0 - gutter * double(rows - 1)) / double(rows), 0.5);
     // Every cell is read and checked before the first frame is made, so a cell that would fail
@@ -586,7 +601,7 @@ EngineResult<json::Value> frame_grid(Session& session, const json::Value& params
     // All cells in one edit: one copy of the document however many cells, and a cell that
     // fails leaves none behind.
     const doc::LayerId layer = layer_for(*session.active_state());
-    return session.edit([&](doc::Document& d, doc::Selection& sel) -> EngineResult<json::Value> {
+    auto grid = session.edit([&](doc::Document& d, doc::Selection& sel) -> EngineResult<json::Value> {
         json::Value ids = json::Value::array();
         std::vector<doc::ItemId> made;
         for (const FramePlan& plan : plans) {
@@ -600,6 +615,12 @@ EngineResult<json::Value> frame_grid(Session& session, const json::Value& params
         sel.items = std::move(made);
         return json::Value{{"ids", std::move(ids)}};
     });
+    if (!grid) return grid;
+    // Every cell takes the same sides and inset: said once for the grid.
+    if (!plans.empty())
+        for (const std::string& said : plans.front().warnings) warnings.emplace_back(said);
+    for (std::optional<std::string>& said : warnings) put_warning(*grid, std::move(said));
+    return grid;
 }
 
 EngineResult<json::Value> insert_new(Session& session, std::string_view id, doc::SpreadRef spread, doc::Shape shape,
@@ -742,8 +763,9 @@ Rows specs() {
         {.id = "frame.create",
          .label = "Create Frame",
          .params = "{spread?, rect: [x0,y0,x1,y1] (spread coords), shape?: rectangle|ellipse|polygon, content?: "
-                   "graphic|text|unassigned, sides?: 6 (clamped to 3–100, and the answer says so), text?: string, "
-                   "caret?: bool, vertical?: bool (text: a new vertical story)}",
+                   "graphic|text|unassigned, sides?: 6 (whole, clamped to 3–100, and the answer says so), starInset? "
+                   "(%, clamped to 0–100, and the answer says so), text?: string, caret?: bool, vertical?: bool (text: "
+                   "a new vertical story)}",
          .enabled = has_doc,
          .run = frame_create,
          .logged = true,
@@ -808,7 +830,7 @@ Rows specs() {
         {.id = "transform.shear",
          .label = "Shear",
          .menu = {"Object", "Transform"},
-         .params = "{angle (degrees), ids?}",
+         .params = "{angle (degrees, clamped to -85–85, and the answer says so), ids?}",
          .enabled = has_selection,
          .run = transform_shear,
          .logged = true,
@@ -830,7 +852,7 @@ Rows specs() {
          .edits = true},
         {.id = "transform.set",
          .label = "Transform Panel",
-         .params = "{x?, y?, width?, height?, scaleX? (%), scaleY? (%), rotation? (°), shear? (°), ref?: 0..8, ids?} — "
+         .params = "{x?, y?, width?, height?, scaleX? (%), scaleY? (%), rotation? (°), shear? (°, clamped to -85–85, and the answer says so), ref?: 0..8, ids?} — "
                    "reference-point based geometry; rotation and shear are absolute (Transformations are Totals decides "
                    "whether nested objects measure them on the pasteboard)",
          .enabled = has_selection,
@@ -957,7 +979,8 @@ Rows specs() {
          .edits = true},
         {.id = "object.stroke",
          .label = "Stroke",
-         .params = "{swatch?, tint?, weight?, align?: center|inside|outside, type?: {kind:…}, cap?: "
+         .params = "{swatch?, tint?, weight? (pt, a negative weight is taken as 0, and the answer says so), align?: "
+                   "center|inside|outside, type?: {kind:…}, cap?: "
                    "butt|round|projecting, join?: miter|round|bevel, miterLimit? (clamped to 1–500, and the answer says "
                    "so), start?, end?: "
                    "none|simple|simpleWide|triangle|triangleWide|barbed|curved|circle|circleSolid|square|squareSolid|bar, "
@@ -1118,8 +1141,10 @@ Rows specs() {
          .id = "edit.stepAndRepeat",
          .label = "Step and Repeat…",
          .menu = {"Edit"},
-         .params = "{count?: 1 (clamped to 1–1000, and the answer says so), dx?, dy?, rows?, columns?, ids?} — copies "
-                   "of the selection (or ids) offset by (dx, dy); with rows/columns, a grid",
+         .params = "{count?: 1 (whole, clamped to 1–1000, and the answer says so), dx?, dy?, rows?: n (whole; rows "
+                   "and columns together make a grid of at most 1000 cells), columns?: n (whole; rows and columns "
+                   "together make a grid of at most 1000 cells), ids?} — copies of the selection (or ids) offset by "
+                   "(dx, dy); with rows/columns, a grid",
          .enabled = has_selection,
          .run = step_and_repeat,
          .logged = true,
@@ -1185,8 +1210,11 @@ Rows specs() {
          .edits = true},
         {.id = "frame.grid",
          .label = "Gridify",
-         .params = "{rect, cols, rows, gutter? (pt, 12), shape?, content?, spread?} — a grid of frames filling "
-                   "`rect` (frame tools: arrow keys while dragging)",
+         .params = "{rect, cols: 1 (whole, clamped to 1–100, and the answer says so), rows: 1 (whole, clamped to "
+                   "1–100, and the answer says so), gutter? (pt, 12; a negative gutter is taken as 0, and the answer "
+                   "says so), shape?, content?, spread?, sides?: 6 (whole, clamped to 3–100, and the answer says so), "
+                   "starInset? (%, clamped to 0–100, and the answer says so)} — a grid of frames filling `rect` (frame "
+                   "tools: arrow keys while dragging)",
          .enabled = has_doc,
          .run = frame_grid,
          .logged = true,

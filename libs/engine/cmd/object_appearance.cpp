@@ -131,7 +131,10 @@ Result stroke(Session& session, const json::Value& params) {
         keys.read("end", s.end);
         item.stroke = std::move(s);
     });
-    if (changed) put_warning(*changed, clamp_warning("miterLimit", params, 1.0, 500.0));
+    if (changed) {
+        put_warning(*changed, clamp_warning("weight", params, 0.0, std::numeric_limits<double>::infinity()));
+        put_warning(*changed, clamp_warning("miterLimit", params, 1.0, 500.0));
+    }
     return changed;
 }
 

@@ -15,6 +15,7 @@
 
 #include "doc/item/item.h"
 #include "doc/page.h"
+#include "engine/cmd/lengths.h"
 #include "engine/cmd/object.h"
 #include "engine/cmd/object_handlers.h"
 #include "engine/session.h"
@@ -262,8 +263,11 @@ Result transform_rotate(Session& session, const json::Value& params) {
 }
 
 Result transform_shear(Session& session, const json::Value& params) {
+    // A shear steeper than 85° is taken as 85°, and the answer says so.
     const double angle = std::clamp(number_param(params, "angle").value_or(0.0), -85.0, 85.0);
-    return about_center(session, params, {1.0, 0.0, std::tan(angle * DEG), 1.0, 0.0, 0.0}, "transform.shear");
+    auto done = about_center(session, params, {1.0, 0.0, std::tan(angle * DEG), 1.0, 0.0, 0.0}, "transform.shear");
+    if (done) put_warning(*done, clamp_warning("angle", params, -85.0, 85.0));
+    return done;
 }
 
 Result transform_flip(Session& session, const json::Value& params) {
@@ -505,10 +509,12 @@ Result transform_set(Session& session, const json::Value& params) {
     const DocPtr before = state ? state->doc : nullptr;
     if (values) {
         auto done = transform_values(session, params, *listed, ref.value_or(4));
+        if (done) put_warning(*done, clamp_warning("shear", params, -85.0, 85.0));
         if (!done || !geometry) return done;
     }
     auto done = transform_geometry(session, params, *listed, ref.value_or(0));
     if (!done) keep_partial(session, uid, before, "Transform Panel");
+    else if (values) put_warning(*done, clamp_warning("shear", params, -85.0, 85.0));
     return done;
 }
 

@@ -12,6 +12,7 @@
 #include "compose/story.h"
 #include "doc/item/item.h"
 #include "engine/cmd/families.h"
+#include "engine/cmd/lengths.h"
 #include "engine/cmd/object.h"
 #include "engine/cmd/object_handlers.h"
 #include "engine/cmd/paths.h"
@@ -336,7 +337,7 @@ Result gradient_feather(Session& session, const json::Value& params) {
     const auto end = opacity("end");
     const auto from = point_param(params, "from");
     const auto to = point_param(params, "to");
-    return session.edit([&](doc::Document& d, doc::Selection&) -> Result {
+    auto changed = session.edit([&](doc::Document& d, doc::Selection&) -> Result {
         for (const doc::ItemId target : ids) {
             const auto at = spread_xf(d, target);
             if (!at) continue;
@@ -364,6 +365,10 @@ Result gradient_feather(Session& session, const json::Value& params) {
         }
         return json::Value{{"changed", ids.size()}};
     });
+    // The opacities are percentages: one past either end is taken at it, and the answer says so.
+    if (changed && object_params)
+        for (const char* key : {"start", "end"}) put_warning(*changed, clamp_warning(key, params, 0.0, 100.0));
+    return changed;
 }
 
 // ---- the Scissors
@@ -612,7 +617,8 @@ Rows specs() {
         {.id = "object.gradientFeather",
          .label = "Gradient Feather",
          .menu = {"Object", "Effects"},
-         .params = "{on?: true, radial?, angle?, start?: opacity 0–100 (100), end?: (0), from?: [x,y], to?: [x,y] "
+         .params = "{on?: true, radial?, angle?, start?: 100 (%, clamped to 0–100, and the answer says so), end?: 0 (%, "
+                   "clamped to 0–100, and the answer says so), from?: [x,y], to?: [x,y] "
                    "(spread coords: the Gradient Feather tool's drag), ids?}",
          .enabled = has_selection,
          .run = gradient_feather,

@@ -118,6 +118,18 @@ TEST_F(DocumentedParams, WrongTypesAndFarValuesRefused) {
         {"transform.move", R"({"dx": 5, "dy": 0, "ids": "1"})", "`ids` must be a list of object ids"},
         {"style.character.create", R"({"name": "Big", "chars": {"size": 2000}})",
          "`chars.size` must be between 0.1 and 1296"},
+        // Counts are whole numbers: a fraction, a sign or a text is no count at all.
+        {"edit.stepAndRepeat", R"({"count": 2.5})", "`count` must be a whole number, 0 or more"},
+        {"edit.stepAndRepeat", R"({"rows": 2, "columns": 1.5})", "`columns` must be a whole number, 0 or more"},
+        {"edit.stepAndRepeat", R"({"rows": 50, "columns": 50})", "`rows` × `columns` must be at most 1000"},
+        {"frame.grid", R"({"rect": [0, 0, 100, 100], "cols": 2.5})", "`cols` must be a whole number, 0 or more"},
+        {"frame.grid", R"({"rect": [0, 0, 100, 100], "rows": -1})", "`rows` must be a whole number, 0 or more"},
+        {"frame.grid", R"({"rect": [0, 0, 100, 100], "cols": "two"})", "`cols` must be a whole number, 0 or more"},
+        {"frame.grid", R"({"rect": [0, 0, 100, 100], "shape": "polygon", "sides": 4.5})",
+         "`sides` must be a whole number, 0 or more"},
+        {"frame.create", R"({"rect": [0, 0, 100, 100], "shape": "polygon", "sides": 4.5})",
+         "`sides` must be a whole number, 0 or more"},
+        {"object.stroke", R"({"miterLimit": "sharp"})", "`miterLimit` must be a number"},
     };
     for (const Case& c : cases) {
         if (c.text) select_text();
@@ -265,6 +277,21 @@ TEST_F(DocumentedParams, ClampedNumbersAreSaidInTheAnswer) {
         {"file.print", R"({"dryRun": true, "copies": 3})", "", "copies", 3},
         {"quendrel.foldedTest", R"({"width": 1000})", "`width` 1000 taken as 600 (from 20 to 600)"},
         {"quendrel.foldedTest", R"({"height": 5})", "`height` 5 taken as 20 (from 20 to 600)"},
+        {"frame.grid", R"({"rect": [0, 0, 100, 100], "cols": 0, "rows": 2})", "`cols` 0 taken as 1 (from 1 to 100)"},
+        {"frame.grid", R"({"rect": [0, 0, 1000, 100], "cols": 500})", "`cols` 500 taken as 100 (from 1 to 100)"},
+        {"frame.grid", R"({"rect": [0, 0, 100, 1000], "rows": 101})", "`rows` 101 taken as 100 (from 1 to 100)"},
+        {"frame.grid", R"({"rect": [0, 0, 100, 100], "cols": 2, "gutter": -5})", "`gutter` -5 taken as 0 (at least 0)"},
+        {"frame.grid", fmt::format("{{{}, \"cols\": 2, \"sides\": 500}}", rect),
+         "`sides` 500 taken as 100 (from 3 to 100)"},  // said once for the grid, not once a cell
+        {"frame.grid", R"({"rect": [0, 0, 100, 100], "cols": 100, "rows": 1, "gutter": 0})", ""},
+        {"frame.create", fmt::format("{{{}, \"starInset\": 150}}", rect), "`starInset` 150 taken as 100 (from 0 to 100)"},
+        {"frame.create", fmt::format("{{{}, \"starInset\": -5}}", rect), "`starInset` -5 taken as 0 (from 0 to 100)"},
+        {"object.stroke", R"({"weight": 0})", ""},
+        {"object.stroke", R"({"weight": -3})", "`weight` -3 taken as 0 (at least 0)"},
+        {"transform.shear", R"({"angle": 89})", "`angle` 89 taken as 85 (from -85 to 85)"},
+        {"transform.shear", R"({"angle": -30})", ""},
+        {"transform.set", R"({"shear": -90})", "`shear` -90 taken as -85 (from -85 to 85)"},
+        {"transform.set", R"({"shear": -90, "x": 20})", "`shear` -90 taken as -85 (from -85 to 85)"},
     };
     for (const Case& c : cases) {
         st->selection.text.reset();
@@ -277,9 +304,16 @@ TEST_F(DocumentedParams, ClampedNumbersAreSaidInTheAnswer) {
         ASSERT_TRUE(r) << c.command << " " << c.params << ": " << r.error().message();
         if (c.said.empty()) EXPECT_FALSE(r->contains("warnings")) << c.command << " " << r->dump();
         else EXPECT_EQ((*r)["warnings"], json::Value::array({c.said})) << c.command << " " << c.params;
-        if (c.member) EXPECT_EQ((*r)[c.member], c.value) << c.command << " " << c.params;
+        if (c.member) {
+            EXPECT_EQ((*r)[c.member], c.value) << c.command << " " << c.params;
+        }
     }
     // What was said is what was done.
+    EXPECT_EQ(d().item(box)->stroke.weight, 0.0);
+    const auto grid = s.execute("frame.grid", json::Value::parse(R"({"rect": [0, 0, 1000, 100], "cols": 500, "rows": 0})"));
+    ASSERT_TRUE(grid);
+    EXPECT_EQ((*grid)["ids"].size(), 100u);
+    EXPECT_EQ((*grid)["warnings"].size(), 2u) << grid->dump();
     EXPECT_EQ(d().item(box)->stroke.miterLimit, 10.0);
     st->selection.items = {box};
     ASSERT_FALSE(run("object.stroke", R"({"miterLimit": 900})").starts_with("invalid"));

@@ -1,5 +1,6 @@
 // Step and repeat, and the row order of the object module.
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -32,6 +33,10 @@ TEST_F(StepAndRepeat, Offsets) {
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 4; ++c)
             if (r || c) grid.emplace_back(10 * c, 20 * r);
+    Offsets most;
+    for (int r = 0; r < 40; ++r)
+        for (int c = 0; c < 25; ++c)
+            if (r || c) most.emplace_back(12 * c, 12 * r);
     Offsets thousand;
     for (int k = 1; k <= 1000; ++k) thousand.emplace_back(12 * k, 12 * k);
     struct Case {
@@ -43,24 +48,36 @@ TEST_F(StepAndRepeat, Offsets) {
         {{{"rows", 3}, {"columns", 4}, {"dx", 10}, {"dy", 20}}, grid},
         {{{"rows", 1}, {"columns", 1}}, {}},
         {{{"rows", 0}, {"columns", 5}, {"count", 3}}, {}},
-        {{{"rows", 40}, {"columns", 26}}, {{12, 12}}},  // 1040 cells: count mode
-        {{{"rows", 3}}, {{12, 12}}},
-        {{{"rows", 3}, {"columns", -2}}, {{12, 12}}},
-        {{{"rows", 3}, {"columns", 2.0}}, {{12, 12}}},
-        {{{"rows", 4611686018427387904ull}, {"columns", 4}}, {{12, 12}}},  // the product overflows
+        {{{"rows", 40}, {"columns", 25}}, most},  // 1000 cells: the most a grid takes
         {{{"count", 0}}, {{12, 12}}, "`count` 0 taken as 1 (from 1 to 1000)"},
         {{{"count", 5000}}, thousand, "`count` 5000 taken as 1000 (from 1 to 1000)"},
-        {{{"count", -2}}, {{12, 12}}, "`count` -2 taken as 1 (from 1 to 1000)"},
-        {{{"count", 2.5}}, {{12, 12}}},
         {json::Value::object(), {{12, 12}}},
         {json::Value::array(), {{12, 12}}},
         {{{"count", 3}, {"dx", 1.5}, {"dy", -1}}, {{1.5, -1}, {3, -2}, {4.5, -3}}},
     };
     const DocPtr start = st->doc;
     select({box});
-    const auto text = run("edit.stepAndRepeat", {{"dx", "5"}});
-    ASSERT_FALSE(text);
-    EXPECT_EQ(text.error().message(), "invalid parameters for `edit.stepAndRepeat`: `dx` must be a number");
+    // What would once have made one copy without a word, or a grid past 1000 cells, is refused by
+    // name with nothing made.
+    const std::pair<json::Value, std::string_view> refused[] = {
+        {{{"dx", "5"}}, "`dx` must be a number"},
+        {{{"rows", 40}, {"columns", 26}}, "`rows` × `columns` must be at most 1000"},
+        {{{"rows", 4611686018427387904ull}, {"columns", 4}}, "`rows` × `columns` must be at most 1000"},  // overflows
+        {{{"rows", 3}}, "`columns` is required"},
+        {{{"columns", 3}, {"count", 2}}, "`rows` is required"},
+        {{{"rows", 3}, {"columns", -2}}, "`columns` must be a whole number, 0 or more"},
+        {{{"rows", 3}, {"columns", 2.0}}, "`columns` must be a whole number, 0 or more"},
+        {{{"count", -2}}, "`count` must be a whole number, 0 or more"},
+        {{{"count", 2.5}}, "`count` must be a whole number, 0 or more"},
+        {{{"count", "2"}}, "`count` must be a whole number, 0 or more"},
+    };
+    for (const auto& [p, message] : refused) {
+        const auto r = run("edit.stepAndRepeat", p);
+        ASSERT_FALSE(r) << p.dump();
+        EXPECT_EQ(r.error().message(), fmt::format("invalid parameters for `edit.stepAndRepeat`: {}", message))
+            << p.dump();
+        EXPECT_EQ(st->doc, start) << p.dump();
+    }
     for (const auto& [p, offsets, said] : cases) {
         st->doc = start;
         select({box});

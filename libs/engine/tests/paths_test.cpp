@@ -330,7 +330,8 @@ TEST_F(Paths, GradientFeather) {
     EXPECT_TRUE(feather().vector.has_value());
     auto r = run("object.gradientFeather", params(R"({"angle": 45, "start": 150, "end": -3, "radial": true})"));
     ASSERT_TRUE(r);
-    EXPECT_EQ(*r, params(R"({"changed": 1})"));
+    EXPECT_EQ(*r, params(R"~({"changed": 1, "warnings": ["`start` 150 taken as 100 (from 0 to 100)",
+                                                        "`end` -3 taken as 0 (from 0 to 100)"]})~"));
     EXPECT_FALSE(feather().vector.has_value());
     EXPECT_EQ(feather().angle, 45);
     EXPECT_EQ(feather().start, 1.0f);

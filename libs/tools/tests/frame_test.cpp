@@ -202,6 +202,12 @@ TEST(FrameTool, ArrowKeysMakeAGrid) {
     EXPECT_EQ(f.key(tool, ToolKey::Enter), "");
     tool.key(f.cx(), ToolKey::ArrowUp, {});
     EXPECT_EQ(tool.rows, 2u);
+    // The keys stop where the command's grid does, so that a key back always takes a cell away.
+    for (int i = 0; i < 150; ++i) tool.key(f.cx(), ToolKey::ArrowUp, {});
+    const auto most = tool.key(f.cx(), ToolKey::ArrowRight, {});
+    EXPECT_EQ(tool.rows, GRID_MAX);
+    EXPECT_EQ(params_of(most, 0)["rows"], 100);
+    EXPECT_EQ(params_of(tool.key(f.cx(), ToolKey::ArrowDown, {}), 0)["rows"], 99);
     f.at(tool, R, {110, 60});
     // The next press starts a single frame again.
     f.at(tool, P, {10, 10});

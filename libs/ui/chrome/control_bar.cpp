@@ -19,6 +19,7 @@
 #include "ui/kit/widgets.h"
 #include "ui/panels/font_menu.h"
 #include "ui/panels/properties/sel_info.h"
+#include "ui/panels/properties/stroke.h"
 #include "ui/panels/swatch_picker.h"
 #include "ui/panels/text_attrs.h"
 #include "ui/theme.h"
@@ -272,9 +273,14 @@ void object_controls(BrivaneApp& app, const panels::SelInfo* sel) {
         std::vector<Cell> stroke_row{draw::label_cell("Stroke", t.text),
                                      swatch_cell(app, "ctlstroke", sel ? std::optional(sel->stroke) : std::nullopt,
                                                  "object.stroke")};
-        if (sel)
-            stroke_row.push_back(field_cell(field("csw", sel->stroke_weight, NumKind::Plain(" pt", 3), 46),
+        if (sel) {
+            // The panels' bound on a weight: a negative one is brought to 0 here, and said.
+            NumField weight = field("csw", sel->stroke_weight, NumKind::Plain(" pt", 3), 46);
+            weight.min = 0;
+            weight.max = panels::properties::STROKE_WEIGHT_MAX;
+            stroke_row.push_back(field_cell(std::move(weight),
                                             [&app](double v) { (void)app.run("object.stroke", {{"weight", v}}); }));
+        }
         draw::grid({{draw::label_cell("Fill", t.text),
                      swatch_cell(app, "ctlfill", sel ? std::optional(sel->fill) : std::nullopt, "object.fill")},
                     std::move(stroke_row)},

@@ -22,6 +22,7 @@
 #include "ui/kit/widgets.h"
 #include "ui/panels/font_menu.h"
 #include "ui/panels/properties/sel_info.h"
+#include "ui/panels/properties/stroke.h"
 #include "ui/panels/swatch_picker.h"
 #include "ui/panels/text_attrs.h"
 #include "ui/theme.h"
@@ -310,7 +311,7 @@ void object_controls(BrivaneApp& app, const panels::SelInfo* sel) {
         weight.presets = {0.25, 0.5, 1, 2, 3, 4, 6, 8, 10};
         weight.kind = widgets::NumKind::Plain(" pt", 3);
         weight.min = 0;
-        weight.max = 800;
+        weight.max = panels::properties::STROKE_WEIGHT_MAX;
         weight.width = 64;
         if (const std::optional<double> v = widgets::NumField::show(weight))
             (void)app.run("object.stroke", {{"weight", *v}});

@@ -482,8 +482,14 @@ namespace command_form_hints {
 // Hints of the command table that are not words, said in words.
 constexpr std::pair<std::string_view, std::string_view> IN_WORDS[] = {
     {"points (12)", "12 pt if left empty"},
-    {"1 (clamped to 1\u20131000, and the answer says so)", "1 if left empty"},
+    {"1 (whole, clamped to 1\u20131000, and the answer says so)", "1 if left empty"},
+    {"n (whole; rows and columns together make a grid of at most 1000 cells)",
+     "With rows and columns, a grid of at most 1000 cells"},
     {"degrees, CCW", "Degrees, anticlockwise"},
+    {"100 (%, clamped to 0\u2013100, and the answer says so)", "100 % if left empty"},
+    {"0 (%, clamped to 0\u2013100, and the answer says so)", "0 % if left empty"},
+    {"degrees, clamped to -85\u201385, and the answer says so", "Degrees, from -85 to 85"},
+    {"\u00b0, clamped to -85\u201385, and the answer says so", "Degrees, from -85 to 85"},
     {"degrees", "Degrees"},
     {"default: sx", "The horizontal scale if left empty"},
     {"1\u2013216", "From 1 to 216"},

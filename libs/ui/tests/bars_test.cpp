@@ -244,6 +244,9 @@ TEST(ControlBarFrames, ObjectControlsSendOneValueEach) {
     enter(d, "ccols", "-3");
     enter(d, "cop", "50");
     enter(d, "csw", "2");
+    // The weight holds the panels' bound itself: below none is none, past the most is the most.
+    enter(d, "csw", "-3");
+    enter(d, "csw", "5000");
     click_at(d, d.widget_of("button", "Flip Horizontal"));
     click_at(d, d.widget_of("button", "Rotate 90\xC2\xB0 Clockwise"));
     click_at(d, d.widget_of("iconButton", "tool-rotate"));
@@ -256,6 +259,8 @@ TEST(ControlBarFrames, ObjectControlsSendOneValueEach) {
                     {"object.textFrameOptions", {{"columns", 1}}},
                     {"object.opacity", {{"opacity", 0.5}}},
                     {"object.stroke", {{"weight", 2.0}}},
+                    {"object.stroke", {{"weight", 0.0}}},
+                    {"object.stroke", {{"weight", 800.0}}},
                     {"transform.flip", {{"axis", "horizontal"}}},
                     {"transform.rotate", {{"angle", -90}}},
                     {"transform.rotate", {{"angle", 90}}},

@@ -136,6 +136,20 @@ TEST(CommandForm, WhatOkSends) {
     for (const auto& c : cases)
         EXPECT_EQ(dialogs::command_args(with("cmd:swatch.create", c.fields)).value_or("refused"), c.sent)
             << c.fields.dump();
+    // Step and Repeat's counts are sent as numbers, the count kept within 1 to 1000 there as the
+    // command keeps it; a fraction goes as typed, for the engine to refuse naming the field.
+    const struct {
+        Value fields;
+        Value sent;
+    } counts[] = {
+        {{{"count", "3"}, {"rows", ""}}, {{"count", 3}}},
+        {{{"count", "2.5"}}, {{"count", 2.5}}},
+        {{{"rows", "2"}, {"columns", "3"}}, {{"rows", 2}, {"columns", 3}}},
+        {{{"count", "5000"}}, {{"count", 1000}}},
+    };
+    for (const auto& c : counts)
+        EXPECT_EQ(dialogs::command_args(with("cmd:edit.stepAndRepeat", c.fields)).value_or("refused"), c.sent)
+            << c.fields.dump();
     EXPECT_EQ(dialogs::command_args(with("cmd:no.such.command", {{"a", "1"}})).value_or("refused"), Value::object());
     EXPECT_EQ(dialogs::command_args(with("cmd", {{"a", "1"}})).value_or("refused"), Value::object());
 }
@@ -166,6 +180,11 @@ TEST(CommandForm, NumberParametersFromTheirEntries) {
         {"quendrel.foldedTest", "height", true, Tag::Measure, "", MM, -LIMIT * MM, LIMIT * MM, true},
         {"page.transition", "duration", true},     // "seconds (1)"
         {"file.print", "copies", true},            // "1"
+        // Counts: a fraction typed is sent, for the engine to refuse by name with the form kept
+        // (a field's own refusal reverts it, and OK would then go on with what it reverted to).
+        {"edit.stepAndRepeat", "count", true, Tag::Plain, "", 1, 1, 1000},  // "1 (whole, clamped to 1–1000…"
+        {"edit.stepAndRepeat", "rows", true},                               // "n (whole; …"
+        {"edit.stepAndRepeat", "columns", true},
         {"layout.removeOverrides", "page", true},  // "0-based"
         {"object.textWrap", "offset", false},      // "number|[t,l,b,r]"
         {"object.cornerOptions", "shape", false},
