@@ -686,16 +686,30 @@ void number_input(const BrivaneApp& app, Dialog& dialog, const CommandField& fie
     f.min = np.min;
     f.max = np.max;
     f.width = 120;
-    if (auto it = dialog.fields.find(field.name); it != dialog.fields.end()) f.value = held(np, it->second);
+    // The field holds the form's text, as a dialog's number field does: a text it refuses stays
+    // in view and in the form, so that OK (by Return or by the mouse) refuses it by name too,
+    // rather than going on with the value it had.
+    if (auto it = dialog.fields.find(field.name); it != dialog.fields.end()) {
+        f.value = held(np, it->second);
+        if (it->second.is_string()) f.held = it->second.get<std::string>();
+        else f.held = f.value ? widgets::NumKind::format(np.kind, *f.value) : std::string();
+    } else {
+        f.held = std::string();
+    }
     Dialog::NumberField& noted = dialog.numbers[field.name];
     noted.label = humanize(field.name);
     noted.rule = {np.kind, np.min, np.max};
     noted.scale = np.scale;
+    // The held field's text field goes by the field's own key, as in every dialog.
     ImGui::PushID(f.id.c_str());
-    noted.text_id = ImGui::GetID("text");
+    noted.text_id = ImGui::GetID(f.id.c_str());
     ImGui::PopID();
-    if (const auto typed = widgets::NumField::show(f))
-        dialog.fields.insert_or_assign(field.name, param_number(to_param(np, *typed)));
+    const widgets::NumField::Edit edit = widgets::NumField::edit(f);
+    if (edit.text) dialog.fields.insert_or_assign(field.name, *edit.text);
+    // A field emptied goes back to what it showed, as a blank number never changed a value.
+    const std::string now = dialog.s(field.name);
+    if (edit.left && utf8::is_blank(now) && !noted.kept.is_null()) dialog.fields.insert_or_assign(field.name, noted.kept);
+    else if (kit::text_focus().id != noted.text_id && !utf8::is_blank(now)) noted.kept = dialog.fields.at(field.name);
     // Words of the form's own are shown translated; the command table's hint in words.
     const FormNumber* row = form_number_row(command_id(dialog), field.name);
     const std::string shown = row && !row->hint.empty() ? kit::shown_text(row->hint)

@@ -409,6 +409,26 @@ TEST(CommandForm, FormsFilledFromTheDocument) {
             EXPECT_NEAR(page().columns.gutter, 12, 1e-9);
         }
     }
+    // A refused text stays in the field and in the form: OK by the mouse refuses it by name too,
+    // rather than going on with the value the field had.
+    {
+        w.app.ui_state.open_dialog = opened;
+        w.settle();
+        const auto version = w.app.session.active_state()->version;
+        ASSERT_TRUE(w.click("margins"));
+        input::Modifiers ctrl;
+        ctrl.ctrl = ctrl.command = true;
+        w.driver.press(input::Key::A, ctrl);
+        w.driver.type("-5");
+        w.driver.press(input::Key::Tab);
+        w.settle();
+        EXPECT_EQ(w.widget("margins")->text, "-5");
+        ASSERT_TRUE(w.driver.click("  OK  "));
+        w.settle();
+        ASSERT_TRUE(w.app.ui_state.open_dialog);
+        EXPECT_EQ(w.app.ui_state.status_text, "Margins: \u201c-5\u201d is too small: at least 0 mm");
+        EXPECT_EQ(w.app.session.active_state()->version, version);
+    }
     // Opened again, the margins it shows typed again as a bare number: OK sends nothing, the
     // document is left as it was.
     brivane::ui::menus::activate(w.app, "layout.marginsAndColumns", nullptr);
@@ -473,7 +493,7 @@ TEST(CommandForm, TabGoesRoundTheFormsFields) {
     w.driver.press(input::Key::Tab);
     w.settle();
     ASSERT_TRUE(w.app.ui_state.open_dialog);
-    EXPECT_EQ(w.dialog().fields.at("columns"), 3);
+    EXPECT_EQ(w.dialog().s("columns"), "3");
     EXPECT_EQ(w.dialog().s("pages"), "[0]");
 }
 
