@@ -8,8 +8,9 @@
 // Latin (the corpus, a sentence typed over and over); 1, Japanese (Japanese prose, kana typed).
 // Target: at most 16 MB from the 100th letter to the 3,000th, and nothing more once typing stops.
 // Counters: the growth, the growth a letter, the growth after typing stopped, the canvas's
-// partial texture updates, and the processor time the program spent a letter (all its threads:
-// the frame loop, the render worker and the composition pool).
+// partial texture updates, and the processor time the program spent a letter: all its threads,
+// and its own (the frame loop, the render worker, the composition pool: the software OpenGL's
+// drawing threads apart).
 // Beside it, in the same program: what placing a far sheet raises the resident peak by (see
 // `SheetPeak`), before anything was typed and after typing.
 
@@ -185,21 +186,32 @@ public:
         return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE));
     }
 
-    // The processor seconds the program has spent, all its threads together, from /proc.
-    double cpu_seconds() const {
-        std::ifstream in("/proc/" + std::to_string(program_) + "/stat");
-        std::string stat((std::istreambuf_iterator<char>(in)), {});
-        const std::size_t end = stat.rfind(')');
-        if (end == std::string::npos) return 0;
-        std::istringstream fields(stat.substr(end + 2));
-        std::string field;
-        double user = 0, system = 0;
-        // After the name: state is field 3; utime and stime are fields 14 and 15.
-        for (int k = 3; k <= 15 && fields >> field; ++k) {
-            if (k == 14) user = std::strtod(field.c_str(), nullptr);
-            if (k == 15) system = std::strtod(field.c_str(), nullptr);
+    // The processor seconds the program's threads have spent, from /proc: all of them, and
+    // those of its own (the software OpenGL's drawing threads, "llvmpipe-N", left out).
+    struct Cpu {
+        double all = 0;
+        double own = 0;
+    };
+    Cpu cpu_seconds() const {
+        Cpu out;
+        const fs::path tasks = "/proc/" + std::to_string(program_) + "/task";
+        std::error_code ec;
+        for (const auto& task : fs::directory_iterator(tasks, ec)) {
+            const std::string stat = slurp(task.path() / "stat");
+            const std::size_t open = stat.find('('), end = stat.rfind(')');
+            if (open == std::string::npos || end == std::string::npos || end < open) continue;
+            const bool drawing = stat.compare(open + 1, 9, "llvmpipe-") == 0;
+            std::istringstream fields(stat.substr(end + 2));
+            std::string field;
+            double ticks = 0;
+            // After the name: the state is field 3; utime and stime are fields 14 and 15.
+            for (int k = 3; k <= 15 && fields >> field; ++k)
+                if (k == 14 || k == 15) ticks += std::strtod(field.c_str(), nullptr);
+            const double seconds = ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
+            out.all += seconds;
+            if (!drawing) out.own += seconds;
         }
-        return (user + system) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+        return out;
     }
 
     // The program's resident peak in bytes (VmHWM), from /proc.
@@ -250,7 +262,7 @@ void Letters(benchmark::State& state) {
     const std::string kana = "にほんごのぶんしょうをかいています";
     const std::string& letters = japanese ? kana : sentence;
     const std::size_t letter_bytes = japanese ? 3 : 1;
-    double at_first = 0, at_last = 0, idle = 0, patches = 0, cpu = 0;
+    double at_first = 0, at_last = 0, idle = 0, patches = 0, cpu = 0, cpu_own = 0;
     for (auto _ : state) {
         WindowProgram program;
         if (const std::string failed = program.start(); !failed.empty()) {
@@ -302,10 +314,12 @@ void Letters(benchmark::State& state) {
         };
         type(FIRST);
         at_first = program.resident();
-        const double cpu_first = program.cpu_seconds();
+        const WindowProgram::Cpu cpu_first = program.cpu_seconds();
         type(LETTERS - FIRST);
         at_last = program.resident();
-        cpu = program.cpu_seconds() - cpu_first;
+        const WindowProgram::Cpu cpu_last = program.cpu_seconds();
+        cpu = cpu_last.all - cpu_first.all;
+        cpu_own = cpu_last.own - cpu_first.own;
         std::this_thread::sleep_for(std::chrono::seconds(2));
         idle = program.resident();
         const Json after = program.call("ui.inspect");
@@ -328,12 +342,14 @@ void Letters(benchmark::State& state) {
     state.counters["resident_bytes_per_letter"] = grown / (LETTERS - FIRST);
     state.counters["growth_after_typing"] = after;
     state.counters["patches"] = patches;
-    state.counters["cpu_ms_per_letter"] = cpu * 1e3 / (LETTERS - FIRST);
+    const double typed = LETTERS - FIRST;
+    state.counters["cpu_ms_per_letter"] = cpu * 1e3 / typed;
+    state.counters["own_cpu_ms_per_letter"] = cpu_own * 1e3 / typed;
     std::printf("typing in the window, %s: letters %d to %d at page %zu of %zu: resident %+.2f MB (%.0f B a letter; "
-                "target at most 16 MB), %+.2f MB in the two seconds after typing stopped; %.0f patches; %.1f ms of "
-                "processor time a letter, all the program's threads together\n",
-                label, FIRST, LETTERS, PAGE + 1, PAGES, grown / 1e6, grown / (LETTERS - FIRST), after / 1e6, patches,
-                cpu * 1e3 / (LETTERS - FIRST));
+                "target at most 16 MB), %+.2f MB in the two seconds after typing stopped; %.0f patches; processor "
+                "time a letter %.1f ms, %.1f ms of it the program's own threads (the software OpenGL's apart)\n",
+                label, FIRST, LETTERS, PAGE + 1, PAGES, grown / 1e6, grown / typed, after / 1e6, patches,
+                cpu * 1e3 / typed, cpu_own * 1e3 / typed);
 }
 
 BENCHMARK(Letters)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
