@@ -1,1 +1,1 @@
-brivane_bench(import_peak brivane::textimport brivane::compose)
+brivane_bench(import_peak brivane::textimport brivane::compose brivane::engine)

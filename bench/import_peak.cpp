@@ -10,11 +10,14 @@
 #include <span>
 #include <string>
 
+#include "compose/cache.h"
 #include "compose/story.h"
 #include "doc/document.h"
 #include "doc/new_document.h"
 #include "doc/shared.h"
+#include "engine/session.h"
 #include "heap_counter.h"
+#include "pkg/base64.h"
 #include "pkg/zip.h"
 #include "textimport/docx.h"
 #include "textimport/xlsx.h"
@@ -149,6 +152,28 @@ void xlsx_placed_peak(benchmark::State& state, const std::string& (*sheet)()) {
 }
 BENCHMARK_CAPTURE(xlsx_placed_peak, XlsxFarCellPlaced, far_cell_sheet)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(xlsx_placed_peak, XlsxFarCornerPlaced, far_corner_sheet)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+// The same sheets placed as a person places them: `file.place` in the engine's session into a
+// new one-page document (with the checks and the undo step after the command), then the story
+// composed through the session's cache, as the canvas first draws it.
+void xlsx_session_peak(benchmark::State& state, const std::string& (*sheet)()) {
+    const std::string& bytes = sheet();
+    const std::string encoded = pkg::base64_encode(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+    peak_of(state, bytes, [&] {
+        engine::Session session;
+        doc::NewDocument settings;
+        settings.pages = 1;
+        session.add_document(engine::DocState::new_(doc::Document::new_(settings)));
+        auto r = session.execute("file.place", {{"name", "far.xlsx"}, {"base64", encoded}});
+        if (!r) return state.SkipWithError(r.error().message().c_str());
+        const doc::StoryId id{(*r)["story"].get<std::uint64_t>()};
+        benchmark::DoNotOptimize(session.cache->shared_cache()->get(*session.active_state()->doc, id));
+    });
+}
+BENCHMARK_CAPTURE(xlsx_session_peak, XlsxFarCellInSession, far_cell_sheet)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(xlsx_session_peak, XlsxFarCornerInSession, far_corner_sheet)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 

@@ -6,11 +6,13 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "compose/story.h"
 #include "corpus.h"
 #include "engine/session.h"
 
@@ -32,6 +34,10 @@ struct Typed {
     long long heap_before = 0;
     long long heap_grown = 0;
     double resident_grown = 0;
+    // Paragraphs the compositions prepared (shaped and broken), and those of them prepared ahead
+    // and never placed.
+    std::uint64_t prepared = 0;
+    std::uint64_t prepared_unused = 0;
 };
 
 // Ten letters typed by `letter` to warm the caches, the session's history and command log
@@ -44,9 +50,13 @@ Typed measure_letters(engine::Session& session, int count, Letter&& letter, cons
     Typed t;
     t.heap_before = heap.load();
     const double resident = resident_bytes();
+    const std::uint64_t prepared = compose::TRACED_STATS.prepared.load();
+    const std::uint64_t unused = compose::TRACED_STATS.prepared_unused.load();
     for (int i = 0; i < count; ++i) letter();
     t.heap_grown = heap.load() - t.heap_before;
     t.resident_grown = resident_bytes() - resident;
+    t.prepared = compose::TRACED_STATS.prepared.load() - prepared;
+    t.prepared_unused = compose::TRACED_STATS.prepared_unused.load() - unused;
     return t;
 }
 

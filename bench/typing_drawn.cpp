@@ -5,7 +5,9 @@
 // session's composition cache, as the frame loop does. range(0): 0, Latin (the corpus, a sentence
 // typed over and over); 1, Japanese (Japanese prose, Japanese typed, three bytes a letter).
 // Counters: live heap bytes a letter, resident growth over the letters and a letter (target:
-// 8 MB over 1,000 letters, 8 KB a letter), and the glyph cache's bytes at the end.
+// 8 MB over 1,000 letters, 8 KB a letter), the glyph cache's bytes at the end, and the paragraphs
+// the compositions prepared a letter (shaped and broken again), with those prepared ahead on the
+// worker pool and never placed.
 
 #include <cstdio>
 #include <cstdlib>
@@ -51,6 +53,7 @@ void Letters(benchmark::State& state) {
     constexpr int count = LETTERS;
     constexpr std::size_t page = PAGE;
     double heap_per_letter = 0, resident_growth = 0, glyph_bytes = 0, composed_bytes = 0;
+    double prepared = 0, unused = 0;
     for (auto _ : state) {
         engine::Session session;
         session.prefs.smartTextReflow = false;
@@ -93,6 +96,8 @@ void Letters(benchmark::State& state) {
         const bench::Typed measured = bench::measure_letters(session, count, letter, HEAP);
         heap_per_letter = static_cast<double>(measured.heap_grown) / count;
         resident_growth = measured.resident_grown;
+        prepared = static_cast<double>(measured.prepared) / count;
+        unused = static_cast<double>(measured.prepared_unused) / count;
         glyph_bytes = static_cast<double>(renderer.glyph_cache().total());
         composed_bytes = static_cast<double>(renderer.glyph_cache().composition_bytes());
     }
@@ -102,11 +107,13 @@ void Letters(benchmark::State& state) {
     state.counters["resident_growth"] = resident_growth;
     state.counters["resident_bytes_per_letter"] = resident_growth / count;
     state.counters["glyph_cache_bytes"] = glyph_bytes;
+    state.counters["paragraphs_prepared_per_letter"] = prepared;
+    state.counters["prepared_unused_per_letter"] = unused;
     std::printf("typing drawn, %s: %d letters at page %zu of %zu: heap %.0f B a letter, resident +%.2f MB "
                 "(%.0f B a letter; target at most 8 MB, 8 KB a letter); glyph cache %.1f MB (%.1f MB of it "
-                "compositions)\n",
+                "compositions); %.1f paragraphs prepared a letter (%.1f of them ahead and never placed)\n",
                 label, count, page + 1, PAGES, heap_per_letter, resident_growth / 1e6,
-                resident_growth / count, glyph_bytes / 1e6, composed_bytes / 1e6);
+                resident_growth / count, glyph_bytes / 1e6, composed_bytes / 1e6, prepared, unused);
 }
 
 BENCHMARK(Letters)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -8,7 +8,11 @@
 // Latin (the corpus, a sentence typed over and over); 1, Japanese (Japanese prose, kana typed).
 // Target: at most 16 MB from the 100th letter to the 3,000th, and nothing more once typing stops.
 // Counters: the growth, the growth a letter, the growth after typing stopped, the canvas's
-// partial texture updates.
+// partial texture updates, and the processor time the program spent a letter: all its threads,
+// and its own (the frame loop, the render worker, the composition pool: the software OpenGL's
+// drawing threads apart).
+// Beside it, in the same program: what placing a far sheet raises the resident peak by (see
+// `SheetPeak`), before anything was typed and after typing.
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -27,6 +31,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -37,6 +42,8 @@
 #include "corpus_document.h"
 #include "doc/document.h"
 #include "engine/session.h"
+#include "pkg/base64.h"
+#include "pkg/zip.h"
 #include "port.h"
 #include "typing.h"
 
@@ -51,9 +58,11 @@ using Json = nlohmann::json;
 #ifdef BRIVANE_TYPING_FULL
 constexpr int LETTERS = 3000, FIRST = 100;
 constexpr std::size_t PAGES = 250, PAGE = 99;
+constexpr int TYPED_BEFORE_PLACING = 50;
 #else
 constexpr int LETTERS = 30, FIRST = 10;
 constexpr std::size_t PAGES = 12, PAGE = 5;
+constexpr int TYPED_BEFORE_PLACING = 5;
 #endif
 
 std::string slurp(const fs::path& path) {
@@ -177,6 +186,50 @@ public:
         return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE));
     }
 
+    // The processor seconds the program's threads have spent, from /proc: all of them, and
+    // those of its own (the software OpenGL's drawing threads, "llvmpipe-N", left out).
+    struct Cpu {
+        double all = 0;
+        double own = 0;
+    };
+    Cpu cpu_seconds() const {
+        Cpu out;
+        const fs::path tasks = "/proc/" + std::to_string(program_) + "/task";
+        std::error_code ec;
+        for (const auto& task : fs::directory_iterator(tasks, ec)) {
+            const std::string stat = slurp(task.path() / "stat");
+            const std::size_t open = stat.find('('), end = stat.rfind(')');
+            if (open == std::string::npos || end == std::string::npos || end < open) continue;
+            const bool drawing = stat.compare(open + 1, 9, "llvmpipe-") == 0;
+            std::istringstream fields(stat.substr(end + 2));
+            std::string field;
+            double ticks = 0;
+            // After the name: the state is field 3; utime and stime are fields 14 and 15.
+            for (int k = 3; k <= 15 && fields >> field; ++k)
+                if (k == 14 || k == 15) ticks += std::strtod(field.c_str(), nullptr);
+            const double seconds = ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
+            out.all += seconds;
+            if (!drawing) out.own += seconds;
+        }
+        return out;
+    }
+
+    // The program's resident peak in bytes (VmHWM), from /proc.
+    double resident_peak() const {
+        std::ifstream in("/proc/" + std::to_string(program_) + "/status");
+        std::string line;
+        while (std::getline(in, line))
+            if (line.rfind("VmHWM:", 0) == 0) return std::strtod(line.c_str() + 6, nullptr) * 1024;
+        return 0;
+    }
+    // Lowers the resident peak to the resident size now; false when the system refused.
+    bool reset_peak() const {
+        std::ofstream out("/proc/" + std::to_string(program_) + "/clear_refs");
+        out << "5";
+        out.flush();
+        return bool(out);
+    }
+
 private:
     bool connect(std::uint16_t port) {
         fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -209,7 +262,7 @@ void Letters(benchmark::State& state) {
     const std::string kana = "にほんごのぶんしょうをかいています";
     const std::string& letters = japanese ? kana : sentence;
     const std::size_t letter_bytes = japanese ? 3 : 1;
-    double at_first = 0, at_last = 0, idle = 0, patches = 0;
+    double at_first = 0, at_last = 0, idle = 0, patches = 0, cpu = 0, cpu_own = 0;
     for (auto _ : state) {
         WindowProgram program;
         if (const std::string failed = program.start(); !failed.empty()) {
@@ -261,8 +314,12 @@ void Letters(benchmark::State& state) {
         };
         type(FIRST);
         at_first = program.resident();
+        const WindowProgram::Cpu cpu_first = program.cpu_seconds();
         type(LETTERS - FIRST);
         at_last = program.resident();
+        const WindowProgram::Cpu cpu_last = program.cpu_seconds();
+        cpu = cpu_last.all - cpu_first.all;
+        cpu_own = cpu_last.own - cpu_first.own;
         std::this_thread::sleep_for(std::chrono::seconds(2));
         idle = program.resident();
         const Json after = program.call("ui.inspect");
@@ -285,12 +342,124 @@ void Letters(benchmark::State& state) {
     state.counters["resident_bytes_per_letter"] = grown / (LETTERS - FIRST);
     state.counters["growth_after_typing"] = after;
     state.counters["patches"] = patches;
+    const double typed = LETTERS - FIRST;
+    state.counters["cpu_ms_per_letter"] = cpu * 1e3 / typed;
+    state.counters["own_cpu_ms_per_letter"] = cpu_own * 1e3 / typed;
     std::printf("typing in the window, %s: letters %d to %d at page %zu of %zu: resident %+.2f MB (%.0f B a letter; "
-                "target at most 16 MB), %+.2f MB in the two seconds after typing stopped; %.0f patches\n",
-                label, FIRST, LETTERS, PAGE + 1, PAGES, grown / 1e6, grown / (LETTERS - FIRST), after / 1e6, patches);
+                "target at most 16 MB), %+.2f MB in the two seconds after typing stopped; %.0f patches; processor "
+                "time a letter %.1f ms, %.1f ms of it the program's own threads (the software OpenGL's apart)\n",
+                label, FIRST, LETTERS, PAGE + 1, PAGES, grown / 1e6, grown / typed, after / 1e6, patches,
+                cpu * 1e3 / typed, cpu_own * 1e3 / typed);
 }
 
 BENCHMARK(Letters)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// A 1 KB sheet of two cells, A1 and `corner` (in row `row`), as a workbook package.
+std::string sheet_package(const std::string& corner, const std::string& row) {
+    pkg::ZipWriter w(pkg::ZipWriter::Options{pkg::ZipWriter::EPOCH, 9});
+    w.add_owned("xl/worksheets/sheet1.xml",
+                "<worksheet><sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>a</t></is></c></row>"
+                "<row r=\"" + row + "\"><c r=\"" + corner + "\"><v>1</v></c></row></sheetData></worksheet>",
+                pkg::ZipWriter::Method::Deflate);
+    auto bytes = w.finish();
+    return bytes ? pkg::base64_encode(*bytes) : std::string();
+}
+
+// What placing a far sheet raises the program's resident peak by, from `file.place` through the
+// frames that compose and draw the placed table: the sheets of A1 and CV1000 (range(0) 0) and of
+// A1 and XFD1048576 (1), placed into a new one-page document, before anything was typed
+// (range(1) 0) or after a person typed letters into a story (1), which hands the heap's free
+// pages back as typing goes on. Target: at most 64 MB.
+void SheetPeak(benchmark::State& state) {
+    const bool corner = state.range(0) == 1;
+    const bool typed_first = state.range(1) == 1;
+    const std::string package = corner ? sheet_package("XFD1048576", "1048576") : sheet_package("CV1000", "1000");
+    double raised = 0;
+    for (auto _ : state) {
+        WindowProgram program;
+        if (const std::string failed = program.start(); !failed.empty()) {
+            state.SkipWithError(failed.c_str());
+            return;
+        }
+        if (typed_first) {
+            // Letters typed into a short story at the caret a click with the Type tool puts.
+            const fs::path file = program.home() / "story.qdrl";
+            {
+                engine::Session session;
+                session.add_document(
+                    engine::DocState::new_(bench::make_document(bench::story_paragraphs(false, 12), 12)));
+                if (!session.execute("file.saveAs", {{"path", file.string()}})) {
+                    state.SkipWithError("the document was not saved");
+                    return;
+                }
+            }
+            if (!ok(program.command("file.open", {{"path", file.string()}})) ||
+                !ok(program.command("view.goToPage", {{"page", 6}})) || !ok(program.call("ui.set", {{"zoom", 1}})) ||
+                !ok(program.call("ui.tool.select", {{"tool", "type"}}))) {
+                state.SkipWithError("the story was not opened");
+                return;
+            }
+            program.drained();
+            const Json ui = program.call("ui.inspect");
+            const Json rect = ui.is_object() ? ui["result"]["canvasRect"] : Json();
+            if (!rect.is_array() || rect.size() != 4 ||
+                !ok(program.call("ui.click", {{"x", (rect[0].get<double>() + rect[2].get<double>()) / 2},
+                                              {"y", (rect[1].get<double>() + rect[3].get<double>()) / 2}}))) {
+                state.SkipWithError("no canvas to click");
+                return;
+            }
+            program.drained();
+            for (int i = 0; i < TYPED_BEFORE_PLACING; ++i) {
+                program.call("ui.text", {{"text", "e"}});
+                program.drained();
+            }
+            if (!ok(program.call("ui.tool.select", {{"tool", "selection"}}))) {
+                state.SkipWithError("the selection tool was not chosen");
+                return;
+            }
+        }
+        if (!ok(program.command("file.new", {{"pages", 1}}))) {
+            state.SkipWithError("no new document");
+            return;
+        }
+        program.drained();
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        if (!program.reset_peak()) {
+            state.SkipWithError("the resident peak could not be reset (/proc/PID/clear_refs)");
+            return;
+        }
+        const double before = program.resident();
+        if (!ok(program.command("file.place", {{"name", "far.xlsx"}, {"base64", package}}))) {
+            state.SkipWithError("the sheet was not placed");
+            return;
+        }
+        program.drained();
+        // The frames that compose the placed table and draw its page.
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        program.drained();
+        raised = program.resident_peak() - before;
+    }
+    const char* label = corner ? (typed_first ? "A1+XFD1048576, after typing" : "A1+XFD1048576")
+                               : (typed_first ? "A1+CV1000, after typing" : "A1+CV1000");
+    state.SetLabel(label);
+    state.counters["peak_raised"] = raised;
+    std::printf("placing the sheet of %s in the window: resident peak %+.1f MB (target at most 64 MB)\n", label,
+                raised / 1e6);
+}
+
+#ifdef BRIVANE_TYPING_FULL
+BENCHMARK(SheetPeak)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
+#else
+// The test build proves the measure works on the far corner after typing, the whole road.
+BENCHMARK(SheetPeak)->Args({1, 1})->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+#endif
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include "compose/bidi.h"
 #include "compose/hyphen/points.h"
 #include "compose/spacing.h"
+#include "compose/story.h"
 #include "doc/attrs/lang.h"
 #include "doc/document.h"
 #include "doc/story.h"
@@ -155,6 +156,7 @@ void finish_ahead(const PrepareContext& ctx, const ParaJob& job, Prepared& p) {
 }  // namespace
 
 Prepared prepare(const PrepareContext& ctx, const ParaJob& job) {
+    TRACED_STATS.prepared.fetch_add(1, std::memory_order_relaxed);
     Prepared p;
     const auto& formats = ctx.story.paras;
     const doc::ParaFormat format = job.index < formats.size() ? formats[job.index] : doc::ParaFormat{};

@@ -550,8 +550,13 @@ public:
     Composer& operator=(const Composer&) = delete;
     // Waits for the preparations still running: they read this composer's inputs.
     ~Composer() {
+        std::uint64_t unused = 0;
         for (auto& [k, a] : ahead_)
-            if (a->claimed.exchange(true)) a->ready.wait();
+            if (a->claimed.exchange(true)) {
+                a->ready.wait();
+                ++unused;
+            }
+        TRACED_STATS.prepared_unused.fetch_add(unused, std::memory_order_relaxed);
     }
 
     ComposedStory run();

@@ -66,12 +66,16 @@ struct Traced {
 std::shared_ptr<const Trail> cut_trail(const std::shared_ptr<const Trail>& trail, std::size_t frames);
 
 // Process-wide counts and times of `compose_traced` calls (the cache's compositions): those
-// composed in full and those that resumed an earlier composition. For benchmarks and statistics.
+// composed in full and those that resumed an earlier composition; and, over every composition,
+// the paragraphs prepared (shaped and broken) and those of them prepared ahead on the pool that
+// the composition never placed. For benchmarks and statistics.
 struct TracedStats {
     std::atomic<std::uint64_t> full{0};
     std::atomic<std::uint64_t> resumed{0};
     std::atomic<std::uint64_t> full_ns{0};
     std::atomic<std::uint64_t> resumed_ns{0};
+    std::atomic<std::uint64_t> prepared{0};
+    std::atomic<std::uint64_t> prepared_unused{0};
 };
 extern TracedStats TRACED_STATS;
 

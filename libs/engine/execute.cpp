@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <exception>
+#include <optional>
 #include <span>
 #include <unordered_set>
 #include <vector>
@@ -67,23 +68,28 @@ const FrameFill* frame_in(const StoryFill& fill, doc::ItemId frame) {
 
 // One trimming step on `d`: removes the story's last frame and the last page when that frame
 // shows no text and stands alone on the document's last page, a page reflow added (`added`).
-// False when it stops.
-bool trim_once(doc::Document& d, doc::StoryId story, StoryComposer& composer, std::span<const doc::PageId> added) {
+// False when it stops. The page is looked at first and the story composed only when the page
+// could go: a story whose text ends before the pages the document was made with is not composed
+// again after every letter typed into it. `known`: the composition of `d` as it is, when the
+// caller holds it.
+bool trim_once(doc::Document& d, doc::StoryId story, StoryComposer& composer, std::span<const doc::PageId> added,
+               const StoryFill* known) {
     const doc::Story* s = d.story(story);
     if (!s || s->frames.size() < 2) return false;
     const doc::ItemId last = s->frames.back();
-    if (auto fill = composer.fresh(d, story))
-        if (const FrameFill* f = frame_in(*fill, last); f && f->holds_text) return false;
     const auto page = d.page_of_item(last);
     if (!page) return false;
+    const std::uint64_t pages = page_count(d);
+    if (pages < 2 || *page != pages - 1) return false;
+    if (std::ranges::find(added, cmd::place_text::page_ids(d)[*page]) == added.end()) return false;
     std::size_t on_page = 0;
     for (const auto& spread : d.spreads)
         for (const auto& item : spread->items)
             if (d.page_of_item(item->id) == page) ++on_page;
     if (on_page != 1) return false;
-    const std::uint64_t pages = page_count(d);
-    if (pages < 2 || *page != pages - 1) return false;
-    if (std::ranges::find(added, cmd::place_text::page_ids(d)[*page]) == added.end()) return false;
+    const std::optional<StoryFill> fresh = known ? std::nullopt : composer.fresh(d, story);
+    if (const StoryFill* fill = known ? known : fresh ? &*fresh : nullptr)
+        if (const FrameFill* f = frame_in(*fill, last); f && f->holds_text) return false;
     if (!d.remove_item(last)) return false;
     const std::array<std::uint64_t, 1> doomed{*page};
     return d.delete_pages(doomed).has_value();
@@ -112,8 +118,10 @@ void Session::smart_reflow(DocState& state, doc::StoryId story) {
             (void)hooks.autoflow(copy, story, cmd::place_text::REFLOW_PAGE_LIMIT, cache->shared_cache());
         cmd::place_text::note_added_pages(before, copy, state.reflow_pages);
     } else {
-        while (trim_once(copy, story, *cache, state.reflow_pages)) {
-        }
+        // The first step reads the composition of the document as it is; each later one composes
+        // the document its step before left.
+        for (const StoryFill* known = &*fill; trim_once(copy, story, *cache, state.reflow_pages, known);)
+            known = nullptr;
     }
     state.doc = std::make_shared<const doc::Document>(std::move(copy));
     state.bump();

@@ -186,13 +186,30 @@ TEST(Reflow, OnlyAfterEditsOutsideAnInteractionWithTheSettingOn) {
 }
 
 TEST(Reflow, TrimmingComposesAfresh) {
-    Open s(document(4, true));
-    s.state().reflow_pages = cmd::place_text::page_ids(*s.state().doc);
-    s.composer->filled = 2;
-    ASSERT_TRUE(s.session.execute("test.type", params("{}")));
-    EXPECT_EQ(pages(*s.state().doc), 2u);
-    // One fresh composition per step: two frames removed, then the third step stops.
-    EXPECT_EQ(s.composer->fresh_calls, 3);
+    struct Case {
+        const char* name;
+        bool added_by_reflow;
+        std::uint64_t pages_after;
+        int fresh_calls;
+    };
+    const Case cases[] = {
+        // The first step reads the cached composition of the edited document; each later step
+        // composes afresh what the step before left: two frames removed, then the third stops.
+        {"pages reflow added", true, 2, 2},
+        // Empty pages the document was made with stay, and the story is not composed again to
+        // find that out: typing into a story that ends before its last page stays cheap.
+        {"pages the user made", false, 4, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Open s(document(4, true));
+        if (c.added_by_reflow) s.state().reflow_pages = cmd::place_text::page_ids(*s.state().doc);
+        s.composer->filled = 2;
+        ASSERT_TRUE(s.session.execute("test.type", params("{}")));
+        EXPECT_EQ(pages(*s.state().doc), c.pages_after);
+        EXPECT_EQ(s.composer->fresh_calls, c.fresh_calls);
+        EXPECT_EQ(s.composer->cached_calls, 1);
+    }
 }
 
 }  // namespace
