@@ -138,6 +138,7 @@ TEST(CommandForm, TellsTheCommandsAnswerInWords) {
          {"Start 0, Story 3, Word Teh"}},
         {"fr", "spelling.words", Value::array({true, 1.5}), "Mots du dictionnaire utilisateur : 2 résultats",
          {"Oui", "1,5"}},
+        {"fr", "edit.stepAndRepeat", {{"created", 3}}, "Dupliquer en série : Créés 3", {}},
     };
     for (const auto& c : cases) {
         const dialogs::Answer a = dialogs::told_answer(c.language, c.id, c.result);
