@@ -1073,7 +1073,12 @@ TextFieldResponse TextField::show(std::string& text) {
             TextFormat hf = options.format;
             hf.colour = style_colour(ImGuiCol_TextDisabled);
             TextJob job = TextJob::single(shown_text(hint_), hf);
-            job.wrap.max_width = multiline_ ? options.wrap_width : std::numeric_limits<float>::infinity();
+            job.wrap.max_width = multiline_ ? options.wrap_width : std::max(1.0f, inner_w);
+            // A one-line hint wider than its field is cut with "…", never mid-letter at the edge.
+            if (!multiline_) {
+                job.wrap.max_rows = 1;
+                job.wrap.break_anywhere = true;
+            }
             ctx.paint(painter, origin, *ctx.layout(job));
         } else {
             Rect shown{st.scroll.x, st.scroll.y, st.scroll.x + inner_w, st.scroll.y + inner_h};
