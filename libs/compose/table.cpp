@@ -63,7 +63,9 @@ void emit(const Grid& grid, const Piece& piece, std::vector<FrameText>& frames) 
     frag.rect = {piece.left, piece.top, right, piece.bottom};
     // Room for a cell a slot at most, made once: a grid's fragment may hold tens of thousands of
     // cells, and doubling toward them would hold the old room beside the new.
+    // The edges likewise: two a cell, and one more for each cell at the bottom or the right.
     frag.cells.reserve(piece.rows.size() * ncols);
+    frag.strokes.reserve(piece.rows.size() * ncols * 2 + ncols + piece.rows.size());
     for (const PlacedRow& pr : piece.rows) {
         const std::size_t r = pr.row;
         for (std::size_t k = 0; k < ncols; ++k) {
@@ -223,8 +225,11 @@ bool place_table(const doc::Table& t, std::size_t mark, std::size_t para, const 
         std::size_t slot;
     };
     constexpr std::size_t BLANK_KINDS = 16;
+    constexpr std::uint8_t OWN = 0xFF;
     std::vector<Blank> blanks;
-    std::vector<std::pair<std::size_t, std::size_t>> shared_slots;  // (slot, slot composed)
+    // Per slot, the blank whose composition it shares, or OWN: a byte a slot, where a list of
+    // pairs would cost sixteen for each of a large grid's empty cells.
+    std::vector<std::uint8_t> shares(nrows * ncols, OWN);
     const bool left_page = target.frames[cursor.frame].left_page;
     for (std::size_t r = 0; r < nrows; ++r) {
         for (std::size_t k = 0; k < ncols; ++k) {
@@ -241,7 +246,7 @@ bool place_table(const doc::Table& t, std::size_t mark, std::size_t para, const 
                            b.story->vertical == st.vertical && b.frame == frame;
                 });
                 if (same != blanks.end()) {
-                    shared_slots.emplace_back(slot, same->slot);
+                    shares[slot] = static_cast<std::uint8_t>(same - blanks.begin());
                     continue;
                 }
                 if (blanks.size() < BLANK_KINDS) blanks.push_back({&st.paras[0], &st.chars[0], &st, frame, slot});
@@ -252,7 +257,8 @@ bool place_table(const doc::Table& t, std::size_t mark, std::size_t para, const 
         }
     }
     compose_batch();
-    for (const auto& [slot, from] : shared_slots) layouts[slot] = layouts[from];
+    for (std::size_t slot = 0; slot < shares.size(); ++slot)
+        if (shares[slot] != OWN) layouts[slot] = layouts[blanks[shares[slot]].slot];
 
     // Row heights; rows spanned by a taller cell grow at their last "atLeast" row.
     std::vector<double> heights(nrows);

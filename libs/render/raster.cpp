@@ -751,8 +751,9 @@ struct Context::List {
         Op op;
         op.kind = OpKind::Stroke;
         op.source = source;
-        op.style = std::uint32_t(styles.size());
-        styles.push_back(std::move(style));
+        // Strokes in a row often share a style (the edges of a table's cells): they share its entry.
+        if (styles.empty() || !(styles.back() == style)) styles.push_back(std::move(style));
+        op.style = std::uint32_t(styles.size() - 1);
         std::tie(op.begin, op.end) = store(path);
         op.xf = xf;
         op.paint_xf = paint_xf;

@@ -69,6 +69,8 @@ struct StrokeStyle {
     Cap end_cap = Cap::Butt;
     std::vector<double> dashes;  // on, off, on, ... in path units; empty: continuous
     double dash_offset = 0;
+
+    bool operator==(const StrokeStyle&) const = default;
 };
 
 // How a layer meets what lies below it: a blend mode composited source-over, or a Porter-Duff
