@@ -1874,7 +1874,8 @@ TEST_F(Headless, TableRowsMergingAndCellOptions) {
 
     const std::string last = get();
     const std::pair<Value, const char*> refusals[] = {
-        {{{"to", -1}}, "invalid parameters for `table.move`: `to` required"},
+        {{{"to", -1}}, "invalid parameters for `table.moveRow`: `to` must be a whole number, 0 or more"},
+        {Value::object(), "invalid parameters for `table.move`: `to` required"},
         {{{"from", 0}, {"to", 3}},
          "invalid parameters for `table.move`: cannot move a row across header, body and footer rows"},
     };

@@ -222,9 +222,10 @@ EngineResult<json::Value> list(Session& session, const json::Value& params) {
 }
 
 constexpr std::string_view POSITION_PARAMS =
-    "position?: inline|aboveLine|custom, yOffset?, align?: left|center|right, spaceBefore?, spaceAfter?, "
-    "xRelative?/yRelative?: anchor|textFrame|columnEdge|pageMargin|pageEdge, xOffset?, objectPoint?/refPoint?: "
-    "0..8, keepWithinColumn?";
+    "position?: inline|aboveLine|custom, yOffset?: number, align?: left|center|right, spaceBefore?: number, "
+    "spaceAfter?: number, xRelative?: anchor|textFrame|columnEdge|pageMargin|pageEdge, yRelative?: "
+    "anchor|textFrame|columnEdge|pageMargin|pageEdge, xOffset?: number, objectPoint?: 0..8, refPoint?: 0..8, "
+    "keepWithinColumn?: bool";
 
 }  // namespace
 
@@ -323,10 +324,10 @@ bool check_item(const doc::Item& item) {
 
 Rows specs() {
     static const std::string insert_params =
-        "{ids, story?, pos? (default: the text insertion point), " + std::string(POSITION_PARAMS) +
+        "{ids, story?: id, pos?: index (default: the text insertion point), " + std::string(POSITION_PARAMS) +
         "} — moves the items into the text";
     static const std::string options_params =
-        "{story?, index? (default: the object at the insertion point), " + std::string(POSITION_PARAMS) + "}";
+        "{story?: id, index?: index (default: the object at the insertion point), " + std::string(POSITION_PARAMS) + "}";
     return {
         {.id = INSERT,
          .label = "Insert Anchored Object…",
@@ -347,15 +348,15 @@ Rows specs() {
         {.id = RELEASE,
          .label = "Release",
          .menu = {"Object", "Anchored Object"},
-         .params = "{story?, index? (default: the object at the insertion point)} — puts the object back on the "
-                   "page where it is now and removes it from the text",
+         .params = "{story?: id, index?: index (default: the object at the insertion point)} — puts the object back on "
+                   "the page where it is now and removes it from the text",
          .enabled = has_doc,
          .run = release,
          .logged = true,
          .edits = true},
         {.id = LIST,
          .label = "Anchored Objects",
-         .params = "{story?} → [{story, index, pos, position, size}]",
+         .params = "{story?: id} → [{story, index, pos, position, size}]",
          .enabled = has_doc,
          .run = list},
     };

@@ -252,7 +252,7 @@ Rows specs() {
     return {
         {.id = "path.addAnchor",
          .label = "Add Anchor Point",
-         .params = "{id, at: [x,y] (spread coords; the nearest point on the path), tolerance?: pt (default 4)} → "
+         .params = "{id: id, at: [x,y] (spread coords; the nearest point on the path), tolerance?: pt (default 4)} → "
                    "{subpath, anchor}",
          .enabled = has_doc,
          .run = add_anchor,
@@ -260,31 +260,32 @@ Rows specs() {
          .edits = true},
         {.id = "path.deleteAnchor",
          .label = "Delete Anchor Point",
-         .params = "{id, subpath, anchor} — removes the point (and the object when no path is left)",
+         .params = "{id: id, subpath: index, anchor: index} — removes the point (and the object when no path is left)",
          .enabled = has_doc,
          .run = delete_anchor,
          .logged = true,
          .edits = true},
         {.id = "path.convertAnchor",
          .label = "Convert Direction Point",
-         .params = "{id, subpath, anchor, to?: [x,y] (spread coords: drag out symmetric handles to there), corner?: "
-                   "bool} — without `to`, a smooth point becomes a corner and a corner gets smooth handles",
+         .params = "{id: id, subpath: index, anchor: index, to?: [x,y] (spread coords: drag out symmetric handles to "
+                   "there), corner?: bool} — without `to`, a smooth point becomes a corner and a corner gets smooth "
+                   "handles",
          .enabled = has_doc,
          .run = convert_anchor,
          .logged = true,
          .edits = true},
         {.id = "path.erase",
          .label = "Erase",
-         .params = "{id, points: [[x,y], …] (spread coords: the Erase tool's drag), tolerance?: pt (default 4)} — "
-                   "removes the stretch of path the drag ran along",
+         .params = "{id: id, points: [[x,y], …] (spread coords: the Erase tool's drag), tolerance?: pt (default 4)} "
+                   "— removes the stretch of path the drag ran along",
          .enabled = has_doc,
          .run = erase,
          .logged = true,
          .edits = true},
         {.id = "path.smooth",
          .label = "Smooth",
-         .params = "{id, points: [[x,y], …] (spread coords), tolerance?: pt (default 4)} — re-fits the stretch the "
-                   "drag ran along with fewer, smoother anchors",
+         .params = "{id: id, points: [[x,y], …] (spread coords), tolerance?: pt (default 4)} — re-fits the stretch "
+                   "the drag ran along with fewer, smoother anchors",
          .enabled = has_doc,
          .run = smooth,
          .logged = true,

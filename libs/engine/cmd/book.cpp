@@ -443,11 +443,11 @@ Rows specs() {
          .enabled = always,
          .run = new_,
          .logged = true},
-        {.id = OPEN, .label = "Open Book", .params = "{path} → {documents}", .enabled = always, .run = open, .logged = true},
+        {.id = OPEN, .label = "Open Book", .params = "{path: text} → {documents}", .enabled = always, .run = open, .logged = true},
         {.id = "book.close", .label = "Close Book", .params = "{}", .enabled = has_book, .run = close, .logged = true},
         {.id = ADD,
          .label = "Add Document",
-         .params = "{path, at?: index}",
+         .params = "{path: text, at?: index}",
          .enabled = has_book,
          .run = add,
          .logged = true},
@@ -480,7 +480,8 @@ Rows specs() {
          .logged = true},
         {.id = "book.exportPdf",
          .label = "Export Book to PDF…",
-         .params = "{path?, standard?, marks?, bleed?, title?} — every document in order as one PDF, open ones as they "
+         .params = "{path?: text, standard?: \"none\"|\"x4\"|\"a2b\", marks?: bool|{crop, bleed, pageInfo, weight, "
+                   "offset}, bleed?: bool, title?: text} — every document in order as one PDF, open ones as they "
                    "stand in the window, made with the print settings given (as `file.exportPdf` takes them) and the "
                    "book's name as title, each page with its document's trim and bleed boxes; a PDF/X-4 that fails "
                    "its check is refused → {path, bytes, pages} (no path: {base64, …})",

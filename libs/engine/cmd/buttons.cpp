@@ -190,8 +190,8 @@ Rows specs() {
         {.id = "button.set",
          .label = "Convert to Button",
          .menu = menu,
-         .params = "{ids?, action: page|firstPage|lastPage|nextPage|previousPage|url|none, page?, url?} — the selected "
-                   "objects act on release in interactive PDF",
+         .params = "{ids?, action: page|firstPage|lastPage|nextPage|previousPage|url|none, page?: index, url?: text} — "
+                   "the selected objects act on release in interactive PDF",
          .enabled = has_selection,
          .run = set,
          .logged = true,
@@ -207,8 +207,8 @@ Rows specs() {
         {.id = "form.set",
          .label = "Convert to Form Field",
          .menu = menu,
-         .params = "{ids?, kind: textField|checkBox|comboBox|listBox|signature, name?, value?, options?: [string], "
-                   "multiline?, required?, fontSize?} — interactive PDF form fields",
+         .params = "{ids?, kind: textField|checkBox|comboBox|listBox|signature, name?: text, value?: text, options?: "
+                   "[string], multiline?, required?: bool, fontSize?} — interactive PDF form fields",
          .enabled = has_selection,
          .run = form_set,
          .logged = true,

@@ -685,7 +685,8 @@ Rows specs() {
     return {
         {.id = "data.source.select",
          .label = "Select Data Source…",
-         .params = "{path | bytes|base64, name, delimiter?: comma|tab|semicolon, sheet?} → {fields, records, warnings}",
+         .params = "{path: text | bytes: text | base64: text, name: text, delimiter?: comma|tab|semicolon, sheet?: "
+                   "text} → {fields, records, warnings}",
          .enabled = has_doc,
          .run = source_select,
          .logged = true,
@@ -706,35 +707,38 @@ Rows specs() {
          .edits = true},
         {.id = "data.fields",
          .label = "Data Fields",
-         .params = "{csv? | rows? | path? | bytes?, name?} → [{name, kind, uses}]; no params reads the linked source "
-                   "and does not attach one",
+         .params = "{csv? | rows? | path?: text | bytes?: text, name?: text} → [{name, kind, uses}]; no params reads "
+                   "the linked source and does not attach one",
          .enabled = has_doc,
          .run = fields_cmd},
         {.id = "data.placeholder.add",
          .label = "Insert Field",
-         .params = "{field, role?: text|image|qr|hyperlink, story?, at?, end?, item?} → {id}",
+         .params = "{field: text, role?: text|image|qr|hyperlink, story?: id, at?: index, end?: index, item?: id} → "
+                   "{id}",
          .enabled = has_doc,
          .run = placeholder_add,
          .logged = true,
          .edits = true},
         {.id = "data.placeholder.remove",
          .label = "Remove Field",
-         .params = "{id}",
+         .params = "{id: id}",
          .enabled = has_doc,
          .run = placeholder_remove,
          .logged = true,
          .edits = true},
         {.id = "data.options",
          .label = "Data Merge Options",
-         .params = "{records?, one?, range?, perPage?, arrange?, insets?, columnSpacing?, rowSpacing?, fitting?, "
-                   "center?, linkImages?, limit?}",
+         .params = "{records?: text, one?: count, range?: text, perPage?: text, arrange?: text, insets?: [top, left, "
+                   "bottom, right], columnSpacing?: number, rowSpacing?: number, fitting?: text, center?: bool, "
+                   "linkImages?: bool, limit?: count|null}",
          .enabled = has_doc,
          .run = options_cmd,
          .logged = true,
          .edits = true},
         {.id = "data.preview",
          .label = "Preview Record",
-         .params = "{record?: n (1-based; clamped to the records, and the answer says so)} → fill the template with that record (session only)",
+         .params = "{record?: n (1-based; clamped to the records, and the answer says so)} → fill the template with "
+                   "that record (session only)",
          .enabled = has_doc,
          .run = preview_cmd},
         {.id = "data.preview.stop",
@@ -745,9 +749,10 @@ Rows specs() {
          .logged = true},
         {.id = "data.merge",
          .label = "Create Merged Document…",
-         .params = "{csv? | rows? | path? | bytes?, name?, records?, one?, range?, perPage?, arrange?, insets?, "
-                   "columnSpacing?, rowSpacing?, fitting?, center?, linkImages?, limit?, title?: \"{} merged\"} → "
-                   "{records, pages, missingImages, oversetStories, warnings}",
+         .params = "{csv?: text | rows?: [{…}] | path?: text | bytes?: text, name?: text, records?: text, one?: count, "
+                   "range?: text, perPage?: text, arrange?: text, insets?: [top, left, bottom, right], columnSpacing?: "
+                   "number, rowSpacing?: number, fitting?: text, center?: bool, linkImages?: bool, limit?: count|null, "
+                   "title?: \"{} merged\"} → {records, pages, missingImages, oversetStories, warnings}",
          .enabled = has_doc,
          .run = merge_cmd,
          .logged = true,

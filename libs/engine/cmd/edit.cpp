@@ -402,7 +402,7 @@ Rows specs() {
          .id = "edit.pasteWithoutFormatting",
          .label = "Paste without Formatting",
          .menu = {"Edit"},
-         .params = "{text?} — plain text at the insertion point, in the format there",
+         .params = "{text?: text} — plain text at the insertion point, in the format there",
          .enabled = has_text,
          .run = paste_without_formatting,
          .logged = true,
@@ -411,8 +411,8 @@ Rows specs() {
          .id = "edit.paste",
          .label = "Paste",
          .menu = {"Edit"},
-         .params = "{inPlace?: bool, text?: the system clipboard's text (pastes it unless it is what was copied here), "
-                   "spread?, at?: [x, y] (the middle of the pasted objects on `spread`)}",
+         .params = "{inPlace?: bool, text?: text (the system clipboard's text; pasted unless it is what was copied "
+                   "here), spread?: n|{kind,index}, at?: [x, y] (the middle of the pasted objects on `spread`)}",
          .enabled = has_clip_or_text,
          .run = paste,
          .logged = true,
@@ -421,7 +421,7 @@ Rows specs() {
          .id = "edit.pasteInto",
          .label = "Paste Into",
          .menu = {"Edit"},
-         .params = "{id?} — the copied objects become the content of the selected frame (or `id`), clipped by it",
+         .params = "{id?: id} — the copied objects become the content of the selected frame (or `id`), clipped by it",
          .enabled = has_clip,
          .run = paste_into_row,
          .logged = true,

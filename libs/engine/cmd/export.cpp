@@ -1067,56 +1067,57 @@ Rows specs() {
         {.id = EXPORT_PDF,
          .label = "Export PDF…",
          .menu = {"File"},
-         .params = "{path?, pages?: \"1-3,5\" | [1,3] (1-based positions; default all), flatten?: high|medium|low or 36–1200 "
-                   "(ppi; Transparency Flattener: spreads with transparency are rasterised), spreads?: bool, fullScreen?: "
-                   "bool, bookmarksPanel?: bool, pageLayout?: single|continuous|twoUp|twoUpCover|twoUpContinuous, "
-                   "view?: fitPage|fitWidth|actual, advanceSeconds?: number (interactive PDF), bleed?: bool (document "
-                   "bleed), marks?: bool | {crop?, bleed?, pageInfo?, weight?, offset?}, standard?: "
-                   "\"none\"|\"x4\"|\"a2b\", compressImages?: bool, tagged?: bool (structure tree: stories as "
-                   "paragraphs, figures with alt text), media?: bool (interactive: embed placed video and sound), "
-                   "title?, author?} → {path, bytes, pages, warnings} (no path: {base64, …})",
+         .params = "{path?: text, pages?: text|n|[…] (1-based positions, \"1-3,5\" or [1,3]; default all), flatten?: "
+                   "high|medium|low or 36–1200 (ppi; Transparency Flattener: spreads with transparency are "
+                   "rasterised), spreads?: bool, fullScreen?: bool, bookmarksPanel?: bool, pageLayout?: "
+                   "single|continuous|twoUp|twoUpCover|twoUpContinuous, view?: fitPage|fitWidth|actual, "
+                   "advanceSeconds?: number (interactive PDF), bleed?: bool (document bleed), marks?: bool|{crop?, "
+                   "bleed?, pageInfo?, weight?, offset?}, standard?: \"none\"|\"x4\"|\"a2b\", compressImages?: bool, "
+                   "tagged?: bool (structure tree: stories as paragraphs, figures with alt text), media?: bool "
+                   "(interactive: embed placed video and sound), title?: text, author?: text} → {path, bytes, pages, "
+                   "warnings} (no path: {base64, …})",
          .enabled = has_doc,
          .run = checked<export_pdf>,
          .logged = true},
         {.id = EXPORT_EPUB,
          .label = "Export EPUB (Reflowable)…",
          .menu = {"File"},
-         .params = "{path?, title?, author?, language?: \"en\", cover?: bool (the first page as the cover image), "
-                   "fixedLayout?: bool (pre-paginated: each page as an image with its text)} → {path, bytes} (no "
-                   "path: {base64, bytes})",
+         .params = "{path?: text, title?: text, author?: text, language?: \"en\", cover?: bool (the first page as "
+                   "the cover image), fixedLayout?: bool (pre-paginated: each page as an image with its text)} → "
+                   "{path, bytes} (no path: {base64, bytes})",
          .enabled = has_doc,
          .run = checked<export_epub>,
          .logged = true},
         {.id = EXPORT_FIXED_EPUB,
          .label = "Export EPUB (Fixed Layout)…",
          .menu = {"File"},
-         .params = "{path?, title?, author?, language?} — pre-paginated EPUB → {path, bytes} (no path: {base64, "
-                   "bytes})",
+         .params = "{path?: text, title?: text, author?: text, language?: text} — pre-paginated EPUB → {path, bytes} "
+                   "(no path: {base64, bytes})",
          .enabled = has_doc,
          .run = checked<export_fixed_epub>,
          .logged = true},
         {.id = PRINT_BOOKLET,
          .label = "Print Booklet…",
          .menu = {"File"},
-         .params = "{path?, type?: saddleStitch|twoUpConsecutive, spaceBetween? (pt)} — printer spreads as PDF (pages "
-                   "imposed in booklet order) → {path, bytes, sheets} (no path: {base64, …})",
+         .params = "{path?: text, type?: saddleStitch|twoUpConsecutive, spaceBetween? (pt)} — printer spreads as PDF "
+                   "(pages imposed in booklet order) → {path, bytes, sheets} (no path: {base64, …})",
          .enabled = has_doc,
          .run = checked<print_booklet>,
          .logged = true},
         {.id = EXPORT_HTML,
          .label = "Export HTML…",
          .menu = {"File"},
-         .params = "{path?, title?, language?} — one self-contained page (styles inline, images embedded), stories "
-                   "and graphics in reading order → {path, bytes} (no path: {text, bytes})",
+         .params = "{path?: text, title?: text, language?: text} — one self-contained page (styles inline, images "
+                   "embedded), stories and graphics in reading order → {path, bytes} (no path: {text, bytes})",
          .enabled = has_doc,
          .run = checked<export_html>,
          .logged = true},
         {.id = EXPORT_TEXT,
          .label = "Export Text…",
          .menu = {"File"},
-         .params = "{path?, format?: \"txt\"|\"rtf\"|\"tagged\" (Tagged Text; default from the path, else txt), "
-                   "story?, frame?} — the story being edited or of the selected frame → {path, bytes} (no path: "
-                   "{text, bytes})",
+         .params = "{path?: text, format?: \"txt\"|\"rtf\"|\"tagged\" (Tagged Text; default from the path, else "
+                   "txt), story?: id, frame?: id} — the story being edited or of the selected frame → {path, bytes} "
+                   "(no path: {text, bytes})",
          .enabled = has_story_target,
          .run = export_text,
          .logged = true},

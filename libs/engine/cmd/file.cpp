@@ -874,8 +874,10 @@ Rows specs() {
          .id = "file.new",
          .label = "New Document…",
          .menu = {"File"},
-         .params = "{preset?, width?, height? (pt), pages?: 1, facingPages?, columns?: 1, gutter? (pt, 12), margins?: "
-                   "{top, bottom, inside, outside} (pt, 36), bleed? (pt), primaryTextFrame?: bool, units?, "
+         .params = "{preset?: text, width?: number, height? (pt), pages?: 1, facingPages?: bool, columns?: 1, "
+                   "gutter? (pt, 12), margins?: {top, bottom, inside, outside} (pt, 36), bleed? (pt), "
+                   "primaryTextFrame?: bool, units?: "
+                   "points|picas|inches|inchesDecimal|millimeters|centimeters|ciceros|agates|pixels|q|ha, "
                    "untitledName?: \"Untitled\", layerName?: \"Layer 1\"} → {index}",
          .enabled = always,
          .run = new_document,
@@ -884,14 +886,15 @@ Rows specs() {
          .id = "file.open",
          .label = "Open…",
          .menu = {"File"},
-         .params = "{path} — a document file; the fonts in a `Document Fonts` folder beside it load first → {index, "
-                   "documentFonts, warnings}",
+         .params = "{path: text} — a document file; the fonts in a `Document Fonts` folder beside it load first → "
+                   "{index, documentFonts, warnings}",
          .enabled = always,
          .run = open,
          .logged = true},
         {.id = "file.openBytes",
          .label = "Open Bytes",
-         .params = "{name, base64} — a document file's bytes, opened as a new unsaved document → {index, warnings}",
+         .params = "{name: text, base64: text} — a document file's bytes, opened as a new unsaved document → {index, "
+                   "warnings}",
          .enabled = always,
          .run = open_bytes,
          .logged = true},
@@ -899,7 +902,7 @@ Rows specs() {
          .id = "file.save",
          .label = "Save",
          .menu = {"File"},
-         .params = "{path?} — to the document's own file without `path` → {path}",
+         .params = "{path?: text} — to the document's own file without `path` → {path}",
          .enabled = has_doc,
          .run = save,
          .logged = true},
@@ -907,14 +910,14 @@ Rows specs() {
          .id = "file.saveAs",
          .label = "Save As…",
          .menu = {"File"},
-         .params = "{path} — the document takes the new path → {path}",
+         .params = "{path: text} — the document takes the new path → {path}",
          .enabled = has_doc,
          .run = save_as,
          .logged = true},
         {.id = "file.saveACopy",
          .label = "Save a Copy…",
          .menu = {"File"},
-         .params = "{path} — the document keeps its path and stays unsaved → {path}",
+         .params = "{path: text} — the document keeps its path and stays unsaved → {path}",
          .enabled = has_doc,
          .run = save_copy,
          .logged = true},
@@ -927,18 +930,19 @@ Rows specs() {
          .logged = true},
         {.id = "file.recovery.list",
          .label = "Recovery Data",
-         .params = "{dir?} → [{file, uid, path, title, saved}] documents of ended sessions",
+         .params = "{dir?: text} → [{file, uid, path, title, saved}] documents of ended sessions",
          .enabled = always,
          .run = recovery_list},
         {.id = "file.recovery.save",
          .label = "Save Recovery Data",
-         .params = "{dir?} — write every unsaved document to the recovery folder (the app does this on a timer)",
+         .params = "{dir?: text} — write every unsaved document to the recovery folder (the app does this on a timer)",
          .enabled = always,
          .run = recovery_save,
          .logged = true},
         {.id = "file.recovery.open",
          .label = "Recover Documents",
-         .params = "{dir?} — reopen the documents of ended sessions, unsaved → {opened: [{index, title}], warnings}",
+         .params = "{dir?: text} — reopen the documents of ended sessions, unsaved → {opened: [{index, title}], "
+                   "warnings}",
          .enabled = always,
          .run = recovery_open,
          .logged = true},
@@ -951,46 +955,48 @@ Rows specs() {
          .id = "file.close",
          .label = "Close",
          .menu = {"File"},
-         .params = "{index?} — the active document without `index` → {index}",
+         .params = "{index?: index} — the active document without `index` → {index}",
          .enabled = has_doc,
          .run = close,
          .logged = true},
         {.id = "file.activate",
          .label = "Activate Document",
-         .params = "{index} → {index}",
+         .params = "{index: index} → {index}",
          .enabled = has_doc,
          .run = activate,
          .logged = true},
         {.id = "snippet.export",
          .label = "Export Selection as Snippet",
-         .params = "{path?} — the selected objects as a snippet file; without `path` → {base64}",
+         .params = "{path?: text} — the selected objects as a snippet file; without `path` → {base64}",
          .enabled = has_selection,
          .run = snippet_export},
         {.id = "snippet.place",
          .label = "Place Snippet",
-         .params = "{path | base64, spread?, x?, y?} — the snippet's objects, their top-left corner at (x, y) → {ids}",
+         .params = "{path: text | base64: text, spread?: n|{kind,index}, x?: number, y?: number} — the snippet's "
+                   "objects, their top-left corner at (x, y) → {ids}",
          .enabled = has_doc,
          .run = snippet_place,
          .logged = true,
          .edits = true},
         {.id = "place.styles",
          .label = "Styles of a Text File",
-         .params = "{path | name + base64} — the paragraph and character style names of a text file to be placed, "
-                   "and those the document has already → {paragraph, character, conflicts}",
+         .params = "{path: text | name: text + base64: text} — the paragraph and character style names of a text "
+                   "file to be placed, and those the document has already → {paragraph, character, conflicts}",
          .enabled = has_doc,
          .run = place_styles},
         {.id = "place.load",
          .label = "Load Place Cursor",
-         .params = "{asset | path | name + base64} — loads the place cursor with a graphic (a file joins the "
-                   "document's graphics) and makes the place gun current → {asset, width, height}",
+         .params = "{asset: id | path: text | name: text + base64: text} — loads the place cursor with a graphic (a "
+                   "file joins the document's graphics) and makes the place gun current → {asset, width, height}",
          .enabled = has_doc,
          .run = place_load,
          .logged = true,
          .edits = true},
         {.id = "place.drop",
          .label = "Place Loaded Graphic",
-         .params = "{spread?, x, y, rect?: [x0, y0, x1, y1], frame?: id} — the loaded graphic into `frame`, or on the "
-                   "spread at x/y, or filling `rect`; then the selection tool → {id, asset}",
+         .params = "{spread?: n|{kind,index}, x: number, y: number, rect?: [x0, y0, x1, y1], frame?: id} — the "
+                   "loaded graphic into `frame`, or on the spread at x/y, or filling `rect`; then the selection tool "
+                   "→ {id, asset}",
          .enabled = has_doc,
          .run = place_drop,
          .logged = true,
@@ -999,11 +1005,12 @@ Rows specs() {
          .id = "file.place",
          .label = "Place…",
          .menu = {"File"},
-         .params = "{path | name + base64, removeStyles?, styleConflicts?: useExisting|redefine|autoRename, styleMap?: "
-                   "{imported: document}, autoflow?, frame?, page? (from 1), rect?: [x0, y0, x1, y1]} — a text file "
-                   "into the text selection, a frame or a new frame; a graphic into the selected frame or a new one "
-                   "on `page` (a graphic larger than the page fitted to its margins); without a file the interface "
-                   "asks for one → {story, pagesAdded, overset, warnings}",
+         .params = "{path: text | name: text + base64: text, removeStyles?: bool, styleConflicts?: "
+                   "useExisting|redefine|autoRename, styleMap?: {imported: document}, autoflow?: bool, frame?: id, "
+                   "page?: index (from 1), rect?: [x0, y0, x1, y1]} — a text file into the text selection, a frame "
+                   "or a new frame; a graphic into the selected frame or a new one on `page` (a graphic larger than "
+                   "the page fitted to its margins); without a file the interface asks for one → {story, pagesAdded, "
+                   "overset, warnings}",
          .enabled = has_doc,
          .run = place,
          .logged = true,

@@ -503,8 +503,9 @@ Rows specs() {
     return {
         {.id = "find.objects",
          .label = "Find Object",
-         .params = "{fill?, stroke?: swatch, strokeWeight?, opacity? (0–1), kind?: text|graphic|shape|line|group, "
-                   "layer?, label?, select?: bool (default true)} → {ids} — Find/Change › Object, through the document",
+         .params = "{fill?: text, stroke?: name (swatch), strokeWeight?: number, opacity? (0–1), kind?: "
+                   "text|graphic|shape|line|group, layer?: text, label?: text, select?: bool (default true)} → {ids} "
+                   "— Find/Change › Object, through the document",
          .enabled = has_doc,
          .run = objects,
          .logged = true},
@@ -518,15 +519,16 @@ Rows specs() {
         {.id = "find.find",
          .label = "Find",
          .menu = {"Edit", "Find/Change"},
-         .params = "{find, grep?: bool, caseSensitive?: bool, wholeWord?: bool, scope?: document|story|selection, "
-                   "story?} → matches [{story, start, end, text}]",
+         .params = "{find: text, grep?: bool, caseSensitive?: bool, wholeWord?: bool, scope?: "
+                   "document|story|selection, story?} → matches [{story, start, end, text}]",
          .enabled = has_doc,
          .run = find},
         {.id = "find.change",
          .label = "Change All",
          .menu = {"Edit", "Find/Change"},
-         .params = "{find, change, grep?, caseSensitive?, wholeWord?, scope?, story?, first?: bool (change only the "
-                   "first match), attrs?: {character attributes applied to changed text}} → {count}",
+         .params = "{find: text, change: text, grep?: bool, caseSensitive?: bool, wholeWord?: bool, scope?: text, "
+                   "story?: id, first?: bool (change only the first match), attrs?: {character attributes applied to "
+                   "changed text}} → {count}",
          .enabled = has_doc,
          .run = change,
          .logged = true,
@@ -535,7 +537,7 @@ Rows specs() {
          .id = "find.next",
          .label = "Find Next",
          .menu = {"Edit"},
-         .params = "{find, grep?, …} — selects the next match after the caret",
+         .params = "{find: text, grep?: bool, …} — selects the next match after the caret",
          .enabled = has_doc,
          .run = find_next,
          .logged = true},

@@ -346,7 +346,8 @@ Rows specs() {
          .menu = {"Layout", "Index"},
          .params = "{topics?: [level 1..4] | topic?: \"Level 1 > Level 2\" (default: the selected text), sort?: "
                    "[keys], range?: currentPage|toEndOfStory|suppressPageRange|nextParagraphs|see|seeAlso, "
-                   "paragraphs?: 0–4294967295, target?: topic for see/seeAlso} — a marker at the insertion point",
+                   "paragraphs?: 0–4294967295, target?: text (topic for see/seeAlso)} — a marker at the insertion "
+                   "point",
          .enabled = in_story_text,
          .run = add_reference,
          .logged = true,
@@ -360,7 +361,8 @@ Rows specs() {
          .label = "Generate Index…",
          .menu = {"Layout", "Index"},
          .params = "{title?: \"Index\", sectionHeadings?: true, runIn?: false, page?: 1-based page for a new frame, "
-                   "rect?: [x0,y0,x1,y1]} — replaces the existing index → {story, entries, page? (where a new index frame went)}",
+                   "rect?: [x0,y0,x1,y1]} — replaces the existing index → {story, entries, page? (where a new index "
+                   "frame went)}",
          .enabled = has_doc,
          .run = generate,
          .logged = true,

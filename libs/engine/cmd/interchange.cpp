@@ -88,14 +88,15 @@ Rows specs() {
     return {
         {.id = "file.exportIdml",
          .label = "Export IDML…",
-         .params = "{path?, embedImages?: true} — writes an IDML package to `path`, or returns {base64} without a path",
+         .params = "{path?: text, embedImages?: true} — writes an IDML package to `path`, or returns {base64} "
+                   "without a path",
          .enabled = has_doc,
          .run = export_idml},
         {.id = "file.openIdml",
          .label = "Open IDML",
-         .params = "{path | base64, name?} — opens an IDML package as a new document (linked images are read next "
-                   "to the file or from its Links/ folder; the fonts in a `Document Fonts` folder beside it load "
-                   "first) → {index, documentFonts, warnings}",
+         .params = "{path: text | base64: text, name?: text} — opens an IDML package as a new document (linked "
+                   "images are read next to the file or from its Links/ folder; the fonts in a `Document Fonts` "
+                   "folder beside it load first) → {index, documentFonts, warnings}",
          .enabled = always,
          .run = open_idml,
          .logged = true},

@@ -1,6 +1,7 @@
 #include "engine/cmd/lengths.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <limits>
 #include <memory>
@@ -335,11 +336,175 @@ std::optional<EngineError> check_rule(std::string_view id, const NumberRule& rul
 
 // ---- the rules the parameter documentation gives
 
-enum class Kind : unsigned char { Boolean, Number, Whole, Choice, ChoiceOrNumber, Text, Ids, Record, List };
+// The documented parameters whose commands still read other kinds their own way (a wrong kind
+// read as absent, or refused in the command's words), as their tests hold: their type is
+// written, not yet enforced here. Sorted for the lookup.
+struct Lenient {
+    std::string_view command, key;
+};
+constexpr Lenient LENIENT_PARAMS[] = {
+    {"article.options", "name"},
+    {"book.add", "at"},
+    {"book.new", "path"},
+    {"book.remove", "index"},
+    {"book.styleSource", "index"},
+    {"bookmark.add", "page"},
+    {"bookmark.delete", "index"},
+    {"button.set", "page"},
+    {"button.set", "url"},
+    {"changes.reject", "start"},
+    {"color.loadProfile", "path"},
+    {"condition.new", "name"},
+    {"condition.new", "visible"},
+    {"data.fields", "csv"},
+    {"data.fields", "rows"},
+    {"data.merge", "arrange"},
+    {"data.merge", "center"},
+    {"data.merge", "columnSpacing"},
+    {"data.merge", "fitting"},
+    {"data.merge", "insets"},
+    {"data.merge", "limit"},
+    {"data.merge", "linkImages"},
+    {"data.merge", "one"},
+    {"data.merge", "perPage"},
+    {"data.merge", "range"},
+    {"data.merge", "records"},
+    {"data.merge", "rowSpacing"},
+    {"data.options", "arrange"},
+    {"data.options", "center"},
+    {"data.options", "columnSpacing"},
+    {"data.options", "fitting"},
+    {"data.options", "insets"},
+    {"data.options", "limit"},
+    {"data.options", "linkImages"},
+    {"data.options", "one"},
+    {"data.options", "perPage"},
+    {"data.options", "range"},
+    {"data.options", "records"},
+    {"data.options", "rowSpacing"},
+    {"data.placeholder.add", "field"},
+    {"data.placeholder.remove", "id"},
+    {"edit.stepAndRepeat", "columns"},
+    {"endnote.delete", "id"},
+    {"endnote.edit", "id"},
+    {"endnote.list", "story"},
+    {"endnote.options", "heading"},
+    {"endnote.options", "startAt"},
+    {"file.exportHtml", "language"},
+    {"file.print", "pages"},
+    {"file.print", "printer"},
+    {"file.printBooklet", "path"},
+    {"find.find", "find"},
+    {"find.find", "story"},
+    {"find.objects", "fill"},
+    {"font.replace", "family"},
+    {"font.replace", "style"},
+    {"font.replace", "toFamily"},
+    {"font.replace", "toStyle"},
+    {"footnote.delete", "id"},
+    {"footnote.delete", "story"},
+    {"footnote.insert", "text"},
+    {"footnote.list", "story"},
+    {"footnote.options", "startAt"},
+    {"footnote.setText", "id"},
+    {"footnote.setText", "story"},
+    {"form.set", "fontSize"},
+    {"form.set", "multiline"},
+    {"guide.liquid", "index"},
+    {"guide.move", "index"},
+    {"guide.move", "page"},
+    {"hyperlink.create", "page"},
+    {"hyperlink.create", "url"},
+    {"hyperlink.edit", "id"},
+    {"ink.options", "alias"},
+    {"layer.move", "to"},
+    {"layer.new", "name"},
+    {"layer.set", "id"},
+    {"layer.set", "name"},
+    {"layout.createAlternate", "name"},
+    {"layout.documentSetup", "facingPages"},
+    {"layout.pages.insert", "after"},
+    {"layout.pages.insert", "parent"},
+    {"layout.pages.move", "from"},
+    {"layout.pages.toSpread", "spread"},
+    {"layout.parents.new", "prefix"},
+    {"layout.rotateSpreadView", "angle"},
+    {"layout.section", "includePrefix"},
+    {"layout.section", "page"},
+    {"layout.section", "prefix"},
+    {"layout.section", "startNumber"},
+    {"library.open", "path"},
+    {"library.place", "index"},
+    {"library.remove", "index"},
+    {"links.goTo", "asset"},
+    {"links.relink", "asset"},
+    {"links.relinkFolder", "dir"},
+    {"liquid.object", "pinLeft"},
+    {"math.insert", "latex"},
+    {"media.get", "id"},
+    {"media.options", "loop"},
+    {"media.options", "poster"},
+    {"note.convertToText", "id"},
+    {"note.convertToText", "story"},
+    {"note.delete", "id"},
+    {"note.delete", "story"},
+    {"note.list", "story"},
+    {"note.new", "text"},
+    {"object.directionalFeather", "widths"},
+    {"object.fill", "swatch"},
+    {"object.fittingOptions", "crop"},
+    {"object.globalLight", "angle"},
+    {"object.matchAttributes", "from"},
+    {"object.opacity", "blend"},
+    {"object.pdfLayers", "id"},
+    {"object.qrCode", "color"},
+    {"object.rename", "name"},
+    {"object.setLayer", "layer"},
+    {"object.stroke", "start"},
+    {"object.stroke", "swatch"},
+    {"quendrel.applyBleed", "bleed"},
+    {"quendrel.insertToc", "page"},
+    {"quendrel.newFromTemplate", "bleed"},
+    {"quendrel.newFromTemplate", "facing"},
+    {"quendrel.newFromTemplate", "height"},
+    {"quendrel.newFromTemplate", "lang"},
+    {"quendrel.newFromTemplate", "layout"},
+    {"quendrel.newFromTemplate", "margins"},
+    {"quendrel.newFromTemplate", "pages"},
+    {"quendrel.newFromTemplate", "width"},
+    {"quendrel.updateImageReferences", "text"},
+    {"script.run", "text"},
+    {"selection.toggle", "id"},
+    {"story.unlink", "story"},
+    {"story.updateLink", "story"},
+    {"style.compositeFont.set", "name"},
+    {"style.exportTag", "tag"},
+    {"tool.select", "tool"},
+    {"type.fillWithPlaceholder", "frame"},
+    {"xref.insert", "anchor"},
+};
+
+static_assert(std::ranges::is_sorted(LENIENT_PARAMS, {}, [](const Lenient& l) { return std::pair(l.command, l.key); }),
+              "the lookup is a binary search");
+
+
+enum class Kind : unsigned char { Boolean, Number, Whole, Choice, ChoiceOrNumber, Text, Ids, Record, List, Kinds };
+
+// The kinds of value the documentation names, alone or as alternatives ("text|id").
+enum Written : unsigned {
+    WRITTEN_TEXT = 1u << 0,    // text, name, string, or a quoted text
+    WRITTEN_NUMBER = 1u << 1,  // number: within ±GEOMETRY_LIMIT
+    WRITTEN_WHOLE = 1u << 2,   // id, index, count: a whole number, 0 or more
+    WRITTEN_BOOL = 1u << 3,    // bool
+    WRITTEN_RECORD = 1u << 4,  // {…}
+    WRITTEN_LIST = 1u << 5,    // […]
+    WRITTEN_NULL = 1u << 6,    // null: absent
+};
 
 struct Documented {
     std::string_view key;
     Kind kind = Kind::Number;
+    unsigned kinds = 0;  // for `Kind::Kinds`: the `Written` forms it takes
     double low = -std::numeric_limits<double>::infinity();
     double high = std::numeric_limits<double>::infinity();
     std::string_view choices;  // "a|b|c" for a choice
@@ -356,13 +521,16 @@ std::string_view trimmed(std::string_view s) {
     return s;
 }
 
-// The pieces of `s` at `sep` outside brackets.
+// The pieces of `s` at `sep` outside brackets and quoted texts ("1-3,5" is one piece).
 std::vector<std::string_view> split_outside(std::string_view s, std::string_view sep) {
     std::vector<std::string_view> out;
     int depth = 0;
+    bool quoted = false;
     std::size_t start = 0;
     for (std::size_t i = 0; i < s.size(); ++i) {
-        if (opening(s[i])) ++depth;
+        if (s[i] == '"') quoted = !quoted;
+        else if (quoted) continue;
+        else if (opening(s[i])) ++depth;
         else if (closing(s[i])) --depth;
         else if (depth == 0 && s.compare(i, sep.size(), sep) == 0) {
             out.push_back(s.substr(start, i - start));
@@ -435,6 +603,84 @@ bool says_whole(std::string_view text) {
     return false;
 }
 
+// Whether `w` names texts without closing the list: names and quoted texts, one of them "…" or
+// holding it ("h1…h6"), or a quoted one among them ("left|right|\"\"").
+bool open_names(std::string_view w) {
+    if (w.find('|') == std::string_view::npos) return false;
+    bool open = false;
+    for (std::string_view c : split_outside(w, "|")) {
+        const bool quoted = c.size() >= 2 && c.front() == '"' && c.find('"', 1) == c.size() - 1;
+        const bool elided = c.find("\u2026") != std::string_view::npos;
+        if (!quoted && !elided && (c.empty() || !std::ranges::all_of(c, name_char) || value_word(c))) return false;
+        open = open || quoted || elided;
+    }
+    return open;
+}
+
+// The kind one written alternative names: "text", "id", "{…}"; none for anything else.
+std::optional<unsigned> written_kind(std::string_view w) {
+    if (w == "text" || w == "name" || w == "string") return WRITTEN_TEXT;
+    if (w == "number") return WRITTEN_NUMBER;
+    if (w == "id" || w == "index" || w == "count") return WRITTEN_WHOLE;
+    if (w == "n") return WRITTEN_NUMBER;  // a number the command reads its own way ("n|[t,l,b,r]")
+    if (w == "bool" || w == "true" || w == "false") return WRITTEN_BOOL;
+    if (w == "null") return WRITTEN_NULL;
+    if (w.size() >= 2 && w.front() == '"' && w.find('"', 1) == w.size() - 1) return WRITTEN_TEXT;
+    if (w.size() >= 2 && opening(w.front()) && w.front() != '(') {
+        // The group must close where the alternative ends, a note in parentheses aside.
+        const char close = w.front() == '{' ? '}' : ']';
+        int depth = 0;
+        for (std::size_t i = 0; i < w.size(); ++i) {
+            if (opening(w[i])) ++depth;
+            else if (closing(w[i]) && --depth == 0) {
+                if (w[i] != close) return std::nullopt;
+                const std::string_view after = w.substr(i + 1);
+                if (!after.empty() && !(after.front() == '(' && after.back() == ')')) return std::nullopt;
+                return close == '}' ? WRITTEN_RECORD : WRITTEN_LIST;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+// The kinds a hint names before its note: "text", "text|id (…)", "n|{kind,index}"; none unless
+// every alternative is a kind.
+std::optional<unsigned> written_kinds(std::string_view hint) {
+    int depth = 0;
+    std::size_t end = 0;
+    for (bool quoted = false; end < hint.size(); ++end) {
+        if (hint[end] == '"') quoted = !quoted;
+        else if (quoted) continue;
+        else if (opening(hint[end])) ++depth;
+        else if (closing(hint[end])) --depth;
+        else if (depth == 0 && (hint[end] == ' ' || hint[end] == ',')) break;
+    }
+    unsigned kinds = 0;
+    for (std::string_view a : split_outside(hint.substr(0, end), "|")) {
+        const auto k = written_kind(a);
+        if (!k) return std::nullopt;
+        kinds |= *k;
+    }
+    return kinds;
+}
+
+// A documented entry whose hint names kinds of value.
+std::optional<Documented> of_kinds(Documented d, unsigned kinds) {
+    switch (kinds & ~WRITTEN_NULL) {
+    case 0: return std::nullopt;
+    case WRITTEN_TEXT: d.kind = Kind::Text; break;
+    case WRITTEN_NUMBER: d.kind = Kind::Number; break;
+    case WRITTEN_WHOLE: d.kind = Kind::Whole; break;
+    case WRITTEN_BOOL: d.kind = Kind::Boolean; break;
+    case WRITTEN_RECORD: d.kind = Kind::Record; break;
+    case WRITTEN_LIST: d.kind = Kind::List; break;
+    default:
+        d.kind = Kind::Kinds;
+        d.kinds = kinds & ~WRITTEN_NULL;
+    }
+    return d;
+}
+
 // What one documented entry says of its key's value; none when it says nothing checkable.
 std::optional<Documented> documented_entry(std::string_view entry) {
     entry = trimmed(entry);
@@ -461,7 +707,11 @@ std::optional<Documented> documented_entry(std::string_view entry) {
     if (!hint.empty()) {
         const std::string_view w = first_word(hint);
         if (w == "bool" || w == "true" || w == "false" || w == "true|false") d.kind = Kind::Boolean;
-        else if (w == "id") return std::nullopt;
+        else if (const auto kinds = written_kinds(hint); w != "n" && kinds && (*kinds & ~WRITTEN_NULL) != 0 &&
+                                                          (std::popcount(*kinds & ~WRITTEN_NULL) > 1 ||
+                                                           (*kinds & (WRITTEN_RECORD | WRITTEN_LIST)) == 0))
+            return of_kinds(d, *kinds);
+        else if (open_names(w)) d.kind = Kind::Text;  // "A4"|"Letter"|…: a name, which one the command tells
         else if (hint.front() == '"') {
             // A quoted default alone ("Untitled"), not one of several forms ("#rrggbb"|{…}).
             const std::size_t close = hint.find('"', 1);
@@ -503,9 +753,11 @@ std::optional<Documented> documented_entry(std::string_view entry) {
             d.low = r->first;
             d.high = r->second;
         } else if (w == "0-based" || w == "1-based") {
-            return std::nullopt;  // a page or an index: the command names what it lacks
+            d.kind = Kind::Whole;  // a page or an index, whose bound is the command's to say
         } else if (w == "n") {
             d.count = true;
+        } else if (open_names(w)) {
+            d.kind = Kind::Text;  // "normal|multiply|…", "left|center|\"\"": a name, which one the command tells
         } else if (!(number_text(w) || w == "pt" || w == "points" || w == "degrees" || w == "seconds" || w == "px")) {
             return std::nullopt;
         }
@@ -516,7 +768,8 @@ std::optional<Documented> documented_entry(std::string_view entry) {
     const std::string_view w = first_word(note);
     const std::string_view lead = w.ends_with(',') ? w.substr(0, w.size() - 1) : w;
     if (lead == "0-based" || lead == "1-based" || lead.starts_with("0-based;") || lead.starts_with("1-based;")) {
-        return std::nullopt;
+        // A page or an index: a whole number, whose bound is the command's to say.
+        d.kind = Kind::Whole;
     } else if (const auto r = range_text(lead)) {
         d.low = r->first;
         d.high = r->second;
@@ -537,11 +790,16 @@ std::optional<Documented> documented_entry(std::string_view entry) {
 std::vector<Documented> documented(std::string_view doc) {
     std::vector<Documented> out;
     for (std::string_view entry : split_outside(brace_group(doc), ",")) {
-        const std::vector<std::string_view> alternatives = split_outside(entry, " | ");
+        // Whole alternatives ("path | base64"), and keys given together ("name + base64").
+        std::vector<std::string_view> alternatives;
+        for (std::string_view a : split_outside(entry, " | "))
+            for (std::string_view k : split_outside(a, " + ")) alternatives.push_back(k);
         std::vector<Documented> found;
         bool keys = true;
         for (std::string_view a : alternatives) {
             const std::string_view t = trimmed(a);
+            // "text | null (untag)": null, taken as absent, is no key of its own.
+            if (alternatives.size() > 1 && (t == "null" || t.starts_with("null "))) continue;
             if (t.empty() || !name_char(t.front()) || t == "null" || t.starts_with("null ")) {
                 keys = false;
                 break;
@@ -567,6 +825,19 @@ std::string choices_text(std::string_view choices) {
     for (std::string_view c : split_outside(choices, "|")) {
         if (!out.empty()) out += ", ";
         out += c;
+    }
+    return out;
+}
+
+// Kinds as the documentation writes them: "text, id".
+std::string kinds_text(unsigned kinds) {
+    std::string out;
+    for (const auto& [bit, word] : {std::pair{WRITTEN_TEXT, "text"}, std::pair{WRITTEN_NUMBER, "number"},
+                                    std::pair{WRITTEN_WHOLE, "id"}, std::pair{WRITTEN_BOOL, "bool"},
+                                    std::pair{WRITTEN_RECORD, "{…}"}, std::pair{WRITTEN_LIST, "[…]"}}) {
+        if (!(kinds & bit)) continue;
+        if (!out.empty()) out += ", ";
+        out += word;
     }
     return out;
 }
@@ -624,6 +895,16 @@ std::optional<EngineError> check_documented_value(std::string_view id, const Doc
         // The entries that are no identifiers are passed over, as every reader of the list does.
         if (!v.is_array()) return bad(id, said("`{}` must be a list of object ids", d.key));
         break;
+    case Kind::Kinds: {
+        const unsigned k = d.kinds;
+        if ((k & WRITTEN_NUMBER) && v.is_number() && !number_within(v, -GEOMETRY_LIMIT, GEOMETRY_LIMIT))
+            return bad(id, said("`{}` out of range: coordinates and lengths lie within ±1e9 pt", d.key));
+        const bool fits = ((k & WRITTEN_TEXT) && v.is_string()) || ((k & WRITTEN_NUMBER) && v.is_number()) ||
+                          ((k & WRITTEN_WHOLE) && whole(v)) || ((k & WRITTEN_BOOL) && v.is_boolean()) ||
+                          ((k & WRITTEN_RECORD) && v.is_object()) || ((k & WRITTEN_LIST) && v.is_array());
+        if (!fits) return bad(id, said("`{}` must be one of the kinds {}", d.key, kinds_text(k)));
+        break;
+    }
     }
     return std::nullopt;
 }
@@ -643,6 +924,11 @@ std::optional<EngineError> check_numbers(std::string_view id, const json::Value&
     return std::nullopt;
 }
 
+bool lenient_param(std::string_view id, std::string_view key) {
+    return std::ranges::binary_search(LENIENT_PARAMS, std::pair(id, key), {},
+                                      [](const Lenient& l) { return std::pair(l.command, l.key); });
+}
+
 std::optional<EngineError> check_documented(std::string_view id, std::string_view doc, const json::Value& params) {
     if (!params.is_object()) return std::nullopt;
     const auto ruled = [&](std::string_view key) {
@@ -654,13 +940,14 @@ std::optional<EngineError> check_documented(std::string_view id, std::string_vie
     const std::vector<Documented> all = documented(doc);
     for (const Documented& d : all) {
         const json::Value* v = member(params, d.key);
-        if (!v || v->is_null() || ruled(d.key)) continue;
+        if (!v || v->is_null() || ruled(d.key) || lenient_param(id, d.key)) continue;
         if (auto refused = check_documented_value(id, d, *v)) return refused;
     }
     // Lengths are numbers, or records and lists of them; never a text or a yes or no (unless the
     // documentation names the texts they take).
     for (std::string_view key : length_params(id)) {
-        if (key.find('.') != std::string_view::npos || std::ranges::find(all, key, &Documented::key) != all.end())
+        if (key.find('.') != std::string_view::npos ||
+            (std::ranges::find(all, key, &Documented::key) != all.end() && !lenient_param(id, key)))
             continue;
         const json::Value* v = member(params, key);
         if (v && (v->is_string() || v->is_boolean())) return bad(id, said("`{}` must be a number", key));

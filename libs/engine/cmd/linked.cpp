@@ -151,8 +151,8 @@ Rows specs() {
         {.id = "story.placeAndLink",
          .label = "Place and Link",
          .menu = {"Edit"},
-         .params = "{story (parent), rect, spread?} — a new frame whose story copies the parent and stays linked → "
-                   "{id, story}",
+         .params = "{story: id (parent), rect: [x0,y0,x1,y1], spread?: n|{kind,index}} — a new frame whose story "
+                   "copies the parent and stays linked → {id, story}",
          .enabled = has_doc,
          .run = place_and_link,
          .logged = true,
@@ -164,15 +164,15 @@ Rows specs() {
          .run = links},
         {.id = "story.updateLink",
          .label = "Update Link",
-         .params = "{story? (default: every out-of-date linked story)} — the child takes the parent's current content "
-                   "(its own edits are replaced)",
+         .params = "{story?: id (default: every out-of-date linked story)} — the child takes the parent's current "
+                   "content (its own edits are replaced)",
          .enabled = has_doc,
          .run = update_link,
          .logged = true,
          .edits = true},
         {.id = "story.unlink",
          .label = "Unlink",
-         .params = "{story}",
+         .params = "{story: id}",
          .enabled = has_doc,
          .run = unlink,
          .logged = true,

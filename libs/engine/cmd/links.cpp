@@ -324,7 +324,7 @@ Rows rows() {
         {.id = "links.relink",
          .label = "Relink…",
          .menu = {"Window", "Links"},
-         .params = "{asset, path} — use another file for every placement of the graphic",
+         .params = "{asset, path: text} — use another file for every placement of the graphic",
          .enabled = has_doc,
          .run = relink,
          .logged = true,
@@ -332,9 +332,9 @@ Rows rows() {
         {.id = "links.relinkFolder",
          .label = "Relink to Folder…",
          .menu = {"Window", "Links"},
-         .params = "{dir?: folder to look in (default: each link's own folder), extension?: e.g. \"tif\" (Relink File "
-                   "Extension), assets?: [ids], missingOnly?: bool (default true with `dir`)} → {relinked, notFound: "
-                   "[names]}",
+         .params = "{dir?: folder to look in (default: each link's own folder), extension?: text (e.g. \"tif\": "
+                   "Relink File Extension), assets?: [ids], missingOnly?: bool (default true with `dir`)} → "
+                   "{relinked, notFound: [names]}",
          .enabled = has_doc,
          .run = relink_folder,
          .logged = true,
@@ -342,7 +342,7 @@ Rows rows() {
         {.id = "links.update",
          .label = "Update Link",
          .menu = {"Window", "Links"},
-         .params = "{asset?} — reload modified links from their files (all when no asset)",
+         .params = "{asset?: id} — reload modified links from their files (all when no asset)",
          .enabled = has_doc,
          .run = update,
          .logged = true,
@@ -350,7 +350,7 @@ Rows rows() {
         {.id = "links.embed",
          .label = "Embed Link",
          .menu = {"Window", "Links"},
-         .params = "{asset} — keep only the copy in the document",
+         .params = "{asset: id} — keep only the copy in the document",
          .enabled = has_doc,
          .run = embed,
          .logged = true,
@@ -358,8 +358,8 @@ Rows rows() {
         {.id = "links.editTarget",
          .label = "Edit Original",
          .params = "{asset?: id (default: the first selected graphic)} → {asset, path, extracted}: the file to open in "
-                   "an image editor; an embedded or missing graphic is first written next to the document (\"<document> "
-                   "images\" folder, or the temporary folder for an unsaved one) and linked to that copy",
+                   "an image editor; an embedded or missing graphic is first written next to the document "
+                   "(\"<document> images\" folder, or the temporary folder for an unsaved one) and linked to that copy",
          .enabled = has_doc,
          .run = edit_target,
          .logged = true,

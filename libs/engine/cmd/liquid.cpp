@@ -412,15 +412,15 @@ Rows specs() {
          .edits = true},
         {.id = OBJECT,
          .label = "Object Liquid Settings",
-         .params = "{ids?, resizeWidth?, resizeHeight?, pinTop?, pinBottom?, pinLeft?, pinRight?} — for object-based "
-                   "pages",
+         .params = "{ids?, resizeWidth?: bool, resizeHeight?: bool, pinTop?: bool, pinBottom?: bool, pinLeft?, "
+                   "pinRight?: bool} — for object-based pages",
          .enabled = has_selection,
          .run = object_settings,
          .logged = true,
          .edits = true},
         {.id = GUIDE,
          .label = "Convert to Liquid Guide",
-         .params = "{spread?, page, index, on?: bool (default true)}",
+         .params = "{spread?: n|{kind,index}, page: index, index, on?: bool (default true)}",
          .enabled = has_doc,
          .run = guide_liquid,
          .logged = true,
@@ -428,9 +428,9 @@ Rows specs() {
         {.id = ALTERNATE,
          .label = "Create Alternate Layout…",
          .menu = {"Layout"},
-         .params = "{name, width, height, rule?: page rule for the copies (default: keep each page's)} — every page "
-                   "copied after the last at the new size (a new section marked `name`), objects following the "
-                   "liquid rules",
+         .params = "{name, width: number, height: number, rule?: off|scale|reCenter|guideBased|objectBased (page "
+                   "rule for the copies; default: keep each page's)} — every page copied after the last at the new "
+                   "size (a new section marked `name`), objects following the liquid rules",
          .enabled = has_doc,
          .run = create_alternate,
          .logged = true,

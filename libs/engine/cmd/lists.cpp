@@ -65,15 +65,15 @@ Rows specs() {
         {.id = DEFINE,
          .label = "Define Lists…",
          .menu = {"Type", "Bulleted and Numbered Lists"},
-         .params = "{name, continueAcrossStories?: true, rename?} — paragraphs join it with type.para {listType: "
-                   "numbers, listName}",
+         .params = "{name: text, continueAcrossStories?: true, rename?: text} — paragraphs join it with type.para "
+                   "{listType: numbers, listName}",
          .enabled = has_doc,
          .run = define,
          .logged = true,
          .edits = true},
         {.id = DELETE,
          .label = "Delete List",
-         .params = "{name}",
+         .params = "{name: text}",
          .enabled = has_doc,
          .run = delete_,
          .logged = true,

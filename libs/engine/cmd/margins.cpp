@@ -182,8 +182,8 @@ CommandSpec margins_and_columns_row() {
     return {.id = MARGINS,
             .label = "Margins and Columns…",
             .menu = {"Layout"},
-            .params = "{pages?: [index] (default all), margins?: number|{top,bottom,inside,outside}, columns?: 1–216, "
-                      "gutter?, adjustLayout?: bool (objects follow the margins)}",
+            .params = "{pages?: [index] (default all), margins?: number|{top,bottom,inside,outside}, columns?: "
+                      "1–216, gutter?: number, adjustLayout?: bool (objects follow the margins)}",
             .enabled = has_doc,
             .run = margins_and_columns,
             .logged = true,

@@ -152,15 +152,15 @@ Rows specs() {
         {.id = "math.insert",
          .label = "Insert Math Expression…",
          .menu = {"Type"},
-         .params = "{latex, size?: points (12), x?, y?, spread?} — at the text insertion point (inline), else as a "
-                   "frame; or {id, latex} to edit one",
+         .params = "{latex, size?: points (12), x?: number, y?: number, spread?: n|{kind,index}} — at the text "
+                   "insertion point (inline), else as a frame; or {id, latex} to edit one",
          .enabled = has_doc,
          .run = insert,
          .logged = true,
          .edits = true},
         {.id = "math.svg",
          .label = "Math Expression SVG",
-         .params = "{latex, size?} → {svg, width, height} — typeset without placing",
+         .params = "{latex: text, size?: number} → {svg, width, height} — typeset without placing",
          .enabled = has_doc,
          .run = svg},
     };

@@ -213,30 +213,32 @@ Rows specs() {
         {.id = OPTIONS,
          .label = "Document Footnote Options…",
          .menu = {"Type"},
-         .params = "{style?: arabic|upperRoman|lowerRoman|upperLetters|lowerLetters|symbols, startAt?, restart?: "
-                   "never|page|spread|section, prefix?, suffix?, affixIn?: none|reference|text|both, refPosition?: "
-                   "superscript|subscript|normal|otSuperscript, refCharStyle?, paraStyle?, separator?, spaceBefore?, "
-                   "spaceBetween?, firstBaseline?: ascent|capHeight|leading|xHeight|fixed, firstBaselineMin?, spanColumns?, rule?: {on, weight, color, tint, "
-                   "width, offset, leftIndent}} → the options (no params: just read them)",
+         .params = "{style?: arabic|upperRoman|lowerRoman|upperLetters|lowerLetters|symbols, startAt?: count, "
+                   "restart?: never|page|spread|section, prefix?: text, suffix?: text, affixIn?: "
+                   "none|reference|text|both, refPosition?: superscript|subscript|normal|otSuperscript, refCharStyle?: "
+                   "name, paraStyle?: name, separator?: text, spaceBefore?: number, spaceBetween?: number, "
+                   "firstBaseline?: ascent|capHeight|leading|xHeight|fixed, firstBaselineMin?: number, spanColumns?: "
+                   "bool, rule?: {on, weight, color, tint, width, offset, leftIndent}} → the options (no params: just "
+                   "read them)",
          .enabled = has_doc,
          .run = options,
          .logged = true,
          .edits = true},
         {.id = "footnote.list",
          .label = "Footnotes",
-         .params = "{story?} → [{story, id, index, anchor, text}] in story order",
+         .params = "{story?: id} → [{story, id, index, anchor, text}] in story order",
          .enabled = has_doc,
          .run = list},
         {.id = SET_TEXT,
          .label = "Set Footnote Text",
-         .params = "{story, id, text} — replaces the footnote's text",
+         .params = "{story: id, id: id, text: text} — replaces the footnote's text",
          .enabled = has_doc,
          .run = set_text,
          .logged = true,
          .edits = true},
         {.id = DELETE,
          .label = "Delete Footnote",
-         .params = "{story, id} — deletes the reference (and so the footnote)",
+         .params = "{story: id, id: id} — deletes the reference (and so the footnote)",
          .enabled = has_doc,
          .run = delete_,
          .logged = true,

@@ -762,17 +762,17 @@ Rows specs() {
     return {
         {.id = "frame.create",
          .label = "Create Frame",
-         .params = "{spread?, rect: [x0,y0,x1,y1] (spread coords), shape?: rectangle|ellipse|polygon, content?: "
-                   "graphic|text|unassigned, sides?: 6 (whole, clamped to 3–100, and the answer says so), starInset? "
-                   "(%, clamped to 0–100, and the answer says so), text?: string, caret?: bool, vertical?: bool (text: "
-                   "a new vertical story)}",
+         .params = "{spread?: n|{kind,index}, rect: [x0,y0,x1,y1] (spread coords), shape?: rectangle|ellipse|polygon, "
+                   "content?: graphic|text|unassigned, sides?: 6 (whole, clamped to 3–100, and the answer says so), "
+                   "starInset? (%, clamped to 0–100, and the answer says so), text?: string, caret?: bool, vertical?: "
+                   "bool (text: a new vertical story)}",
          .enabled = has_doc,
          .run = frame_create,
          .logged = true,
          .edits = true},
         {.id = "line.create",
          .label = "Create Line",
-         .params = "{spread?, a: [x,y], b: [x,y]}",
+         .params = "{spread?: n|{kind,index}, a: [x,y], b: [x,y]}",
          .enabled = has_doc,
          .run = line_create,
          .logged = true,
@@ -780,15 +780,15 @@ Rows specs() {
         {.id = "transform.move",
          .label = "Move",
          .menu = {"Object", "Transform"},
-         .params = "{dx, dy, copy?: bool, ids?, toSpread?}",
+         .params = "{dx: number, dy: number, copy?: bool, ids?, toSpread?: {kind,index}}",
          .enabled = has_selection,
          .run = transform_move,
          .logged = true,
          .edits = true},
         {.id = "transform.resize",
          .label = "Resize",
-         .params = "{from: rect, to: rect, content?: bool (scale content), distribute?: bool (Live Distribute: objects "
-                   "keep their size, their centres spread with the bounds), ids?}",
+         .params = "{from: [x0,y0,x1,y1], to: [x0,y0,x1,y1], content?: bool (scale content), distribute?: bool (Live "
+                   "Distribute: objects keep their size, their centres spread with the bounds), ids?}",
          .enabled = has_selection,
          .run = transform_resize,
          .logged = true,
@@ -804,7 +804,7 @@ Rows specs() {
         {.id = "transform.scale",
          .label = "Scale",
          .menu = {"Object", "Transform"},
-         .params = "{sx, sy? (default: sx), ids?} (about the selection centre)",
+         .params = "{sx: number, sy?: number (default: sx), ids?} (about the selection centre)",
          .enabled = has_selection,
          .run = transform_scale,
          .logged = true,
@@ -852,9 +852,10 @@ Rows specs() {
          .edits = true},
         {.id = "transform.set",
          .label = "Transform Panel",
-         .params = "{x?, y?, width?, height?, scaleX? (%), scaleY? (%), rotation? (°), shear? (°, clamped to -85–85, and the answer says so), ref?: 0..8, ids?} — "
-                   "reference-point based geometry; rotation and shear are absolute (Transformations are Totals decides "
-                   "whether nested objects measure them on the pasteboard)",
+         .params = "{x?: number, y?: number, width?: number, height?: number, scaleX? (%), scaleY? (%), rotation? "
+                   "(°), shear? (°, clamped to -85–85, and the answer says so), ref?: 0..8, ids?} — reference-point "
+                   "based geometry; rotation and shear are absolute (Transformations are Totals decides whether "
+                   "nested objects measure them on the pasteboard)",
          .enabled = has_selection,
          .run = transform_set,
          .logged = true,
@@ -979,12 +980,13 @@ Rows specs() {
          .edits = true},
         {.id = "object.stroke",
          .label = "Stroke",
-         .params = "{swatch?, tint?, weight? (pt, a negative weight is taken as 0, and the answer says so), align?: "
-                   "center|inside|outside, type?: {kind:…}, cap?: "
-                   "butt|round|projecting, join?: miter|round|bevel, miterLimit? (clamped to 1–500, and the answer says "
-                   "so), start?, end?: "
+         .params = "{swatch?: name, tint?: number, weight? (pt, a negative weight is taken as 0, and the answer says "
+                   "so), align?: center|inside|outside, type?: {kind:…}, cap?: butt|round|projecting, join?: "
+                   "miter|round|bevel, miterLimit? (clamped to 1–500, and the answer says so), start?: "
                    "none|simple|simpleWide|triangle|triangleWide|barbed|curved|circle|circleSolid|square|squareSolid|bar, "
-                   "gapSwatch?, gapTint?, gapOverprint?: bool, ids?}",
+                   "end?: "
+                   "none|simple|simpleWide|triangle|triangleWide|barbed|curved|circle|circleSolid|square|squareSolid|bar, "
+                   "gapSwatch?: name, gapTint?: number, gapOverprint?: bool, ids?}",
          .enabled = has_selection,
          .run = stroke,
          .logged = true,
@@ -1000,8 +1002,8 @@ Rows specs() {
          .id = "object.dropShadow",
          .label = "Drop Shadow",
          .menu = {"Object", "Effects"},
-         .params = "{on?: bool, distance?, angle?, globalLight?: bool, opacity?, size?, spread? (%), color? (swatch), "
-                   "ids?}",
+         .params = "{on?: bool, distance?: number, angle?: number, globalLight?: bool, opacity?: number, size?: "
+                   "number, spread? (%), color?: name (swatch), ids?}",
          .enabled = has_selection,
          .run = drop_shadow,
          .logged = true,
@@ -1009,7 +1011,8 @@ Rows specs() {
         {.id = "object.innerShadow",
          .label = "Inner Shadow",
          .menu = {"Object", "Effects"},
-         .params = "{on?: bool, distance?, angle?, globalLight?: bool, opacity?, size?, choke? (%), color?, ids?}",
+         .params = "{on?: bool, distance?: number, angle?: number, globalLight?: bool, opacity?: number, size?: "
+                   "number, choke? (%), color?: name, ids?}",
          .enabled = has_selection,
          .run = inner_shadow,
          .logged = true,
@@ -1017,7 +1020,7 @@ Rows specs() {
         {.id = "object.outerGlow",
          .label = "Outer Glow",
          .menu = {"Object", "Effects"},
-         .params = "{on?: bool, opacity?, size?, spread? (%), color?, ids?}",
+         .params = "{on?: bool, opacity?: number, size?: number, spread? (%), color?: name, ids?}",
          .enabled = has_selection,
          .run = outer_glow,
          .logged = true,
@@ -1026,7 +1029,7 @@ Rows specs() {
          .label = "Object Export Options…",
          .menu = {"Object"},
          .params = "{ids?, artifact?: bool (tagged PDF decoration), rasterize?: bool (EPUB/HTML image), align?: "
-                   "left|center|right|\"\", pageBreakBefore?: bool, altText?}",
+                   "left|center|right|\"\", pageBreakBefore?: bool, altText?: text}",
          .enabled = has_selection,
          .run = export_options,
          .logged = true,
@@ -1034,7 +1037,8 @@ Rows specs() {
         {.id = "object.innerGlow",
          .label = "Inner Glow",
          .menu = {"Object", "Effects"},
-         .params = "{on?: bool, opacity?, size?, choke? (%), center?: bool (glow from the centre), color?, ids?}",
+         .params = "{on?: bool, opacity?: number, size?: number, choke? (%), center?: bool (glow from the centre), "
+                   "color?: name, ids?}",
          .enabled = has_selection,
          .run = inner_glow,
          .logged = true,
@@ -1042,8 +1046,8 @@ Rows specs() {
         {.id = "object.bevel",
          .label = "Bevel and Emboss",
          .menu = {"Object", "Effects"},
-         .params = "{on?: bool, size?, depth? (%), angle?, globalLight?: bool, highlight?, highlightOpacity?, shadow?, "
-                   "shadowOpacity?, ids?}",
+         .params = "{on?: bool, size?: number, depth? (%), angle?: number, globalLight?: bool, highlight?: name, "
+                   "highlightOpacity?: 0..1, shadow?: name, shadowOpacity?: 0..1, ids?}",
          .enabled = has_selection,
          .run = bevel,
          .logged = true,
@@ -1051,7 +1055,8 @@ Rows specs() {
         {.id = "object.satin",
          .label = "Satin",
          .menu = {"Object", "Effects"},
-         .params = "{on?: bool, opacity?, angle?, distance?, size?, invert?: bool, color?, ids?}",
+         .params = "{on?: bool, opacity?: number, angle?: number, distance?: number, size?: number, invert?: bool, "
+                   "color?: name, ids?}",
          .enabled = has_selection,
          .run = satin,
          .logged = true,
@@ -1059,7 +1064,7 @@ Rows specs() {
         {.id = "object.directionalFeather",
          .label = "Directional Feather",
          .menu = {"Object", "Effects"},
-         .params = "{on?: bool, widths?: [top, left, bottom, right] | number, ids?}",
+         .params = "{on?: bool, widths?: [top, left, bottom, right], ids?}",
          .enabled = has_selection,
          .run = directional_feather,
          .logged = true,
@@ -1085,11 +1090,12 @@ Rows specs() {
          .label = "Text Frame Options…",
          .menu = {"Object"},
          .params = "{columns?: 1–40, gutter? (pt, 0 or more), inset?: number|[t,l,b,r] (pt, 0 or more), "
-                   "verticalJustification?: top|center|bottom|justify, firstBaseline?: ascent|capHeight|leading|xHeight|fixed, "
-                   "autoSize?: off|heightOnly|widthOnly|heightAndWidth|heightAndWidthProportionally, "
-                   "autoSizeRef?: 0–8 (the point that stays put, 0 top left), columnsKind?: fixedNumber|fixedWidth|flexibleWidth, "
-                   "ignoreWrap?: bool, balanceColumns?: bool, columnRule?: bool, vertical?: bool (sets the story direction "
-                   "of the frames' stories, as Type ▸ Story Direction), ids?}",
+                   "verticalJustification?: top|center|bottom|justify, firstBaseline?: "
+                   "ascent|capHeight|leading|xHeight|fixed, autoSize?: "
+                   "off|heightOnly|widthOnly|heightAndWidth|heightAndWidthProportionally, autoSizeRef?: 0–8 (the point "
+                   "that stays put, 0 top left), columnsKind?: fixedNumber|fixedWidth|flexibleWidth, ignoreWrap?: "
+                   "bool, balanceColumns?: bool, columnRule?: bool, vertical?: bool (sets the story direction of the "
+                   "frames' stories, as Type ▸ Story Direction), ids?}",
          .enabled = has_selection,
          .run = text_frame_options,
          .logged = true,
@@ -1097,7 +1103,7 @@ Rows specs() {
         {.id = "object.cornerOptions",
          .label = "Corner Options…",
          .menu = {"Object"},
-         .params = "{shape: none|rounded|inverseRounded|inset|bevel|fancy, size, ids?}",
+         .params = "{shape: none|rounded|inverseRounded|inset|bevel|fancy, size: number, ids?}",
          .enabled = has_selection,
          .run = corner_options,
          .logged = true,
@@ -1115,7 +1121,8 @@ Rows specs() {
         {.id = "object.fit",
          .label = "Fitting",
          .menu = {"Object", "Fitting"},
-         .params = "{mode: fillProportionally|fitProportionally|fitContentToFrame|centerContent|fitFrameToContent, ids?}",
+         .params = "{mode: fillProportionally|fitProportionally|fitContentToFrame|centerContent|fitFrameToContent, "
+                   "ids?}",
          .enabled = has_selection,
          .run = fit,
          .logged = true,
@@ -1124,15 +1131,16 @@ Rows specs() {
          .label = "Frame Fitting Options…",
          .menu = {"Object", "Fitting"},
          .params = "{autoFit?: bool, fitting?: "
-                   "none|fillProportionally|fitProportionally|fitContentToFrame|centerContent, align?: 0..8 (reference "
-                   "point, 4 = centre), crop?: n | [t, l, b, r] (negative adds space), ids?}",
+                   "none|fillProportionally|fitProportionally|fitContentToFrame|centerContent, align?: 0..8 "
+                   "(reference point, 4 = centre), crop?: number|[t,l,b,r] (negative adds "
+                   "space), ids?}",
          .enabled = has_selection,
          .run = fitting_options,
          .logged = true,
          .edits = true},
         {.id = "object.rename",
          .label = "Rename",
-         .params = "{id, name}",
+         .params = "{id: id, name: text}",
          .enabled = has_doc,
          .run = rename,
          .logged = true,
@@ -1141,24 +1149,24 @@ Rows specs() {
          .id = "edit.stepAndRepeat",
          .label = "Step and Repeat…",
          .menu = {"Edit"},
-         .params = "{count?: 1 (whole, clamped to 1–1000, and the answer says so), dx?, dy?, rows?: n (whole; rows "
-                   "and columns together make a grid of at most 1000 cells), columns?: n (whole; rows and columns "
-                   "together make a grid of at most 1000 cells), ids?} — copies of the selection (or ids) offset by "
-                   "(dx, dy); with rows/columns, a grid",
+         .params = "{count?: 1 (whole, clamped to 1–1000, and the answer says so), dx?: number, dy?: number, rows?: n "
+                   "(whole; rows and columns together make a grid of at most 1000 cells), columns?: n (whole; rows "
+                   "and columns together make a grid of at most 1000 cells), ids?} — copies of the selection (or "
+                   "ids) offset by (dx, dy); with rows/columns, a grid",
          .enabled = has_selection,
          .run = step_and_repeat,
          .logged = true,
          .edits = true},
         {.id = "path.create",
          .label = "Create Path",
-         .params = "{spread?, anchors: [{p:[x,y], in?:[x,y], out?:[x,y]}], closed?: bool}",
+         .params = "{spread?: n|{kind,index}, anchors: [{p:[x,y], in?:[x,y], out?:[x,y]}], closed?: bool}",
          .enabled = has_doc,
          .run = path_create,
          .logged = true,
          .edits = true},
         {.id = "path.appendAnchor",
          .label = "Add Anchor",
-         .params = "{id, anchor: {p, in?, out?}} (spread coords)",
+         .params = "{id: id, anchor: {p, in?, out?}} (spread coords)",
          .enabled = has_doc,
          .run = path_append_anchor,
          .logged = true,
@@ -1166,14 +1174,14 @@ Rows specs() {
         {.id = "path.close",
          .label = "Close Path",
          .menu = {"Object", "Paths"},
-         .params = "{id}",
+         .params = "{id: id}",
          .enabled = has_doc,
          .run = path_close,
          .logged = true,
          .edits = true},
         {.id = "path.moveAnchors",
          .label = "Move Anchors",
-         .params = "{id, anchors: [[subpath, index]], dx, dy, handle?: in|out}",
+         .params = "{id: id, anchors: [[subpath, index]], dx: number, dy: number, handle?: in|out}",
          .enabled = has_doc,
          .run = path_move_anchors,
          .logged = true,
@@ -1202,19 +1210,20 @@ Rows specs() {
          .logged = true},
         {.id = "gap.move",
          .label = "Move Gap",
-         .params = "{at: [x, y] (spread), delta | dx/dy, spread?} — Gap tool: the gap at `at` between objects (or an "
-                   "object and the page edge) moves by `delta`; the objects on both sides resize → {axis, changed}",
+         .params = "{at: [x, y] (spread), delta?: number | dx?: number, dy?: number, spread?: n|{kind,index}} — Gap "
+                   "tool: the gap at `at` between objects (or an object and the page edge) moves by `delta`; the "
+                   "objects on both sides resize → {axis, changed}",
          .enabled = has_doc,
          .run = gap_move,
          .logged = true,
          .edits = true},
         {.id = "frame.grid",
          .label = "Gridify",
-         .params = "{rect, cols: 1 (whole, clamped to 1–100, and the answer says so), rows: 1 (whole, clamped to "
-                   "1–100, and the answer says so), gutter? (pt, 12; a negative gutter is taken as 0, and the answer "
-                   "says so), shape?, content?, spread?, sides?: 6 (whole, clamped to 3–100, and the answer says so), "
-                   "starInset? (%, clamped to 0–100, and the answer says so)} — a grid of frames filling `rect` (frame "
-                   "tools: arrow keys while dragging)",
+         .params = "{rect: [x0,y0,x1,y1], cols: 1 (whole, clamped to 1–100, and the answer says so), rows: 1 (whole, "
+                   "clamped to 1–100, and the answer says so), gutter? (pt, 12; a negative gutter is taken as 0, and "
+                   "the answer says so), shape?: text, content?: text, spread?: n|{kind,index}, sides?: 6 (whole, "
+                   "clamped to 3–100, and the answer says so), starInset? (%, clamped to 0–100, and the answer says "
+                   "so)} — a grid of frames filling `rect` (frame tools: arrow keys while dragging)",
          .enabled = has_doc,
          .run = frame_grid,
          .logged = true,
@@ -1222,9 +1231,9 @@ Rows specs() {
         {.id = "object.clippingPath",
          .label = "Clipping Path…",
          .menu = {"Object", "Clipping Path"},
-         .params = "{type?: alpha|edges (default alpha), threshold?: 0–255 (alpha: opaque above; edges: darker than 255 "
-                   "− threshold counts; default 25), tolerance?: px (2), ids?} — traces the placed graphic and makes "
-                   "the outline the frame (Convert Clipping Path to Frame)",
+         .params = "{type?: alpha|edges (default alpha), threshold?: 0–255 (alpha: opaque above; edges: darker than "
+                   "255 − threshold counts; default 25), tolerance?: px (2), ids?} — traces the placed graphic and "
+                   "makes the outline the frame (Convert Clipping Path to Frame)",
          .enabled = has_selection,
          .run = clipping_path,
          .logged = true,
@@ -1241,7 +1250,8 @@ Rows specs() {
         {.id = "object.attributes",
          .label = "Attributes",
          .menu = {"Window", "Output", "Attributes"},
-         .params = "{overprintFill?, overprintStroke?, overprintGap?, nonprinting?: bool, ids?} — Attributes panel",
+         .params = "{overprintFill?: bool, overprintStroke?: bool, overprintGap?: bool, nonprinting?: bool, ids?} — "
+                   "Attributes panel",
          .enabled = has_selection,
          .run = attributes,
          .logged = true,
@@ -1257,7 +1267,7 @@ Rows specs() {
         {.id = "object.label",
          .label = "Script Label",
          .menu = {"Window", "Utilities", "Script Label"},
-         .params = "{label, ids?} — free text scripts and agents can find objects by",
+         .params = "{label: text, ids?} — free text scripts and agents can find objects by",
          .enabled = has_selection,
          .run = label,
          .logged = true,
@@ -1265,7 +1275,7 @@ Rows specs() {
         {.id = "object.altText",
          .label = "Object Export Options",
          .menu = {"Object"},
-         .params = "{text, ids?} — alternative text for tagged PDF and EPUB",
+         .params = "{text: text, ids?} — alternative text for tagged PDF and EPUB",
          .enabled = has_selection,
          .run = alt_text,
          .logged = true,
@@ -1279,12 +1289,12 @@ Rows specs() {
          .edits = true},
         {.id = "object.findByLabel",
          .label = "Find by Script Label",
-         .params = "{label} → ids of objects whose label is `label`",
+         .params = "{label: text} → ids of objects whose label is `label`",
          .enabled = has_doc,
          .run = find_by_label},
         {.id = "object.setLayer",
          .label = "Move to Layer",
-         .params = "{layer, ids?}",
+         .params = "{layer: id, ids?}",
          .enabled = has_selection,
          .run = set_layer,
          .logged = true,

@@ -617,17 +617,17 @@ Rows specs() {
         {.id = "object.gradientFeather",
          .label = "Gradient Feather",
          .menu = {"Object", "Effects"},
-         .params = "{on?: true, radial?, angle?, start?: 100 (%, clamped to 0–100, and the answer says so), end?: 0 (%, "
-                   "clamped to 0–100, and the answer says so), from?: [x,y], to?: [x,y] "
-                   "(spread coords: the Gradient Feather tool's drag), ids?}",
+         .params = "{on?: true, radial?: bool, angle?: number, start?: 100 (%, clamped to 0–100, and the answer says "
+                   "so), end?: 0 (%, clamped to 0–100, and the answer says so), from?: [x,y], to?: [x,y] (spread "
+                   "coords: the Gradient Feather tool's drag), ids?}",
          .enabled = has_selection,
          .run = gradient_feather,
          .logged = true,
          .edits = true},
         {.id = "path.split",
          .label = "Split Path",
-         .params = "{id, at: [x,y] (spread coords; the nearest point on the path)} — Scissors: an open path becomes "
-                   "two, a closed one opens there → {ids}",
+         .params = "{id: id, at: [x,y] (spread coords; the nearest point on the path)} — Scissors: an open path "
+                   "becomes two, a closed one opens there → {ids}",
          .enabled = has_selection,
          .run = split_path,
          .logged = true,

@@ -159,9 +159,10 @@ Rows specs() {
         {.id = "object.qrCode",
          .label = "Generate QR Code…",
          .menu = {"Object"},
-         .params = "{type?: url|text|sms|email|vcard (default url), content (url/text), number?, message?, to?, "
-                   "subject?, body?, name?, phone?, email?, org?, url?, color? (swatch, [Black]), rect? (new object; "
-                   "else into the selected frame, or re-encode a selected code), spread?} → {id, content}",
+         .params = "{type?: url|text|sms|email|vcard (default url), content?: text (url/text), number?: text, "
+                   "message?: text, to?: text, subject?: text, body?: text, name?: text, phone?: text, email?: text, "
+                   "org?: text, url?: text, color? (swatch, [Black]), rect?: [x0,y0,x1,y1] (new object; else into "
+                   "the selected frame, or re-encode a selected code), spread?: n|{kind,index}} → {id, content}",
          .enabled = has_doc,
          .run = qr_code,
          .logged = true,

@@ -117,42 +117,43 @@ Rows specs() {
          .run = list_templates},
         {.id = NEW_FROM_TEMPLATE,
          .label = "New from Template",
-         .params = "{template: carnet|dossier|livret|zine|portfolio|affiche|vierge, width?, height? (mm), pages?, "
-                   "facing?, margins?: [top, bottom, inside, outside] (mm), bleed? (mm), layout?: true (the frames "
-                   "ready to fill), lang?: \"fr\"|\"\"} → {index}",
+         .params = "{template: carnet|dossier|livret|zine|portfolio|affiche|vierge, width?: number, height? (mm), "
+                   "pages?: count, facing?: bool, margins?: [top, bottom, inside, outside] (mm), bleed? (mm), "
+                   "layout?: true (the frames ready to fill), lang?: \"fr\"|\"\"} → {index}",
          .enabled = always,
          .run = new_from_template,
          .logged = true},
         {.id = "quendrel.importImages",
          .label = "Import Images (One Page per Image)",
-         .params = "{paths: [file paths] | folder: path, place?: bleed|trim|margins, fit?: fill|fit, where?: end|after, "
-                   "page?: 0-based page for `after`, reuse?: true (fill empty pages first), titles?: false (the file "
-                   "name as a Heading 1 page title, non-printing), imageToc?: false (editable grouped thumbnails and "
-                   "filenames after the last imported page), thumbnailMm?: 20 (5–80), tableBackground?: white|black, "
-                   "textColor?: swatch name, fontFamily?: Inter} → {pages, first, lowResolution}",
+         .params = "{paths: [file paths] | folder: text (a path), place?: bleed|trim|margins, fit?: fill|fit, "
+                   "where?: end|after, page?: 0-based page for `after`, reuse?: true (fill empty pages first), "
+                   "titles?: false (the file name as a Heading 1 page title, non-printing), imageToc?: false "
+                   "(editable grouped thumbnails and filenames after the last imported page), thumbnailMm?: 20 "
+                   "(5–80), tableBackground?: white|black, textColor?: name (swatch), fontFamily?: \"Inter\"} → "
+                   "{pages, first, lowResolution}",
          .enabled = has_doc,
          .run = import_images,
          .logged = true,
          .edits = true},
         {.id = "quendrel.applyBleed",
          .label = "Apply Bleed to Every Page",
-         .params = "{bleed?: 3 (mm, 0–20) | [top, bottom, inside, outside], singlePages?: false (turn facing pages off "
-                   "first: bleed on the 4 sides of every page), extend?: true (objects touching the trim grow to the "
-                   "bleed edge; filled images are re-cropped, fitted images keep their size), tolerance?: 0.5 (mm), "
-                   "background?: none|black (RGB 0 0 0, the black of RGB images)|richBlack (C60 M40 Y40 K100)|<swatch> "
-                   "(a rectangle behind every page, page + bleed, on a locked bottom layer; replaces the previous one), "
-                   "safe?: 5 (mm, report only), minPpi?: 300} → {bleed: [top, bottom, inside, outside] (mm), extended, "
-                   "backgrounds, gaps, textNearTrim, lowResolution, locked: [page names]}",
+         .params = "{bleed?: 3 (mm, 0–20), singlePages?: false (turn facing pages off first: bleed on the 4 sides of "
+                   "every page), extend?: true (objects touching the trim grow to the bleed edge; filled images are "
+                   "re-cropped, fitted images keep their size), tolerance?: 0.5 (mm), background?: none|black (RGB 0 "
+                   "0 0, the black of RGB images)|richBlack (C60 M40 Y40 K100)|<swatch> (a rectangle behind every "
+                   "page, page + bleed, on a locked bottom layer; replaces the previous one), safe?: 5 (mm, report "
+                   "only), minPpi?: 300} → {bleed: [top, bottom, inside, outside] (mm), extended, backgrounds, gaps, "
+                   "textNearTrim, lowResolution, locked: [page names]}",
          .enabled = has_doc,
          .run = apply_bleed,
          .logged = true,
          .edits = true},
         {.id = "quendrel.printerTemplate",
          .label = "Import a Printer Template",
-         .params = "{path: PDF from the printer, page?: 1, trimWidth?, trimHeight? (mm, when the PDF has no trim box), "
-                   "apply?: true (the document takes its size and bleed), adjustLayout?: true, guide?: true (the "
-                   "template shown on every page, on a locked non-printing layer)} → {trimWidth, trimHeight, bleed: "
-                   "[top, bottom, inside, outside] (mm), source: trimBox|given, warning?}",
+         .params = "{path: text (PDF from the printer), page?: 1, trimWidth? (mm), trimHeight? (mm, when the PDF has "
+                   "no trim box), apply?: true (the document takes its size and bleed), adjustLayout?: true, guide?: "
+                   "true (the template shown on every page, on a locked non-printing layer)} → {trimWidth, trimHeight, "
+                   "bleed: [top, bottom, inside, outside] (mm), source: trimBox|given, warning?}",
          .enabled = has_doc,
          .run = printer_template,
          .logged = true,
@@ -174,9 +175,9 @@ Rows specs() {
          .edits = true},
         {.id = "quendrel.updateImageReferences",
          .label = "Update Image References",
-         .params = "{text} — replaces the illustrated-table titles: one line per reference (exact count required), or "
-                   "tab-separated page, file, caption lines matched by file name → {entries, unknown?: [files not in "
-                   "the table]}",
+         .params = "{text} — replaces the illustrated-table titles: one line per reference (exact count required), "
+                   "or tab-separated page, file, caption lines matched by file name → {entries, unknown?: [files not "
+                   "in the table]}",
          .enabled = has_doc,
          .run = update_image_references,
          .logged = true,
@@ -192,16 +193,17 @@ Rows specs() {
          .edits = true},
         {.id = "file.exportFolded",
          .label = "Export Folded Notebook PDF",
-         .params = "{path?, flip?: false (backs turned 180°: printer set to the long edge), stripLabel?, front?, "
-                   "back?} — 2 strips per sheet (2 × the page size) → {path, bytes, sheets} (no path: {base64, …})",
+         .params = "{path?: text, flip?: false (backs turned 180°: printer set to the long edge), stripLabel?: text, "
+                   "front?: text, back?: text} — 2 strips per sheet (2 × the page size) → {path, bytes, sheets} (no "
+                   "path: {base64, …})",
          .enabled = has_doc,
          .run = export_folded,
          .logged = true},
         {.id = "quendrel.foldedTest",
          .label = "Folded Notebook Test Print",
-         .params = "{width?, height? (mm, default 148.5 × 105; each clamped to 20–600, and the answer says so), path?, "
-                   "flip?, lang?} — 8 numbered pages imposed as a "
-                   "folded notebook: folded, the numbers must follow 1 to 8, upright → {path, bytes}",
+         .params = "{width?: number, height? (mm, default 148.5 × 105; each clamped to 20–600, and the answer says "
+                   "so), path?: text, flip?: bool, lang?: text} — 8 numbered pages imposed as a folded notebook: "
+                   "folded, the numbers must follow 1 to 8, upright → {path, bytes}",
          .enabled = always,
          .run = folded_test,
          .logged = true},

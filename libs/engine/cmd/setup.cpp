@@ -315,9 +315,10 @@ CommandSpec document_setup_row() {
             .id = SETUP,
             .label = "Document Setup…",
             .menu = {"File"},
-            .params = "{width?, height?, pages?: count, startPage?: 1–4294967295, facingPages?, binding?: leftToRight|rightToLeft, "
-                      "intent?: print|web|mobile, bleed?, slug?: n | [top, bottom, inside, outside], adjustLayout?: "
-                      "bool (objects follow the new page size)} → the document setup",
+            .params = "{width?: number, height?: number, pages?: count|[…], startPage?: 1–4294967295, facingPages?: "
+                      "bool, binding?: leftToRight|rightToLeft, intent?: print|web|mobile, bleed?: number|[top, "
+                      "bottom, inside, outside], slug?: number|[top, bottom, inside, outside], "
+                      "adjustLayout?: bool (objects follow the new page size)} → the document setup",
             .enabled = has_doc,
             .run = document_setup_cmd,
             .logged = true,
@@ -327,8 +328,9 @@ CommandSpec document_setup_row() {
 CommandSpec page_size_row() {
     return {.id = PAGE_SIZE,
             .label = "Page Size",
-            .params = "{pages: [1-based page numbers], width?, height?, preset?: \"A4\"|\"Letter\"|…} — pages of their "
-                      "own size (Page tool); objects on the pages keep their place on them",
+            .params = "{pages: [1-based page numbers], width?: number, height?: number, preset?: "
+                      "\"A4\"|\"Letter\"|…} — pages of their own size (Page tool); objects on the pages keep their "
+                      "place on them",
             .enabled = has_doc,
             .run = page_size,
             .logged = true,

@@ -32,8 +32,8 @@ Rows scripts_rows() {
     return {
         {.id = "script.run",
          .label = "Run Script",
-         .params = "{text} — command script lines (`command.id {json}`, JSON lines or a JSON array; `$N.path` "
-                   "refers to earlier results) → {results, steps}",
+         .params = "{text} — command script lines (`command.id {json}`, JSON lines or a JSON array; `$N.path` refers "
+                   "to earlier results) → {results, steps}",
          .enabled = always,
          .run = scripts::run,
          .logged = true,
@@ -45,20 +45,20 @@ Rows colorsettings_rows() {
     return {
         {.id = "color.settings",
          .label = "Color Settings",
-         .params = "{rgb?: working RGB profile, cmyk?: working CMYK profile, intent?: "
+         .params = "{rgb?: name (working RGB profile), cmyk?: name (working CMYK profile), intent?: "
                    "perceptual|relative|saturation|absolute, bpc?: bool} → {rgb, cmyk, intent, bpc, profiles}",
          .enabled = always,
          .run = colorsettings::settings,
          .logged = true},
         {.id = "color.loadProfile",
          .label = "Load Profile…",
-         .params = "{path} — an ICC profile (.icc/.icm) to use as a working space or proof target",
+         .params = "{path: text} — an ICC profile (.icc/.icm) to use as a working space or proof target",
          .enabled = always,
          .run = colorsettings::load_profile,
          .logged = true},
         {.id = "color.convert",
          .label = "Convert Color",
-         .params = "{color: {model: rgb, r, g, b} | {model: cmyk, c, m, y, k} | {model: gray, k}, to: "
+         .params = "{color: {model: rgb, r, g, b}|{model: cmyk, c, m, y, k}|{model: gray, k}, to: "
                    "rgb|cmyk|gray|lab} — through the working spaces",
          .enabled = always,
          .run = colorsettings::convert},
@@ -75,15 +75,15 @@ Rows strokes_rows() {
         {.id = "strokeStyle.new",
          .label = "New Stroke Style…",
          .menu = {"Object", "Stroke Styles"},
-         .params = "{name, type: stripes|dash|dot, bands?: [[start, width] (fractions of the weight)], pattern?: "
-                   "[dash, gap, …] (pt)} — apply with object.stroke {type: {kind: \"style\", name}}",
+         .params = "{name: text, type: stripes|dash|dot, bands?: [[start, width] (fractions of the weight)], "
+                   "pattern?: [dash, gap, …] (pt)} — apply with object.stroke {type: {kind: \"style\", name}}",
          .enabled = has_doc,
          .run = strokes::define,
          .logged = true,
          .edits = true},
         {.id = "strokeStyle.delete",
          .label = "Delete Stroke Style",
-         .params = "{name} — strokes using it become solid",
+         .params = "{name: text} — strokes using it become solid",
          .enabled = has_doc,
          .run = strokes::remove,
          .logged = true,
@@ -102,8 +102,8 @@ Rows fonts_rows() {
         {.id = "font.replace",
          .label = "Find/Replace Font…",
          .menu = {"Type"},
-         .params = "{family, style?, toFamily, toStyle?, redefineStyles?: true} — replaces the font in text and (by "
-                   "default) in paragraph and character styles",
+         .params = "{family: text, style?: text, toFamily: text, toStyle?: text, redefineStyles?: true} — replaces "
+                   "the font in text and (by default) in paragraph and character styles",
          .enabled = has_doc,
          .run = fonts::replace,
          .logged = true,
@@ -154,21 +154,26 @@ Rows prefs_rows() {
          .edits = true},
         {.id = "prefs.set",
          .label = "Preferences",
-         .params = "{showHiddenCharacters?, typographersQuotes?, polygonSides?, starInset?, scaleStrokes?, "
-                   "dimensionsIncludeStroke?, transformationsAreTotals?, absolutePageNumbers?, highlightHj?, "
-                   "highlightKeeps?, highlightCustomTracking?, highlightSubstitutedFonts?, richBlackOutput?, "
-                   "favoriteFonts?: [family], showFontNamesInEnglish?} → all application preferences",
+         .params = "{showHiddenCharacters?: bool, typographersQuotes?: bool, polygonSides?: count, starInset?: number, "
+                   "scaleStrokes?: bool, dimensionsIncludeStroke?: bool, transformationsAreTotals?: bool, "
+                   "absolutePageNumbers?: bool, highlightHj?: bool, highlightKeeps?: bool, highlightCustomTracking?: "
+                   "bool, highlightSubstitutedFonts?: bool, richBlackOutput?: bool, favoriteFonts?: [family], "
+                   "showFontNamesInEnglish?: bool} → all application preferences",
          .enabled = always,
          .run = prefs::set,
          .logged = true},
         {.id = "document.preferences",
          .label = "Document Preferences",
-         .params = "{horizontalUnits?, verticalUnits?: points|picas|inches|millimeters|…, keyboardIncrement? (pt), "
-                   "baselineGrid?: {start, increment, relativeTo, color, viewThreshold}, grid?: {horizontal, "
-                   "vertical, subdivisions, color, inBack}, pasteboard?: [h, v], marginColor?, columnColor?, "
-                   "bleedColor?, slugColor?: [r, g, b], advancedType?: {superscriptSize, superscriptPosition, "
-                   "subscriptSize, subscriptPosition} (%), overprintBlack?, glyphFallback? (draw characters the "
-                   "font lacks from fallback fonts; off: as the font's missing-glyph box)} → those settings",
+         .params = "{horizontalUnits?: "
+                   "points|picas|inches|inchesDecimal|millimeters|centimeters|ciceros|agates|pixels|q|ha, "
+                   "verticalUnits?: "
+                   "points|picas|inches|inchesDecimal|millimeters|centimeters|ciceros|agates|pixels|q|ha, "
+                   "keyboardIncrement? (pt), baselineGrid?: {start, increment, relativeTo, color, viewThreshold}, "
+                   "grid?: {horizontal, vertical, subdivisions, color, inBack}, pasteboard?: [h, v], marginColor?: "
+                   "[r, g, b], columnColor?: [r, g, b], bleedColor?: [r, g, b], slugColor?: [r, g, b], "
+                   "advancedType?: {superscriptSize, superscriptPosition, subscriptSize, subscriptPosition} (%), "
+                   "overprintBlack?: bool, glyphFallback?: bool (draw characters the font lacks from fallback fonts; "
+                   "off: as the font's missing-glyph box)} → those settings",
          .enabled = has_doc,
          .run = prefs::document_preferences,
          .logged = true,
@@ -263,8 +268,9 @@ Rows print_rows() {
          .id = "file.print",
          .label = "Print…",
          .menu = {"File"},
-         .params = "{printer?, copies?: 1, pages?: \"1-3,5\", spreads?, marks?, bleed?, dryRun?: bool (only return the "
-                   "spool command)} → {printer, copies, pages, command}",
+         .params = "{printer?, copies?: 1, pages?: \"1-3,5\" | [1, 3],5\", spreads?: bool, marks?: bool|{crop, "
+                   "bleed, pageInfo, weight, offset}, bleed?: bool, dryRun?: bool (only return the spool command)} → "
+                   "{printer, copies, pages, command}",
          .enabled = has_doc,
          .run = print::print,
          .logged = true},
@@ -276,17 +282,17 @@ Rows package_rows() {
         {.id = "file.package",
          .label = "Package…",
          .menu = {"File"},
-         .params = "{dir: folder to create, idml?: true, pdf?: false, instructions?: text} — the document (its placed "
-                   "files relinked to Links/), Links/, the font files that draw its text in Document Fonts/ (fallback "
-                   "fonts included; unless their licence restricts it), an IDML copy, an optional PDF and a report → "
-                   "{dir, files, report}",
+         .params = "{dir: text (folder to create), idml?: true, pdf?: false, instructions?: text} — the document "
+                   "(its placed files relinked to Links/), Links/, the font files that draw its text in Document "
+                   "Fonts/ (fallback fonts included; unless their licence restricts it), an IDML copy, an optional "
+                   "PDF and a report → {dir, files, report}",
          .enabled = has_doc,
          .run = package::package,
          .logged = true},
         {.id = "links.copyTo",
          .label = "Copy Link(s) To…",
-         .params = "{dir, assets?: [asset ids] (default: all)} — write the placed files to `dir` and relink to the "
-                   "copies → {copied}",
+         .params = "{dir: text, assets?: [asset ids] (default: all)} — write the placed files to `dir` and relink to "
+                   "the copies → {copied}",
          .enabled = has_doc,
          .run = package::copy_links,
          .logged = true,
@@ -310,9 +316,9 @@ Rows captions_rows() {
         {.id = "object.caption",
          .label = "Generate Static Caption",
          .menu = {"Object", "Captions"},
-         .params = "{text?: template (default \"{name}\"; variables {name} {path} {altText} {label} {ppi} {dimensions} "
-                   "{format}), position?: below|above|left|right, offset? (pt, 0), height? (pt, 24), style?: paragraph "
-                   "style, live?: bool (kept current as the source changes), ids?} → {ids}",
+         .params = "{text?: text (default \"{name}\"; variables {name} {path} {altText} {label} {ppi} {dimensions} "
+                   "{format}), position?: below|above|left|right, offset? (pt, 0), height? (pt, 24), style?: name "
+                   "(paragraph style), live?: bool (kept current as the source changes), ids?} → {ids}",
          .enabled = has_selection,
          .run = captions::caption,
          .logged = true,
@@ -324,7 +330,7 @@ Rows path_type_rows() {
     return {
         {.id = "type.onPath",
          .label = "Type on a Path",
-         .params = "{id: path, text?, start?: distance along the path, flip?, align?: "
+         .params = "{id: id (a path), text?: text, start?: number (distance along the path), flip?: bool, align?: "
                    "baseline|ascender|descender|center} → {story} — the text cursor goes into it",
          .enabled = has_doc,
          .run = path_type::on_path,
@@ -333,8 +339,8 @@ Rows path_type_rows() {
         {.id = "type.pathOptions",
          .label = "Type on a Path Options…",
          .menu = {"Type", "Type on a Path"},
-         .params = "{id?, start?, flip?, align?: baseline|ascender|descender|center, delete?: true (Delete Type from "
-                   "Path)}",
+         .params = "{id?: id, start?: number, flip?: bool, align?: baseline|ascender|descender|center, delete?: true "
+                   "(Delete Type from Path)}",
          .enabled = has_doc,
          .run = path_type::path_options,
          .logged = true,
@@ -346,15 +352,15 @@ Rows media_rows() {
     return {
         {.id = "media.options",
          .label = "Media Options",
-         .params = "{ids?, playOnPageLoad?, loop?, controls?, poster?: {path | base64+name} | null (placeholder)} — for "
-                   "placed video and sound",
+         .params = "{ids?, playOnPageLoad?: bool, loop?: bool, controls?: bool, poster?: {path | base64+name} | null "
+                   "(placeholder)} — for placed video and sound",
          .enabled = has_selection,
          .run = media::options,
          .logged = true,
          .edits = true},
         {.id = "media.get",
          .label = "Media",
-         .params = "{id?} → {kind, name, playOnPageLoad, loop, controls, poster}",
+         .params = "{id?: id} → {kind, name, playOnPageLoad, loop, controls, poster}",
          .enabled = has_selection,
          .run = media::get},
     };
@@ -383,7 +389,7 @@ Rows transitions_rows() {
         {.id = "page.transition",
          .label = "Page Transition",
          .params =
-             "{pages?: [1-based] | spread? | all?: bool, kind: "
+             "{pages?: [1-based] | spread?: index | all?: bool, kind: "
              "blinds|box|comb|cover|dissolve|fade|push|split|uncover|wipe|zoomIn|zoomOut|none, duration?: seconds "
              "(1), horizontal?: bool} — for interactive PDF",
          .enabled = has_doc,
@@ -403,14 +409,15 @@ Rows interactive_rows() {
         {.id = "hyperlink.create",
          .label = "New Hyperlink…",
          .menu = {"Type", "Hyperlinks & Cross-References"},
-         .params = "{url? | email? | page? (1-based), name?, ids?} — from the selected text, or the selected frames",
+         .params = "{url? | email?: text | page? (1-based), name?: text, ids?} — from the selected text, or the "
+                   "selected frames",
          .enabled = has_doc,
          .run = interactive::create,
          .logged = true,
          .edits = true},
         {.id = "hyperlink.delete",
          .label = "Delete Hyperlink",
-         .params = "{id}",
+         .params = "{id: id}",
          .enabled = has_doc,
          .run = interactive::remove,
          .logged = true,
@@ -418,27 +425,27 @@ Rows interactive_rows() {
         {.id = "hyperlink.list", .label = "Hyperlinks", .params = "{}", .enabled = has_doc, .run = interactive::list},
         {.id = "hyperlink.edit",
          .label = "Hyperlink Options…",
-         .params = "{id, name?, url? | email? | page? (1-based)}",
+         .params = "{id, name?: text, url?: text | email?: text | page? (1-based)}",
          .enabled = has_doc,
          .run = interactive::edit,
          .logged = true,
          .edits = true},
         {.id = "hyperlink.goToSource",
          .label = "Go To Source",
-         .params = "{id} — selects the hyperlink's text or frame",
+         .params = "{id: id} — selects the hyperlink's text or frame",
          .enabled = has_doc,
          .run = interactive::go_to_source,
          .logged = true},
         {.id = "bookmark.rename",
          .label = "Rename Bookmark",
-         .params = "{index, name}",
+         .params = "{index: index, name: text}",
          .enabled = has_doc,
          .run = interactive::bookmark_rename,
          .logged = true,
          .edits = true},
         {.id = "bookmark.add",
          .label = "New Bookmark",
-         .params = "{name?, page? (1-based; default: current selection's page or 1)}",
+         .params = "{name?: text, page? (1-based; default: current selection's page or 1)}",
          .enabled = has_doc,
          .run = interactive::bookmark_add,
          .logged = true,

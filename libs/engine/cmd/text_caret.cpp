@@ -136,7 +136,7 @@ Rows caret_rows() {
     return {
         {.id = "text.move",
          .label = "Move Caret",
-         .params = "{dir: left|right|up|down|lineStart|lineEnd|storyStart|storyEnd, extend?, word?}",
+         .params = "{dir: left|right|up|down|lineStart|lineEnd|storyStart|storyEnd, extend?: bool, word?: bool}",
          .enabled = has_text,
          .run = move_caret,
          .logged = true},

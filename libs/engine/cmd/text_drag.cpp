@@ -68,8 +68,8 @@ Rows drag_rows() {
     return {
         {.id = "text.release",
          .label = "Release",
-         .params = "{frame, point, moved: bool, copy?: bool} — ends a press in text: a drag that started in the "
-                   "selected text moves (copy: duplicates) it to the point; a click places the caret",
+         .params = "{frame: id, point: [x,y], moved: bool, copy?: bool} — ends a press in text: a drag that started "
+                   "in the selected text moves (copy: duplicates) it to the point; a click places the caret",
          .enabled = has_doc,
          .run = release,
          .logged = true,

@@ -169,7 +169,7 @@ Rows typing_rows() {
     return {
         {.id = "text.insert",
          .label = "Type",
-         .params = "{text, raw?: bool (no typographer's quotes)} — replaces the selected text",
+         .params = "{text: text, raw?: bool (no typographer's quotes)} — replaces the selected text",
          .enabled = has_text,
          .run = insert,
          .logged = true,

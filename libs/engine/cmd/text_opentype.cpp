@@ -59,7 +59,9 @@ Rows open_type_rows() {
     return {
         {.id = "type.openType",
          .label = "OpenType",
-         .params = "{feature?: dlig|frac|ordn|swsh|titl|calt|zero|ssNN|any tag, on?: bool (default: toggle), figures?: tabularLining|proportionalOldstyle|proportionalLining|tabularOldstyle|default, stylisticSets?: [1–20]} → {features, figures}",
+         .params = "{feature?: text (dlig, frac, ordn, swsh, titl, calt, zero, ssNN or any tag), on?: bool (default: "
+                   "toggle), figures?: tabularLining|proportionalOldstyle|proportionalLining|tabularOldstyle|default, "
+                   "stylisticSets?: [1–20]} → {features, figures}",
          .enabled = has_text_or_frames,
          .run = open_type,
          .logged = true,

@@ -246,27 +246,27 @@ Rows selection_rows() {
     return {
         {.id = "text.placeCaret",
          .label = "Place Caret",
-         .params = "{frame, point: [x,y] (spread coords)} — converts empty frames to text frames",
+         .params = "{frame: id, point: [x,y] (spread coords)} — converts empty frames to text frames",
          .enabled = has_doc,
          .run = place_caret,
          .logged = true},
         {.id = "text.extendTo",
          .label = "Extend Text Selection",
-         .params = "{frame, point}",
+         .params = "{frame: id, point: [x,y]}",
          .enabled = has_doc,
          .run = extend_to,
          .logged = true},
         {.id = "text.selectWord",
          .label = "Select Word",
-         .params = "{frame, point}",
+         .params = "{frame: id, point: [x,y]}",
          .enabled = has_doc,
          .run = select_word,
          .logged = true},
         {.id = "text.select",
          .label = "Select Text",
-         .params = "{story, cell?: {table, row, col}, anchor, focus} (UTF-8 byte offsets into the story text, or into "
-                   "the text of the footnote or cell `cell` names, as find.find and spelling.check report them: á or "
-                   "— counts 2 or 3)",
+         .params = "{story: id, cell?: {table, row, col}, anchor: index, focus: index} (UTF-8 byte offsets into the "
+                   "story text, or into the text of the footnote or cell `cell` names, as find.find and spelling.check "
+                   "report them: á or — counts 2 or 3)",
          .enabled = has_doc,
          .run = select,
          .logged = true},

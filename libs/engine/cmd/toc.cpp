@@ -330,7 +330,7 @@ Rows specs() {
          .edits = true},
         {.id = "toc.entries",
          .label = "Table of Contents Entries",
-         .params = "{entries | styles} → [{level, text, page}] without changing the document",
+         .params = "{entries: [{…}] | styles: [style names]} → [{level, text, page}] without changing the document",
          .enabled = has_doc,
          .run = entries},
     };

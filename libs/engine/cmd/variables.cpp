@@ -234,16 +234,17 @@ Rows specs() {
         {.id = DEFINE,
          .label = "Define Text Variable…",
          .menu = {"Type", "Text Variables"},
-         .params = "{name, type: custom|lastPageNumber|chapterNumber|fileName|creationDate|modificationDate|"
-                   "outputDate|runningHeader, text?, format?, style?, use?: firstOnPage|lastOnPage, character?, "
-                   "section?, extension?, before?, after?} — creates or replaces by name",
+         .params = "{name: text, type: "
+                   "custom|lastPageNumber|chapterNumber|fileName|creationDate|modificationDate|outputDate|runningHeader, "
+                   "text?: text, format?: text, style?: text, use?: firstOnPage|lastOnPage, character?: bool, "
+                   "section?: bool, extension?: bool, before?: text, after?: text} — creates or replaces by name",
          .enabled = has_doc,
          .run = define,
          .logged = true,
          .edits = true},
         {.id = DELETE,
          .label = "Delete Text Variable",
-         .params = "{name} — instances become plain text of their current value",
+         .params = "{name: text} — instances become plain text of their current value",
          .enabled = has_doc,
          .run = delete_,
          .logged = true,
@@ -251,7 +252,7 @@ Rows specs() {
         {.id = INSERT,
          .label = "Insert Variable",
          .menu = {"Type", "Text Variables"},
-         .params = "{name} — at the text insertion point",
+         .params = "{name: text} — at the text insertion point",
          .enabled = has_text,
          .run = insert,
          .logged = true,

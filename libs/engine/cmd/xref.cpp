@@ -249,9 +249,9 @@ Rows specs() {
         {.id = INSERT,
          .label = "Insert Cross-Reference…",
          .menu = {"Type", "Hyperlinks & Cross-References"},
-         .params = "{anchor? | paragraph?: text to find (first paragraph containing it) | story? + para? (0-based), "
-                   "format?: name (default Full Paragraph & Page Number)} — at the insertion point; the text updates "
-                   "itself as the destination moves",
+         .params = "{anchor?: id | paragraph?: text to find (first paragraph containing it) | story?: id + para?: "
+                   "index, format?: name (default Full Paragraph & Page Number)} — at the insertion point; the text "
+                   "updates itself as the destination moves",
          .enabled = in_story_text,
          .run = insert,
          .logged = true,
@@ -259,7 +259,7 @@ Rows specs() {
         {.id = CREATE,
          .label = "New Hyperlink Destination…",
          .menu = {"Type", "Hyperlinks & Cross-References"},
-         .params = "{name} — a text anchor at the insertion point",
+         .params = "{name: text} — a text anchor at the insertion point",
          .enabled = in_story_text,
          .run = create_anchor,
          .logged = true,
@@ -282,16 +282,16 @@ Rows specs() {
         {.id = DEFINE,
          .label = "Define Cross-Reference Format…",
          .menu = {"Type", "Hyperlinks & Cross-References"},
-         .params = "{name, definition} — building blocks: <fullPara />, <paraText />, <paraNum />, <pageNum />, "
-                   "<txtAnchrName />, <chapNum />, <fileName />, <partialPara delim=\":\" includeDelim=\"false\" />; "
-                   "creates or replaces",
+         .params = "{name: text, definition: text} — building blocks: <fullPara />, <paraText />, <paraNum />, "
+                   "<pageNum />, <txtAnchrName />, <chapNum />, <fileName />, <partialPara delim=\":\" "
+                   "includeDelim=\"false\" />; creates or replaces",
          .enabled = has_doc,
          .run = define_format,
          .logged = true,
          .edits = true},
         {.id = SET,
          .label = "Set Cross-Reference Format",
-         .params = "{story, index, format}",
+         .params = "{story: id, index: index, format: text}",
          .enabled = has_doc,
          .run = set_format,
          .logged = true,

@@ -60,20 +60,88 @@ bool leaves_the_document(std::string_view id) {
     return id.find("export") != std::string_view::npos || id.find("print") != std::string_view::npos;
 }
 
-// The keys where a key stands in a row's documentation: after "{", ", " or " | ".
+// The keys of a row's documentation: every entry of its leading brace group (split at ", " and at
+// the alternatives " | " and " + ", outside brackets and quoted texts) names one by its first
+// word; null, an alternative value, names none.
 std::vector<std::string> keys_of(std::string_view doc) {
     std::vector<std::string> keys;
-    for (std::size_t i = 0; i < doc.size(); ++i) {
-        if (doc[i] != '{' && doc[i] != ',' && doc[i] != '|') continue;
-        std::size_t j = i + 1;
-        while (j < doc.size() && doc[j] == ' ') ++j;
-        std::size_t k = j;
-        while (k < doc.size() && (std::isalnum(static_cast<unsigned char>(doc[k])) != 0 || doc[k] == '_')) ++k;
-        if (k > j && std::isdigit(static_cast<unsigned char>(doc[j])) == 0 &&
-            std::ranges::find(keys, doc.substr(j, k - j)) == keys.end())
-            keys.emplace_back(doc.substr(j, k - j));
+    if (!doc.starts_with("{")) return keys;
+    int depth = 0;
+    bool quoted = false;
+    std::size_t start = 1;
+    const auto take = [&](std::size_t end) {
+        std::string_view entry = doc.substr(start, end - start);
+        while (entry.starts_with(" ")) entry.remove_prefix(1);
+        std::size_t k = 0;
+        while (k < entry.size() && (std::isalnum(static_cast<unsigned char>(entry[k])) != 0 || entry[k] == '_')) ++k;
+        const std::string key(entry.substr(0, k));
+        if (k > 0 && std::isdigit(static_cast<unsigned char>(entry[0])) == 0 && key != "null" &&
+            std::ranges::find(keys, key) == keys.end())
+            keys.push_back(key);
+    };
+    for (std::size_t i = 1; i < doc.size(); ++i) {
+        const char c = doc[i];
+        if (c == '"') quoted = !quoted;
+        if (quoted || c == '"') continue;
+        if (c == '{' || c == '[' || c == '(') {
+            ++depth;
+        } else if (c == '}' || c == ']' || c == ')') {
+            if (depth-- == 0) {
+                take(i);
+                break;
+            }
+        } else if (depth == 0 && c == ',') {
+            take(i);
+            start = i + 1;
+        } else if (depth == 0 && (doc.compare(i, 3, " | ") == 0 || doc.compare(i, 3, " + ") == 0)) {
+            take(i);
+            start = i + 3;
+            i += 2;
+        }
     }
     return keys;
+}
+
+// The documented keys whose type the documentation does not give, and why each is left to its
+// command.
+struct Untyped {
+    std::string_view command, key, why;
+};
+constexpr Untyped UNTYPED[] = {
+    {"style.paragraph.create", "basedOn", "a style name or null; other kinds refused in the styles' own words"},
+    {"style.paragraph.edit", "basedOn", "a style name or null; other kinds refused in the styles' own words"},
+    {"style.character.create", "basedOn", "a style name or null; other kinds refused in the styles' own words"},
+    {"style.character.edit", "basedOn", "a style name or null; other kinds refused in the styles' own words"},
+};
+
+bool untyped(std::string_view command, std::string_view key) {
+    return std::ranges::any_of(UNTYPED, [&](const Untyped& u) { return u.command == command && u.key == key; });
+}
+
+// The keys the engine leaves to their commands' own reading for now (`lenient_param`).
+bool left_to_the_command(std::string_view command, std::string_view key) {
+    return engine::cmd::lenient_param(command, key);
+}
+
+// The documented keys that take two of a record, a text and a yes or no, as their documentation
+// says.
+struct TwoKinds {
+    std::string_view command, key, why;
+};
+constexpr TwoKinds TWO_KINDS[] = {
+    {"file.exportPdf", "marks", "true for every mark, or a record of the marks"},
+    {"file.print", "marks", "true for every mark, or a record of the marks"},
+    {"book.exportPdf", "marks", "true for every mark, or a record of the marks"},
+    {"swatch.create", "color", "a \"#rrggbb\" text, or a record (or list) of the colour's components"},
+    {"object.color", "color", "a \"#rrggbb\" text, or a record (or list) of the colour's components"},
+    {"table.options", "altRows", "true for the default alternating fills, or a record of them"},
+    {"table.options", "altCols", "true for the default alternating fills, or a record of them"},
+};
+
+std::size_t kinds_taken(std::string_view command, std::string_view key) {
+    return std::ranges::any_of(TWO_KINDS, [&](const TwoKinds& t) { return t.command == command && t.key == key; })
+               ? 2
+               : 1;
 }
 
 // The values the issue met taken without a word, each refused now with the parameter named and
@@ -157,16 +225,19 @@ TEST_F(DocumentedParams, WrongTypesAndFarValuesRefused) {
     EXPECT_FALSE(run("type.char", R"({"attrs": {"size": null}})").starts_with("invalid"));
 }
 
-// The one reading of the documentation, over the whole table: every key it types refuses the
-// values of other kinds (a record, a text, a yes or no), naming the key, whatever command it
-// belongs to; and every documentation reads without a fault.
-TEST_F(DocumentedParams, EveryTypedKeyOfTheTableRefusesAWrongType) {
+// The one reading of the documentation, over the whole table: it types every key a row
+// documents (but the few listed, each with its reason), and every key it types refuses the values
+// of other kinds (a record, a text, a yes or no), naming the key, whatever command it belongs to.
+TEST_F(DocumentedParams, EveryKeyOfTheTableIsTypedAndRefusesAWrongType) {
     std::size_t typed = 0;
     for (const engine::cmd::CommandSpec& row : engine::cmd::command_specs()) {
         const std::string_view doc = row.params;
         const std::vector<std::string> keys = keys_of(doc);
         for (const std::string& key : keys) {
-            if (!engine::cmd::documents_checked(doc, key)) continue;
+            if (left_to_the_command(row.id, key)) continue;
+            const bool checked = engine::cmd::documents_checked(doc, key);
+            EXPECT_NE(checked, untyped(row.id, key)) << row.id << " " << key << ": " << doc;
+            if (!checked) continue;
             ++typed;
             // A record, a text and a yes or no: each kind takes at most one of them.
             std::size_t refusals = 0;
@@ -182,13 +253,13 @@ TEST_F(DocumentedParams, EveryTypedKeyOfTheTableRefusesAWrongType) {
                 EXPECT_NE(refused->message().find(fmt::format("`{}`", key)), std::string::npos)
                     << row.id << ": " << refused->message();
             }
-            EXPECT_GE(refusals, 2u) << row.id << " " << key;
+            EXPECT_GE(refusals, 3 - kinds_taken(row.id, key)) << row.id << " " << key;
         }
     }
-    EXPECT_GT(typed, 300u);
+    EXPECT_GT(typed, 1000u);
 }
 
-// The sweep over `engine.commands`: every key a row's documentation types, sent a far number
+// The sweep over `engine.commands`: every key a row's documentation names, sent a far number
 // and values of the other kinds, through the road every caller takes. A value the documentation
 // does not allow is refused before the command runs, naming the key, with the document, the
 // selection and the history as they were: never ok with nothing done. Each kind takes at most one
@@ -200,6 +271,8 @@ TEST_F(DocumentedParams, EveryDocumentedParameterRefusesWrongTypesAndFarNumbers)
     };
     const Taken far_numbers_taken[] = {
         {"data.preview", "record", "clamped to the data source's records, as documented, and the answer says so"},
+        {"transform.scale", "sx", "a factor, not a length: a result past the bound of all coordinates is refused"},
+        {"transform.scale", "sy", "a factor, not a length: a result past the bound of all coordinates is refused"},
     };
     const doc::Selection on_objects = st->selection;
     select_text();
@@ -209,7 +282,7 @@ TEST_F(DocumentedParams, EveryDocumentedParameterRefusesWrongTypesAndFarNumbers)
     for (const engine::cmd::CommandSpec& row : engine::cmd::command_specs()) {
         const std::string_view doc = row.params;
         for (const std::string& key : keys_of(doc)) {
-            if (!engine::cmd::documents_checked(doc, key)) continue;
+            if (untyped(row.id, key) || left_to_the_command(row.id, key)) continue;
             std::size_t taken = 0;
             for (const json::Value& value : {json::Value(1e12), json::Value(-1e12), json::Value{{"wrong", true}},
                                              json::Value("wrong"), json::Value(true)}) {
@@ -236,10 +309,10 @@ TEST_F(DocumentedParams, EveryDocumentedParameterRefusesWrongTypesAndFarNumbers)
                 EXPECT_EQ(refused(row.id, params.dump()), said->message()) << row.id << " " << key;
                 ASSERT_EQ(s.active_state(), st) << row.id;
             }
-            EXPECT_LE(taken, 1u) << row.id << " " << key;
+            EXPECT_LE(taken, kinds_taken(row.id, key)) << row.id << " " << key;
         }
     }
-    EXPECT_GT(run_through, 600u);
+    EXPECT_GT(run_through, 2000u);
 }
 
 // The numbers a command documents as clamped: a value past either end is taken at that end and

@@ -113,7 +113,8 @@ TEST_F(Objects, Errors) {
         {"path.appendAnchor", R"({"anchor": {"p": [0, 0]}})", "invalid parameters for `path.appendAnchor`: missing id"},
         {"path.appendAnchor", R"({"id": 999})", "invalid parameters for `path.appendAnchor`: missing anchor"},
         {"path.appendAnchor", R"({"id": 999, "anchor": {"p": [0, 0]}})", "no such item i999"},
-        {"path.close", R"({"id": -1})", "invalid parameters for `path.close`: missing id"},
+        {"path.close", R"({"id": -1})", "invalid parameters for `path.close`: `id` must be a whole number, 0 or more"},
+        {"path.close", "{}", "invalid parameters for `path.close`: missing id"},
         {"path.moveAnchors", R"({})", "invalid parameters for `path.moveAnchors`: missing id"},
         {"frame.grid", R"({"cols": 2})", "invalid parameters for `frame.grid`: missing rect"},
     };

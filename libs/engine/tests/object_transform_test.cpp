@@ -102,7 +102,9 @@ TEST_F(TwoSpreadMoves, ToSpread) {
     EXPECT_TRUE(st->doc->check());
 
     // A bare number is no destination; a spread that does not exist is an error.
-    ASSERT_TRUE(run("transform.move", {{"ids", ids({box})}, {"toSpread", 0}}));
+    EXPECT_EQ(error("transform.move", {{"ids", ids({box})}, {"toSpread", 0}}),
+              "invalid parameters for `transform.move`: `toSpread` must be a record of named values");
+    ASSERT_TRUE(run("transform.move", {{"ids", ids({box})}}));
     EXPECT_EQ(order(1), (Ids{box, locked, frame}));
     EXPECT_EQ(error("transform.move", {{"ids", ids({g})}, {"toSpread", json::Value::parse(R"({"kind": "doc", "index": 9})")}}),
               "no spread Doc(9)");

@@ -41,7 +41,7 @@ TEST_F(PathType, OnPathMakesTheStory) {
         {"{}", "", 0, false, doc::PathAlign::Baseline},
         {R"({"text": "héllo", "start": 12.5, "flip": true, "align": "center"})", "héllo", 12.5, true,
          doc::PathAlign::Center},
-        {R"({"start": -10, "flip": "yes"})", "", 0, false, doc::PathAlign::Baseline},
+        {R"({"start": -10})", "", 0, false, doc::PathAlign::Baseline},
     };
     for (const Case& c : cases) {
         const doc::ItemId rect = add({10, 10, 60, 40}, geom::Affine::translate({5, 5}));

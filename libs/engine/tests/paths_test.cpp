@@ -476,7 +476,9 @@ TEST_F(Paths, DeleteAnchor) {
               "invalid parameters for `path.deleteAnchor`: no such anchor");
     EXPECT_EQ(error("path.deleteAnchor", json::Value{{"id", id.value}}),
               "invalid parameters for `path.deleteAnchor`: missing anchor");
-    EXPECT_EQ(*del(R"({"anchor": 1, "subpath": -1})"), params(R"({"deleted": true})"));
+    EXPECT_EQ(error("path.deleteAnchor", json::Value{{"id", id.value}, {"anchor", 1}, {"subpath", -1}}),
+              "invalid parameters for `path.deleteAnchor`: `subpath` must be a whole number, 0 or more");
+    EXPECT_EQ(*del(R"({"anchor": 1})"), params(R"({"deleted": true})"));
     EXPECT_FALSE(exists(id));
     EXPECT_TRUE(st->selection.items.empty());
 }

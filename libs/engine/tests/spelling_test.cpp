@@ -227,8 +227,11 @@ TEST_F(SpellingCommands, Refusals) {
     };
     const Case cases[] = {
         {"spelling.setWords", R"({"words": "alpha"})", "invalid parameters for `spelling.setWords`: `words` must be a list"},
-        {"spelling.addWord", R"({"word": 5})", "invalid parameters for `spelling.addWord`: missing word"},
-        {"spelling.change", R"({"story": -1, "to": "x"})", "invalid parameters for `spelling.change`: missing story"},
+        {"spelling.addWord", R"({"word": 5})", "invalid parameters for `spelling.addWord`: `word` must be a text"},
+        {"spelling.addWord", "{}", "invalid parameters for `spelling.addWord`: missing word"},
+        {"spelling.change", R"({"story": -1, "to": "x"})",
+         "invalid parameters for `spelling.change`: `story` must be a whole number, 0 or more"},
+        {"spelling.change", R"({"to": "x"})", "invalid parameters for `spelling.change`: missing story"},
         {"spelling.change", R"({"story": 99999, "to": "x"})", "no such story s99999"},
     };
     for (const Case& c : cases) EXPECT_EQ(refused(c.id, c.params), c.message) << c.id << " " << c.params;

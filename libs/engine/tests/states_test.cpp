@@ -83,7 +83,8 @@ TEST_F(States, ShowListRenameRelease) {
     } shows[] = {
         {{{"index", 1}, {"name", "Same"}}, R"({"active":1})"},  // "index" wins
         {{{"name", "Same"}}, R"({"active":0})"},                // the lower of equal names
-        {{{"name", "State 2"}, {"id", -1}}, R"({"active":1})"},  // -1: the selection
+        {{{"name", "State 2"}}, R"({"active":1})"},  // no id: the selection
+        {{{"name", "State 2"}, {"id", -1}}, "invalid parameters for `states.show`: `id` must be a whole number, 0 or more"},
         {{{"name", "same"}}, "invalid parameters for `states.show`: no state `same`"},
         {{{"index", 3}}, "invalid parameters for `states.show`: no state 3"},
         {Value::object(), "invalid parameters for `states.show`: `index` or `name` required"},
@@ -94,7 +95,9 @@ TEST_F(States, ShowListRenameRelease) {
         EXPECT_EQ(error("states.show", sh.params), sh.answer.starts_with("{") ? "(ok) " + sh.answer : sh.answer)
             << sh.params.dump();
 
-    EXPECT_EQ(*run("states.list", Value{{"id", 2.5}}), (Value{{"states", {"Same", "State 2", "Same"}}, {"active", 1}}));
+    EXPECT_EQ(*run("states.list", Value::object()), (Value{{"states", {"Same", "State 2", "Same"}}, {"active", 1}}));
+    EXPECT_EQ(error("states.list", Value{{"id", 2.5}}),
+              "invalid parameters for `states.list`: `id` must be a whole number, 0 or more");
     EXPECT_EQ(*run("states.list", Value{{"id", plain.value}}), (Value{{"states", Value::array()}, {"active", 0}}));
     EXPECT_EQ(error("states.rename", Value{{"id", plain.value}, {"index", 0}}),
               "invalid parameters for `states.rename`: no state 0");

@@ -92,7 +92,9 @@ TEST_F(Stories, Direction) {
 TEST_F(Stories, SetTextAndReplaceRange) {
     open("hello world");
     EXPECT_EQ(error("story.setText", {{"text", "x"}}), "invalid parameters for `story.setText`: missing story");
-    EXPECT_EQ(error("story.replaceRange", {{"story", "1"}}), "invalid parameters for `story.replaceRange`: missing story");
+    EXPECT_EQ(error("story.replaceRange", {{"story", "1"}}),
+              "invalid parameters for `story.replaceRange`: `story` must be a whole number, 0 or more");
+    EXPECT_EQ(error("story.replaceRange", {{"text", "x"}}), "invalid parameters for `story.replaceRange`: missing story");
     EXPECT_EQ(error("story.setText", {{"story", 999}}), "no such story s999");
     EXPECT_EQ(error("story.replaceRange", {{"story", 999}}), "no such story s999");
 

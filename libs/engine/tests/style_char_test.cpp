@@ -54,7 +54,7 @@ TEST_F(CharStyles, CreateNamesParentsAndRefusals) {
     };
     const Case cases[] = {
         {R"({})", "Character Style 1"},
-        {R"({"name": ["x"]})", "Character Style 1 2"},
+        {R"({"name": ["x"]})", "invalid parameters for `style.character.create`: `name` must be a text"},
         {R"({"name": "Body"})", "Body"},  // a paragraph style's name is free here
         {R"({"name": "Body"})", "Body 2"},
         {R"({"name": ""})", "invalid parameters for `style.character.create`: a style needs a name"},

@@ -62,7 +62,7 @@ TEST_F(Styles, CreateNamesAttributesAndRefusals) {
     };
     const Case cases[] = {
         {R"({})", "Paragraph Style 1"},
-        {R"({"name": 7})", "Paragraph Style 1 2"},
+        {R"({"name": 7})", "invalid parameters for `style.paragraph.create`: `name` must be a text"},
         {R"({"name": "Body"})", "Body"},
         {R"({"name": "Body 2"})", "Body 2"},
         {R"({"name": "Body"})", "Body 3"},
@@ -279,7 +279,9 @@ TEST_F(Styles, DeleteReplacesTopLevelParagraphsOnly) {
     const std::uint64_t rev = text().rev;
     ASSERT_TRUE(run("style.paragraph.delete", R"({"name": "Gone", "replaceWith": "Kid"})"));
     EXPECT_EQ(styles().paragraph.size(), 4u);
-    ASSERT_TRUE(run("style.paragraph.delete", R"({"name": "Body", "replaceWith": 3})"));
+    EXPECT_EQ(error("style.paragraph.delete", R"({"name": "Body", "replaceWith": 3})"),
+              "invalid parameters for `style.paragraph.delete`: `replaceWith` must be a text");
+    ASSERT_TRUE(run("style.paragraph.delete", R"({"name": "Body"})"));
     EXPECT_FALSE(para_style("Body"));
     EXPECT_EQ(para_style("Kid")->basedOn, "Body");
     EXPECT_EQ(para_styles(), (std::vector<std::string>{"Kid", "[Basic Paragraph]", "[Basic Paragraph]"}));
@@ -294,7 +296,7 @@ TEST_F(Styles, ApplyRangesAndClearOverrides) {
               "command `style.paragraph.apply` is not available right now: select text or a text frame");
     select(1, 1);
     EXPECT_EQ(error("style.paragraph.apply", R"({"name": 3})"),
-              "invalid parameters for `style.paragraph.apply`: missing name");
+              "invalid parameters for `style.paragraph.apply`: `name` must be a text");
     EXPECT_EQ(error("style.paragraph.apply", R"({"name": "head"})"),
               "invalid parameters for `style.paragraph.apply`: no paragraph style `head`");
 

@@ -69,7 +69,8 @@ TEST_F(SwatchFiles, LoadMergesByName) {
         {{{"base64",
            "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg=="}},
          "invalid parameters for `swatch.load`: not a swatch exchange file"},
-        {{{"base64", 5}}, "invalid parameters for `swatch.load`: give `path` or `base64`"},
+        {{{"base64", 5}}, "invalid parameters for `swatch.load`: `base64` must be a text"},
+        {json::Value::object(), "invalid parameters for `swatch.load`: give `path` or `base64`"},
         {json::Value::array({"x"}), "invalid parameters for `swatch.load`: give `path` or `base64`"},
     };
     for (const Case& c : cases) {

@@ -105,7 +105,9 @@ TEST_F(Swatches, CreateNamesAndKinds) {
     const Case cases[] = {
         {R"({"color": {"c": 0, "m": 50, "y": 100, "k": 0}})", R"({"name":"C=0 M=50 Y=100 K=0"})"},
         {R"({"color": {"c": 0, "m": 50, "y": 100, "k": 0}})", R"({"name":"C=0 M=50 Y=100 K=0 2"})"},
-        {R"({"color": {"c": 0, "m": 50, "y": 100, "k": 0}, "name": 4})", R"({"name":"C=0 M=50 Y=100 K=0 3"})"},
+        {R"({"color": {"c": 0, "m": 50, "y": 100, "k": 0}, "name": 4})",
+         "invalid parameters for `swatch.create`: `name` must be a text"},
+        {R"({"color": {"c": 0, "m": 50, "y": 100, "k": 0}})", R"({"name":"C=0 M=50 Y=100 K=0 3"})"},
         {R"({"color": "#ff8000", "name": "Brand"})", R"({"name":"Brand"})"},
         {R"({"color": "#ff8000", "name": "Brand 2"})", R"({"name":"Brand 2"})"},
         {R"({"color": "#ff8000", "name": "Brand"})", R"({"name":"Brand 3"})"},

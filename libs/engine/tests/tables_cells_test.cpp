@@ -94,7 +94,6 @@ TEST_F(TableCells, OptionsOfOneCell) {
         {{{"fill", "Nowhere"}}, "Nowhere", 1.0f, four, V::Top},
         {{{"tint", 1.7}}, "[None]", 1.0f, four, V::Top},
         {{{"tint", -0.2}}, "[None]", 0.0f, four, V::Top},
-        {{{"tint", "0.5"}}, "[None]", 1.0f, four, V::Top},
         {{{"insets", -3}}, "[None]", 1.0f, {0, 0, 0, 0}, V::Top},
         {{{"insets", 6.5}}, "[None]", 1.0f, {6.5, 6.5, 6.5, 6.5}, V::Top},
         {{{"insets", {2, "x", 4, 5}}}, "[None]", 1.0f, {2, 0, 4, 5}, V::Top},
@@ -116,6 +115,11 @@ TEST_F(TableCells, OptionsOfOneCell) {
         EXPECT_EQ(got.vj, c.vj) << c.params;
         EXPECT_EQ(cell(0, 0).fill, "[None]");  // outside the target
     }
+    // A tint written as a text is refused, not read as none.
+    table(2, 2);
+    caret(0, 0, doc::CellAddr{id, 1, 0});
+    EXPECT_EQ(error("table.setCell", {{"tint", "0.5"}}), "invalid parameters for `table.setCell`: `tint` must be a number");
+    EXPECT_EQ(cell(1, 0).fillTint, 1.0f);
 
     // The whole text of every cell of the range, in paragraphs.
     table(2, 2, [](doc::Table& t) { t.cells[1].text.replace(0, 0, "old\ntext\nhere"); });

@@ -122,8 +122,7 @@ TEST_F(TableSort, ParametersRegionsAndRefusals) {
     const Case cases[] = {
         {Value::object(), {"h", "a", "b", "c", "f"}},
         {{{"column", 1}}, {"h", "c", "b", "a", "f"}},
-        {{{"column", -1}, {"col", 1}}, {"h", "c", "b", "a", "f"}},  // the target's column
-        {{{"column", 1.5}}, {"h", "a", "b", "c", "f"}},
+        {{{"col", 1}}, {"h", "c", "b", "a", "f"}},  // the target's column
         {{{"column", 1}, {"descending", false}}, {"h", "c", "b", "a", "f"}},
         {{{"column", 1}, {"descending", true}}, {"h", "a", "b", "c", "f"}},
     };
@@ -135,6 +134,15 @@ TEST_F(TableSort, ParametersRegionsAndRefusals) {
         const std::size_t at = std::find(c.column0.begin(), c.column0.end(), "a") - c.column0.begin();
         EXPECT_EQ(t().rows[at].height, 20) << c.params;
         EXPECT_EQ(t().cells[at * 2 + 1].fill, "Red") << c.params;
+    }
+
+    // A column that is no whole number is refused, not read as the target's.
+    for (const Value& p : {Value{{"column", -1}, {"col", 1}}, Value{{"column", 1.5}}}) {
+        table(rows, kinds);
+        EXPECT_EQ(reply("table.sortRows", p),
+                  "invalid parameters for `table.sortRows`: `column` must be a whole number, 0 or more")
+            << p;
+        EXPECT_EQ(texts(), (std::vector<std::string>{"h", "b", "a", "c", "f"})) << p;
     }
 
     // The selection keeps its indexes.
@@ -190,8 +198,8 @@ TEST_F(TableSort, Options) {
         {{{"footerRows", 1}}, "HH", nullptr},
         {{{"headerRows", 0}, {"footerRows", 1}}, "HH", "BF"},
         {{{"headerRows", 3}, {"footerRows", 0}}, "HBF", nullptr},
-        {{{"headerRows", -1}}, "HBF", "HBF"},
-        {{{"headerRows", 1.0}}, "HBF", "HBF"},
+        {{{"headerRows", -1}}, "HBF", nullptr},
+        {{{"headerRows", 1.0}}, "HBF", nullptr},
         {{{"footerRows", 2}}, "BBBB", "BBFF"},
     };
     for (const Case& c : cases) {
@@ -215,7 +223,9 @@ TEST_F(TableSort, Options) {
     const Value plain = options(Value::object());
     EXPECT_EQ(plain, json::to_value(doc::TableOptions{}));
     EXPECT_FALSE(plain.contains("altRows"));
-    Value o = options({{"spaceAfter", -2}, {"repeatHeader", false}, {"repeatFooter", 0}});
+    EXPECT_EQ(options({{"repeatFooter", 0}}),
+              "invalid parameters for `table.options`: `repeatFooter` must be true or false");
+    Value o = options({{"spaceAfter", -2}, {"repeatHeader", false}});
     EXPECT_EQ(o["spaceAfter"], -2.0);
     EXPECT_EQ(o["spaceBefore"], 4.0);
     EXPECT_EQ(o["repeatHeader"], false);

@@ -114,7 +114,8 @@ TEST_F(TableStyles, EditingAndApplyingCellStyles) {
     EXPECT_EQ(cell(0, 0).style, "");
 
     const std::pair<Value, const char*> refused[] = {
-        {{{"name", 3}}, "invalid parameters for `style.cell.apply`: missing name"},
+        {{{"name", 3}}, "invalid parameters for `style.cell.apply`: `name` must be a text"},
+        {Value::object(), "invalid parameters for `style.cell.apply`: missing name"},
         {{{"name", "Nope"}}, "invalid parameters for `style.cell.apply`: no cell style `Nope`"},
     };
     for (const auto& [params, message] : refused) EXPECT_EQ(reply("style.cell.apply", params), message);

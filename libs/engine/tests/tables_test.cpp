@@ -244,8 +244,6 @@ TEST_F(Tables, InsertCounts) {
         {R"({"rows": 9999})", 0, 500, 0, 4, 75},
         {R"({"cols": 1000})", 0, 4, 0, 200, 3},
         {R"({"headerRows": 500, "footerRows": 2})", 100, 4, 2, 4, 75},
-        {R"({"rows": -2})", 0, 4, 0, 4, 75},
-        {R"({"rows": 2.5})", 0, 4, 0, 4, 75},
         {R"({"columns": 6})", 0, 4, 0, 6, 50},
         {R"({"columns": 6, "cols": 3})", 0, 4, 0, 3, 100},
         {R"({"cols": 10, "width": 20})", 0, 4, 0, 10, 3},
@@ -263,6 +261,14 @@ TEST_F(Tables, InsertCounts) {
         EXPECT_EQ(t.rows.size(), c.header + c.body + c.footer) << c.params;
         ASSERT_EQ(t.columns.size(), c.cols) << c.params;
         EXPECT_EQ(t.columns[0].width, c.width) << c.params;
+    }
+    // A count that is no whole number is refused, not read as the default.
+    for (const char* p : {R"({"rows": -2})", R"({"rows": 2.5})"}) {
+        open("");
+        caret(0, 0);
+        const auto r = run("table.insert", engine::testing::params(p));
+        ASSERT_FALSE(r) << p;
+        EXPECT_EQ(r.error().message(), "invalid parameters for `table.insert`: `rows` must be a whole number, 0 or more") << p;
     }
 }
 

@@ -193,7 +193,7 @@ TEST_F(Text, SelectLimitsOffsetsToCharacters) {
         {{{"anchor", 1}}, 0, 0},
         {{{"anchor", 99}}, 10, 10},
         {{{"anchor", 3}, {"focus", 1}}, 3, 0},
-        {{{"anchor", 2}, {"focus", "x"}}, 2, 2},
+        {{{"anchor", 2}}, 2, 2},
     };
     for (const auto& [p, anchor, focus] : cases) {
         Value q = p;
@@ -212,7 +212,8 @@ TEST_F(Text, PlaceCaretExtendAndStartADrag) {
     open("hello world");
     EXPECT_EQ(error("text.placeCaret", {{"point", {40, 40}}}),
               "invalid parameters for `text.placeCaret`: missing frame");
-    EXPECT_EQ(error("text.extendTo", {{"frame", -1}}), "invalid parameters for `text.placeCaret`: missing frame");
+    EXPECT_EQ(error("text.extendTo", {{"frame", -1}}), "invalid parameters for `text.extendTo`: `frame` must be a whole number, 0 or more");
+    EXPECT_EQ(error("text.extendTo", Value::object()), "invalid parameters for `text.placeCaret`: missing frame");
     auto placed = run("text.placeCaret", at(3));
     ASSERT_TRUE(placed);
     EXPECT_EQ(*placed, (Value{{"story", story.value}, {"pos", 3}, {"cell", nullptr}}));

@@ -97,10 +97,10 @@ TEST_F(Toc, EntryParameters) {
         {R"({"entries": [{"style": "H2", "level": 0}, {"style": "H2", "level": 4}], "styles": ["H1"]})",
          R"([{"level":0,"page":"1","text":"High x"}])"},
         {R"({"entries": []})", "[]"},
-        {R"({"entries": 5})", "invalid parameters for `toc.generate`: invalid type: integer `5`, expected a sequence"},
+        {R"({"entries": 5})", "invalid parameters for `toc.entries`: `entries` must be a list"},
         {R"({"entries": [{"level": 1}]})", "invalid parameters for `toc.generate`: missing field `style`"},
         {R"({"entries": [{"style": "H1", "level": 256}]})", "invalid parameters for `toc.generate`: invalid value"},
-        {R"({"styles": "H1"})", "invalid parameters for `toc.generate`: give `entries` or `styles`"},
+        {R"({"styles": "H1"})", "invalid parameters for `toc.entries`: `styles` must be a list"},
         {R"([])", "invalid parameters for `toc.generate`: give `entries` or `styles`"},
     };
     for (const Case& c : cases) {
@@ -199,9 +199,9 @@ TEST_F(Toc, NewFramePlacement) {
     const Case cases[] = {
         {R"({"styles": ["H1"]})", 0, ""},
         {R"({"styles": ["H1"], "page": 0})", 0, ""},
-        {R"({"styles": ["H1"], "page": -1})", 0, ""},
-        {R"({"styles": ["H1"], "page": 2.5})", 0, ""},
-        {R"({"styles": ["H1"], "page": 1e0})", 0, ""},
+        {R"({"styles": ["H1"], "page": -1})", 0, "invalid parameters for `toc.generate`: `page` must be a whole number, 0 or more"},
+        {R"({"styles": ["H1"], "page": 2.5})", 0, "invalid parameters for `toc.generate`: `page` must be a whole number, 0 or more"},
+        {R"({"styles": ["H1"], "page": 1e0})", 0, "invalid parameters for `toc.generate`: `page` must be a whole number, 0 or more"},
         {R"({"styles": ["H1"], "page": 3})", 2, ""},
         {R"({"styles": ["H1"], "page": 4})", 0, "invalid parameters for `toc.generate`: no page 4"},
     };

@@ -91,21 +91,25 @@ TEST_F(Variables, Define) {
         {R"({"name": "V", "text": "t"})", R"({"name": "V", "type": "custom", "text": "t"})"},
         {R"({"name": "V", "type": "Custom"})", "invalid parameters for `variables.define`: unknown type `Custom`"},
         {R"({"type": "custom"})", "invalid parameters for `variables.define`: missing name"},
-        {R"({"name": 5})", "invalid parameters for `variables.define`: missing name"},
+        {R"({"name": 5})", "invalid parameters for `variables.define`: `name` must be a text"},
         {R"({"name": "V", "type": "creationDate"})", R"({"name": "V", "type": "creationDate", "format": "MM/dd/yy"})"},
         {R"({"name": "V", "type": "outputDate", "format": "yyyy"})",
          R"({"name": "V", "type": "outputDate", "format": "yyyy"})"},
         {R"({"name": "V", "type": "modificationDate", "format": 3})",
-         R"({"name": "V", "type": "modificationDate", "format": "MM/dd/yy"})"},
+         "invalid parameters for `variables.define`: `format` must be a text"},
         {R"({"name": "V", "type": "lastPageNumber", "section": true})",
          R"({"name": "V", "type": "lastPageNumber", "section": true})"},
         {R"({"name": "V", "type": "fileName", "extension": 1})",
-         R"({"name": "V", "type": "fileName", "extension": false})"},
+         "invalid parameters for `variables.define`: `extension` must be true or false"},
         {R"({"name": "V", "type": "chapterNumber", "before": "Ch. ", "after": 7})",
+         "invalid parameters for `variables.define`: `after` must be a text"},
+        {R"({"name": "V", "type": "chapterNumber", "before": "Ch. "})",
          R"({"name": "V", "type": "chapterNumber", "before": "Ch. "})"},
         {R"({"name": "V", "type": "runningHeader"})",
          "invalid parameters for `variables.define`: runningHeader needs `style`"},
         {R"({"name": "V", "type": "runningHeader", "style": "H", "use": "LastOnPage", "character": "yes"})",
+         "invalid parameters for `variables.define`: `character` must be true or false"},
+        {R"({"name": "V", "type": "runningHeader", "style": "H", "use": "LastOnPage"})",
          R"({"name": "V", "type": "runningHeader", "style": "H", "use": "firstOnPage", "character": false})"},
         {R"({"name": "V", "type": "runningHeader", "style": "C", "use": "lastOnPage", "character": true})",
          R"({"name": "V", "type": "runningHeader", "style": "C", "use": "lastOnPage", "character": true})"},
@@ -284,7 +288,8 @@ TEST_F(Variables, ListsDefineRenameAndDelete) {
     const auto entry = [](const char* name, bool across) {
         return Value{{"name", name}, {"continueAcrossStories", across}};
     };
-    EXPECT_EQ(lists("list.define", {{"name", 5}}), "invalid parameters for `list.define`: missing name");
+    EXPECT_EQ(lists("list.define", {{"name", 5}}), "invalid parameters for `list.define`: `name` must be a text");
+    EXPECT_EQ(lists("list.define", Value::object()), "invalid parameters for `list.define`: missing name");
     EXPECT_EQ(lists("list.delete", Value()), "invalid parameters for `list.delete`: missing name");
     EXPECT_EQ(lists("list.define", {{"name", "A"}}), Value::array({entry("A", true)}));
     EXPECT_EQ(lists("list.define", {{"name", "X"}, {"rename", "B"}, {"continueAcrossStories", false}}),

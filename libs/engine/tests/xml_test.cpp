@@ -284,7 +284,8 @@ TEST_F(Xml, ExportWritesTheTaggedContent) {
                              "  <member/>\n"
                              "</book>\n";
     EXPECT_EQ(exported(), want);
-    EXPECT_EQ(*run("file.exportXml", {{"path", 5}}), (Value{{"text", want}, {"bytes", want.size()}}));
+    EXPECT_EQ(error("file.exportXml", {{"path", 5}}), "invalid parameters for `file.exportXml`: `path` must be a text");
+    EXPECT_EQ(*run("file.exportXml"), (Value{{"text", want}, {"bytes", want.size()}}));
 
     const fs::path dir = fs::temp_directory_path() / ("xml_test_" + std::to_string(::getpid()));
     fs::create_directories(dir);
@@ -301,7 +302,7 @@ TEST_F(Xml, ExportWritesTheTaggedContent) {
 // Text XML cannot carry (C0 controls, U+FFFE, U+FFFF) is left out of the export, which says so.
 TEST_F(Xml, ExportLeavesOutWhatXmlCannotCarry) {
     (void)frame({36, 36, 300, 60}, "a\x01" "b\x1F\tc\xEF\xBF\xBE\xEF\xBF\xBF" "d", "p");
-    const Value result = *run("file.exportXml", {{"path", 5}});
+    const Value result = *run("file.exportXml");
     EXPECT_EQ(result["text"], std::string(DECLARATION) + "<Root>\n  <p>ab\tcd</p>\n</Root>\n");
     EXPECT_EQ(result["warnings"],
               Value::array({"4 characters that XML cannot carry (control characters, U+FFFE, U+FFFF) were left out"}));

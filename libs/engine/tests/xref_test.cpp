@@ -96,7 +96,9 @@ TEST_F(Xrefs, DestinationRefusals) {
 TEST_F(Xrefs, InsertAtTheParagraphOfTheFirstOccurrence) {
     open("one\ntwo words\nthree", "two words again");
     caret(0, 0, other);
-    const auto r = run("xref.insert", {{"paragraph", "words\nthr"}, {"format", 5}});
+    EXPECT_EQ(error("xref.insert", {{"paragraph", "words\nthr"}, {"format", 5}}),
+              "invalid parameters for `xref.insert`: `format` must be a text");
+    const auto r = run("xref.insert", {{"paragraph", "words\nthr"}});
     ASSERT_TRUE(r) << r.error().message();
     EXPECT_EQ(text(story).text, "one\n" + ANCHOR + "two words\nthree");
     ASSERT_EQ(text(story).anchors.size(), 1u);
@@ -163,7 +165,7 @@ TEST_F(Xrefs, CreateAnchor) {
     for (const Case& c : cases) {
         open("abcd");
         caret(c.anchor, c.focus);
-        EXPECT_EQ(error("anchor.create", {{"name", 3}}), "invalid parameters for `anchor.create`: missing name");
+        EXPECT_EQ(error("anchor.create", {{"name", 3}}), "invalid parameters for `anchor.create`: `name` must be a text");
         const auto r = run("anchor.create", {{"name", ""}});
         ASSERT_TRUE(r);
         EXPECT_EQ(text(story).text, c.text);

@@ -132,6 +132,16 @@ std::optional<CommandField> field_of(std::string_view entry) {
     while (name.ends_with('?')) name.remove_suffix(1);
     if (!param_name(name)) return std::nullopt;
     field.name = std::string(name);
+    // The kind the table writes before a hint ("text (new name)", "id") is the engine's to check;
+    // the field shows what follows it.
+    for (std::string_view kind : {"text", "name", "string", "number", "id", "index", "count"}) {
+        const std::string_view h = field.hint;
+        if (!h.starts_with(kind)) continue;
+        const std::string_view after = h.substr(kind.size());
+        if (!after.empty() && !(after.starts_with(" (") && after.ends_with(')'))) continue;
+        field.hint = after.empty() ? std::string() : std::string(after.substr(2, after.size() - 3));
+        break;
+    }
     field.is_bool = yes_no(field.hint);
     if (!field.is_bool) field.choices = choices_of(field.hint);
     return field;
@@ -494,6 +504,7 @@ constexpr std::pair<std::string_view, std::string_view> IN_WORDS[] = {
     {"default: sx", "The horizontal scale if left empty"},
     {"1\u2013216", "From 1 to 216"},
     {"0 = off", "0 for none"},
+    {"0..8", "A reference point from 0 to 8 (4 for the centre)"},
     {"number|{top,bottom,inside,outside}", "One length for every margin"},
     {"\"A\"|null", "A parent's prefix, such as A"},
     {"left|center|right|\"\"", "Left, center or right; none if left empty"},
