@@ -384,7 +384,6 @@ constexpr Lenient LENIENT_PARAMS[] = {
     {"data.options", "rowSpacing"},
     {"data.placeholder.add", "field"},
     {"data.placeholder.remove", "id"},
-    {"edit.stepAndRepeat", "columns"},
     {"endnote.delete", "id"},
     {"endnote.edit", "id"},
     {"endnote.list", "story"},
@@ -709,8 +708,11 @@ std::optional<Documented> documented_entry(std::string_view entry) {
         if (w == "bool" || w == "true" || w == "false" || w == "true|false") d.kind = Kind::Boolean;
         else if (const auto kinds = written_kinds(hint); w != "n" && kinds && (*kinds & ~WRITTEN_NULL) != 0 &&
                                                           (std::popcount(*kinds & ~WRITTEN_NULL) > 1 ||
-                                                           (*kinds & (WRITTEN_RECORD | WRITTEN_LIST)) == 0))
+                                                           (*kinds & (WRITTEN_RECORD | WRITTEN_LIST)) == 0)) {
+            // A count is bounded by what it counts, which the command knows and says.
+            d.count = w == "count";
             return of_kinds(d, *kinds);
+        }
         else if (open_names(w)) d.kind = Kind::Text;  // "A4"|"Letter"|…: a name, which one the command tells
         else if (hint.front() == '"') {
             // A quoted default alone ("Untitled"), not one of several forms ("#rrggbb"|{…}).
