@@ -256,6 +256,22 @@ private:
 
 bool ok(const Json& reply) { return reply.is_object() && reply.value("ok", false); }
 
+// Shows the page at 100 % with the Type tool and clicks the canvas's centre, as a person puts
+// the caret in the text; false when the view could not be set or there is no canvas.
+bool caret_in_view(WindowProgram& program) {
+    if (!ok(program.call("ui.set", {{"zoom", 1}})) || !ok(program.call("ui.tool.select", {{"tool", "type"}})))
+        return false;
+    program.drained();
+    const Json ui = program.call("ui.inspect");
+    const Json rect = ui.is_object() ? ui["result"]["canvasRect"] : Json();
+    if (!rect.is_array() || rect.size() != 4 ||
+        !ok(program.call("ui.click", {{"x", (rect[0].get<double>() + rect[2].get<double>()) / 2},
+                                      {"y", (rect[1].get<double>() + rect[3].get<double>()) / 2}})))
+        return false;
+    program.drained();
+    return true;
+}
+
 void Letters(benchmark::State& state) {
     const bool japanese = state.range(0) == 1;
     const std::string sentence = "and the words of the prophet were written in a book of the law ";
@@ -290,21 +306,10 @@ void Letters(benchmark::State& state) {
         // centre with the Type tool, as a person puts it.
         const Json text = program.command("story.get", {{"story", story}});
         const std::size_t before = text.is_object() ? text["result"].value("text", std::string()).size() : 0;
-        if (!ok(program.command("view.goToPage", {{"page", PAGE + 1}})) || !ok(program.call("ui.set", {{"zoom", 1}})) ||
-            !ok(program.call("ui.tool.select", {{"tool", "type"}}))) {
+        if (!ok(program.command("view.goToPage", {{"page", PAGE + 1}})) || !caret_in_view(program)) {
             state.SkipWithError("the view was not set");
             return;
         }
-        program.drained();
-        const Json ui = program.call("ui.inspect");
-        const Json rect = ui.is_object() ? ui["result"]["canvasRect"] : Json();
-        if (!rect.is_array() || rect.size() != 4 ||
-            !ok(program.call("ui.click", {{"x", (rect[0].get<double>() + rect[2].get<double>()) / 2},
-                                          {"y", (rect[1].get<double>() + rect[3].get<double>()) / 2}}))) {
-            state.SkipWithError("no canvas to click");
-            return;
-        }
-        program.drained();
         std::size_t k = 0;
         const auto type = [&](int count) {
             for (int i = 0; i < count; ++i) {
@@ -394,21 +399,10 @@ void SheetPeak(benchmark::State& state) {
                 }
             }
             if (!ok(program.command("file.open", {{"path", file.string()}})) ||
-                !ok(program.command("view.goToPage", {{"page", 6}})) || !ok(program.call("ui.set", {{"zoom", 1}})) ||
-                !ok(program.call("ui.tool.select", {{"tool", "type"}}))) {
+                !ok(program.command("view.goToPage", {{"page", 6}})) || !caret_in_view(program)) {
                 state.SkipWithError("the story was not opened");
                 return;
             }
-            program.drained();
-            const Json ui = program.call("ui.inspect");
-            const Json rect = ui.is_object() ? ui["result"]["canvasRect"] : Json();
-            if (!rect.is_array() || rect.size() != 4 ||
-                !ok(program.call("ui.click", {{"x", (rect[0].get<double>() + rect[2].get<double>()) / 2},
-                                              {"y", (rect[1].get<double>() + rect[3].get<double>()) / 2}}))) {
-                state.SkipWithError("no canvas to click");
-                return;
-            }
-            program.drained();
             for (int i = 0; i < TYPED_BEFORE_PLACING; ++i) {
                 program.call("ui.text", {{"text", "e"}});
                 program.drained();
