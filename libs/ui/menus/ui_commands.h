@@ -104,7 +104,7 @@ inline constexpr UiCommand UI_COMMANDS[] = {
     {"view.fastDisplay", "Fast Display", "Cmd+Alt+Shift+Z", "{} — placed graphics as grey boxes, no effects"},
     {"view.typicalDisplay", "Typical Display", "Cmd+Alt+Z", "{} — low-resolution image proxies"},
     {"view.highQualityDisplay", "High Quality Display", "Cmd+Alt+H", "{} — full-resolution images"},
-    {"view.goToPage", "Go to Page…", "Cmd+J", "{page: number (position) | \"name\" (section page name, or \"+n\" for a position)}"},
+    {"view.goToPage", "Go to Page…", "Cmd+J", "{page: number (position) | \"name\" (section page name, a parent's label such as \"A-Parent\", or \"+n\" for a position)}"},
     {"window.panel", "Show Panel", std::nullopt, "{panel: properties|pages|layers|swatches|paragraphStyles|characterStyles|stroke|character|paragraph|textWrap|links|table}"},
     {"window.floatPanel", "Float Panel", std::nullopt, "{panel, x?, y?} — the panel in its own movable window"},
     {"window.dockPanel", "Dock Panel", std::nullopt, "{panel} — back into the dock's icon column"},
