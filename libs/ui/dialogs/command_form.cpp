@@ -715,12 +715,7 @@ void number_input(const BrivaneApp& app, Dialog& dialog, const CommandField& fie
     ImGui::PushID(f.id.c_str());
     noted.text_id = ImGui::GetID(f.id.c_str());
     ImGui::PopID();
-    const widgets::NumField::Edit edit = widgets::NumField::edit(f);
-    if (edit.text) dialog.fields.insert_or_assign(field.name, *edit.text);
-    // A field emptied goes back to what it showed, as a blank number never changed a value.
-    const std::string now = dialog.s(field.name);
-    if (edit.left && utf8::is_blank(now) && !noted.kept.is_null()) dialog.fields.insert_or_assign(field.name, noted.kept);
-    else if (kit::text_focus().id != noted.text_id && !utf8::is_blank(now)) noted.kept = dialog.fields.at(field.name);
+    held_number(dialog, f);
     // Words of the form's own are shown translated; the command table's hint in words.
     const FormNumber* row = form_number_row(command_id(dialog), field.name);
     const std::string shown = row && !row->hint.empty() ? kit::shown_text(row->hint)

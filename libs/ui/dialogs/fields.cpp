@@ -303,12 +303,18 @@ void number_field(Dialog& dialog, std::string_view label_text, std::string_view 
         opening.first = number.text_id;
         kit::hand_text_focus(number.text_id);
     }
+    held_number(dialog, f);
+}
+
+void held_number(Dialog& dialog, const widgets::NumField& f) {
+    Dialog::NumberField& number = dialog.numbers[f.id];
     const widgets::NumField::Edit edit = widgets::NumField::edit(f);
-    if (edit.text) dialog.fields.insert_or_assign(name, *edit.text);
+    if (edit.text) dialog.fields.insert_or_assign(f.id, *edit.text);
     // A number field emptied goes back to what it showed.
-    const std::string now = dialog.s(key);
-    if (edit.left && json::utf8::is_blank(now) && !number.kept.is_null()) dialog.fields.insert_or_assign(name, number.kept);
-    else if (kit::text_focus().id != number.text_id && !json::utf8::is_blank(now)) number.kept = dialog.fields.at(name);
+    const std::string now = dialog.s(f.id);
+    if (edit.left && json::utf8::is_blank(now) && !number.kept.is_null())
+        dialog.fields.insert_or_assign(f.id, number.kept);
+    else if (kit::text_focus().id != number.text_id && !json::utf8::is_blank(now)) number.kept = dialog.fields.at(f.id);
 }
 
 void number_cells(Dialog& dialog, std::string_view label_text, std::string_view key, float width,

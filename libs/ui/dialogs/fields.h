@@ -19,6 +19,9 @@
 namespace brivane::ui {
 class BrivaneApp;
 }
+namespace brivane::ui::widgets {
+struct NumField;
+}
 
 namespace brivane::ui::dialogs {
 
@@ -113,6 +116,10 @@ void number_field(Dialog& dialog, std::string_view label_text, std::string_view 
 // The same under a rule of the one number field given whole (the print workflow's millimetres).
 void number_field(Dialog& dialog, std::string_view label_text, std::string_view key, float width,
                   const widgets::NumRule& rule);
+// Draws `f`, a number field that holds the dialog's text under its key (`f.id`, noted in
+// `Dialog::numbers` with its text field): what is typed is kept as typed, for OK to read and
+// refuse by the field's rule; a field emptied goes back to what it last showed.
+void held_number(Dialog& dialog, const widgets::NumField& f);
 // `field_cells` for a number: `number_field` after its label. `length` alone: a length never
 // negative, or a number.
 void number_cells(Dialog& dialog, std::string_view label_text, std::string_view key, float width,

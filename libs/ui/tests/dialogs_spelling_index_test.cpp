@@ -203,27 +203,35 @@ TEST(IndexDialogs, WhatOkSends) {
 
 namespace dialogs_spelling_index_test {
 
+// The commands of every menu item that opens the generic form, in menu order.
+std::vector<std::string> menu_form_commands() {
+    std::vector<std::string> out;
+    for (const auto& menu : brivane::ui::menus::MENUS)
+        for (std::string_view entry : menu.entries) {
+            if (!entry.starts_with("cmd:") || entry.find('|') != std::string_view::npos) continue;
+            std::string id(entry.substr(4));
+            if (brivane::ui::menus::opens_form(id)) out.push_back(std::move(id));
+        }
+    return out;
+}
+
 // Every menu item of both languages that still opens the generic form: OK with the form as it
 // opens (nothing typed) says what happened, done or refused, in the status bar; never silence.
 TEST(CommandForm, EveryMenuFormSaysWhatOkDid) {
     for (const char* language : {"", "fr"}) {
-        for (const auto& menu : brivane::ui::menus::MENUS)
-            for (std::string_view entry : menu.entries) {
-                if (!entry.starts_with("cmd:") || entry.find('|') != std::string_view::npos) continue;
-                const std::string id(entry.substr(4));
-                if (!brivane::ui::menus::opens_form(id)) continue;
-                BrivaneApp app = Window::with_document();
-                app.ui_state.language = language;
-                const std::uint64_t story = story_with(app, "Apples and pears.", 36);
-                ASSERT_TRUE(app.run("text.select", {{"story", story}, {"anchor", 0}, {"focus", 6}}));
-                app.ui_state.status_text.clear();
-                brivane::ui::menus::activate(app, id, nullptr);
-                ASSERT_TRUE(app.ui_state.open_dialog) << id;
-                // Those with a dialog of their own are tested with it.
-                if (app.ui_state.open_dialog->id != "cmd:" + id) continue;
-                (void)dialogs::confirm(app);
-                EXPECT_FALSE(app.ui_state.status_text.empty()) << language << " " << id;
-            }
+        for (const std::string& id : menu_form_commands()) {
+            BrivaneApp app = Window::with_document();
+            app.ui_state.language = language;
+            const std::uint64_t story = story_with(app, "Apples and pears.", 36);
+            ASSERT_TRUE(app.run("text.select", {{"story", story}, {"anchor", 0}, {"focus", 6}}));
+            app.ui_state.status_text.clear();
+            brivane::ui::menus::activate(app, id, nullptr);
+            ASSERT_TRUE(app.ui_state.open_dialog) << id;
+            // Those with a dialog of their own are tested with it.
+            if (app.ui_state.open_dialog->id != "cmd:" + id) continue;
+            (void)dialogs::confirm(app);
+            EXPECT_FALSE(app.ui_state.status_text.empty()) << language << " " << id;
+        }
     }
 }
 
@@ -251,29 +259,25 @@ namespace dialogs_spelling_index_test {
 // command table's syntax, and never a hint shown in English that vanishes in French.
 TEST(CommandForm, EveryMenuFormHintsInWords) {
     std::size_t hinted = 0;
-    for (const auto& menu : brivane::ui::menus::MENUS)
-        for (std::string_view entry : menu.entries) {
-            if (!entry.starts_with("cmd:") || entry.find('|') != std::string_view::npos) continue;
-            const std::string id(entry.substr(4));
-            if (!brivane::ui::menus::opens_form(id)) continue;
-            BrivaneApp app = Window::with_document();
-            brivane::ui::menus::activate(app, id, nullptr);
-            if (!app.ui_state.open_dialog || app.ui_state.open_dialog->id != "cmd:" + id) continue;
-            for (const auto& field : dialogs::command_fields(brivane::engine::cmd::find_command(id)->params)) {
-                const std::string english = dialogs::shown_hint("", id, field);
-                const std::string french = dialogs::shown_hint("fr", id, field);
-                for (const std::string& hint : {english, french}) {
-                    EXPECT_EQ(hint.find_first_of("[]{}|\""), std::string::npos) << id << " " << field.name << ": " << hint;
-                    for (const char* bare : {"true", "false", "null"}) EXPECT_NE(hint, bare) << id << " " << field.name;
-                    EXPECT_FALSE(hint.starts_with("1-based") || hint.starts_with("0-based")) << id << " " << hint;
-                }
-                EXPECT_EQ(english.empty(), french.empty()) << id << " " << field.name << ": " << english;
-                if (!english.empty() && english != "1 if left empty") {
-                    EXPECT_NE(english, french) << id << " " << field.name;
-                }
-                hinted += !english.empty();
+    for (const std::string& id : menu_form_commands()) {
+        BrivaneApp app = Window::with_document();
+        brivane::ui::menus::activate(app, id, nullptr);
+        if (!app.ui_state.open_dialog || app.ui_state.open_dialog->id != "cmd:" + id) continue;
+        for (const auto& field : dialogs::command_fields(brivane::engine::cmd::find_command(id)->params)) {
+            const std::string english = dialogs::shown_hint("", id, field);
+            const std::string french = dialogs::shown_hint("fr", id, field);
+            for (const std::string& hint : {english, french}) {
+                EXPECT_EQ(hint.find_first_of("[]{}|\""), std::string::npos) << id << " " << field.name << ": " << hint;
+                for (const char* bare : {"true", "false", "null"}) EXPECT_NE(hint, bare) << id << " " << field.name;
+                EXPECT_FALSE(hint.starts_with("1-based") || hint.starts_with("0-based")) << id << " " << hint;
             }
+            EXPECT_EQ(english.empty(), french.empty()) << id << " " << field.name << ": " << english;
+            if (!english.empty() && english != "1 if left empty") {
+                EXPECT_NE(english, french) << id << " " << field.name;
+            }
+            hinted += !english.empty();
         }
+    }
     EXPECT_GT(hinted, 10u);
     // A yes/no parameter whose default is written is a box, and a default alone is said in words.
     const auto fields = dialogs::command_fields("{removeExisting?: false, keep?: true (the old ones), count?: 1}");
@@ -446,45 +450,42 @@ TEST(CommandForm, EveryMenuFormFilledOrEmptyOnPurpose) {
     std::set<std::string> walked;
     for (const char* language : {"", "fr"})
         for (Sel sel : {Sel::Text, Sel::Frame})
-            for (const auto& menu : brivane::ui::menus::MENUS)
-                for (std::string_view entry : menu.entries) {
-                    if (!entry.starts_with("cmd:") || entry.find('|') != std::string_view::npos) continue;
-                    const std::string id(entry.substr(4));
-                    if (!brivane::ui::menus::opens_form(id)) continue;
-                    BrivaneApp app = Window::with_document();
-                    app.ui_state.language = language;
-                    const auto made = app.run("frame.create", {{"rect", {36, 36, 360, 136}}, {"content", "text"},
-                                                               {"text", "Apples and pears."}, {"caret", false}});
-                    ASSERT_TRUE(made) << made.error();
-                    if (sel == Sel::Text)
-                        ASSERT_TRUE(app.run("text.select", {{"story", (*made)["story"]}, {"anchor", 0}, {"focus", 6}}));
-                    else
-                        ASSERT_TRUE(app.run("selection.set", {{"ids", Value::array({(*made)["id"]})}}));
-                    brivane::ui::menus::activate(app, id, nullptr);
-                    ASSERT_TRUE(app.ui_state.open_dialog) << id;
-                    const Dialog& d = *app.ui_state.open_dialog;
-                    if (d.id != "cmd:" + id) continue;  // a dialog of its own
-                    walked.insert(id);
-                    for (const auto& field : dialogs::command_fields(brivane::engine::cmd::find_command(id)->params)) {
-                        if (!dialogs::shown_param(field)) continue;
-                        const std::string where = fmt::format("{} {} {} ({})", language, id, field.name,
-                                                              sel == Sel::Text ? "text selected" : "frame selected");
-                        const std::string label = dialogs::humanize(field.name);
-                        EXPECT_FALSE(label.empty()) << where;
-                        EXPECT_TRUE(brivane::ui::i18n::french_lookup(label)) << where << ": no French label for " << label;
-                        const auto row = std::ranges::find_if(filled_fields(), [&](const FilledField& f) {
-                            return f.command == id && f.field == field.name && f.sel == sel;
-                        });
-                        const auto it = d.fields.find(field.name);
-                        if (row != filled_fields().end()) {
-                            ASSERT_NE(it, d.fields.end()) << where << ": should be filled";
-                            EXPECT_EQ(it->second, row->holds(app)) << where;
-                        } else {
-                            EXPECT_EQ(it, d.fields.end()) << where << ": filled with " << it->second.dump();
-                            EXPECT_NE(empty_row(id, field.name), nullptr) << where << ": empty, and no reason given";
-                        }
+            for (const std::string& id : menu_form_commands()) {
+                BrivaneApp app = Window::with_document();
+                app.ui_state.language = language;
+                const auto made = app.run("frame.create", {{"rect", {36, 36, 360, 136}},
+                                                           {"content", "text"},
+                                                           {"text", "Apples and pears."},
+                                                           {"caret", false}});
+                ASSERT_TRUE(made) << made.error();
+                if (sel == Sel::Text)
+                    ASSERT_TRUE(app.run("text.select", {{"story", (*made)["story"]}, {"anchor", 0}, {"focus", 6}}));
+                else ASSERT_TRUE(app.run("selection.set", {{"ids", Value::array({(*made)["id"]})}}));
+                brivane::ui::menus::activate(app, id, nullptr);
+                ASSERT_TRUE(app.ui_state.open_dialog) << id;
+                const Dialog& d = *app.ui_state.open_dialog;
+                if (d.id != "cmd:" + id) continue;  // a dialog of its own
+                walked.insert(id);
+                for (const auto& field : dialogs::command_fields(brivane::engine::cmd::find_command(id)->params)) {
+                    if (!dialogs::shown_param(field)) continue;
+                    const std::string where = fmt::format("{} {} {} ({})", language, id, field.name,
+                                                          sel == Sel::Text ? "text selected" : "frame selected");
+                    const std::string label = dialogs::humanize(field.name);
+                    EXPECT_FALSE(label.empty()) << where;
+                    EXPECT_TRUE(brivane::ui::i18n::french_lookup(label)) << where << ": no French label for " << label;
+                    const auto row = std::ranges::find_if(filled_fields(), [&](const FilledField& f) {
+                        return f.command == id && f.field == field.name && f.sel == sel;
+                    });
+                    const auto it = d.fields.find(field.name);
+                    if (row != filled_fields().end()) {
+                        ASSERT_NE(it, d.fields.end()) << where << ": should be filled";
+                        EXPECT_EQ(it->second, row->holds(app)) << where;
+                    } else {
+                        EXPECT_EQ(it, d.fields.end()) << where << ": filled with " << it->second.dump();
+                        EXPECT_NE(empty_row(id, field.name), nullptr) << where << ": empty, and no reason given";
                     }
                 }
+            }
     // The walk met the forms of both tables.
     for (const FilledField& f : filled_fields()) EXPECT_TRUE(walked.contains(f.command)) << f.command;
     for (const EmptyField& e : EMPTY_FIELDS) EXPECT_TRUE(walked.contains(e.command)) << e.command;
