@@ -3,6 +3,7 @@
 
 #include "engine/cmd/file.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <fmt/format.h>
@@ -17,6 +18,7 @@
 #include "engine/cmd/families.h"
 #include "engine/cmd/interchange.h"
 #include "engine/cmd/layout.h"
+#include "engine/cmd/lengths.h"
 #include "engine/cmd/links.h"
 #include "engine/cmd/object.h"
 #include "engine/cmd/object_handlers.h"
@@ -143,10 +145,12 @@ EngineResult<json::Value> new_document(Session& session, const json::Value& para
             if (*v <= 0) return std::unexpected(bad(id, said("`{}` must be positive", key)));
             *target = *v;
         }
-    if (auto pages = id_param(params, "pages")) nd.pages = std::min(*pages, MAX_NEW_PAGES);
+    // 0 pages is one, past the most a document holds is that most; the answer says so. The
+    // columns are within their range already (the check before every command).
+    if (auto pages = id_param(params, "pages")) nd.pages = std::clamp<std::uint64_t>(*pages, 1, MAX_NEW_PAGES);
     nd.facingPages = bool_or(params, "facingPages", nd.facingPages);
     if (auto columns = id_param(params, "columns"))
-        nd.columns = static_cast<std::uint32_t>(std::min<std::uint64_t>(*columns, MAX_NEW_PAGES));
+        nd.columns = static_cast<std::uint32_t>(std::clamp<std::uint64_t>(*columns, 1, MAX_PAGE_COLUMNS));
     if (auto gutter = number(params, "gutter"); gutter && *gutter >= 0) nd.gutter = *gutter;
     if (params.is_object())
         if (auto m = params.find("margins"); m != params.end() && m->is_object()) {
@@ -173,7 +177,9 @@ EngineResult<json::Value> new_document(Session& session, const json::Value& para
     DocState state = DocState::new_(std::move(made));
     state.untitled = true;
     const std::size_t index = session.add_document(std::move(state));
-    return json::Value{{"index", index}};
+    json::Value out{{"index", index}};
+    put_warning(out, clamp_warning("pages", params, 1.0, double(MAX_NEW_PAGES)));
+    return out;
 }
 
 // ---- open
@@ -874,7 +880,8 @@ Rows specs() {
          .id = "file.new",
          .label = "New Document…",
          .menu = {"File"},
-         .params = "{preset?: text, width?: number, height? (pt), pages?: 1, facingPages?: bool, columns?: 1, "
+         .params = "{preset?: text, width?: number, height? (pt), pages?: 1 (whole, clamped to 1–9999, and the "
+                   "answer says so), facingPages?: bool, columns?: 1 (whole, 1–216), "
                    "gutter? (pt, 12), margins?: {top, bottom, inside, outside} (pt, 36), bleed? (pt), "
                    "primaryTextFrame?: bool, units?: "
                    "points|picas|inches|inchesDecimal|millimeters|centimeters|ciceros|agates|pixels|q|ha, "

@@ -17,6 +17,7 @@
 #include "doc/item/item.h"
 #include "engine/cmd/families.h"
 #include "engine/cmd/layout_rows.h"
+#include "engine/cmd/lengths.h"
 #include "engine/cmd/object.h"
 #include "engine/session.h"
 #include "json/record.h"
@@ -76,12 +77,15 @@ EngineResult<json::Value> insert_pages(Session& session, const json::Value& para
     if (!current.parents.empty()) first_parent = current.parents.front()->id;
     const std::optional<doc::SpreadId> parent = parent_ref(current.parents, member(params, "parent")).or_default(first_parent);
 
-    return session.edit([&](doc::Document& d, doc::Selection&) -> EngineResult<json::Value> {
+    auto done = session.edit([&](doc::Document& d, doc::Selection&) -> EngineResult<json::Value> {
         auto made = d.insert_pages(after, count, parent);
         if (!made) return std::unexpected(doc_error(made.error()));
         if (!numbering_fits(d)) return std::unexpected(bad(INSERT, std::string(NUMBERING_LIMIT)));
         return json::Value{{"pages", made->size()}, {"total", page_total(d)}};
     });
+    // A count of 0 is one page, one past the most pages at once is that most; the answer says so.
+    if (done) put_warning(*done, clamp_warning("count", params, 1.0, double(MAX_INSERT)));
+    return done;
 }
 
 EngineResult<json::Value> delete_pages(Session& session, const json::Value& params) {
@@ -501,7 +505,8 @@ Rows specs() {
          .id = INSERT,
          .label = "Insert Pages…",
          .menu = {"Layout", "Pages"},
-         .params = "{count?: 1, after?: index (default: last), parent?: \"A\"|null}",
+         .params = "{count?: 1 (whole, clamped to 1–9999, and the answer says so), after?: index (default: "
+                   "last), parent?: \"A\"|null}",
          .enabled = has_doc,
          .run = insert_pages,
          .logged = true,

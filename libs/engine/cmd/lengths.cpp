@@ -241,6 +241,10 @@ constexpr NumberRule NUMBER_RULES[] = {
     BRIVANE_CHAR_RULES("style.character.edit", "chars"),
     BRIVANE_CHAR_RULES("style.paragraph.create", "chars"),
     BRIVANE_CHAR_RULES("style.paragraph.edit", "chars"),
+    {"table.options", "altCols.firstTint", Taken::Number, 0, 1},
+    {"table.options", "altCols.nextTint", Taken::Number, 0, 1},
+    {"table.options", "altRows.firstTint", Taken::Number, 0, 1},
+    {"table.options", "altRows.nextTint", Taken::Number, 0, 1},
     {"transform.scale", "sx", Taken::Number, -std::numeric_limits<double>::max(), std::numeric_limits<double>::max(), true},
     {"transform.scale", "sy", Taken::Number, -std::numeric_limits<double>::max(), std::numeric_limits<double>::max()},
     {"transform.set", "ref", Taken::Whole, 0, 8},
@@ -982,7 +986,7 @@ bool documents_checked(std::string_view doc, std::string_view key) {
 }
 
 std::optional<std::string> clamp_warning(std::string_view key, const json::Value& params, double low, double high) {
-    const json::Value* v = member(params, key);
+    const json::Value* v = dotted_member(params, key);
     if (!v || !v->is_number() || number_within(*v, low, high)) return std::nullopt;
     const double taken = v->get<double>() < low ? low : high;
     if (std::isinf(high))

@@ -22,6 +22,8 @@ inline constexpr double GEOMETRY_LIMIT = 1e9;
 // The most columns a page is given (Margins and Columns, a new document): more typed is refused
 // where a person types it.
 inline constexpr std::uint64_t MAX_PAGE_COLUMNS = 216;
+// The steepest shear an object takes, either way, in degrees.
+inline constexpr double SHEAR_LIMIT = 85;
 
 // The parameters of command `id` that hold coordinates or lengths (numbers, points, rectangles,
 // or records and lists of them; "rule.weight" names a member of a record); empty for every other
@@ -73,7 +75,8 @@ bool documents_checked(std::string_view doc, std::string_view key);
 
 // What a command that takes a number outside [low, high] at the nearest end says of it:
 // "`copies` 5000 taken as 999 (from 1 to 999)", or with no upper end (`high` infinite) "`weight`
-// -3 taken as 0 (at least 0)". None when `key` is no number of `params`, or lies within the range.
+// -3 taken as 0 (at least 0)". A dotted key ("stroke.tint") names a member of a record. None when
+// `key` is no number of `params`, or lies within the range.
 std::optional<std::string> clamp_warning(std::string_view key, const json::Value& params, double low, double high);
 
 // Appends `warning`, when there is one, to the "warnings" list of the answer `out`.

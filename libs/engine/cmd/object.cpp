@@ -1204,7 +1204,7 @@ Rows specs() {
          .edits = true},
         {.id = "tool.polygonSettings",
          .label = "Polygon Settings…",
-         .params = "{sides?: 3–100, starInset?: 0–100 (%)} → the settings new polygons use",
+         .params = "{sides?: 3–100 (whole), starInset?: 0–100 (%)} → the settings new polygons use",
          .enabled = always,
          .run = polygon_settings,
          .logged = true},

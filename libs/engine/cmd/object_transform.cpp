@@ -264,9 +264,9 @@ Result transform_rotate(Session& session, const json::Value& params) {
 
 Result transform_shear(Session& session, const json::Value& params) {
     // A shear steeper than 85° is taken as 85°, and the answer says so.
-    const double angle = std::clamp(number_param(params, "angle").value_or(0.0), -85.0, 85.0);
+    const double angle = std::clamp(number_param(params, "angle").value_or(0.0), -SHEAR_LIMIT, SHEAR_LIMIT);
     auto done = about_center(session, params, {1.0, 0.0, std::tan(angle * DEG), 1.0, 0.0, 0.0}, "transform.shear");
-    if (done) put_warning(*done, clamp_warning("angle", params, -85.0, 85.0));
+    if (done) put_warning(*done, clamp_warning("angle", params, -SHEAR_LIMIT, SHEAR_LIMIT));
     return done;
 }
 
@@ -375,7 +375,8 @@ geom::Point ref_point(const geom::Rect& box, std::uint64_t ref) {
 Result transform_values(Session& session, const json::Value& params, std::span<const doc::ItemId> ids,
                         std::uint64_t ref) {
     const auto rotation = number_param(params, "rotation");
-    const auto shear = number_param(params, "shear").transform([](double v) { return std::clamp(v, -85.0, 85.0); });
+    const auto shear =
+        number_param(params, "shear").transform([](double v) { return std::clamp(v, -SHEAR_LIMIT, SHEAR_LIMIT); });
     const auto scale_x = number_param(params, "scaleX");
     const auto scale_y = number_param(params, "scaleY");
     if ((scale_x && std::abs(*scale_x) < 0.01) || (scale_y && std::abs(*scale_y) < 0.01))
@@ -509,12 +510,12 @@ Result transform_set(Session& session, const json::Value& params) {
     const DocPtr before = state ? state->doc : nullptr;
     if (values) {
         auto done = transform_values(session, params, *listed, ref.value_or(4));
-        if (done) put_warning(*done, clamp_warning("shear", params, -85.0, 85.0));
+        if (done) put_warning(*done, clamp_warning("shear", params, -SHEAR_LIMIT, SHEAR_LIMIT));
         if (!done || !geometry) return done;
     }
     auto done = transform_geometry(session, params, *listed, ref.value_or(0));
     if (!done) keep_partial(session, uid, before, "Transform Panel");
-    else if (values) put_warning(*done, clamp_warning("shear", params, -85.0, 85.0));
+    else if (values) put_warning(*done, clamp_warning("shear", params, -SHEAR_LIMIT, SHEAR_LIMIT));
     return done;
 }
 

@@ -469,6 +469,7 @@ EngineResult<json::Value> place_imported(Session& session, const json::Value& pa
 
     const std::vector<doc::PageId> pages_before = page_ids(*state->doc);
     bool reflowed = false;
+    std::optional<Said> past_last;
     auto answer = session.edit([&](doc::Document& d, doc::Selection& sel) -> EngineResult<json::Value> {
         add_styles(d, imported, mode);
         doc::StoryId story;
@@ -490,6 +491,10 @@ EngineResult<json::Value> place_imported(Session& session, const json::Value& pa
                 const std::uint64_t pages = page_count(d);
                 if (pages == 0) return std::unexpected(fail("no such page"));
                 const std::uint64_t index = std::min(page_number.value_or(0) == 0 ? 0 : *page_number - 1, pages - 1);
+                // A page past the last is the last, and the answer says so.
+                if (page_number && *page_number > pages)
+                    past_last = said("`{}` {} taken as {} (from {} to {})", "page", *page_number, pages,
+                                     std::uint64_t{1}, pages);
                 // The new frame covers none of the page's: it takes their room or a page of its own.
                 auto made = frame_on_page(d, index, rect, COMMAND);
                 if (!made) return std::unexpected(made.error());
@@ -528,6 +533,10 @@ EngineResult<json::Value> place_imported(Session& session, const json::Value& pa
         json::Value reasons = json::Value::array();
         for (const pkg::Warning& w : imported.reasons)
             if (!w.args.empty()) reasons.push_back(said_value(Said(w.key, w.args)));
+        if (past_last) {
+            out["warnings"].push_back(past_last->text());
+            reasons.push_back(said_value(*past_last));
+        }
         // The text past the last page number stays overset, and the answer says why.
         if (numbering_stop) {
             out["warnings"].push_back(numbering_stop->text());

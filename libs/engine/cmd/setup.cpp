@@ -16,6 +16,7 @@
 #include "doc/new_document.h"
 #include "engine/cmd/layout.h"
 #include "engine/cmd/layout_rows.h"
+#include "engine/cmd/lengths.h"
 #include "engine/cmd/liquid.h"
 #include "engine/cmd/object.h"
 #include "engine/session.h"
@@ -87,7 +88,7 @@ EngineResult<json::Value> document_setup_cmd(Session& session, const json::Value
     const json::Value* adjust_value = member(params, "adjustLayout");
     const bool adjust = adjust_value && adjust_value->is_boolean() && adjust_value->get<bool>();
 
-    return session.edit([&](doc::Document& d, doc::Selection&) -> EngineResult<json::Value> {
+    auto done = session.edit([&](doc::Document& d, doc::Selection&) -> EngineResult<json::Value> {
         std::vector<MarginBox> old;
         if (adjust) old = margin_boxes(d);
         if (const json::Value* v = member(params, "facingPages"); v && v->is_boolean())
@@ -176,6 +177,9 @@ EngineResult<json::Value> document_setup_cmd(Session& session, const json::Value
         if (!numbering_fits(d)) return std::unexpected(bad(SETUP, std::string(NUMBERING_LIMIT)));
         return document_setup(d);
     });
+    // 0 pages is one, past the most a document holds is that most; the answer says so.
+    if (done) put_warning(*done, clamp_warning("pages", params, 1.0, double(MAX_PAGES)));
+    return done;
 }
 
 EngineResult<json::Value> page_size(Session& session, const json::Value& params) {
@@ -315,8 +319,9 @@ CommandSpec document_setup_row() {
             .id = SETUP,
             .label = "Document Setup…",
             .menu = {"File"},
-            .params = "{width?: number, height?: number, pages?: count|[…], startPage?: 1–4294967295, facingPages?: "
-                      "bool, binding?: leftToRight|rightToLeft, intent?: print|web|mobile, bleed?: number|[top, "
+            .params = "{width?: number, height?: number, pages?: count (whole, clamped to 1–9999, and the answer "
+                      "says so), startPage?: 1–4294967295, facingPages?: bool, binding?: leftToRight|rightToLeft, "
+                      "intent?: print|web|mobile, bleed?: number|[top, "
                       "bottom, inside, outside], slug?: number|[top, bottom, inside, outside], "
                       "adjustLayout?: bool (objects follow the new page size)} → the document setup",
             .enabled = has_doc,

@@ -10,6 +10,7 @@
 
 #include "compose/frames.h"
 #include "engine/cmd/families.h"
+#include "engine/cmd/lengths.h"
 #include "json/record.h"
 #include "json/utf8.h"
 
@@ -292,7 +293,7 @@ EngineResult<json::Value> insert(Session& session, const json::Value& params) {
     const std::uint64_t footer = count("footerRows", 0, 0, 100);
     const double width = width_param(session, params, text);
 
-    return session.edit([&](doc::Document& d, doc::Selection& sel) -> EngineResult<json::Value> {
+    auto made = session.edit([&](doc::Document& d, doc::Selection& sel) -> EngineResult<json::Value> {
         const std::uint64_t id = ++d.nextId;
         doc::Table table = doc::Table::new_(id, rows, cols, header, footer, width);
         doc::Story* story = d.story_mut(text.story);
@@ -315,6 +316,14 @@ EngineResult<json::Value> insert(Session& session, const json::Value& params) {
         out["table"] = made;
         return out;
     });
+    // Counts past their bounds were taken at the nearest; the answer says which.
+    if (made) {
+        put_warning(*made, clamp_warning("rows", params, 1.0, 500.0));
+        put_warning(*made, clamp_warning(id_param(params, "cols") ? "cols" : "columns", params, 1.0, 200.0));
+        put_warning(*made, clamp_warning("headerRows", params, 0.0, 100.0));
+        put_warning(*made, clamp_warning("footerRows", params, 0.0, 100.0));
+    }
+    return made;
 }
 
 EngineResult<json::Value> convert_from_text(Session& session, const json::Value& params) {
@@ -457,8 +466,9 @@ Rows specs() {
     return {
         {.id = "style.cell.create",
          .label = "New Cell Style…",
-         .params = "{name: text, fromSelection?: bool (the target cell's look), fill?: text, tint?: number, insets?: "
-                   "n|[t,l,b,r], vj?: top|center|bottom|justify, stroke?: {weight, color, tint?}, paragraphStyle?: "
+         .params = "{name: text, fromSelection?: bool (the target cell's look), fill?: text, tint?: number (clamped "
+                   "to 0–1, and the answer says so), insets?: n|[t,l,b,r], vj?: top|center|bottom|justify, stroke?: "
+                   "{weight, color, tint? (clamped to 0–1, and the answer says so)}, paragraphStyle?: "
                    "text} → {name}",
          .enabled = has_doc,
          .run = cell_style_create,
@@ -482,7 +492,8 @@ Rows specs() {
         {.id = "style.table.create",
          .label = "New Table Style…",
          .params = "{name: text, header?: name, body?: name, footer?: name, leftColumn?: name, rightColumn?: name "
-                   "(cell style names), border?: {weight, color}, altRows?: {first, firstColor, next, nextColor}, "
+                   "(cell style names), border?: {weight, color, tint?}, altRows?: {first, firstColor, firstTint?, "
+                   "next, nextColor, nextTint?} (tints clamped to 0–1, and the answer says so), "
                    "spaceBefore?: number, spaceAfter?: number} → {name}",
          .enabled = has_doc,
          .run = table_style_create,
@@ -505,8 +516,10 @@ Rows specs() {
         {.shortcut = "Cmd+Alt+Shift+T",
          .id = "table.insert",
          .label = "Create Table",
-         .params = "{rows?: count (body rows, 4), cols? (4), headerRows? (0), footerRows? (0), width?: number} — at "
-                   "the text insertion point",
+         .params = "{rows?: count (body rows, 4; clamped to 1–500, and the answer says so), cols?: count (4; "
+                   "clamped to 1–200, and the answer says so), headerRows?: count (0; clamped to 0–100, and the "
+                   "answer says so), footerRows?: count (0; clamped to 0–100, and the answer says so), width?: "
+                   "number} — at the text insertion point",
          .enabled = has_text,
          .run = insert,
          .logged = true,
@@ -529,7 +542,7 @@ Rows specs() {
          .edits = true},
         {.id = "table.insertRow",
          .label = "Insert Row",
-         .params = "{where?: above|below, count? (1)}",
+         .params = "{where?: above|below, count?: 1 (whole, clamped to 1–1000, and the answer says so)}",
          .enabled = in_table,
          .run = [](Session& s, const json::Value& p) { return insert_row(s, p, 2); },
          .logged = true,
@@ -537,7 +550,7 @@ Rows specs() {
         {.id = "table.insertRowAbove",
          .label = "Insert Row Above",
          .menu = {"Table", "Insert"},
-         .params = "{count?: count}",
+         .params = "{count?: 1 (whole, clamped to 1–1000, and the answer says so)}",
          .enabled = in_table,
          .run = [](Session& s, const json::Value& p) { return insert_row(s, p, 1); },
          .logged = true,
@@ -545,14 +558,15 @@ Rows specs() {
         {.id = "table.insertRowBelow",
          .label = "Insert Row Below",
          .menu = {"Table", "Insert"},
-         .params = "{count?: count}",
+         .params = "{count?: 1 (whole, clamped to 1–1000, and the answer says so)}",
          .enabled = in_table,
          .run = [](Session& s, const json::Value& p) { return insert_row(s, p, 0); },
          .logged = true,
          .edits = true},
         {.id = "table.insertColumn",
          .label = "Insert Column",
-         .params = "{where?: left|right, count? (1), width?: number}",
+         .params = "{where?: left|right, count?: 1 (whole, clamped to 1–1000, and the answer says so), width?: "
+                   "number}",
          .enabled = in_table,
          .run = [](Session& s, const json::Value& p) { return insert_col(s, p, 2); },
          .logged = true,
@@ -560,7 +574,7 @@ Rows specs() {
         {.id = "table.insertColumnLeft",
          .label = "Insert Column Left",
          .menu = {"Table", "Insert"},
-         .params = "{count?: count}",
+         .params = "{count?: 1 (whole, clamped to 1–1000, and the answer says so)}",
          .enabled = in_table,
          .run = [](Session& s, const json::Value& p) { return insert_col(s, p, 1); },
          .logged = true,
@@ -568,7 +582,7 @@ Rows specs() {
         {.id = "table.insertColumnRight",
          .label = "Insert Column Right",
          .menu = {"Table", "Insert"},
-         .params = "{count?: count}",
+         .params = "{count?: 1 (whole, clamped to 1–1000, and the answer says so)}",
          .enabled = in_table,
          .run = [](Session& s, const json::Value& p) { return insert_col(s, p, 0); },
          .logged = true,
@@ -679,9 +693,10 @@ Rows specs() {
          .edits = true},
         {.id = "table.setCell",
          .label = "Cell Options",
-         .params = "{fill?: name (swatch), tint?: number, insets?: number|[t,l,b,r], vj?: "
-                   "top|center|bottom|justify, text?: text, stroke?: {weight?, color?, tint?, type?: "
-                   "solid|dashed|dotted, edges?: all|outer|inner|top|left|bottom|right}}",
+         .params = "{fill?: name (swatch), tint?: number (clamped to 0–1, and the answer says so), insets?: "
+                   "number|[t,l,b,r], vj?: top|center|bottom|justify, text?: text, stroke?: {weight?, color?, tint? "
+                   "(clamped to 0–1, and the answer says so), type?: solid|dashed|dotted, edges?: "
+                   "all|outer|inner|top|left|bottom|right}}",
          .enabled = in_table,
          .run = set_cell,
          .logged = true,
@@ -710,10 +725,11 @@ Rows specs() {
          .edits = true},
         {.id = "table.options",
          .label = "Table Options",
-         .params = "{direction?: leftToRight|rightToLeft, border?: {weight?, color?, tint?, type?}, spaceBefore?: "
-                   "number, spaceAfter?: number, headerRows?: count, footerRows?: count, repeatHeader?: bool, "
-                   "repeatFooter?: bool, altRows?: true|{first, firstColor, firstTint, next, nextColor, nextTint, "
-                   "skipFirst, skipLast} | null, altCols?: true|{…} | null (as altRows)}",
+         .params = "{direction?: leftToRight|rightToLeft, border?: {weight?, color?, tint? (clamped to "
+                   "0–1, and the answer says so), type?}, spaceBefore?: number, spaceAfter?: number, headerRows?: "
+                   "count, footerRows?: count, repeatHeader?: bool, repeatFooter?: bool, altRows?: true|{first, "
+                   "firstColor, firstTint (0–1), next, nextColor, nextTint (0–1), skipFirst, skipLast} | null, "
+                   "altCols?: true|{…} | null (as altRows)}",
          .enabled = in_table,
          .run = options,
          .logged = true,

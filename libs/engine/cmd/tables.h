@@ -4,6 +4,7 @@
 // family's availability checks and the handlers of the rows built so far.
 
 #include <cstdint>
+#include <initializer_list>
 #include <expected>
 #include <optional>
 #include <string>
@@ -109,6 +110,10 @@ EngineResult<json::Value> split(Session& session, const json::Value& params, boo
 // [3w, 2w], w the weight (at least 1). Never fails; the pattern may overflow to infinity, which
 // the callers refuse.
 doc::CellStroke parse_stroke(const json::Value& value, doc::CellStroke base);
+// `done` with a warning for each tint of `keys` ("tint", "stroke.tint") that `params` gave past
+// 0–1, which the command took at the nearest end.
+EngineResult<json::Value> tints_said(EngineResult<json::Value> done, const json::Value& params,
+                                     std::initializer_list<std::string_view> keys);
 EngineResult<json::Value> set_cell(Session& session, const json::Value& params);
 EngineResult<json::Value> place_graphic(Session& session, const json::Value& params);
 EngineResult<json::Value> text_cell(Session& session, const json::Value& params);

@@ -15,6 +15,7 @@
 #include "doc/resources.h"
 #include "doc/shared.h"
 #include "engine/cmd/file.h"
+#include "engine/cmd/lengths.h"
 #include "engine/cmd/tables.h"
 #include "json/utf8.h"
 #include "render/placed.h"
@@ -92,6 +93,13 @@ doc::CellStroke parse_stroke(const json::Value& value, doc::CellStroke base) {
     return base;
 }
 
+EngineResult<json::Value> tints_said(EngineResult<json::Value> done, const json::Value& params,
+                                     std::initializer_list<std::string_view> keys) {
+    if (done)
+        for (std::string_view key : keys) put_warning(*done, clamp_warning(key, params, 0.0, 1.0));
+    return done;
+}
+
 EngineResult<json::Value> set_cell(Session& session, const json::Value& params) {
     constexpr std::string_view NAME = "table.setCell";
     auto t = target(session, params, NAME);
@@ -114,7 +122,7 @@ EngineResult<json::Value> set_cell(Session& session, const json::Value& params) 
     const std::string edges =
         stroke && stroke->is_object() ? str_param(*stroke, "edges").value_or("all") : std::string("all");
 
-    return edit_table(session, NAME, *t, [&](doc::Table& table, const TableTarget& tt) -> Change {
+    auto done = edit_table(session, NAME, *t, [&](doc::Table& table, const TableTarget& tt) -> Change {
         const doc::CellRange& g = tt.range;
         const std::size_t cols = table.columns.size();
         const std::vector<doc::Slot> owners = table.owners();
@@ -161,6 +169,7 @@ EngineResult<json::Value> set_cell(Session& session, const json::Value& params) 
                     }
         return json::Value();
     });
+    return tints_said(std::move(done), params, {"tint", "stroke.tint"});
 }
 
 EngineResult<json::Value> place_graphic(Session& session, const json::Value& params) {

@@ -20,10 +20,18 @@ constexpr std::string_view GRID_OUT_OF_RANGE = "result out of range";
 
 using Change = std::expected<json::Value, std::string>;
 
-// The number of rows or columns to insert: 1 when absent or not a plain non-negative integer;
-// 0 counts as 1, more than 1000 as 1000.
+// The most rows or columns one insertion adds.
+constexpr std::uint64_t MAX_INSERTED = 1000;
+
+// The number of rows or columns to insert: 1 when absent (the check before every command refused
+// anything but a whole number); 0 counts as 1, more than 1000 as 1000, and the answer says so.
 std::size_t count_param(const json::Value& params) {
-    return static_cast<std::size_t>(std::clamp<std::uint64_t>(id_param(params, "count").value_or(1), 1, 1000));
+    return static_cast<std::size_t>(std::clamp<std::uint64_t>(id_param(params, "count").value_or(1), 1, MAX_INSERTED));
+}
+
+EngineResult<json::Value> count_said(EngineResult<json::Value> done, const json::Value& params) {
+    if (done) put_warning(*done, clamp_warning("count", params, 1.0, double(MAX_INSERTED)));
+    return done;
 }
 
 const doc::Table* find_table(const Session& session, const TableTarget& t) {
@@ -90,7 +98,7 @@ EngineResult<json::Value> insert_row(Session& session, const json::Value& params
         return count_value("rows", table.rows.size());
     });
     if (done) shift_selection(session, *t, at, count, true);
-    return done;
+    return count_said(std::move(done), params);
 }
 
 EngineResult<json::Value> insert_col(Session& session, const json::Value& params, int mode) {
@@ -111,7 +119,7 @@ EngineResult<json::Value> insert_col(Session& session, const json::Value& params
         return count_value("columns", table.columns.size());
     });
     if (done) shift_selection(session, *t, at, count, false);
-    return done;
+    return count_said(std::move(done), params);
 }
 
 EngineResult<json::Value> delete_rows(Session& session, const json::Value& params) {

@@ -66,7 +66,8 @@ EngineResult<json::Value> options(Session& session, const json::Value& params) {
     for (const char* key : {"altRows", "altCols"})
         if (auto refused = alt_counts_error(member(params, key)))
             return std::unexpected(bad(NAME, prefixed(said("`{}`: ", key), *refused)));
-    return edit_table(session, NAME, *t, [&](doc::Table& table, const TableTarget&) -> std::expected<json::Value, Said> {
+    using Change = std::expected<json::Value, Said>;
+    auto done = edit_table(session, NAME, *t, [&](doc::Table& table, const TableTarget&) -> Change {
         doc::TableOptions& o = table.options;
         if (const json::Value* v = member(params, "direction")) {
             auto direction = json::from_value<doc::TextDirection>(*v);
@@ -104,6 +105,7 @@ EngineResult<json::Value> options(Session& session, const json::Value& params) {
         out["options"] = json::to_value(o);
         return out;
     });
+    return tints_said(std::move(done), params, {"border.tint"});
 }
 
 }  // namespace brivane::engine::cmd::table

@@ -158,19 +158,20 @@ EngineResult<json::Value> cell_style_create(Session& session, const json::Value&
         if (!cell.text.paras.empty()) style.paragraphStyle = cell.text.paras.front().style;
     }
     if (auto set = cell_style_fields(style, params, NAME); !set) return std::unexpected(set.error());
-    return session.edit([&](doc::Document& d, doc::Selection&) -> EngineResult<json::Value> {
+    auto done = session.edit([&](doc::Document& d, doc::Selection&) -> EngineResult<json::Value> {
         doc::Styles& styles = d.styles_mut();
         style.name = doc::Styles::unique_name(names_of(styles.cell), wanted);
         styles.cell.push_back(style);
         return json::Value{{"name", style.name}};
     });
+    return tints_said(std::move(done), params, {"tint", "stroke.tint"});
 }
 
 EngineResult<json::Value> cell_style_edit(Session& session, const json::Value& params) {
     constexpr std::string_view NAME = "style.cell.edit";
     const std::optional<std::string> name = str_param(params, "name");
     if (!name) return std::unexpected(bad(NAME, "missing name"));
-    return session.edit([&](doc::Document& d, doc::Selection&) -> EngineResult<json::Value> {
+    auto done = session.edit([&](doc::Document& d, doc::Selection&) -> EngineResult<json::Value> {
         doc::Styles& styles = d.styles_mut();
         const auto it = std::ranges::find(styles.cell, *name, &doc::CellStyle::name);
         if (it == styles.cell.end()) return std::unexpected(bad(NAME, said("no cell style `{}`", *name)));
@@ -178,6 +179,7 @@ EngineResult<json::Value> cell_style_edit(Session& session, const json::Value& p
         reapply_cell_styles(d, {*name});
         return json::Value();
     });
+    return tints_said(std::move(done), params, {"tint", "stroke.tint"});
 }
 
 EngineResult<json::Value> cell_style_apply(Session& session, const json::Value& params) {
@@ -212,12 +214,13 @@ EngineResult<json::Value> table_style_create(Session& session, const json::Value
         return std::unexpected(bad("style.table.create", prefixed(said("`altRows`: "), *refused)));
     doc::TableStyle style;
     table_style_fields(style, params);
-    return session.edit([&](doc::Document& d, doc::Selection&) -> EngineResult<json::Value> {
+    auto done = session.edit([&](doc::Document& d, doc::Selection&) -> EngineResult<json::Value> {
         doc::Styles& styles = d.styles_mut();
         style.name = doc::Styles::unique_name(names_of(styles.table), wanted);
         styles.table.push_back(style);
         return json::Value{{"name", style.name}};
     });
+    return tints_said(std::move(done), params, {"border.tint", "altRows.firstTint", "altRows.nextTint"});
 }
 
 EngineResult<json::Value> table_style_edit(Session& session, const json::Value& params) {
@@ -226,7 +229,7 @@ EngineResult<json::Value> table_style_edit(Session& session, const json::Value& 
     if (!name) return std::unexpected(bad(NAME, "missing name"));
     if (auto refused = alt_counts_error(member(params, "altRows")))
         return std::unexpected(bad(NAME, prefixed(said("`altRows`: "), *refused)));
-    return session.edit([&](doc::Document& d, doc::Selection&) -> EngineResult<json::Value> {
+    auto done = session.edit([&](doc::Document& d, doc::Selection&) -> EngineResult<json::Value> {
         doc::Styles& styles = d.styles_mut();
         const auto it = std::ranges::find(styles.table, *name, &doc::TableStyle::name);
         if (it == styles.table.end()) return std::unexpected(bad(NAME, said("no table style `{}`", *name)));
@@ -238,6 +241,7 @@ EngineResult<json::Value> table_style_edit(Session& session, const json::Value& 
             [&](doc::Table& t) { style.apply_to(t, cells); });
         return json::Value();
     });
+    return tints_said(std::move(done), params, {"border.tint", "altRows.firstTint", "altRows.nextTint"});
 }
 
 EngineResult<json::Value> table_style_apply(Session& session, const json::Value& params) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,8 @@
 #include "doc/item/item.h"
 #include "doc/story.h"
 #include "doc/styles/styles.h"
+#include "doc/styles/table_styles.h"
+#include "doc/table.h"
 #include "engine/cmd/lengths.h"
 #include "engine/cmd/spec.h"
 #include "engine/session.h"
@@ -198,6 +201,9 @@ TEST_F(DocumentedParams, WrongTypesAndFarValuesRefused) {
         {"frame.create", R"({"rect": [0, 0, 100, 100], "shape": "polygon", "sides": 4.5})",
          "`sides` must be a whole number, 0 or more"},
         {"object.stroke", R"({"miterLimit": "sharp"})", "`miterLimit` must be a number"},
+        {"tool.polygonSettings", R"({"sides": 3.5})", "`sides` must be a whole number from 3 to 100"},
+        {"tool.polygonSettings", R"({"sides": 101})", "`sides` must be a whole number from 3 to 100"},
+        {"file.new", R"({"pages": 2.5})", "`pages` must be a whole number, 0 or more"},
     };
     for (const Case& c : cases) {
         if (c.text) select_text();
@@ -365,6 +371,9 @@ TEST_F(DocumentedParams, ClampedNumbersAreSaidInTheAnswer) {
         {"transform.shear", R"({"angle": -30})", ""},
         {"transform.set", R"({"shear": -90})", "`shear` -90 taken as -85 (from -85 to 85)"},
         {"transform.set", R"({"shear": -90, "x": 20})", "`shear` -90 taken as -85 (from -85 to 85)"},
+        {"layout.pages.insert", R"({"count": 0})", "`count` 0 taken as 1 (from 1 to 9999)", "pages", 1},
+        {"layout.pages.insert", R"({"count": 2})", "", "pages", 2},
+        {"layout.documentSetup", R"({"pages": 6})", "", "pages", 6},
     };
     for (const Case& c : cases) {
         st->selection.text.reset();
@@ -397,6 +406,74 @@ TEST_F(DocumentedParams, ClampedNumbersAreSaidInTheAnswer) {
     ASSERT_TRUE(polygon);
     ASSERT_EQ(polygon->path.subpaths.size(), 1u);
     EXPECT_EQ(polygon->path.subpaths[0].anchors.size(), 3u);
+
+    // Tables: counts and tints past their ends taken at the nearest, each said; an alternating
+    // fill's tint, which nothing clamps, refused past 0–1.
+    select_text();
+    const auto table = s.execute("table.insert", json::Value::parse(R"({"rows": 0, "cols": 201})"));
+    ASSERT_TRUE(table) << table.error().message();
+    EXPECT_EQ((*table)["warnings"], json::Value::array({"`rows` 0 taken as 1 (from 1 to 500)",
+                                                        "`cols` 201 taken as 200 (from 1 to 200)"}));
+    const doc::Selection in_cell = st->selection;
+    const std::string cell_stroke = R"({"tint": 5, "stroke": {"tint": -1}})";
+    const Case in_tables[] = {
+        {"table.insertRowBelow", R"({"count": 0})", "`count` 0 taken as 1 (from 1 to 1000)", "rows", 2},
+        {"table.insertRowAbove", R"({"count": 1})", "", "rows", 3},
+        {"table.insertColumnRight", R"({"count": 1001})", "`count` 1001 taken as 1000 (from 1 to 1000)", "columns",
+         1200},
+        {"table.insertRow", R"({"count": 2.5})",
+         "invalid parameters for `table.insertRow`: `count` must be a whole number, 0 or more"},
+        {"table.setCell", R"({"tint": 5})", "`tint` 5 taken as 1 (from 0 to 1)"},
+        {"table.setCell", R"({"tint": 0.5, "stroke": {"tint": -1}})", "`stroke.tint` -1 taken as 0 (from 0 to 1)"},
+        {"table.options", R"({"border": {"tint": 2}})", "`border.tint` 2 taken as 1 (from 0 to 1)"},
+        {"table.options", R"({"altRows": {"firstTint": 5}})",
+         "invalid parameters for `table.options`: `altRows.firstTint` must be between 0 and 1"},
+        {"table.options", R"({"altCols": {"nextTint": -1}})",
+         "invalid parameters for `table.options`: `altCols.nextTint` must be between 0 and 1"},
+        {"style.cell.create", R"({"name": "C", "tint": 1.5})", "`tint` 1.5 taken as 1 (from 0 to 1)", "name", "C"},
+        {"style.cell.edit", R"({"name": "C", "stroke": {"weight": 1, "tint": 7}})",
+         "`stroke.tint` 7 taken as 1 (from 0 to 1)"},
+        {"style.table.create", R"({"name": "T", "altRows": {"nextTint": -1}})",
+         "`altRows.nextTint` -1 taken as 0 (from 0 to 1)", "name", "T"},
+        {"style.table.edit", R"({"name": "T", "border": {"weight": 1, "tint": 3}})",
+         "`border.tint` 3 taken as 1 (from 0 to 1)"},
+    };
+    for (const Case& c : in_tables) {
+        st->selection = in_cell;
+        if (c.said.starts_with("invalid")) {
+            EXPECT_EQ(refused(c.command, c.params), c.said) << c.command << " " << c.params;
+            continue;
+        }
+        auto r = s.execute(c.command, json::Value::parse(c.params));
+        ASSERT_TRUE(r) << c.command << " " << c.params << ": " << r.error().message();
+        if (c.said.empty()) EXPECT_FALSE(r->contains("warnings")) << c.command << " " << r->dump();
+        else EXPECT_EQ((*r)["warnings"], json::Value::array({c.said})) << c.command << " " << c.params;
+        if (c.member) {
+            EXPECT_EQ((*r)[c.member], c.value) << c.command << " " << c.params;
+        }
+    }
+    // What was said is what was stored.
+    const doc::Story* holder = d().story(story);
+    ASSERT_TRUE(holder);
+    ASSERT_EQ(holder->tables.size(), 1u);
+    const doc::Table& made_table = *holder->tables.begin()->second;
+    EXPECT_EQ(made_table.cells.at(0).fillTint, 0.5f);
+    EXPECT_EQ(made_table.cells.at(0).strokes()[0].tint, 0.0f);
+    EXPECT_EQ(made_table.options.border.tint, 1.0f);
+    EXPECT_FALSE(made_table.options.altRows);
+    const doc::CellStyle* cell_style = d().styles->find_cell("C");
+    ASSERT_TRUE(cell_style);
+    EXPECT_EQ(cell_style->fillTint, std::optional(1.0f));
+
+    // A document of no pages is one of a page, and the answer says so.
+    st->selection = doc::Selection{};
+    const auto setup = s.execute("layout.documentSetup", json::Value::parse(R"({"pages": 0})"));
+    ASSERT_TRUE(setup) << setup.error().message();
+    EXPECT_EQ((*setup)["warnings"], json::Value::array({"`pages` 0 taken as 1 (from 1 to 9999)"}));
+    EXPECT_EQ((*setup)["pages"], 1);
+    const auto made_doc = s.execute("file.new", json::Value::parse(R"({"pages": 0})"));
+    ASSERT_TRUE(made_doc) << made_doc.error().message();
+    EXPECT_EQ((*made_doc)["warnings"], json::Value::array({"`pages` 0 taken as 1 (from 1 to 9999)"}));
 }
 
 // Character and paragraph styles share one rule for names and parents.

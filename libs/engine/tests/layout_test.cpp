@@ -137,10 +137,11 @@ TEST_F(Layout, InsertCountsPlacesAndParents) {
         std::uint64_t added;
         std::uint64_t at;     // the index of the first new page
         bool parent_a;        // the new pages apply parent "A"
+        const char* said = nullptr;  // the answer's warning
     };
     const Case cases[] = {
         {R"({})", 1, 3, true},
-        {R"({"count": 0})", 1, 3, true},
+        {R"({"count": 0})", 1, 3, true, "`count` 0 taken as 1 (from 1 to 9999)"},
         {R"({"count": 3, "after": 1e0})", 3, 3, true},
         {R"({"count": 2, "after": 0})", 2, 1, true},
         {R"({"after": -1})", 1, 3, true},
@@ -156,9 +157,9 @@ TEST_F(Layout, InsertCountsPlacesAndParents) {
         open(pages_doc(3));
         const doc::SpreadId a = d().parents[0]->id;
         const std::vector<std::uint64_t> before = page_ids(d());
-        EXPECT_EQ(run("layout.pages.insert", c.p),
-                  json::Value({{"pages", c.added}, {"total", 3 + c.added}}).dump())
-            << c.p;
+        json::Value answer = {{"pages", c.added}, {"total", 3 + c.added}};
+        if (c.said) answer["warnings"] = json::Value::array({c.said});
+        EXPECT_EQ(run("layout.pages.insert", c.p), answer.dump()) << c.p;
         const std::vector<std::uint64_t> after = page_ids(d());
         ASSERT_EQ(after.size(), 3 + c.added) << c.p;
         for (std::uint64_t i = 0; i < after.size(); ++i) {
@@ -174,7 +175,8 @@ TEST_F(Layout, InsertCountsPlacesAndParents) {
 
 TEST_F(Layout, InsertLimitsTheCount) {
     open(pages_doc(1, false));
-    EXPECT_EQ(run("layout.pages.insert", R"({"count": 20000})"), R"({"pages":9999,"total":10000})");
+    EXPECT_EQ(run("layout.pages.insert", R"({"count": 20000})"),
+              R"j({"pages":9999,"total":10000,"warnings":["`count` 20000 taken as 9999 (from 1 to 9999)"]})j");
 }
 
 TEST_F(Layout, InsertWithoutParentSpreads) {

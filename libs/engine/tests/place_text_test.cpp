@@ -106,11 +106,13 @@ TEST_F(Place, NewFrameOnPageWithMarginBox) {
     struct Case {
         const char* params;
         std::uint64_t page;
+        const char* said = nullptr;  // the one warning, when the page was not the one asked for
     } cases[] = {{"{}", 0},
                  {R"({"page": 0})", 0},
                  {R"({"page": 1})", 0},
                  {R"({"page": 2})", 1},
-                 {R"({"page": 99})", 2},
+                 {R"({"page": 3})", 2},
+                 {R"({"page": 99})", 2, "`page` 99 taken as 3 (from 1 to 3)"},
                  {R"({"autoflow": true})", 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.params);
@@ -125,6 +127,7 @@ TEST_F(Place, NewFrameOnPageWithMarginBox) {
         EXPECT_EQ(s.active_state()->selection.items, std::vector{story.frames[0]});
         EXPECT_FALSE((*r)["overset"].get<bool>());
         EXPECT_EQ((*r)["pagesAdded"], 0);
+        EXPECT_EQ((*r)["warnings"], c.said ? json::Value::array({c.said}) : json::Value::array());
         const geom::Rect b = doc().item(story.frames[0])->bounds();
         EXPECT_NEAR(b.y0, 36, 1e-9);
         EXPECT_NEAR(b.y1, 792 - 36, 1e-9);

@@ -97,8 +97,10 @@ TEST_F(TableGrid, InsertRows) {
         Value params;
         std::size_t rows;
         std::vector<std::string> texts;  // when given
+        const char* said = nullptr;      // the answer's warning, or the refusal ("invalid…")
     };
-    const std::vector<std::string> below{"a", "b", "", "c"}, above{"a", "", "b", "c"};
+    const std::vector<std::string> below{"a", "b", "", "c"}, above{"a", "", "b", "c"}, as_was{"a", "b", "c"};
+    const auto whole = "invalid parameters for `table.insertRow`: `count` must be a whole number, 0 or more";
     const Case cases[] = {
         {"table.insertRow", Value::object(), 4, below},
         {"table.insertRow", {{"where", "above"}}, 4, above},
@@ -106,12 +108,13 @@ TEST_F(TableGrid, InsertRows) {
         {"table.insertRow", Value::object(), 4, below},
         {"table.insertRowAbove", {{"where", "below"}}, 4, above},
         {"table.insertRowBelow", {{"where", "above"}}, 4, below},
-        {"table.insertRow", {{"count", 0}}, 4, below},
+        {"table.insertRow", {{"count", 0}}, 4, below, "`count` 0 taken as 1 (from 1 to 1000)"},
         {"table.insertRow", {{"count", 2}}, 5, {"a", "b", "", "", "c"}},
-        {"table.insertRow", {{"count", 5000}}, 1003, {}},
-        {"table.insertRow", {{"count", -2}}, 4, below},
-        {"table.insertRow", {{"count", 1.5}}, 4, below},
-        {"table.insertRow", {{"count", 3.0}}, 4, below},
+        {"table.insertRow", {{"count", 5000}}, 1003, {}, "`count` 5000 taken as 1000 (from 1 to 1000)"},
+        // A count is a whole number: anything else is refused, not read as one row.
+        {"table.insertRow", {{"count", -2}}, 3, as_was, whole},
+        {"table.insertRow", {{"count", 1.5}}, 3, as_was, whole},
+        {"table.insertRow", {{"count", 3.0}}, 3, as_was, whole},
         {"table.insertRow", Value::object(), 4, below},
         {"table.insertRow", {{"rows", {0, 1}}}, 4, {"a", "b", "", "c"}},
         {"table.insertRowAbove", {{"rows", {2, 1}}}, 4, above},
@@ -119,7 +122,10 @@ TEST_F(TableGrid, InsertRows) {
     for (const Case& c : cases) {
         column({"a", "b", "c"});
         caret(0, 0, doc::CellAddr{id, 1, 0});
-        EXPECT_EQ(reply(c.command, c.params), fmt::format(R"({{"rows":{}}})", c.rows)) << c.command << c.params;
+        Value answer = {{"rows", c.rows}};
+        if (c.said) answer["warnings"] = Value::array({c.said});
+        const std::string said = c.said && std::string_view(c.said).starts_with("invalid") ? c.said : answer.dump();
+        EXPECT_EQ(reply(c.command, c.params), said) << c.command << c.params;
         if (!c.texts.empty()) {
             EXPECT_EQ(texts(), c.texts) << c.command << c.params;
         }

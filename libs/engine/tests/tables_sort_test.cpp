@@ -234,14 +234,19 @@ TEST_F(TableSort, Options) {
     EXPECT_EQ(o["border"], Value::parse(R"({"color": "[Black]", "kind": {"kind": "solid"}, "tint": 1.0, "weight": 2.0})"));
     o = options({{"altRows", true}});
     EXPECT_EQ(o["altRows"], json::to_value(doc::AltFills{}));
-    o = options({{"altRows", {{"first", 2}, {"firstColor", "Blue"}}}, {"altCols", {{"firstTint", 1e300}, {"next", 4294967295}}}});
+    // A tint is a fraction: one past 0–1 is refused, naming it, rather than stored or dropped.
+    for (const double tint : {1e300, 5.0, -1.0})
+        EXPECT_EQ(options({{"altCols", {{"firstTint", tint}, {"next", 4294967295}}}}),
+                  "invalid parameters for `table.options`: `altCols.firstTint` must be between 0 and 1")
+            << tint;
+    o = options({{"altRows", {{"first", 2}, {"firstColor", "Blue"}}}, {"altCols", {{"next", 4294967295}}}});
     doc::AltFills want;
     want.first = 2;
     want.firstColor = "Blue";
     EXPECT_EQ(o["altRows"], json::to_value(want));
     want = {};
     want.next = 4294967295;  // the largest count
-    EXPECT_EQ(o["altCols"], json::to_value(want));  // a tint past the float range counts as absent
+    EXPECT_EQ(o["altCols"], json::to_value(want));
     o = options({{"altRows", nullptr}, {"direction", "rightToLeft"}});
     EXPECT_FALSE(o.contains("altRows"));
     EXPECT_TRUE(o.contains("altCols"));
