@@ -402,13 +402,13 @@ void follow(ImGuiID field, bool back) {
 
 }  // namespace tab_stops
 
-NumField angle_field(std::string id, std::optional<double> value, float width) {
+NumField angle_field(std::string id, std::optional<double> value, float width, double limit) {
     NumField f;
     f.id = std::move(id);
     f.value = value;
     f.kind = NumKind::Angle();
-    f.min = -ANGLE_LIMIT;
-    f.max = ANGLE_LIMIT;
+    f.min = -limit;
+    f.max = limit;
     f.width = width;
     return f;
 }

@@ -152,8 +152,8 @@ struct NumField {
 
 // The most an angle field takes either way: a whole turn.
 inline constexpr double ANGLE_LIMIT = 360;
-// A field of an angle in degrees (a rotation, a shear): the `Angle` kind within ±`ANGLE_LIMIT`.
-NumField angle_field(std::string id, std::optional<double> value, float width);
+// A field of an angle in degrees (a rotation, a shear): the `Angle` kind within ±`limit`.
+NumField angle_field(std::string id, std::optional<double> value, float width, double limit = ANGLE_LIMIT);
 
 // A number set by dragging across it (or along its slider), shown in the interface language's
 // form. A double-click, Ctrl+click or Return on it opens the numeric field in its place, so that a

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "doc/document.h"
+#include "engine/cmd/lengths.h"
 #include "engine/session.h"
 #include "ui/app.h"
 #include "ui/chrome/draw.h"
@@ -241,9 +242,9 @@ void object_controls(BrivaneApp& app, const panels::SelInfo* sel) {
         return field_cell(field(id, number(member(&info, key)), NumKind::Plain(suffix, 1), width),
                           [&app, key](double v) { set(app, key, v); });
     };
-    // Angles are refused beyond a turn by the field itself.
-    const auto angle = [&](const char* id, const char* key, float width) {
-        return field_cell(widgets::angle_field(id, number(member(&info, key)), width),
+    // Angles are refused by the field itself beyond a turn, a shear beyond the steepest one.
+    const auto angle = [&](const char* id, const char* key, float width, double limit = widgets::ANGLE_LIMIT) {
+        return field_cell(widgets::angle_field(id, number(member(&info, key)), width, limit),
                           [&app, key](double v) { set(app, key, v); });
     };
     row.item(GROUP_HEIGHT, [&] {
@@ -251,7 +252,7 @@ void object_controls(BrivaneApp& app, const panels::SelInfo* sel) {
         draw::grid({{icon_cell("tool-scale", "Scale X Percentage"), srs("csx", "scaleX", "%", 56),
                      icon_cell("tool-rotate", "Rotation Angle"), angle("crot", "rotation", 50)},
                     {icon_cell("tool-scale", "Scale Y Percentage"), srs("csy", "scaleY", "%", 56),
-                     icon_cell("tool-shear", "Shear X Angle"), angle("cshr", "shear", 50)}},
+                     icon_cell("tool-shear", "Shear X Angle"), angle("cshr", "shear", 50, engine::cmd::SHEAR_LIMIT)}},
                    4, 4);
         ImGui::PopID();
     });

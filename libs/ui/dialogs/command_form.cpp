@@ -493,6 +493,7 @@ namespace command_form_hints {
 constexpr std::pair<std::string_view, std::string_view> IN_WORDS[] = {
     {"points (12)", "12 pt if left empty"},
     {"1 (whole, clamped to 1\u20131000, and the answer says so)", "1 if left empty"},
+    {"1 (whole, clamped to 1\u20139999, and the answer says so)", "1 if left empty"},
     {"n (whole; rows and columns together make a grid of at most 1000 cells)",
      "With rows and columns, a grid of at most 1000 cells"},
     {"degrees, CCW", "Degrees, anticlockwise"},
@@ -652,11 +653,19 @@ std::optional<NumberParam> number_param(std::string_view command, std::string_vi
     else if (w == "mm" || hint.find("(mm") != std::string_view::npos) np = length_in(geom::Unit::millimeters);
     else if (w == "%") np = plain("%");
     else if (w == "\u00b0" || w == "degrees") np = plain("\u00b0");
-    else if (starts_with_number(w) || w == "seconds" || w == "n" || w == "px") np = plain("");
+    else if (starts_with_number(w) || w == "seconds" || w == "n" || w == "px" || w == "clamped") np = plain("");
     else if (!bounded || !hint.empty()) return std::nullopt;
     else if (field.name == "angle") np = plain("\u00b0");
     else np = length_in(in_mm ? geom::Unit::millimeters : geom::Unit::points);
-    if (bounded) {
+    const auto range = range_of(hint);
+    const bool angle = np->kind.tag == widgets::NumKind::Tag::Plain && np->kind.suffix == "\u00b0";
+    if (bounded && angle && range) {
+        // An angle within a range (a shear's ±85°) is the field's to refuse beyond it, by name,
+        // as every angle field refuses past its own, rather than the engine's to take at its end.
+        np->kind = np->kind.refusing();
+        np->min = range->first;
+        np->max = range->second;
+    } else if (bounded) {
         // A size, a weight or a spacing is never negative; a coordinate may be.
         constexpr std::string_view NEVER_NEGATIVE[] = {"size", "weight", "gutter", "inset", "radius"};
         const bool unsigned_length = std::ranges::find(NEVER_NEGATIVE, std::string_view(field.name)) !=
@@ -664,9 +673,10 @@ std::optional<NumberParam> number_param(std::string_view command, std::string_vi
         np->kind = np->kind.refusing();
         np->min = unsigned_length ? 0.0 : -engine::cmd::GEOMETRY_LIMIT * np->scale;
         np->max = engine::cmd::GEOMETRY_LIMIT * np->scale;
-    } else if (const auto range = range_of(hint)) {
+    } else if (range) {
         np->min = range->first * np->scale;
         np->max = range->second * np->scale;
+        if (angle) np->kind = np->kind.refusing();
     }
     return np;
 }

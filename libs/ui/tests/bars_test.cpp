@@ -236,6 +236,12 @@ TEST(ControlBarFrames, ObjectControlsSendOneValueEach) {
         d.step();
         EXPECT_EQ(d.widget_of("numField", "crot")->text, "0\xC2\xB0") << bad;
     }
+    // A shear steeper than the command takes is the field's to refuse, not the engine's to cut.
+    for (const char* steep : {"89", "-85.5"}) {
+        enter(d, "cshr", steep);
+        d.step();
+        EXPECT_EQ(d.widget_of("numField", "cshr")->text, "0\xC2\xB0") << steep;
+    }
     EXPECT_TRUE(b.runs.empty()) << b.runs.size();
 
     enter(d, "crot", "90");

@@ -23,6 +23,7 @@
 #include "ui/dialogs/dialog.h"
 #include "ui/dialogs/fitting.h"
 #include "ui/i18n.h"
+#include "ui/widgets.h"
 #include "ui/menus/bar.h"
 #include "ui/panels/properties/appearance.h"
 #include "support/panel_frames.h"
@@ -150,6 +151,34 @@ TEST(CommandForm, WhatOkSends) {
     for (const auto& c : counts)
         EXPECT_EQ(dialogs::command_args(with("cmd:edit.stepAndRepeat", c.fields)).value_or("refused"), c.sent)
             << c.fields.dump();
+    // Other forms by the same rules: a count held to the range its command takes, an angle past
+    // a shear's ±85° refused by the field, named, rather than taken at the end by the engine.
+    const struct {
+        const char* form;
+        Value fields;
+        Value sent;           // null: refused
+        const char* why = "";  // the refusal
+    } others[] = {
+        {"cmd:layout.pages.insert", {{"count", "20000"}}, {{"count", 9999}}},
+        {"cmd:layout.pages.insert", {{"count", "3"}}, {{"count", 3}}},
+        {"cmd:table.insertRowAbove", {{"count", "5000"}}, {{"count", 1000}}},
+        {"cmd:transform.shear", {{"angle", "-30"}}, {{"angle", -30}}},
+        {"cmd:transform.shear", {{"angle", "85"}}, {{"angle", 85}}},
+        {"cmd:transform.shear", {{"angle", "89"}}, nullptr, "Angle: \u201c89\u201d is too large: at most 85\u00b0"},
+        {"cmd:transform.shear", {{"angle", "-90"}}, nullptr, "Angle: \u201c-90\u201d is too small: at least -85\u00b0"},
+    };
+    const ui_test::HookLanguage english(false);  // the refusals as English writes them
+    for (const auto& c : others) {
+        const auto sent = dialogs::command_args(with(c.form, c.fields));
+        if (c.sent.is_null()) {
+            ASSERT_FALSE(sent) << c.form << " " << c.fields.dump();
+            EXPECT_EQ(sent.error(), c.why) << c.form << " " << c.fields.dump();
+        } else {
+            EXPECT_EQ(sent.value_or("refused"), c.sent) << c.form << " " << c.fields.dump();
+        }
+    }
+    (void)brivane::ui::widgets::num::take_clamp_note();
+    (void)brivane::ui::widgets::num::take_refusal();
     EXPECT_EQ(dialogs::command_args(with("cmd:no.such.command", {{"a", "1"}})).value_or("refused"), Value::object());
     EXPECT_EQ(dialogs::command_args(with("cmd", {{"a", "1"}})).value_or("refused"), Value::object());
 }
@@ -185,6 +214,12 @@ TEST(CommandForm, NumberParametersFromTheirEntries) {
         {"edit.stepAndRepeat", "count", true, Tag::Plain, "", 1, 1, 1000},  // "1 (whole, clamped to 1–1000…"
         {"edit.stepAndRepeat", "rows", true},                               // "n (whole; …"
         {"edit.stepAndRepeat", "columns", true},
+        {"layout.pages.insert", "count", true, Tag::Plain, "", 1, 1, 9999},  // "1 (whole, clamped to 1–9999…"
+        {"table.insertRowAbove", "count", true, Tag::Plain, "", 1, 1, 1000},
+        {"tool.polygonSettings", "sides", true, Tag::Plain, "", 1, 3, 100},  // "3–100 (whole)"
+        // A shear's angle is the field's to refuse past ±85°, as every angle field refuses past its range.
+        {"transform.shear", "angle", true, Tag::Plain, "\u00b0", 1, -85, 85, true},
+        {"transform.set", "shear", true, Tag::Plain, "\u00b0", 1, -85, 85, true},
         {"layout.removeOverrides", "page", true},  // "0-based"
         {"object.textWrap", "offset", false},      // "number|[t,l,b,r]"
         {"object.cornerOptions", "shape", false},
