@@ -2258,6 +2258,7 @@ TEST_F(Xvfb, TableFlyoutFromItsIconStaysAsItOpened) {
 // fields are clicked and typed, a colour the engine refuses puts the form back with its message
 // and everything typed, a good one makes the swatch. Frame Fitting Options with the reference
 // point typed as 300 holds the grid at 255 (no point filled); the engine keeps its own last point.
+// The Shear form refuses a shear steeper than 85° by its field's name.
 TEST_F(Xvfb, CommandFormAndFrameFittingOptions) {
     Program app(home_, window_env());
     ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
@@ -2340,6 +2341,25 @@ TEST_F(Xvfb, CommandFormAndFrameFittingOptions) {
     ASSERT_TRUE(eventually([&] { return dialog().is_null(); })) << dialog() << inspect()["status"];
     ASSERT_TRUE(open_fitting());
     EXPECT_EQ(dialog()["fields"]["align"], 8);  // the engine's last point, bottom right
+    ASSERT_TRUE(real.click("Cancel"));
+    ASSERT_TRUE(eventually([&] { return dialog().is_null(); })) << dialog();
+
+    // Object › Transform › Shear holds the steepest shear itself: 89° typed is refused by the
+    // field's name with the form kept and nothing sheared; 30° is taken.
+    const auto shear = [&] { return app.command("transform.info", {{"ids", {*placed}}})["shear"]; };
+    EXPECT_EQ(app.call("ui.menu.invoke", {{"command", "transform.shear"}})["result"]["dialog"], "cmd:transform.shear");
+    ASSERT_TRUE(type_into("angle", "89", false)) << app.call("test.widgets").dump();
+    ASSERT_TRUE(real.click("  OK  "));
+    EXPECT_TRUE(eventually([&] {
+        return dialog()["fields"].value("status", std::string()) ==
+               "Angle : \u00ab 89 \u00bb est trop grand : au plus 85\u00b0";
+    })) << dialog();
+    EXPECT_EQ(dialog()["id"], "cmd:transform.shear");
+    EXPECT_EQ(shear(), 0);
+    ASSERT_TRUE(type_into("angle", "30", true));
+    ASSERT_TRUE(real.click("  OK  "));
+    ASSERT_TRUE(eventually([&] { return dialog().is_null(); })) << dialog() << inspect()["status"];
+    EXPECT_NEAR(shear().get<double>(), 30.0, 1e-6);
     EXPECT_EQ(app.call("app.quit")["ok"], true);
     EXPECT_EQ(app.wait(), 0);
 }
