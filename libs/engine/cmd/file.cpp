@@ -509,11 +509,14 @@ EngineResult<std::variant<doc::ItemId, media::NewFrame>> place_target(const DocS
                 return id;
     media::NewFrame made;
     made.spread = spread_param(params, "spread").value_or(doc::SpreadRef::doc(0));
-    if (const auto page = id_param(params, "page"); page && *page >= 1 && !member(params, "spread"))
-        if (const auto at = layout::locate_page(d, *page - 1)) {
+    // A page past the last is the last (the answer says so).
+    if (const auto page = id_param(params, "page"); page && *page >= 1 && !member(params, "spread")) {
+        const std::uint64_t last = std::max<std::uint64_t>(layout::page_total(d), 1);
+        if (const auto at = layout::locate_page(d, std::min(*page, last) - 1)) {
             made.spread = doc::SpreadRef::doc(at->spread);
             made.page = at->page;
         }
+    }
     made.x = number_param(params, "x");
     made.y = number_param(params, "y");
     made.width = width;
@@ -641,6 +644,11 @@ EngineResult<json::Value> place_graphic_file(Session& session, const json::Value
     auto target = place_target(*state, params, "a graphic goes into an empty or graphic frame",
                                shown.width * unit.x, shown.height * unit.y);
     if (!target) return std::unexpected(target.error());
+    std::optional<Said> past_last;
+    if (const auto asked = id_param(params, "page");
+        asked && !member(params, "spread") && std::holds_alternative<media::NewFrame>(*target))
+        if (const std::uint64_t total = layout::page_total(*state->doc); total > 0 && *asked > total)
+            past_last = said("`{}` {} taken as {} (from {} to {})", "page", *asked, total, std::uint64_t{1}, total);
     const auto pixels = [](double v) { return v >= 4294967295.0 ? UINT32_MAX : std::max<std::uint32_t>(1, std::uint32_t(std::lround(v))); };
     auto bytes = std::make_shared<const std::vector<std::uint8_t>>(std::move(source.bytes));
     return session.edit([&](doc::Document& d, doc::Selection& sel) -> EngineResult<json::Value> {
@@ -716,6 +724,10 @@ EngineResult<json::Value> place_graphic_file(Session& session, const json::Value
             for (const doc::ItemId id : covered) over.push_back(id.value);
             out["over"] = std::move(over);
             out["warnings"].push_back("placed over another frame: the page has no room for it");
+        }
+        if (past_last) {
+            out["warnings"].push_back(past_last->text());
+            out["warningReasons"].push_back(said_value(*past_last));
         }
         return out;
     });
@@ -1014,7 +1026,8 @@ Rows specs() {
          .menu = {"File"},
          .params = "{path: text | name: text + base64: text, removeStyles?: bool, styleConflicts?: "
                    "useExisting|redefine|autoRename, styleMap?: {imported: document}, autoflow?: bool, frame?: id, "
-                   "page?: index (from 1), rect?: [x0, y0, x1, y1]} — a text file into the text selection, a frame "
+                   "page?: index (from 1; past the last, the last, and the answer says so), rect?: [x0, y0, x1, "
+                   "y1]} — a text file into the text selection, a frame "
                    "or a new frame; a graphic into the selected frame or a new one on `page` (a graphic larger than "
                    "the page fitted to its margins); without a file the interface asks for one → {story, pagesAdded, "
                    "overset, warnings}",

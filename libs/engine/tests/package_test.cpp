@@ -363,8 +363,12 @@ TEST_F(PackagePages, FilePlaceOnAPageFitsALargeGraphicInItsMargins) {
     const geom::Rect tb = *placed("tall.png", {{"page", 2}}).path.bounds();
     EXPECT_NEAR(tb.height(), m.height(), 1e-9);
     EXPECT_NEAR((tb.x0 + tb.x1) / 2, (m.x0 + m.x1) / 2, 1e-9);
-    // A page past the last one leaves the frame on the first spread.
-    EXPECT_EQ(placed("small.png", {{"page", 9}, {"x", 0}, {"y", 0}}, 0).path.bounds(), (geom::Rect{0, 0, 40, 20}));
+    // A page past the last one is the last, and the answer says so.
+    EXPECT_EQ(placed("small.png", {{"page", 9}, {"x", 0}, {"y", 0}}, 2).path.bounds(), (geom::Rect{0, 0, 40, 20}));
+    t.st->selection = {};
+    const auto past = t.run("file.place", {{"path", (dir / "small.png").string()}, {"page", 9}});
+    ASSERT_TRUE(past) << past.error().message();
+    EXPECT_EQ((*past)["warnings"], Value::array({"`page` 9 taken as 3 (from 1 to 3)"}));
     fs::remove_all(dir);
 }
 

@@ -559,4 +559,26 @@ TEST(PlaceGraphic, NewFrameFindsRoomOrSaysWhatItCovers) {
     }
 }
 
+// A picture asked onto a page past the last goes on the last page, and the answer says so; a
+// page the document has is taken without a word.
+TEST(PlaceGraphic, APagePastTheLastIsTheLastAndSaid) {
+    const std::vector<std::uint8_t> pixels(40 * 30 * 4, 120);
+    const std::string picture = format::base64_encode(images::encode_png(pixels, 40, 30).value());
+    const struct {
+        std::uint64_t page;
+        std::uint64_t on;    // the page index the picture lies on
+        const char* said;    // the warning, when there is one
+    } cases[] = {{1, 0, nullptr}, {2, 1, nullptr}, {9, 1, "`page` 9 taken as 2 (from 1 to 2)"}};
+    for (const auto& c : cases) {
+        Session s;
+        s.add_document(DocState::new_(document(2)));
+        auto r = s.execute("file.place", json::Value{{"name", "p.png"}, {"base64", picture}, {"page", c.page}});
+        ASSERT_TRUE(r) << r.error().message();
+        const doc::ItemId id{(*r)["id"].get<std::uint64_t>()};
+        EXPECT_EQ(s.active_state()->doc->page_of_item(id), c.on) << c.page;
+        if (c.said) EXPECT_EQ((*r)["warnings"], json::Value::array({c.said})) << r->dump();
+        else EXPECT_FALSE(r->contains("warnings")) << r->dump();
+    }
+}
+
 }  // namespace place_text_test
