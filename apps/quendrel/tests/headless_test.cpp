@@ -657,6 +657,9 @@ TEST_F(Headless, PageCommands) {
     EXPECT_EQ(refused["ok"], false);
     EXPECT_EQ(refused["error"], "a document needs at least one page");
     EXPECT_EQ(app.call("document.inspect")["result"]["pageCount"], 5);
+    // A count of none is one page, and the answer says so.
+    EXPECT_EQ(app.command("layout.pages.insert", {{"count", 0}}),
+              (Value{{"pages", 1}, {"total", 6}, {"warnings", {"`count` 0 taken as 1 (from 1 to 9999)"}}}));
 
     // The copy of a spread's last, lone left page lands on the new right page beside it.
     app.command("file.new", {{"pages", 4}});
