@@ -320,7 +320,7 @@ CommandSpec document_setup_row() {
             .label = "Document Setup…",
             .menu = {"File"},
             .params = "{width?: number, height?: number, pages?: count (whole, clamped to 1–9999, and the answer "
-                      "says so), startPage?: 1–4294967295, facingPages?: bool, binding?: leftToRight|rightToLeft, "
+                      "says so), startPage?: 1–4294967295 (whole), facingPages?: bool, binding?: leftToRight|rightToLeft, "
                       "intent?: print|web|mobile, bleed?: number|[top, "
                       "bottom, inside, outside], slug?: number|[top, bottom, inside, outside], "
                       "adjustLayout?: bool (objects follow the new page size)} → the document setup",

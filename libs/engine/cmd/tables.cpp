@@ -517,7 +517,8 @@ Rows specs() {
          .id = "table.insert",
          .label = "Create Table",
          .params = "{rows?: count (body rows, 4; clamped to 1–500, and the answer says so), cols?: count (4; "
-                   "clamped to 1–200, and the answer says so), headerRows?: count (0; clamped to 0–100, and the "
+                   "clamped to 1–200, and the answer says so), columns?: count (cols by its other name; clamped to "
+                   "1–200, and the answer says so), headerRows?: count (0; clamped to 0–100, and the "
                    "answer says so), footerRows?: count (0; clamped to 0–100, and the answer says so), width?: "
                    "number} — at the text insertion point",
          .enabled = has_text,

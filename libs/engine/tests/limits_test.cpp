@@ -61,7 +61,7 @@ TEST_F(Limits, RefusedWithTheirTexts) {
         // Page numbers are 32-bit: a numbering whose later pages would wrap to "0" is refused.
         {"layout.section", R"({"page": 2, "startNumber": 4294967295})", "page numbers would pass 4294967295"},
         {"layout.section", R"({"page": 1, "startNumber": 4294967294})", "page numbers would pass 4294967295"},
-        {"layout.documentSetup", R"({"startPage": 4294967296})", "`startPage` must be between 1 and 4294967295"},
+        {"layout.documentSetup", R"({"startPage": 4294967296})", "`startPage` must be a whole number from 1 to 4294967295"},
         {"layout.documentSetup", R"({"startPage": 4294967294})", "page numbers would pass 4294967295"},
         // A transform or a gap move keeps every coordinate within 1e9 pt.
         {"transform.move", R"({"dx": 1e308})", far("dx")},

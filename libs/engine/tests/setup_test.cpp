@@ -92,11 +92,15 @@ TEST_F(Setup, QueryAndSettings) {
         const json::Value got = setup(c.params);
         EXPECT_EQ(got[c.key].dump(), c.value) << c.params;
     }
-    // A binding that is no name, or a first page number below 1, is refused, naming it.
+    // A binding that is no name, or a first page number below 1, with a fraction or as a text, is
+    // refused, naming it.
     EXPECT_EQ(run("layout.documentSetup", R"({"binding": true})"),
               "invalid parameters for `layout.documentSetup`: `binding` must be one of leftToRight, rightToLeft");
-    EXPECT_EQ(run("layout.documentSetup", R"({"startPage": 0})"),
-              "invalid parameters for `layout.documentSetup`: `startPage` must be between 1 and 4294967295");
+    for (const char* start : {R"({"startPage": 0})", R"({"startPage": 2.5})", R"({"startPage": "2"})"})
+        EXPECT_EQ(run("layout.documentSetup", start),
+                  "invalid parameters for `layout.documentSetup`: `startPage` must be a whole number from 1 to "
+                  "4294967295")
+            << start;
     // Every page took the default size, the parent pages too.
     for (std::uint64_t i = 0; i < 3; ++i) EXPECT_EQ(page(d(), i).width, 1.0);
     EXPECT_EQ(d().parents[0]->pages[0].height, 1.0);
