@@ -108,6 +108,14 @@ Status Codec<doc::Cell>::read(const Value& v, doc::Cell& out, ReadMode m) {
 }
 void Codec<doc::Cell>::write(const doc::Cell& c, Sink& s) { write_record(c, s); }
 
+Status Codec<doc::CellStory>::read(const Value& v, doc::CellStory& out, ReadMode m) {
+    doc::Story story = out.get();
+    if (auto st = read_record(v, story, m, "struct Story"); !st) return st;
+    out = std::move(story);
+    return {};
+}
+void Codec<doc::CellStory>::write(const doc::CellStory& t, Sink& s) { write_record(t.get(), s); }
+
 Status Codec<doc::Table>::read(const Value& v, doc::Table& out, ReadMode m) {
     return read_record(v, out, m, "struct Table");
 }
