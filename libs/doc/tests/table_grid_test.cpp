@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "doc/table.h"
+#include "json/record.h"
 #include "table_test_util.h"
 
 namespace brivane::doc {
@@ -118,6 +119,13 @@ TEST(TableBuild, EmptyCellsShareOneStoryUntilWritten) {
         EXPECT_EQ(texts(placed), (std::vector<std::string>{"a", "", "", "", "", "b"})) << c.name;
         EXPECT_EQ(placed.cells[2].text->paras[0].style, "Body") << c.name;
     }
+
+    // Read back from its file form, the empty cells share one story again.
+    const auto back = json::from_value<Table>(json::to_value(placed));
+    ASSERT_TRUE(back) << back.error().message();
+    EXPECT_EQ(distinct(*back), 3u);
+    EXPECT_EQ(texts(*back), texts(placed));
+    EXPECT_EQ(json::to_value(*back), json::to_value(placed));
 
     // A table handed out for writing gives its cells the story's anchor source and keeps the
     // empty cells on one story.
