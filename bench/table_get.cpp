@@ -87,7 +87,7 @@ void PlainVectors(benchmark::State& state) {
         for (std::size_t c = 0; c < COLS; ++c)
             if (owners[r * COLS + c] == doc::Slot{r, c}) {
                 const doc::Cell& x = t.cells[r * COLS + c];
-                cells.push_back({r, c, x.rowSpan, x.colSpan, x.fill, x.style, x.text.text.str(), "top",
+                cells.push_back({r, c, x.rowSpan, x.colSpan, x.fill, x.style, x.text->text.str(), "top",
                                  {x.insets[0], x.insets[1], x.insets[2], x.insets[3]}});
             }
     std::vector<double> widths(COLS, 1.5);

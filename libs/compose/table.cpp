@@ -104,7 +104,7 @@ void emit(const Grid& grid, const Piece& piece, std::vector<FrameText>& frames) 
                                                                           : layout.composed;
             pc.graphic = cell->graphic();
             static const auto no_text = std::make_shared<const std::string>();
-            pc.text = cell->text.text.empty() ? no_text : std::make_shared<const std::string>(cell->text.text.str());
+            pc.text = cell->text->text.empty() ? no_text : std::make_shared<const std::string>(cell->text->text.str());
             pc.row = r;
             pc.col = k;
             pc.repeated = pr.repeated;
@@ -251,7 +251,7 @@ bool place_table(const doc::Table& t, std::size_t mark, std::size_t para, const 
                 }
                 if (blanks.size() < BLANK_KINDS) blanks.push_back({&st.paras[0], &st.chars[0], &st, frame, slot});
             }
-            jobs.push_back({&cell->text, std::move(frame)});
+            jobs.push_back({&cell->text.get(), std::move(frame)});
             job_slot.push_back(slot);
             if (jobs.size() == BATCH) compose_batch();
         }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 #include "doc/attrs/numbering.h"
 #include "doc/document.h"
@@ -224,10 +225,10 @@ std::uint32_t footnote_start(const FootnoteOptions& options, const SpreadList& s
 namespace {
 
 template <class TableT>
-auto cell_text(TableT& table, const CellAddr& cell) -> decltype(&table.cells[0].text) {
+auto cell_at(TableT& table, const CellAddr& cell) -> decltype(&table.cells[0]) {
     if (cell.row >= table.rows.size() || cell.col >= table.columns.size()) return nullptr;
     const uint64_t index = cell.row * table.columns.size() + cell.col;
-    return index < table.cells.size() ? &table.cells[index].text : nullptr;
+    return index < table.cells.size() ? &table.cells[index] : nullptr;
 }
 
 }  // namespace
@@ -240,7 +241,9 @@ const Story* addressed_text(const Story& story, const std::optional<CellAddr>& c
         return nullptr;
     }
     const auto table = story.tables.find(cell->table);
-    return table == story.tables.end() ? nullptr : cell_text(*table->second, *cell);
+    if (table == story.tables.end()) return nullptr;
+    const Cell* found = cell_at(std::as_const(*table->second), *cell);
+    return found ? &*found->text : nullptr;
 }
 
 Story* addressed_text_mut(Story& story, const std::optional<CellAddr>& cell) {
@@ -250,7 +253,8 @@ Story* addressed_text_mut(Story& story, const std::optional<CellAddr>& cell) {
         return note ? &note->text : nullptr;
     }
     Table* table = story.table_mut(cell->table);
-    return table ? cell_text(*table, *cell) : nullptr;
+    Cell* found = table ? cell_at(*table, *cell) : nullptr;
+    return found ? &found->text.mut() : nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------

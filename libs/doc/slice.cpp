@@ -411,7 +411,8 @@ size_t Story::paste(size_t pos, const Story& other, Story* given) {
             keys.push_back(n);
             Table copy = pasted_table(given, *t, *found->second);
             copy.id = n;
-            for (Cell& cell : copy.cells) renew_anchor_ids(cell.text);
+            for (Cell& cell : copy.cells)
+                if (cell.text->may_hold_anchors()) renew_anchor_ids(cell.text.mut());
             tables.insert_or_assign(n, make_shared_part<Table>(std::move(copy)));
             if (q + k < paras.size() && !paras[q + k].table) paras.update(q + k, [&](ParaFormat& f) { f.table = n; });
         }

@@ -327,7 +327,10 @@ void each_anchor_mut(Story& s, F& f) {
     });
     s.tables.for_each_mut([&](Shared<Table>& table) {
         if (table)
-            for (Cell& cell : make_mut(table).cells) each_anchor_mut(cell.text, f);
+            for (Cell& cell : make_mut(table).cells) {
+                // Only a story that may hold anchors is written (and so copied).
+                if (cell.text->may_hold_anchors()) each_anchor_mut(cell.text.mut(), f);
+            }
     });
     s.notes.for_each_mut([&](Shared<Footnote>& note) {
         if (note) each_anchor_mut(make_mut(note).text, f);
@@ -399,7 +402,8 @@ void Story::renew_anchor_ids(Story& nested) {
 void Story::share_anchor_ids(Table& table) {
     // The source starts above every anchor of the tree, which the nested stories cannot see.
     raise_to(anchor_ids().next, next_anchor_id());
-    for (Cell& cell : table.cells) cell.text.anchorIds = anchorIds;
+    table.edit_stories([&](const Story& s) { return s.anchorIds != anchorIds; },
+                       [&](Story& s) { s.anchorIds = anchorIds; });
 }
 
 void Story::share_anchor_ids(Story& nested) {
@@ -591,7 +595,8 @@ void Story::for_each_text_mut(const std::function<void(Story&)>& change) {
     changed();
     tables.for_each_mut([&](Shared<Table>& table) {
         if (table)
-            for (Cell& cell : make_mut(table).cells) cell.text.for_each_text_mut(change);
+            make_mut(table).edit_stories([](const Story&) { return true; },
+                                         [&](Story& text) { text.for_each_text_mut(change); });
     });
     notes.for_each_mut([&](Shared<Footnote>& note) {
         if (note) make_mut(note).text.for_each_text_mut(change);

@@ -438,6 +438,10 @@ struct Story {
     uint64_t next_anchor_id() const;
     // The upper part of the ids next_anchor_id gives.
     uint64_t anchor_scope() const;
+    // False when the story holds no anchor: no anchors, tables, footnotes or endnotes of its own.
+    bool may_hold_anchors() const {
+        return !anchors.empty() || !tables.empty() || !notes.empty() || !endnotes.empty();
+    }
     // The source this story shares with the stories it hands out, made when it has none.
     AnchorIds& anchor_ids();
     // The id of a new footnote, endnote or editorial note: one above the largest in its list

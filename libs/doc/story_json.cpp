@@ -4,6 +4,9 @@
 
 #include "doc/story.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "doc/anchored.h"
 #include "doc/endnotes.h"
 #include "doc/index.h"
@@ -108,8 +111,42 @@ Status Codec<doc::Cell>::read(const Value& v, doc::Cell& out, ReadMode m) {
 }
 void Codec<doc::Cell>::write(const doc::Cell& c, Sink& s) { write_record(c, s); }
 
+Status Codec<doc::CellStory>::read(const Value& v, doc::CellStory& out, ReadMode m) {
+    doc::Story story = out.get();
+    if (auto st = read_record(v, story, m, "struct Story"); !st) return st;
+    out = std::move(story);
+    return {};
+}
+void Codec<doc::CellStory>::write(const doc::CellStory& t, Sink& s) { write_record(t.get(), s); }
+
+namespace {
+
+// A cell story holding nothing but its one paragraph format and its one empty run.
+bool blank_story(const doc::Story& s) {
+    return s.text.empty() && s.paras.size() == 1 && s.chars.size() == 1 && !s.may_hold_anchors() && s.xrefs.empty() &&
+           s.indexRefs.empty() && s.objects.empty() && s.editorial.empty() && s.frames.empty() && !s.link;
+}
+
+bool same_blank(const doc::Story& a, const doc::Story& b) {
+    return a.id == b.id && a.direction == b.direction && a.vertical == b.vertical && a.rev == b.rev &&
+           a.paras[0] == b.paras[0] && a.chars[0] == b.chars[0];
+}
+
+}  // namespace
+
 Status Codec<doc::Table>::read(const Value& v, doc::Table& out, ReadMode m) {
-    return read_record(v, out, m, "struct Table");
+    if (auto st = read_record(v, out, m, "struct Table"); !st) return st;
+    // Blank cells read alike share one story, as the empty cells of a placed sheet did when the
+    // file was written; a few kinds are looked for, the others keep their own.
+    constexpr std::size_t KINDS = 4;
+    std::vector<doc::CellStory> kinds;
+    for (doc::Cell& cell : out.cells) {
+        if (!blank_story(cell.text)) continue;
+        const auto same = std::ranges::find_if(kinds, [&](const doc::CellStory& k) { return same_blank(k, cell.text); });
+        if (same != kinds.end()) cell.text = *same;
+        else if (kinds.size() < KINDS) kinds.push_back(cell.text);
+    }
+    return {};
 }
 void Codec<doc::Table>::write(const doc::Table& t, Sink& s) { write_record(t, s); }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <unordered_map>
 
 #include <fmt/format.h>
 
@@ -29,6 +30,15 @@ void CellLookCodec<Member>::write(const Cow<CellLook>& look, json::Sink& s) {
 template struct CellLookCodec<&CellLook::strokes>;
 template struct CellLookCodec<&CellLook::borderOverrides>;
 template struct CellLookCodec<&CellLook::graphic>;
+
+CellStory::CellStory(Story story) : p_(std::make_shared<Story>(std::move(story))) {}
+
+Story& CellStory::mut() { return make_mut(p_); }
+
+const Story& CellStory::empty_story() {
+    static const Story story;
+    return story;
+}
 
 Cell::Cell(const Cell&) = default;
 Cell::Cell(Cell&&) noexcept = default;
@@ -109,12 +119,12 @@ Cell Cell::blank_like(const Cell& cell) {
     blank.rowSpan = 1;
     blank.colSpan = 1;
     Story story = Story::new_(StoryId{0});
-    if (!cell.text.paras.empty()) {
-        ParaFormat first = cell.text.paras[0];
+    if (!cell.text->paras.empty()) {
+        ParaFormat first = cell.text->paras[0];
         first.table.reset();
         story.paras.set(0, std::move(first));
     }
-    if (!cell.text.chars.empty()) story.chars.update(0, [&](CharRun& r) { r.format = cell.text.chars[0].format; });
+    if (!cell.text->chars.empty()) story.chars.update(0, [&](CharRun& r) { r.format = cell.text->chars[0].format; });
     blank.text = std::move(story);
     return blank;
 }
@@ -145,18 +155,40 @@ Table Table::from_strings(uint64_t id, const std::vector<std::vector<std::string
     Table t = new_(id, rows.size(), cols, 0, 0, width);
     ParaFormat para = para_format;
     para.table.reset();
-    // Every cell starts as a copy of one empty story (sharing its chunks); only a cell with text
-    // gets lists of its own.
-    Story empty = Story::with_text(StoryId{0}, "", para);
-    empty.chars.update(0, [&](CharRun& r) { r.format = char_format; });
+    // Every cell holds one empty story, shared; only a cell with text gets a story of its own
+    // (which still shares the empty story's chunks until it is written).
+    Story blank = Story::with_text(StoryId{0}, "", para);
+    blank.chars.update(0, [&](CharRun& r) { r.format = char_format; });
+    const CellStory empty(std::move(blank));
     for (size_t i = 0; i < rows.size(); ++i) {
         for (size_t j = 0; j < rows[i].size(); ++j) {
-            Story& story = t.cells[i * cols + j].text;
+            CellStory& story = t.cells[i * cols + j].text;
             story = empty;
-            if (!rows[i][j].empty()) story.insert(0, rows[i][j]);
+            if (!rows[i][j].empty()) story.mut().insert(0, rows[i][j]);
         }
     }
     return t;
+}
+
+void Table::edit_stories(const std::function<bool(const Story&)>& need, const std::function<void(Story&)>& change) {
+    // A story shared by several cells, by its address before the change: the handle it had
+    // (kept so that the address is not reused while the walk lasts) and the changed one.
+    std::unordered_map<const Story*, std::pair<CellStory, CellStory>> changed;
+    for (Cell& cell : cells) {
+        const Story* before = &*cell.text;
+        if (!need(*before)) continue;
+        if (!cell.text.shared()) {
+            change(cell.text.mut());
+            continue;
+        }
+        auto [entry, first] = changed.try_emplace(before, cell.text, CellStory());
+        if (first) {
+            change(cell.text.mut());
+            entry->second.second = cell.text;
+        } else {
+            cell.text = entry->second.second;
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -189,7 +221,7 @@ std::string Table::plain_text() const {
             const Cell* cell = cell_at(r, c);
             if (!cell) continue;
             const size_t from = out.size();
-            out += cell->text.text;
+            out += cell->text->text;
             std::replace(out.begin() + static_cast<std::ptrdiff_t>(from), out.end(), '\n', ' ');
         }
     }
@@ -291,7 +323,7 @@ TableStatus Table::check() const {
         }
     }
     for (const Cell& cell : cells)
-        if (auto st = cell.text.check(); !st) return st;
+        if (auto st = cell.text->check(); !st) return st;
     return {};
 }
 

@@ -21,6 +21,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -113,10 +114,39 @@ extern template struct CellLookCodec<&CellLook::strokes>;
 extern template struct CellLookCodec<&CellLook::borderOverrides>;
 extern template struct CellLookCodec<&CellLook::graphic>;
 
+// A cell's story behind a shared handle. Most cells of a large grid hold the same story (the
+// empty cells of a placed sheet share one, a new table's cells the default one), so a cell costs
+// one handle until its text is written. It reads like a const Story (`->`, `*`, a const Story&);
+// `mut()` gives write access, copying the story first when another cell or an undo snapshot
+// holds it. An empty handle reads as the default story.
+class CellStory {
+public:
+    CellStory() = default;
+    CellStory(Story story);  // NOLINT: a cell's text is set from a story, as a story member was
+
+    const Story& get() const { return p_ ? *p_ : empty_story(); }
+    operator const Story&() const { return get(); }  // NOLINT: reads like a story
+    const Story& operator*() const { return get(); }
+    const Story* operator->() const { return &get(); }
+
+    // Write access; copies the story first when another holder has it (defined in table.cpp).
+    Story& mut();
+
+    // True when both hold the same story object (no copy was made between them), or both none.
+    bool shares(const CellStory& other) const { return p_ == other.p_; }
+    // True when another handle holds this story too.
+    bool shared() const { return p_ && p_.use_count() != 1; }
+
+private:
+    static const Story& empty_story();
+
+    Shared<Story> p_;
+};
+
 struct Cell {
     uint32_t rowSpan = 1;  // 0 is invalid (reported by the table check)
     uint32_t colSpan = 1;
-    Story text;  // id 0
+    CellStory text;  // id 0
     std::string fill = "[None]";
     float fillTint = 1.0f;
     Edges<double> insets{4.0, 4.0, 4.0, 4.0};
@@ -307,6 +337,15 @@ struct Table {
     // or outside the grid are skipped).
     void apply_regions(const std::vector<Region>& list);
 
+    // ---- writing the cells' stories
+
+    // Calls change(story) with write access once for each distinct cell story for which
+    // need(story) holds; cells that shared a story share the changed one. A walk over a large
+    // grid thus copies its one shared empty story, not a story a cell. For changes that depend
+    // on the story alone (a story whose copies must differ, as renewed anchor ids do, is
+    // written cell by cell through `text.mut()`).
+    void edit_stories(const std::function<bool(const Story&)>& need, const std::function<void(Story&)>& change);
+
     // ---- rows and columns (table_edit.cpp). Indices count from 0; insertions and deletions
     // bring their arguments into range and report nothing; at least one row and one column stay.
 
@@ -370,6 +409,11 @@ template <>
 struct Codec<doc::Cell> {
     static Status read(const Value& v, doc::Cell& out, ReadMode m);
     static void write(const doc::Cell& c, Sink& s);
+};
+template <>
+struct Codec<doc::CellStory> {
+    static Status read(const Value& v, doc::CellStory& out, ReadMode m);
+    static void write(const doc::CellStory& t, Sink& s);
 };
 template <>
 struct Codec<doc::Table> {

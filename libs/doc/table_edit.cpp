@@ -295,25 +295,26 @@ TableStatus Table::merge(CellRange range) {
     for (const Region& r : regions())
         if (r.row < g.r0 || r.row > g.r1 || r.col < g.c0 || r.col > g.c1) kept.push_back(r);
 
-    std::vector<Story> moved;
+    std::vector<CellStory> moved;
     for (size_t r = g.r0; r <= g.r1; ++r) {
         for (size_t c = g.c0; c <= g.c1; ++c) {
             if ((r == g.r0 && c == g.c0) || own[r * ncols + c] != Slot{r, c}) continue;
             Cell& cell = cells[r * ncols + c];
             Cell blank = Cell::blank_like(cell);
-            if (!cell.text.text.empty()) moved.push_back(std::move(cell.text));
+            if (!cell.text->text.empty()) moved.push_back(std::move(cell.text));
             cell = std::move(blank);
         }
     }
-    Story& target = cells[g.r0 * ncols + g.c0].text;
-    for (const Story& s : moved) {
-        if (target.text.empty()) {
-            const StoryId keep = target.id;
-            target = s;
-            target.id = keep;
-            target.rev = s.rev + 1;
+    CellStory& target = cells[g.r0 * ncols + g.c0].text;
+    for (const CellStory& s : moved) {
+        if (target->text.empty()) {
+            const StoryId keep = target->id;
+            Story& written = target.mut();
+            written = *s;
+            written.id = keep;
+            written.rev = s->rev + 1;
         } else {
-            append_story(target, s);
+            append_story(target.mut(), *s);
         }
     }
     kept.push_back({g.r0, g.c0, g.r1 - g.r0 + 1, g.c1 - g.c0 + 1});

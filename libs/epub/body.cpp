@@ -616,7 +616,7 @@ std::string Writer::table(const doc::Table& table, int depth) {
                         doc::Item holder;
                         out += picture(holder, *cell.graphic(), false);
                     }
-                    if (!is_blank(cell.text.text)) out += "\n" + story(cell.text, depth + 1);
+                    if (!is_blank(cell.text->text)) out += "\n" + story(cell.text, depth + 1);
                 }
                 out += "</" + std::string(cell_element) + ">";
             }

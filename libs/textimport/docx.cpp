@@ -432,8 +432,9 @@ doc::Cow<T> shared_attrs(T attrs, doc::Cow<T>& last, bool& fresh) {
     last = out;
     return out;
 }
-// What one table slot holds while the table is built: the laid cell and the table's cell.
-constexpr std::uint64_t STORY_CELL_BYTES = sizeof(LaidCell) + sizeof(doc::Cell);
+// What one table slot holds while the table is built: the laid cell and the table's cell with
+// the story it holds apart.
+constexpr std::uint64_t STORY_CELL_BYTES = sizeof(LaidCell) + sizeof(doc::Cell) + sizeof(doc::Story);
 
 }  // namespace
 

@@ -114,7 +114,7 @@ std::vector<std::string> table_text(const doc::Table& table) {
             if (c > 0) row.push_back('\t');
             const std::size_t k = r * cols + c;
             if (k >= table.cells.size()) continue;
-            for (char ch : table.cells[k].text.text) row.push_back(ch == '\n' ? ' ' : ch);
+            for (char ch : table.cells[k].text->text) row.push_back(ch == '\n' ? ' ' : ch);
         }
         rows.push_back(std::move(row));
     }

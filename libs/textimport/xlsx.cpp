@@ -326,7 +326,7 @@ void merge_cells(doc::Table& table, const Sheet& sheet, std::vector<Warning>& wa
         for (std::uint64_t r = r0; r <= r1; ++r)
             for (std::uint64_t c = c0; c <= c1; ++c) {
                 taken.take(r, c);
-                if ((r != r0 || c != c0) && !table.cells[r * cols + c].text.text.empty()) ++hidden;
+                if ((r != r0 || c != c0) && !table.cells[r * cols + c].text->text.empty()) ++hidden;
             }
         regions.push_back(doc::Region{r0, c0, r1 - r0 + 1, c1 - c0 + 1});
     }

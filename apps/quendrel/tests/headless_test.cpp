@@ -1124,7 +1124,7 @@ TEST_F(Headless, NestedTablesPlacedSavedAndReopened) {
         ASSERT_NE(deepest, nullptr);
         for (std::size_t level = 1; level <= brivane::doc::MAX_NESTING; ++level) {
             ASSERT_EQ(deepest->tables.size(), 1u) << level;
-            deepest = &deepest->tables.begin()->second->cells[0].text;
+            deepest = &deepest->tables.begin()->second->cells[0].text.get();
         }
         const std::string inner = deepest->text.str();
         EXPECT_TRUE(inner.starts_with("level 40\nlevel 41\n")) << inner;

@@ -224,7 +224,7 @@ TEST(ComposeParts, PooledCellsEqualSequential) {
     doc::Document d = pages_doc(1);
     doc::Table t = doc::Table::new_(1, 6, 3, 1, 0, 300);
     for (std::size_t k = 0; k < t.cells.size(); ++k)
-        t.cells[k].text.insert(0, "cell " + std::to_string(k) + (k % 4 == 0 ? " with a longer text that wraps" : ""));
+        t.cells[k].text.mut().insert(0, "cell " + std::to_string(k) + (k % 4 == 0 ? " with a longer text that wraps" : ""));
     t.cells[4].rowSpan = 2;
     doc::Story s = doc::Story::new_(doc::StoryId(0));
     s.insert(0, TABLE);

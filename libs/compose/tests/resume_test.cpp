@@ -296,7 +296,7 @@ TEST(Keystroke, EqualsFullCompositionOverEdits) {
         {"a table's cell edited", table_after(6, 4),
          [](doc::Story& s) {
              const uint64_t id = s.tables.begin()->first;
-             s.table_mut(id)->cells[3].text.insert(0, "12");
+             s.table_mut(id)->cells[3].text.mut().insert(0, "12");
          },
          false},
         {"a paragraph's format", none, [](doc::Story& s) { s.paras.mut(3).para.mut().spaceBefore = 30.0; }, false, {}, true},

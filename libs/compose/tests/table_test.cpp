@@ -71,7 +71,7 @@ doc::Table grid(std::size_t rows, std::size_t cols, double width, std::size_t he
     doc::Table t = doc::Table::new_(5, rows, cols, head, foot, width);
     for (auto& c : t.cells) {
         c.insets = {0, 0, 0, 0};
-        c.text.text = "10";
+        c.text.mut().text = "10";
     }
     for (auto& r : t.rows) r.height = 0;
     t.options.spaceBefore = 0;
@@ -120,8 +120,8 @@ TEST(TableLayout, RowHeights) {
     doc::Table t = grid(2, 1, 100);
     t.rows[0] = {20, doc::RowHeightMode::Exactly, doc::RowKind::Body};
     t.rows[1] = {20, doc::RowHeightMode::AtLeast, doc::RowKind::Body};
-    cell(t, 0, 0).text.text = "5:50";
-    cell(t, 1, 0).text.text = "50";
+    cell(t, 0, 0).text.mut().text = "5:50";
+    cell(t, 1, 0).text.mut().text = "50";
     cell(t, 1, 0).insets = {3, 0, 2, 0};
     Frames s(1, 400, 500);
     table::Cursor cur;
@@ -137,9 +137,9 @@ TEST(TableLayout, RowHeights) {
     // A cell over rows 1-3, each "atLeast" 10, needing 45 makes row 3 25 high.
     doc::Table span = grid(4, 2, 100);
     for (auto& r : span.rows) r.height = 10;
-    for (auto& c : span.cells) c.text.text = "";
+    for (auto& c : span.cells) c.text.mut().text = "";
     cell(span, 1, 0).rowSpan = 3;
-    cell(span, 1, 0).text.text = "45";
+    cell(span, 1, 0).text.mut().text = "45";
     Frames s2(1, 400, 500);
     table::Cursor cur2;
     ASSERT_TRUE(table::place_table(span, 0, 0, doc::ParaProps{}, cur2, s2.target()));
@@ -213,7 +213,7 @@ TEST(TableLayout, NoRoom) {
         std::size_t frames;
     };
     doc::Table tall = grid(3, 1, 100);
-    cell(tall, 1, 0).text.text = "200";  // taller than every column
+    cell(tall, 1, 0).text.mut().text = "200";  // taller than every column
     doc::Table empty_rows = grid(1, 1, 100);
     empty_rows.rows.clear();
     doc::Table empty_cols = grid(1, 1, 100);

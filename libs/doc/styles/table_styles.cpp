@@ -13,7 +13,7 @@ void CellStyle::apply_to(Cell& cell) const {
     if (vj) cell.vj = *vj;
     if (stroke) cell.edit_look([&](CellLook& look) { look.strokes.fill(*stroke); });
     if (paragraphStyle) {
-        Story& text = cell.text;
+        Story& text = cell.text.mut();
         text.paras.for_each_mut([&](ParaFormat& para) { para.style = *paragraphStyle; });
         ++text.rev;
     }

@@ -428,7 +428,7 @@ TEST(AddressedText, StoryFootnoteOrCell) {
     addressed_text_mut(copy, CellAddr::footnote(2))->text = "changed";
     addressed_text_mut(copy, CellAddr{3, 0, 0})->text = "changed";
     EXPECT_EQ(s.notes[0]->text.text, "note");
-    EXPECT_EQ(s.tables.at(3)->cells[0].text.text, "cell 0");
+    EXPECT_EQ(s.tables.at(3)->cells[0].text->text, "cell 0");
     EXPECT_EQ(copy.notes[0]->text.text, "changed");
     EXPECT_TRUE(same_part(s.endnotes[0], copy.endnotes[0]));
 }

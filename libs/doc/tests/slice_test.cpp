@@ -341,8 +341,8 @@ TEST(StoryPaste, ATableIntoAnAnchorParagraphGetsItsOwn) {
         EXPECT_EQ(end, 2 + TM.size() + 1 + TM.size() + 1) << c.pos;
         EXPECT_TRUE(r.check()) << c.pos << ": " << r.check().error();
         ASSERT_EQ(r.tables.size(), 2u) << c.pos;
-        EXPECT_EQ(r.tables.at(8)->cells[0].text.text, "own");
-        EXPECT_EQ(r.tables.at(9)->cells[0].text.text, "pasted");
+        EXPECT_EQ(r.tables.at(8)->cells[0].text->text, "own");
+        EXPECT_EQ(r.tables.at(9)->cells[0].text->text, "pasted");
         EXPECT_EQ(r.table_anchor(8), 2u);
         EXPECT_EQ(r.table_anchor(9), 2 + TM.size() + 1);
     }
@@ -368,10 +368,10 @@ TEST(StoryPaste, AGivenStoryGivesItsTablesOver) {
         ASSERT_EQ(r.tables.size(), 1u);
         const Table& placed = *r.tables.begin()->second;
         ASSERT_EQ(placed.cells.size(), 4u);
-        EXPECT_EQ(placed.cells[3].text.text, "d");
+        EXPECT_EQ(placed.cells[3].text->text, "d");
         EXPECT_EQ(placed.cells.data() == cells, !shared) << "the grid is taken over only when held once";
         if (kept) {
-            EXPECT_EQ(kept->tables.at(5)->cells[3].text.text, "d");
+            EXPECT_EQ(kept->tables.at(5)->cells[3].text->text, "d");
         }
     }
 }

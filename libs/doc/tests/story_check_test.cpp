@@ -81,7 +81,7 @@ TEST(StoryCheck, StoryFaults) {
         {"mark without table", [] { return story(TM); }, ""},
         {"bad table", [] { return anchored(TM, 0, 3, with_kinds(blank(3, 1, 3), "hbh")); },
          "table 3: header/footer rows out of order"},
-        {"bad cell", [] { Table t = blank(1, 1, 3); t.cells[0].text.chars.clear(); return anchored(TM, 0, 3, t); },
+        {"bad cell", [] { Table t = blank(1, 1, 3); t.cells[0].text.mut().chars.clear(); return anchored(TM, 0, 3, t); },
          "no char runs"},
         {"footnotes", [] { return story("a" + FN); }, "story 5: 1 footnote references, 0 footnotes"},
         {"footnote id", [] { Story s = story(FN + FN); s.notes = {note(2), note(2)}; return s; },

@@ -141,10 +141,10 @@ TEST(StoryServices, ForEachTextMut) {
     s.insert_endnote(2, "end", ParaFormat{});
     s.insert_table(s.text.size(), testing::grid({{"a", "b"}}, 1));
     Table inner = testing::grid({{"deep"}}, 1);
-    s.tables.begin()->second->cells[0].text.insert_table(0, inner);
+    s.tables.begin()->second->cells[0].text.mut().insert_table(0, inner);
     const Story before = s;  // an earlier copy shares the tables and notes
     const uint64_t rev = s.rev;
-    const uint64_t cell_rev = s.tables.begin()->second->cells[1].text.rev;
+    const uint64_t cell_rev = s.tables.begin()->second->cells[1].text->rev;
 
     std::vector<std::string> seen;
     s.for_each_text_mut([&](Story& t) {
@@ -154,15 +154,15 @@ TEST(StoryServices, ForEachTextMut) {
     ASSERT_EQ(seen.size(), 5u);  // the story, two cells, the nested cell, the footnote
     EXPECT_EQ(s.rev, rev + 2);   // the insert and the visit
     const Table& t = *s.tables.begin()->second;
-    EXPECT_EQ(t.cells[1].text.text, "b!");
-    EXPECT_EQ(t.cells[1].text.rev, cell_rev + 2);
+    EXPECT_EQ(t.cells[1].text->text, "b!");
+    EXPECT_EQ(t.cells[1].text->rev, cell_rev + 2);
     EXPECT_EQ(s.notes[0]->text.text, "note!");
     EXPECT_EQ(s.endnotes[0]->text.text, "end");  // endnotes are not visited
-    EXPECT_EQ(t.cells[0].text.tables.begin()->second->cells[0].text.text, "deep!");
+    EXPECT_EQ(t.cells[0].text->tables.begin()->second->cells[0].text->text, "deep!");
 
-    EXPECT_EQ(before.tables.begin()->second->cells[1].text.text, "b");
+    EXPECT_EQ(before.tables.begin()->second->cells[1].text->text, "b");
     EXPECT_EQ(before.notes[0]->text.text, "note");
-    EXPECT_EQ(before.tables.begin()->second->cells[0].text.tables.begin()->second->cells[0].text.text, "deep");
+    EXPECT_EQ(before.tables.begin()->second->cells[0].text->tables.begin()->second->cells[0].text->text, "deep");
 }
 
 }  // namespace

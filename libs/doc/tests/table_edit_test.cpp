@@ -99,7 +99,7 @@ TEST(TableRows, InsertedRowKindsAndLook) {
     EXPECT_EQ(cols.columns.size(), 4u);
     EXPECT_EQ(cols.columns[3].width, 12.0);
     EXPECT_EQ(cols.cells[3].fill, "Red");
-    EXPECT_EQ(cols.cells[3].text.text, "");
+    EXPECT_EQ(cols.cells[3].text->text, "");
 
     Table bare = blank(2, 1);  // rows without columns: new cells are default cells
     bare.columns.clear();
@@ -210,7 +210,7 @@ TEST(TableRows, Move) {
 // A cell whose story holds paragraphs in the format `style`, in runs of format `run`.
 Cell styled(std::string text, std::string style, std::string run = "[None]") {
     Cell c = Cell::with_text(text, ParaFormat{style, {}, {}, {}});
-    c.text.chars.for_each_mut([&](CharRun& r) { r.format.style = run; });
+    c.text.mut().chars.for_each_mut([&](CharRun& r) { r.format.style = run; });
     return c;
 }
 
@@ -275,18 +275,18 @@ TEST(TableMerge, FormatsAndLookComeAlong) {
     EXPECT_EQ(s.chars[0], (CharRun{2, CharFormat{"RA", {}}}));
     EXPECT_EQ(s.chars[1], (CharRun{4, CharFormat{"RB", {}}}));
     EXPECT_EQ(t.cells[1].fill, "Green");
-    EXPECT_EQ(t.cells[1].text.text, "");
-    EXPECT_EQ(t.cells[1].text.paras[0].style, "PB");
+    EXPECT_EQ(t.cells[1].text->text, "");
+    EXPECT_EQ(t.cells[1].text->paras[0].style, "PB");
     EXPECT_TRUE(t.check());
 
     // Into an empty top-left cell a story comes whole, under the cell's own id.
     Table e = grid({{"", ""}});
-    e.cells[0].text.id = StoryId{0};
+    e.cells[0].text.mut().id = StoryId{0};
     e.cells[1] = styled("b", "PB");
-    e.cells[1].text.rev = 4;
+    e.cells[1].text.mut().rev = 4;
     ASSERT_TRUE(e.merge({0, 0, 0, 1}));
-    EXPECT_EQ(e.cells[0].text.paras[0].style, "PB");
-    EXPECT_EQ(e.cells[0].text.rev, 5u);
+    EXPECT_EQ(e.cells[0].text->paras[0].style, "PB");
+    EXPECT_EQ(e.cells[0].text->rev, 5u);
 }
 
 // Merging into a cell that has text keeps the moved texts' notes (footnotes, endnotes and
@@ -294,7 +294,7 @@ TEST(TableMerge, FormatsAndLookComeAlong) {
 // topics, anchored objects and tables, as merging into an empty cell does.
 TEST(TableMerge, MovedTextKeepsItsEntries) {
     Table t = grid({{"a", ""}});
-    Story& s = t.cells[1].text;
+    Story& s = t.cells[1].text.mut();
     s.insert(0, "x");
     s.insert_note(1, "the note", ParaFormat{});
     s.insert_endnote(1, "ENDNOTE TEXT", ParaFormat{});
@@ -335,7 +335,7 @@ TEST(TableMerge, MovedTextKeepsItsEntries) {
     ASSERT_EQ(m.objects.size(), 1u);
     EXPECT_EQ(m.objects[0]->item.id, ItemId{33});
     ASSERT_EQ(m.tables.size(), 1u);
-    EXPECT_EQ(m.tables.begin()->second->cells[0].text.text, "inner");
+    EXPECT_EQ(m.tables.begin()->second->cells[0].text->text, "inner");
 }
 
 TEST(TableSplit, Examples) {

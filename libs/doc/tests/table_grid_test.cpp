@@ -1,10 +1,13 @@
+#include <functional>
 #include <limits>
+#include <set>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "doc/table.h"
+#include "json/record.h"
 #include "table_test_util.h"
 
 namespace brivane::doc {
@@ -56,8 +59,8 @@ TEST(TableBuild, FromStrings) {
     for (const ParaFormat& p : two.paras) EXPECT_EQ(p, (ParaFormat{"Body", {}, {}, {}}));
     ASSERT_EQ(two.chars.size(), 1u);
     EXPECT_EQ(two.chars[0], (CharRun{3, chars}));
-    EXPECT_EQ(t.cells[3].text.text, "");  // beyond the shorter row: a default cell
-    EXPECT_EQ(t.cells[3].text.paras[0].style, "[Basic Paragraph]");
+    EXPECT_EQ(t.cells[3].text->text, "");  // beyond the shorter row: a default cell
+    EXPECT_EQ(t.cells[3].text->paras[0].style, "[Basic Paragraph]");
     EXPECT_TRUE(t.check());
 
     const Table none = Table::from_strings(4, {}, para, chars, 100);
@@ -67,9 +70,78 @@ TEST(TableBuild, FromStrings) {
     EXPECT_EQ(empty_rows.rows.size(), 2u);
 }
 
+TEST(TableBuild, EmptyCellsShareOneStoryUntilWritten) {
+    auto distinct = [](const Table& t) {
+        std::set<const Story*> stories;
+        for (const Cell& c : t.cells) stories.insert(&*c.text);
+        return stories.size();
+    };
+    auto texts = [](const Table& t) {
+        std::vector<std::string> out;
+        for (const Cell& c : t.cells) out.push_back(c.text->text.str());
+        return out;
+    };
+    const Table placed = Table::from_strings(1, {{"a", "", ""}, {"", "", "b"}}, ParaFormat{"Body", {}, {}, {}}, {}, 90);
+    ASSERT_EQ(distinct(placed), 3u);  // the four empty cells hold one story
+
+    struct Case {
+        const char* name;
+        std::function<void(Table&)> write;
+        std::size_t distinct;
+        std::vector<std::string> texts;
+        std::string empty_style;  // the paragraph style of the cells left empty
+    };
+    const std::vector<Case> cases = {
+        {"one empty cell written", [](Table& t) { t.cells[1].text.mut().insert(0, "x"); }, 4,
+         {"a", "x", "", "", "", "b"}, "Body"},
+        {"every story restyled",
+         [](Table& t) {
+             t.edit_stories([](const Story&) { return true; },
+                            [](Story& s) { s.paras.set(0, ParaFormat{"Note", {}, {}, {}}); });
+         },
+         3, {"a", "", "", "", "", "b"}, "Note"},
+        {"only the stories that need it",
+         [](Table& t) {
+             t.edit_stories([](const Story& s) { return !s.text.empty(); }, [](Story& s) { s.insert(0, "!"); });
+         },
+         3, {"!a", "", "", "", "", "!b"}, "Body"},
+    };
+    for (const Case& c : cases) {
+        Table t = placed;
+        c.write(t);
+        EXPECT_EQ(distinct(t), c.distinct) << c.name;
+        EXPECT_EQ(texts(t), c.texts) << c.name;
+        EXPECT_EQ(t.cells[2].text->paras[0].style, c.empty_style) << c.name;
+        EXPECT_EQ(t.cells[4].text->paras[0].style, c.empty_style) << c.name;
+        EXPECT_TRUE(t.check()) << c.name;
+        // The table it was copied from is as it was.
+        EXPECT_EQ(distinct(placed), 3u) << c.name;
+        EXPECT_EQ(texts(placed), (std::vector<std::string>{"a", "", "", "", "", "b"})) << c.name;
+        EXPECT_EQ(placed.cells[2].text->paras[0].style, "Body") << c.name;
+    }
+
+    // Read back from its file form, the empty cells share one story again.
+    const auto back = json::from_value<Table>(json::to_value(placed));
+    ASSERT_TRUE(back) << back.error().message();
+    EXPECT_EQ(distinct(*back), 3u);
+    EXPECT_EQ(texts(*back), texts(placed));
+    EXPECT_EQ(json::to_value(*back), json::to_value(placed));
+
+    // A table handed out for writing gives its cells the story's anchor source and keeps the
+    // empty cells on one story.
+    Story s = Story::new_(StoryId{7});
+    const std::size_t mark = s.insert_table(0, placed);
+    const Table* in = s.table_mut(s.table_at(mark).value());
+    ASSERT_NE(in, nullptr);
+    EXPECT_EQ(distinct(*in), 3u);
+    ASSERT_NE(s.anchorIds, nullptr);
+    for (const Cell& c : in->cells) EXPECT_EQ(c.text->anchorIds, s.anchorIds);
+    EXPECT_EQ(placed.cells[2].text->anchorIds, nullptr);
+}
+
 TEST(TableBuild, BlankLikeKeepsTheLook) {
     Cell cell = Cell::with_text("x", ParaFormat{"Head", {}, {}, 9});
-    cell.text.chars.mut(0).format.style = "Em";
+    cell.text.mut().chars.mut(0).format.style = "Em";
     cell.fill = "Red";
     cell.rowSpan = 2;
     cell.style = "S";
@@ -77,13 +149,13 @@ TEST(TableBuild, BlankLikeKeepsTheLook) {
     EXPECT_EQ(b.fill, "Red");
     EXPECT_EQ(b.style, "S");
     EXPECT_EQ(b.rowSpan, 1u);
-    EXPECT_EQ(b.text.text, "");
-    EXPECT_EQ(b.text.paras[0], (ParaFormat{"Head", {}, {}, {}}));
-    EXPECT_EQ(b.text.chars[0], (CharRun{0, CharFormat{"Em", {}}}));
+    EXPECT_EQ(b.text->text, "");
+    EXPECT_EQ(b.text->paras[0], (ParaFormat{"Head", {}, {}, {}}));
+    EXPECT_EQ(b.text->chars[0], (CharRun{0, CharFormat{"Em", {}}}));
     Cell bare;
-    bare.text.paras.clear();
-    bare.text.chars.clear();
-    EXPECT_TRUE(Cell::blank_like(bare).text.check());
+    bare.text.mut().paras.clear();
+    bare.text.mut().chars.clear();
+    EXPECT_TRUE(Cell::blank_like(bare).text->check());
 }
 
 TEST(TableGrid, PlainText) {

@@ -165,11 +165,11 @@ TEST(TableStyle, OptionsShortGridsAndBuiltIn) {
 
 TEST(CellStyle, ApplyTo) {
     Cell cell;
-    cell.text.paras = {ParaFormat{}, ParaFormat{}};
-    cell.text.paras.mut(1).para.mut().spaceBefore = 3;
+    cell.text.mut().paras = {ParaFormat{}, ParaFormat{}};
+    cell.text.mut().paras.mut(1).para.mut().spaceBefore = 3;
     cell.look.mut().borderOverrides = {true, false, true, false};
     cell.style = "Old";
-    const uint64_t rev = cell.text.rev;
+    const uint64_t rev = cell.text->rev;
 
     CellStyle none;
     none.name = "[None]";
@@ -195,18 +195,18 @@ TEST(CellStyle, ApplyTo) {
     EXPECT_EQ(cell.vj, VerticalJustification::Bottom);
     for (const CellStroke& edge : cell.strokes()) EXPECT_EQ(edge.weight, 3);
     EXPECT_EQ(cell.border_overrides(), (Edges<bool>{true, false, true, false}));
-    EXPECT_EQ(cell.text.paras[0].style, "Heading");
-    EXPECT_EQ(cell.text.paras[1].style, "Heading");
-    EXPECT_EQ(cell.text.paras[1].para->spaceBefore, 3);
-    EXPECT_EQ(cell.text.rev, rev + 1);
+    EXPECT_EQ(cell.text->paras[0].style, "Heading");
+    EXPECT_EQ(cell.text->paras[1].style, "Heading");
+    EXPECT_EQ(cell.text->paras[1].para->spaceBefore, 3);
+    EXPECT_EQ(cell.text->rev, rev + 1);
     s.apply_to(cell);  // names already equal: the revision still counts the application
-    EXPECT_EQ(cell.text.rev, rev + 2);
+    EXPECT_EQ(cell.text->rev, rev + 2);
 
     CellStyle plain;
     plain.name = "Plain";
     plain.fill = "[Paper]";
     plain.apply_to(cell);
-    EXPECT_EQ(cell.text.rev, rev + 2);
+    EXPECT_EQ(cell.text->rev, rev + 2);
     EXPECT_EQ(cell.fill, "[Paper]");
 }
 

@@ -46,7 +46,7 @@ inline std::string texts_of(const Table& t) {
         if (r > 0) out += "/";
         for (size_t c = 0; c < t.columns.size(); ++c) {
             if (c > 0) out += "|";
-            out += t.cells[r * t.columns.size() + c].text.text;
+            out += t.cells[r * t.columns.size() + c].text->text;
         }
     }
     return out;

@@ -241,7 +241,7 @@ TEST(Xref, AnchorsInCellsAndNotes) {
     for (const CellAddr& at : cells) made.push_back(d.text_story_mut(StoryId(1), at)->insert_anchor(0, "In"));
     made.push_back(d.story_mut(StoryId(1))->insert_anchor(0, "Top"));
     // Straight through the table's write access as well.
-    made.push_back(d.story_mut(StoryId(1))->table_mut(table)->cells[1].text.insert_anchor(0, "Again"));
+    made.push_back(d.story_mut(StoryId(1))->table_mut(table)->cells[1].text.mut().insert_anchor(0, "Again"));
     std::vector<uint64_t> sorted = made;
     std::ranges::sort(sorted);
     EXPECT_EQ(std::ranges::adjacent_find(sorted), sorted.end()) << "ids repeat";

@@ -82,7 +82,7 @@ void rewrite(doc::Story& s, std::string_view from, std::optional<std::string_vie
                       },
                       [&](doc::Shared<doc::Table>& table) {
                           for (doc::Cell& cell : doc::make_mut(table).cells)
-                              if (tree_holds(cell.text, from)) rewrite(cell.text, from, to);
+                              if (tree_holds(cell.text, from)) rewrite(cell.text.mut(), from, to);
                       }) > 0;
     for (std::size_t k = 0; k < s.notes.size(); ++k) {
         if (!s.notes[k] || !tree_holds(s.notes[k]->text, from)) continue;

@@ -163,7 +163,7 @@ const doc::Story* reach(const doc::Story& story, std::span<const Step> path) {
             if (auto t = at->tables.find(step.id); t != at->tables.end()) {
                 const doc::Table& table = *t->second;
                 const std::size_t i = step.row * table.columns.size() + step.col;
-                if (step.col < table.columns.size() && i < table.cells.size()) next = &table.cells[i].text;
+                if (step.col < table.columns.size() && i < table.cells.size()) next = &table.cells[i].text.get();
             }
         } else {
             for (const auto& note : step.kind == Step::Kind::Footnote ? at->notes : at->endnotes)
@@ -183,7 +183,7 @@ doc::Story* reach_mut(doc::Story& story, std::span<const Step> path) {
             doc::Table* table = at->table_mut(step.id);
             const std::size_t i = table ? step.row * table->columns.size() + step.col : 0;
             if (!table || step.col >= table->columns.size() || i >= table->cells.size()) return nullptr;
-            at = &table->cells[i].text;
+            at = &table->cells[i].text.mut();
         } else {
             doc::Footnote* note = step.kind == Step::Kind::Footnote ? at->note_mut(step.id) : at->endnote_mut(step.id);
             if (!note) return nullptr;

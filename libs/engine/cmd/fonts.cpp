@@ -105,11 +105,15 @@ bool story_matches(const doc::Story& story, const Request& r) {
     return std::ranges::any_of(story.notes, [&](const auto& note) { return story_matches(note->text, r); });
 }
 
+// True when a run of the story itself matches.
+bool runs_match(const doc::Story& story, const Request& r) {
+    return std::ranges::any_of(story.chars, [&](const doc::CharRun& run) { return r.matches(*run.format.over); });
+}
+
 // Replaces in the runs of one story (raising `rev` once when any matched); the count.
 std::uint64_t replace_runs(doc::Story& story, const Request& r) {
     std::uint64_t changed = 0;
-    if (std::ranges::none_of(story.chars, [&](const doc::CharRun& run) { return r.matches(*run.format.over); }))
-        return 0;
+    if (!runs_match(story, r)) return 0;
     story.chars.for_each_mut([&](doc::CharRun& run) {
         if (r.matches(*run.format.over)) changed += r.apply(run.format.over.mut());
     });
@@ -125,7 +129,8 @@ std::uint64_t replace_story(doc::Story& story, const Request& r) {
         if (std::ranges::any_of(table->cells, [&](const doc::Cell& c) { return story_matches(c.text, r); }))
             tables.push_back(id);
     for (const std::uint64_t id : tables)
-        for (doc::Cell& cell : story.table_mut(id)->cells) changed += replace_runs(cell.text, r);
+        for (doc::Cell& cell : story.table_mut(id)->cells)
+            if (runs_match(cell.text, r)) changed += replace_runs(cell.text.mut(), r);
     std::vector<std::uint64_t> notes;
     for (const auto& note : story.notes)
         if (story_matches(note->text, r)) notes.push_back(note->id);

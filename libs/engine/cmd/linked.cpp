@@ -47,7 +47,7 @@ void renumber_objects(doc::Document& d, doc::Story& story, object::StoryTable& s
         },
         [&](doc::Shared<doc::Table>& table) {
             for (doc::Cell& cell : doc::make_mut(table).cells)
-                if (has_objects(cell.text)) renumber_objects(d, cell.text, stories);
+                if (has_objects(cell.text)) renumber_objects(d, cell.text.mut(), stories);
         });
     for (std::size_t k = 0; k < story.notes.size(); ++k)
         if (story.notes[k] && has_objects(story.notes[k]->text))

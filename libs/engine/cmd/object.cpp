@@ -98,7 +98,7 @@ void follow_assets(doc::Document& target, const doc::Document& source, doc::Stor
                 const doc::AssetId asset = bring_asset(target, source, cell.graphic()->asset);
                 cell.edit_look([&](doc::CellLook& look) { look.graphic->asset = asset; });
             }
-            if (story_moves(target, source, cell.text)) follow_assets(target, source, cell.text);
+            if (story_moves(target, source, cell.text)) follow_assets(target, source, cell.text.mut());
         }
     }
     for (auto* list : {&story.notes, &story.endnotes})

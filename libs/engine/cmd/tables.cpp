@@ -112,7 +112,7 @@ json::Value cell_value(const doc::Cell& cell, std::size_t r, std::size_t c) {
     v["row"] = r;
     v["rowSpan"] = cell.rowSpan;
     v["style"] = cell.style;
-    v["text"] = cell.text.text;
+    v["text"] = cell.text->text;
     v["vj"] = json::to_value(cell.vj);
     return v;
 }
@@ -216,7 +216,7 @@ void clamp_selection(const doc::Document& document, doc::Selection& selection) {
     const doc::Slot owner = table->owners()[r * cols + c];
     t.cell->row = owner.first;
     t.cell->col = owner.second;
-    const std::size_t len = table->cells[owner.first * cols + owner.second].text.text.size();
+    const std::size_t len = table->cells[owner.first * cols + owner.second].text->text.size();
     t.anchor = std::min<std::uint64_t>(t.anchor, len);
     t.focus = std::min<std::uint64_t>(t.focus, len);
 }
@@ -302,11 +302,13 @@ EngineResult<json::Value> insert(Session& session, const json::Value& params) {
         const std::size_t hi = std::max(lo, limited(*story, std::max(text.anchor, text.focus)));
         const doc::ParaFormat pf = para_format(*story, para_index(story->text, lo));
         const doc::CharFormat cf = format_at_caret(*story, lo);
-        for (doc::Cell& cell : table.cells) {
-            cell.text.paras.assign(1, pf);
-            if (cell.text.chars.empty()) cell.text.chars.push_back(doc::CharRun{});
-            cell.text.chars.update(0, [&](doc::CharRun& r) { r.format = cf; });
-        }
+        // The cells start with one empty story in the caret's formats, which they share.
+        doc::Story blank = table.cells.front().text;
+        blank.paras.assign(1, pf);
+        if (blank.chars.empty()) blank.chars.push_back(doc::CharRun{});
+        blank.chars.update(0, [&](doc::CharRun& r) { r.format = cf; });
+        const doc::CellStory empty(std::move(blank));
+        for (doc::Cell& cell : table.cells) cell.text = empty;
         if (hi > lo) story->delete_(lo, hi);
         const std::size_t mark = story->insert_table(lo, std::move(table));
         const std::uint64_t made = story->table_at(mark).value_or(id);

@@ -135,7 +135,7 @@ EngineResult<json::Value> set_cell(Session& session, const json::Value& params) 
                 if (tint) cell->fillTint = *tint;
                 if (insets) cell->insets = *insets;
                 if (vj) cell->vj = *vj;
-                if (text) cell->text.replace(0, cell->text.text.size(), *text);
+                if (text) cell->text.mut().replace(0, cell->text->text.size(), *text);
                 if (!stroke) continue;
                 const std::array<bool, 4> outer{r == g.r0, c == g.c0,
                                                 r + std::max<std::uint32_t>(cell->rowSpan, 1) - 1 == g.r1,

@@ -114,7 +114,7 @@ EngineResult<json::Value> step_cell(Session& session, bool forward, bool typed) 
     }
     const doc::Table* now = find_table(*s->doc, text.story, id);
     const std::size_t at = next->first * cols + next->second;
-    const std::size_t length = now && at < now->cells.size() ? now->cells[at].text.text.size() : 0;
+    const std::size_t length = now && at < now->cells.size() ? now->cells[at].text->text.size() : 0;
     doc::Selection sel;
     sel.text = doc::TextSel{text.story, 0, length, text.frame, doc::CellAddr{id, next->first, next->second}};
     s->selection = std::move(sel);

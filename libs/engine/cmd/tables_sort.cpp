@@ -166,7 +166,7 @@ EngineResult<json::Value> sort_rows(Session& session, const json::Value& params)
 
         std::vector<SortKey> keys;
         keys.reserve(body);
-        for (std::size_t r = head; r < head + body; ++r) keys.push_back(SortKey::of(table.cells[r * cols + column].text.text.str()));
+        for (std::size_t r = head; r < head + body; ++r) keys.push_back(SortKey::of(table.cells[r * cols + column].text->text.str()));
         std::vector<std::size_t> order(body);
         for (std::size_t i = 0; i < body; ++i) order[i] = i;
         stable_sort_keys(order, keys, descending);

@@ -155,7 +155,7 @@ EngineResult<json::Value> cell_style_create(Session& session, const json::Value&
         style.insets = cell.insets;
         style.vj = cell.vj;
         style.stroke = cell.strokes()[0];
-        if (!cell.text.paras.empty()) style.paragraphStyle = cell.text.paras.front().style;
+        if (!cell.text->paras.empty()) style.paragraphStyle = cell.text->paras.front().style;
     }
     if (auto set = cell_style_fields(style, params, NAME); !set) return std::unexpected(set.error());
     auto done = session.edit([&](doc::Document& d, doc::Selection&) -> EngineResult<json::Value> {

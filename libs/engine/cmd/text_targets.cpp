@@ -45,7 +45,7 @@ std::vector<FormatTarget> format_targets(const Session& session) {
                 for (std::uint64_t col = r.c0; col <= last_col; ++col) {
                     const std::size_t slot = row * cols + col;
                     if (slot >= owners.size() || owners[slot] != doc::Slot{row, col}) continue;
-                    const std::uint64_t len = slot < table->cells.size() ? table->cells[slot].text.text.size() : 0;
+                    const std::uint64_t len = slot < table->cells.size() ? table->cells[slot].text->text.size() : 0;
                     out.push_back({sel.cells->story, doc::CellAddr{sel.cells->table, row, col}, 0, len});
                 }
             }

@@ -107,7 +107,7 @@ void rewrite(doc::Story& story, const Deletion& del) {
                       [&](const doc::Shared<doc::Table>& table) { return table && table_needs_rewrite(*table, del); },
                       [&](doc::Shared<doc::Table>& table) {
                           for (doc::Cell& cell : doc::make_mut(table).cells)
-                              if (needs_rewrite(cell.text, del)) rewrite(cell.text, del);
+                              if (needs_rewrite(cell.text, del)) rewrite(cell.text.mut(), del);
                       }) > 0;
     for (auto* list : {&story.notes, &story.endnotes})
         for (std::size_t k = 0; k < list->size(); ++k) {

@@ -459,8 +459,8 @@ TEST_F(Find, DocumentScopeTakesNotesAndCells) {
     EXPECT_EQ(s0.notes[0]->text.text.str(), "Counted by six ramblers.");
     EXPECT_EQ(s0.endnotes[0]->text.text.str(), "The ramblers' log.");
     const doc::Table& table = *d.story(stories[1])->tables.begin()->second;
-    EXPECT_EQ(table.cells[0].text.text.str(), "ramblers");
-    EXPECT_EQ(table.cells[3].text.text.str(), "ramblers");
+    EXPECT_EQ(table.cells[0].text->text.str(), "ramblers");
+    EXPECT_EQ(table.cells[3].text->text.str(), "ramblers");
     ASSERT_TRUE(d.endnoteStory);
     const std::string endnotes = d.story(*d.endnoteStory)->text.str();
     EXPECT_NE(endnotes.find("The ramblers' log."), std::string::npos) << endnotes;

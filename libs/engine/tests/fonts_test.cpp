@@ -134,7 +134,7 @@ TEST_F(Fonts, TableCells) {
     change([&](doc::Document& d) {
         doc::Story& s = *d.story_mut(story);
         const std::uint64_t id = s.table_at(s.insert_table(1, engine::testing::grid(++d.nextId, {{"xy", "z"}}))).value();
-        s.table_mut(id)->cells[0].text.format_chars(0, 2, [](doc::CharFormat& f) { f.over.mut().fontFamily = "Testfam"; });
+        s.table_mut(id)->cells[0].text.mut().format_chars(0, 2, [](doc::CharFormat& f) { f.over.mut().fontFamily = "Testfam"; });
     });
     const Value listed = Value::parse(run("font.list", "{}"));
     ASSERT_FALSE(listed.empty());
@@ -143,7 +143,7 @@ TEST_F(Fonts, TableCells) {
     EXPECT_EQ(run("font.replace", R"({"family": "testfam", "toFamily": "New", "redefineStyles": false})"),
               R"({"changed":1})");
     const doc::Table& table = *text().tables.begin()->second;
-    EXPECT_EQ(table.cells[0].text.chars.front().format.over->fontFamily, "New");
+    EXPECT_EQ(table.cells[0].text->chars.front().format.over->fontFamily, "New");
 }
 
 }  // namespace fonts_test

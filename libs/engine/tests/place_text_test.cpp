@@ -516,8 +516,8 @@ TEST_F(FilePlace, FarCellsOfASheetCostLittle) {
         ASSERT_EQ(back.tables.size(), 1u) << c.corner;
         const doc::Table& u = *back.tables.begin()->second;
         ASSERT_EQ(u.cells.size(), t.cells.size()) << c.corner;
-        EXPECT_EQ(u.cells.front().text.text, "a") << c.corner;
-        EXPECT_EQ(u.cells.back().text.text, c.rows == 1000 ? "1" : "") << c.corner;
+        EXPECT_EQ(u.cells.front().text->text, "a") << c.corner;
+        EXPECT_EQ(u.cells.back().text->text, c.rows == 1000 ? "1" : "") << c.corner;
         EXPECT_EQ(u.cells[1].insets, t.cells[1].insets) << c.corner;
         EXPECT_EQ(u.cells[1].fill, t.cells[1].fill) << c.corner;
     }

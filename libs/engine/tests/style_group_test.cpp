@@ -122,7 +122,7 @@ TEST_F(Groups, ClashTakesANumberAndReferencesFollow) {
         story.paras = {old};
         doc::Table outer = doc::Table::from_strings(1, {{"x", "y"}}, old, doc::CharFormat{}, 100);
         doc::Table inner = doc::Table::from_strings(2, {{"z"}}, old, doc::CharFormat{}, 50);
-        outer.cells[1].text.tables[2] = std::make_shared<doc::Table>(std::move(inner));
+        outer.cells[1].text.mut().tables[2] = std::make_shared<doc::Table>(std::move(inner));
         story.tables[1] = std::make_shared<doc::Table>(std::move(outer));
         doc::Footnote note{1, doc::Story::new_(doc::StoryId{0})};
         note.text.paras = {old};
@@ -146,8 +146,8 @@ TEST_F(Groups, ClashTakesANumberAndReferencesFollow) {
     const doc::Story& story = *st->doc->story(id);
     EXPECT_EQ(story.paras[0].style, "Title 2");
     const doc::Table& outer = *story.tables.at(1);
-    EXPECT_EQ(outer.cells[0].text.paras[0].style, "Title 2");
-    EXPECT_EQ(outer.cells[1].text.tables.at(2)->cells[0].text.paras[0].style, "Title 2");
+    EXPECT_EQ(outer.cells[0].text->paras[0].style, "Title 2");
+    EXPECT_EQ(outer.cells[1].text->tables.at(2)->cells[0].text->paras[0].style, "Title 2");
     EXPECT_EQ(story.notes[0]->text.paras[0].style, "Title 2");
     EXPECT_EQ(story.endnotes[0]->text.paras[0].style, "A/Title");
     const doc::ParagraphStyle* kid = styles().find_paragraph("Kid");

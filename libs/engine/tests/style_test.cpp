@@ -225,7 +225,7 @@ TEST(RenameStyle, ReachAndRevisions) {
         story.paras = {body};
         doc::Table outer = doc::Table::from_strings(1, {{"x", "y"}}, body, doc::CharFormat{}, 100);
         doc::Table inner = doc::Table::from_strings(2, {{"z"}}, body, doc::CharFormat{}, 50);
-        outer.cells[1].text.tables[2] = std::make_shared<doc::Table>(std::move(inner));
+        outer.cells[1].text.mut().tables[2] = std::make_shared<doc::Table>(std::move(inner));
         story.tables[1] = std::make_shared<doc::Table>(std::move(outer));
         doc::Footnote note{1, doc::Story::new_(doc::StoryId{0})};
         note.text.paras = {body};
@@ -243,10 +243,10 @@ TEST(RenameStyle, ReachAndRevisions) {
     EXPECT_EQ(story.rev, was.rev + 1);
     const doc::Table& outer = *story.tables.at(1);
     for (std::size_t c = 0; c < 2; ++c) {
-        EXPECT_EQ(outer.cells[c].text.paras[0].style, "New");
-        EXPECT_EQ(outer.cells[c].text.rev, was.tables.at(1)->cells[c].text.rev + 1);
+        EXPECT_EQ(outer.cells[c].text->paras[0].style, "New");
+        EXPECT_EQ(outer.cells[c].text->rev, was.tables.at(1)->cells[c].text->rev + 1);
     }
-    const doc::Story& inner_cell = outer.cells[1].text.tables.at(2)->cells[0].text;
+    const doc::Story& inner_cell = outer.cells[1].text->tables.at(2)->cells[0].text;
     EXPECT_EQ(inner_cell.paras[0].style, "New");
     EXPECT_EQ(story.notes[0]->text.paras[0].style, "New");
     EXPECT_EQ(story.notes[0]->text.rev, was.notes[0]->text.rev + 1);
@@ -257,7 +257,7 @@ TEST(RenameStyle, ReachAndRevisions) {
     EXPECT_EQ(renamed.nextStyle, "New");
     // The snapshot before is untouched.
     EXPECT_EQ(was.paras[0].style, "Old");
-    EXPECT_EQ(was.tables.at(1)->cells[0].text.paras[0].style, "Old");
+    EXPECT_EQ(was.tables.at(1)->cells[0].text->paras[0].style, "Old");
 }
 
 TEST_F(Styles, DeleteReplacesTopLevelParagraphsOnly) {
@@ -286,7 +286,7 @@ TEST_F(Styles, DeleteReplacesTopLevelParagraphsOnly) {
     EXPECT_EQ(para_style("Kid")->basedOn, "Body");
     EXPECT_EQ(para_styles(), (std::vector<std::string>{"Kid", "[Basic Paragraph]", "[Basic Paragraph]"}));
     EXPECT_EQ(text().paras[1].para->count(), 1u);
-    EXPECT_EQ(text().tables.at(1)->cells[0].text.paras[0].style, "Body");
+    EXPECT_EQ(text().tables.at(1)->cells[0].text->paras[0].style, "Body");
     EXPECT_EQ(text().rev, rev);
 }
 

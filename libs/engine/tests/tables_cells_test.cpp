@@ -122,13 +122,13 @@ TEST_F(TableCells, OptionsOfOneCell) {
     EXPECT_EQ(cell(1, 0).fillTint, 1.0f);
 
     // The whole text of every cell of the range, in paragraphs.
-    table(2, 2, [](doc::Table& t) { t.cells[1].text.replace(0, 0, "old\ntext\nhere"); });
+    table(2, 2, [](doc::Table& t) { t.cells[1].text.mut().replace(0, 0, "old\ntext\nhere"); });
     ASSERT_TRUE(run("table.setCell", {{"row", 0}, {"text", "new\nline"}}));
     for (std::size_t c = 0; c < 2; ++c) {
-        EXPECT_EQ(cell(0, c).text.text, "new\nline");
-        EXPECT_EQ(cell(0, c).text.paras.size(), 2u);
+        EXPECT_EQ(cell(0, c).text->text, "new\nline");
+        EXPECT_EQ(cell(0, c).text->paras.size(), 2u);
     }
-    EXPECT_EQ(cell(1, 0).text.text, "");
+    EXPECT_EQ(cell(1, 0).text->text, "");
 }
 
 // A refused edit changes nothing: no cell, no counter, no undo step, the same selection.

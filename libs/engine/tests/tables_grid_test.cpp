@@ -35,7 +35,7 @@ struct TableGrid : engine::testing::TableStory {
     // The texts of column `c`, row by row.
     std::vector<std::string> texts(std::size_t c = 0) {
         std::vector<std::string> out;
-        for (std::size_t r = 0; r < t().rows.size(); ++r) out.push_back(t().cells[r * t().columns.size() + c].text.text.str());
+        for (std::size_t r = 0; r < t().rows.size(); ++r) out.push_back(t().cells[r * t().columns.size() + c].text->text.str());
         return out;
     }
     // Row kinds as letters: H, B, F.
@@ -163,7 +163,7 @@ TEST_F(TableGrid, NewRowsTakeKindAndLookFromTheTemplate) {
     ASSERT_TRUE(run("table.insertRowBelow", {{"row", 0}}));
     EXPECT_EQ(t().rows[1], (doc::Row{20, doc::RowHeightMode::Exactly, doc::RowKind::Body}));
     EXPECT_EQ(t().cells[1].fill, "Red");
-    EXPECT_EQ(t().cells[1].text.text, "");
+    EXPECT_EQ(t().cells[1].text->text, "");
 }
 
 TEST_F(TableGrid, InsertedRowsMoveOrGrowMergedCells) {
@@ -227,7 +227,7 @@ TEST_F(TableGrid, InsertColumns) {
         ASSERT_TRUE(r) << c.command << c.params;
         EXPECT_EQ(*r, (Value{{"columns", c.widths.size()}})) << c.command << c.params;
         std::vector<std::string> row;
-        for (const doc::Cell& cell : t().cells) row.push_back(cell.text.text.str());
+        for (const doc::Cell& cell : t().cells) row.push_back(cell.text->text.str());
         EXPECT_EQ(row, c.texts) << c.command << c.params;
         EXPECT_EQ(widths(), c.widths) << c.command << c.params;
     }
@@ -387,9 +387,9 @@ TEST_F(TableGrid, Merge) {
     st().selection.items = {frame};
     EXPECT_EQ(reply("table.merge"), "null");
     EXPECT_EQ(t().regions(), (std::vector<doc::Region>{{0, 0, 2, 2}}));
-    EXPECT_EQ(t().cells[0].text.text, "A\nB\nC");
-    EXPECT_EQ(t().cells[0].text.paras.size(), 3u);
-    for (std::size_t i = 1; i < 4; ++i) EXPECT_EQ(t().cells[i].text.text, "") << i;
+    EXPECT_EQ(t().cells[0].text->text, "A\nB\nC");
+    EXPECT_EQ(t().cells[0].text->paras.size(), 3u);
+    for (std::size_t i = 1; i < 4; ++i) EXPECT_EQ(t().cells[i].text->text, "") << i;
     EXPECT_EQ(t().cells[3].fill, "Red");
     doc::Selection want;
     want.text = doc::TextSel{story, 0, 0, frame, doc::CellAddr{id, 0, 0}};
@@ -398,8 +398,8 @@ TEST_F(TableGrid, Merge) {
     // An empty top-left cell takes the first text whole.
     table({{"", "A"}, {"B", ""}});
     ASSERT_TRUE(run("table.merge"));
-    EXPECT_EQ(t().cells[0].text.text, "A\nB");
-    EXPECT_EQ(t().cells[0].text.paras.size(), 2u);
+    EXPECT_EQ(t().cells[0].text->text, "A\nB");
+    EXPECT_EQ(t().cells[0].text->paras.size(), 2u);
 
     // A range over half a merged cell grows over it; the caret goes to the grown top-left and
     // has no frame when there was no text selection.
@@ -419,7 +419,7 @@ TEST_F(TableGrid, Merge) {
     const doc::Table unchanged = t();
     ASSERT_TRUE(run("table.merge"));
     EXPECT_TRUE(t().regions().empty());
-    EXPECT_EQ(t().cells[3].text.text, unchanged.cells[3].text.text.str());
+    EXPECT_EQ(t().cells[3].text->text, unchanged.cells[3].text->text.str());
     want.text = doc::TextSel{story, 0, 0, frame, doc::CellAddr{id, 1, 1}};
     EXPECT_EQ(st().selection, want);
 }
@@ -468,7 +468,7 @@ TEST_F(TableGrid, Split) {
     };
     for (const Case& c : cases) {
         table(c.rows, c.prepare);
-        const std::string split_text = t().cells[0].text.text.str();
+        const std::string split_text = t().cells[0].text->text.str();
         if (c.cells) {
             st().selection = {};
             st().selection.cells = doc::TableSel{story, id, *c.cells};
@@ -478,7 +478,7 @@ TEST_F(TableGrid, Split) {
         EXPECT_EQ(reply(c.command), c.reply) << c.command << c.rows.size();
         EXPECT_EQ(t().regions(), c.regions) << c.command << c.rows.size();
         EXPECT_EQ(kinds(), c.kinds) << c.command << c.rows.size();
-        EXPECT_EQ(t().cells[0].text.text, split_text);  // the split cell keeps its text
+        EXPECT_EQ(t().cells[0].text->text, split_text);  // the split cell keeps its text
     }
 
     table({{"a", "b"}}, [](doc::Table& t) { t.rows[0].height = 20; });

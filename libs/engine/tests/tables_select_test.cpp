@@ -36,7 +36,7 @@ struct TableSelect : engine::testing::TableStory {
     const doc::Table& t() { return tab(id); }
     std::vector<std::string> column0() {
         std::vector<std::string> out;
-        for (std::size_t r = 0; r < t().rows.size(); ++r) out.push_back(t().cells[r * t().columns.size()].text.text.str());
+        for (std::size_t r = 0; r < t().rows.size(); ++r) out.push_back(t().cells[r * t().columns.size()].text->text.str());
         return out;
     }
     std::string reply(const char* command, Value params = Value::object()) {

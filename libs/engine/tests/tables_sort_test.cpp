@@ -35,7 +35,7 @@ struct TableSort : engine::testing::TableStory {
     const doc::Table& t() { return tab(id); }
     std::vector<std::string> texts(std::size_t c = 0) {
         std::vector<std::string> out;
-        for (std::size_t r = 0; r < t().rows.size(); ++r) out.push_back(t().cells[r * t().columns.size() + c].text.text.str());
+        for (std::size_t r = 0; r < t().rows.size(); ++r) out.push_back(t().cells[r * t().columns.size() + c].text->text.str());
         return out;
     }
     std::string reply(const char* command, Value params = Value::object()) {

@@ -41,7 +41,7 @@ TEST_F(TableStyles, CreateCellStyles) {
         t.cells[0].fill = "Green";
         t.cells[0].fillTint = 0.5f;
         t.cells[0].look.mut().strokes[0].weight = 2;
-        t.cells[0].text.paras.mut(0).style = "Body";
+        t.cells[0].text.mut().paras.mut(0).style = "Body";
     });
     EXPECT_EQ(reply("style.cell.create"), R"({"name":"Cell Style 1"})");
     EXPECT_EQ(reply("style.cell.create"), R"({"name":"Cell Style 1 2"})");

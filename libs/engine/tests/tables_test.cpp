@@ -191,7 +191,7 @@ TEST_F(Tables, ClampSelection) {
     sel.text = doc::TextSel{sid, 40, 2, std::nullopt, doc::CellAddr{id, 1, 0}};  // covered slot
     table::clamp_selection(d, sel);
     EXPECT_EQ(sel.cells->range, (doc::CellRange{0, 1, 1, 1}));
-    const std::size_t merged = d.story(sid)->tables.at(id)->cells[0].text.text.size();
+    const std::size_t merged = d.story(sid)->tables.at(id)->cells[0].text->text.size();
     EXPECT_EQ(sel.text, (doc::TextSel{sid, merged, 2, std::nullopt, doc::CellAddr{id, 0, 0}}));
 
     // A footnote caret stays as it is; a caret in a table the story no longer holds collapses.
@@ -281,9 +281,9 @@ TEST_F(Tables, InsertTakesFormatsAtTheCaret) {
     const auto r = run("table.insert", {{"rows", 1}, {"cols", 1}});
     ASSERT_TRUE(r);
     const doc::Cell& cell = tab((*r)["table"]).cells[0];
-    EXPECT_EQ(cell.text.paras.at(0).style, "Body");
-    EXPECT_FALSE(cell.text.paras.at(0).table);
-    EXPECT_EQ(cell.text.chars.at(0).format.style, "Strong");  // the run ending at the caret
+    EXPECT_EQ(cell.text->paras.at(0).style, "Body");
+    EXPECT_FALSE(cell.text->paras.at(0).table);
+    EXPECT_EQ(cell.text->chars.at(0).format.style, "Strong");  // the run ending at the caret
 }
 
 TEST_F(Tables, ColumnWidth) {
@@ -316,7 +316,7 @@ TEST_F(Tables, ConvertFromText) {
     ASSERT_EQ(t.rows.size(), 3u);
     ASSERT_EQ(t.columns.size(), 3u);
     std::vector<std::string> texts;
-    for (const auto& c : t.cells) texts.push_back(c.text.text.str());
+    for (const auto& c : t.cells) texts.push_back(c.text->text.str());
     EXPECT_EQ(texts, (std::vector<std::string>{"a", "b", "", "", "", "", "c", "d", "e"}));
     EXPECT_EQ(text().text, "\xEE\x80\x89\n");  // the mark's paragraph is ended
     EXPECT_EQ(st().selection.text, (doc::TextSel{story, 0, 0, std::nullopt, {}}));
@@ -354,7 +354,7 @@ TEST_F(Tables, ConvertFromTextParagraphs) {
         shown.replace(shown.find("\xEE\x80\x89"), 3, "#");
         EXPECT_EQ(shown, c.after) << c.content;
     }
-    EXPECT_EQ(tab(st().doc->nextId).cells[0].text.text, "a");
+    EXPECT_EQ(tab(st().doc->nextId).cells[0].text->text, "a");
 }
 
 TEST_F(Tables, ConvertFromTextRefusesGridsPastTheCellLimit) {

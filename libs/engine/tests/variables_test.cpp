@@ -266,8 +266,8 @@ TEST_F(Variables, DeleteReachesCellsNotesAndEndnotes) {
     EXPECT_EQ(st_.endnotes[0]->text.text, b + "e");
     EXPECT_EQ(st_.endnotes[1], before->story(story)->endnotes[1]);  // shared
     const doc::Table& changed = *st_.tables.at(1);
-    EXPECT_EQ(changed.cells[0].text.text, "[A]" + b);
-    EXPECT_EQ(changed.cells[1].text.text, "none");
+    EXPECT_EQ(changed.cells[0].text->text, "[A]" + b);
+    EXPECT_EQ(changed.cells[1].text->text, "none");
     EXPECT_EQ(st_.tables.at(2), before->story(story)->tables.at(2));  // shared
     EXPECT_EQ(d().story(other)->text, "only [A]");
     EXPECT_EQ(d().stories.at(plain), before->stories.at(plain));  // shared

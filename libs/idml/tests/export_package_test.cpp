@@ -249,7 +249,7 @@ doc::Table nested_table(std::size_t level, std::size_t levels) {
     doc::Table t = doc::Table::from_strings(level, {{"level " + std::to_string(level)}}, doc::ParaFormat::default_(),
                                             doc::CharFormat::default_(), 100);
     if (level < levels) {
-        doc::Story& cell = t.cells[0].text;
+        doc::Story& cell = t.cells[0].text.mut();
         cell.insert_table(cell.text.size(), nested_table(level + 1, levels));
     }
     return t;

@@ -141,7 +141,7 @@ doc::Document corpus() {
     hidden.style = "Body";
     table.cells[1].text = doc::Story::with_text(doc::StoryId{0}, "", hidden);
     table.cells[3].text = doc::Story::with_text(doc::StoryId{0}, "cell", doc::ParaFormat{});
-    table.cells[3].text.insert_note(4, "A note in a cell.", doc::ParaFormat{});
+    table.cells[3].text.mut().insert_note(4, "A note in a cell.", doc::ParaFormat{});
     s.insert_table(s.text.size(), std::move(table));
     s.insert(s.text.size(), "After.");
     s.insert_note(s.text.size(), "A note.", doc::ParaFormat{});

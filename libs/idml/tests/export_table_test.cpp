@@ -294,7 +294,7 @@ TEST(ExportTable, CellStoriesThroughTheStoryWriter) {
     doc::Table inner = doc::Table::new_(0x41, 1, 1, 0, 0, 20);
     inner.cells[0].text = doc::Story::with_text(doc::StoryId{0}, "deep", doc::ParaFormat{});
     doc::Table outer = doc::Table::new_(0x40, 1, 1, 0, 0, 50);
-    doc::Story& cell = outer.cells[0].text;
+    doc::Story& cell = outer.cells[0].text.mut();
     cell = doc::Story::with_text(doc::StoryId{0}, "a\n", doc::ParaFormat{});
     cell.insert_note(1, "note", doc::ParaFormat{});
     cell.insert_table(cell.text.size(), inner);

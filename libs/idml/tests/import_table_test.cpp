@@ -108,7 +108,7 @@ TEST(ImportTable, CellsSpansAndEdges) {
         <Cell Name="0:x"/><Cell Name="0"/></Table>)"));
     ASSERT_EQ(t.cells.size(), 6u);
     const doc::Cell& x = t.cells[1];
-    EXPECT_EQ(x.text.text, "x");
+    EXPECT_EQ(x.text->text, "x");
     EXPECT_EQ(x.fill, "[Black]");
     EXPECT_FLOAT_EQ(x.fillTint, 0.3f);
     EXPECT_EQ(x.insets, (doc::Edges<double>{1, 4, 4, 4}));
@@ -121,7 +121,7 @@ TEST(ImportTable, CellsSpansAndEdges) {
     // Row span 5 from row 1 of three reaches row 2 only.
     EXPECT_EQ(t.cells[2].rowSpan, 2u);
     EXPECT_EQ(t.cells[2].style, "Head");
-    for (const std::size_t i : {0u, 3u, 5u}) EXPECT_EQ(t.cells[i].text.text, "") << i;
+    for (const std::size_t i : {0u, 3u, 5u}) EXPECT_EQ(t.cells[i].text->text, "") << i;
     EXPECT_TRUE(t.check());
 }
 

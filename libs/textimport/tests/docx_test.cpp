@@ -167,9 +167,9 @@ TEST(DocxImport, TablesAnchorsAndIds) {
     const brivane::doc::Table& t = *r.story.tables.at(1);
     ASSERT_EQ(t.columns.size(), 3u);  // the short row is padded
     ASSERT_EQ(t.rows.size(), 2u);
-    EXPECT_EQ(t.cells[2].text.text, "c");
-    EXPECT_EQ(t.cells[3].text.text, "d");
-    EXPECT_EQ(t.cells[5].text.text, "");
+    EXPECT_EQ(t.cells[2].text->text, "c");
+    EXPECT_EQ(t.cells[3].text->text, "d");
+    EXPECT_EQ(t.cells[5].text->text, "");
 
     r = read(table + p("after"));
     EXPECT_EQ(paragraphs(r.story).front(), TABLE);
@@ -196,7 +196,7 @@ TEST(DocxImport, CellTextComesFromTheInlineWalk) {
                              "<w:p><w:r><w:t>2</w:t></w:r></w:p></w:tc>";
     Imported r = read("<w:tbl><w:tr>" + cell + "</w:tr></w:tbl>");
     ASSERT_EQ(r.story.tables.size(), 1u);
-    EXPECT_EQ(r.story.tables.at(1)->cells[0].text.text, "kept+\n2");
+    EXPECT_EQ(r.story.tables.at(1)->cells[0].text->text, "kept+\n2");
 }
 
 TEST(DocxImport, BreaksControlsAndDrawings) {
@@ -505,7 +505,7 @@ TEST(DocxImport, MergedCells) {
     // Hidden text under a vertical merge stays in its slot, with a warning.
     const Imported hidden = read("<w:tbl><w:tr>" + tc("<w:vMerge w:val='restart'/>", "top") + "</w:tr><w:tr>" +
                                  tc("<w:vMerge/>", "under") + "</w:tr></w:tbl>");
-    EXPECT_EQ(hidden.story.tables.at(1)->cells[1].text.text, "under");
+    EXPECT_EQ(hidden.story.tables.at(1)->cells[1].text->text, "under");
     EXPECT_EQ(hidden.warnings,
               (std::vector<std::string>{
                   "1 table cell(s) hidden by a merged cell hold text, kept out of sight in the merge"}));
@@ -524,14 +524,14 @@ TEST(DocxImport, CellsAreStories) {
     const auto& t = *r.story.tables.at(1);
     EXPECT_DOUBLE_EQ(t.columns[0].width, 100.0);
     const auto& story = t.cells[0].text;
-    EXPECT_EQ(story.text, "plain bold" + std::string(NOTE) + "\nsecond");
+    EXPECT_EQ(story->text, "plain bold" + std::string(NOTE) + "\nsecond");
     EXPECT_EQ(para_styles(story), (std::vector<std::string>{"Cell Text", "[Basic Paragraph]"}));
-    EXPECT_EQ(story.paras[0].para->align, brivane::doc::Align::Center);
-    ASSERT_GE(story.chars.size(), 2u);
-    EXPECT_EQ(story.chars[1].format.style, "Strong");
-    EXPECT_EQ(story.chars[1].format.over->fontStyle, "Bold");
-    ASSERT_EQ(story.notes.size(), 1u);
-    EXPECT_EQ(story.notes[0]->text.text, "cell note");
+    EXPECT_EQ(story->paras[0].para->align, brivane::doc::Align::Center);
+    ASSERT_GE(story->chars.size(), 2u);
+    EXPECT_EQ(story->chars[1].format.style, "Strong");
+    EXPECT_EQ(story->chars[1].format.over->fontStyle, "Bold");
+    ASSERT_EQ(story->notes.size(), 1u);
+    EXPECT_EQ(story->notes[0]->text.text, "cell note");
     EXPECT_TRUE(r.story.notes.empty());
     // The styles the cells use come with the import.
     EXPECT_EQ(names(r.para_styles), (std::vector<std::string>{"Cell Text"}));
@@ -541,8 +541,8 @@ TEST(DocxImport, CellsAreStories) {
     const Imported nested =
         read("<w:tbl><w:tr><w:tc><w:tbl><w:tr>" + tc("", "inner") + "</w:tr></w:tbl><w:p/></w:tc></w:tr></w:tbl>");
     const auto& outer = *nested.story.tables.at(1);
-    ASSERT_EQ(outer.cells[0].text.tables.size(), 1u);
-    EXPECT_EQ(outer.cells[0].text.tables.begin()->second->cells[0].text.text, "inner");
+    ASSERT_EQ(outer.cells[0].text->tables.size(), 1u);
+    EXPECT_EQ(outer.cells[0].text->tables.begin()->second->cells[0].text->text, "inner");
 }
 
 // Tables nested `levels` deep, each cell holding "level {i}" and the next table; the innermost
@@ -583,7 +583,7 @@ TEST(DocxImport, NestingPastTheModelsLimitBecomesText) {
         const brivane::doc::Story* story = &r.story;
         for (std::size_t i = 0; i < built; ++i) {
             ASSERT_EQ(story->tables.size(), 1u);
-            story = &story->tables.begin()->second->cells[0].text;
+            story = &story->tables.begin()->second->cells[0].text.get();
         }
         std::string want;
         for (std::size_t i = built; i <= c.levels; ++i) want += "level " + std::to_string(i) + "\n";

@@ -169,7 +169,7 @@ TEST(RtfText, NotesListsAndTablesReadBack) {
     for (auto& c : t.columns) c.width = 60;
     t.cells[0].colSpan = 2;
     t.cells[3].rowSpan = 2;
-    t.cells[4].text.insert_note(1, "cell note", doc::ParaFormat::default_());
+    t.cells[4].text.mut().insert_note(1, "cell note", doc::ParaFormat::default_());
     s.paras.mut(4).table = t.id;
     s.tables[t.id] = std::make_shared<doc::Table>(t);
 
@@ -196,12 +196,12 @@ TEST(RtfText, NotesListsAndTablesReadBack) {
     } cells[] = {{0, "wide", 1, 2}, {2, "c", 1, 1}, {3, "tall", 2, 1}, {4, "p\uE00A\nq", 1, 1},
                  {5, "f", 1, 1},    {7, "g", 1, 1}, {8, "h", 1, 1}};
     for (const auto& c : cells) {
-        EXPECT_EQ(got.cells[c.slot].text.text, c.text) << c.slot;
+        EXPECT_EQ(got.cells[c.slot].text->text, c.text) << c.slot;
         EXPECT_EQ(got.cells[c.slot].rowSpan, c.rows) << c.slot;
         EXPECT_EQ(got.cells[c.slot].colSpan, c.cols) << c.slot;
     }
-    ASSERT_EQ(got.cells[4].text.notes.size(), 1u);
-    EXPECT_EQ(got.cells[4].text.notes[0]->text.text, "cell note");
+    ASSERT_EQ(got.cells[4].text->notes.size(), 1u);
+    EXPECT_EQ(got.cells[4].text->notes[0]->text.text, "cell note");
     // The list levels: one list, its first level bullets, its second lower-roman numbers.
     const auto rows = package_fixtures::list_rows(r);
     const std::string roman = std::to_string(static_cast<int>(doc::NumberStyle::LowerRoman));
@@ -221,10 +221,10 @@ TEST(RtfText, WarnsOfWhatItLeavesOut) {
     doc::Story noted = story_of("text");
     noted.insert_note(2, "note", doc::ParaFormat::default_());
     doc::Table outer = table(1, 1, {"\uE009"});
-    outer.cells[0].text.paras.mut(0).table = 8;
+    outer.cells[0].text.mut().paras.mut(0).table = 8;
     doc::Table inner = table(1, 2, {"i", "j"});
     inner.id = 8;
-    outer.cells[0].text.tables[8] = std::make_shared<doc::Table>(inner);
+    outer.cells[0].text.mut().tables[8] = std::make_shared<doc::Table>(inner);
     const doc::Story nested = with_table(outer);
     doc::Story restarted = story_of("a\nb");
     for (std::size_t p : {0, 1}) restarted.paras.mut(p).para.mut().listType = doc::ListType::Numbers;

@@ -116,7 +116,7 @@ inline std::vector<std::string> grid(const brivane::doc::Table& t) {
                 continue;
             }
             const auto& cell = t.cells[x];
-            std::string s = cell.text.text.str();
+            std::string s = cell.text->text.str();
             if (cell.rowSpan != 1 || cell.colSpan != 1)
                 s += " " + std::to_string(cell.rowSpan) + "x" + std::to_string(cell.colSpan);
             out.push_back(s);

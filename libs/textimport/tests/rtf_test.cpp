@@ -263,7 +263,7 @@ TEST(RtfImport, NestedTableRowsAreLines) {
         ASSERT_EQ(r.story.tables.size(), 1u) << c.bytes;
         const auto& t = *r.story.tables.begin()->second;
         ASSERT_FALSE(t.cells.empty()) << c.bytes;
-        EXPECT_EQ(t.cells[0].text.text.str(), c.cell) << c.bytes;
+        EXPECT_EQ(t.cells[0].text->text.str(), c.cell) << c.bytes;
         const std::string told =
             fmt::format("{} row(s) of tables nested in table cells were imported as text in their cells.", c.rows);
         EXPECT_EQ(std::ranges::count(r.warnings, told), c.rows > 0 ? 1 : 0) << c.bytes;
@@ -298,9 +298,9 @@ TEST(RtfImport, Footnotes) {
     EXPECT_EQ(r.story.notes[0]->text.text, "one\ntwo");
     ASSERT_EQ(r.story.tables.size(), 1u);
     const auto& cell = r.story.tables.begin()->second->cells[0].text;
-    EXPECT_EQ(cell.text, "c" + std::string(NOTE));
-    ASSERT_EQ(cell.notes.size(), 1u);
-    EXPECT_EQ(cell.notes[0]->text.text, "in cell");
+    EXPECT_EQ(cell->text, "c" + std::string(NOTE));
+    ASSERT_EQ(cell->notes.size(), 1u);
+    EXPECT_EQ(cell->notes[0]->text.text, "in cell");
 
     // Inside a skipped group, a footnote is skipped with it; one inside a note is counted.
     r = read("{\\rtf1 a{\\*\\x {\\*\\footnote gone}}b{\\footnote n{\\footnote nested}}}");

@@ -37,7 +37,7 @@ Rows grid(const Imported& r) {
     if (r.story.tables.empty()) return {};
     const brivane::doc::Table& t = *r.story.tables.begin()->second;
     Rows out(t.rows.size(), std::vector<std::string>(t.columns.size()));
-    for (std::size_t i = 0; i < t.cells.size(); ++i) out[i / t.columns.size()][i % t.columns.size()] = t.cells[i].text.text.str();
+    for (std::size_t i = 0; i < t.cells.size(); ++i) out[i / t.columns.size()][i % t.columns.size()] = t.cells[i].text->text.str();
     return out;
 }
 
@@ -136,8 +136,8 @@ TEST(XlsxImport, MergedRanges) {
     const brivane::doc::Table& t = *r->story.tables.begin()->second;
     ASSERT_EQ(t.columns.size(), 3u);
     EXPECT_EQ(t.cells[0].colSpan, 2u);
-    EXPECT_EQ(t.cells[0].text.text, "a");
-    EXPECT_EQ(t.cells[1].text.text, "b");  // hidden, kept
+    EXPECT_EQ(t.cells[0].text->text, "a");
+    EXPECT_EQ(t.cells[1].text->text, "b");  // hidden, kept
     EXPECT_EQ(t.cells[5].rowSpan, 2u);
     EXPECT_TRUE(t.check());
     EXPECT_TRUE(r->story.check());
@@ -187,10 +187,10 @@ TEST(XlsxImport, OnlyUsedCellsSetTheGrid) {
         const brivane::doc::Table& t = *r.story.tables.begin()->second;
         EXPECT_EQ(t.rows.size(), c.rows) << c.name;
         EXPECT_EQ(t.columns.size(), c.columns) << c.name;
-        EXPECT_EQ(t.cells.front().text.text.str(), "a") << c.name;
-        EXPECT_EQ(t.cells.back().text.text.str(), c.rows > 1 ? "1" : "a") << c.name;
+        EXPECT_EQ(t.cells.front().text->text.str(), "a") << c.name;
+        EXPECT_EQ(t.cells.back().text->text.str(), c.rows > 1 ? "1" : "a") << c.name;
         std::set<const brivane::doc::CharRun*> runs;
-        for (const brivane::doc::Cell& cell : t.cells) runs.insert(&cell.text.chars[0]);
+        for (const brivane::doc::Cell& cell : t.cells) runs.insert(&cell.text->chars[0]);
         EXPECT_EQ(runs.size(), c.own_runs) << c.name;
     }
 }
