@@ -376,12 +376,11 @@ TEST_F(DocumentedParams, ClampedNumbersAreSaidInTheAnswer) {
         {"layout.pages.insert", R"({"count": 2})", "", "pages", 2},
         {"layout.documentSetup", R"({"pages": 6})", "", "pages", 6},
     };
-    for (const Case& c : cases) {
-        st->selection.text.reset();
-        st->selection.items = {box};
+    // A refusal's whole text, or the warning an answer carries and what it names.
+    const auto judge = [&](const Case& c) {
         if (c.said.starts_with("invalid")) {
             EXPECT_EQ(refused(c.command, c.params), c.said) << c.command << " " << c.params;
-            continue;
+            return;
         }
         auto r = s.execute(c.command, json::Value::parse(c.params));
         ASSERT_TRUE(r) << c.command << " " << c.params << ": " << r.error().message();
@@ -390,6 +389,11 @@ TEST_F(DocumentedParams, ClampedNumbersAreSaidInTheAnswer) {
         if (c.member) {
             EXPECT_EQ((*r)[c.member], c.value) << c.command << " " << c.params;
         }
+    };
+    for (const Case& c : cases) {
+        st->selection.text.reset();
+        st->selection.items = {box};
+        judge(c);
     }
     // What was said is what was done.
     EXPECT_EQ(d().item(box)->stroke.weight, 0.0);
@@ -443,17 +447,7 @@ TEST_F(DocumentedParams, ClampedNumbersAreSaidInTheAnswer) {
     };
     for (const Case& c : in_tables) {
         st->selection = in_cell;
-        if (c.said.starts_with("invalid")) {
-            EXPECT_EQ(refused(c.command, c.params), c.said) << c.command << " " << c.params;
-            continue;
-        }
-        auto r = s.execute(c.command, json::Value::parse(c.params));
-        ASSERT_TRUE(r) << c.command << " " << c.params << ": " << r.error().message();
-        if (c.said.empty()) EXPECT_FALSE(r->contains("warnings")) << c.command << " " << r->dump();
-        else EXPECT_EQ((*r)["warnings"], json::Value::array({c.said})) << c.command << " " << c.params;
-        if (c.member) {
-            EXPECT_EQ((*r)[c.member], c.value) << c.command << " " << c.params;
-        }
+        judge(c);
     }
     // What was said is what was stored.
     const doc::Story* holder = d().story(story);
