@@ -79,7 +79,6 @@ TEST_F(Setup, QueryAndSettings) {
         {R"({"intent": "tv"})", "intent", R"("web")"},
         {R"({"intent": {"mobile": null}})", "intent", R"("web")"},
         {R"({"facingPages": true})", "facingPages", "true"},
-        {R"({"facingPages": 0})", "facingPages", "true"},
         {R"({"startPage": 7})", "startPage", "7"},
         // The last of the three pages takes the largest number; one more would wrap (refused, in
         // the limits table).
@@ -95,6 +94,9 @@ TEST_F(Setup, QueryAndSettings) {
     // A binding that is no name, or a first page number below 1, is refused, naming it.
     EXPECT_EQ(run("layout.documentSetup", R"({"binding": true})"),
               "invalid parameters for `layout.documentSetup`: `binding` must be one of leftToRight, rightToLeft");
+    EXPECT_EQ(run("layout.documentSetup", R"({"facingPages": 0})"),
+              "invalid parameters for `layout.documentSetup`: `facingPages` must be true or false");
+    EXPECT_EQ(setup("{}")["facingPages"], true) << "a refusal leaves the pages facing";
     EXPECT_EQ(run("layout.documentSetup", R"({"startPage": 0})"),
               "invalid parameters for `layout.documentSetup`: `startPage` must be between 1 and 4294967295");
     // Every page took the default size, the parent pages too.
