@@ -352,7 +352,7 @@ Rows specs() {
          .logged = true},
         {.id = "selection.toggle",
          .label = "Toggle Selection",
-         .params = "{id}",
+         .params = "{id: id}",
          .enabled = has_doc,
          .run = selection_toggle,
          .logged = true},

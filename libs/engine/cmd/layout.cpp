@@ -513,7 +513,8 @@ Rows specs() {
          .edits = true},
         {.id = ROTATE,
          .label = "Rotate Spread",
-         .params = "{spread?: index (0), angle: 90 (clockwise)} — turn one spread on screen (output is unaffected)",
+         .params = "{spread?: index (0), angle?: -360–360 (whole degrees, clockwise; default 90, 0 clears the turn)} — turn one "
+                   "spread on screen (output is unaffected)",
          .enabled = has_doc,
          .run = rotate_spread_view,
          .logged = true,
@@ -553,7 +554,7 @@ Rows specs() {
         {.id = NEW_PARENT,
          .label = "New Parent…",
          .menu = {"Layout", "Pages"},
-         .params = "{prefix?, name?: \"Parent\"}",
+         .params = "{prefix?: text, name?: \"Parent\"}",
          .enabled = has_doc,
          .run = new_parent,
          .logged = true,
@@ -588,8 +589,9 @@ Rows specs() {
         {.id = SECTION,
          .label = "Numbering & Section Options…",
          .menu = {"Layout"},
-         .params = "{page (1-based; starts a section there), startNumber?: n|null (continue), style?: "
-                   "arabic|upperRoman|lowerRoman|upperLetters|lowerLetters, prefix?, includePrefix?: bool, marker?: "
+         .params = "{page (1-based; starts a section there), startNumber?: 1–4294967295 (whole: the number of its first "
+                   "page) | null (continue the numbering), style?: "
+                   "arabic|upperRoman|lowerRoman|upperLetters|lowerLetters, prefix?: text, includePrefix?: bool, marker?: "
                    "text, remove?: bool}",
          .enabled = has_doc,
          .run = section,

@@ -342,7 +342,12 @@ std::optional<EngineError> check_rule(std::string_view id, const NumberRule& rul
 
 // The documented parameters whose commands still read other kinds their own way (a wrong kind
 // read as absent, or refused in the command's words), as their tests hold: their type is
-// written, not yet enforced here. Sorted for the lookup.
+// written, not yet enforced here. Sorted for the lookup. Of these, the rows the table builder
+// writes word for word keep their documentation as written, and their commands refuse other
+// kinds in their own words: `math.insert` latex and `script.run` text ("`latex` required",
+// "`text` required"), `object.pdfLayers` id and `object.qrCode` color (by name and kind);
+// `style.compositeFont.set` name is read with its entries by the record reader, whose refusal
+// names the kind it expected.
 struct Lenient {
     std::string_view command, key;
 };
@@ -424,67 +429,11 @@ constexpr Lenient LENIENT_PARAMS[] = {
     {"layer.new", "name"},
     {"layer.set", "id"},
     {"layer.set", "name"},
-    {"layout.createAlternate", "name"},
-    {"layout.documentSetup", "facingPages"},
-    {"layout.pages.insert", "after"},
-    {"layout.pages.insert", "parent"},
-    {"layout.pages.move", "from"},
-    {"layout.pages.toSpread", "spread"},
-    {"layout.parents.new", "prefix"},
-    {"layout.rotateSpreadView", "angle"},
-    {"layout.section", "includePrefix"},
-    {"layout.section", "page"},
-    {"layout.section", "prefix"},
-    {"layout.section", "startNumber"},
-    {"library.open", "path"},
-    {"library.place", "index"},
-    {"library.remove", "index"},
-    {"links.goTo", "asset"},
-    {"links.relink", "asset"},
-    {"links.relinkFolder", "dir"},
-    {"liquid.object", "pinLeft"},
     {"math.insert", "latex"},
-    {"media.get", "id"},
-    {"media.options", "loop"},
-    {"media.options", "poster"},
-    {"note.convertToText", "id"},
-    {"note.convertToText", "story"},
-    {"note.delete", "id"},
-    {"note.delete", "story"},
-    {"note.list", "story"},
-    {"note.new", "text"},
-    {"object.directionalFeather", "widths"},
-    {"object.fill", "swatch"},
-    {"object.fittingOptions", "crop"},
-    {"object.globalLight", "angle"},
-    {"object.matchAttributes", "from"},
-    {"object.opacity", "blend"},
     {"object.pdfLayers", "id"},
     {"object.qrCode", "color"},
-    {"object.rename", "name"},
-    {"object.setLayer", "layer"},
-    {"object.stroke", "start"},
-    {"object.stroke", "swatch"},
-    {"quendrel.applyBleed", "bleed"},
-    {"quendrel.insertToc", "page"},
-    {"quendrel.newFromTemplate", "bleed"},
-    {"quendrel.newFromTemplate", "facing"},
-    {"quendrel.newFromTemplate", "height"},
-    {"quendrel.newFromTemplate", "lang"},
-    {"quendrel.newFromTemplate", "layout"},
-    {"quendrel.newFromTemplate", "margins"},
-    {"quendrel.newFromTemplate", "pages"},
-    {"quendrel.newFromTemplate", "width"},
-    {"quendrel.updateImageReferences", "text"},
     {"script.run", "text"},
-    {"selection.toggle", "id"},
-    {"story.unlink", "story"},
-    {"story.updateLink", "story"},
     {"style.compositeFont.set", "name"},
-    {"style.exportTag", "tag"},
-    {"tool.select", "tool"},
-    {"type.fillWithPlaceholder", "frame"},
-    {"xref.insert", "anchor"},
 };
 
 static_assert(std::ranges::is_sorted(LENIENT_PARAMS, {}, [](const Lenient& l) { return std::pair(l.command, l.key); }),
@@ -512,6 +461,8 @@ struct Documented {
     double high = std::numeric_limits<double>::infinity();
     std::string_view choices;  // "a|b|c" for a choice
     bool count = false;        // `n`: a count, whose bound is the command's to say
+    bool nullable = false;     // null is one of its values (taken as absent)
+    bool names = false;        // a text naming one of an open list, or that name's record form
 };
 
 bool name_char(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'; }
@@ -681,6 +632,7 @@ std::optional<Documented> of_kinds(Documented d, unsigned kinds) {
         d.kind = Kind::Kinds;
         d.kinds = kinds & ~WRITTEN_NULL;
     }
+    d.nullable = (kinds & WRITTEN_NULL) != 0;
     return d;
 }
 
@@ -717,7 +669,10 @@ std::optional<Documented> documented_entry(std::string_view entry) {
             d.count = w == "count";
             return of_kinds(d, *kinds);
         }
-        else if (open_names(w)) d.kind = Kind::Text;  // "A4"|"Letter"|…: a name, which one the command tells
+        else if (open_names(w)) {
+            d.kind = Kind::Text;  // "A4"|"Letter"|…: a name, which one the command tells
+            d.names = true;
+        }
         else if (hint.front() == '"') {
             // A quoted default alone ("Untitled"), not one of several forms ("#rrggbb"|{…}).
             const std::size_t close = hint.find('"', 1);
@@ -764,6 +719,7 @@ std::optional<Documented> documented_entry(std::string_view entry) {
             d.count = true;
         } else if (open_names(w)) {
             d.kind = Kind::Text;  // "normal|multiply|…", "left|center|\"\"": a name, which one the command tells
+            d.names = true;
         } else if (!(number_text(w) || w == "pt" || w == "points" || w == "degrees" || w == "seconds" || w == "px")) {
             return std::nullopt;
         }
@@ -801,11 +757,14 @@ std::vector<Documented> documented(std::string_view doc) {
         for (std::string_view a : split_outside(entry, " | "))
             for (std::string_view k : split_outside(a, " + ")) alternatives.push_back(k);
         std::vector<Documented> found;
-        bool keys = true;
+        bool keys = true, nullable = false;
         for (std::string_view a : alternatives) {
             const std::string_view t = trimmed(a);
             // "text | null (untag)": null, taken as absent, is no key of its own.
-            if (alternatives.size() > 1 && (t == "null" || t.starts_with("null "))) continue;
+            if (alternatives.size() > 1 && (t == "null" || t.starts_with("null "))) {
+                nullable = true;
+                continue;
+            }
             if (t.empty() || !name_char(t.front()) || t == "null" || t.starts_with("null ")) {
                 keys = false;
                 break;
@@ -820,8 +779,10 @@ std::vector<Documented> documented(std::string_view doc) {
             if (auto d = documented_entry(t)) found.push_back(*d);
         }
         if (!keys) continue;
-        for (Documented& d : found)
+        for (Documented& d : found) {
+            d.nullable = d.nullable || nullable;
             if (std::ranges::find(out, d.key, &Documented::key) == out.end()) out.push_back(d);
+        }
     }
     return out;
 }
@@ -861,9 +822,11 @@ std::optional<EngineError> check_documented_value(std::string_view id, const Doc
         const bool ranged = std::isfinite(d.low) && std::isfinite(d.high);
         if (v.is_number() && !ranged && !d.count && !number_within(v, -GEOMETRY_LIMIT, GEOMETRY_LIMIT))
             return bad(id, said("`{}` out of range: coordinates and lengths lie within ±1e9 pt", d.key));
-        if (!whole(v) || (ranged && !number_within(v, d.low, d.high)))
-            return bad(id, ranged ? said("`{}` must be a whole number from {} to {}", d.key, bound_text(d.low),
-                                         bound_text(d.high))
+        // A range below 0 takes signed whole numbers ("-360–360" degrees).
+        const bool integral = whole(v) || (ranged && d.low < 0 && v.is_number_integer());
+        if (!integral || (ranged && !number_within(v, d.low, d.high)))
+            return bad(id, ranged ? said("`{}` must be a whole number from {} to {}{}", d.key, bound_text(d.low),
+                                         bound_text(d.high), d.nullable ? ", or null" : "")
                                   : said("`{}` must be a whole number, 0 or more", d.key));
         break;
     }
@@ -889,7 +852,7 @@ std::optional<EngineError> check_documented_value(std::string_view id, const Doc
                                 bound_text(d.low), bound_text(d.high)));
         break;
     case Kind::Text:
-        if (!v.is_string()) return bad(id, said("`{}` must be a text", d.key));
+        if (!v.is_string() && !(d.names && enumeration_record(v))) return bad(id, said("`{}` must be a text", d.key));
         break;
     case Kind::Record:
         if (!v.is_object()) return bad(id, said("`{}` must be a record of named values", d.key));

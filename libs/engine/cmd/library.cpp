@@ -426,7 +426,7 @@ std::vector<CommandSpec> specs() {
          .logged = true},
         {.id = PLACE,
          .label = "Place Item",
-         .params = "{index, spread?: n|{kind,index}, x?: number, y?: number} — at its original position unless x/y "
+         .params = "{index: index, spread?: n|{kind,index}, x?: number, y?: number} — at its original position unless x/y "
                    "(top-left) are given",
          .enabled = has_doc,
          .run = place,
@@ -434,7 +434,7 @@ std::vector<CommandSpec> specs() {
          .edits = true},
         {.id = REMOVE,
          .label = "Delete Item",
-         .params = "{index}",
+         .params = "{index: index}",
          .enabled = has_library,
          .run = remove,
          .logged = true},

@@ -324,7 +324,7 @@ Rows rows() {
         {.id = "links.relink",
          .label = "Relink…",
          .menu = {"Window", "Links"},
-         .params = "{asset, path: text} — use another file for every placement of the graphic",
+         .params = "{asset: id, path: text} — use another file for every placement of the graphic",
          .enabled = has_doc,
          .run = relink,
          .logged = true,
@@ -332,7 +332,7 @@ Rows rows() {
         {.id = "links.relinkFolder",
          .label = "Relink to Folder…",
          .menu = {"Window", "Links"},
-         .params = "{dir?: folder to look in (default: each link's own folder), extension?: text (e.g. \"tif\": "
+         .params = "{dir?: text (the folder to look in; default: each link's own folder), extension?: text (e.g. \"tif\": "
                    "Relink File Extension), assets?: [ids], missingOnly?: bool (default true with `dir`)} → "
                    "{relinked, notFound: [names]}",
          .enabled = has_doc,
@@ -367,7 +367,7 @@ Rows rows() {
         {.id = "links.goTo",
          .label = "Go To Link",
          .menu = {"Window", "Links"},
-         .params = "{asset} — selects the frames showing the graphic",
+         .params = "{asset: id} — selects the frames showing the graphic",
          .enabled = has_doc,
          .run = go_to,
          .logged = true},

@@ -412,7 +412,7 @@ Rows specs() {
          .edits = true},
         {.id = OBJECT,
          .label = "Object Liquid Settings",
-         .params = "{ids?, resizeWidth?: bool, resizeHeight?: bool, pinTop?: bool, pinBottom?: bool, pinLeft?, "
+         .params = "{ids?, resizeWidth?: bool, resizeHeight?: bool, pinTop?: bool, pinBottom?: bool, pinLeft?: bool, "
                    "pinRight?: bool} — for object-based pages",
          .enabled = has_selection,
          .run = object_settings,
@@ -428,7 +428,7 @@ Rows specs() {
         {.id = ALTERNATE,
          .label = "Create Alternate Layout…",
          .menu = {"Layout"},
-         .params = "{name, width: number, height: number, rule?: off|scale|reCenter|guideBased|objectBased (page "
+         .params = "{name: text, width: number, height: number, rule?: off|scale|reCenter|guideBased|objectBased (page "
                    "rule for the copies; default: keep each page's)} — every page copied after the last at the new "
                    "size (a new section marked `name`), objects following the liquid rules",
          .enabled = has_doc,

@@ -12,6 +12,7 @@
 
 #include "doc/document.h"
 #include "engine/cmd/families.h"
+#include "engine/cmd/lengths.h"
 #include "engine/quendrel/builder.h"
 #include "engine/session.h"
 
@@ -102,10 +103,25 @@ EngineResult<json::Value> new_from_template(Session& session, const json::Value&
     const auto key = str_param(params, "template");
     if (!key) return std::unexpected(bad(NEW_FROM_TEMPLATE, "missing `template`"));
     if (!template_(*key)) return std::unexpected(bad(NEW_FROM_TEMPLATE, said("unknown template `{}`", *key)));
+    // The margins are four numbers, or none: a shorter list or a text among them is no margin.
+    if (const json::Value* margins = member(params, "margins"); margins && !margins->is_null()) {
+        const bool four = margins->is_array() && margins->size() == 4 &&
+                          std::ranges::all_of(*margins, [](const json::Value& m) { return m.is_number(); });
+        if (!four)
+            return std::unexpected(bad(NEW_FROM_TEMPLATE, "`margins` must be four numbers (top, bottom, inside, outside)"));
+    }
     auto built = engine::quendrel::build(*key, read_options(params));
     if (!built) return std::unexpected(bad(NEW_FROM_TEMPLATE, doc_said(built.error())));
     const std::size_t index = session.add_document(DocState::new_(std::move(*built)));
-    return json::Value{{"index", index}};
+    // The sizes the template takes within its bounds are said, as the documentation says.
+    json::Value out{{"index", index}};
+    put_warning(out, clamp_warning("width", params, 20, 2000));
+    put_warning(out, clamp_warning("height", params, 20, 2000));
+    put_warning(out, clamp_warning("pages", params, 1, 999));
+    if (const json::Value* margins = member(params, "margins"); margins && margins->is_array())
+        for (const json::Value& m : *margins) put_warning(out, clamp_warning("margins", {{"margins", m}}, 0, 200));
+    put_warning(out, clamp_warning("bleed", params, 0, 20));
+    return out;
 }
 
 Rows specs() {
@@ -117,9 +133,11 @@ Rows specs() {
          .run = list_templates},
         {.id = NEW_FROM_TEMPLATE,
          .label = "New from Template",
-         .params = "{template: carnet|dossier|livret|zine|portfolio|affiche|vierge, width?: number, height? (mm), "
-                   "pages?: count, facing?: bool, margins?: [top, bottom, inside, outside] (mm), bleed? (mm), "
-                   "layout?: true (the frames ready to fill), lang?: \"fr\"|\"\"} → {index}",
+         .params = "{template: carnet|dossier|livret|zine|portfolio|affiche|vierge, width?: number (mm, clamped to "
+                   "20–2000), height? (mm, clamped to 20–2000), pages?: count (clamped to 1–999), facing?: bool, "
+                   "margins?: [top, bottom, inside, outside] (mm, each clamped to 0–200), bleed? (mm, clamped to "
+                   "0–20), layout?: true (the frames ready to fill), lang?: \"fr\"|\"\"} → {index, warnings?: [the "
+                   "values taken within their range]}",
          .enabled = always,
          .run = new_from_template,
          .logged = true},
@@ -137,7 +155,7 @@ Rows specs() {
          .edits = true},
         {.id = "quendrel.applyBleed",
          .label = "Apply Bleed to Every Page",
-         .params = "{bleed?: 3 (mm, 0–20), singlePages?: false (turn facing pages off first: bleed on the 4 sides of "
+         .params = "{bleed?: number|[top, bottom, inside, outside] (mm, 0–20; default 3), singlePages?: false (turn facing pages off first: bleed on the 4 sides of "
                    "every page), extend?: true (objects touching the trim grow to the bleed edge; filled images are "
                    "re-cropped, fitted images keep their size), tolerance?: 0.5 (mm), background?: none|black (RGB 0 "
                    "0 0, the black of RGB images)|richBlack (C60 M40 Y40 K100)|<swatch> (a rectangle behind every "
@@ -175,7 +193,7 @@ Rows specs() {
          .edits = true},
         {.id = "quendrel.updateImageReferences",
          .label = "Update Image References",
-         .params = "{text} — replaces the illustrated-table titles: one line per reference (exact count required), "
+         .params = "{text: text} — replaces the illustrated-table titles: one line per reference (exact count required), "
                    "or tab-separated page, file, caption lines matched by file name → {entries, unknown?: [files not "
                    "in the table]}",
          .enabled = has_doc,

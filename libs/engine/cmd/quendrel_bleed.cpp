@@ -97,9 +97,9 @@ std::expected<double, EngineError> ranged(const json::Value& params, std::string
 std::expected<std::array<double, 4>, EngineError> bleed_param(const json::Value& params) {
     const json::Value* v = member(params, "bleed");
     if (v && v->is_array()) {
+        // Every entry is a number: a text among them is refused, never passed over.
         std::vector<double> numbers;
-        for (const json::Value& e : *v)
-            if (e.is_number()) numbers.push_back(e.get<double>());
+        for (const json::Value& e : *v) numbers.push_back(e.is_number() ? e.get<double>() : NAN);
         const bool fits = numbers.size() == 4 && std::ranges::all_of(numbers, [](double n) {
                               return std::isfinite(n) && n >= 0.0 && n <= MAX_BLEED_MM;
                           });

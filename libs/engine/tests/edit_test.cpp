@@ -90,7 +90,9 @@ TEST_F(Edit, SelectionCommands) {
     EXPECT_TRUE(st->selection.items.empty());
     EXPECT_FALSE(st->selection.content);
 
-    EXPECT_EQ(error("selection.toggle", R"({"id": "B"})"), "invalid parameters for `selection.toggle`: missing id");
+    EXPECT_EQ(error("selection.toggle", R"({"id": "B"})"),
+              "invalid parameters for `selection.toggle`: `id` must be a whole number, 0 or more");
+    EXPECT_EQ(error("selection.toggle", "{}"), "invalid parameters for `selection.toggle`: missing id");
     ASSERT_TRUE(run("selection.toggle", R"({"id": 999})"));  // not looked up
     ASSERT_TRUE(run("selection.toggle", R"({"id": A})"));
     EXPECT_EQ(st->selection.items, (std::vector{doc::ItemId{999}, a}));

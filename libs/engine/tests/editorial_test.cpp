@@ -58,10 +58,12 @@ TEST_F(EditorialNotes, NewNotesTakeTheNextIdAtTheSelectionEnd) {
     EXPECT_EQ(ids(text()), (std::vector<std::uint64_t>{1, 4, 5}));
     EXPECT_EQ(st().history.undo.back().label, "New Note");
 
-    // Deleting the highest id hands it out again; "text" of another type is empty.
+    // Deleting the highest id hands it out again; "text" of another type is refused by name.
     ASSERT_TRUE(run("note.delete", note(5)));
     caret(3, 3);
-    EXPECT_EQ(run("note.new", {{"text", 7}}).value()["id"], 5);
+    ASSERT_FALSE(run("note.new", {{"text", 7}}));
+    EXPECT_EQ(run("note.new", {{"text", 7}}).error().message(), "invalid parameters for `note.new`: `text` must be a text");
+    EXPECT_EQ(run("note.new").value()["id"], 5);
     EXPECT_EQ(ids(text()), (std::vector<std::uint64_t>{1, 5, 4}));
 
     // The other story's first note is 1 too; deleting the first story's 1 leaves it.
@@ -119,9 +121,10 @@ TEST_F(EditorialNotes, EditDeleteConvertAndRefusals) {
     const std::string before = text().text.str();
     // Messages of the module name "note"; the others the command's own id ("{}").
     const std::pair<const char*, Value> refused[] = {
-        {"invalid parameters for `note`: `story` required", {{"story", "12"}, {"id", 1}}},
-        {"invalid parameters for `note`: `story` required", {{"story", 1.5}, {"id", 1}}},
-        {"invalid parameters for `note`: `id` required", {{"story", story.value}, {"id", -1}}},
+        {"invalid parameters for `{}`: `story` must be a whole number, 0 or more", {{"story", "12"}, {"id", 1}}},
+        {"invalid parameters for `{}`: `story` must be a whole number, 0 or more", {{"story", 1.5}, {"id", 1}}},
+        {"invalid parameters for `{}`: `id` must be a whole number, 0 or more", {{"story", story.value}, {"id", -1}}},
+        {"invalid parameters for `note`: `id` required", {{"story", story.value}}},
         {"invalid parameters for `note`: `story` required", Value::array()},
         {"invalid parameters for `{}`: no such story", {{"story", 999}, {"id", 1}}},
         {"invalid parameters for `{}`: no note 2", note(2)},

@@ -96,7 +96,7 @@ TEST_F(Inspect, ToolSelect) {
         {R"({"tool": "zoom"})", R"({"tool":"zoom"})"},
         {"{}", R"({"tool":"selection"})"},
         {R"({"tool": "placeGun"})", R"({"tool":"placeGun"})"},
-        {R"({"tool": 3})", R"({"tool":"selection"})"},
+        {R"({"tool": 3})", "invalid parameters for `tool.select`: `tool` must be a text"},
         {R"({"tool": "note"})", R"({"tool":"note"})"},
         {"[]", R"({"tool":"selection"})"},
         {R"({"tool": "Pen"})", "invalid parameters for `tool.select`: unknown tool `Pen`"},

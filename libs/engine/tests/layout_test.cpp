@@ -141,16 +141,19 @@ TEST_F(Layout, InsertCountsPlacesAndParents) {
     };
     const Case cases[] = {
         {R"({})", 1, 3, true},
+<<<<<<< HEAD
         {R"({"count": 0})", 1, 3, true, "`count` 0 taken as 1 (from 1 to 9999)"},
         {R"({"count": 3, "after": 1e0})", 3, 3, true},
+=======
+        {R"({"count": 0})", 1, 3, true},
+        {R"({"count": 3, "after": 1})", 3, 2, true},
+>>>>>>> lenient2
         {R"({"count": 2, "after": 0})", 2, 1, true},
-        {R"({"after": -1})", 1, 3, true},
         {R"({"after": 99})", 1, 3, true},
         {R"({"parent": null})", 1, 3, false},
         {R"({"parent": "[None]"})", 1, 3, false},
         {R"({"parent": "Q"})", 1, 3, false},
         {R"({"parent": "A-Parent"})", 1, 3, true},
-        {R"({"parent": 3})", 1, 3, true},
         {R"([1, 2])", 1, 3, true},
     };
     for (const Case& c : cases) {
@@ -170,6 +173,18 @@ TEST_F(Layout, InsertCountsPlacesAndParents) {
             }
         }
         EXPECT_EQ(st->history.undo.size(), 1u);
+    }
+    // A place or a parent of another kind is refused by name, and nothing is inserted.
+    const std::pair<const char*, const char*> refusals[] = {
+        {R"({"count": 3, "after": 1e0})", "`after` must be a whole number, 0 or more"},
+        {R"({"after": -1})", "`after` must be a whole number, 0 or more"},
+        {R"({"parent": 3})", "`parent` must be a text"},
+    };
+    for (const auto& [p, why] : refusals) {
+        open(pages_doc(3));
+        EXPECT_EQ(refused("layout.pages.insert", p), std::string("invalid parameters for `layout.pages.insert`: ") + why)
+            << p;
+        EXPECT_EQ(page_ids(d()).size(), 3u) << p;
     }
 }
 
@@ -225,7 +240,9 @@ TEST_F(Layout, MovePages) {
     const std::vector<std::uint64_t> ids = page_ids(d());
     EXPECT_EQ(refused("layout.pages.move", R"({"to": 1})"), "invalid parameters for `layout.pages.move`: missing from");
     EXPECT_EQ(refused("layout.pages.move", R"({"from": 1.0, "to": 1})"),
-              "invalid parameters for `layout.pages.move`: missing from");
+              "invalid parameters for `layout.pages.move`: `from` must be a whole number, 0 or more");
+    EXPECT_EQ(refused("layout.pages.move", R"({"from": 1, "to": "2"})"),
+              "invalid parameters for `layout.pages.move`: `to` must be a whole number, 0 or more");
     EXPECT_EQ(refused("layout.pages.move", R"({"from": 1})"), "invalid parameters for `layout.pages.move`: missing to");
     EXPECT_EQ(refused("layout.pages.move", R"({"from": 0, "to": 9})"), "no such page 9");
     EXPECT_EQ(refused("layout.pages.move", R"({"from": 12, "to": 2})"), "no such page 12");
@@ -337,7 +354,10 @@ TEST_F(Layout, NewParents) {
     });
     const json::Value b = json::Value::parse(run("layout.parents.new", "{}"));
     EXPECT_EQ(b["prefix"], "B");
-    EXPECT_EQ(run("layout.parents.new", R"({"prefix": 5})").find(R"("prefix":"C")") != std::string::npos, true);
+    // A prefix that is no text is refused by name; none takes the next free letter.
+    EXPECT_EQ(refused("layout.parents.new", R"({"prefix": 5})"),
+              "invalid parameters for `layout.parents.new`: `prefix` must be a text");
+    EXPECT_EQ(run("layout.parents.new", "{}").find(R"("prefix":"C")") != std::string::npos, true);
     EXPECT_EQ(json::Value::parse(run("layout.parents.new", R"({"prefix": "A", "name": "Second"})"))["prefix"], "A");
     ASSERT_EQ(d().parents.size(), 4u);
     const doc::Spread& made = *d().parents[1];
@@ -403,7 +423,9 @@ TEST_F(Layout, PagesJoinSpreadsUpToTen) {
     EXPECT_EQ(refused("layout.pages.toSpread", R"({"page": 1})"),
               "invalid parameters for `layout.pages.toSpread`: missing spread");
     EXPECT_EQ(refused("layout.pages.toSpread", R"({"page": 2, "spread": -1})"),
-              "invalid parameters for `layout.pages.toSpread`: missing spread");
+              "invalid parameters for `layout.pages.toSpread`: `spread` must be a whole number, 0 or more");
+    EXPECT_EQ(refused("layout.pages.toSpread", R"({"page": "2", "spread": 0})"),
+              "invalid parameters for `layout.pages.toSpread`: `page` must be a whole number, 0 or more");
     EXPECT_EQ(refused("layout.pages.toSpread", R"({"page": 12, "spread": 0})"), "no such page 11");
     EXPECT_EQ(refused("layout.pages.toSpread", R"({"page": 2, "spread": 11})"), "no spread 11");
 
@@ -463,13 +485,12 @@ TEST_F(Layout, RotateSpreadView) {
         {0, "45", 0},
         {0, "-45", 270},
         {0, "135", 90},
-        {2, "90.0", 270},
+        {2, "90", 270},
         {0, "180", 180},
-        {1, R"("x")", 180},
         {1, "-180", 3 * 90},
-        {0, "-9223372036854775808", 270},
-        {0, "9223372036854775807", 90 * ((9223372036854775807 / 90) & 3)},
-        {0, "18446744073709551615", 90},
+        {0, "-360", 0},
+        {1, "360", 1 * 90},
+        {1, "-359", 1 * 90},
     };
     for (const Case& c : cases) {
         change([&](doc::Document& x) {
@@ -478,6 +499,15 @@ TEST_F(Layout, RotateSpreadView) {
         const std::string p = fmt::format(R"({{"spread": 1, "angle": {}}})", c.angle);
         EXPECT_EQ(run("layout.rotateSpreadView", p.c_str()), fmt::format(R"({{"rotation":{}}})", c.rotation)) << p;
         EXPECT_EQ(d().spreads[1]->pages[1].viewRotation, 0) << p;
+    }
+    // An angle is whole degrees within a turn each way: anything else is refused by name, and
+    // the spread keeps its turn.
+    const std::string range = "invalid parameters for `layout.rotateSpreadView`: `angle` must be a whole number from "
+                              "-360 to 360";
+    for (const char* angle : {"90.0", R"("x")", "true", "-361", "361", "-9223372036854775808", "18446744073709551615"}) {
+        const std::string p = fmt::format(R"({{"spread": 1, "angle": {}}})", angle);
+        EXPECT_EQ(refused("layout.rotateSpreadView", p), range) << p;
+        EXPECT_EQ(d().spreads[1]->pages[0].viewRotation, 1) << p;
     }
     // No angle: a quarter turn on spread 0.
     EXPECT_EQ(run("layout.rotateSpreadView", "{}"), R"({"rotation":90})");
@@ -495,6 +525,7 @@ TEST_F(Layout, Sections) {
     };
     const std::string style_error = bad + json::from_value<doc::NumberStyle>(json::Value("roman")).error().message();
     const std::string names_1_to_4 = R"({"names":["1","2","3","4"]})";
+    const std::string start_range = "`startNumber` must be a whole number from 1 to 4294967295, or null";
     const std::string symbols = json::Value{{"names",
                                              {"1", doc::format(doc::NumberStyle::Symbols, 2),
                                               doc::format(doc::NumberStyle::Symbols, 3),
@@ -502,19 +533,24 @@ TEST_F(Layout, Sections) {
                                     .dump();
     const Case cases[] = {
         {"{}", bad + "missing page"},
-        {R"({"page": "2"})", bad + "missing page"},
-        {R"({"page": 2.0})", bad + "missing page"},
+        // A page is a whole number: a text or a float is refused by name.
+        {R"({"page": "2"})", bad + "`page` must be a whole number, 0 or more"},
+        {R"({"page": 2.0})", bad + "`page` must be a whole number, 0 or more"},
         {R"({"page": 0})", bad + "no page 0"},
         {R"({"page": 5})", bad + "no page 5"},
         {R"({"page": 3, "style": "upperRoman", "startNumber": 1})", R"({"names":["1","2","I","II"]})"},
         {R"({"page": 3, "remove": true})", "null"},
         {R"({"page": 1})", names_1_to_4},
-        {R"({"page": 3, "startNumber": 0})", R"({"names":["1","2","1","2"]})"},
+        // A start number is a whole number from 1 to the largest page number, or null.
+        {R"({"page": 3, "startNumber": 0})", bad + start_range},
+        {R"({"page": 3, "startNumber": 3.0})", bad + start_range},
+        {R"({"page": 3, "startNumber": "7"})", bad + start_range},
+        {R"({"page": 4, "startNumber": 4294967296})", bad + start_range},
         {R"({"page": 3, "startNumber": null})", names_1_to_4},
         {R"({"page": 3, "startNumber": 7})", R"({"names":["1","2","7","8"]})"},
-        {R"({"page": 3, "startNumber": 3.0})", names_1_to_4},
-        // Past the stored width: the largest number, not a wrapped one.
-        {R"({"page": 4, "startNumber": 4294967296})", R"({"names":["1","2","3","4294967295"]})"},
+        {R"({"page": 3, "startNumber": 1})", R"({"names":["1","2","1","2"]})"},
+        {R"({"page": 3, "startNumber": null})", names_1_to_4},
+        {R"({"page": 4, "startNumber": 4294967295})", R"({"names":["1","2","3","4294967295"]})"},
         {R"({"page": 4, "remove": "yes"})", bad + "`remove` must be true or false"},
         {R"({"page": 4, "remove": true})", "null"},
         {R"({"page": 3, "prefix": "A-", "includePrefix": true, "startNumber": 5})", R"({"names":["1","2","A-5","A-6"]})"},
@@ -529,8 +565,9 @@ TEST_F(Layout, Sections) {
         // The first page's section is edited in place and never removed.
         {R"({"page": 1, "prefix": "A-", "includePrefix": true, "marker": "m", "prefix2": 1})",
          R"({"names":["A-1","B","C","D"]})"},
-        {R"({"page": 1, "style": "upperLetters", "includePrefix": "no", "prefix": 4})",
-         R"({"names":["A-A","B","C","D"]})"},
+        {R"({"page": 1, "includePrefix": "no"})", bad + "`includePrefix` must be true or false"},
+        {R"({"page": 1, "prefix": 4})", bad + "`prefix` must be a text"},
+        {R"({"page": 1, "style": "upperLetters"})", R"({"names":["A-A","B","C","D"]})"},
         {R"({"page": 1, "remove": true, "startNumber": 5})", R"({"names":["A-E","F","G","H"]})"},
     };
     for (const Case& c : cases) {

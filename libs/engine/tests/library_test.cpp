@@ -103,7 +103,8 @@ TEST_F(Library, NewOpenAndWhereItSaves) {
         std::string message;
     } refused[] = {
         {Value::object(), "invalid parameters for `library.open`: `path` or `json` required"},
-        {{{"path", 7}}, "invalid parameters for `library.open`: `path` or `json` required"},
+        {{{"path", 7}}, "invalid parameters for `library.open`: `path` must be a text"},
+        {{{"json", 7}}, "invalid parameters for `library.open`: `json` must be a text"},
         {{{"path", path("none.bvlib")}}, path("none.bvlib") + ": No such file or directory"},
         {{{"json", "{\"items\": [], \"items\": []}"}},
          "invalid parameters for `library.open`: not a library: duplicate field `items` at line 1 column 21"},
@@ -201,9 +202,9 @@ TEST_F(Library, PlaceRemoveAndClose) {
         std::string message;
     } refused[] = {
         {R"({})", "`index` required"},
-        {R"({"index": 1.5})", "`index` required"},
-        {R"({"index": -1})", "`index` required"},
-        {R"({"index": "0"})", "`index` required"},
+        {R"({"index": 1.5})", "`index` must be a whole number, 0 or more"},
+        {R"({"index": -1})", "`index` must be a whole number, 0 or more"},
+        {R"({"index": "0"})", "`index` must be a whole number, 0 or more"},
         {R"({"index": 2})", "no item 2"},
     };
     for (const auto& [p, message] : refused) {

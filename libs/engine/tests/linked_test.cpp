@@ -101,7 +101,11 @@ TEST_F(Linked, OutOfDateAndUpdated) {
     type_into(story.value, "Oh ");
     EXPECT_EQ(links()[0]["outOfDate"], true);
     EXPECT_EQ(links()[1]["outOfDate"], true);
-    EXPECT_EQ(*run("story.updateLink", Value{{"story", "x"}}), (Value{{"updated", 2}}));
+    // A story named by a text is refused by name; none updates every out-of-date one.
+    EXPECT_EQ(error("story.updateLink", Value{{"story", "x"}}),
+              "invalid parameters for `story.updateLink`: `story` must be a whole number, 0 or more");
+    EXPECT_EQ(story_of(child).text, "Mine Hello");
+    EXPECT_EQ(*run("story.updateLink"), (Value{{"updated", 2}}));
     EXPECT_EQ(story_of(child).text, "Oh Hello");
     EXPECT_EQ(story_of(other).text, "Oh Hello");
     EXPECT_EQ(links()[0]["outOfDate"], false);
@@ -120,7 +124,9 @@ TEST_F(Linked, OutOfDateAndUpdated) {
     EXPECT_EQ(story_of(other).text, "Oh Hello");
     EXPECT_EQ(links().size(), 1u);
     EXPECT_EQ(error("story.unlink", Value{{"story", story.value}}), "(ok)");
-    EXPECT_EQ(error("story.unlink", Value{{"story", "1"}}), "invalid parameters for `story.unlink`: missing story");
+    EXPECT_EQ(error("story.unlink", Value{{"story", "1"}}),
+              "invalid parameters for `story.unlink`: `story` must be a whole number, 0 or more");
+    EXPECT_EQ(error("story.unlink", Value::object()), "invalid parameters for `story.unlink`: missing story");
     EXPECT_EQ(error("story.unlink", Value{{"story", 999}}), "invalid parameters for `story.unlink`: no such story");
 
     // The parent gone: out of date, passed over without "story", an error with it.

@@ -264,7 +264,9 @@ TEST_F(Links, RelinkReadsOnlyImagesItCanMeasure) {
         std::string message;
     } refusals[] = {
         {{{"path", d + "/new.png"}}, "invalid parameters for `links.relink`: missing asset"},
-        {{{"asset", -1}, {"path", d + "/new.png"}}, "invalid parameters for `links.relink`: missing asset"},
+        {{{"asset", -1}, {"path", d + "/new.png"}},
+         "invalid parameters for `links.relink`: `asset` must be a whole number, 0 or more"},
+        {{{"path", d + "/new.png"}}, "invalid parameters for `links.relink`: missing asset"},
         {{{"asset", 1}}, "invalid parameters for `links.relink`: missing path"},
         {{{"asset", 9}, {"path", d + "/new.png"}}, "invalid parameters for `links.relink`: no such graphic"},
         {{{"asset", 1}, {"path", d + "/new.txt"}},
@@ -320,6 +322,8 @@ TEST_F(Links, RelinkFolderBuildsNamesAndChangesNothingOnFailure) {
             << c.params.dump();
     }
     EXPECT_EQ(error("links.relinkFolder", Value{{"dir", 3}}),
+              "invalid parameters for `links.relinkFolder`: `dir` must be a text");
+    EXPECT_EQ(error("links.relinkFolder", Value::object()),
               "invalid parameters for `links.relinkFolder`: give `dir` and/or `extension`");
 
     // The second candidate is a folder: the command fails and the first asset stays as it was,
@@ -368,7 +372,9 @@ TEST_F(Links, EmbedAndGoTo) {
     const doc::ItemId other = add();
     select({other});
     EXPECT_EQ(error("links.goTo", Value{{"asset", 2}}), "invalid parameters for `links.goTo`: the graphic isn't placed");
-    EXPECT_EQ(error("links.goTo", Value{{"asset", "1"}}), "invalid parameters for `links.goTo`: missing asset");
+    EXPECT_EQ(error("links.goTo", Value{{"asset", "1"}}),
+              "invalid parameters for `links.goTo`: `asset` must be a whole number, 0 or more");
+    EXPECT_EQ(error("links.goTo"), "invalid parameters for `links.goTo`: missing asset");
     EXPECT_EQ(st->selection.items, std::vector<doc::ItemId>{other});
     const std::uint64_t version = st->version;
     EXPECT_EQ(*run("links.goTo", Value{{"asset", 1}}), (Value{{"ids", {first.value, second.value}}}));

@@ -83,7 +83,10 @@ TEST_F(Liquid, ObjectSettingsAndLiquidGuides) {
     st->selection.items = {b};
     EXPECT_EQ(run("liquid.object", fmt::format(R"({{"ids": [{}, 9999]}})", a.value)), R"({"objects":2})");
     EXPECT_EQ(d().item(a)->liquid, (doc::ObjectLiquid{.resizeWidth = true, .resizeHeight = true}));
+    // A setting that is no yes or no is refused by name, and nothing changes.
     EXPECT_EQ(run("liquid.object", fmt::format(R"({{"id": {}, "pinLeft": "yes", "resizeWidth": false}})", b.value)),
+              "invalid parameters for `liquid.object`: `pinLeft` must be true or false");
+    EXPECT_EQ(run("liquid.object", fmt::format(R"({{"id": {}, "resizeWidth": false}})", b.value)),
               R"({"objects":1})");
     EXPECT_EQ(d().item(b)->liquid, (doc::ObjectLiquid{.pinTop = true}));
 
@@ -311,7 +314,7 @@ TEST_F(Liquid, AlternateLayoutParameters) {
     const Case cases[] = {
         {R"({"width": 768, "height": 1024})", "Alternate", 768, doc::LiquidRule::ObjectBased},
         {R"({"name": "", "width": 0.25, "height": 1024, "rule": "scale"})", "", 1, doc::LiquidRule::Scale},
-        {R"({"name": 5, "width": -4, "height": 1024, "rule": "off"})", "Alternate", 1, doc::LiquidRule::Off},
+        {R"({"width": -4, "height": 1024, "rule": "off"})", "Alternate", 1, doc::LiquidRule::Off},
     };
     for (const Case& c : cases) {
         open(engine::testing::document(2));
@@ -336,6 +339,7 @@ TEST_F(Liquid, AlternateLayoutParameters) {
 
     const std::pair<const char*, const char*> refusals[] = {
         {R"({"width": "768", "height": 1024})", "`width` must be a number"},
+        {R"({"name": 5, "width": 768, "height": 1024})", "`name` must be a text"},
         {R"({"width": 768})", "`height` required"},
         {R"({"width": 768, "height": 1024, "rule": "Scale"})", "`rule`: off|scale|reCenter|guideBased|objectBased"},
     };

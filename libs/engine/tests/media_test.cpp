@@ -118,7 +118,10 @@ TEST_F(Media, OptionsAndGet) {
     const Value ids{{"ids", {box.value, video.value}}};
     const auto get = [&] { return *run("media.get", Value{{"id", video.value}}); };
 
-    ASSERT_TRUE(run("media.options", Value{{"ids", ids["ids"]}, {"loop", "yes"}, {"controls", false}}));
+    const auto refused = run("media.options", Value{{"ids", ids["ids"]}, {"loop", "yes"}, {"controls", false}});
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message(), "invalid parameters for `media.options`: `loop` must be true or false");
+    ASSERT_TRUE(run("media.options", Value{{"ids", ids["ids"]}, {"controls", false}}));
     EXPECT_EQ(get(), (Value{{"kind", "video"},
                             {"name", "clip.mp4"},
                             {"playOnPageLoad", false},
@@ -139,14 +142,15 @@ TEST_F(Media, OptionsAndGet) {
     EXPECT_EQ(still.mime, "image/png");
     EXPECT_EQ(still.pixels, (std::array<std::uint32_t, 2>{4, 4}));
     EXPECT_EQ(with_poster["playOnPageLoad"], true);
-    ASSERT_TRUE(run("media.options", Value{{"poster", "x.png"}}));
+    EXPECT_FALSE(run("media.options", Value{{"poster", "x.png"}})) << "a poster is a file or its bytes, never a bare text";
     EXPECT_EQ(get()["poster"], with_poster["poster"]);
     ASSERT_TRUE(run("media.options", Value{{"poster", nullptr}}));
     EXPECT_EQ(get()["poster"], nullptr);
 
-    // media.get: the selection when "id" is no id; the asset gone.
+    // media.get: the selection without an id, an id of another kind refused by name; the asset gone.
     select({video});
-    EXPECT_EQ(run("media.get", Value{{"id", -1}})->at("kind"), "video");
+    EXPECT_EQ(error("media.get", Value{{"id", -1}}), "invalid parameters for `media.get`: `id` must be a whole number, 0 or more");
+    EXPECT_EQ(run("media.get")->at("kind"), "video");
     EXPECT_EQ(error("media.get", Value{{"id", box.value}}), "invalid parameters for `media.get`: not a video or sound");
     EXPECT_EQ(error("media.get", Value{{"id", 9999}}), "invalid parameters for `media.get`: no such object");
     change([&](doc::Document& d) { return d.assets.erase(item(video).content.graphic()->asset); });

@@ -58,7 +58,8 @@ TEST_F(Appearance, Fill) {
          1.0f},
         {{{"swatch", "Blue"}, {"tint", 0.3}}, "", "Blue", 0.3f},
         {{{"tint", 0.5}}, "invalid parameters for `object.fill`: missing swatch", "[None]", 1.0f},
-        {{{"swatch", 5}}, "invalid parameters for `object.fill`: missing swatch", "[None]", 1.0f},
+        {{{"swatch", 5}}, "invalid parameters for `object.fill`: `swatch` must be a text", "[None]", 1.0f},
+        {Value::object(), "invalid parameters for `object.fill`: missing swatch", "[None]", 1.0f},
         {{{"swatch", "Blue"}, {"tint", 1e300}},
          "invalid parameters for `object.fill`: `tint` must be between 0 and 1",
          "[None]",
@@ -105,8 +106,8 @@ TEST_F(Appearance, StrokeStartsFromTheVisibleStrokeOrTheDefault) {
         {red, {{"miterLimit", 900}}, with(red, [](auto& s) { s.miterLimit = 500; })},
         {red, {{"cap", "square"}, {"weight", 5}}, with(red, [](auto& s) { s.weight = 5; })},
         {red, {{"cap", "projecting"}, {"join", "Round"}}, with(red, [](auto& s) { s.cap = doc::Cap::Projecting; })},
-        // a "swatch" key of any value starts from the current stroke, invisible or not
-        {none, {{"swatch", 7}}, none},
+        // a "swatch" key starts from the current stroke, invisible or not
+        {none, {{"swatch", nullptr}}, none},
         {none, {{"swatch", "Blue"}}, with(none, [](auto& s) { s.swatch = "Blue"; })},
         // a zero weight keeps the stroke's swatch and the rest, for when the weight comes back up
         {with(red, [](auto& s) { s.weight = 0; }),
@@ -133,7 +134,7 @@ TEST_F(Appearance, StrokeStartsFromTheVisibleStrokeOrTheDefault) {
                   s.end = doc::Arrowhead::Bar;
               })},
         // names that do not read leave their fields (a stroke type that does not read is refused)
-        {red, {{"align", "Inside"}, {"start", 3}}, red},
+        {red, {{"align", "Inside"}, {"start", "Circle"}}, red},
         {red,
          {{"gapSwatch", "G"}, {"gapTint", 0.25}, {"gapOverprint", true}, {"overprint", false}},
          with(red,
@@ -148,6 +149,13 @@ TEST_F(Appearance, StrokeStartsFromTheVisibleStrokeOrTheDefault) {
         EXPECT_EQ(on("object.stroke", {a}, c.params), "") << c.params.dump();
         EXPECT_EQ(item(a).stroke, c.expected) << c.params.dump() << " " << json::to_value(item(a).stroke).dump();
     }
+    // A swatch or an arrowhead of another kind is refused by name, and the stroke stays.
+    edit(a).stroke = red;
+    EXPECT_EQ(on("object.stroke", {a}, {{"swatch", 7}}), "invalid parameters for `object.stroke`: `swatch` must be a text");
+    EXPECT_EQ(on("object.stroke", {a}, {{"start", 3}}),
+              "invalid parameters for `object.stroke`: `start` must be one of none, simple, simpleWide, triangle, "
+              "triangleWide, barbed, curved, circle, circleSolid, square, squareSolid, bar");
+    EXPECT_EQ(item(a).stroke, red);
     // Each item starts from its own stroke.
     edit(a).stroke = none;
     edit(b).stroke = red;
@@ -273,8 +281,10 @@ TEST_F(Appearance, MatchAttributesCopiesAppearanceButNotWrap) {
     const doc::ItemId c = add({400, 0, 500, 50});
 
     EXPECT_EQ(error("object.matchAttributes", {{"from", 5.0}, {"ids", ids({b})}}),
-              "invalid parameters for `object.matchAttributes`: missing from");
+              "invalid parameters for `object.matchAttributes`: `from` must be a whole number, 0 or more");
     EXPECT_EQ(error("object.matchAttributes", {{"from", -1}}),
+              "invalid parameters for `object.matchAttributes`: `from` must be a whole number, 0 or more");
+    EXPECT_EQ(error("object.matchAttributes", {{"ids", ids({b})}}),
               "invalid parameters for `object.matchAttributes`: missing from");
     EXPECT_EQ(error("object.matchAttributes", {{"from", 9999}, {"ids", ids({b})}}), "no such item i9999");
     EXPECT_EQ(*run("object.matchAttributes", {{"from", a.value}, {"ids", ids({a, b, c})}}), (Value{{"changed", 3}}));
@@ -414,7 +424,7 @@ TEST_F(Appearance, DirectionalFeatherAndFeather) {
         {{0, 0, 0, 0}, {{"on", false}, {"widths", 2.5}}, false, {2.5, 2.5, 2.5, 2.5}},
     };
     EXPECT_EQ(on("object.directionalFeather", {a}, {{"on", false}, {"widths", "2"}}),
-              "invalid parameters for `object.directionalFeather`: `widths` must be a number");
+              "invalid parameters for `object.directionalFeather`: `widths` must be one of the kinds number, […]");
     for (const auto& c : cases) {
         edit(a).effects.directionalFeather = {false, c.start};
         ASSERT_EQ(on("object.directionalFeather", {a}, c.params), "");
@@ -448,8 +458,10 @@ TEST_F(Appearance, GlobalLight) {
         EXPECT_EQ(st->doc->settings->globalLight, stored);
     }
     EXPECT_EQ(json::to_compact(*run("object.globalLight", {{"angle", 180}})), R"({"angle":-180.0})");
-    for (const Value& p : {Value::object(), Value{{"angle", "90"}}, Value{{"angle", nullptr}}})
+    for (const Value& p : {Value::object(), Value{{"angle", nullptr}}})
         EXPECT_EQ(error("object.globalLight", p), "invalid parameters for `object.globalLight`: angle required");
+    EXPECT_EQ(error("object.globalLight", {{"angle", "90"}}),
+              "invalid parameters for `object.globalLight`: `angle` must be a number");
     // Available with nothing selected.
     select({});
     EXPECT_TRUE(run("object.globalLight", {{"angle", 10}}));

@@ -259,10 +259,12 @@ TEST_F(Arrange, Flags) {
 
     // Without "name" the name is cleared; without ids the selection is renamed.
     select({e});
-    ASSERT_TRUE(run("object.rename", {{"name", 5}}));
+    EXPECT_FALSE(run("object.rename", {{"name", 5}})) << "a name that is no text is refused";
+    EXPECT_EQ(item(e).name, "inside");
+    ASSERT_TRUE(run("object.rename", json::Value::object()));
     EXPECT_EQ(item(e).name, "");
-    ASSERT_TRUE(run("object.setLayer", {{"layer", -1}, {"ids", ids({a})}}));
-    EXPECT_EQ(item(a).layer, doc::LayerId{0});
+    EXPECT_FALSE(run("object.setLayer", {{"layer", -1}, {"ids", ids({a})}})) << "a layer that is no id is refused";
+    EXPECT_EQ(item(a).layer, doc::LayerId{999});
     (void)g;
 }
 

@@ -181,7 +181,7 @@ TEST_F(Frames, FittingOptionsParameters) {
     const Case cases[] = {
         {{{"crop", {5, 5, 5}}}, "bad `crop`: [5,5,5] (n or [t, l, b, r])", {0, 0, 0, 0}, 4},
         {{{"crop", nullptr}}, "bad `crop`: null (n or [t, l, b, r])", {0, 0, 0, 0}, 4},
-        {{{"crop", "2"}}, "`crop` must be a number", {0, 0, 0, 0}, 4},
+        {{{"crop", "2"}}, "`crop` must be one of the kinds number, […]", {0, 0, 0, 0}, 4},
         {{{"fitting", "stretch"}}, "unknown fitting `stretch`", {0, 0, 0, 0}, 4},
         {{{"fitting", "None"}}, "unknown fitting `None`", {0, 0, 0, 0}, 4},
         {{{"crop", {1, "x", 2, 3}}}, "", {1, 0, 2, 3}, 4},

@@ -130,8 +130,10 @@ TEST_F(PlacedPdfLayers, WhichItemIsListed) {
         {{{"id", png.value}}, not_pdf},
         {{{"id", text.value}}, not_pdf},
         {{{"id", 9999}}, not_pdf},
-        {{{"id", -1}}, listing(true, false).dump()},  // not an id: the selection's first item
-        {{{"id", "7"}}, listing(true, false).dump()},
+        // Not an id: refused by name, never read as the selection.
+        {{{"id", -1}}, "invalid parameters for `object.pdfLayers`: `id` must be a whole number, 0 or more"},
+        {{{"id", "7"}}, "invalid parameters for `object.pdfLayers`: `id` must be a whole number, 0 or more"},
+        {json::Value::object(), listing(true, false).dump()},  // none: the selection's first item
         {{{"id", unreadable.value}}, "[]"},
     };
     for (const auto& c : cases) {

@@ -70,14 +70,19 @@ void expect_filler(const std::string& t, const doc::Document& d, doc::StoryId st
 
 TEST_F(Placeholder, FillsWholeSentencesByFrameSelectionOrCaret) {
     open({{36, 36, 300, 120}, {36, 200, 300, 300}, {36, 400, 40, 404}});
-    // By parameter (the command needs a text frame selected); a string frame is ignored and the
-    // selection decides.
+    // By parameter (the command needs a text frame selected); a frame given as a text is refused
+    // by name, and without a frame the selection decides.
     st().selection.items = {frames[2]};
     ASSERT_TRUE(s.execute("type.fillWithPlaceholder", {{"frame", frames[0].value}}));
     expect_filler(story_text(0), *st().doc, stories[0]);
     EXPECT_EQ(st().history.undo.size(), 1u);
     st().selection.items = {frames[1]};
-    ASSERT_TRUE(s.execute("type.fillWithPlaceholder", {{"frame", "12"}}));
+    const auto refused = s.execute("type.fillWithPlaceholder", {{"frame", std::to_string(frames[1].value)}});
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message(),
+              "invalid parameters for `type.fillWithPlaceholder`: `frame` must be a whole number, 0 or more");
+    EXPECT_EQ(st().history.undo.size(), 1u);
+    ASSERT_TRUE(s.execute("type.fillWithPlaceholder", Value::object()));
     expect_filler(story_text(1), *st().doc, stories[1]);
 
     // A caret in a story: that story; a frame too small for anything: empty, the caret kept valid.

@@ -97,8 +97,13 @@ TEST_F(QrCodes, PayloadsReadBack) {
 }
 
 TEST_F(QrCodes, NewCodes) {
+    // A colour that is no swatch name is refused by name, and nothing is made.
     const std::uint64_t before = st->doc->nextId;
-    const doc::ItemId id = made(Value{{"content", "x"}, {"rect", {10, 20, 110, 70}}, {"color", 5}});
+    const auto refused = run("object.qrCode", Value{{"content", "x"}, {"rect", {10, 20, 110, 70}}, {"color", 5}});
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message(), "invalid parameters for `object.qrCode`: `color` must be a text");
+    EXPECT_EQ(st->doc->nextId, before);
+    const doc::ItemId id = made(Value{{"content", "x"}, {"rect", {10, 20, 110, 70}}});
     EXPECT_EQ(id.value, before + 1);
     const doc::Item& item = *st->doc->item(id);
     EXPECT_EQ(item.shape, doc::Shape::Path);

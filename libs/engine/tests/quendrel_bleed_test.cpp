@@ -77,7 +77,7 @@ void expect_rect(const geom::Rect& got, const geom::Rect& want, const std::strin
     engine::testing::expect_rect(got, want, what, 1e-6);
 }
 
-TEST(QuendrelBleed, ParametersAreReadLenientlyAndCheckedInRange) {
+TEST(QuendrelBleed, ParametersAreCheckedByKindAndInRange) {
     const std::string array_msg = "`bleed` must be a number or [top, bottom, inside, outside], 0–20 mm";
     struct Case {
         Value params;
@@ -86,12 +86,14 @@ TEST(QuendrelBleed, ParametersAreReadLenientlyAndCheckedInRange) {
     };
     const Case cases[] = {
         {Value::object(), {3.0, 3.0, 3.0, 3.0}, ""},
-        {{{"bleed", {3, "x", 3, 3, 3}}}, {3.0, 3.0, 3.0, 3.0}, ""},
+        {{{"bleed", {3, "x", 3, 3, 3}}}, nullptr, array_msg},
+        {{{"bleed", {3, "x", 3, 3}}}, nullptr, array_msg},
         {{{"bleed", {1.234, 0, 20, 2.006}}}, {1.23, 0.0, 20.0, 2.01}, ""},
         {{{"bleed", {3, 3, 3}}}, nullptr, array_msg},
         {{{"bleed", {3, 3, 3, 21}}}, nullptr, array_msg},
         {{{"bleed", 20.5}}, nullptr, "`bleed` must be between 0 and 20"},
-        {{{"bleed", "abc"}}, {3.0, 3.0, 3.0, 3.0}, ""},
+        {{{"bleed", "abc"}}, nullptr, "`bleed` must be one of the kinds number, […]"},
+        {{{"bleed", 4}}, {4.0, 4.0, 4.0, 4.0}, ""},
         {{{"tolerance", 5.5}}, nullptr, "`tolerance` must be between 0 and 5"},
         {{{"safe", -1}}, nullptr, "`safe` must be between 0 and 50"},
         {{{"minPpi", 0}}, nullptr, "`minPpi` must be between 1 and 2400"},

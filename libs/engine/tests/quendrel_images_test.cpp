@@ -612,7 +612,8 @@ TEST_F(Images, ReferencesExportAndUpdate) {
     EXPECT_EQ(run(none, "quendrel.imageReferences", params("{}")),
               params(R"({"entries": 0, "table": "Page\tFichier\tLégende\n", "text": ""})"));
     EXPECT_EQ(fails(none, upd, params(R"({"text": "x"})")), bad + "expected 0 lines, received 1; document unchanged");
-    EXPECT_EQ(fails(none, upd, params(R"({"text": 3})")), bad + "missing text");
+    EXPECT_EQ(fails(none, upd, params(R"({"text": 3})")), bad + "`text` must be a text");
+    EXPECT_EQ(fails(none, upd, params("{}")), bad + "missing text");
 
     Session s = session(1, 100, 100, 10);
     import(s, {png("a.png", 20, 10), png("b.png", 20, 10), png("a2.png", 20, 10)}, params(R"({"imageToc": true})"));

@@ -369,12 +369,17 @@ TEST(QuendrelInsertToc, StylesPagesAndTheSelectedFrame) {
          0,
          "Sommaire"},
         {"page 4 is the fifth page", {"Titre 1"}, {{"page", 4}}, {{"Titre 1", 1}}, 4},
-        {"a negative page", {"Titre 1"}, {{"page", -1}}, {{"Titre 1", 1}}},
-        {"a fractional page", {"Titre 1"}, {{"page", 2.5}}, {{"Titre 1", 1}}},
-        {"a text page", {"Titre 1"}, {{"page", "x"}}, {{"Titre 1", 1}}},
     };
     EXPECT_EQ(error_of(toc_session({"Titre 1"}).execute("quendrel.insertToc", {{"title", 5}})),
               "invalid parameters for `quendrel.insertToc`: `title` must be a text");
+    // A page is a whole number: a negative, fractional or text page is refused by name.
+    for (const Value& page : {Value(-1), Value(2.5), Value("x")}) {
+        Session s = toc_session({"Titre 1"});
+        EXPECT_EQ(error_of(s.execute("quendrel.insertToc", {{"page", page}})),
+                  "invalid parameters for `quendrel.insertToc`: `page` must be a whole number, 0 or more")
+            << page.dump();
+        EXPECT_FALSE(doc_of(s).toc) << page.dump();
+    }
     for (const Case& c : cases) {
         Session s = toc_session(c.styles);
         const auto r = s.execute("quendrel.insertToc", c.params);

@@ -168,19 +168,14 @@ TEST(QuendrelTemplates, NewFromTemplateResolvesOptions) {
         {R"({"template": "zine"})", "Zine A6", 8, 105, 3, zine},
         {R"({"template": "zine", "lang": ""})", "A6 Zine", 8, 105, 3, zine},
         {R"({"template": "zine", "lang": "en"})", "Zine A6", 8, 105, 3, zine},
-        {R"({"template": "zine", "lang": 5})", "Zine A6", 8, 105, 3, zine},
         {R"({"template": "zine", "pages": 5000})", "Zine A6", 999, 105, 3, zine},
         {R"({"template": "zine", "pages": 0})", "Zine A6", 1, 105, 3, zine},
-        {R"({"template": "zine", "pages": -3})", "Zine A6", 8, 105, 3, zine},
-        {R"({"template": "zine", "pages": 2.5})", "Zine A6", 8, 105, 3, zine},
         {R"({"template": "zine", "width": 5})", "Zine A6", 8, 20, 3, zine},
         {R"({"template": "zine", "width": 5000})", "Zine A6", 8, 2000, 3, zine},
-        {R"({"template": "zine", "width": "90"})", "Zine A6", 8, 105, 3, zine},
+        {R"({"template": "zine", "width": 90})", "Zine A6", 8, 90, 3, zine},
         {R"({"template": "zine", "bleed": 50})", "Zine A6", 8, 105, 20, zine},
         {R"({"template": "zine", "bleed": -1})", "Zine A6", 8, 105, 0, zine},
-        {R"({"template": "zine", "margins": [10, 10, 10]})", "Zine A6", 8, 105, 3, zine},
-        {R"({"template": "zine", "margins": [10, "x", 10, 10]})", "Zine A6", 8, 105, 3, zine},
-        {R"({"template": "zine", "margins": [10, "x", 10, 10, 10]})", "Zine A6", 8, 105, 3, {10, 10, 10, 10}},
+        {R"({"template": "zine", "margins": [10, 11, 12, 13]})", "Zine A6", 8, 105, 3, {10, 11, 12, 13}},
         {R"({"template": "zine", "margins": [300, -4, 1, 2], "layout": false})", "Zine A6", 8, 105, 3, {200, 0, 1, 2}},
         {R"({"template": "vierge", "lang": ""})", "Blank Document", 1, 210, 3, {15, 15, 15, 15}},
         {R"({"template": "vierge"})", "Document vierge", 1, 210, 3, {15, 15, 15, 15}},
@@ -191,7 +186,7 @@ TEST(QuendrelTemplates, NewFromTemplateResolvesOptions) {
     for (const Case& c : cases) {
         auto r = s.execute("quendrel.newFromTemplate", params(c.p));
         ASSERT_TRUE(r) << c.p << ": " << r.error().message();
-        EXPECT_EQ(*r, (json::Value{{"index", expected_index}})) << c.p;
+        EXPECT_EQ((*r)["index"], expected_index) << c.p;
         ++expected_index;
         ASSERT_EQ(s.docs.size(), expected_index) << c.p;  // the earlier ones stay open
         const DocState& st = *s.active_state();
@@ -210,6 +205,21 @@ TEST(QuendrelTemplates, NewFromTemplateResolvesOptions) {
         EXPECT_EQ(d.settings->horizontalUnits, geom::Unit::millimeters) << c.p;
         EXPECT_EQ(d.settings->intent, doc::Intent::Print) << c.p;
     }
+    // What the template takes within its bounds is said in the answer; a value inside them is not.
+    const std::pair<const char*, json::Value> said[] = {
+        {R"({"template": "zine", "pages": 5000})", {"`pages` 5000 taken as 999 (from 1 to 999)"}},
+        {R"({"template": "zine", "width": 5, "height": 5000})",
+         {"`width` 5 taken as 20 (from 20 to 2000)", "`height` 5000 taken as 2000 (from 20 to 2000)"}},
+        {R"({"template": "zine", "bleed": -1, "margins": [300, -4, 1, 2]})",
+         {"`margins` 300 taken as 200 (from 0 to 200)", "`margins` -4 taken as 0 (from 0 to 200)",
+          "`bleed` -1 taken as 0 (from 0 to 20)"}},
+        {R"({"template": "zine", "width": 90, "pages": 1, "bleed": 20})", nullptr},
+    };
+    for (const auto& [p, warnings] : said) {
+        auto r = s.execute("quendrel.newFromTemplate", params(p));
+        ASSERT_TRUE(r) << p << ": " << r.error().message();
+        EXPECT_EQ(r->contains("warnings") ? (*r)["warnings"] : json::Value(), warnings) << p;
+    }
 }
 
 TEST(QuendrelTemplates, NewFromTemplateRefusals) {
@@ -217,6 +227,16 @@ TEST(QuendrelTemplates, NewFromTemplateRefusals) {
         {R"({"template": "Carnet"})", "unknown template `Carnet`"},
         {R"({})", "missing `template`"},
         {R"({"template": 3})", "`template` must be one of carnet, dossier, livret, zine, portfolio, affiche, vierge"},
+        {R"({"template": "zine", "lang": 5})", "`lang` must be a text"},
+        {R"({"template": "zine", "pages": -3})", "`pages` must be a whole number, 0 or more"},
+        {R"({"template": "zine", "pages": 2.5})", "`pages` must be a whole number, 0 or more"},
+        {R"({"template": "zine", "width": "90"})", "`width` must be a number"},
+        {R"({"template": "zine", "facing": 1})", "`facing` must be true or false"},
+        {R"({"template": "zine", "margins": [10, 10, 10]})", "`margins` must be four numbers (top, bottom, inside, outside)"},
+        {R"({"template": "zine", "margins": [10, "x", 10, 10]})",
+         "`margins` must be four numbers (top, bottom, inside, outside)"},
+        {R"({"template": "zine", "margins": [10, "x", 10, 10, 10]})",
+         "`margins` must be four numbers (top, bottom, inside, outside)"},
         {R"([1])", "missing `template`"},
     };
     Session s;

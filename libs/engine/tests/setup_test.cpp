@@ -79,7 +79,6 @@ TEST_F(Setup, QueryAndSettings) {
         {R"({"intent": "tv"})", "intent", R"("web")"},
         {R"({"intent": {"mobile": null}})", "intent", R"("web")"},
         {R"({"facingPages": true})", "facingPages", "true"},
-        {R"({"facingPages": 0})", "facingPages", "true"},
         {R"({"startPage": 7})", "startPage", "7"},
         // The last of the three pages takes the largest number; one more would wrap (refused, in
         // the limits table).
@@ -92,10 +91,13 @@ TEST_F(Setup, QueryAndSettings) {
         const json::Value got = setup(c.params);
         EXPECT_EQ(got[c.key].dump(), c.value) << c.params;
     }
-    // A binding that is no name, or a first page number below 1, with a fraction or as a text, is
-    // refused, naming it.
+    // A binding that is no name, facing pages that are no yes or no, or a first page number below 1,
+    // with a fraction or as a text, is refused, naming it.
     EXPECT_EQ(run("layout.documentSetup", R"({"binding": true})"),
               "invalid parameters for `layout.documentSetup`: `binding` must be one of leftToRight, rightToLeft");
+    EXPECT_EQ(run("layout.documentSetup", R"({"facingPages": 0})"),
+              "invalid parameters for `layout.documentSetup`: `facingPages` must be true or false");
+    EXPECT_EQ(setup("{}")["facingPages"], true) << "a refusal leaves the pages facing";
     for (const char* start : {R"({"startPage": 0})", R"({"startPage": 2.5})", R"({"startPage": "2"})"})
         EXPECT_EQ(run("layout.documentSetup", start),
                   "invalid parameters for `layout.documentSetup`: `startPage` must be a whole number from 1 to "

@@ -108,9 +108,12 @@ TEST_F(Xrefs, InsertAtTheParagraphOfTheFirstOccurrence) {
     EXPECT_EQ(text(other).text, XREF + "two words again");
     EXPECT_EQ(text(other).xrefs[0]->format, "Full Paragraph & Page Number");
     EXPECT_EQ(sel().anchor, 3u);
-    // The same paragraph again: its anchor is reused; `anchor` beats `paragraph`, a string does not.
+    // The same paragraph again: its anchor is reused; `anchor` beats `paragraph`, and an anchor
+    // given as a text is refused by name.
     ASSERT_TRUE(run("xref.insert", {{"story", story.value}, {"para", 1}}));
-    ASSERT_TRUE(run("xref.insert", {{"anchor", std::to_string(target)}, {"paragraph", "two"}}));
+    EXPECT_EQ(error("xref.insert", {{"anchor", std::to_string(target)}, {"paragraph", "two"}}),
+              "invalid parameters for `xref.insert`: `anchor` must be a whole number, 0 or more");
+    ASSERT_TRUE(run("xref.insert", {{"paragraph", "two"}}));
     EXPECT_EQ(text(story).anchors.size(), 1u);
     const auto own = run("xref.insert", {{"paragraph", "one"}});
     ASSERT_TRUE(own);
