@@ -141,13 +141,8 @@ TEST_F(Layout, InsertCountsPlacesAndParents) {
     };
     const Case cases[] = {
         {R"({})", 1, 3, true},
-<<<<<<< HEAD
         {R"({"count": 0})", 1, 3, true, "`count` 0 taken as 1 (from 1 to 9999)"},
-        {R"({"count": 3, "after": 1e0})", 3, 3, true},
-=======
-        {R"({"count": 0})", 1, 3, true},
         {R"({"count": 3, "after": 1})", 3, 2, true},
->>>>>>> lenient2
         {R"({"count": 2, "after": 0})", 2, 1, true},
         {R"({"after": 99})", 1, 3, true},
         {R"({"parent": null})", 1, 3, false},
