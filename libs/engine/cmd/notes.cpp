@@ -204,7 +204,7 @@ Rows specs() {
         {.id = INSERT,
          .label = "Insert Footnote",
          .menu = {"Type"},
-         .params = "{text?} — a footnote reference at the insertion point; the caret moves into the new footnote's "
+         .params = "{text?: text} — a footnote reference at the insertion point; the caret moves into the new footnote's "
                    "text",
          .enabled = in_story_text,
          .run = insert,
@@ -213,7 +213,7 @@ Rows specs() {
         {.id = OPTIONS,
          .label = "Document Footnote Options…",
          .menu = {"Type"},
-         .params = "{style?: arabic|upperRoman|lowerRoman|upperLetters|lowerLetters|symbols, startAt?: count, "
+         .params = "{style?: arabic|upperRoman|lowerRoman|upperLetters|lowerLetters|symbols, startAt?: 0–4294967295 (whole), "
                    "restart?: never|page|spread|section, prefix?: text, suffix?: text, affixIn?: "
                    "none|reference|text|both, refPosition?: superscript|subscript|normal|otSuperscript, refCharStyle?: "
                    "name, paraStyle?: name, separator?: text, spaceBefore?: number, spaceBetween?: number, "

@@ -409,7 +409,7 @@ Rows interactive_rows() {
         {.id = "hyperlink.create",
          .label = "New Hyperlink…",
          .menu = {"Type", "Hyperlinks & Cross-References"},
-         .params = "{url? | email?: text | page? (1-based), name?: text, ids?} — from the selected text, or the "
+         .params = "{url?: text | email?: text | page? (1-based), name?: text, ids?} — from the selected text, or the "
                    "selected frames",
          .enabled = has_doc,
          .run = interactive::create,
@@ -425,7 +425,7 @@ Rows interactive_rows() {
         {.id = "hyperlink.list", .label = "Hyperlinks", .params = "{}", .enabled = has_doc, .run = interactive::list},
         {.id = "hyperlink.edit",
          .label = "Hyperlink Options…",
-         .params = "{id, name?: text, url?: text | email?: text | page? (1-based)}",
+         .params = "{id: id, name?: text, url?: text | email?: text | page? (1-based)}",
          .enabled = has_doc,
          .run = interactive::edit,
          .logged = true,
@@ -452,7 +452,7 @@ Rows interactive_rows() {
          .edits = true},
         {.id = "bookmark.delete",
          .label = "Delete Bookmark",
-         .params = "{index}",
+         .params = "{index: index}",
          .enabled = has_doc,
          .run = interactive::bookmark_delete,
          .logged = true,
