@@ -268,8 +268,9 @@ Rows print_rows() {
          .id = "file.print",
          .label = "Print…",
          .menu = {"File"},
-         .params = "{printer?, copies?: 1, pages?: \"1-3,5\" | [1, 3],5\", spreads?: bool, marks?: bool|{crop, "
-                   "bleed, pageInfo, weight, offset}, bleed?: bool, dryRun?: bool (only return the spool command)} → "
+         .params = "{printer?: text, copies?: 1, pages?: text|n|[…] (1-based positions, \"1-3,5\" or [1,3]; default "
+                   "all), spreads?: bool, marks?: bool|{crop, bleed, pageInfo, weight, offset}, bleed?: bool, dryRun?: "
+                   "bool (only return the spool command)} → "
                    "{printer, copies, pages, command}",
          .enabled = has_doc,
          .run = print::print,

@@ -120,7 +120,7 @@ const std::vector<Row>& rows() {
         {R"~(file.printers)~", R"~(Printers)~", {}, std::nullopt, "always", false, false,
          R"~({} → {printers: [names], default})~"},
         {R"~(file.print)~", R"~(Print…)~", {R"~(File)~"}, R"~(Cmd+P)~", "has_doc", true, false,
-         R"~({printer?, copies?: 1, pages?: "1-3,5" | [1, 3],5", spreads?: bool, marks?: bool|{crop, bleed, pageInfo, weight, offset}, bleed?: bool, dryRun?: bool (only return the spool command)} → {printer, copies, pages, command})~"},
+         R"~({printer?: text, copies?: 1, pages?: text|n|[…] (1-based positions, "1-3,5" or [1,3]; default all), spreads?: bool, marks?: bool|{crop, bleed, pageInfo, weight, offset}, bleed?: bool, dryRun?: bool (only return the spool command)} → {printer, copies, pages, command})~"},
         {R"~(layout.overrideParentItems)~", R"~(Override All Parent Page Items)~", {R"~(Layout)~", R"~(Pages)~"}, R"~(Cmd+Alt+Shift+L)~", "has_doc", true, true,
          R"~({page (0-based), ids?: parent items (default: all on the page's parent page)} → {ids} the page's editable copies)~"},
         {R"~(layout.removeOverrides)~", R"~(Remove All Local Overrides)~", {R"~(Layout)~", R"~(Pages)~"}, std::nullopt, "has_doc", true, true,
