@@ -259,7 +259,8 @@ Rows specs() {
          .label = "Document Endnote Options…",
          .menu = {"Type"},
          .params = "{style?: arabic|upperRoman|lowerRoman|upperLetters|lowerLetters, startAt?: 0–4294967295 (whole), "
-                   "prefix?: text, suffix?: text, heading?: text, headingStyle?: name, paraStyle?: name, separator?: text} → the options",
+                   "prefix?: text, suffix?: text, heading?: text, headingStyle?: name, paraStyle?: name, separator?: "
+                   "text} → the options",
          .enabled = has_doc,
          .run = options,
          .logged = true,

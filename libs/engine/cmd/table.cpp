@@ -410,8 +410,8 @@ Rows interactive_rows() {
         {.id = "hyperlink.create",
          .label = "New Hyperlink…",
          .menu = {"Type", "Hyperlinks & Cross-References"},
-         .params = "{url?: text | email?: text | page? (1-based), name?: text, ids?} — from the selected text, or the "
-                   "selected frames",
+         .params = "{url?: text | email?: text | page? (1-based), name?: text, ids?} — from the selected text, or "
+                   "the selected frames",
          .enabled = has_doc,
          .run = interactive::create,
          .logged = true,
