@@ -216,10 +216,10 @@ Rows specs() {
          .params = "{style?: arabic|upperRoman|lowerRoman|upperLetters|lowerLetters|symbols, startAt?: "
                    "0–4294967295 (whole), restart?: never|page|spread|section, prefix?: text, suffix?: text, "
                    "affixIn?: none|reference|text|both, refPosition?: superscript|subscript|normal|otSuperscript, "
-                   "refCharStyle?: name, paraStyle?: name, separator?: text, spaceBefore?: number, spaceBetween?: number, "
-                   "firstBaseline?: ascent|capHeight|leading|xHeight|fixed, firstBaselineMin?: number, spanColumns?: "
-                   "bool, rule?: {on, weight, color, tint, width, offset, leftIndent}} → the options (no params: just "
-                   "read them)",
+                   "refCharStyle?: name, paraStyle?: name, separator?: text, spaceBefore?: number, spaceBetween?: "
+                   "number, firstBaseline?: ascent|capHeight|leading|xHeight|fixed, firstBaselineMin?: number, "
+                   "spanColumns?: bool, rule?: {on, weight, color, tint, width, offset, leftIndent}} → the options (no "
+                   "params: just read them)",
          .enabled = has_doc,
          .run = options,
          .logged = true,
