@@ -177,7 +177,7 @@ Rows specs() {
          .edits = true},
         {.id = "article.options",
          .label = "Article Options",
-         .params = "{name, to?: text (new name), export?: bool, order?: [ids] (reorder)}",
+         .params = "{name: text, to?: text (new name), export?: bool, order?: [ids] (reorder)}",
          .enabled = has_doc,
          .run = options,
          .logged = true,

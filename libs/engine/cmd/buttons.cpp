@@ -208,7 +208,8 @@ Rows specs() {
          .label = "Convert to Form Field",
          .menu = menu,
          .params = "{ids?, kind: textField|checkBox|comboBox|listBox|signature, name?: text, value?: text, options?: "
-                   "[string], multiline?, required?: bool, fontSize?} — interactive PDF form fields",
+                   "[string], multiline?: bool, required?: bool, fontSize?: 0–1296 (pt; 0 = auto)} — interactive PDF "
+                   "form fields",
          .enabled = has_selection,
          .run = form_set,
          .logged = true,

@@ -707,7 +707,8 @@ Rows specs() {
          .edits = true},
         {.id = "data.fields",
          .label = "Data Fields",
-         .params = "{csv? | rows? | path?: text | bytes?: text, name?: text} → [{name, kind, uses}]; no params reads "
+         .params = "{csv?: text | rows?: [{…}] | path?: text | bytes?: text, name?: text} → [{name, kind, uses}]; "
+                   "no params reads "
                    "the linked source and does not attach one",
          .enabled = has_doc,
          .run = fields_cmd},
@@ -728,9 +729,9 @@ Rows specs() {
          .edits = true},
         {.id = "data.options",
          .label = "Data Merge Options",
-         .params = "{records?: text, one?: count, range?: text, perPage?: text, arrange?: text, insets?: [top, left, "
-                   "bottom, right], columnSpacing?: number, rowSpacing?: number, fitting?: text, center?: bool, "
-                   "linkImages?: bool, limit?: count|null}",
+         .params = "{records?: text, one?: 0–4294967295 (whole), range?: text, perPage?: text, arrange?: text, "
+                   "insets?: [top, left, bottom, right], columnSpacing?: number, rowSpacing?: number, fitting?: text, "
+                   "center?: bool, linkImages?: bool, limit?: 0–4294967295 (whole) | null}",
          .enabled = has_doc,
          .run = options_cmd,
          .logged = true,
@@ -749,9 +750,10 @@ Rows specs() {
          .logged = true},
         {.id = "data.merge",
          .label = "Create Merged Document…",
-         .params = "{csv?: text | rows?: [{…}] | path?: text | bytes?: text, name?: text, records?: text, one?: count, "
-                   "range?: text, perPage?: text, arrange?: text, insets?: [top, left, bottom, right], columnSpacing?: "
-                   "number, rowSpacing?: number, fitting?: text, center?: bool, linkImages?: bool, limit?: count|null, "
+         .params = "{csv?: text | rows?: [{…}] | path?: text | bytes?: text, name?: text, records?: text, one?: "
+                   "0–4294967295 (whole), range?: text, perPage?: text, arrange?: text, insets?: [top, left, bottom, "
+                   "right], columnSpacing?: number, rowSpacing?: number, fitting?: text, center?: bool, linkImages?: "
+                   "bool, limit?: 0–4294967295 (whole) | null, "
                    "title?: \"{} merged\"} → {records, pages, missingImages, oversetStories, warnings}",
          .enabled = has_doc,
          .run = merge_cmd,

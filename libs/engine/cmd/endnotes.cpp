@@ -258,8 +258,9 @@ Rows specs() {
         {.id = OPTIONS,
          .label = "Document Endnote Options…",
          .menu = {"Type"},
-         .params = "{style?: arabic|upperRoman|lowerRoman|upperLetters|lowerLetters, startAt?, prefix?: text, "
-                   "suffix?: text, heading?, headingStyle?: name, paraStyle?: name, separator?: text} → the options",
+         .params = "{style?: arabic|upperRoman|lowerRoman|upperLetters|lowerLetters, startAt?: 0–4294967295 (whole), "
+                   "prefix?: text, suffix?: text, heading?: text, headingStyle?: name, paraStyle?: name, separator?: "
+                   "text} → the options",
          .enabled = has_doc,
          .run = options,
          .logged = true,

@@ -520,7 +520,7 @@ Rows specs() {
          .label = "Find",
          .menu = {"Edit", "Find/Change"},
          .params = "{find: text, grep?: bool, caseSensitive?: bool, wholeWord?: bool, scope?: "
-                   "document|story|selection, story?} → matches [{story, start, end, text}]",
+                   "document|story|selection, story?: id} → matches [{story, start, end, text}]",
          .enabled = has_doc,
          .run = find},
         {.id = "find.change",

@@ -251,7 +251,7 @@ Rows specs() {
          .edits = true},
         {.id = MOVE,
          .label = "Move Guide",
-         .params = "{spread?: n|{kind,index}, page, index, position: number}",
+         .params = "{spread?: n|{kind,index}, page: index, index: index, position: number}",
          .enabled = has_doc,
          .run = move,
          .logged = true,

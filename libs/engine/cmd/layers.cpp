@@ -282,7 +282,7 @@ Rows layer_rows() {
          .logged = true},
         {.id = LAYER_NEW,
          .label = "New Layer…",
-         .params = "{name?}",
+         .params = "{name?: text}",
          .enabled = has_doc,
          .run = layer_new,
          .logged = true,

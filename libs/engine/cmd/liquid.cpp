@@ -420,7 +420,7 @@ Rows specs() {
          .edits = true},
         {.id = GUIDE,
          .label = "Convert to Liquid Guide",
-         .params = "{spread?: n|{kind,index}, page: index, index, on?: bool (default true)}",
+         .params = "{spread?: n|{kind,index}, page: index, index: index, on?: bool (default true)}",
          .enabled = has_doc,
          .run = guide_liquid,
          .logged = true,

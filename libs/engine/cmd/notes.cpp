@@ -204,8 +204,8 @@ Rows specs() {
         {.id = INSERT,
          .label = "Insert Footnote",
          .menu = {"Type"},
-         .params = "{text?} — a footnote reference at the insertion point; the caret moves into the new footnote's "
-                   "text",
+         .params = "{text?: text} — a footnote reference at the insertion point; the caret moves into the new "
+                   "footnote's text",
          .enabled = in_story_text,
          .run = insert,
          .logged = true,
@@ -213,13 +213,13 @@ Rows specs() {
         {.id = OPTIONS,
          .label = "Document Footnote Options…",
          .menu = {"Type"},
-         .params = "{style?: arabic|upperRoman|lowerRoman|upperLetters|lowerLetters|symbols, startAt?: count, "
-                   "restart?: never|page|spread|section, prefix?: text, suffix?: text, affixIn?: "
-                   "none|reference|text|both, refPosition?: superscript|subscript|normal|otSuperscript, refCharStyle?: "
-                   "name, paraStyle?: name, separator?: text, spaceBefore?: number, spaceBetween?: number, "
-                   "firstBaseline?: ascent|capHeight|leading|xHeight|fixed, firstBaselineMin?: number, spanColumns?: "
-                   "bool, rule?: {on, weight, color, tint, width, offset, leftIndent}} → the options (no params: just "
-                   "read them)",
+         .params = "{style?: arabic|upperRoman|lowerRoman|upperLetters|lowerLetters|symbols, startAt?: "
+                   "0–4294967295 (whole), restart?: never|page|spread|section, prefix?: text, suffix?: text, "
+                   "affixIn?: none|reference|text|both, refPosition?: superscript|subscript|normal|otSuperscript, "
+                   "refCharStyle?: name, paraStyle?: name, separator?: text, spaceBefore?: number, spaceBetween?: "
+                   "number, firstBaseline?: ascent|capHeight|leading|xHeight|fixed, firstBaselineMin?: number, "
+                   "spanColumns?: bool, rule?: {on, weight, color, tint, width, offset, leftIndent}} → the options (no "
+                   "params: just read them)",
          .enabled = has_doc,
          .run = options,
          .logged = true,

@@ -268,8 +268,9 @@ Rows print_rows() {
          .id = "file.print",
          .label = "Print…",
          .menu = {"File"},
-         .params = "{printer?, copies?: 1, pages?: \"1-3,5\" | [1, 3],5\", spreads?: bool, marks?: bool|{crop, "
-                   "bleed, pageInfo, weight, offset}, bleed?: bool, dryRun?: bool (only return the spool command)} → "
+         .params = "{printer?: text, copies?: 1, pages?: text|n|[…] (1-based positions, \"1-3,5\" or [1,3]; default "
+                   "all), spreads?: bool, marks?: bool|{crop, bleed, pageInfo, weight, offset}, bleed?: bool, dryRun?: "
+                   "bool (only return the spool command)} → "
                    "{printer, copies, pages, command}",
          .enabled = has_doc,
          .run = print::print,
@@ -409,8 +410,8 @@ Rows interactive_rows() {
         {.id = "hyperlink.create",
          .label = "New Hyperlink…",
          .menu = {"Type", "Hyperlinks & Cross-References"},
-         .params = "{url? | email?: text | page? (1-based), name?: text, ids?} — from the selected text, or the "
-                   "selected frames",
+         .params = "{url?: text | email?: text | page? (1-based), name?: text, ids?} — from the selected text, or "
+                   "the selected frames",
          .enabled = has_doc,
          .run = interactive::create,
          .logged = true,
@@ -425,7 +426,7 @@ Rows interactive_rows() {
         {.id = "hyperlink.list", .label = "Hyperlinks", .params = "{}", .enabled = has_doc, .run = interactive::list},
         {.id = "hyperlink.edit",
          .label = "Hyperlink Options…",
-         .params = "{id, name?: text, url?: text | email?: text | page? (1-based)}",
+         .params = "{id: id, name?: text, url?: text | email?: text | page? (1-based)}",
          .enabled = has_doc,
          .run = interactive::edit,
          .logged = true,
@@ -452,7 +453,7 @@ Rows interactive_rows() {
          .edits = true},
         {.id = "bookmark.delete",
          .label = "Delete Bookmark",
-         .params = "{index}",
+         .params = "{index: index}",
          .enabled = has_doc,
          .run = interactive::bookmark_delete,
          .logged = true,

@@ -86,7 +86,7 @@ TEST_F(Articles, TableOfCalls) {
         {"article.delete", {{"name", "Article 2"}}, "null", "Article 2", nullptr},
         {"article.delete", Value::object(), "null", "", nullptr},
         {"article.delete", Value::object(), "invalid parameters for `article.delete`: no article ``", "", nullptr},
-        {"article.options", {{"name", 5}}, "invalid parameters for `article.options`: no article ``", "", nullptr},
+        {"article.options", {{"name", 5}}, "invalid parameters for `article.options`: `name` must be a text", "", nullptr},
     };
     // Calls without "ids" take the selection.
     select({doc::ItemId{a}});

@@ -225,15 +225,19 @@ TEST_F(Books, WithoutABook) {
 
 TEST_F(Books, RequiredParameters) {
     EXPECT_EQ(error("book.new"), "invalid parameters for `book.new`: `path` required");
-    EXPECT_EQ(error("book.new", {{"path", 3}}), "invalid parameters for `book.new`: `path` required");
+    EXPECT_EQ(error("book.new", {{"path", 3}}), "invalid parameters for `book.new`: `path` must be a text");
     EXPECT_EQ(error("book.open", {{"paths", "x"}}), "invalid parameters for `book.open`: `path` required");
     open_book({});
     EXPECT_EQ(error("book.add"), "invalid parameters for `book.add`: `path` required");
-    for (Value index : {Value(), Value(-1), Value(1.0), Value("0")})
-        EXPECT_EQ(error("book.remove", {{"index", index}}), "invalid parameters for `book.remove`: `index` required");
+    EXPECT_EQ(error("book.remove", {{"index", Value()}}), "invalid parameters for `book.remove`: `index` required");
+    // An index is a whole number: a sign, a fraction or a text is refused with the parameter named.
+    for (const char* id : {"book.remove", "book.styleSource"})
+        for (Value index : {Value(-1), Value(1.5), Value("0")})
+            EXPECT_EQ(error(id, {{"index", index}}),
+                      fmt::format("invalid parameters for `{}`: `index` must be a whole number, 0 or more", id))
+                << index;
     EXPECT_EQ(error("book.remove", {{"index", 0}}), "invalid parameters for `book.remove`: no document 0");
-    // An index of another kind counts as 0.
-    EXPECT_EQ(error("book.styleSource", {{"index", "2"}}), "invalid parameters for `book.styleSource`: no document 0");
+    EXPECT_EQ(error("book.styleSource", {{"index", 2}}), "invalid parameters for `book.styleSource`: no document 2");
 }
 
 // ---- new, open, close
@@ -282,7 +286,7 @@ TEST_F(Books, AddPositionsAndFailures) {
         Value at;
         std::size_t index;
     };
-    const Case cases[] = {{Value(0), 0}, {Value(99), 2}, {Value(-1), 2}, {Value(1.0), 2}, {Value("0"), 2}, {Value(1), 1}};
+    const Case cases[] = {{Value(0), 0}, {Value(99), 2}, {Value(1), 1}};
     for (const Case& k : cases) {
         ok("book.add", {{"path", c}, {"at", k.at}});
         auto& members = s.book->documents;
@@ -290,6 +294,13 @@ TEST_F(Books, AddPositionsAndFailures) {
         EXPECT_EQ(members[k.index], c) << k.at;
         EXPECT_EQ(in_file().documents, members) << k.at;
         members.erase(members.begin() + static_cast<std::ptrdiff_t>(k.index));
+    }
+    // A position is a whole number: a sign, a fraction or a text is refused, nothing added.
+    for (const Value& at : {Value(-1), Value(1.5), Value("0")}) {
+        EXPECT_EQ(error("book.add", {{"path", c}, {"at", at}}),
+                  "invalid parameters for `book.add`: `at` must be a whole number, 0 or more")
+            << at;
+        EXPECT_EQ(s.book->documents.size(), 2u) << at;
     }
 
     // A member that cannot be read is not added.

@@ -80,7 +80,9 @@ TEST(PrintBooklet, TypesSpacingAndOutput) {
         EXPECT_EQ(r.error().message(), std::string("invalid parameters for `file.printBooklet`: ") + refusal) << p;
     }
 
-    auto inline_ = s.execute("file.printBooklet", params(R"({"path": 5})"));
+    EXPECT_EQ(s.execute("file.printBooklet", params(R"({"path": 5})")).error().message(),
+              "invalid parameters for `file.printBooklet`: `path` must be a text");
+    auto inline_ = s.execute("file.printBooklet", params("{}"));
     ASSERT_TRUE(inline_) << inline_.error().message();
     const std::string base64 = (*inline_)["base64"];
     EXPECT_EQ((*inline_)["bytes"], format::base64_decode(base64).size());

@@ -92,7 +92,9 @@ TEST_F(Changes, ListAcceptAndRejectOne) {
     };
     const Case refusals[] = {
         {"changes.accept", {{"start", 0}}, "invalid parameters for `changes.accept`: `story` required"},
-        {"changes.reject", {{"story", story.value}, {"start", -1}}, "invalid parameters for `changes.reject`: `start` required"},
+        {"changes.reject", {{"story", story.value}, {"start", -1}},
+         "invalid parameters for `changes.reject`: `start` must be a whole number, 0 or more"},
+        {"changes.reject", {{"story", story.value}}, "invalid parameters for `changes.reject`: `start` required"},
         {"changes.accept", {{"story", 999}, {"start", 0}}, "invalid parameters for `changes.accept`: no such story"},
         {"changes.accept", {{"story", story.value}, {"start", 3}}, "invalid parameters for `changes.accept`: no change there"},
         {"changes.accept", {{"story", story.value}, {"start", 9}}, "invalid parameters for `changes.accept`: no change there"},

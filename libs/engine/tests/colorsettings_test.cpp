@@ -100,7 +100,7 @@ TEST_F(Commands, LoadProfiles) {
     };
     const Case cases[] = {
         {params("{}"), "`path` required"},
-        {{{"path", 5}}, "`path` required"},
+        {{{"path", 5}}, "`path` must be a text"},
         {{{"path", "/nonexistent/x.icc"}}, "cannot read profile: /nonexistent/x.icc: "},
         {{{"path", GRAY}}, "unsupported: grayscale profiles can't be working spaces yet"},
         {{{"path", LAB}}, "unsupported: profile colour space "},
@@ -244,7 +244,9 @@ TEST_F(Commands, InkManager) {
     ASSERT_TRUE(run("ink.options", R"({"ink": "Blue", "alias": "Gold"})"));
     EXPECT_EQ(doc().inks->resolve("Gold").first, "Gold");
     EXPECT_EQ(doc().inks->resolve("Blue").first, "Blue");
-    ASSERT_TRUE(run("ink.options", R"({"ink": "Blue", "alias": 7})"));  // not a name: kept
+    // Not a name: refused, the alias kept.
+    EXPECT_EQ(error("ink.options", R"({"ink": "Blue", "alias": 7})"),
+              "invalid parameters for `ink.options`: `alias` must be a text");
     EXPECT_EQ(inks()[1]["alias"], "Gold");
     ASSERT_TRUE(run("ink.options", R"({"ink": "Blue", "alias": null})"));
     EXPECT_EQ(inks()[1]["alias"], nullptr);

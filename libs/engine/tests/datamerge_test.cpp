@@ -138,8 +138,8 @@ TEST_F(DataMerge, SourceCommands) {
               Value::parse(R"([{"kind":"text","name":"a","uses":0},{"kind":"text","name":"b","uses":0}])"));
     EXPECT_EQ(ok("data.fields", {{"rows", Value::parse(R"([{"@p": 1}])")}}),
               Value::parse(R"([{"kind":"image","name":"p","uses":0}])"));
-    EXPECT_EQ(error("data.fields", {{"rows", "x"}}), "invalid parameters for `data.fields`: rows must be an array");
-    EXPECT_EQ(error("data.fields", {{"csv", 1}}), "invalid parameters for `data.fields`: csv must be a string");
+    EXPECT_EQ(error("data.fields", {{"rows", "x"}}), "invalid parameters for `data.fields`: `rows` must be a list");
+    EXPECT_EQ(error("data.fields", {{"csv", 1}}), "invalid parameters for `data.fields`: `csv` must be a text");
     EXPECT_EQ(st().doc, before);
 
     EXPECT_EQ(ok("data.source.remove"), Value());
@@ -167,17 +167,20 @@ TEST_F(DataMerge, Options) {
         {R"({"perPage":"many"})", "unknown perPage value \"many\""},
         {R"({"arrange":"diagonal"})", "unknown arrange value \"diagonal\""},
         {R"({"fitting":"stretch"})", "unknown fitting \"stretch\""},
-        {R"({"one":4294967296})", "one is too large"},
-        {R"({"one":2.0})", "one must be a record number"},
+        {R"({"one":4294967296})", "`one` must be a whole number from 0 to 4294967295"},
+        {R"({"one":2.0})", "`one` must be a whole number from 0 to 4294967295"},
         {R"({"one":null})", "one must be a record number"},
-        {R"({"one":-1})", "one must be a record number"},
+        {R"({"one":-1})", "`one` must be a whole number from 0 to 4294967295"},
         {R"({"insets":[1,2,3]})", "insets need four numbers"},
         {R"({"insets":[1,2,3,"4"]})", "insets need four numbers"},
         {R"({"columnSpacing":"x"})", "`columnSpacing` must be a number"},
         {R"({"rowSpacing":true})", "`rowSpacing` must be a number"},
-        {R"({"limit":4294967296})", "limit is too large"},
-        {R"({"limit":"3"})", "limit must be a number"},
-        {R"({"records":"range","range":"2-3","one":0,"limit":0,"insets":[1,2,3,4],"center":"true","linkImages":false,)"
+        {R"({"limit":4294967296})", "`limit` must be a whole number from 0 to 4294967295"},
+        {R"({"limit":"3"})", "`limit` must be a whole number from 0 to 4294967295"},
+        {R"({"center":"true"})", "`center` must be true or false"},
+        {R"({"linkImages":1})", "`linkImages` must be true or false"},
+        {R"({"fitting":5})", "`fitting` must be a text"},
+        {R"({"records":"range","range":"2-3","one":0,"limit":0,"insets":[1,2,3,4],"center":false,"linkImages":false,)"
          R"("columnSpacing":-2.5,"perPage":"multiple","arrange":"columns","fitting":"none"})",
          R"({"arrange":"columns","center":false,"columnSpacing":-2.5,"fitting":"none","insets":[1.0,2.0,3.0,4.0],)"
          R"("limit":0,"linkImages":false,"one":0,"perPage":"multiple","range":"2-3","records":"range","rowSpacing":0.0})"},
@@ -281,7 +284,8 @@ TEST_F(DataMerge, Placeholders) {
         {{{"field", "nobody"}}, "unknown field \"nobody\""},
         {{{"field", "photo"}, {"item", 9999}}, "no object with id 9999"},
         {{{"field", "name"}, {"story", 9999}}, "no story"},
-        {{{"field", 3}}, "missing `field`"},
+        {{{"field", 3}}, "`field` must be a text"},
+        {Value::object(), "missing `field`"},
     };
     for (const Refusal& r : refusals)
         EXPECT_EQ(error("data.placeholder.add", r.params), "invalid parameters for `data.placeholder.add`: " + r.expected)
@@ -295,7 +299,9 @@ TEST_F(DataMerge, Placeholders) {
     // Removing: an unchanged text goes and the anchors behind move back; a changed one stays.
     const std::size_t count = merge().placeholders.size();
     EXPECT_EQ(error("data.placeholder.remove", {{"id", 9999}}), "invalid parameters for `data.placeholder.remove`: no placeholder");
-    EXPECT_EQ(error("data.placeholder.remove", {{"id", 2.0}}), "invalid parameters for `data.placeholder.remove`: missing `id`");
+    EXPECT_EQ(error("data.placeholder.remove", {{"id", 2.0}}),
+              "invalid parameters for `data.placeholder.remove`: `id` must be a whole number, 0 or more");
+    EXPECT_EQ(error("data.placeholder.remove", Value::object()), "invalid parameters for `data.placeholder.remove`: missing `id`");
     ok("data.placeholder.remove", {{"id", merge().placeholders.at(1).id}});  // "<<link>>" at 0
     EXPECT_EQ(text(), "<<name>>Hello <<name>>w<<name>>\xC3\xB6rld");
     EXPECT_EQ(merge().placeholders.size(), count - 1);

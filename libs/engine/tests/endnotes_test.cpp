@@ -204,7 +204,8 @@ TEST_F(Endnotes, EditAndDelete) {
     for (const char* id : {"endnote.edit", "endnote.delete"}) {
         EXPECT_EQ(error(id, {{"id", 1}}), "invalid parameters for `endnote`: `story` required");
         EXPECT_EQ(error(id, {{"story", story.value}}), "invalid parameters for `endnote`: `id` required");
-        EXPECT_EQ(error(id, {{"story", story.value}, {"id", 1.5}}), "invalid parameters for `endnote`: `id` required");
+        EXPECT_EQ(error(id, {{"story", story.value}, {"id", 1.5}}),
+                  fmt::format("invalid parameters for `{}`: `id` must be a whole number, 0 or more", id));
         EXPECT_EQ(error(id, {{"story", 999}, {"id", 1}}), fmt::format("invalid parameters for `{}`: no such story", id));
         EXPECT_EQ(error(id, {{"story", story.value}, {"id", 9}}), fmt::format("invalid parameters for `{}`: no endnote 9", id));
     }
@@ -264,9 +265,11 @@ TEST_F(Endnotes, Options) {
     };
     const Case cases[] = {
         {R"({"rule": {}})", "unknown option rule"},
-        {R"({"heading": 5, "rule": {}})", "unknown option rule"},
-        {R"({"heading": 5})", "invalid type: integer `5`, expected a string"},
-        {R"({"startAt": -1})", "invalid value: integer `-1`, expected u32"},
+        {R"({"heading": 5, "rule": {}})", "`heading` must be a text"},
+        {R"({"heading": 5})", "`heading` must be a text"},
+        {R"({"startAt": -1})", "`startAt` must be a whole number from 0 to 4294967295"},
+        {R"({"startAt": 4294967296})", "`startAt` must be a whole number from 0 to 4294967295"},
+        {R"({"startAt": 4294967295})", nullptr},
         {R"({"style": "symbols"})", nullptr},
         {R"({"style": "arabicLeadingZero", "startAt": 0})", nullptr},
         {R"({"heading": "Notes"})", nullptr},

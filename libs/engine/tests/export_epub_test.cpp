@@ -176,7 +176,10 @@ TEST_F(ExportEpubCommands, WritesToAPathAndHtmlInline) {
     EXPECT_EQ(written.at("bytes").get<std::uintmax_t>(), std::filesystem::file_size(path));
     EXPECT_FALSE(written.contains("base64"));
 
-    const json::Value page = run("file.exportHtml", R"({"title": "T", "language": 5})");
+    // A language of another kind is refused; without one the document's own is written.
+    EXPECT_EQ(s.execute("file.exportHtml", params(R"({"title": "T", "language": 5})")).error().message(),
+              "invalid parameters for `file.exportHtml`: `language` must be a text");
+    const json::Value page = run("file.exportHtml", R"({"title": "T"})");
     const std::string text = page.at("text").get<std::string>();
     EXPECT_EQ(page.at("bytes").get<std::size_t>(), text.size());
     EXPECT_TRUE(text.starts_with("<!DOCTYPE html>\n<html lang=\"en\">"));

@@ -110,10 +110,14 @@ TEST_F(Find, FindInText) {
         {"a lone ^ matches empty at each line start",
          {{"find", "^"}, {"grep", true}, {"story", s0}},
          {{0, 0}, {6, 6}, {51, 51}}},
-        {"story 3.5 is ignored: every story", {{"find", "e"}, {"story", 3.5}}, {{18, 19}, {22, 23}, {31, 32}, {38, 39}, {10, 11}, {13, 14}, {19, 20}}},
-        {"story -1 is ignored", {{"find", "white"}, {"story", -1}}, {{6, 11}}},
+        {"no story: every story", {{"find", "e"}}, {{18, 19}, {22, 23}, {31, 32}, {38, 39}, {10, 11}, {13, 14}, {19, 20}}},
     };
     for (const Case& c : cases) EXPECT_EQ(spans(c.params), c.expected) << c.what;
+    // A story is an identifier: a fraction or a sign is refused, naming it.
+    for (const Value& story : {Value(3.5), Value(-1)})
+        EXPECT_EQ(error("find.find", {{"find", "e"}, {"story", story}}),
+                  "invalid parameters for `find.find`: `story` must be a whole number, 0 or more")
+            << story;
 
     // A record holds the story and the matched text.
     auto r = run("find.find", {{"find", "(\\w+)-(\\w+)"}, {"grep", true}});
@@ -152,7 +156,7 @@ TEST_F(Find, RefusalsComeInOrder) {
     };
     const Case cases[] = {
         {"find.find", Value::object(), "invalid parameters for `find`: missing `find`"},
-        {"find.find", {{"find", 5}}, "invalid parameters for `find`: missing `find`"},
+        {"find.find", {{"find", 5}}, "invalid parameters for `find.find`: `find` must be a text"},
         {"find.find", {{"find", ""}, {"grep", true}}, "invalid parameters for `find`: empty search"},
         {"find.find", {{"find", "a.b"}, {"grep", "true"}}, "invalid parameters for `find.find`: `grep` must be true or false"},
         {"find.next", {{"find", ""}}, "invalid parameters for `find`: empty search"},
@@ -390,9 +394,11 @@ TEST_F(FindObjects, CriteriaFindItemsThroughTheDocument) {
         {"kind group", {{"kind", "group"}}, {group.value}},
         {"label", {{"label", "Parent"}}, {parent_item.value}},
         {"an unknown layer finds nothing", {{"layer", "Nope"}}, V{}},
-        {"criteria of another type are ignored", {{"fill", 5}, {"label", "Box"}}, {box.value}},
     };
     for (const Case& c : cases) EXPECT_EQ(ids(c.params), c.expected) << c.what;
+    // A criterion of another type is refused, naming it, rather than passed over.
+    EXPECT_EQ(s.execute("find.objects", {{"fill", 5}, {"label", "Box"}}).error().message(),
+              "invalid parameters for `find.objects`: `fill` must be a text");
     const std::string layer = d.layers.front().name;
     EXPECT_EQ(ids({{"layer", layer}, {"label", "Box"}}), (V{box.value}));
     EXPECT_EQ(ids({{"kind", "shape"}, {"label", "Box"}}), (V{box.value}));

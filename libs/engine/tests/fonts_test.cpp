@@ -124,7 +124,8 @@ TEST_F(Fonts, Replace) {
     EXPECT_EQ(d().styles->find_paragraph("PS")->chars.fontFamily, "testfam");
     EXPECT_EQ(refused("font.replace", R"({"toFamily": "x"})"), "invalid parameters for `font.replace`: missing family");
     EXPECT_EQ(refused("font.replace", R"({"family": "x", "toFamily": 5})"),
-              "invalid parameters for `font.replace`: missing toFamily");
+              "invalid parameters for `font.replace`: `toFamily` must be a text");
+    EXPECT_EQ(refused("font.replace", R"({"family": "x"})"), "invalid parameters for `font.replace`: missing toFamily");
     EXPECT_EQ(refused("font.replace", "{}"), "invalid parameters for `font.replace`: missing family");
 }
 

@@ -162,8 +162,9 @@ TEST_F(Guides, MoveAndDeleteOnlyEditableGuides) {
 
     const std::pair<const char*, const char*> move_cases[] = {
         {R"({"index": 0, "position": 1})", "missing page"},
-        {R"({"page": -1, "index": 0, "position": 1})", "missing page"},
-        {R"({"page": 0, "index": "0", "position": 1})", "missing index"},
+        {R"({"page": -1, "index": 0, "position": 1})", "`page` must be a whole number, 0 or more"},
+        {R"({"page": 0, "position": 1})", "missing index"},
+        {R"({"page": 0, "index": "0", "position": 1})", "`index` must be a whole number, 0 or more"},
         {R"({"page": 0, "index": 6})", "missing position"},
         {R"({"page": 0, "index": 7, "position": 1})", "no such guide"},
         {R"({"page": 2, "index": 0, "position": 1})", "no such guide"},

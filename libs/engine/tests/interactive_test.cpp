@@ -50,7 +50,8 @@ TEST_F(Hyperlinks, DestinationsNamesAndSources) {
          {{"kind", "url"}, {"value", "https://a.example"}},
          "https://a.example",
          {{{"kind", "item"}, {"id", f}}}},
-        {{{"url", 5}, {"email", "x@y.example"}, {"ids", {f}}},
+        {{{"url", 5}, {"email", "x@y.example"}, {"ids", {f}}}, "invalid parameters for `hyperlink.create`: `url` must be a text"},
+        {{{"email", "x@y.example"}, {"ids", {f}}},
          "",
          {{"kind", "email"}, {"value", "x@y.example"}},
          "x@y.example",
@@ -65,8 +66,11 @@ TEST_F(Hyperlinks, DestinationsNamesAndSources) {
          {{"kind", "page"}, {"value", 2}},
          "",
          {{{"kind", "item"}, {"id", b}}}},
-        {{{"page", 2.0}, {"ids", {b}}}, "invalid parameters for `hyperlink.create`: give `url`, `email` or `page`"},
-        {{{"page", -1}, {"url", nullptr}}, "invalid parameters for `hyperlink.create`: give `url`, `email` or `page`"},
+        {{{"page", 2.5}, {"ids", {b}}},
+         "invalid parameters for `hyperlink.create`: `page` must be a whole number, 0 or more"},
+        {{{"page", -1}, {"url", nullptr}},
+         "invalid parameters for `hyperlink.create`: `page` must be a whole number, 0 or more"},
+        {{{"url", nullptr}, {"ids", {b}}}, "invalid parameters for `hyperlink.create`: give `url`, `email` or `page`"},
         {{{"url", "https://a\nb"}, {"ids", {b}}},
          "invalid parameters for `hyperlink.create`: an address may not hold control characters or start or "
          "end with a space"},
@@ -239,7 +243,9 @@ TEST_F(Hyperlinks, EditDeleteAndGoToSource) {
     EXPECT_EQ(links(), start);
     EXPECT_EQ(error("hyperlink.edit", {{"id", 999}, {"name", "x"}}),
               "invalid parameters for `hyperlink.edit`: no hyperlink 999");
-    EXPECT_EQ(error("hyperlink.edit", {{"id", "1"}}), "invalid parameters for `hyperlink.edit`: missing id");
+    EXPECT_EQ(error("hyperlink.edit", {{"id", "1"}}),
+              "invalid parameters for `hyperlink.edit`: `id` must be a whole number, 0 or more");
+    EXPECT_EQ(error("hyperlink.edit", Value::object()), "invalid parameters for `hyperlink.edit`: missing id");
     EXPECT_EQ(error("hyperlink.delete", Value::object()), "invalid parameters for `hyperlink.delete`: missing id");
     EXPECT_EQ(error("hyperlink.goToSource", {{"id", 999}}),
               "invalid parameters for `hyperlink.goToSource`: no hyperlink 999");
@@ -291,12 +297,15 @@ TEST_F(Hyperlinks, Bookmarks) {
         {"bookmark.add", {{"page", 2}}, R"({"index":1})"},
         {"bookmark.delete", {{"index", 0}}, "null"},
         {"bookmark.add", Value::object(), R"({"index":1})"},
-        {"bookmark.add", {{"page", "2"}, {"name", " Intro "}}, R"({"index":2})"},
+        {"bookmark.add", {{"page", "2"}, {"name", " Intro "}},
+         "invalid parameters for `bookmark.add`: `page` must be a whole number, 0 or more"},
+        {"bookmark.add", {{"page", 2}, {"name", " Intro "}}, R"({"index":2})"},
         {"bookmark.delete", {{"index", 5}}, "null"},
         {"bookmark.rename", {{"index", 5}, {"name", "x"}}, "invalid parameters for `bookmark.rename`: no bookmark 5"},
         {"bookmark.rename", {{"index", 1}, {"name", " \t"}}, "invalid parameters for `bookmark.rename`: missing name"},
         {"bookmark.rename", {{"name", "x"}}, "invalid parameters for `bookmark.rename`: missing index"},
-        {"bookmark.delete", {{"index", -1}}, "invalid parameters for `bookmark.delete`: missing index"},
+        {"bookmark.delete", {{"index", -1}}, "invalid parameters for `bookmark.delete`: `index` must be a whole number, 0 or more"},
+        {"bookmark.delete", Value::object(), "invalid parameters for `bookmark.delete`: missing index"},
         {"bookmark.rename", {{"index", 0}, {"name", "  Start  "}}, "null"},
     };
     for (const auto& step : steps) {
@@ -309,7 +318,7 @@ TEST_F(Hyperlinks, Bookmarks) {
         }
     }
     EXPECT_EQ(list(), Value::parse(
-                          R"([{"name":"Start","page":1},{"name":"Bookmark 2","page":0},{"name":" Intro ","page":0}])"));
+                          R"([{"name":"Start","page":1},{"name":"Bookmark 2","page":0},{"name":" Intro ","page":1}])"));
 }
 
 }  // namespace interactive_test

@@ -85,7 +85,10 @@ TEST_F(Layers, NewTakesTheNextIdAColourAndBecomesActive) {
     change([](doc::Document& doc) {
         while (doc.layers.size() < 16) add_layer(doc, "x");
     });
-    EXPECT_EQ(run("layer.new", R"({"name": 7})").substr(0, 6), R"({"id":)");
+    // A name is a text: another kind is refused, and no layer made.
+    EXPECT_EQ(refused("layer.new", R"({"name": 7})"), "invalid parameters for `layer.new`: `name` must be a text");
+    EXPECT_EQ(d().layers.size(), 16u);
+    EXPECT_EQ(run("layer.new", "{}").substr(0, 6), R"({"id":)");
     EXPECT_EQ(d().layers.front().name, "Layer 17");
     EXPECT_EQ(d().layers.front().color, (doc::Rgb8{43, 155, 255}));
 }
@@ -94,7 +97,10 @@ TEST_F(Layers, MoveAndSet) {
     three();
     EXPECT_EQ(run_text("layer.move", with_id("id", first, R"(, "to": 99)")), "null");
     EXPECT_EQ(names(d()), (std::vector<std::string>{"B", "C", "Layer 1"}));
-    EXPECT_EQ(run_text("layer.move", with_id("id", third, R"(, "to": -1)")), "null");
+    EXPECT_EQ(refused("layer.move", with_id("id", third, R"(, "to": -1)").c_str()),
+              "invalid parameters for `layer.move`: `to` must be a whole number, 0 or more");
+    EXPECT_EQ(names(d()), (std::vector<std::string>{"B", "C", "Layer 1"}));
+    EXPECT_EQ(run_text("layer.move", with_id("id", third, R"(, "to": 0)")), "null");
     EXPECT_EQ(names(d()), (std::vector<std::string>{"C", "B", "Layer 1"}));
     EXPECT_EQ(refused("layer.move", R"({"to": 1})"), "invalid parameters for `layer.move`: no such layer");
 
@@ -112,7 +118,7 @@ TEST_F(Layers, MoveAndSet) {
         {R"(, "color": [4, 5, 6, 7])", {1, 2, 3}},
         {R"(, "color": [4, 5.0, 6])", {1, 2, 3}},
         {R"(, "color": [4, -5, 6])", {1, 2, 3}},
-        {R"(, "visible": false, "locked": true, "printable": false, "name": 3)", {1, 2, 3}},
+        {R"(, "visible": false, "locked": true, "printable": false)", {1, 2, 3}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(run_text("layer.set", with_id("id", second, c.rest)), "null") << c.rest;
@@ -120,13 +126,17 @@ TEST_F(Layers, MoveAndSet) {
     }
     EXPECT_EQ(refused("layer.set", with_id("id", second, R"(, "color": "red")")),
               "invalid parameters for `layer.set`: `color` must be a list");
+    EXPECT_EQ(refused("layer.set", with_id("id", second, R"(, "name": 3)")),
+              "invalid parameters for `layer.set`: `name` must be a text");
     const doc::Layer& l = d().layers[1];
     EXPECT_EQ(l.name, "Art");
     EXPECT_FALSE(l.visible || l.printable);
     EXPECT_TRUE(l.locked);
     EXPECT_FALSE(l.showGuides);
     EXPECT_TRUE(l.suppressWrapWhenHidden);
-    EXPECT_EQ(refused("layer.set", R"({"id": "2", "name": "x"})"), "invalid parameters for `layer.set`: no such layer");
+    EXPECT_EQ(refused("layer.set", R"({"id": "2", "name": "x"})"),
+              "invalid parameters for `layer.set`: `id` must be a whole number, 0 or more");
+    EXPECT_EQ(refused("layer.set", R"({"name": "x"})"), "invalid parameters for `layer.set`: no such layer");
 }
 
 TEST_F(Layers, DeleteRemovesTheLayersTopLevelItemsAndEmptiesTheSelection) {

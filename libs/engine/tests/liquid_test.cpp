@@ -96,7 +96,7 @@ TEST_F(Liquid, ObjectSettingsAndLiquidGuides) {
     EXPECT_FALSE(page(d(), 0).guides[0].liquid);
     const std::pair<const char*, const char*> refusals[] = {
         {R"({"page": 0})", "`index` required"},
-        {R"({"index": -1})", "`index` required"},
+        {R"({"index": -1})", "`index` must be a whole number, 0 or more"},
         {R"({"page": 1, "index": 0})", "no such guide"},
         {R"({"index": 1})", "no such guide"},
         {R"({"spread": 3, "index": 0})", "no such spread"},

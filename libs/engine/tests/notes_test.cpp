@@ -128,7 +128,6 @@ TEST_F(Notes, InsertReplacesTheSelection) {
         {6, 0, {{"text", "note"}}, "\uE00Aworld", "note"},
         {3, 3, {{"text", "n\r\nx"}}, "hel\uE00Alo world", "n\r\nx"},  // verbatim: no line-end conversion
         {99, 99, Value::object(), "hello world\uE00A", ""},
-        {5, 5, {{"text", 5}}, "hello\uE00A world", ""},
     };
     for (const Case& c : cases) {
         open("hello world");
@@ -142,6 +141,11 @@ TEST_F(Notes, InsertReplacesTheSelection) {
         EXPECT_EQ(text().notes[0]->text.text, c.note);
         s.close_document(0);
     }
+    // A note's text is a text: another kind is refused, and nothing is inserted.
+    open("hello world");
+    caret(5, 5);
+    EXPECT_EQ(error("footnote.insert", {{"text", 5}}), "invalid parameters for `footnote.insert`: `text` must be a text");
+    EXPECT_EQ(text().text, "hello world");
 }
 
 TEST_F(Notes, NewNotesTakeTheOptionsParagraphStyleAndTheNextId) {
@@ -171,7 +175,8 @@ TEST_F(Notes, List) {
     Value expected = all;
     for (Value& e : expected) e["story"] = story.value;
     EXPECT_EQ(*run("footnote.list"), expected);
-    EXPECT_EQ(*run("footnote.list", {{"story", std::to_string(story.value)}}), expected);
+    EXPECT_EQ(run("footnote.list", {{"story", std::to_string(story.value)}}).error().message(),
+              "invalid parameters for `footnote.list`: `story` must be a whole number, 0 or more");
     EXPECT_EQ(*run("footnote.list", {{"story", story.value}}), expected);
     EXPECT_EQ(*run("footnote.list", {{"story", story.value + 100}}), Value::array());
     EXPECT_EQ(*run("footnote.list", Value()), expected);
@@ -183,9 +188,11 @@ TEST_F(Notes, SetTextAndDeleteRefusals) {
     for (const char* id : {"footnote.setText", "footnote.delete"}) {
         const std::string prefix = fmt::format("invalid parameters for `{}`: ", id);
         EXPECT_EQ(error(id, {{"id", 1}}), prefix + "missing story");
-        EXPECT_EQ(error(id, {{"story", -1}, {"id", 1}}), prefix + "missing story");
+        EXPECT_EQ(error(id, {{"story", -1}, {"id", 1}}), prefix + "`story` must be a whole number, 0 or more");
+        EXPECT_EQ(error(id, {{"story", story.value}}), prefix + "missing id");
         for (const Value& bad_id : {Value(-1), Value(1.5), Value("1")})
-            EXPECT_EQ(error(id, {{"story", story.value}, {"id", bad_id}}), prefix + "missing id") << bad_id;
+            EXPECT_EQ(error(id, {{"story", story.value}, {"id", bad_id}}), prefix + "`id` must be a whole number, 0 or more")
+                << bad_id;
         EXPECT_EQ(error(id, {{"story", story.value}, {"id", 9}}), prefix + "no footnote 9");
         EXPECT_EQ(error(id, {{"story", 999}, {"id", 1}}), "no such story s999");
     }
@@ -317,9 +324,9 @@ TEST_F(Notes, OptionsPatches) {
     const Case cases[] = {
         {R"({"startAt": 0})", nullptr},
         {R"({"startAt": 4294967295})", nullptr},
-        {R"({"startAt": -1})", "invalid value: integer `-1`, expected u32"},
-        {R"({"startAt": 4294967296})", "invalid value: integer `4294967296`, expected u32"},
-        {R"({"startAt": 2.0})", "invalid type: floating point `2.0`, expected u32"},
+        {R"({"startAt": -1})", "`startAt` must be a whole number from 0 to 4294967295"},
+        {R"({"startAt": 4294967296})", "`startAt` must be a whole number from 0 to 4294967295"},
+        {R"({"startAt": 2.0})", "`startAt` must be a whole number from 0 to 4294967295"},
         {R"({"style": "Arabic"})",
          "unknown variant `Arabic`, expected one of `arabic`, `upperRoman`, `lowerRoman`, `upperLetters`, "
          "`lowerLetters`, `arabicLeadingZero`, `symbols`"},

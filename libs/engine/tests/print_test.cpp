@@ -135,12 +135,14 @@ TEST_F(FakeSpooler, PrintCommands) {
         {R"({"copies": 2})", {"lp", "-n", "2", "-t", "A/B\\C"}, 2, 3},
         {R"({"copies": 5000})", {"lp", "-n", "999", "-t", "A/B\\C"}, 999, 3},
         {R"({"printer": "Office; rm -rf ~", "pages": "2-3"})", {"lp", "-d", "Office; rm -rf ~", "-t", "A/B\\C"}, 1, 2},
-        {R"({"printer": 7, "pages": [1, 1, 3, 1]})", {"lp", "-t", "A/B\\C"}, 1, 4},
+        {R"({"pages": [1, 1, 3, 1]})", {"lp", "-t", "A/B\\C"}, 1, 4},
     };
     Session s;
     s.add_document(DocState::new_(document(3, true, "A/B\\C")));
     EXPECT_EQ(s.execute("file.print", params(R"({"copies": "3"})")).error().message(),
               "invalid parameters for `file.print`: `copies` must be a number");
+    EXPECT_EQ(s.execute("file.print", params(R"({"printer": 7})")).error().message(),
+              "invalid parameters for `file.print`: `printer` must be a text");
     for (const Case& c : cases) {
         fs::remove(dir / "lp.argv");
         auto r = s.execute("file.print", params(c.p));
@@ -190,7 +192,7 @@ TEST_F(FakeSpooler, DryRunsAndFailures) {
         {R"({"dryRun": true, "pages": "5"})", "invalid parameters for `file.print`: page 5 does not exist"},
         {R"({"dryRun": true, "pages": "x"})", "invalid parameters for `file.print`: bad page range `x`"},
         {R"({"pages": []})", "nothing to export (no pages selected)"},
-        {R"({"pages": true})", "invalid parameters for `file.print`: bad `pages`: true"},
+        {R"({"pages": true})", "invalid parameters for `file.print`: `pages` must be one of the kinds text, number, […]"},
     };
     for (const Case& c : cases) EXPECT_EQ(s.execute("file.print", params(c.p)).error().message(), c.error) << c.p;
     EXPECT_FALSE(fs::exists(dir / "lp.argv"));
