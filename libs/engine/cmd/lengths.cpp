@@ -340,22 +340,13 @@ std::optional<EngineError> check_rule(std::string_view id, const NumberRule& rul
 
 // ---- the rules the parameter documentation gives
 
-// The documented parameters whose commands still read other kinds their own way (a wrong kind
-// read as absent, or refused in the command's words), as their tests hold: their type is
-// written, not yet enforced here. Sorted for the lookup. Of these, the rows the table builder
-// writes word for word keep their documentation as written, and their commands refuse other
-// kinds in their own words: `math.insert` latex and `script.run` text ("`latex` required",
-// "`text` required"), `object.pdfLayers` id and `object.qrCode` color (by name and kind);
-// `style.compositeFont.set` name is read with its entries by the record reader, whose refusal
-// names the kind it expected.
+// The documented parameters whose commands read other kinds their own way, whose type is
+// written but not enforced here. Sorted for the lookup. `style.compositeFont.set` name is read
+// with its entries by the record reader, whose refusal names the kind it expected.
 struct Lenient {
     std::string_view command, key;
 };
 constexpr Lenient LENIENT_PARAMS[] = {
-    {"math.insert", "latex"},
-    {"object.pdfLayers", "id"},
-    {"object.qrCode", "color"},
-    {"script.run", "text"},
     {"style.compositeFont.set", "name"},
 };
 

@@ -152,7 +152,7 @@ Rows specs() {
         {.id = "math.insert",
          .label = "Insert Math Expression…",
          .menu = {"Type"},
-         .params = "{latex, size?: points (12), x?: number, y?: number, spread?: n|{kind,index}} — at the text "
+         .params = "{latex: text, size?: points (12), x?: number, y?: number, spread?: n|{kind,index}} — at the text "
                    "insertion point (inline), else as a frame; or {id, latex} to edit one",
          .enabled = has_doc,
          .run = insert,

@@ -164,7 +164,7 @@ Rows specs() {
          .menu = {"Object"},
          .params = "{type?: url|text|sms|email|vcard (default url), content?: text (url/text), number?: text, "
                    "message?: text, to?: text, subject?: text, body?: text, name?: text, phone?: text, email?: text, "
-                   "org?: text, url?: text, color? (swatch, [Black]), rect?: [x0,y0,x1,y1] (new object; else into "
+                   "org?: text, url?: text, color?: name (swatch, [Black]), rect?: [x0,y0,x1,y1] (new object; else into "
                    "the selected frame, or re-encode a selected code), spread?: n|{kind,index}} → {id, content}",
          .enabled = has_doc,
          .run = qr_code,

@@ -32,7 +32,7 @@ Rows scripts_rows() {
     return {
         {.id = "script.run",
          .label = "Run Script",
-         .params = "{text} — command script lines (`command.id {json}`, JSON lines or a JSON array; `$N.path` refers "
+         .params = "{text: text} — command script lines (`command.id {json}`, JSON lines or a JSON array; `$N.path` refers "
                    "to earlier results) → {results, steps}",
          .enabled = always,
          .run = scripts::run,
@@ -371,7 +371,7 @@ Rows pdflayers_rows() {
     return {
         {.id = "object.pdfLayers",
          .label = "Object Layers",
-         .params = "{id?} → [{name, visible, default}] — the layers of the selected placed PDF",
+         .params = "{id?: id} → [{name, visible, default}] — the layers of the selected placed PDF",
          .enabled = has_selection,
          .run = pdflayers::pdf_layers},
         {.id = "object.layerOptions",

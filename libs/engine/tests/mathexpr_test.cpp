@@ -103,7 +103,7 @@ TEST_F(MathItems, Failures) {
         const char* message;
     } cases[] = {
         {Value::object(), "invalid parameters for `math.insert`: `latex` required"},
-        {Value{{"latex", 3}}, "invalid parameters for `math.insert`: `latex` required"},
+        {Value{{"latex", 3}}, "invalid parameters for `math.insert`: `latex` must be a text"},
         {Value{{"latex", "x"}, {"size", "12"}}, "invalid parameters for `math.insert`: `size` must be a number"},
         {Value{{"latex", "x"}, {"x", "7"}}, "invalid parameters for `math.insert`: `x` must be a number"},
         {Value{{"latex", "x"}, {"id", 999}}, "invalid parameters for `math.insert`: no such object"},

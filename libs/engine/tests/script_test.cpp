@@ -133,7 +133,7 @@ TEST_F(Scripts, RunsThroughExecuteAndUndoesAsOne) {
 TEST_F(Scripts, Failures) {
     const std::pair<json::Value, std::string> cases[] = {
         {json::Value::object(), "invalid parameters for `script.run`: `text` required"},
-        {json::Value{{"text", 5}}, "invalid parameters for `script.run`: `text` required"},
+        {json::Value{{"text", 5}}, "invalid parameters for `script.run`: `text` must be a text"},
         {json::Value{{"text", "[{}]"}}, "invalid parameters for `script.run`: step 0: missing `command`"},
         {json::Value{{"text", "no.such"}},
          "invalid parameters for `script.run`: step 0 (no.such): unknown command `no.such`"},
