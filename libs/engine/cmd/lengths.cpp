@@ -340,20 +340,6 @@ std::optional<EngineError> check_rule(std::string_view id, const NumberRule& rul
 
 // ---- the rules the parameter documentation gives
 
-// The documented parameters whose commands read other kinds their own way, whose type is
-// written but not enforced here. Sorted for the lookup. `style.compositeFont.set` name is read
-// with its entries by the record reader, whose refusal names the kind it expected.
-struct Lenient {
-    std::string_view command, key;
-};
-constexpr Lenient LENIENT_PARAMS[] = {
-    {"style.compositeFont.set", "name"},
-};
-
-static_assert(std::ranges::is_sorted(LENIENT_PARAMS, {}, [](const Lenient& l) { return std::pair(l.command, l.key); }),
-              "the lookup is a binary search");
-
-
 enum class Kind : unsigned char { Boolean, Number, Whole, Choice, ChoiceOrNumber, Text, Ids, Record, List, Kinds };
 
 // The kinds of value the documentation names, alone or as alternatives ("text|id").
@@ -807,11 +793,6 @@ std::optional<EngineError> check_numbers(std::string_view id, const json::Value&
     return std::nullopt;
 }
 
-bool lenient_param(std::string_view id, std::string_view key) {
-    return std::ranges::binary_search(LENIENT_PARAMS, std::pair(id, key), {},
-                                      [](const Lenient& l) { return std::pair(l.command, l.key); });
-}
-
 std::optional<EngineError> check_documented(std::string_view id, std::string_view doc, const json::Value& params) {
     if (!params.is_object()) return std::nullopt;
     const auto ruled = [&](std::string_view key) {
@@ -823,14 +804,13 @@ std::optional<EngineError> check_documented(std::string_view id, std::string_vie
     const std::vector<Documented> all = documented(doc);
     for (const Documented& d : all) {
         const json::Value* v = member(params, d.key);
-        if (!v || v->is_null() || ruled(d.key) || lenient_param(id, d.key)) continue;
+        if (!v || v->is_null() || ruled(d.key)) continue;
         if (auto refused = check_documented_value(id, d, *v)) return refused;
     }
     // Lengths are numbers, or records and lists of them; never a text or a yes or no (unless the
     // documentation names the texts they take).
     for (std::string_view key : length_params(id)) {
-        if (key.find('.') != std::string_view::npos ||
-            (std::ranges::find(all, key, &Documented::key) != all.end() && !lenient_param(id, key)))
+        if (key.find('.') != std::string_view::npos || std::ranges::find(all, key, &Documented::key) != all.end())
             continue;
         const json::Value* v = member(params, key);
         if (v && (v->is_string() || v->is_boolean())) return bad(id, said("`{}` must be a number", key));

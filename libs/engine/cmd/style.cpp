@@ -428,7 +428,7 @@ Rows specs() {
          .run = list_composite_fonts},
         {.id = "style.compositeFont.set",
          .label = "Set Composite Font",
-         .params = "{name, entries: [{name?, characters?, family, style?, relativeSize?, horizontalScale?, "
+         .params = "{name: text, entries: [{name?, characters?, family, style?, relativeSize?, horizontalScale?, "
                    "verticalScale?, baselineShift?, scaleOption?}]} — replaces a composite font definition; empty "
                    "characters selects the base entry",
          .enabled = has_doc,

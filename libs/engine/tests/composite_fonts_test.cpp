@@ -116,10 +116,9 @@ TEST_F(Tagging, CompositeFontChecks) {
     EXPECT_EQ(styles().compositeFonts[0].entries.size(), 1024u);
 }
 
-// What the record reader refuses comes back in its own words.
+// What the record reader refuses in its entries comes back in its own words.
 TEST_F(Tagging, CompositeFontReaderFailures) {
     const char* cases[] = {
-        R"({"name": 5, "entries": [{"family": "A"}]})",
         R"({"name": "F", "entries": [{"family": "A", "relativeSize": "big"}]})",
         R"({"name": "F", "entries": [{"family": "A", "scaleOption": 1}]})",
         R"("F")",
@@ -130,6 +129,10 @@ TEST_F(Tagging, CompositeFontReaderFailures) {
         ASSERT_FALSE(r) << c;
         EXPECT_TRUE(r.error().message().starts_with(prefix)) << r.error().message();
     }
+    // The name is checked before the record is read, by its name.
+    auto named = s.execute("style.compositeFont.set", params(R"({"name": 5, "entries": [{"family": "A"}]})"));
+    ASSERT_FALSE(named);
+    EXPECT_EQ(named.error().message(), "invalid parameters for `style.compositeFont.set`: `name` must be a text");
     auto listed = s.execute("style.compositeFont.set", params(R"({"name": "F", "entries": {"family": "A"}})"));
     ASSERT_FALSE(listed);
     EXPECT_EQ(listed.error().message(), "invalid parameters for `style.compositeFont.set`: `entries` must be a list");

@@ -121,11 +121,6 @@ bool untyped(std::string_view command, std::string_view key) {
     return std::ranges::any_of(UNTYPED, [&](const Untyped& u) { return u.command == command && u.key == key; });
 }
 
-// The keys the engine leaves to their commands' own reading for now (`lenient_param`).
-bool left_to_the_command(std::string_view command, std::string_view key) {
-    return engine::cmd::lenient_param(command, key);
-}
-
 // The documented keys that take two of a record, a text and a yes or no, as their documentation
 // says.
 struct TwoKinds {
@@ -241,7 +236,6 @@ TEST_F(DocumentedParams, EveryKeyOfTheTableIsTypedAndRefusesAWrongType) {
         const std::string_view doc = row.params;
         const std::vector<std::string> keys = keys_of(doc);
         for (const std::string& key : keys) {
-            if (left_to_the_command(row.id, key)) continue;
             const bool checked = engine::cmd::documents_checked(doc, key);
             EXPECT_NE(checked, untyped(row.id, key)) << row.id << " " << key << ": " << doc;
             if (!checked) continue;
@@ -289,7 +283,7 @@ TEST_F(DocumentedParams, EveryDocumentedParameterRefusesWrongTypesAndFarNumbers)
     for (const engine::cmd::CommandSpec& row : engine::cmd::command_specs()) {
         const std::string_view doc = row.params;
         for (const std::string& key : keys_of(doc)) {
-            if (untyped(row.id, key) || left_to_the_command(row.id, key)) continue;
+            if (untyped(row.id, key)) continue;
             std::size_t taken = 0;
             for (const json::Value& value : {json::Value(1e12), json::Value(-1e12), json::Value{{"wrong", true}},
                                              json::Value("wrong"), json::Value(true)}) {
