@@ -309,8 +309,8 @@ TableStatus Table::merge(CellRange range) {
     for (const CellStory& s : moved) {
         if (target->text.empty()) {
             const StoryId keep = target->id;
+            target = s;
             Story& written = target.mut();
-            written = *s;
             written.id = keep;
             written.rev = s->rev + 1;
         } else {

@@ -648,7 +648,7 @@ EngineResult<json::Value> place_graphic_file(Session& session, const json::Value
     if (const auto asked = id_param(params, "page");
         asked && !member(params, "spread") && std::holds_alternative<media::NewFrame>(*target))
         if (const std::uint64_t total = layout::page_total(*state->doc); total > 0 && *asked > total)
-            past_last = said("`{}` {} taken as {} (from {} to {})", "page", *asked, total, std::uint64_t{1}, total);
+            past_last = place_text::page_taken_as_last(*asked, total);
     const auto pixels = [](double v) { return v >= 4294967295.0 ? UINT32_MAX : std::max<std::uint32_t>(1, std::uint32_t(std::lround(v))); };
     auto bytes = std::make_shared<const std::vector<std::uint8_t>>(std::move(source.bytes));
     return session.edit([&](doc::Document& d, doc::Selection& sel) -> EngineResult<json::Value> {

@@ -66,7 +66,6 @@ std::optional<EngineError> check_ids(std::string_view id, std::string_view doc, 
 // the table of numbers, `ids`, then the rest of the documentation.
 std::optional<EngineError> check_params(std::string_view id, std::string_view doc, const json::Value& params);
 
-
 // Whether `check_documented` reads a type for `key` in the documentation `doc`.
 bool documents_checked(std::string_view doc, std::string_view key);
 

@@ -34,9 +34,6 @@ EngineResult<json::Value> pdf_layers(Session& session, const json::Value& params
     constexpr std::string_view id = "object.pdfLayers";
     const DocState* state = session.active_state();
     std::optional<doc::ItemId> which;
-    // An id of another kind is refused rather than read as the selection.
-    if (const json::Value* given = member(params, "id"); given && !given->is_null() && !id_param(params, "id"))
-        return std::unexpected(bad(id, "`id` must be a whole number, 0 or more"));
     if (auto n = id_param(params, "id")) {
         which = doc::ItemId{*n};
     } else if (state && !state->selection.items.empty()) {

@@ -410,6 +410,10 @@ EngineResult<json::Value> place_text(Session& session, const json::Value& params
     return place_imported(session, params, std::move(*imported));
 }
 
+Said page_taken_as_last(std::uint64_t asked, std::uint64_t last) {
+    return said("`{}` {} taken as {} (from {} to {})", "page", asked, last, std::uint64_t{1}, last);
+}
+
 EngineResult<json::Value> place_imported(Session& session, const json::Value& params, textimport::Imported imported) {
     if (bool_or(params, "removeStyles", false)) {
         strip(imported.story);
@@ -492,9 +496,7 @@ EngineResult<json::Value> place_imported(Session& session, const json::Value& pa
                 if (pages == 0) return std::unexpected(fail("no such page"));
                 const std::uint64_t index = std::min(page_number.value_or(0) == 0 ? 0 : *page_number - 1, pages - 1);
                 // A page past the last is the last, and the answer says so.
-                if (page_number && *page_number > pages)
-                    past_last = said("`{}` {} taken as {} (from {} to {})", "page", *page_number, pages,
-                                     std::uint64_t{1}, pages);
+                if (page_number && *page_number > pages) past_last = page_taken_as_last(*page_number, pages);
                 // The new frame covers none of the page's: it takes their room or a page of its own.
                 auto made = frame_on_page(d, index, rect, COMMAND);
                 if (!made) return std::unexpected(made.error());

@@ -34,6 +34,10 @@ inline constexpr std::string_view COMMAND = "file.place";
 
 enum class Conflicts { UseExisting, Redefine, AutoRename };
 
+// What placing says of a `page` past the last, which it takes as the last: "`page` 9 taken as 3
+// (from 1 to 3)".
+Said page_taken_as_last(std::uint64_t asked, std::uint64_t last);
+
 // Imported style name → document style name.
 using StyleMap = std::map<std::string, std::string, std::less<>>;
 

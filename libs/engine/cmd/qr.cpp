@@ -107,9 +107,6 @@ EngineResult<void> reencode(doc::Item& item, const std::string& payload, const s
 EngineResult<json::Value> qr_code(Session& session, const json::Value& params) {
     auto payload = encode(params);
     if (!payload) return std::unexpected(payload.error());
-    // The colour is a swatch's name: another kind is refused rather than read as the default.
-    if (const json::Value* c = member(params, "color"); c && !c->is_null() && !c->is_string())
-        return std::unexpected(bad("object.qrCode", "`color` must be a text"));
     const std::string color = str_param(params, "color").value_or("[Black]");
     const std::optional<geom::Rect> rect = rect_param(params, "rect");
     const doc::SpreadRef spread = spread_param(params, "spread").value_or(doc::SpreadRef::doc(0));

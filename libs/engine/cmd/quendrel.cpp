@@ -69,7 +69,7 @@ TemplateOptions read_options(const json::Value& params) {
     o.width = number_param(params, "width");
     o.height = number_param(params, "height");
     o.bleed = number_param(params, "bleed");
-    if (auto pages = id_param(params, "pages")) o.pages = std::min<std::uint64_t>(*pages, 999);
+    o.pages = id_param(params, "pages");
     if (const json::Value* facing = member(params, "facing"); facing && facing->is_boolean())
         o.facing = facing->get<bool>();
     if (const json::Value* margins = member(params, "margins"); margins && margins->is_array()) {
@@ -115,12 +115,13 @@ EngineResult<json::Value> new_from_template(Session& session, const json::Value&
     const std::size_t index = session.add_document(DocState::new_(std::move(*built)));
     // The sizes the template takes within its bounds are said, as the documentation says.
     json::Value out{{"index", index}};
-    put_warning(out, clamp_warning("width", params, 20, 2000));
-    put_warning(out, clamp_warning("height", params, 20, 2000));
-    put_warning(out, clamp_warning("pages", params, 1, 999));
+    put_warning(out, clamp_warning("width", params, TEMPLATE_SIZE_LEAST, TEMPLATE_SIZE_MOST));
+    put_warning(out, clamp_warning("height", params, TEMPLATE_SIZE_LEAST, TEMPLATE_SIZE_MOST));
+    put_warning(out, clamp_warning("pages", params, 1, static_cast<double>(TEMPLATE_PAGES_MOST)));
     if (const json::Value* margins = member(params, "margins"); margins && margins->is_array())
-        for (const json::Value& m : *margins) put_warning(out, clamp_warning("margins", {{"margins", m}}, 0, 200));
-    put_warning(out, clamp_warning("bleed", params, 0, 20));
+        for (const json::Value& m : *margins)
+            put_warning(out, clamp_warning("margins", {{"margins", m}}, 0, TEMPLATE_MARGIN_MOST));
+    put_warning(out, clamp_warning("bleed", params, 0, TEMPLATE_BLEED_MOST));
     return out;
 }
 

@@ -70,6 +70,12 @@ const Template* template_(std::string_view key);
 // without its own).
 std::string_view french_title(std::string_view key);
 
+// What a template takes of each override, in millimetres and pages: a value past an end is taken
+// there, and the answer says so.
+inline constexpr double TEMPLATE_SIZE_LEAST = 20, TEMPLATE_SIZE_MOST = 2000;
+inline constexpr double TEMPLATE_MARGIN_MOST = 200, TEMPLATE_BLEED_MOST = 20;
+inline constexpr std::uint64_t TEMPLATE_PAGES_MOST = 999;
+
 // Overrides handed to the builder; absent fields take the template's values.
 struct TemplateOptions {
     std::optional<double> width;  // mm

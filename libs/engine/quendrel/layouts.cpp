@@ -92,15 +92,16 @@ std::pair<doc::NewDocument, bool> new_document(const cmd::quendrel::Template& tp
     const bool french = !o.lang.empty();
     doc::NewDocument nd;
     nd.name = std::string(french ? cmd::quendrel::french_title(tpl.key) : tpl.name);
-    nd.width = clamped(o.width, tpl.width, 20, 2000) * PT_PER_MM;
-    nd.height = clamped(o.height, tpl.height, 20, 2000) * PT_PER_MM;
-    nd.pages = std::max<std::uint64_t>(std::min<std::uint64_t>(o.pages.value_or(tpl.pages), 999), 1);
+    using namespace cmd::quendrel;
+    nd.width = clamped(o.width, tpl.width, TEMPLATE_SIZE_LEAST, TEMPLATE_SIZE_MOST) * PT_PER_MM;
+    nd.height = clamped(o.height, tpl.height, TEMPLATE_SIZE_LEAST, TEMPLATE_SIZE_MOST) * PT_PER_MM;
+    nd.pages = std::clamp<std::uint64_t>(o.pages.value_or(tpl.pages), 1, TEMPLATE_PAGES_MOST);
     nd.facingPages = o.facing.value_or(tpl.facing);
     std::array<double, 4> m{};
     for (std::size_t i = 0; i < 4; ++i)
-        m[i] = clamped(o.margins ? std::optional((*o.margins)[i]) : std::nullopt, tpl.margins[i], 0, 200) * PT_PER_MM;
+        m[i] = clamped(o.margins ? std::optional((*o.margins)[i]) : std::nullopt, tpl.margins[i], 0, TEMPLATE_MARGIN_MOST) * PT_PER_MM;
     nd.margins = doc::Margins{m[0], m[1], m[2], m[3]};
-    const double bleed = clamped(o.bleed, tpl.bleed, 0, 20) * PT_PER_MM;
+    const double bleed = clamped(o.bleed, tpl.bleed, 0, TEMPLATE_BLEED_MOST) * PT_PER_MM;
     nd.bleed = {bleed, bleed, bleed, bleed};
     nd.slug = {};
     nd.gutter = 12.0;

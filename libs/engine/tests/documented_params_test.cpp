@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -105,28 +106,29 @@ std::vector<std::string> keys_of(std::string_view doc) {
     return keys;
 }
 
-// The documented keys whose type the documentation does not give, and why each is left to its
-// command.
-struct Untyped {
+// A documented key the sweeps below treat apart, and why.
+struct Listed {
     std::string_view command, key, why;
 };
-constexpr Untyped UNTYPED[] = {
+
+bool listed(std::span<const Listed> table, std::string_view command, std::string_view key) {
+    return std::ranges::any_of(table, [&](const Listed& l) { return l.command == command && l.key == key; });
+}
+
+// The documented keys whose type the documentation does not give, and why each is left to its
+// command.
+constexpr Listed UNTYPED[] = {
     {"style.paragraph.create", "basedOn", "a style name or null; other kinds refused in the styles' own words"},
     {"style.paragraph.edit", "basedOn", "a style name or null; other kinds refused in the styles' own words"},
     {"style.character.create", "basedOn", "a style name or null; other kinds refused in the styles' own words"},
     {"style.character.edit", "basedOn", "a style name or null; other kinds refused in the styles' own words"},
 };
 
-bool untyped(std::string_view command, std::string_view key) {
-    return std::ranges::any_of(UNTYPED, [&](const Untyped& u) { return u.command == command && u.key == key; });
-}
+bool untyped(std::string_view command, std::string_view key) { return listed(UNTYPED, command, key); }
 
 // The documented keys that take two of a record, a text and a yes or no, as their documentation
 // says.
-struct TwoKinds {
-    std::string_view command, key, why;
-};
-constexpr TwoKinds TWO_KINDS[] = {
+constexpr Listed TWO_KINDS[] = {
     {"file.exportPdf", "marks", "true for every mark, or a record of the marks"},
     {"file.print", "marks", "true for every mark, or a record of the marks"},
     {"book.exportPdf", "marks", "true for every mark, or a record of the marks"},
@@ -137,9 +139,7 @@ constexpr TwoKinds TWO_KINDS[] = {
 };
 
 std::size_t kinds_taken(std::string_view command, std::string_view key) {
-    return std::ranges::any_of(TWO_KINDS, [&](const TwoKinds& t) { return t.command == command && t.key == key; })
-               ? 2
-               : 1;
+    return listed(TWO_KINDS, command, key) ? 2 : 1;
 }
 
 // The values the issue met taken without a word, each refused now with the parameter named and

@@ -51,7 +51,7 @@ void grid_label(std::string_view english) {
 widgets::NumRule pages_rule() {
     widgets::NumKind kind = widgets::NumKind::Plain({}, 0).refusing_above();
     kind.whole = true;
-    return {kind, 1, 999};
+    return {kind, 1, static_cast<double>(engine::cmd::quendrel::TEMPLATE_PAGES_MOST)};
 }
 
 // The dialog's number fields: sizes in millimetres, never negative, and the pages.
