@@ -210,6 +210,7 @@ void exit_app(BrivaneApp& app, ControlRequests& requests) {
     // process ends.
     app.pending_screenshots.clear();
     app.widget_replies.clear();
+    app.held_requests.clear();
     requests.close(std::chrono::seconds(2));
     save_settings(app);
     // A clean exit leaves no lock behind; one with documents kept for recovery keeps it.

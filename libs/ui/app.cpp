@@ -19,6 +19,7 @@
 #include "ui/control.h"
 #include "ui/dialogs/command_form.h"
 #include "ui/i18n.h"
+#include "ui/kit/frame.h"
 #include "ui/kit/input.h"
 #include "ui/kit/layout.h"
 #include "ui/kit/response.h"
@@ -471,8 +472,9 @@ void BrivaneApp::logic(Frame& frame) {
     const double dt = time - last_frame_time;
     if (dt > 0) fps = 0.9 * fps + 0.1 * std::min(1.0 / dt, 240.0);
     last_frame_time = time;
-    // 7. Control requests, all that are queued.
+    // 7. Control requests: those held for the canvas first, then all that are queued.
     note("control");
+    control::answer_held(*this);
     if (control_requests) {
         auto take = std::move(control_requests);
         take(*this);
@@ -493,7 +495,7 @@ void BrivaneApp::logic(Frame& frame) {
     note("input");
     if (!input_queue.empty()) frame.repaint = true;
     // Widget replies a failed layout left: the next frame answers them.
-    if (replies_left) frame.repaint = true;
+    if (replies_left || !held_requests.empty()) frame.repaint = true;
     // 10. Screenshots.
     note("screenshots");
     if (!pending_screenshots.empty()) collect_screenshots(frame.captures);
@@ -533,7 +535,17 @@ void send(std::promise<json::Value>& reply, json::Value value) {
 }  // namespace app
 
 void BrivaneApp::answer_widget_replies() {
-    if (widget_replies.empty() || !widget_log) return;
+    if (!widget_log) return;
+    // A layout still settling (a dialog's section measured in its first frame, a grid's columns
+    // taking their texts' widths) is not what the screen keeps: the replies wait for a frame
+    // that lays out what the last one did, a few frames at most, so that content that keeps
+    // changing is still answered.
+    if (widget_replies.empty()) return;
+    if (layout_settling && ++widget_reply_waits <= MOST_SETTLING_FRAMES) {
+        kit::request_repaint_after(0);
+        return;
+    }
+    widget_reply_waits = 0;
     const json::Value widgets = control::ok(widget_log->to_value());
     for (std::promise<json::Value>& reply : widget_replies) app::send(reply, widgets);
     widget_replies.clear();
@@ -563,7 +575,9 @@ void BrivaneApp::issue_screenshots(std::vector<std::uint64_t>& capture_requests)
     const bool wait = rendering(canvas_cache) || rendering(other_canvas_cache);
     std::erase_if(screenshot_requests, [&](ScreenshotRequest& r) {
         ++r.frames_waited;
-        if (wait || r.frames_waited < SCREENSHOT_FRAMES || now < r.not_before_ms) return false;
+        // A layout still settling is waited for too, a few frames at most, as widget lists are.
+        const bool settling = layout_settling && r.frames_waited < SCREENSHOT_FRAMES + MOST_SETTLING_FRAMES;
+        if (wait || settling || r.frames_waited < SCREENSHOT_FRAMES || now < r.not_before_ms) return false;
         capture_requests.push_back(r.serial);
         return true;
     });

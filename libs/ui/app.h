@@ -151,6 +151,8 @@ struct PendingScreenshot {
 
 inline constexpr double SCREENSHOT_DELAY_MS = 120;
 inline constexpr std::uint32_t SCREENSHOT_FRAMES = 3;
+// At most how many frames widget lists and screenshots wait for a layout that keeps settling.
+inline constexpr std::uint32_t MOST_SETTLING_FRAMES = 8;
 inline constexpr double SCREENSHOT_EXPIRY_MS = 8000;
 inline constexpr double SCREENSHOT_REPAINT_MS = 16;
 
@@ -230,6 +232,19 @@ public:
     // Test runs only: "test.widgets" replies, answered with the log of the layout that follows
     // the frame logic which took them, so that they show what every earlier reply changed.
     std::vector<std::promise<json::Value>> widget_replies;
+    std::uint32_t widget_reply_waits = 0;  // frames the replies waited in a row for the layout to settle
+    // Whether the last frame's layout was still settling (`kit::layout_settling`).
+    bool layout_settling = false;
+    // Control requests held, in the order they came, until a frame has laid the canvas out: a
+    // zoom or a fit asked of a document just made has no pane to measure before that. How many
+    // frames the first of them has waited.
+    struct HeldRequest {
+        std::string method;
+        json::Value params;
+        std::promise<json::Value> reply;
+    };
+    std::deque<HeldRequest> held_requests;
+    int held_frames = 0;
     void answer_widget_replies();
     std::uint64_t test_button_presses = 0;
     std::string test_field_text;  // what the test runs' text field holds

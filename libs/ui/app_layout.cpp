@@ -298,7 +298,9 @@ void BrivaneApp::ui() {
         if (web_url(url) && services.open_url) services.open_url(url);
         else note("url refused");
     }
-    // 11.
+    // 11. Whether this layout still settles, asked once a frame: widget lists and screenshots
+    // wait for one that has settled.
+    layout_settling = kit::layout_settling();
     frame_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
     if (widget_log) {
         kit::set_active_log(nullptr);

@@ -575,7 +575,26 @@ Outcome handle(BrivaneApp& app, std::string_view method, const json::Value& para
     return err(fmt::format("unknown method `{}`", method));
 }
 
-void answer(BrivaneApp& app, std::string_view method, const json::Value& params, std::promise<json::Value> reply) {
+namespace {
+
+// The view commands that measure the canvas's pane: run before a frame has laid it out they
+// would find nothing to zoom or fit, and answer as if they had.
+bool measures_canvas(std::string_view method, const json::Value& params) {
+    static constexpr std::string_view VIEW[] = {"view.zoom",     "view.zoomIn",       "view.zoomOut",
+                                                "view.actualSize", "view.fitPage",      "view.fitSpread",
+                                                "view.fitSelection", "view.entirePasteboard", "view.rotateSpread"};
+    if (method == "ui.set") return number_param(params, "zoom") || string_param(params, "fit");
+    if (method != "command" && method != "engine.execute" && method != "ui.menu.invoke") return false;
+    std::optional<std::string> id = string_param(params, "command");
+    if (!id) id = string_param(params, "id");
+    return id && std::ranges::find(VIEW, *id) != std::end(VIEW);
+}
+
+bool waits_for_canvas(const BrivaneApp& app, std::string_view method, const json::Value& params) {
+    return app.session.active_state() && !canvas::canvas_rect(app) && measures_canvas(method, params);
+}
+
+void answer_now(BrivaneApp& app, std::string_view method, const json::Value& params, std::promise<json::Value> reply) {
     // The widgets of the layout still to come in this frame, not the last one's: that one was
     // laid out before the requests of this frame's logic, whose changes it does not show.
     if (method == "test.widgets" && app.widget_log) {
@@ -592,6 +611,32 @@ void answer(BrivaneApp& app, std::string_view method, const json::Value& params,
     } catch (const std::future_error&) {
         // answered already: nothing more to send
     }
+}
+
+}  // namespace
+
+void answer(BrivaneApp& app, std::string_view method, const json::Value& params, std::promise<json::Value> reply) {
+    if (!app.held_requests.empty() || waits_for_canvas(app, method, params)) {
+        app.held_requests.push_back({std::string(method), params, std::move(reply)});
+        return;
+    }
+    answer_now(app, method, params, std::move(reply));
+}
+
+void answer_held(BrivaneApp& app) {
+    if (app.held_requests.empty()) return;
+    // A canvas that no frame lays out (a window too small to hold one) does not keep a client
+    // waiting for ever: after this many frames the requests run as they can.
+    constexpr int MOST_FRAMES = 30;
+    const bool waited_enough = ++app.held_frames > MOST_FRAMES;
+    while (!app.held_requests.empty()) {
+        BrivaneApp::HeldRequest& first = app.held_requests.front();
+        if (!waited_enough && waits_for_canvas(app, first.method, first.params)) return;
+        BrivaneApp::HeldRequest held = std::move(first);
+        app.held_requests.pop_front();
+        answer_now(app, held.method, held.params, std::move(held.reply));
+    }
+    app.held_frames = 0;
 }
 
 }  // namespace brivane::ui::control

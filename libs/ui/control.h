@@ -50,6 +50,10 @@ Outcome handle(BrivaneApp& app, std::string_view method, const json::Value& para
 // Runs the method and answers through `reply` now, or queues the screenshot with it; a
 // "test.widgets" reply waits for the layout that follows this frame's logic. A reply whose
 // client has gone is dropped.
+// A view command that measures the canvas (a zoom, a fit, a turn of the spread) asked before
+// any frame has laid the canvas of the active document out is held, and every request after it,
+// until a frame has: each frame's logic answers the requests held first.
 void answer(BrivaneApp& app, std::string_view method, const json::Value& params, std::promise<json::Value> reply);
+void answer_held(BrivaneApp& app);
 
 }  // namespace brivane::ui::control

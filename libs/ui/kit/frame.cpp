@@ -86,18 +86,32 @@ std::uint64_t shown_signature() {
     // A press or a release of a control (a tick, a section chosen) changes what the next frame
     // lays out, in windows whose sizes may stay as they were.
     h = mixed(h, g->ActiveId);
+    // Summed, so that the order ImGui keeps its windows in (which the end of a frame sorts) does
+    // not count: only what each shows.
+    std::uint64_t windows = 0;
     for (const ImGuiWindow* w : g->Windows) {
         if (!w->Active || w->Hidden) continue;
-        h = mixed(h, w->ID);
+        std::uint64_t one = mixed(14695981039346656037ULL, w->ID);
         for (const float v : {w->ContentSize.x, w->ContentSize.y, w->Size.x, w->Size.y})
-            h = mixed(h, static_cast<std::uint64_t>(static_cast<std::int64_t>(std::lround(v))));
+            one = mixed(one, static_cast<std::uint64_t>(static_cast<std::int64_t>(std::lround(v))));
+        windows += one;
     }
-    return h;
+    return mixed(h, windows);
 }
 
 }  // namespace
 
 void note_shown(std::uint64_t value) { noted_shown() = mixed(noted_shown(), value); }
+
+bool layout_settling() {
+    // Compared with what the last ask saw, at the same point of its frame: the end of a frame
+    // (ImGui's own last window, the sorting of its windows) must not count as a change.
+    static std::uint64_t last = 0;
+    const std::uint64_t shown = shown_signature();
+    const bool settling = measured_unseen() || shown != last;
+    last = shown;
+    return settling;
+}
 
 void request_repaint_after(double ms) {
     if (!std::isfinite(ms)) return;

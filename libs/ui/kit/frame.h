@@ -57,6 +57,12 @@ void request_repaint_after(double ms);
 // changes with it; the frame after one where it changed is drawn at once, like one where a
 // window's content grew. Adds to this frame's value.
 void note_shown(std::uint64_t value);
+// Whether the layout of this frame is still settling: a window laid out unseen to be measured,
+// or what is shown (the windows' sizes, the tables' columns, what was noted) changed since the
+// last frame, so the next frame lays it out again. Asked once a frame, at the end of the
+// interface after every window has ended; what a test judges of the layout is judged on a frame
+// that has settled.
+bool layout_settling();
 
 class FrameLoop {
 public:
