@@ -60,6 +60,19 @@ struct Find : ::testing::Test {
             for (const Value& m : *r) out.emplace_back(m["start"].get<std::uint64_t>(), m["end"].get<std::uint64_t>());
         return out;
     }
+    // Two stories with "walkers" in their text, the first's footnote and endnote, and two cells
+    // of a table in the second: six matches.
+    void walkers() {
+        open({"The walkers met at dawn.", "Walkers of the hills."});
+        ASSERT_TRUE(run("text.select", {{"story", stories[0].value}, {"anchor", 11}, {"focus", 11}}));
+        ASSERT_TRUE(run("footnote.insert", {{"text", "Counted by six walkers."}}));
+        ASSERT_TRUE(run("text.select", {{"story", stories[0].value}, {"anchor", 3}, {"focus", 3}}));
+        ASSERT_TRUE(run("endnote.insert", {{"text", "The walkers' log."}}));
+        doc::Document d = *st().doc;
+        doc::Story& s1 = *d.story_mut(stories[1]);
+        s1.insert_table(s1.text.size(), engine::testing::grid(++d.nextId, {{"Walkers", "Miles"}, {"six", "walkers"}}));
+        st().doc = std::make_shared<const doc::Document>(std::move(d));
+    }
     void select(std::size_t i, std::uint64_t anchor, std::uint64_t focus) {
         ASSERT_TRUE(run("text.select", {{"story", stories[i].value}, {"anchor", anchor}, {"focus", focus}}));
     }
@@ -308,17 +321,7 @@ TEST_F(Find, NextWalksTheMatchesAndWraps) {
 // (shown in the endnote story), a table cell; past the last it goes round once and says so. Each
 // stop is selected where a person sees it, and its page is shown.
 TEST_F(Find, NextStopsWhereCountCounts) {
-    open({"The walkers met at dawn.", "Walkers of the hills."});
-    ASSERT_TRUE(run("text.select", {{"story", stories[0].value}, {"anchor", 11}, {"focus", 11}}));
-    ASSERT_TRUE(run("footnote.insert", {{"text", "Counted by six walkers."}}));
-    ASSERT_TRUE(run("text.select", {{"story", stories[0].value}, {"anchor", 3}, {"focus", 3}}));
-    ASSERT_TRUE(run("endnote.insert", {{"text", "The walkers' log."}}));
-    {
-        doc::Document d = *st().doc;
-        doc::Story& s1 = *d.story_mut(stories[1]);
-        s1.insert_table(s1.text.size(), engine::testing::grid(++d.nextId, {{"Walkers", "Miles"}, {"six", "walkers"}}));
-        st().doc = std::make_shared<const doc::Document>(std::move(d));
-    }
+    walkers();
     const Value query{{"find", "walkers"}};
     const auto counted = run("find.find", query);
     ASSERT_TRUE(counted) << counted.error().message();
@@ -528,18 +531,8 @@ namespace find_test {
 // step; the endnote story, made again from the endnotes, shows the change and is not counted
 // on its own.
 TEST_F(Find, DocumentScopeTakesNotesAndCells) {
-    open({"The walkers met at dawn.", "Walkers of the hills."});
-    ASSERT_TRUE(run("text.select", {{"story", stories[0].value}, {"anchor", 11}, {"focus", 11}}));
-    ASSERT_TRUE(run("footnote.insert", {{"text", "Counted by six walkers."}}));
-    ASSERT_TRUE(run("text.select", {{"story", stories[0].value}, {"anchor", 3}, {"focus", 3}}));
-    ASSERT_TRUE(run("endnote.insert", {{"text", "The walkers' log."}}));
-    {
-        doc::Document d = *st().doc;
-        doc::Story& s1 = *d.story_mut(stories[1]);
-        s1.insert_table(s1.text.size(), engine::testing::grid(++d.nextId, {{"Walkers", "Miles"}, {"six", "walkers"}}));
-        st().doc = std::make_shared<const doc::Document>(std::move(d));
-        st().history.undo.clear();
-    }
+    walkers();
+    st().history.undo.clear();
     const auto found = run("find.find", {{"find", "walkers"}});
     ASSERT_TRUE(found) << found.error().message();
     ASSERT_EQ(found->size(), 6u) << found->dump();
