@@ -2033,6 +2033,14 @@ TEST_F(Xvfb, AThirdLevelSubmenuOpensAboveAnOpenFlyout) {
     ASSERT_TRUE(real.click_at("Type", 0, 0, 1, "menu"));
     ASSERT_TRUE(real.move_to("Text Variables", "menu"));
     ASSERT_TRUE(real.move_to("Insert Variable", "menu"));
+    // The third level opens where the flyout is: over its rows, so that only the layering decides.
+    const Value chapter = app.drawn_widget("Chapter");
+    const Value row = app.drawn_widget("[Basic Paragraph]");
+    ASSERT_TRUE(chapter.is_object() && row.is_object()) << app.call("test.widgets").dump();
+    const auto x = [](const Value& w, int k) { return w["rect"][k].get<double>(); };  // [x, y, w, h]
+    EXPECT_GT(x(chapter, 0) + x(chapter, 2), x(row, 0)) << chapter << row;
+    EXPECT_LT(x(chapter, 0), x(row, 0) + x(row, 2)) << chapter << row;
+    EXPECT_FALSE(chapter.value("covered", false)) << chapter;
     ASSERT_TRUE(real.click_at("Chapter", 0, 0, 1, "menuItem"));
     EXPECT_TRUE(eventually([&] { return text().size() == before + 3; })) << text();
     EXPECT_EQ(app.ok("ui.inspect")["status"], "Ins\u00e9rer une variable : fait");

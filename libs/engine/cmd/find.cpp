@@ -697,10 +697,9 @@ Rows specs() {
          .id = "find.next",
          .label = "Find Next",
          .menu = {"Edit"},
-         .params = "{find: text, grep?: bool, caseSensitive?: bool, wholeWord?: bool, scope?: "
-                   "document|story|selection, story?: id} → {story, start, end, within?, index, count, wrapped, page?} "
-                   "— selects the next of the matches `find.find` gives after the selection (past the last, the "
-                   "first: wrapped) and shows its page; null without a match",
+         .params = "{find: text, grep?: bool, …} → {story, start, end, within?, index, count, wrapped, page?} — "
+                   "selects the next of the matches `find.find` gives after the selection (past the last, the first: "
+                   "wrapped) and shows its page; null without a match",
          .enabled = has_doc,
          .run = find_next,
          .logged = true},

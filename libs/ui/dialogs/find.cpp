@@ -171,7 +171,7 @@ std::string text_status(std::string_view language, std::string_view command, con
         std::string said = dialogs_find::counted(language, "{} replacement(s) made", count.dump());
         // What was found and left as it was is named, never counted.
         if (r.is_object())
-            if (auto left = r.find("liveCaptions"); left != r.end() && left->is_number_unsigned() && *left != 0)
+            if (auto left = r.find("liveCaptions"); left != r.end() && left->is_number_integer() && *left > 0)
                 said += "; " + dialogs_find::counted(language, "{} live captions were not changed: they follow their pictures",
                                                     left->dump());
         return said;

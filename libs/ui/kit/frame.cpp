@@ -154,12 +154,6 @@ void FrameLoop::frame(double time) {
         // Close what the interrupted layout left open, silently: the exception said enough.
         ImGui::ErrorCheckEndFrameRecover(nullptr);
     }
-    // One rule for every popup (a menu, its submenus at every level, a drop-down's list): it lies
-    // above every window, the dock's flyouts and the bars that keep themselves in front each frame
-    // included, and so takes the clicks meant for it. Raised in the order they opened, once the
-    // frame's windows are all begun, so that a submenu stays above the menu it came from.
-    for (ImGuiPopupData& popup : ImGui::GetCurrentContext()->OpenPopupStack)
-        if (popup.Window) ImGui::BringWindowToDisplayFront(popup.Window);
     if (const std::optional<double> ms = repaint_request())
         f.repaint_after_ms = f.repaint_after_ms ? std::min(*f.repaint_after_ms, *ms) : *ms;
     ImGui::Render();
