@@ -112,17 +112,24 @@ void Session::smart_reflow(DocState& state, doc::StoryId story) {
         if (last && last->holds_text) return;
     }
     doc::Document copy = state.doc->clone();
+    // A reflow that can do nothing (no page left to add, no added page to take away) leaves the
+    // document as it was, so that the edit before it, or a click that changed nothing, is not
+    // taken for a change.
+    bool changed = false;
     if (grow) {
         const std::vector<doc::PageId> before = cmd::place_text::page_ids(copy);
         if (hooks.autoflow)
             (void)hooks.autoflow(copy, story, cmd::place_text::REFLOW_PAGE_LIMIT, cache->shared_cache());
         cmd::place_text::note_added_pages(before, copy, state.reflow_pages);
+        const doc::Story* after = copy.story(story);
+        changed = cmd::place_text::page_ids(copy) != before || !after || after->frames != s->frames;
     } else {
         // The first step reads the composition of the document as it is; each later one composes
         // the document its step before left.
         for (const StoryFill* known = &*fill; trim_once(copy, story, *cache, state.reflow_pages, known);)
-            known = nullptr;
+            known = nullptr, changed = true;
     }
+    if (!changed) return;
     state.doc = std::make_shared<const doc::Document>(std::move(copy));
     state.bump();
 }
@@ -134,7 +141,9 @@ void Session::refresh_after_edit(DocState& s, const DocPtr& before) {
         if (cmd::object::fit_sized_frames(copy, before.get()))
             s.doc = std::make_shared<const doc::Document>(std::move(copy));
     }
-    if (prefs.smartTextReflow)
+    // Text reflows after what changed the document; a command that changed nothing finds it
+    // reflowed after the last change.
+    if (prefs.smartTextReflow && (!before || s.doc != before))
         if (auto story = s.doc->settings->primaryStory; story && s.doc->story(*story)) smart_reflow(s, *story);
     if (hooks.refresh_live_captions && has_live_caption(*s.doc, s.live_captions)) {
         doc::Document copy = s.doc->clone();

@@ -58,6 +58,7 @@ std::vector<Action> TypeTool::on_press(const ToolContext& ctx, const PointerEven
     press = event.pos;
     text_drag.reset();
     cell_drag.reset();
+    empty_click.reset();
     creating = false;
     const auto hit = ctx.hit(event.pos);
     if (!hit) return {};
@@ -65,6 +66,12 @@ std::vector<Action> TypeTool::on_press(const ToolContext& ctx, const PointerEven
     const doc::Item* item = ctx.doc.item(frame);
     if (!item || item->content.graphic() || item->content.group()) return {};
     const Point p = spread_point(ctx, event.pos);
+    // A frame without text is not written into by a press: a click turns it into a text frame
+    // (never a locked one), a drag draws a new text frame over it.
+    if (!item->content.text()) {
+        if (!item->locked && event.phase == PointerPhase::Press && !event.mods.shift) empty_click = std::pair{frame, p};
+        return {};
+    }
     if (event.phase == PointerPhase::DoubleClick) {
         text_drag = frame;
         return {Action::Run{"text.selectWord", frame_point(frame, p)}};
@@ -107,7 +114,9 @@ std::vector<Action> TypeTool::on_drag(const ToolContext& ctx, const PointerEvent
 std::vector<Action> TypeTool::on_release(const ToolContext& ctx, const PointerEvent& event) {
     const auto pressed = std::exchange(press, std::nullopt);
     const auto cells = std::exchange(cell_drag, std::nullopt);
+    const auto empty = std::exchange(empty_click, std::nullopt);
     const bool moved = pressed && event.pos.distance(*pressed) >= ctx.points(DRAG_START_PX);
+    if (empty && !creating && !moved) return {Action::Run{"text.placeCaret", frame_point(empty->first, empty->second)}};
     if (cells) {
         const auto [frame, from] = *cells;
         if (moved)

@@ -1,7 +1,8 @@
 #pragma once
 // The type tool: places the caret, selects and drags text, drags whole selected table rows or
-// columns, draws new text frames on empty canvas, and turns editing keys into text commands
-// while a caret exists. One type serves the horizontal and the vertical tool.
+// columns, draws new text frames on empty canvas and over frames that hold no text, and turns
+// editing keys into text commands while a caret exists. One type serves the horizontal and the
+// vertical tool.
 
 #include <cstdint>
 #include <optional>
@@ -27,6 +28,8 @@ public:
     std::optional<geom::Point> press;      // canvas
     std::optional<doc::ItemId> text_drag;  // the frame the press placed or extended the caret in
     std::optional<std::pair<doc::ItemId, geom::Point>> cell_drag;  // frame and spread point
+    // An empty unlocked frame pressed: a click turns it into a text frame, a drag draws a new one.
+    std::optional<std::pair<doc::ItemId, geom::Point>> empty_click;  // frame and spread point
     bool vertical = false;
     bool creating = false;  // a new text frame is being dragged out
 

@@ -298,6 +298,13 @@ void BrivaneApp::ui() {
         if (web_url(url) && services.open_url) services.open_url(url);
         else note("url refused");
     }
+    // One rule for every popup (a menu, its submenus at every level, a drop-down's list): it lies
+    // above every window, the dock's flyouts and the bars that keep themselves in front each frame
+    // included, and so takes the clicks meant for it. Raised in the order they opened, once the
+    // frame's windows are all begun (and before the widget log reads the order), so that a
+    // submenu stays above the menu it came from.
+    for (ImGuiPopupData& popup : ImGui::GetCurrentContext()->OpenPopupStack)
+        if (popup.Window) ImGui::BringWindowToDisplayFront(popup.Window);
     // 11. Whether this layout still settles, asked once a frame: widget lists and screenshots
     // wait for one that has settled.
     layout_settling = kit::layout_settling();

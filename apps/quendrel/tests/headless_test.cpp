@@ -1768,6 +1768,13 @@ TEST_F(Headless, FindChangeStoriesAndTrackedChanges) {
     app.command("text.select", {{"story", story}});
     EXPECT_EQ(app.command("find.next", {{"find", "e"}})["start"], 4);
     EXPECT_EQ(app.command("find.next", {{"find", "e"}})["start"], 15);
+    EXPECT_EQ(app.command("find.next", {{"find", "e"}})["start"], 18);
+    // Past the last it goes round once, says so, and names the match among Count's.
+    const Value round = app.command("find.next", {{"find", "e"}});
+    EXPECT_EQ(round["start"], 4);
+    EXPECT_EQ(round["wrapped"], true);
+    EXPECT_EQ(round["index"], 0);
+    EXPECT_EQ(round["count"], 3);
     // Every match changed at once, the attributes on each new text, in one undo step.
     const std::vector<std::uint8_t> plain = bytes();
     EXPECT_EQ(app.command("find.change",
@@ -2031,6 +2038,34 @@ TEST_F(Headless, SelectCopyPasteConvert) {
     app.command("edit.undo");
     EXPECT_EQ(items().size(), 3u);
     EXPECT_EQ(bytes(), before);
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+}
+
+// Through the menus, with page 5 of a 6-page facing document in view: Paste in Place puts the copy
+// of an item of page 2 on page 5's spread where it stood; Select All takes that spread alone.
+TEST_F(Headless, PasteInPlaceAndSelectAllOnTheSpreadInView) {
+    Program app(home_, {"BRIVANE_UI_TEST=1"});
+    ASSERT_TRUE(app.start());
+    ASSERT_EQ(app.run("file.new", {{"pages", 6}, {"facingPages", true}})["ok"], true);
+    const auto items = [&](int spread) { return app.call("document.inspect")["result"]["spreads"][spread]["items"]; };
+    const std::uint64_t on_two =
+        app.command("frame.create", {{"spread", 1}, {"rect", {20, 20, 80, 80}}, {"content", "unassigned"}})["id"];
+    const std::uint64_t on_five =
+        app.command("frame.create", {{"spread", 2}, {"rect", {30, 30, 60, 60}}, {"content", "unassigned"}})["id"];
+    app.command("selection.set", {{"ids", {on_two}}});
+    app.command("edit.copy");
+    app.ok("ui.dialog.open", {{"id", "goToPage"}});
+    app.ok("ui.dialog.set", {{"field", "page"}, {"value", "5"}});
+    ASSERT_EQ(app.call("ui.dialog.confirm")["ok"], true);
+    eventually([&] { return app.ok("ui.inspect")["currentPage"] == 4; }, std::chrono::milliseconds(10));
+    ASSERT_EQ(app.ok("ui.inspect")["currentPage"], 4) << "page 5 in view";
+    app.ok("ui.menu.invoke", {{"command", "edit.pasteInPlace"}});
+    ASSERT_EQ(items(2).size(), 2u) << items(2).dump();
+    EXPECT_EQ(items(2)[1]["bounds"], items(1)[0]["bounds"]);
+    EXPECT_EQ(items(0).size(), 0u);
+    app.ok("ui.menu.invoke", {{"command", "edit.selectAll"}});
+    const Value selected = app.call("document.inspect")["result"]["selection"]["items"];
+    EXPECT_EQ(selected, Value::array({on_five, items(2)[1]["id"]}));
     EXPECT_EQ(app.call("app.quit")["ok"], true);
 }
 

@@ -2005,6 +2005,49 @@ TEST_F(Xvfb, GoToPageAPageReferenceAndAVariableFromItsList) {
     EXPECT_EQ(app.wait(), 0);
 }
 
+// At 1366 × 768 in French, with the Paragraph Styles flyout open from its dock icon, Type › Text
+// Variables › Insert Variable is chosen by real hovering: each level opens above the flyout
+// (every popup lies above the dock, its flyouts and the bars) and takes the click meant for it.
+TEST_F(Xvfb, AThirdLevelSubmenuOpensAboveAnOpenFlyout) {
+    Program app(home_, window_env());
+    ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
+    RealClicks real(app, [this](const std::string& c) { return tool(c); });
+    const std::array<double, 2> size{1366, 768};
+    ASSERT_EQ(app.call("ui.resize", {{"width", size[0]}, {"height", size[1]}})["ok"], true);
+    ASSERT_TRUE(eventually([&] { return app.ok("ui.inspect")["window"] == Value::array({size[0], size[1]}); }));
+    ASSERT_EQ(app.call("ui.set", {{"language", "fr"}})["ok"], true);
+    app.command("file.new");
+    const Value frame = app.command("frame.create", {{"rect", {36, 36, 360, 260}},
+                                                     {"content", "text"},
+                                                     {"text", "Apples and pears."},
+                                                     {"caret", false}});
+    app.command("variables.define", {{"name", "Chapter"}, {"type", "custom"}, {"text", "One"}});
+    app.command("text.select", {{"story", frame["story"]}, {"anchor", 0}, {"focus", 0}});
+    const auto text = [&] { return app.command("story.get", {{"story", frame["story"]}})["text"].get<std::string>(); };
+    const std::size_t before = text().size();
+
+    ASSERT_TRUE(app.drawn_widget("paragraphStyles").is_object()) << app.call("test.widgets").dump();
+    ASSERT_TRUE(real.click_at("paragraphStyles", 0, 0, 1, "panelIcon"));
+    ASSERT_TRUE(eventually([&] { return app.ok("ui.inspect")["ui"]["openPanel"] == "paragraphStyles"; }))
+        << app.ok("ui.inspect").dump();
+    ASSERT_TRUE(real.click_at("Type", 0, 0, 1, "menu"));
+    ASSERT_TRUE(real.move_to("Text Variables", "menu"));
+    ASSERT_TRUE(real.move_to("Insert Variable", "menu"));
+    // The third level opens where the flyout is: over its rows, so that only the layering decides.
+    const Value chapter = app.drawn_widget("Chapter");
+    const Value row = app.drawn_widget("[Basic Paragraph]");
+    ASSERT_TRUE(chapter.is_object() && row.is_object()) << app.call("test.widgets").dump();
+    const auto x = [](const Value& w, int k) { return w["rect"][k].get<double>(); };  // [x, y, w, h]
+    EXPECT_GT(x(chapter, 0) + x(chapter, 2), x(row, 0)) << chapter << row;
+    EXPECT_LT(x(chapter, 0), x(row, 0) + x(row, 2)) << chapter << row;
+    EXPECT_FALSE(chapter.value("covered", false)) << chapter;
+    ASSERT_TRUE(real.click_at("Chapter", 0, 0, 1, "menuItem"));
+    EXPECT_TRUE(eventually([&] { return text().size() == before + 3; })) << text();
+    EXPECT_EQ(app.ok("ui.inspect")["status"], "Ins\u00e9rer une variable : fait");
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+    EXPECT_EQ(app.wait(), 0);
+}
+
 // Check Spelling in the window, in French (opened by Ctrl+I) and English (from the menu): the two
 // unknown words are shown in turn, each selected; Change puts the suggestion in the story, Add to
 // Dictionary puts the other word into the user dictionary, and the dialog says none is left.

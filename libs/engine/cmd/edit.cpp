@@ -38,6 +38,17 @@ EngineResult<doc::Document> clip_doc(const Session& session) {
             if (const doc::Graphic* g = item.content.graphic()) assets.insert(g->asset);
             if (item.content.text()) frames.insert(item.id);
         });
+    // The spread copied from goes first, so that a paste in place knows the pages the copies
+    // stood on (the spread of the first selected item; the first spread for a parent's items).
+    if (!state->selection.items.empty())
+        if (const doc::ItemLocation* at = found.find(state->selection.items.front());
+            at && at->spread.kind == doc::SpreadRef::Kind::Doc && at->spread.index > 0 &&
+            at->spread.index < clip.spreads.size()) {
+            const std::size_t k = at->spread.index;
+            const doc::Shared<doc::Spread> first = clip.spreads[0], source = clip.spreads[k];
+            clip.spreads.mut(0) = source;
+            clip.spreads.mut(k) = first;
+        }
     if (!clip.spreads.empty()) doc::make_mut(clip.spreads.mut(0)).items = std::move(copies);
     for (std::size_t i = 0; i < clip.parents.size(); ++i) doc::make_mut(clip.parents.mut(i)).items.clear();
     clip.stories.erase_if([&](const auto& entry) {
@@ -217,7 +228,7 @@ EngineResult<json::Value> selection_toggle(Session& session, const json::Value& 
     return json::Value(nullptr);
 }
 
-EngineResult<json::Value> select_all(Session& session, const json::Value&) {
+EngineResult<json::Value> select_all(Session& session, const json::Value& params) {
     auto state = session.doc_mut();
     if (!state) return std::unexpected(state.error());
     DocState& s = **state;
@@ -228,8 +239,18 @@ EngineResult<json::Value> select_all(Session& session, const json::Value&) {
         sel.text->anchor = 0;
         sel.text->focus = story ? story->text.size() : 0;
     } else {
+        // The spread a person sees (the interface names it), else every spread shown: a Delete
+        // after Select All must not reach pages out of sight.
+        std::vector<const doc::Spread*> shown;
+        if (const std::optional<doc::SpreadRef> ref = spread_param(params, "spread")) {
+            const doc::Spread* spread = d.spread(*ref);
+            if (!spread) return std::unexpected(bad("edit.selectAll", "no such spread"));
+            shown.push_back(spread);
+        } else {
+            for (const auto& spread : s.show_parents ? d.parents : d.spreads) shown.push_back(spread.get());
+        }
         std::vector<doc::ItemId> ids;
-        for (const auto& spread : s.show_parents ? d.parents : d.spreads)
+        for (const doc::Spread* spread : shown)
             for (const auto& item : spread->items) {
                 if (item->locked || item->hidden) continue;
                 auto layer = std::ranges::find_if(d.layers, [&](const doc::Layer& l) { return l.id == item->layer; });
@@ -306,17 +327,22 @@ EngineResult<json::Value> paste(Session& session, const json::Value& params) {
     if (!session.clipboard) return std::unexpected(bad("edit.paste", "clipboard is empty"));
     const json::Value* in_place = member(params, "inPlace");
     const bool same_place = in_place && in_place->is_boolean() && in_place->get<bool>();
-    const doc::SpreadRef spread = spread_param(params, "spread").value_or(doc::SpreadRef::doc(0));
-    return paste_objects(session, spread, same_place ? std::nullopt : point_param(params, "at"),
-                         same_place ? 0.0 : 12.0);
+    const std::optional<doc::SpreadRef> named = spread_param(params, "spread");
+    const doc::SpreadRef spread = named.value_or(doc::SpreadRef::doc(0));
+    // In place on a named spread: where the copies stood relative to their page.
+    geom::Vec2 shift{12.0, 12.0};
+    if (same_place) shift = named ? page_shift(*session.clipboard, *state->doc, spread) : geom::Vec2{0.0, 0.0};
+    return paste_objects(session, spread, same_place ? std::nullopt : point_param(params, "at"), shift);
 }
 
 EngineResult<json::Value> paste_into_row(Session& session, const json::Value& params) {
     return paste_into(session, params);
 }
 
-EngineResult<json::Value> paste_in_place(Session& session, const json::Value&) {
-    return session.execute("edit.paste", json::Value{{"inPlace", true}});
+EngineResult<json::Value> paste_in_place(Session& session, const json::Value& params) {
+    json::Value inner{{"inPlace", true}};
+    if (const json::Value* spread = member(params, "spread")) inner["spread"] = *spread;
+    return session.execute("edit.paste", inner);
 }
 
 EngineResult<json::Value> duplicate(Session& session, const json::Value&) {
@@ -360,7 +386,8 @@ Rows specs() {
          .id = "edit.selectAll",
          .label = "Select All",
          .menu = {"Edit"},
-         .params = "{} — all items on the active spreads, or all text in the story",
+         .params = "{spread?: n|{kind,index} (the spread in view; without it every spread shown)} — all items on "
+                   "the active spreads, or all text in the story",
          .enabled = has_doc,
          .run = select_all,
          .logged = true},
@@ -430,7 +457,8 @@ Rows specs() {
          .id = "edit.pasteInPlace",
          .label = "Paste in Place",
          .menu = {"Edit"},
-         .params = "{}",
+         .params = "{spread?: n|{kind,index} (the spread in view: the copies stand where they stood on their "
+                   "pages; without it the first spread, at the copied coordinates)}",
          .enabled = has_clip,
          .run = paste_in_place,
          .logged = true,

@@ -1,6 +1,7 @@
 #pragma once
 // The clipboard document: a trimmed copy of the active document with the selected items on its
-// first spread and only the stories and assets they need. Copying and snippets share it.
+// first spread (the spread they were copied from, moved to the front) and only the stories and
+// assets they need. Copying and snippets share it.
 
 #include <optional>
 #include <string>
@@ -51,10 +52,15 @@ std::optional<std::string> has_clip_or_text(const Session& session);
 // ---- pasting (paste.cpp)
 
 // Copies of the clipboard document's first-spread items on top of `spread`, selected: with `at`,
-// the middle of their bounds at that point of the spread, else moved by (offset, offset) from
-// where they were copied: {"ids": [new ids]}.
+// the middle of their bounds at that point of the spread, else moved by `shift` from where they
+// were copied: {"ids": [new ids]}.
 EngineResult<json::Value> paste_objects(Session& session, doc::SpreadRef spread, std::optional<geom::Point> at,
-                                        double offset);
+                                        geom::Vec2 shift);
+// The move that keeps the clipboard's items where they stood relative to their page when they go
+// onto `spread` of `target`: the clipboard document's first spread is the one copied from; the
+// page under the copies' middle answers to the target's page of the same side (else of the same
+// place in the spread, else its last). Nothing between spreads of the same pages.
+geom::Vec2 page_shift(const doc::Document& clip, const doc::Document& target, doc::SpreadRef spread);
 // `edit.pasteInto`: the copied objects become the content of one frame: {"id", "items"}.
 EngineResult<json::Value> paste_into(Session& session, const json::Value& params);
 // At the insertion point: the copied objects anchored (with `objects`), the copied formatted

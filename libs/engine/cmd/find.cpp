@@ -3,18 +3,25 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <functional>
 #include <cmath>
 #include <optional>
+#include <set>
 #include <span>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "compose/cache.h"
+#include "compose/caret.h"
 #include "compose/regex.h"
+#include "compose/vars.h"
 #include "doc/attrs/char_attrs.h"
 #include "doc/document.h"
+#include "doc/endnotes.h"
 #include "doc/item/item.h"
 #include "doc/page.h"
 #include "doc/notes.h"
@@ -22,6 +29,7 @@
 #include "doc/table.h"
 #include "engine/cmd/families.h"
 #include "engine/cmd/text.h"
+#include "engine/layout.h"
 #include "engine/session.h"
 #include "json/utf8.h"
 
@@ -212,6 +220,139 @@ json::Value within(std::span<const Step> path) {
     return out;
 }
 
+// Every match of `pattern` over `ranges`, in their order: `each` takes the range's index, the
+// searched bytes, where they start in their text, and the match's groups; false stops. The one
+// walk Count, Find Next and Change All share, so that they see the same matches.
+EngineResult<void> each_match(const doc::Document& d, std::span<const Range> ranges, const regex::Pattern& pattern,
+                              Clock::time_point until,
+                              const std::function<bool(std::size_t, std::string_view, std::size_t, const regex::Groups&)>& each) {
+    bool going = true;
+    for (std::size_t k = 0; k < ranges.size() && going; ++k) {
+        const Range& r = ranges[k];
+        const doc::Story* top = d.story(r.story);
+        const doc::Story* story = top ? reach(*top, r.path) : nullptr;
+        if (!story) continue;
+        const auto [lo, hi] = bounds(story->text, r);
+        const std::string searched = story->text.substr(lo, hi - lo);
+        auto found = search(pattern, searched, 0, until, [&](const regex::Groups& g) {
+            return going = each(k, searched, lo, g);
+        });
+        if (!found) return found;
+    }
+    return {};
+}
+
+// The stories of the live captions that follow their pictures (whose source item is there):
+// their text is written again from the template after every edit.
+std::set<doc::StoryId> live_caption_stories(const doc::Document& d) {
+    std::set<doc::StoryId> out;
+    for (const auto& spread : d.spreads)
+        for (const auto& item : spread->items)
+            item->walk([&](const doc::Item& i) {
+                if (!i.liveCaption || !d.item(i.liveCaption->source)) return;
+                if (const doc::TextFrame* frame = i.content.text()) out.insert(frame->story);
+            });
+    return out;
+}
+
+// ---- where a match is shown
+
+// The endnote `note` of `story` in the endnote story: the byte where its text starts there, and
+// the endnote story. The endnote story holds one paragraph per endnote at its end, each its
+// label and separator before the note's text (line feeds as spaces, so its bytes keep their
+// places up to the first mark left out).
+std::optional<std::pair<const doc::Story*, std::size_t>> endnote_start(const doc::Document& d, doc::StoryId story,
+                                                                       std::uint64_t note) {
+    const doc::Story* notes = d.endnoteStory ? d.story(*d.endnoteStory) : nullptr;
+    if (!notes) return std::nullopt;
+    std::size_t total = 0, at = 0;
+    bool seen = false;
+    for (const doc::Story* s : d.endnote_order())
+        for (const auto& n : s->endnotes) {
+            if (s->id == story && n->id == note) seen = true, at = total;
+            ++total;
+        }
+    const std::vector<doc::ByteRange> paras = notes->para_ranges();
+    if (!seen || paras.size() < total) return std::nullopt;
+    const doc::ByteRange para = paras[paras.size() - total + at];
+    const doc::EndnoteOptions& o = *d.endnoteOptions;
+    const std::uint64_t number = std::min<std::uint64_t>(std::uint64_t(o.startAt) + at, UINT32_MAX);
+    const std::size_t start = para.start + o.label(static_cast<std::uint32_t>(number)).size() + o.separator.size();
+    return std::pair{notes, std::min(start, para.end)};
+}
+
+// A text selection showing bytes [lo, hi) of the text `r` leads to, where a person can see and
+// edit it: the story's own text, a table cell or a footnote; an endnote in the endnote story.
+// A text nested deeper is shown by the outermost cell or note holding it.
+std::optional<doc::TextSel> shown_at(const doc::Document& d, const Range& r, std::size_t lo, std::size_t hi) {
+    doc::TextSel t{.story = r.story, .anchor = lo, .focus = hi, .frame = std::nullopt, .cell = std::nullopt};
+    if (r.path.empty()) return t;
+    const Step& step = r.path.front();
+    if (r.path.size() > 1) t.anchor = t.focus = 0;
+    switch (step.kind) {
+        case Step::Kind::Cell: t.cell = doc::CellAddr{step.id, step.row, step.col}; return t;
+        case Step::Kind::Footnote: t.cell = doc::CellAddr::footnote(step.id); return t;
+        case Step::Kind::Endnote: {
+            const auto start = endnote_start(d, r.story, step.id);
+            if (!start) return std::nullopt;
+            const std::size_t size = start->first->text.size();
+            t.story = start->first->id;
+            t.anchor = std::min(size, start->second + t.anchor);
+            t.focus = std::min(size, start->second + t.focus);
+            return t;
+        }
+    }
+    return t;
+}
+
+// Where a selection stands among `ranges`: the index of the range holding it and the byte it
+// ends at; none when it is in none of them. A selection in the endnote story stands in the
+// endnote it shows.
+std::optional<std::pair<std::size_t, std::size_t>> match_standing(const doc::Document& d, std::span<const Range> ranges,
+                                                            const doc::TextSel& t) {
+    const std::size_t at = std::max(t.anchor, t.focus);
+    const auto in = [&](doc::StoryId story, const std::vector<Step>& path,
+                        std::size_t offset) -> std::optional<std::pair<std::size_t, std::size_t>> {
+        for (std::size_t k = 0; k < ranges.size(); ++k)
+            if (ranges[k].story == story && ranges[k].path == path && offset >= ranges[k].start &&
+                offset <= ranges[k].end)
+                return std::pair{k, offset};
+        return std::nullopt;
+    };
+    if (d.endnoteStory && t.story == *d.endnoteStory && !t.cell) {
+        for (const doc::Story* s : d.endnote_order())
+            for (const auto& n : s->endnotes) {
+                const auto start = endnote_start(d, s->id, n->id);
+                if (!start || at < start->second || at > start->second + n->text.text.size()) continue;
+                return in(s->id, {{Step::Kind::Endnote, n->id}}, at - start->second);
+            }
+        return std::nullopt;
+    }
+    std::vector<Step> path;
+    if (t.cell && t.cell->is_footnote()) path.push_back({Step::Kind::Footnote, t.cell->row});
+    else if (t.cell) path.push_back({Step::Kind::Cell, t.cell->table, t.cell->row, t.cell->col});
+    return in(t.story, path, at);
+}
+
+// The frame showing byte `at` of `story`'s own text and the document page it lands on, from the
+// session's composition cache (or one of this call's own).
+std::pair<std::optional<doc::ItemId>, std::optional<std::size_t>> frame_and_page(const Session& session,
+                                                                                const doc::Document& d,
+                                                                                const doc::Story& story, std::size_t at) {
+    const compose::Cache* shared = session.cache ? session.cache->shared_cache() : nullptr;
+    std::optional<compose::Cache> own;
+    if (!shared) shared = &own.emplace();
+    const std::shared_ptr<const compose::ComposedStory> composed = shared->get(d, story.id);
+    std::optional<doc::ItemId> frame = story.frames.empty() ? std::nullopt : std::optional(story.frames.front());
+    if (!composed) return {frame, std::nullopt};
+    if (const auto caret = compose::caret(*composed, at); caret && caret->frame < composed->frames.size())
+        frame = composed->frames[caret->frame].item;
+    std::optional<std::size_t> page;
+    if (const auto place = compose::vars::place(d, *composed, at)) page = place->page;
+    else if (frame) page = d.page_of_item(*frame);
+    return {frame, page};
+}
+
 }  // namespace
 
 regex::Limits& limits() {
@@ -256,7 +397,10 @@ EngineResult<std::vector<Range>> scope(const Session& session, const json::Value
     if (which == "story") {
         if (!t) return std::unexpected(bad(FIND, "no story selected"));
         const doc::Story* story = d.story(t->story);
-        return std::vector<Range>{{t->story, 0, story ? story->text.size() : 0, {}}};
+        std::vector<Range> out{{t->story, 0, story ? story->text.size() : 0, {}}};
+        std::vector<Step> path;
+        if (story) nested_ranges(*story, t->story, path, out);
+        return out;
     }
     if (which == "selection") {
         // Offsets of a cell's or footnote's text say nothing about the story's own text.
@@ -279,29 +423,21 @@ EngineResult<json::Value> find(Session& session, const json::Value& params) {
     auto ranges = scope(session, params);
     if (!ranges) return std::unexpected(ranges.error());
     const doc::Document& d = *session.active_state()->doc;
-    const Clock::time_point until = deadline();
     json::Value out = json::Value::array();
-    for (const Range& r : *ranges) {
-        if (out.size() >= MAX_RECORDS) break;
-        const doc::Story* top = d.story(r.story);
-        const doc::Story* story = top ? reach(*top, r.path) : nullptr;
-        if (!story) continue;
-        const auto [lo, hi] = bounds(story->text, r);
-        const std::string searched = story->text.substr(lo, hi - lo);
-        const std::string_view haystack = searched;
-        auto found = search(**pattern, haystack, 0, until, [&](const regex::Groups& g) {
-            const regex::Match m = g.whole();
-            json::Value record = json::Value::object();
-            record["story"] = r.story.value;
-            record["start"] = lo + m.start;
-            record["end"] = lo + m.end;
-            record["text"] = std::string(haystack.substr(m.start, m.end - m.start));
-            if (!r.path.empty()) record["within"] = within(r.path);
-            out.push_back(std::move(record));
-            return out.size() < MAX_RECORDS;
-        });
-        if (!found) return std::unexpected(found.error());
-    }
+    auto found = each_match(d, *ranges, **pattern, deadline(),
+                            [&](std::size_t k, std::string_view haystack, std::size_t lo, const regex::Groups& g) {
+                                const Range& r = (*ranges)[k];
+                                const regex::Match m = g.whole();
+                                json::Value record = json::Value::object();
+                                record["story"] = r.story.value;
+                                record["start"] = lo + m.start;
+                                record["end"] = lo + m.end;
+                                record["text"] = std::string(haystack.substr(m.start, m.end - m.start));
+                                if (!r.path.empty()) record["within"] = within(r.path);
+                                out.push_back(std::move(record));
+                                return out.size() < MAX_RECORDS;
+                            });
+    if (!found) return std::unexpected(found.error());
     return out;
 }
 
@@ -324,21 +460,30 @@ EngineResult<json::Value> change(Session& session, const json::Value& params) {
     const Clock::time_point until = deadline();
     return session.edit([&](doc::Document& d, doc::Selection& sel) -> EngineResult<json::Value> {
         using Pending = doc::Story::Replacement;
+        // The matches Count counts, by range, each range's in text order.
+        std::vector<std::vector<Pending>> by_range(ranges->size());
+        auto found = each_match(d, *ranges, **pattern, until,
+                                [&](std::size_t k, std::string_view haystack, std::size_t lo, const regex::Groups& g) {
+                                    if (first && !by_range[k].empty()) return true;  // one a text
+                                    const regex::Match m = g.whole();
+                                    by_range[k].push_back({lo + m.start, lo + m.end,
+                                                           grep ? regex::expand(replacement, haystack, g) : replacement});
+                                    return true;
+                                });
+        if (!found) return std::unexpected(found.error());
+        // A live caption's text is made again from its picture after every edit: a change there
+        // would not stay, so it is left as it is, counted apart and named.
+        const std::set<doc::StoryId> live = live_caption_stories(d);
+        std::set<doc::StoryId> kept_live;
         std::size_t count = 0;
-        for (const Range& r : *ranges) {
-            const doc::Story* top = d.story(r.story);
-            const doc::Story* seen = top ? reach(*top, r.path) : nullptr;
-            if (!seen) continue;
-            const auto [lo, hi] = bounds(seen->text, r);
-            const std::string haystack = seen->text.substr(lo, hi - lo);
-            std::vector<Pending> pending;
-            auto found = search(**pattern, haystack, 0, until, [&](const regex::Groups& g) {
-                const regex::Match m = g.whole();
-                pending.push_back({lo + m.start, lo + m.end, grep ? regex::expand(replacement, haystack, g) : replacement});
-                return !first;
-            });
-            if (!found) return std::unexpected(found.error());
+        for (std::size_t k = 0; k < ranges->size(); ++k) {
+            const Range& r = (*ranges)[k];
+            std::vector<Pending>& pending = by_range[k];
             if (pending.empty()) continue;
+            if (r.path.empty() && live.contains(r.story)) {
+                kept_live.insert(r.story);
+                continue;
+            }
             doc::Story* reached = reach_mut(*d.story_mut(r.story), r.path);
             if (!reached) continue;
             doc::Story& story = *reached;
@@ -359,6 +504,7 @@ EngineResult<json::Value> change(Session& session, const json::Value& params) {
         }
         json::Value out = json::Value::object();
         out["count"] = count;
+        if (!kept_live.empty()) out["liveCaptions"] = kept_live.size();
         return out;
     });
 }
@@ -366,50 +512,64 @@ EngineResult<json::Value> change(Session& session, const json::Value& params) {
 EngineResult<json::Value> find_next(Session& session, const json::Value& params) {
     auto pattern = build(params);
     if (!pattern) return std::unexpected(pattern.error());
+    auto ranges = scope(session, params);
+    if (!ranges) return std::unexpected(ranges.error());
     DocState* s = session.active_state();
-    if (!s) return std::unexpected(EngineError::no_document());
     const doc::Document& d = *s->doc;
-    std::vector<doc::StoryId> order;
-    for (const auto& [id, story] : d.stories) order.push_back(id);
-    std::optional<doc::StoryId> from_story;
-    std::uint64_t from = 0;
-    if (const std::optional<doc::TextSel>& t = s->selection.text) {
-        from_story = t->story;
-        // In a cell or footnote the offsets are not the story's own: its text is searched from 0.
-        if (!t->cell) from = std::max(t->anchor, t->focus);
-    }
-    if (from_story) {
-        if (auto at = std::ranges::find(order, *from_story); at != order.end()) std::ranges::rotate(order, at);
-        else from_story.reset();
-    }
-
-    const Clock::time_point until = deadline();
-    for (const doc::StoryId id : order) {
-        const doc::Story& story = *d.story(id);
-        const std::size_t start = id == from_story ? text::limit_offset(story.text, from) : 0;
-        std::optional<regex::Match> hit;
-        const std::string text = story.text.str();
-        auto found = search(**pattern, text, start, until, [&](const regex::Groups& g) {
-            hit = g.whole();
-            return false;
+    // The matches Count counts, in its order.
+    struct Hit {
+        std::size_t range, start, end;
+    };
+    std::vector<Hit> hits;
+    auto found = each_match(d, *ranges, **pattern, deadline(),
+                            [&](std::size_t k, std::string_view, std::size_t lo, const regex::Groups& g) {
+                                hits.push_back({k, lo + g.whole().start, lo + g.whole().end});
+                                return hits.size() < MAX_RECORDS;
+                            });
+    if (!found) return std::unexpected(found.error());
+    if (hits.empty()) return json::Value(nullptr);
+    // The first match after the selection; past the last, the first of the scope, once.
+    const auto here = s->selection.text ? match_standing(d, *ranges, *s->selection.text) : std::nullopt;
+    const Hit* next = &hits.front();
+    bool wrapped = false;
+    if (here) {
+        const auto after = std::ranges::find_if(hits, [&](const Hit& h) {
+            return h.range > here->first ||
+                   (h.range == here->first && (h.start > here->second || (h.start == here->second && h.end > h.start)));
         });
-        if (!found) return std::unexpected(found.error());
-        if (!hit) continue;
-        doc::Selection sel;
-        sel.text = doc::TextSel{.story = id,
-                                .anchor = hit->start,
-                                .focus = hit->end,
-                                .frame = story.frames.empty() ? std::nullopt : std::optional(story.frames.front()),
-                                .cell = std::nullopt};
-        s->selection = std::move(sel);
-        s->bump();
-        json::Value out = json::Value::object();
-        out["story"] = id.value;
-        out["start"] = hit->start;
-        out["end"] = hit->end;
-        return out;
+        if (after != hits.end()) next = &*after;
+        else wrapped = true;
     }
-    return json::Value(nullptr);
+    const Range& r = (*ranges)[next->range];
+    std::optional<doc::TextSel> shown = shown_at(d, r, next->start, next->end);
+    if (!shown) shown = doc::TextSel{.story = r.story, .anchor = 0, .focus = 0, .frame = {}, .cell = {}};
+    // The frame and page: of the match in a story's own text, of its cell's or note's mark.
+    const doc::Story* story = d.story(shown->story);
+    std::size_t at = std::min(shown->anchor, shown->focus);
+    if (shown->cell && story) {
+        const auto mark = shown->cell->is_footnote() ? story->note_anchor(shown->cell->row)
+                                                     : story->table_anchor(shown->cell->table);
+        at = mark.value_or(0);
+    }
+    std::optional<std::size_t> page;
+    if (story) std::tie(shown->frame, page) = frame_and_page(session, d, *story, at);
+    doc::Selection sel;
+    sel.text = *shown;
+    s->selection = std::move(sel);
+    s->bump();
+    json::Value out = json::Value::object();
+    out["story"] = r.story.value;
+    out["start"] = next->start;
+    out["end"] = next->end;
+    if (!r.path.empty()) out["within"] = within(r.path);
+    out["index"] = static_cast<std::size_t>(next - hits.data());
+    out["count"] = hits.size();
+    out["wrapped"] = wrapped;
+    if (page) {
+        out["page"] = *page;
+        session.ui_requests.push_back(UiRequest::View{json::Value{{"page", *page}}});
+    }
+    return out;
 }
 
 // ---- objects
@@ -528,7 +688,7 @@ Rows specs() {
          .menu = {"Edit", "Find/Change"},
          .params = "{find: text, change: text, grep?: bool, caseSensitive?: bool, wholeWord?: bool, scope?: text, "
                    "story?: id, first?: bool (change only the first match), attrs?: {character attributes applied to "
-                   "changed text}} → {count}",
+                   "changed text}} → {count, liveCaptions?: the live captions holding matches, left as their pictures make them}",
          .enabled = has_doc,
          .run = change,
          .logged = true,
@@ -537,7 +697,9 @@ Rows specs() {
          .id = "find.next",
          .label = "Find Next",
          .menu = {"Edit"},
-         .params = "{find: text, grep?: bool, …} — selects the next match after the caret",
+         .params = "{find: text, grep?: bool, …} → {story, start, end, within?, index, count, wrapped, page?} — "
+                   "selects the next of the matches `find.find` gives after the selection (past the last, the first: "
+                   "wrapped) and shows its page; null without a match",
          .enabled = has_doc,
          .run = find_next,
          .logged = true},

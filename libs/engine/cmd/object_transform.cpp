@@ -450,11 +450,13 @@ Result transform_geometry(Session& session, const json::Value& params, std::span
         const geom::Point r = ref_point(*mb, ref);
         geom::Point start{r.x - fx * w, r.y - fy * h};
         if (x) {
-            double page_x = 0.0;
+            // Measured from the rulers' zero: the top-left corner of the spread's pages, the same
+            // origin the Transform fields show positions from.
+            double zero_x = 0.0;
             if (const doc::ItemLocation* first = where.find(ids.front()))
-                if (const doc::Spread* spread = d.spread(first->spread))
-                    if (const auto page = spread->page_at_x(mb->center().x)) page_x = spread->pages[*page].x;
-            start.x += page_x + *x - r.x;
+                if (const doc::Spread* spread = d.spread(first->spread); spread && !spread->pages.empty())
+                    zero_x = spread->bounds().x0;
+            start.x += zero_x + *x - r.x;
         }
         if (y) start.y += *y - r.y;
         geom::Rect next{start.x + (gb->x0 - mb->x0), start.y + (gb->y0 - mb->y0), start.x + w - (mb->x1 - gb->x1),

@@ -45,6 +45,20 @@ bool finite(const geom::Rect& r) {
     return std::isfinite(r.x0) && std::isfinite(r.y0) && std::isfinite(r.x1) && std::isfinite(r.y1);
 }
 
+// The union of the items' bounds, leaving out a bound that is not a number; none without one.
+template <class Items, class Bounds>
+std::optional<geom::Rect> joint_bounds(const Items& items, Bounds bounds_of) {
+    std::optional<geom::Rect> all;
+    for (const auto& item : items) {
+        const geom::Rect b = bounds_of(item);
+        if (!finite(b)) continue;
+        all = all ? geom::Rect{std::min(all->x0, b.x0), std::min(all->y0, b.y0), std::max(all->x1, b.x1),
+                               std::max(all->y1, b.y1)}
+                  : b;
+    }
+    return all;
+}
+
 // `text` with "\r\n" and then every lone "\r" turned into "\n".
 std::string unix_lines(std::string_view text) {
     std::string out;
@@ -118,26 +132,34 @@ EngineResult<json::Value> paste_formatted(Session& session, const doc::Story& st
     });
 }
 
+std::optional<geom::Rect> clip_bounds(const doc::Document& clip) {
+    if (clip.spreads.empty()) return std::nullopt;
+    return joint_bounds(clip.spreads.front()->items, [](const auto& item) { return item->bounds(); });
+}
+
 }  // namespace
 
+geom::Vec2 page_shift(const doc::Document& clip, const doc::Document& target, doc::SpreadRef spread) {
+    const doc::Spread* to = target.spread(spread);
+    const std::optional<geom::Rect> all = clip_bounds(clip);
+    if (!to || to->pages.empty() || clip.spreads.empty() || clip.spreads.front()->pages.empty() || !all)
+        return {0.0, 0.0};
+    const doc::Spread& from = *clip.spreads.front();
+    const std::size_t k = from.page_at_x((all->x0 + all->x1) / 2).value_or(0);
+    const doc::Page& page = from.pages[k];
+    const auto same_side = std::ranges::find_if(to->pages, [&](const doc::Page& p) { return p.side == page.side; });
+    const doc::Page& onto = same_side != to->pages.end() ? *same_side : to->pages[std::min(k, to->pages.size() - 1)];
+    return {onto.x - page.x, 0.0};
+}
+
 EngineResult<json::Value> paste_objects(Session& session, doc::SpreadRef spread, std::optional<geom::Point> at,
-                                        double offset) {
+                                        geom::Vec2 shift) {
     const DocPtr clip = session.clipboard;
     if (!clip) return std::unexpected(bad("edit.paste", "clipboard is empty"));
     const std::vector<doc::ItemId> ids = clip_items(*clip);
-    geom::Vec2 shift{offset, offset};
-    if (at) {
-        std::optional<geom::Rect> all;
-        if (!clip->spreads.empty())
-            for (const auto& item : clip->spreads.front()->items) {
-                const geom::Rect b = item->bounds();
-                if (!finite(b)) continue;
-                all = all ? geom::Rect{std::min(all->x0, b.x0), std::min(all->y0, b.y0), std::max(all->x1, b.x1),
-                                       std::max(all->y1, b.y1)}
-                          : b;
-            }
-        if (all) shift = {at->x - (all->x0 + all->x1) / 2, at->y - (all->y0 + all->y1) / 2};
-    }
+    if (at)
+        if (const std::optional<geom::Rect> all = clip_bounds(*clip))
+            shift = {at->x - (all->x0 + all->x1) / 2, at->y - (all->y0 + all->y1) / 2};
     return session.edit([&](doc::Document& d, doc::Selection& sel) -> EngineResult<json::Value> {
         if (!d.spread(spread)) return std::unexpected(bad("edit.paste", "no such spread"));
         auto made = object::duplicate_from(d, *clip, ids, spread, shift);
@@ -184,14 +206,7 @@ EngineResult<json::Value> paste_into(Session& session, const json::Value& params
             if (!item) return std::unexpected(item.error());
             taken.push_back(std::move(*item));
         }
-        std::optional<geom::Rect> all;
-        for (const doc::Item& item : taken) {
-            const geom::Rect b = item.bounds();
-            if (!finite(b)) continue;
-            all = all ? geom::Rect{std::min(all->x0, b.x0), std::min(all->y0, b.y0), std::max(all->x1, b.x1),
-                                   std::max(all->y1, b.y1)}
-                      : b;
-        }
+        const std::optional<geom::Rect> all = joint_bounds(taken, [](const doc::Item& item) { return item.bounds(); });
         geom::Vec2 shift{0.0, 0.0};
         if (all && finite(box)) {
             const double w = std::min(all->x1, box.x1) - std::max(all->x0, box.x0);

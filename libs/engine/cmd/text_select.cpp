@@ -109,6 +109,8 @@ EngineResult<json::Value> place(Session& session, const json::Value& params, boo
     if (!session.active_state()) return std::unexpected(EngineError::no_document());
     if (const doc::Item* item = session.active_state()->doc->item(doc::ItemId{*frame});
         item && std::holds_alternative<doc::Content::Unassigned>(item->content.value)) {
+        // A locked frame never changes, not into a text frame either.
+        if (item->locked) return std::unexpected(bad("text.placeCaret", "the frame is locked"));
         json::Value p = json::Value::object();
         p["ids"] = json::Value::array({*frame});
         p["type"] = "text";

@@ -444,6 +444,94 @@ TEST_F(Clip, DuplicateMovesCopies) {
     EXPECT_EQ(undo_labels(), (std::vector<std::string>{"Move", "Duplicate"}));
 }
 
+// A 6-page facing document (spreads [1], [2 3], [4 5], [6]) with page 5 (spread 2) in view: the
+// interface names that spread. Paste in Place keeps where the copies stood on their page, plain
+// Paste keeps its point, Select All takes the spread named; without a spread (a script with no
+// view) the first spread and every spread, as before.
+struct FacingClip : ObjectSession {
+    FacingClip() {
+        doc::NewDocument nd;
+        nd.pages = 6;
+        nd.facingPages = true;
+        s.add_document(DocState::new_(doc::Document::new_(nd)));
+        st = s.active_state();
+    }
+    double width() const { return st->doc->spreads[0]->pages[0].width; }
+    std::vector<doc::ItemId> made(const json::Value& r) const {
+        std::vector<doc::ItemId> out;
+        for (const auto& id : r["ids"]) out.emplace_back(id.get<std::uint64_t>());
+        return out;
+    }
+};
+
+TEST_F(FacingClip, EditCommandsActOnTheSpreadInView) {
+    ASSERT_EQ(st->doc->spreads.size(), 4u);
+    const double w = width();
+    // On page 3 (the right page of spread 1), on page 2 (its left page), on the cover (spread 0,
+    // a right page at x 0) and on page 6 (spread 3, a left page).
+    const doc::ItemId right = add({w + 10, 10, w + 60, 60}, {}, 1), left = add({10, 10, 60, 60}, {}, 1);
+    const doc::ItemId cover = add({10, 10, 60, 60}, {}, 0), last = add({10, 10, 60, 60}, {}, 3);
+    const doc::ItemId locked = add({20, 20, 30, 30}, {}, 2);
+    change([&](doc::Document& d) { return d.item_mut(locked)->locked = true; });
+    const doc::ItemId seen = add({w + 5, 5, w + 15, 15}, {}, 2);
+    const struct Case {
+        const char* what;
+        doc::ItemId copied;
+        const char* command;
+        json::Value params;
+        std::uint64_t onto;  // the document spread the copy lands on
+        geom::Vec2 shift;    // from where it stood
+    } cases[] = {
+        {"in place, same pages", right, "edit.pasteInPlace", {{"spread", 2}}, 2, {0, 0}},
+        {"in place, left page", left, "edit.pasteInPlace", {{"spread", 2}}, 2, {0, 0}},
+        {"in place from the cover's right page", cover, "edit.pasteInPlace", {{"spread", 2}}, 2, {w, 0}},
+        {"in place from a lone left page", last, "edit.pasteInPlace", {{"spread", 2}}, 2, {0, 0}},
+        {"in place onto the cover", right, "edit.pasteInPlace", {{"spread", 0}}, 0, {-w, 0}},
+        {"in place, no view", right, "edit.pasteInPlace", json::Value::object(), 0, {0, 0}},
+        {"paste at the view's middle", left, "edit.paste", {{"spread", 2}, {"at", {w, 100}}}, 2, {w - 35, 65}},
+        {"paste, no view", left, "edit.paste", json::Value::object(), 0, {12, 12}},
+    };
+    for (const Case& c : cases) {
+        select({c.copied});
+        ASSERT_TRUE(run("edit.copy")) << c.what;
+        auto r = run(c.command, c.params);
+        ASSERT_TRUE(r) << c.what << ": " << r.error().message();
+        const std::vector<doc::ItemId> ids = made(*r);
+        ASSERT_EQ(ids.size(), 1u) << c.what;
+        EXPECT_EQ(order(c.onto).back(), ids.front()) << c.what;
+        const geom::Rect was = item(c.copied).bounds();
+        EXPECT_EQ(item(ids.front()).bounds(),
+                  (geom::Rect{was.x0 + c.shift.x, was.y0 + c.shift.y, was.x1 + c.shift.x, was.y1 + c.shift.y}))
+            << c.what;
+        change([&](doc::Document& d) { return d.remove_item(ids.front()).has_value(); });
+    }
+    EXPECT_EQ(error("edit.pasteInPlace", {{"spread", 9}}), "invalid parameters for `edit.paste`: no such spread");
+
+    // Select All: the spread in view, a parent spread in parent view, every spread without a view.
+    const doc::ItemId parent_item = change([&](doc::Document& d) {
+        const doc::ItemId id = engine::testing::add_box(d, 0);
+        doc::Item item = **d.remove_item(id);
+        return *d.insert_item(doc::SpreadRef::parent(0), std::move(item));
+    });
+    const struct {
+        json::Value params;
+        bool parents;
+        std::vector<doc::ItemId> want;
+    } all[] = {
+        {{{"spread", 2}}, false, {seen}},
+        {{{"spread", {{"kind", "parent"}, {"index", 0}}}}, true, {parent_item}},
+        {json::Value::object(), false, {cover, right, left, seen, last}},
+        {json::Value::object(), true, {parent_item}},
+    };
+    for (const auto& c : all) {
+        st->show_parents = c.parents;
+        ASSERT_TRUE(run("edit.selectAll", c.params)) << c.params;
+        EXPECT_EQ(st->selection.items, c.want) << c.params;
+    }
+    st->show_parents = false;
+    EXPECT_EQ(error("edit.selectAll", {{"spread", 7}}), "invalid parameters for `edit.selectAll`: no such spread");
+}
+
 // The fuzz target's document: on the first spread rectangles 101 and 102, group 105 of
 // rectangles 103 and 104, text frame 106 of story 107; rectangle 108 on the second spread;
 // locked rectangle 109 on the parent spread.

@@ -60,6 +60,19 @@ struct Find : ::testing::Test {
             for (const Value& m : *r) out.emplace_back(m["start"].get<std::uint64_t>(), m["end"].get<std::uint64_t>());
         return out;
     }
+    // Two stories with "walkers" in their text, the first's footnote and endnote, and two cells
+    // of a table in the second: six matches.
+    void walkers() {
+        open({"The walkers met at dawn.", "Walkers of the hills."});
+        ASSERT_TRUE(run("text.select", {{"story", stories[0].value}, {"anchor", 11}, {"focus", 11}}));
+        ASSERT_TRUE(run("footnote.insert", {{"text", "Counted by six walkers."}}));
+        ASSERT_TRUE(run("text.select", {{"story", stories[0].value}, {"anchor", 3}, {"focus", 3}}));
+        ASSERT_TRUE(run("endnote.insert", {{"text", "The walkers' log."}}));
+        doc::Document d = *st().doc;
+        doc::Story& s1 = *d.story_mut(stories[1]);
+        s1.insert_table(s1.text.size(), engine::testing::grid(++d.nextId, {{"Walkers", "Miles"}, {"six", "walkers"}}));
+        st().doc = std::make_shared<const doc::Document>(std::move(d));
+    }
     void select(std::size_t i, std::uint64_t anchor, std::uint64_t focus) {
         ASSERT_TRUE(run("text.select", {{"story", stories[i].value}, {"anchor", anchor}, {"focus", focus}}));
     }
@@ -265,40 +278,120 @@ TEST_F(Find, ChangeTakesMarksAlongAndClampsTheSelection) {
 
 TEST_F(Find, NextWalksTheMatchesAndWraps) {
     open({"red bed", "no match", "bed"});
+    // The match a find.next answer names, and whether it went round.
     const auto next = [&](Value p) -> Value {
         auto r = run("find.next", std::move(p));
         EXPECT_TRUE(r) << (r ? "" : r.error().message());
-        return r ? *r : Value();
+        if (!r || r->is_null()) return Value();
+        return Value{{"story", (*r)["story"]}, {"start", (*r)["start"]}, {"end", (*r)["end"]}, {"wrapped", (*r)["wrapped"]}};
     };
-    auto hit = [&](std::size_t i, std::uint64_t a, std::uint64_t b) {
-        return Value{{"end", b}, {"start", a}, {"story", stories[i].value}};
+    auto hit = [&](std::size_t i, std::uint64_t a, std::uint64_t b, bool wrapped = false) {
+        return Value{{"end", b}, {"start", a}, {"story", stories[i].value}, {"wrapped", wrapped}};
     };
     select(1, 2, 2);
     EXPECT_EQ(next({{"find", "ed"}}), hit(2, 1, 3));
     EXPECT_EQ(st().selection.text->frame, frames[2]);
     EXPECT_TRUE(st().selection.items.empty());
-    EXPECT_EQ(next({{"find", "ed"}}), hit(0, 1, 3));  // wraps to the lower ids
+    EXPECT_EQ(next({{"find", "ed"}}), hit(0, 1, 3, true));  // past the last: the first, once
     EXPECT_EQ(next({{"find", "ed"}}), hit(0, 5, 7));
     EXPECT_EQ(next({{"find", "ed"}}), hit(2, 1, 3));
 
-    // Never the selection's story before the selection's end.
+    // A match before the caret is found by going round.
     select(0, 7, 7);
-    EXPECT_EQ(next({{"find", "red"}}), Value(nullptr));
-    EXPECT_EQ(st().selection.text->anchor, 7u);
+    EXPECT_EQ(next({{"find", "red"}}), hit(0, 0, 3, true));
+    EXPECT_EQ(st().selection.text->anchor, 0u);
 
-    // The text before the start still counts for boundaries; an empty match at the end repeats.
+    // The text before the start still counts for boundaries; an empty match at the caret is
+    // passed over, so that Find Next never stands still.
     select(0, 1, 1);
     EXPECT_EQ(next({{"find", "\\bbed"}, {"grep", true}}), hit(0, 4, 7));
-    EXPECT_EQ(next({{"find", "$"}, {"grep", true}}), hit(0, 7, 7));
-    EXPECT_EQ(next({{"find", "$"}, {"grep", true}}), hit(0, 7, 7));
+    EXPECT_EQ(next({{"find", "$"}, {"grep", true}}), hit(1, 8, 8));
+    EXPECT_EQ(next({{"find", "$"}, {"grep", true}}), hit(2, 3, 3));
 
-    // A selection in a footnote: its story is searched from 0.
+    // A selection in a footnote the story does not have stands nowhere: the first match.
     st().selection.text = doc::TextSel{stories[0], 6, 6, std::nullopt, doc::CellAddr::footnote(1)};
     EXPECT_EQ(next({{"find", "red"}}), hit(0, 0, 3));
     const std::uint64_t version = st().version;
-    EXPECT_EQ(next({{"find", "zzz"}}), Value(nullptr));
+    EXPECT_EQ(next({{"find", "zzz"}}), Value());
     EXPECT_EQ(st().version, version);
     EXPECT_TRUE(st().history.undo.empty());
+}
+
+// Find Next stops where Count counts, in its order: the story's text, its footnote, its endnote
+// (shown in the endnote story), a table cell; past the last it goes round once and says so. Each
+// stop is selected where a person sees it, and its page is shown.
+TEST_F(Find, NextStopsWhereCountCounts) {
+    walkers();
+    const Value query{{"find", "walkers"}};
+    const auto counted = run("find.find", query);
+    ASSERT_TRUE(counted) << counted.error().message();
+    ASSERT_EQ(counted->size(), 6u) << counted->dump();
+    ASSERT_TRUE(run("text.select", {{"story", stories[0].value}, {"anchor", 0}, {"focus", 0}}));
+    s.ui_requests.clear();
+    const doc::Document& d = *st().doc;
+    for (std::size_t k = 0; k <= counted->size(); ++k) {
+        const auto r = run("find.next", query);
+        ASSERT_TRUE(r && r->is_object()) << k;
+        const Value& want = (*counted)[k % counted->size()];
+        EXPECT_EQ((*r)["story"], want["story"]) << k;
+        EXPECT_EQ((*r)["start"], want["start"]) << k;
+        EXPECT_EQ((*r)["end"], want["end"]) << k;
+        EXPECT_EQ(r->value("within", Value()), want.value("within", Value())) << k;
+        EXPECT_EQ((*r)["index"], k % counted->size());
+        EXPECT_EQ((*r)["count"], counted->size());
+        EXPECT_EQ((*r)["wrapped"], k == counted->size()) << k;
+        // Selected where it shows, the matched text itself.
+        const doc::TextSel& t = *st().selection.text;
+        const doc::Story* shown = d.text_story(t.story, t.cell);
+        ASSERT_TRUE(shown) << k;
+        EXPECT_EQ(shown->text.substr(t.anchor, t.focus - t.anchor), want["text"].get<std::string>())
+            << k << " " << want.dump();
+        ASSERT_TRUE(t.frame) << k;
+        // The page shown is the one of the frame showing the match (the endnotes' own page).
+        EXPECT_EQ((*r)["page"], d.page_of_item(*t.frame).value_or(999)) << k;
+        if (!want.contains("within")) {
+            EXPECT_EQ(d.story(t.story)->frames.front(), *t.frame) << k;
+        }
+    }
+    // Each stop asked the view for its page.
+    EXPECT_EQ(s.ui_requests.size(), counted->size() + 1);
+    // The Search choice holds: the second story and its cells only.
+    ASSERT_TRUE(run("text.select", {{"story", stories[1].value}, {"anchor", 0}, {"focus", 0}}));
+    Value story_scope = query;
+    story_scope["scope"] = "story";
+    std::vector<std::uint64_t> starts;
+    for (int k = 0; k < 3; ++k) {
+        const auto r = run("find.next", story_scope);
+        ASSERT_TRUE(r && r->is_object());
+        EXPECT_EQ((*r)["story"], stories[1].value);
+        starts.push_back((*r)["start"]);
+    }
+    EXPECT_EQ(starts, (std::vector<std::uint64_t>{0, 0, 0}));  // the story's text, then its two cells
+    EXPECT_EQ(st().selection.text->cell, (doc::CellAddr{d.story(stories[1])->tables.begin()->first, 1, 1}));
+}
+
+// Change All leaves a live caption as its picture makes it: its matches are not counted and the
+// captions are named apart.
+TEST_F(Find, ChangeAllLeavesLiveCaptionsAndSaysSo) {
+    open({"holiday.jpg", "cover.jpg", "notes on a jpg"});
+    {
+        doc::Document d = *st().doc;
+        // Captions of two pictures, each made from its picture's label.
+        for (std::size_t k = 0; k < 2; ++k) {
+            const doc::ItemId picture = engine::testing::add_box(d, 0, {0, 0, 50, 50});
+            d.item_mut(picture)->label = story(k).text.str();
+            d.item_mut(frames[k])->liveCaption = doc::LiveCaption{picture, "{label}"};
+        }
+        st().doc = std::make_shared<const doc::Document>(std::move(d));
+    }
+    const auto changed = run("find.change", {{"find", ".jpg"}, {"change", ""}});
+    ASSERT_TRUE(changed) << changed.error().message();
+    EXPECT_EQ(*changed, (Value{{"count", 0}, {"liveCaptions", 2}}));
+    const auto plain = run("find.change", {{"find", "jpg"}, {"change", "JPEG"}});
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(*plain, (Value{{"count", 1}, {"liveCaptions", 2}}));
+    EXPECT_EQ(story(2).text.str(), "notes on a JPEG");
+    EXPECT_EQ(story(0).text.str(), "holiday.jpg");
 }
 
 TEST_F(Find, LimitsAndTheDeadlineRefuseAndTheNextCommandRuns) {
@@ -438,18 +531,8 @@ namespace find_test {
 // step; the endnote story, made again from the endnotes, shows the change and is not counted
 // on its own.
 TEST_F(Find, DocumentScopeTakesNotesAndCells) {
-    open({"The walkers met at dawn.", "Walkers of the hills."});
-    ASSERT_TRUE(run("text.select", {{"story", stories[0].value}, {"anchor", 11}, {"focus", 11}}));
-    ASSERT_TRUE(run("footnote.insert", {{"text", "Counted by six walkers."}}));
-    ASSERT_TRUE(run("text.select", {{"story", stories[0].value}, {"anchor", 3}, {"focus", 3}}));
-    ASSERT_TRUE(run("endnote.insert", {{"text", "The walkers' log."}}));
-    {
-        doc::Document d = *st().doc;
-        doc::Story& s1 = *d.story_mut(stories[1]);
-        s1.insert_table(s1.text.size(), engine::testing::grid(++d.nextId, {{"Walkers", "Miles"}, {"six", "walkers"}}));
-        st().doc = std::make_shared<const doc::Document>(std::move(d));
-        st().history.undo.clear();
-    }
+    walkers();
+    st().history.undo.clear();
     const auto found = run("find.find", {{"find", "walkers"}});
     ASSERT_TRUE(found) << found.error().message();
     ASSERT_EQ(found->size(), 6u) << found->dump();

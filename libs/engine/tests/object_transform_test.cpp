@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "doc/new_document.h"
 #include "doc/story.h"
 #include "engine/cmd/object.h"
 #include "engine/cmd/spec.h"
@@ -376,6 +377,28 @@ TEST_F(Transforms, SetValuesAndGeometry) {
     change([&](doc::Document& d) { return d.item_mut(box)->path = geom::shapes::rectangle({0, 0, 100, 50}); });
     ASSERT_TRUE(run("transform.set", {{"scaleX", 200}}));
     expect_near(path_box(box), {-50, 0, 150, 50});
+}
+
+// On a facing spread (left page at 0, right page beyond the spine) X is taken from the rulers'
+// zero, the spread's left edge, wherever the item's centre lies: an item across the spine goes
+// where the ruler says, not a page width further.
+TEST_F(Transforms, SetXMeasuresFromTheRulersZero) {
+    doc::NewDocument nd;
+    nd.pages = 3;
+    nd.facingPages = true;
+    st = nullptr;
+    s.close_document(0);
+    s.add_document(DocState::new_(doc::Document::new_(nd)));
+    st = s.active_state();
+    const double w = st->doc->spreads[1]->pages[0].width;
+    for (const double from : {w - 300, w + 20, -40.0}) {  // centre on the right page, on it, off the left
+        const doc::ItemId wide = add({from, 10, from + 400, 110}, {}, 1);
+        select({wide});
+        ASSERT_TRUE(run("transform.set", {{"x", -14}}));
+        expect_near(bounds(wide), {-14, 10, 386, 110});
+        ASSERT_TRUE(run("transform.set", {{"x", w}, {"ref", 4}}));  // the middle on the spine
+        expect_near(bounds(wide), {w - 200, 10, w + 200, 110});
+    }
 }
 
 TEST_F(Transforms, SetTwoEditsOneUndoStep) {

@@ -66,6 +66,8 @@ R look(Session&, const json::Value&) { return json::Value::object(); }
 const cmd::CommandSpec ROWS[] = {
     {.id = "test.type", .label = "Type", .enabled = cmd::has_doc, .run = retitle, .logged = true, .edits = true},
     {.id = "test.look", .label = "Look", .enabled = cmd::has_doc, .run = look, .logged = true},
+    // An editing command that changed nothing this time (a click that only placed the caret).
+    {.id = "test.click", .label = "Release", .enabled = cmd::has_doc, .run = look, .logged = true, .edits = true},
 };
 
 std::uint64_t pages(const doc::Document& d) {
@@ -100,7 +102,7 @@ TEST(Reflow, Decisions) {
         bool list_frames = true;
         bool box_on_last_page = false;
         std::uint64_t pages_after;
-        std::uint64_t counter_rise;  // the edit's one, and one more past the decision
+        std::uint64_t counter_rise;  // the edit's one, and one more when the reflow changed the document
         int grow_calls = 0;
         bool added_by_reflow = true;  // the pages reflow added, the only ones it takes away
     };
@@ -109,11 +111,11 @@ TEST(Reflow, Decisions) {
         {"one empty frame at the end", 3, 2, false, true, false, 2, 2},
         {"two empty frames", 3, 1, false, true, false, 1, 2},
         {"no text at all keeps the first page", 3, 0, false, true, false, 1, 2},
-        {"another item on the last page", 3, 1, false, true, true, 3, 2},
+        {"another item on the last page", 3, 1, false, true, true, 3, 1},
         {"no frames in the composed form", 2, 0, false, false, false, 1, 2},
         {"a single frame", 1, 0, false, true, false, 1, 1},
-        {"overset grows", 2, 2, true, true, false, 2, 2, 1},
-        {"empty pages the user made stay", 3, 1, false, true, false, 3, 2, 0, false},
+        {"overset grows (the hook adds nothing here)", 2, 2, true, true, false, 2, 1, 1},
+        {"empty pages the user made stay", 3, 1, false, true, false, 3, 1, 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -182,6 +184,28 @@ TEST(Reflow, OnlyAfterEditsOutsideAnInteractionWithTheSettingOn) {
         Open s(std::move(d));
         ASSERT_TRUE(s.session.execute("test.type", params("{}")));
         EXPECT_EQ(s.composer->cached_calls, 0);
+    }
+}
+
+// A command that changed nothing (a click that moved the caret) finds the text reflowed after the
+// last change: no reflow runs, the document stays the same snapshot and no undo step is left,
+// however many times it runs; a reflow that can do nothing leaves the edit's own step alone.
+TEST(Reflow, NothingChangedLeavesNoUndoStep) {
+    for (const bool overset : {false, true}) {
+        SCOPED_TRACE(overset);
+        Open s(document(3, true));
+        s.composer->filled = 1;  // pages the user made: nothing to take away
+        s.composer->overset = overset;
+        s.session.hooks.autoflow = [](doc::Document&, doc::StoryId, std::uint32_t,
+                                      const compose::Cache*) -> EngineResult<void> { return {}; };
+        const DocPtr before = s.state().doc;
+        for (int k = 0; k < 5; ++k) ASSERT_TRUE(s.session.execute("test.click", params("{}")));
+        EXPECT_EQ(s.state().doc, before);
+        EXPECT_TRUE(s.state().history.undo.empty());
+        EXPECT_EQ(s.composer->cached_calls, 0);
+        ASSERT_TRUE(s.session.execute("test.type", params("{}")));
+        ASSERT_EQ(s.state().history.undo.size(), 1u);
+        EXPECT_EQ(s.state().doc->title, before->title + "+");
     }
 }
 

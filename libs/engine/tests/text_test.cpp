@@ -280,6 +280,20 @@ TEST_F(Text, PlaceCaretConvertsAnEmptyFrameThroughTheContentCommand) {
               "invalid parameters for `text.placeCaret`: not a text frame");
 }
 
+// A locked empty frame is never turned into a text frame: the click is refused and says why.
+TEST_F(Text, PlaceCaretLeavesALockedEmptyFrameAsItIs) {
+    open("x");
+    doc::Document d = st().doc->clone();
+    const doc::ItemId box = engine::testing::add_box(d);
+    d.item_mut(box)->locked = true;
+    st().doc = std::make_shared<const doc::Document>(std::move(d));
+    const auto before = st().doc;
+    EXPECT_EQ(error("text.placeCaret", {{"frame", box.value}, {"point", {150, 150}}}),
+              "invalid parameters for `text.placeCaret`: the frame is locked");
+    EXPECT_EQ(st().doc, before);
+    EXPECT_TRUE(st().history.undo.empty());
+}
+
 TEST_F(Text, SelectWordAndExitToFrame) {
     open("don\xE2\x80\x99t go, hello, world");  // «don’t go, hello, world»
     ASSERT_TRUE(run("text.selectWord", at(2)));

@@ -17,12 +17,13 @@ using namespace tools::testing;
 
 constexpr auto DC = PointerPhase::DoubleClick;
 
-// An unassigned frame (100, 100, 200, 200), a graphic frame (300, 100, 400, 200) and a group of
-// one box at (100, 300, 200, 380).
+// An unassigned frame (100, 100, 200, 200), a graphic frame (300, 100, 400, 200), a group of
+// one box at (100, 300, 200, 380) and a text frame (500, 100, 600, 200).
 struct TypeFixture : ToolFixture {
-    ItemId empty, graphic, group;
+    ItemId empty, graphic, group, text;
     TypeFixture() {
         empty = add_box(d, SpreadRef::doc(0), {100, 100, 200, 200});
+        text = d.add_text_frame(SpreadRef::doc(0), {500, 100, 600, 200}, d.layers.front().id, "words", {})->first;
         doc::Item g = box(d, {300, 100, 400, 200});
         g.content = doc::Graphic{};
         graphic = *d.insert_item(SpreadRef::doc(0), std::move(g));
@@ -46,17 +47,39 @@ TEST(TypeTool, ClicksOnFrames) {
     EXPECT_EQ(TypeTool(true).id(), "verticalType");
     EXPECT_EQ(tool.cursor(f.cx(), {}, {0, 0}), cursor::IBEAM);
 
-    // An unassigned frame gets the caret; the release reports a click.
-    EXPECT_EQ(f.step(tool, P, {150, 150}), fp("text.placeCaret", f.empty, {150, 150}));
-    const json::Value click{{"copy", false}, {"frame", f.empty.value}, {"moved", false}, {"point", {150.0, 150.0}}};
-    EXPECT_EQ(f.step(tool, R, {150, 150}), "Run text.release " + click.dump());
+    // A text frame gets the caret; the release reports a click.
+    EXPECT_EQ(f.step(tool, P, {550, 150}), fp("text.placeCaret", f.text, {550, 150}));
+    const json::Value click{{"copy", false}, {"frame", f.text.value}, {"moved", false}, {"point", {550.0, 150.0}}};
+    EXPECT_EQ(f.step(tool, R, {550, 150}), "Run text.release " + click.dump());
     // Shift extends; a double click selects the word, Shift or not.
-    EXPECT_EQ(f.step(tool, P, {160, 150}, {.shift = true}), fp("text.extendTo", f.empty, {160, 150}));
-    EXPECT_EQ(f.step(tool, D, {170, 150}), fp("text.extendTo", f.empty, {170, 150}));
-    const json::Value copied{{"copy", true}, {"frame", f.empty.value}, {"moved", true}, {"point", {190.0, 150.0}}};
-    EXPECT_EQ(f.step(tool, R, {190, 150}, {.alt = true}), "Run text.release " + copied.dump());
-    EXPECT_EQ(f.step(tool, DC, {150, 150}, {.shift = true}), fp("text.selectWord", f.empty, {150, 150}));
-    f.at(tool, R, {150, 150});
+    EXPECT_EQ(f.step(tool, P, {560, 150}, {.shift = true}), fp("text.extendTo", f.text, {560, 150}));
+    EXPECT_EQ(f.step(tool, D, {570, 150}), fp("text.extendTo", f.text, {570, 150}));
+    const json::Value copied{{"copy", true}, {"frame", f.text.value}, {"moved", true}, {"point", {590.0, 150.0}}};
+    EXPECT_EQ(f.step(tool, R, {590, 150}, {.alt = true}), "Run text.release " + copied.dump());
+    EXPECT_EQ(f.step(tool, DC, {550, 150}, {.shift = true}), fp("text.selectWord", f.text, {550, 150}));
+    f.at(tool, R, {550, 150});
+
+    // An unassigned frame: the click (at its release) turns it into a text frame with the caret.
+    EXPECT_EQ(f.step(tool, P, {150, 150}), "");
+    EXPECT_EQ(f.step(tool, R, {151, 150}), fp("text.placeCaret", f.empty, {150, 150}));
+}
+
+// Over or inside a frame without text a drag draws a new text frame, the frame stays as it was;
+// a locked frame is never turned into a text frame, not even by a click.
+TEST(TypeTool, ADragOverAnEmptyFrameDrawsANewOne) {
+    for (const bool locked : {false, true}) {
+        TypeFixture f;
+        f.d.item_mut(f.empty)->locked = locked;
+        f.relayout();
+        TypeTool tool(false);
+        EXPECT_EQ(f.step(tool, P, {120, 120}), "") << locked;
+        const std::string drawn = f.step(tool, D, {180, 160});
+        EXPECT_TRUE(drawn.starts_with("Begin Create Text Frame | Preview frame.create")) << drawn;
+        EXPECT_NE(drawn.find("[120.0,120.0,180.0,160.0]"), std::string::npos) << drawn;
+        EXPECT_EQ(f.step(tool, R, {180, 160}), "Commit") << locked;
+        EXPECT_EQ(f.step(tool, P, {150, 150}), "");
+        EXPECT_EQ(f.step(tool, R, {150, 150}), locked ? "" : fp("text.placeCaret", f.empty, {150, 150})) << locked;
+    }
 }
 
 TEST(TypeTool, GraphicsAndGroupsLetADrawAFrame) {
@@ -107,12 +130,13 @@ TEST(TypeTool, DraggingWholeTableRows) {
 
     f.sel.cells = doc::TableSel{sid, 7, {1, 0, 1, 1}};
     TypeTool tool(false);
-    EXPECT_EQ(f.step(tool, P, {150, 150}), "");
-    EXPECT_EQ(f.step(tool, D, {160, 190}), "");  // the decision waits for the release
-    const json::Value dropped{{"frame", f.empty.value}, {"from", {150.0, 150.0}}, {"to", {160.0, 190.0}}};
-    EXPECT_EQ(f.step(tool, R, {160, 190}), "Run table.dropCells " + dropped.dump());
-    f.at(tool, P, {150, 150});
-    EXPECT_EQ(f.step(tool, R, {152, 151}), fp("text.placeCaret", f.empty, {150, 150}));
+    // In the text frame (the table's rows are in a text frame).
+    EXPECT_EQ(f.step(tool, P, {550, 150}), "");
+    EXPECT_EQ(f.step(tool, D, {560, 190}), "");  // the decision waits for the release
+    const json::Value dropped{{"frame", f.text.value}, {"from", {550.0, 150.0}}, {"to", {560.0, 190.0}}};
+    EXPECT_EQ(f.step(tool, R, {560, 190}), "Run table.dropCells " + dropped.dump());
+    f.at(tool, P, {550, 150});
+    EXPECT_EQ(f.step(tool, R, {552, 151}), fp("text.placeCaret", f.text, {550, 150}));
 }
 
 TEST(TypeTool, KeysNeedACaret) {

@@ -57,7 +57,24 @@ std::optional<Answer> run_ui(BrivaneApp& app, std::string_view id, const json::V
     return action->run(app, args);
 }
 
+namespace run_ui_view {
+
+// The spread the pane shows (a parent spread while the parents are shown), in the form the
+// commands read; none without a view.
+std::optional<json::Value> spread_shown(const BrivaneApp& app) {
+    const std::optional<tools::CanvasLayout> layout = canvas::current_layout(app);
+    if (!layout) return std::nullopt;
+    const std::optional<std::size_t> slot = canvas::current_slot(app, *layout);
+    if (!slot) return std::nullopt;
+    const doc::SpreadRef ref = layout->slots[*slot].spread;
+    if (ref.kind == doc::SpreadRef::Kind::Doc) return json::Value(ref.index);
+    return json::Value{{"kind", "parent"}, {"index", ref.index}};
+}
+
+}  // namespace run_ui_view
+
 json::Value in_view(const BrivaneApp& app, std::string_view id, json::Value args) {
+    if (args.is_null() && (id == "edit.pasteInPlace" || id == "edit.selectAll")) args = json::Value::object();
     if (!args.is_object()) return args;
     const auto has = [&](std::initializer_list<const char*> keys) {
         return std::ranges::any_of(keys, [&](const char* k) { return args.contains(k); });
@@ -69,6 +86,8 @@ json::Value in_view(const BrivaneApp& app, std::string_view id, json::Value args
             args["spread"] = centre->first;
             args["at"] = json::Value::array({centre->second.x, centre->second.y});
         }
+    } else if ((id == "edit.pasteInPlace" || id == "edit.selectAll") && !has({"spread"})) {
+        if (std::optional<json::Value> spread = run_ui_view::spread_shown(app)) args["spread"] = std::move(*spread);
     }
     return args;
 }
@@ -79,6 +98,8 @@ std::string numbered_name(std::string_view language, std::string_view pattern, s
 
 json::Value as_person_asks(const BrivaneApp& app, std::string_view id, json::Value args) {
     if (!(args.is_null() || args.is_object())) return args;
+    // What a person asks for acts where the person looks.
+    args = in_view(app, id, std::move(args));
     const engine::DocState* state = app.session.active_state();
     if (!state || !state->doc) return args;
     const doc::Document& d = *state->doc;

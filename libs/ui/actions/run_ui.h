@@ -61,7 +61,9 @@ bool owns(std::string_view id);
 // What a placing or pasting command takes from the view, added to `args` (an object) when they
 // name no place of their own: `file.place` puts a new frame on the page in view ("page", from
 // 1); `edit.paste` puts the objects on the spread in view, their middle at the view's centre
-// ("spread", "at"). Any other command, or no view, gives `args` as they are.
+// ("spread", "at"); `edit.pasteInPlace` and `edit.selectAll` act on the spread in view, a parent
+// spread while the parents are shown ("spread"). Any other command, or no view, gives `args` as
+// they are.
 json::Value in_view(const BrivaneApp& app, std::string_view id, json::Value args);
 
 // What a command a person asks for (from a panel, the command palette or a command's form) takes
@@ -69,7 +71,8 @@ json::Value in_view(const BrivaneApp& app, std::string_view id, json::Value args
 // in the interface language, the template's title as it is; a new layer, parent or colour group
 // without a name is named in the interface language ("Layer {}", "Parent", "Color Group {}",
 // the first number free). Automation's requests go without it, so that they keep the engine's
-// English default. Any other command gives `args` as they are.
+// English default. It acts where the person looks, as `in_view` adds. Any other command gives
+// `args` as they are.
 json::Value as_person_asks(const BrivaneApp& app, std::string_view id, json::Value args);
 
 // A name the program makes for something new, in `language`: `pattern` ("Paragraph Style {}")

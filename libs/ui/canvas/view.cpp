@@ -315,6 +315,9 @@ void go_to_named_page(BrivaneApp& app, const engine::Session::NamedPage& page) {
 
 void apply_view_request(BrivaneApp& app, const nlohmann::json& request) {
     if (!request.is_object()) return;
+    // A found text's page, counted from 0: shown where the person can see the match.
+    if (auto page = request.find("page"); page != request.end() && page->is_number_unsigned())
+        go_to_page(app, page->get<std::uint64_t>());
     const std::optional<geom::Point> at = canvas_view::pair_of(request, "at");
     if (auto it = request.find("powerZoom"); it != request.end() && it->is_string()) {
         const std::string step = it->get<std::string>();

@@ -100,7 +100,8 @@ void go_to_page(BrivaneApp& app, std::uint64_t page);
 // spreads on the canvas, as editing the parents shows them; a document page with the spreads.
 // Switching between the two lays every view out afresh.
 void go_to_named_page(BrivaneApp& app, const engine::NamedPage& page);
-// One view request the engine queued: "powerZoom" (with "at"), "pan", "zoomAt" (with "factor").
+// One view request the engine queued: "powerZoom" (with "at"), "pan", "zoomAt" (with "factor"),
+// "page" (a document page to show, from 0).
 void apply_view_request(BrivaneApp& app, const nlohmann::json& request);
 
 }  // namespace brivane::ui::canvas

@@ -8,6 +8,7 @@
 
 #include "doc/document.h"
 #include "engine/session.h"
+#include "tools/tool.h"
 #include "ui/app.h"
 #include "ui/dialogs/dialog.h"
 #include "ui/dialogs/fields.h"
@@ -124,6 +125,12 @@ void text_body(BrivaneApp& app, Dialog& dialog) {
     const auto run = [&](std::string_view command) {
         const Confirmed r = app.run(command, search_args(dialog));
         dialog.fields.insert_or_assign("status", text_status(lang, command, r));
+        // A match found is text to edit: the Type tool holds it, so that once the dialog closes
+        // the next letters go into the text, not to the tools' shortcuts.
+        if (command == "find.next" && r && r->is_object()) {
+            const std::string_view tool = app.session.tool ? app.session.tool->id() : std::string_view("selection");
+            if (tool != "type" && tool != "verticalType") app.select_tool("type");
+        }
     };
     if (clicked("Find Next")) run("find.next");
     ImGui::SameLine();
@@ -154,10 +161,20 @@ json::Value object_query(const Dialog& d) {
 std::string text_status(std::string_view language, std::string_view command, const Confirmed& result) {
     if (!result) return result.error();
     const json::Value& r = *result;
-    if (command == "find.next") return std::string(i18n::tr(language, r.is_null() ? "No matches" : "Found"));
+    if (command == "find.next") {
+        if (r.is_null()) return std::string(i18n::tr(language, "No matches"));
+        const bool wrapped = r.is_object() && r.value("wrapped", false);
+        return std::string(i18n::tr(language, wrapped ? "Search continued from the start" : "Found"));
+    }
     if (command == "find.change") {
         const json::Value count = r.is_object() && r.contains("count") ? r["count"] : json::Value();
-        return dialogs_find::counted(language, "{} replacement(s) made", count.dump());
+        std::string said = dialogs_find::counted(language, "{} replacement(s) made", count.dump());
+        // What was found and left as it was is named, never counted.
+        if (r.is_object())
+            if (auto left = r.find("liveCaptions"); left != r.end() && left->is_number_integer() && *left > 0)
+                said += "; " + dialogs_find::counted(language, "{} live captions were not changed: they follow their pictures",
+                                                    left->dump());
+        return said;
     }
     return dialogs_find::counted(language, "{} match(es)", std::to_string(r.is_array() ? r.size() : 0));
 }

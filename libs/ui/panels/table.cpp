@@ -200,8 +200,16 @@ void style_row(BrivaneApp& app, std::string_view label, const char* kind, const 
     const bool create = icon_button("plus", fmt::format("New {}", label));
     ImGui::PopID();
     ImGui::PopID();
-    if (picked && *picked < names.size())
-        (void)app.run(fmt::format("style.{}.apply", kind), {{"name", names[*picked]}, {"table", table}});
+    if (picked && *picked < names.size()) {
+        // A table style goes to the table; a cell style to the cells selected (or the cell of the
+        // caret), the whole table only when no cell is.
+        json::Value args{{"name", names[*picked]}};
+        const engine::DocState* state = app.session.active_state();
+        const bool in_cells = state && (state->selection.cells || (state->selection.text && state->selection.text->cell &&
+                                                                   !state->selection.text->cell->is_footnote()));
+        if (std::string_view(kind) == "table" || !in_cells) args["table"] = table;
+        (void)app.run(fmt::format("style.{}.apply", kind), std::move(args));
+    }
     if (!create) return;
     if (std::string_view(kind) == "table") (void)app.run("style.table.create", {{"name", panels::new_style_name(app, "table")}});
     else (void)app.run("style.cell.create", {{"name", panels::new_style_name(app, "cell")}, {"fromSelection", true}});

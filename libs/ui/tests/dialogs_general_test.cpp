@@ -471,8 +471,12 @@ TEST(GeneralDialogs, FindChangeStatusLines) {
     } text[] = {
         {"find.next", Value(), "No matches"},
         {"find.next", Value{{"story", 1}}, "Found"},
+        {"find.next", Value{{"story", 1}, {"wrapped", false}}, "Found"},
+        {"find.next", Value{{"story", 1}, {"wrapped", true}}, "Search continued from the start"},
         {"find.next", std::unexpected(std::string("no document")), "no document"},
         {"find.change", Value{{"count", 4}}, "4 replacement(s) made"},
+        {"find.change", Value{{"count", 0}, {"liveCaptions", 3}},
+         "0 replacement(s) made; 3 live captions were not changed: they follow their pictures"},
         {"find.change", Value::object(), "null replacement(s) made"},
         {"find.change", std::unexpected(std::string("bad pattern")), "bad pattern"},
         {"find.find", Value::array(), "0 match(es)"},
@@ -495,6 +499,7 @@ TEST(GeneralDialogs, FindChangeStatusLines) {
     };
     for (const auto& c : objects) EXPECT_EQ(dialogs::object_status("", c.command, c.result), c.status) << c.command;
     EXPECT_EQ(dialogs::text_status("fr", "find.next", Value()), "Aucune correspondance");
+    EXPECT_EQ(dialogs::text_status("fr", "find.next", Value{{"wrapped", true}}), "Recherche reprise depuis le début");
 }
 
 // ---- the bodies, through frames

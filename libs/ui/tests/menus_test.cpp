@@ -463,7 +463,7 @@ TEST(MenuFrames, EachEntryKindThroughTheMenuBar) {
         std::optional<std::string> dialog;  // open afterwards
     };
     const Case cases[] = {
-        {{"Edit", "Select All"}, "edit.selectAll", Value::object(), std::nullopt},  // cmd:
+        {{"Edit", "Select All"}, "edit.selectAll", Value{{"spread", 0}}, std::nullopt},  // cmd:, the spread in view
         {{"View", "Show/Hide Rulers"}, "view.rulers", Value::object(), std::nullopt},  // ui:
         // A label with arguments, engine and interface command.
         {{"Edit", "Transparency Blend Space", "Document CMYK"}, "edit.transparencyBlendSpace",

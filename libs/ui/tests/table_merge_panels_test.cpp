@@ -288,6 +288,23 @@ TEST(TablePanel, MovesAreBoundedAndCountsChangeTheTable) {
                                            {"table.options", {{"footerRows", 1}}}}));
 }
 
+// With one column selected a cell style goes to that column's cells; a table style to the table.
+TEST(TablePanel, AStyleGoesToWhatIsSelected) {
+    TableApp t(3, 2);
+    t.exec("style.cell.create", {{"name", "Shaded"}});
+    brivane::engine::DocState& st = *t.app.session.active_state();
+    const brivane::doc::TextSel caret = *st.selection.text;
+    st.selection.cells = brivane::doc::TableSel{caret.story, caret.cell->table, {0, 1, 2, 1}};
+    FrameDriver d = panel_window([&] { table::show(t.app); });
+    d.step(2);
+    ASSERT_TRUE(d.click("[None]"));
+    ASSERT_TRUE(click_entry(d, "Shaded"));
+    EXPECT_EQ(t.take(), (std::vector<Sent>{{"style.cell.apply", {{"name", "Shaded"}}}}));
+    const Value got = t.get();
+    ASSERT_EQ(got["cells"].size(), 6u);
+    for (std::size_t k = 0; k < 6; ++k) EXPECT_EQ(got["cells"][k]["style"] == "Shaded", k % 2 == 1) << k;
+}
+
 TEST(TablePanel, CellStylesJustificationInsetsAndOptions) {
     TableApp t(2, 2);
     t.exec("style.cell.create", {{"name", "Shaded"}});
@@ -310,7 +327,7 @@ TEST(TablePanel, CellStylesJustificationInsetsAndOptions) {
     ASSERT_TRUE(d.click("Exactly"));
     ASSERT_TRUE(click_entry(d, "Exactly"));
     const std::vector<Sent> want{
-        {"style.cell.apply", {{"name", "Shaded"}, {"table", id}}},
+        {"style.cell.apply", {{"name", "Shaded"}}},  // the cell of the caret, not the table
         {"style.table.create", {{"name", "Table Style 1"}}},
         {"table.setCell", {{"vj", "center"}}},
         {"table.setCell", {{"insets", {0, 4, 4, 4}}}},
@@ -320,9 +337,10 @@ TEST(TablePanel, CellStylesJustificationInsetsAndOptions) {
         {"table.setRowHeight", {{"mode", "exactly"}}},
     };
     EXPECT_EQ(t.take(), want);
-    // Picking a cell style in the panel gives every cell of the table that style.
+    // Picking a cell style in the panel gives the cell of the caret that style, and no other.
     const Value got = t.get();
-    for (const Value& cell : got["cells"]) EXPECT_EQ(cell["style"], "Shaded") << cell.dump();
+    ASSERT_EQ(got["cells"].size(), 4u);
+    for (std::size_t k = 0; k < 4; ++k) EXPECT_EQ(got["cells"][k]["style"] == "Shaded", k == 0) << got["cells"][k].dump();
     EXPECT_EQ(d.widget("Shaded")->kind, "dropdown");
     EXPECT_FALSE(d.widget("Repeat Header Rows")->checked);
     EXPECT_TRUE(d.widget("Alternating Row Fills")->checked);

@@ -88,8 +88,9 @@ std::optional<SelInfo> summarize(const doc::Document& d, const doc::Selection& s
     const doc::Item& item = *d.item(selection.items.front());
     const doc::Spread* spread = spread_of(d, item.id);
     if (!spread) return std::nullopt;
-    double offset = 0;
-    if (const auto page = spread->page_at_x((u.x0 + u.x1) / 2)) offset = spread->pages[*page].x;
+    // Positions read from the rulers' zero, the top-left corner of the spread's pages, as
+    // `transform.set` takes them: a spread-wide item shows where the ruler puts it.
+    const double offset = spread->pages.empty() ? 0.0 : spread->bounds().x0;
 
     SelInfo s;
     const KindRow k = kind_of(item);

@@ -30,7 +30,7 @@ struct SelInfo {
     bool is_image = false;
     std::optional<std::uint32_t> text_columns;  // text frames only
     unsigned count = 0;
-    geom::Rect bounds;  // union; x relative to the page under its centre, y in spread coordinates
+    geom::Rect bounds;  // union, from the rulers' zero (the top-left corner of the spread's pages)
     std::string fill;
     std::string stroke;
     std::string stroke_type = "solid";
