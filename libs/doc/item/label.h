@@ -8,7 +8,7 @@
 
 namespace brivane::doc {
 
-class Document;
+struct Document;
 struct Item;
 
 // Object labels keep at most this many characters of their story.
