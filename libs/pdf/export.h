@@ -214,9 +214,14 @@ public:
     // spread is drawn for (it selects the composition of page-dependent text).
     void item(writer::Surface& surface, const doc::Item& item, const geom::Affine& transform,
               const std::optional<std::string>& page_name);
-    // The shadows and glows prepared for the item (`PdfOptions::effect_masks`), each its swatch
-    // through its coverage as a soft mask, under the parent transform; false when it has none.
-    bool effect_masks(writer::Surface& surface, const doc::Item& item, const geom::Affine& transform);
+    // The effects prepared for the item (`PdfOptions::effect_masks`) that lie at `place`, each
+    // its swatch through its coverage as a soft mask at its blend mode, under the parent
+    // transform, clipped to `inside` when given; false when the item has none prepared.
+    bool effect_masks(writer::Surface& surface, const doc::Item& item, const geom::Affine& transform,
+                      EffectPlace place, const writer::Path* inside = nullptr);
+    // Pushes the item's prepared body mask (its feathers) as a soft mask; false, nothing pushed,
+    // when it has none.
+    bool body_mask(writer::Surface& surface, const doc::Item& item, const geom::Affine& transform);
     // The same without the gradient-feather mask.
     void item_inner(writer::Surface& surface, const doc::Item& item, const geom::Affine& transform,
                     const std::optional<std::string>& page_name);

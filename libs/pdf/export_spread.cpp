@@ -249,14 +249,15 @@ void Exporter::item(writer::Surface& surface, const doc::Item& it, const geom::A
     surface.pop();
 }
 
-bool Exporter::effect_masks(writer::Surface& surface, const doc::Item& it, const geom::Affine& transform) {
+bool Exporter::effect_masks(writer::Surface& surface, const doc::Item& it, const geom::Affine& transform,
+                            EffectPlace place, const writer::Path* inside) {
     const auto found = options->effect_masks.find(it.id.value);
     if (found == options->effect_masks.end()) return false;
     // The images are shared across the file: a page drawn ahead leaves them to its turn.
     if (writer::held()) return true;
     if (!placements) placements = std::make_shared<writer::Placements>(pdf);
     for (const EffectMask& m : found->second) {
-        if (!m.coverage) continue;
+        if (!m.coverage || m.place != place || place == EffectPlace::Body) continue;
         const auto colour = swatch_color(m.swatch, 1.0f);
         const auto rect = writer::Path::rect(static_cast<float>(m.x0), static_cast<float>(m.y0),
                                              static_cast<float>(m.x1), static_cast<float>(m.y1));
@@ -264,6 +265,15 @@ bool Exporter::effect_masks(writer::Surface& surface, const doc::Item& it, const
         const auto coverage = placements->images().gray(*m.coverage, m.width, m.height, true);
         if (!coverage) continue;
         const double w = m.x1 - m.x0, h = m.y1 - m.y0;
+        std::size_t pushed = 0;
+        if (inside) {
+            surface.push_clip(*inside);
+            ++pushed;
+        }
+        if (m.blend != color::BlendMode::Normal) {
+            surface.push_blend_mode(m.blend);
+            ++pushed;
+        }
         surface.push_transform(transform);
         surface.push_luminosity_mask(
             [&](writer::Surface& s) { s.draw_xobject(*coverage, geom::Affine(w, 0, 0, -h, m.x0, m.y0 + h)); });
@@ -273,7 +283,26 @@ bool Exporter::effect_masks(writer::Surface& surface, const doc::Item& it, const
         surface.clear_fill();
         surface.pop();
         surface.pop();
+        pop(surface, pushed);
     }
+    return true;
+}
+
+bool Exporter::body_mask(writer::Surface& surface, const doc::Item& it, const geom::Affine& transform) {
+    const auto found = options->effect_masks.find(it.id.value);
+    if (found == options->effect_masks.end()) return false;
+    const auto body = std::ranges::find(found->second, EffectPlace::Body, &EffectMask::place);
+    if (body == found->second.end() || !body->coverage || writer::held()) return false;
+    if (!placements) placements = std::make_shared<writer::Placements>(pdf);
+    const auto coverage = placements->images().gray(*body->coverage, body->width, body->height, true);
+    if (!coverage) return false;
+    const double w = body->x1 - body->x0, h = body->y1 - body->y0;
+    const double x0 = body->x0, y0 = body->y0;
+    surface.push_luminosity_mask([&](writer::Surface& s) {
+        s.push_transform(transform);
+        s.draw_xobject(*coverage, geom::Affine(w, 0, 0, -h, x0, y0 + h));
+        s.pop();
+    });
     return true;
 }
 
@@ -296,7 +325,7 @@ void Exporter::item_inner(writer::Surface& surface, const doc::Item& it, const g
 
     if (it.shape == doc::Shape::Group && has_members(it)) {
         std::size_t pushed = push_grouping(surface, it);
-        effect_masks(surface, it, transform);
+        effect_masks(surface, it, transform, EffectPlace::Beneath);
         if (it.isolate || it.knockout) {
             surface.push_isolated();
             ++pushed;
@@ -312,7 +341,7 @@ void Exporter::item_inner(writer::Surface& surface, const doc::Item& it, const g
 
     if (has_members(it)) {
         const std::size_t pushed = push_grouping(surface, it);
-        effect_masks(surface, it, transform);
+        effect_masks(surface, it, transform, EffectPlace::Beneath);
         if (path) {
             surface.push_transform(T);
             if (it.fill.swatch != doc::SWATCH_NONE) {
@@ -343,7 +372,7 @@ void Exporter::item_inner(writer::Surface& surface, const doc::Item& it, const g
     const std::size_t pushed = push_grouping(surface, it);
     const bool tagged_text = story.has_value();
     if (tagged_text) surface.begin_artifact();
-    const bool masked = effect_masks(surface, it, transform);
+    const bool masked = effect_masks(surface, it, transform, EffectPlace::Beneath);
     if (shadow.on && path && !masked) {
         if (const auto colour = swatch_color(shadow.color, 1.0f)) {
             const double angle =
@@ -357,6 +386,10 @@ void Exporter::item_inner(writer::Surface& surface, const doc::Item& it, const g
             surface.pop();
         }
     }
+    // A feathered item: its own drawing, inks and all, shown through the feather's coverage.
+    if (tagged_text) surface.end_marked();
+    const bool feathered = body_mask(surface, it, transform);
+    if (tagged_text) surface.begin_artifact();
     surface.push_transform(T);
     if (path && it.fill.swatch != doc::SWATCH_NONE && all_closed(it)) {
         if (auto paint = fill_paint(it.fill, elements.bounding_box())) {
@@ -416,6 +449,15 @@ void Exporter::item_inner(writer::Surface& surface, const doc::Item& it, const g
         if (tagged_text) surface.end_marked();
     }
     surface.pop();  // T
+    if (feathered) surface.pop();
+    // Inner effects over the finished body, inside its path.
+    if (masked) {
+        if (const auto inside = to_path(T * elements)) {
+            if (tagged_text) surface.begin_artifact();
+            effect_masks(surface, it, transform, EffectPlace::Inside, &*inside);
+            if (tagged_text) surface.end_marked();
+        }
+    }
     pop(surface, pushed);
 
     if (frame && text_story && !text_story->objects.empty()) {

@@ -55,8 +55,8 @@ struct Run {
     Exporter ex;
 
     Run(std::shared_ptr<const doc::Document> document, const compose::Cache& cache, const std::string& title,
-        std::string_view product)
-        : pdf(settings(title, product)), ex(document, cache, options(title), pdf) {}
+        std::string_view product, const std::shared_ptr<const PdfOptions>& drawing)
+        : pdf(settings(title, product)), ex(document, cache, options(title, drawing), pdf) {}
 
     static writer::Settings settings(const std::string& title, std::string_view product) {
         writer::Settings s;
@@ -65,9 +65,14 @@ struct Run {
         s.meta.producer = std::string(product);
         return s;
     }
-    static std::shared_ptr<const PdfOptions> options(const std::string& title) {
+    static std::shared_ptr<const PdfOptions> options(const std::string& title,
+                                                     const std::shared_ptr<const PdfOptions>& drawing) {
         PdfOptions o;
         o.title = title;
+        if (drawing) {
+            o.effect_masks = drawing->effect_masks;
+            o.cmyk_rasters = drawing->cmyk_rasters;
+        }
         return std::make_shared<const PdfOptions>(std::move(o));
     }
 
@@ -146,7 +151,7 @@ std::expected<ExportReport, PdfError> export_booklet(std::shared_ptr<const doc::
     const double width = 2 * W + space;
     if (!positive_single(width) || !positive_single(H)) return std::unexpected(PdfError::nothing_to_export());
 
-    Run run(document, cache, options.title.value_or(d.title), "Brivane");
+    Run run(document, cache, options.title.value_or(d.title), "Brivane", options.drawing);
     const auto sides = booklet_sides(places.size(), options.imposition);
     for (const Side& side : sides) {
         const writer::Ref ref = run.pdf.reserve();
@@ -200,7 +205,7 @@ std::expected<ExportReport, PdfError> export_folded(std::shared_ptr<const doc::D
     const auto [W, H] = largest(places);
     if (!positive_single(2 * W) || !positive_single(2 * H)) return std::unexpected(PdfError::nothing_to_export());
 
-    Run run(document, cache, options.title.value_or(d.title), "Quendrel");
+    Run run(document, cache, options.title.value_or(d.title), "Quendrel", options.drawing);
     const std::string tmpl = options.strip_label.value_or("strip {n}/{count} \xC2\xB7 {side}");
     const std::string front = options.sides ? options.sides->first : "front";
     const std::string back = options.sides ? options.sides->second : "back";

@@ -31,6 +31,10 @@ struct BookletOptions {
     std::optional<std::string> title;  // absent: the document's own title
     double space_between = 0;          // points between the two pages; negative counts as 0
     BookletKind imposition = BookletKind::SaddleStitch;
+    // What the pages are drawn with, as the plain export draws them: the soft effects and the
+    // CMYK pictures the caller prepared (`PdfOptions::effect_masks`, `cmyk_rasters`); the rest
+    // of it is not read. Absent: none.
+    std::shared_ptr<const PdfOptions> drawing;
 };
 
 // A slot of a sheet side: a 0-based page number in document order, or blank.
@@ -53,6 +57,7 @@ struct FoldedOptions {
     std::optional<std::string> strip_label;                    // absent: "strip {n}/{count} · {side}"
     std::optional<std::pair<std::string, std::string>> sides;  // front and back words
     bool flip = false;                                         // turn every back side by half a turn
+    std::shared_ptr<const PdfOptions> drawing;                 // as `BookletOptions::drawing`
 };
 
 // One printed sheet of a folded notebook: front and back, each a top and a bottom strip.

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "color/blend.h"
 #include "pdf/bytes.h"
 #include "pdf/warning.h"
 
@@ -48,9 +49,15 @@ struct PrinterMarks {
     bool page_info = false;
 };
 
-// A shadow or glow prepared for the writer: its coverage (one gray byte a pixel, 255 fully
-// covered, rows from the top) over `rect` of the item's container, painted beneath the item in
-// the effect's swatch at its opacity, so the item itself keeps its own inks.
+// Where a prepared effect is painted: beneath the item (shadows, glows), over it and clipped
+// to its path (inner shadows and glows, satin, bevels), or as the mask the item's own drawing
+// is shown through (feathers).
+enum class EffectPlace : std::uint8_t { Beneath, Inside, Body };
+
+// An effect prepared for the writer: its coverage (one gray byte a pixel, 255 fully covered,
+// rows from the top) over `rect` of the item's container, painted in the effect's swatch at its
+// opacity and blend mode where it lies (`place`), so the item itself keeps its own inks. A body
+// mask has no swatch: the item is drawn through the coverage.
 struct EffectMask {
     std::string swatch;
     float opacity = 1.0f;
@@ -58,6 +65,8 @@ struct EffectMask {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
     std::shared_ptr<const std::vector<std::uint8_t>> coverage;
+    EffectPlace place = EffectPlace::Beneath;
+    color::BlendMode blend = color::BlendMode::Normal;
 };
 
 // Pixels in CMYK (4 bytes a pixel) with an optional alpha byte a pixel, standing for an image

@@ -210,7 +210,9 @@ void inner_effects(Renderer& r, raster::Context& ctx, const DrawEnv& env, const 
         if (const auto c = effect_color(env.doc, s.color, s.opacity)) {
             const doc::SoftEdge edge = doc::soft_edge(s.size, percent(s.choke));
             const doc::ShadowOffset o = doc::shadow_offset(s, global);
-            r.inner_edge(ctx, env, bounds, path, m, *c, {o.dx, o.dy}, sigma_of(edge.sigma), edge.grow, Mix::Normal);
+            // Multiplied onto the body, as print blends it: a black shadow darkens without
+            // taking the body's own colour away.
+            r.inner_edge(ctx, env, bounds, path, m, *c, {o.dx, o.dy}, sigma_of(edge.sigma), edge.grow, Mix::Multiply);
         }
     }
 

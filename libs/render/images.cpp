@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "color/cms.h"
 #include "render/placed.h"
 
 namespace brivane::render::images {
@@ -23,8 +24,18 @@ Cache::Cache(std::uint64_t limit, std::uint64_t target, Decoder decode)
         decode_ = [](std::span<const std::uint8_t> b, std::uint32_t page) { return decode_placed_page(b, page); };
 }
 
+void Cache::follow_engine() {
+    std::shared_ptr<const color::Cms> now = color::cms::active();
+    if (now == engine_) return;
+    engine_ = std::move(now);
+    entries_.clear();
+    failed_.clear();
+    total_ = 0;
+}
+
 PixmapRef Cache::lookup(const Key& key) {
     std::lock_guard g(lock_);
+    follow_engine();
     ++clock_;
     const auto found = entries_.find(key);
     if (found == entries_.end()) return nullptr;
@@ -36,6 +47,7 @@ void Cache::store(const doc::AssetBytes& bytes, std::uint32_t page, std::uint8_t
     if (!bytes || !pixmap) return;
     const Key key{identity(bytes), page, level};
     std::lock_guard g(lock_);
+    follow_engine();
     // Everything that may throw (the insertion) happens before any count changes.
     auto [it, fresh] = entries_.try_emplace(key);
     const std::uint64_t old = fresh ? 0 : bytes_of(*it->second.pixmap);
@@ -117,7 +129,7 @@ std::size_t Cache::size() const {
 
 bool Cache::contains(const Key& key) const {
     std::lock_guard g(lock_);
-    return entries_.contains(key);
+    return engine_ == color::cms::active() && entries_.contains(key);
 }
 
 std::size_t Cache::failures() const {

@@ -3,6 +3,8 @@
 // shared by every renderer and thread, so that a file is decoded once and a zoomed-out page
 // samples a small pixmap. Files that fail to decode are remembered and never tried again.
 //
+// Entries are keyed on the address of the placed file's byte buffer and hold for one colour
+// engine (`color::cms::active`): a new working profile decodes every file again.
 // Entries are keyed on the address of the placed file's byte buffer, which each entry keeps
 // alive, so an address is never reused while its entries exist. Failed files are remembered by
 // address with a weak reference, which keeps no bytes alive: once the buffer is gone its
@@ -23,6 +25,10 @@
 #include "doc/resources.h"
 #include "render/pdf_pages.h"
 #include "render/pixmap.h"
+
+namespace brivane::color {
+class Cms;
+}
 
 namespace brivane::render::images {
 
@@ -97,6 +103,10 @@ private:
     std::uint64_t clock_ = 0;
     std::uint64_t limit_, target_;
     Decoder decode_;
+    // The colour engine the entries were decoded through: a CMYK picture is shown through the
+    // working CMYK profile, so a change of engine drops every decoding made before it.
+    std::shared_ptr<const color::Cms> engine_;
+    void follow_engine();
 };
 
 // The process-wide cache, made on first use and never dropped.

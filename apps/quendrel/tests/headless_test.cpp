@@ -2556,13 +2556,16 @@ TEST_F(Headless, ExportTextBookletPreflightAndPrint) {
          {}},
         {"preflight.run",
          [] { return Value::object(); },
-         [](const Value& r) {
+         [&](const Value& r) {
+             // The missing font named with the frame where it is asked for, and its page.
              EXPECT_EQ(r, (Value{{"errors", 1},
                                  {"issues",
                                   {{{"args", Value::array({"Nowhere Grotesk"})},
+                                    {"item", frame},
                                     {"key", "Missing font: {}"},
                                     {"kind", "missingFont"},
                                     {"message", "Missing font: Nowhere Grotesk"},
+                                    {"page", 0},
                                     {"severity", "error"}}}},
                                  {"warnings", 0}}));
          }},
@@ -3407,8 +3410,18 @@ TEST_F(Headless, ExportEpubAndHtml) {
     const std::string check =
         "java -XX:TieredStopAtLevel=1 -XX:CICompilerCount=1 -XX:+UseSerialGC -jar /usr/share/java/epubcheck.jar ";
     const fs::path book = home_ / "book.epub";
+    // Every export names what preflight finds, with its page: here a picture too coarse for print.
+    const Value coarse{{"warningReasons",
+                        {{{"args", {"pic.png", "36", "150", "1"}},
+                          {"forms", {"data", "decimal", "decimal", "data"}},
+                          {"key", "{}: effective {} ppi (< {}) (page {})"}}}},
+                       {"warnings", {"pic.png: effective 36 ppi (< 150) (page 1)"}}};
+    const auto with_coarse = [&](Value v) {
+        v.update(coarse);
+        return v;
+    };
     const Value reflowable = app.command("file.exportEpub", {{"path", book.string()}, {"cover", true}});
-    EXPECT_EQ(reflowable, (Value{{"bytes", fs::file_size(book)}, {"path", book.string()}}));
+    EXPECT_EQ(reflowable, with_coarse({{"bytes", fs::file_size(book)}, {"path", book.string()}}));
     EXPECT_TRUE(run_tool(check + "'" + book.string() + "'").second);
     const auto listed = run_tool("unzip -Z1 '" + book.string() + "'");
     EXPECT_TRUE(listed.first.starts_with("mimetype\n")) << listed.first;
@@ -3419,13 +3432,13 @@ TEST_F(Headless, ExportEpubAndHtml) {
 
     const fs::path fixed = home_ / "fixed.epub";
     const Value pages = app.command("file.exportFixedEpub", {{"path", fixed.string()}});
-    EXPECT_EQ(pages, (Value{{"bytes", fs::file_size(fixed)}, {"pages", page_count}, {"path", fixed.string()}}));
+    EXPECT_EQ(pages, with_coarse({{"bytes", fs::file_size(fixed)}, {"pages", page_count}, {"path", fixed.string()}}));
     EXPECT_TRUE(run_tool(check + "'" + fixed.string() + "'").second);
     EXPECT_TRUE(run_tool("unzip -Z1 '" + fixed.string() + "'").first.starts_with("mimetype\n"));
 
     const fs::path page = home_ / "page.html";
     const Value html = app.command("file.exportHtml", {{"path", page.string()}});
-    EXPECT_EQ(html, (Value{{"bytes", fs::file_size(page)}, {"path", page.string()}}));
+    EXPECT_EQ(html, with_coarse({{"bytes", fs::file_size(page)}, {"path", page.string()}}));
     const std::string python = fs::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
     EXPECT_TRUE(run_tool(python + " -c 'import sys, html5lib; html5lib.HTMLParser(strict=True).parse(open(sys.argv[1], "
                          "\"rb\"))' '" + page.string() + "'")

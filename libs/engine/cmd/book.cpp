@@ -363,6 +363,7 @@ EngineResult<json::Value> sync_styles(Session& session, const json::Value&) {
 struct Exported {
     pdf::Bytes bytes;
     std::vector<std::pair<float, float>> sizes;
+    std::vector<std::string> warnings;
 };
 
 // A member open in the window is exported as it stands there, saved or not: the PDF shows what
@@ -382,9 +383,14 @@ EngineResult<Exported> export_member(Session& session, const std::string& path, 
     if (!settings) return std::unexpected(settings.error());
     // A cache of its own: the one the canvas shares is never touched.
     const compose::Cache cache;
-    auto report = pdf::export_pdf_with_report(document, cache, *settings);
+    const export_::Prepared drawn = export_::prepare_pages(document, cache, *settings);
+    auto report = pdf::export_pdf_with_report(drawn.doc, cache, *settings);
     if (!report) return std::unexpected(doc_error(report.error().message()));
-    Exported out{std::move(report->bytes), {}};
+    Exported out{std::move(report->bytes), {}, {}};
+    // Each warning names the member it is about.
+    const std::string name = std::filesystem::path(path).filename().string();
+    for (const std::string& w : report->warnings) out.warnings.push_back(fmt::format("{}: {}", name, w));
+    for (const std::string& w : drawn.warnings) out.warnings.push_back(fmt::format("{}: {}", name, w));
     const std::uint32_t count = render::pdf_page_count(out.bytes).value_or(0);
     for (std::uint32_t page = 0; page < count; ++page)
         if (auto size = render::pdf_page_size(out.bytes, page))
@@ -429,7 +435,11 @@ EngineResult<json::Value> export_pdf(Session& session, const json::Value& params
                 doc_error(Said{"the book's PDF can't be PDF/X-4: {}; export it as PDF or mend it first",
                                {fmt::format("{}", fmt::join(findings, "; "))}}));
     }
-    return export_::deliver(params, *merged, json::Value{{"pages", pages}}, export_::Inline::Base64);
+    json::Value out{{"pages", pages}};
+    std::vector<std::string> warnings;
+    for (const Exported& e : done) warnings.insert(warnings.end(), e.warnings.begin(), e.warnings.end());
+    if (!warnings.empty()) out["warnings"] = warnings;
+    return export_::deliver(params, *merged, std::move(out), export_::Inline::Base64);
 }
 
 }  // namespace
@@ -489,7 +499,7 @@ Rows specs() {
                    "offset}, bleed?: bool, title?: text} — every document in order as one PDF, open ones as they "
                    "stand in the window, made with the print settings given (as `file.exportPdf` takes them) and the "
                    "book's name as title, each page with its document's trim and bleed boxes; a PDF/X-4 that fails "
-                   "its check is refused → {path, bytes, pages} (no path: {base64, …})",
+                   "its check is refused → {path, bytes, pages, warnings?} (no path: {base64, …})",
          .enabled = has_book,
          .run = export_pdf,
          .logged = true},

@@ -21,8 +21,10 @@
 #include "doc/story.h"
 #include "engine/cmd/datamerge.h"
 #include "engine/cmd/lengths.h"
+#include "engine/cmd/preflight.h"
 #include "engine/cmd/spec.h"
 #include "engine/session.h"
+#include "fonts/fontdb.h"
 #include "geom/qr.h"
 #include "json/write.h"
 #include "images/images.h"
@@ -219,7 +221,7 @@ void add_typed_marks(const doc::Document& d, std::span<const doc::DataField> fie
                 unfilled.emplace_back(mark.name);
                 continue;
             }
-            reps.push_back(Rep{cell(record, index), to, mark.start, mark.end});
+            reps.push_back(Rep{cell(record, index), to, mark.start, mark.end, std::string(mark.name)});
         }
     }
 }
@@ -396,7 +398,7 @@ FillReport fill_from(doc::Document& d, std::span<const doc::Placeholder> placeho
         }
         switch (p.role) {
         case doc::PlaceholderRole::Text:
-            if (story) reps.push_back(Rep{value, *story, text->start, text->end});
+            if (story) reps.push_back(Rep{value, *story, text->start, text->end, p.field});
             break;
         case doc::PlaceholderRole::Hyperlink:
             if (auto dest = classify_link(value)) {
@@ -420,6 +422,10 @@ FillReport fill_from(doc::Document& d, std::span<const doc::Placeholder> placeho
     }
     f::add_typed_marks(d, fields, record, maps, placeholders, reps, unfilled);
     f::apply_reps(d, reps);
+    for (const Rep& r : reps) {
+        const auto [start, end] = f::carried(doc::HyperlinkSource::Text{r.story, r.start, r.end}, reps);
+        report.texts.push_back(FieldText{number, r.field, r.story, start, end});
+    }
     f::make_links(d, links, reps, number, report.warnings);
     if (parent_left) report.warnings.push_back(Said{std::string(PARENT_LEFT), {}});
     for (std::string& name : unfilled)
@@ -583,6 +589,7 @@ void fill_at(doc::Document& d, const MergeData& data, std::size_t row, const doc
     FillReport filled =
         fill_from(d, data.placeholders, data.fields, data.rows[row], number, options, maps, folders.data, folders.document);
     for (MissingImage& m : filled.missing) report.missing.push_back(std::move(m));
+    for (FieldText& t : filled.texts) report.texts.push_back(std::move(t));
     for (Said& w : filled.warnings) {
         if (w.key == PARENT_LEFT) {
             if (report.parentWarned) continue;
@@ -690,6 +697,41 @@ std::size_t overset_count(const doc::Document& d) {
     return n;
 }
 
+std::vector<Said> field_warnings(const doc::Document& d, std::span<const FieldText> texts) {
+    std::map<doc::StoryId, std::vector<const FieldText*>> by_story;
+    for (const FieldText& t : texts)
+        if (t.end > t.start) by_story[t.story].push_back(&t);
+    std::vector<Said> out;
+    const compose::ItemLocations index(d);
+    for (const auto& [id, list] : by_story) {
+        const doc::Story* story = d.story(id);
+        if (!story) continue;
+        const compose::ComposedStory composed = compose::compose_story(d, id, {}, &index);
+        const std::string text = story->text.str();
+        for (const FieldText* t : list) {
+            if (composed.overset && t->end > *composed.overset)
+                out.push_back(said("Record {}, field {}: the text oversets its frame.", t->record, t->field));
+            std::vector<preflight::FaceGlyphs> lacking;
+            preflight::missing_glyphs(composed, text, t->start, t->end, lacking);
+            for (const preflight::FaceGlyphs& face : lacking) {
+                std::string chars;
+                for (const char32_t c : face.chars) {
+                    if (!chars.empty()) chars += ' ';
+                    json::utf8::append(chars, c);
+                }
+                out.push_back(said("Record {}, field {}: {} {} has no glyph for {}.", t->record, t->field,
+                                   face.face ? face.face->family : std::string(),
+                                   face.face ? face.face->style : std::string(), chars));
+            }
+        }
+    }
+    // In record order, as the merge met them.
+    std::ranges::stable_sort(out, [](const Said& a, const Said& b) {
+        return std::stoull(a.args.front()) < std::stoull(b.args.front());
+    });
+    return out;
+}
+
 // ---- commands
 
 EngineResult<json::Value> preview_cmd(Session& session, const json::Value& params) {
@@ -718,13 +760,19 @@ EngineResult<json::Value> preview_cmd(Session& session, const json::Value& param
     doc::Document copy = tpl->clone();
     const Maps maps = identity_map(copy);
     const auto record = static_cast<std::uint32_t>(std::min<std::uint64_t>(number, std::numeric_limits<std::uint32_t>::max()));
-    (void)fill_row(copy, source.fields, source.rows[number - 1], record, tpl->dataMerge->options, maps, data_dir, doc_dir);
+    FillReport filled =
+        fill_row(copy, source.fields, source.rows[number - 1], record, tpl->dataMerge->options, maps, data_dir, doc_dir);
+    // What of this record will print wrong, as the merge will say it.
+    std::vector<Said> warnings;
+    if (clamped) warnings.push_back(std::move(*clamped));
+    for (Said& w : filled.warnings) warnings.push_back(std::move(w));
+    for (Said& w : field_warnings(copy, filled.texts)) warnings.push_back(std::move(w));
     if (!state->preview_template) state->preview_template = state->doc;
     state->doc = std::make_shared<const doc::Document>(std::move(copy));
     state->preview_record = record;
     state->bump();
     json::Value out{{"record", record}};
-    if (clamped) put_warning(out, clamped->text());
+    if (!warnings.empty()) put_warnings(out, warnings);
     return out;
 }
 
@@ -800,6 +848,7 @@ EngineResult<json::Value> merge_cmd(Session& session, const json::Value& params)
     out.title = given_title ? given_title->get<std::string>() : fmt::format("{} merged", tpl->title);
     const std::uint64_t pages = f::page_count(out);
     const std::size_t overset = overset_count(out);
+    for (Said& w : field_warnings(out, report.texts)) report.warnings.push_back(std::move(w));
     json::Value result{{"missingImages", f::missing_value(report.missing)},
                        {"oversetStories", overset},
                        {"pages", pages},

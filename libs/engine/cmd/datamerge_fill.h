@@ -49,6 +49,16 @@ struct Rep {
     doc::StoryId story;
     std::uint64_t start = 0;
     std::uint64_t end = 0;
+    std::string field;  // the field whose value it is
+};
+
+// Where a record's field text stands once filled: its story and byte range there.
+struct FieldText {
+    std::uint32_t record = 0;
+    std::string field;
+    doc::StoryId story;
+    std::uint64_t start = 0;
+    std::uint64_t end = 0;
 };
 
 // A hyperlink still to be made: its anchor in the filled document, its destination and the
@@ -71,6 +81,7 @@ struct MissingImage {
 struct FillReport {
     std::vector<MissingImage> missing;
     std::vector<Said> warnings;
+    std::vector<FieldText> texts;
 };
 
 inline constexpr std::string_view PARENT_LEFT = "A parent-page placeholder was left unfilled.";
@@ -160,8 +171,15 @@ struct MergeData {
 struct MergeReport {
     std::vector<Said> warnings;
     std::vector<MissingImage> missing;
+    std::vector<FieldText> texts;
     bool parentWarned = false;  // "A parent-page placeholder…" given once a merge
 };
+
+// What of the filled fields will print wrong, by record and field, as warnings: a field's text
+// that stands past the end of its story's last frame ("Record {}, field {}: the text oversets
+// its frame."), characters its face lacks ("Record {}, field {}: {} {} has no glyph for {}.").
+// Each story is composed once.
+std::vector<Said> field_warnings(const doc::Document& document, std::span<const FieldText> texts);
 
 // The folders image cells are looked for in.
 struct Folders {

@@ -20,6 +20,7 @@
 #include "compose/cache.h"
 #include "compose/composed.h"
 #include "doc/item/item.h"
+#include "doc/item/label.h"
 #include "doc/page.h"
 #include "doc/story.h"
 #include "engine/cmd/families.h"
@@ -614,14 +615,9 @@ std::vector<std::pair<std::size_t, doc::ItemId>> qualifying(const doc::Document&
     return found;
 }
 
-// Only a drop shadow or an outer glow: effects drawn beneath the item from its silhouette,
-// which the writer can paint as an ink through a mask while the item keeps its own.
-bool outer_effects_only(const doc::Item& item) {
-    const doc::Effects& fx = item.effects;
-    return (fx.dropShadow.on || fx.outerGlow.on) && !(item.knockout && item.content.group()) && !fx.innerShadow.on &&
-           !fx.innerGlow.on && !fx.bevel.on && !fx.satin.on && !fx.directionalFeather.on && !(fx.feather > 0.0);
-}
-
+// Effects the writer can paint as inks through masks while the item keeps its own: every soft
+// effect of an item that is not a group (a group's members draw no effects of their own).
+bool masks_serve(const doc::Item& item) { return !item.content.group(); }
 // The coverage of an effect alone: what the item with the effect covers beyond what it covers
 // without it, where the item leaves room (a ≥ b, with = b + e × (1 − b)).
 std::vector<std::uint8_t> coverage(const render::Rendered& with, const render::Rendered& without) {
@@ -656,10 +652,6 @@ pdf::CmykRaster in_cmyk(const render::Rendered& image) {
     return pdf::CmykRaster{image.width, image.height, std::move(cmyk), std::move(alpha)};
 }
 
-std::string object_name(const doc::Item& item) {
-    return item.name.empty() ? fmt::format("#{}", item.id.value) : fmt::format("«{}»", item.name);
-}
-
 }  // namespace
 
 Prepared rasterize_where(const DocPtr& document, const compose::Cache& cache, Qualifies qualifies, double ppi) {
@@ -680,6 +672,126 @@ Prepared rasterize_where(const DocPtr& document, const compose::Cache& cache, Qu
     return out;
 }
 
+namespace {
+
+// The item with every effect off, opaque and unblended: the writer gives each effect its own
+// opacity and blend mode, and the item its own.
+void plain(doc::Item& it) {
+    it.opacity = 1.0f;
+    it.blend = color::BlendMode::Normal;
+    it.effects = doc::Effects{};
+}
+
+// Nothing of the item but its path: an effect drawn on it alone leaves its coverage in the
+// raster's alpha.
+void ghost(doc::Item& it) {
+    plain(it);
+    it.fill.swatch = doc::SWATCH_NONE;
+    it.stroke.swatch = doc::SWATCH_NONE;
+    it.content = doc::Content{};
+}
+
+// The alpha of a raster, one byte a pixel.
+std::vector<std::uint8_t> alpha_of(const render::Rendered& image) {
+    const std::size_t n = std::size_t(image.width) * image.height;
+    std::vector<std::uint8_t> out(n, 0);
+    for (std::size_t i = 0; i < n && i * 4 + 3 < image.pixels.size(); ++i) out[i] = image.pixels[i * 4 + 3];
+    return out;
+}
+
+// The item's soft effects as masks for the writer, in the order the screen draws them: the glow
+// and the shadow beneath the item, its feathers as the mask it is shown through, then its inner
+// shadow, inner glow, satin and bevel over it, each in its colour, opacity and blend mode.
+std::vector<pdf::EffectMask> masks_of(render::Renderer& renderer, const doc::Document& document,
+                                      const compose::Cache& cache, std::size_t s, std::size_t at, double scale) {
+    const doc::Item& item = *document.spreads[s]->items[at];
+    const doc::Effects& fx = item.effects;
+    std::vector<pdf::EffectMask> masks;
+    const auto add = [&](const Raster& r, std::vector<std::uint8_t> coverage, const std::string& swatch,
+                         float opacity, pdf::EffectPlace place, color::BlendMode blend) {
+        masks.push_back(pdf::EffectMask{swatch, opacity, r.rect.x0, r.rect.y0, r.rect.x0 + r.image.width / scale,
+                                        r.rect.y0 + r.image.height / scale, r.image.width, r.image.height,
+                                        std::make_shared<const std::vector<std::uint8_t>>(std::move(coverage)), place,
+                                        blend});
+    };
+    const auto render = [&](auto&& change) { return alone(renderer, document, cache, s, at, scale, change); };
+
+    if (fx.outerGlow.on || fx.dropShadow.on) {
+        // Drawn as their own coverage at full strength, over what the item covers alone.
+        const auto without = render(plain);
+        const auto beneath = [&](const std::string& swatch, float opacity, auto&& turn_on) {
+            const auto with = render([&](doc::Item& it) {
+                plain(it);
+                turn_on(it);
+            });
+            if (without && with)
+                add(*with, coverage(with->image, without->image), swatch, opacity, pdf::EffectPlace::Beneath,
+                    color::BlendMode::Normal);
+        };
+        // The glow beneath the shadow, as the screen draws them.
+        if (fx.outerGlow.on)
+            beneath(fx.outerGlow.color, fx.outerGlow.opacity, [&](doc::Item& it) {
+                it.effects.outerGlow = fx.outerGlow;
+                it.effects.outerGlow.opacity = 1.0f;
+            });
+        if (fx.dropShadow.on)
+            beneath(fx.dropShadow.color, fx.dropShadow.opacity, [&](doc::Item& it) {
+                it.effects.dropShadow = fx.dropShadow;
+                it.effects.dropShadow.opacity = 1.0f;
+            });
+    }
+
+    if (fx.feather > 0.0 || fx.directionalFeather.on) {
+        // The feathers of a solid body of the item's path and stroke.
+        const auto body = render([&](doc::Item& it) {
+            ghost(it);
+            it.fill.swatch = doc::SWATCH_BLACK;
+            if (item.stroke.swatch != doc::SWATCH_NONE) it.stroke.swatch = doc::SWATCH_BLACK;
+            it.effects.feather = fx.feather;
+            it.effects.directionalFeather = fx.directionalFeather;
+        });
+        if (body) add(*body, alpha_of(body->image), {}, 1.0f, pdf::EffectPlace::Body, color::BlendMode::Normal);
+    }
+
+    const auto inside = [&](const std::string& swatch, float opacity, color::BlendMode blend, auto&& turn_on) {
+        const auto drawn = render([&](doc::Item& it) {
+            ghost(it);
+            turn_on(it.effects);
+        });
+        if (drawn) add(*drawn, alpha_of(drawn->image), swatch, opacity, pdf::EffectPlace::Inside, blend);
+    };
+    if (fx.innerShadow.on)
+        inside(fx.innerShadow.color, fx.innerShadow.opacity, color::BlendMode::Multiply, [&](doc::Effects& e) {
+            e.innerShadow = fx.innerShadow;
+            e.innerShadow.opacity = 1.0f;
+        });
+    if (fx.innerGlow.on)
+        inside(fx.innerGlow.color, fx.innerGlow.opacity, color::BlendMode::Screen, [&](doc::Effects& e) {
+            e.innerGlow = fx.innerGlow;
+            e.innerGlow.opacity = 1.0f;
+        });
+    if (fx.satin.on)
+        inside(fx.satin.color, fx.satin.opacity, color::BlendMode::Multiply, [&](doc::Effects& e) {
+            e.satin = fx.satin;
+            e.satin.opacity = 1.0f;
+        });
+    if (fx.bevel.on) {
+        inside(fx.bevel.highlight, fx.bevel.highlightOpacity, color::BlendMode::Screen, [&](doc::Effects& e) {
+            e.bevel = fx.bevel;
+            e.bevel.highlightOpacity = 1.0f;
+            e.bevel.shadowOpacity = 0.0f;
+        });
+        inside(fx.bevel.shadow, fx.bevel.shadowOpacity, color::BlendMode::Multiply, [&](doc::Effects& e) {
+            e.bevel = fx.bevel;
+            e.bevel.highlightOpacity = 0.0f;
+            e.bevel.shadowOpacity = 1.0f;
+        });
+    }
+    return masks;
+}
+
+}  // namespace
+
 Prepared separate_effects(const DocPtr& document, const compose::Cache& cache, pdf::PdfOptions& settings,
                           bool cmyk) {
     Prepared out{document, 0, {}, {}};
@@ -694,40 +806,8 @@ Prepared separate_effects(const DocPtr& document, const compose::Cache& cache, p
         auto at = top_level_index(*document->spreads[s], id);
         if (!at) continue;
         const doc::Item& item = *document->spreads[s]->items[*at];
-        if (outer_effects_only(item)) {
-            // Drawn as their own coverage at full strength, the item opaque and unblended: the
-            // writer gives the effect its opacity and the item its own.
-            const auto plain = [](doc::Item& it) {
-                it.opacity = 1.0f;
-                it.blend = color::BlendMode::Normal;
-                it.effects.dropShadow.on = it.effects.outerGlow.on = false;
-            };
-            const auto without = alone(renderer, *document, cache, s, *at, scale, plain);
-            if (!without) continue;
-            std::vector<pdf::EffectMask> masks;
-            const auto mask = [&](const std::string& swatch, float opacity, auto&& turn_on) {
-                const auto with = alone(renderer, *document, cache, s, *at, scale, [&](doc::Item& it) {
-                    plain(it);
-                    turn_on(it);
-                });
-                if (!with) return;
-                const geom::Rect& r = with->rect;
-                masks.push_back(pdf::EffectMask{
-                    swatch, opacity, r.x0, r.y0, r.x0 + with->image.width / scale, r.y0 + with->image.height / scale,
-                    with->image.width, with->image.height,
-                    std::make_shared<const std::vector<std::uint8_t>>(coverage(with->image, without->image))});
-            };
-            // The glow beneath the shadow, as the screen draws them.
-            if (item.effects.outerGlow.on)
-                mask(item.effects.outerGlow.color, item.effects.outerGlow.opacity, [](doc::Item& it) {
-                    it.effects.outerGlow.on = true;
-                    it.effects.outerGlow.opacity = 1.0f;
-                });
-            if (item.effects.dropShadow.on)
-                mask(item.effects.dropShadow.color, item.effects.dropShadow.opacity, [](doc::Item& it) {
-                    it.effects.dropShadow.on = true;
-                    it.effects.dropShadow.opacity = 1.0f;
-                });
+        if (masks_serve(item)) {
+            auto masks = masks_of(renderer, *document, cache, s, *at, scale);
             if (!masks.empty()) settings.effect_masks[id.value] = std::move(masks);
             continue;
         }
@@ -736,7 +816,7 @@ Prepared separate_effects(const DocPtr& document, const compose::Cache& cache, p
         const auto asset = replace_by_picture(work, s, item, *raster, EFFECT_PPI);
         if (!asset) continue;
         if (cmyk) settings.cmyk_rasters[asset->value] = in_cmyk(raster->image);
-        names.push_back(object_name(item));
+        names.push_back(doc::item_on_page(*document, item));
         ++out.images;
     }
     if (!names.empty()) {
@@ -748,6 +828,31 @@ Prepared separate_effects(const DocPtr& document, const compose::Cache& cache, p
     }
     out.doc = std::make_shared<const doc::Document>(std::move(work));
     return out;
+}
+
+Prepared prepare_pages(const DocPtr& document, const compose::Cache& cache, pdf::PdfOptions& settings) {
+    const Prepared placed = rasterize_placed_pdfs(document);
+    Prepared effects = separate_effects(
+        placed.doc, cache, settings, pdf::transitions::blends_in_cmyk(settings.standard, placed.doc->settings->blendSpace));
+    effects.images += placed.images;
+    if (placed.images > 0) {
+        Said w = said("{} placed PDF(s) with hidden layers exported as images", placed.images);
+        effects.warnings.push_back(w.text());
+        effects.reasons.push_back(std::move(w));
+    }
+    return effects;
+}
+
+void put_warnings(json::Value& out, const pdf::ExportReport& report, const Prepared& drawn, bool always) {
+    std::vector<std::string> warnings = report.warnings;
+    std::vector<Said> reasons;
+    for (const pdf::Warning& w : report.reasons) reasons.emplace_back(w.key, w.args);
+    for (const Said& w : drawn.reasons) {
+        warnings.push_back(w.text());
+        reasons.push_back(w);
+    }
+    if (always || !warnings.empty()) out["warnings"] = warnings;
+    if (!reasons.empty()) out["warningReasons"] = reasons_value(reasons);
 }
 
 // ---- the command
@@ -770,11 +875,8 @@ EngineResult<json::Value> export_pdf(Session& session, const json::Value& params
         flattened = flatten(current, *cache, **ppi);
         current = flattened->doc;
     }
-    const Prepared placed = rasterize_placed_pdfs(current);
-    current = placed.doc;
-    const Prepared effects = separate_effects(
-        current, *cache, *settings, pdf::transitions::blends_in_cmyk(settings->standard, current->settings->blendSpace));
-    current = effects.doc;
+    const Prepared drawn = prepare_pages(current, *cache, *settings);
+    current = drawn.doc;
 
     auto report = pdf::export_pdf_with_report(current, *cache, *settings);
     if (!report) return std::unexpected(EngineError::doc(report.error().message()));
@@ -851,8 +953,7 @@ EngineResult<json::Value> export_pdf(Session& session, const json::Value& params
         warnings.push_back(w.text());
         reasons.push_back(std::move(w));
     };
-    for (const Said& w : effects.reasons) warn(w);
-    if (placed.images > 0) warn(said("{} placed PDF(s) with hidden layers exported as images", placed.images));
+    for (const Said& w : drawn.reasons) warn(w);
     if (flattened) {
         if (flattened->images > 0) warn(said("transparency flattened: {} region(s) rasterised", flattened->images));
         for (Said& w : flattened->reasons) warn(std::move(w));
@@ -1006,16 +1107,14 @@ EngineResult<json::Value> print_booklet(Session& session, const json::Value& par
     if (!state) return std::unexpected(EngineError::no_document());
     std::unique_ptr<compose::Cache> own;
     const compose::Cache& cache = session_cache(session, own);
-    auto report = pdf::export_booklet(state->doc, cache, booklet);
+    auto drawing = std::make_shared<pdf::PdfOptions>();
+    const Prepared drawn = prepare_pages(state->doc, cache, *drawing);
+    booklet.drawing = std::move(drawing);
+    auto report = pdf::export_booklet(drawn.doc, cache, booklet);
     if (!report) return std::unexpected(EngineError::doc(report.error().message()));
     json::Value out = json::Value::object();
     out["sheets"] = report->pages;
-    out["warnings"] = report->warnings;
-    if (!report->reasons.empty()) {
-        std::vector<Said> reasons;
-        for (const pdf::Warning& w : report->reasons) reasons.emplace_back(w.key, w.args);
-        out["warningReasons"] = reasons_value(reasons);
-    }
+    put_warnings(out, *report, drawn, true);
     return deliver(params, report->bytes, std::move(out), Inline::Base64);
 }
 

@@ -87,11 +87,22 @@ Prepared rasterize_where(const DocPtr& document, const compose::Cache& cache, Qu
 // text frames whose story runs on into other frames.
 bool rasterize_effects(const doc::Document& document, const doc::Item& item);
 
-// The soft effects of the PDF export: an item with only a drop shadow or an outer glow stays
-// as it is and its effects go to `settings` as masks over their swatches; any other that
-// `rasterize_effects` takes becomes a picture as in `rasterize_where`, its pixels also in CMYK
-// in `settings` when `cmyk` (the print's blend space), and the warning names those objects.
+// The soft effects of the PDF export: an item that is not a group stays as it is, vectors,
+// inks and pictures, and each of its effects goes to `settings` as its coverage over the
+// effect's swatch (beneath the item, over it inside its path, or as the mask a feathered body
+// is shown through); a group that `rasterize_effects` takes becomes a picture as in
+// `rasterize_where`, its pixels also in CMYK in `settings` when `cmyk` (the print's blend
+// space), and the warning names those objects as the Layers panel does, with their pages.
 Prepared separate_effects(const DocPtr& document, const compose::Cache& cache, pdf::PdfOptions& settings, bool cmyk);
+// The document as every road that writes PDF pages draws it (the export, the booklet, the
+// folded notebook, a book's PDF, printing): placed PDFs with hidden layers as pictures, then the
+// soft effects prepared in `settings` (`separate_effects`, in the blend space of `settings`'
+// standard and the document). The warnings are those of both steps, the effects' first.
+Prepared prepare_pages(const DocPtr& document, const compose::Cache& cache, pdf::PdfOptions& settings);
+// The warnings of a PDF written from prepared pages, the writer's and then the preparation's,
+// set on `out` as "warnings" (when there are any, or `always`) with their templates in
+// "warningReasons".
+void put_warnings(json::Value& out, const pdf::ExportReport& report, const Prepared& drawn, bool always);
 
 // The handler of `file.exportPdf`.
 EngineResult<json::Value> export_pdf(Session& session, const json::Value& params);

@@ -137,6 +137,8 @@ void raise(std::map<std::string, Said>& messages, Said message) {
 // The working lists of one check.
 struct Findings {
     std::vector<std::string> missing_families;
+    // The first frame of the first story in which each missing family is asked for.
+    std::vector<std::optional<doc::ItemId>> family_items;
     std::map<std::string, Said> typography;
     std::vector<FaceGlyphs> glyphs;
     std::unordered_map<std::string, bool> available;
@@ -366,29 +368,49 @@ json::Value Issue::to_value() const {
     return out;
 }
 
+namespace {
+
+// The missing glyphs of one frame's own lines whose text lies between bytes `from` and `to`.
+void frame_glyphs(const compose::ComposedStory& composed, const compose::FrameText& frame, std::string_view text,
+                  std::size_t from, std::size_t to, std::vector<FaceGlyphs>& list) {
+    for (const compose::Line& line : frame.lines) {
+        for (const compose::PlacedGlyph& g : line.glyphs) {
+            if (g.glyph_id != 0 || g.byte_len == 0) continue;
+            if (g.style < composed.styles.size() && composed.styles[g.style].missing_font) continue;
+            std::size_t at = frame.lines.byte_pos(line, g);
+            if (at < from || at >= to || !char_boundary(text, at)) continue;
+            const char32_t c = json::utf8::next_or_replacement(text, at);
+            if (ignored_for_glyphs(c)) continue;
+            const fonts::FontFace* face = g.face.get();
+            auto entry = std::ranges::find(list, face, &FaceGlyphs::face);
+            if (entry == list.end()) entry = list.insert(list.end(), FaceGlyphs{face, {}, std::nullopt});
+            if (std::ranges::find(entry->chars, c) == entry->chars.end()) entry->chars.push_back(c);
+        }
+    }
+}
+
+}  // namespace
+
+void missing_glyphs(const compose::ComposedStory& composed, std::string_view text, std::size_t from, std::size_t to,
+                    std::vector<FaceGlyphs>& list) {
+    for (const compose::FrameText& frame : composed.frames) frame_glyphs(composed, frame, text, from, to, list);
+}
+
 void missing_glyphs(const compose::ComposedStory& composed, std::string_view text, int depth,
                     std::vector<FaceGlyphs>& list) {
     for (const compose::FrameText& frame : composed.frames) {
-        for (const compose::Line& line : frame.lines) {
-            for (const compose::PlacedGlyph& g : line.glyphs) {
-                if (g.glyph_id != 0 || g.byte_len == 0) continue;
-                if (g.style < composed.styles.size() && composed.styles[g.style].missing_font) continue;
-                std::size_t at = frame.lines.byte_pos(line, g);
-                if (!char_boundary(text, at)) continue;
-                const char32_t c = json::utf8::next_or_replacement(text, at);
-                if (ignored_for_glyphs(c)) continue;
-                const fonts::FontFace* face = g.face.get();
-                auto entry = std::ranges::find(list, face, &FaceGlyphs::face);
-                if (entry == list.end()) entry = list.insert(list.end(), FaceGlyphs{face, {}});
-                if (std::ranges::find(entry->chars, c) == entry->chars.end()) entry->chars.push_back(c);
-            }
+        frame_glyphs(composed, frame, text, 0, text.size(), list);
+        if (depth < MAX_DEPTH) {
+            for (const compose::TableFrag& table : frame.tables)
+                for (const compose::PlacedCell& cell : table.cells)
+                    if (cell.composed && cell.text) missing_glyphs(*cell.composed, *cell.text, depth + 1, list);
+            for (const compose::PlacedNote& note : frame.notes)
+                if (note.composed && note.text) missing_glyphs(*note.composed, *note.text, depth + 1, list);
         }
-        if (depth >= MAX_DEPTH) continue;
-        for (const compose::TableFrag& table : frame.tables)
-            for (const compose::PlacedCell& cell : table.cells)
-                if (cell.composed && cell.text) missing_glyphs(*cell.composed, *cell.text, depth + 1, list);
-        for (const compose::PlacedNote& note : frame.notes)
-            if (note.composed && note.text) missing_glyphs(*note.composed, *note.text, depth + 1, list);
+        // A cell's or a note's characters stand in the frame that holds them.
+        if (depth == 0)
+            for (FaceGlyphs& entry : list)
+                if (!entry.item) entry.item = frame.item;
     }
 }
 
@@ -422,23 +444,35 @@ std::vector<Issue> check(const Session& session, double min_ppi) {
         for (const std::string& family : scanned.families) {
             auto known = found.available.find(family);
             if (known == found.available.end()) known = found.available.emplace(family, fonts.has_family(family)).first;
-            if (!known->second && std::ranges::find(found.missing_families, family) == found.missing_families.end())
+            if (!known->second && std::ranges::find(found.missing_families, family) == found.missing_families.end()) {
                 found.missing_families.push_back(family);
+                found.family_items.push_back(story->frames.empty() ? std::nullopt
+                                                                   : std::optional(story->frames.front()));
+            }
         }
         found.typography.insert(scanned.typography.begin(), scanned.typography.end());
         if (!composed) continue;
         for (const FaceGlyphs& entry : glyphs_of(composed, *story)) {
             auto into = std::ranges::find(found.glyphs, entry.face, &FaceGlyphs::face);
-            if (into == found.glyphs.end()) into = found.glyphs.insert(found.glyphs.end(), FaceGlyphs{entry.face, {}});
+            if (into == found.glyphs.end())
+                into = found.glyphs.insert(found.glyphs.end(), FaceGlyphs{entry.face, {}, entry.item});
             for (const char32_t c : entry.chars)
                 if (std::ranges::find(into->chars, c) == into->chars.end()) into->chars.push_back(c);
         }
     }
-    for (const std::string& family : found.missing_families)
-        issues.push_back(issue("error", "missingFont", said("Missing font: {}", family)));
+    // Where a missing font or glyph is first met: a frame of the story, and its page.
+    const auto at = [&](Issue found_at, std::optional<doc::ItemId> item) {
+        if (item) {
+            found_at.item = item;
+            found_at.page = d.page_of_item(*item);
+        }
+        issues.push_back(std::move(found_at));
+    };
+    for (std::size_t i = 0; i < found.missing_families.size(); ++i)
+        at(issue("error", "missingFont", said("Missing font: {}", found.missing_families[i])), found.family_items[i]);
     for (const auto& [text, message] : found.typography)
         issues.push_back(issue("warning", "unsupportedTypography", message));
-    for (const FaceGlyphs& entry : found.glyphs) issues.push_back(issue("error", "missingGlyphs", glyph_message(entry)));
+    for (const FaceGlyphs& entry : found.glyphs) at(issue("error", "missingGlyphs", glyph_message(entry)), entry.item);
 
     // An asset whose bytes the document lacks is missing; a linked one's state is otherwise the
     // Links panel's (`links::status`), found once per asset.
@@ -528,9 +562,16 @@ void add_to_export(const Session& session, json::Value& answer) {
     std::uint64_t errors = 0;
     for (const Issue& issue : issues) {
         errors += issue.severity == "error";
-        if (issue.kind != "overset") continue;
-        const Said w = issue.page ? said("the story ending on page {} is overset", state->doc->page_name(*issue.page))
-                                  : said("a story without a frame on a page is overset");
+        Said w = issue.reason;
+        if (issue.kind == "overset") {
+            w = issue.page ? said("the story ending on page {} is overset", state->doc->page_name(*issue.page))
+                           : said("a story without a frame on a page is overset");
+        } else if (issue.page) {
+            // The finding as preflight words it, with the page it is on.
+            w.key += " (page {})";
+            w.args.push_back(state->doc->page_name(*issue.page));
+            if (!w.forms.empty()) w.forms.push_back(Said::Form::Data);
+        }
         if (!answer.contains("warnings") || !answer["warnings"].is_array()) answer["warnings"] = json::Value::array();
         answer["warnings"].push_back(w.text());
         if (!w.args.empty()) reasons.push_back(said_value(w));

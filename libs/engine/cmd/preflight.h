@@ -44,6 +44,8 @@ struct Issue {
 struct FaceGlyphs {
     const fonts::FontFace* face = nullptr;
     std::vector<char32_t> chars;
+    // The frame of the story where the first of them stands.
+    std::optional<doc::ItemId> item;
 };
 
 // Adds the characters of `text` that `composed` set with glyph 0 to the entry of their face
@@ -52,6 +54,10 @@ struct FaceGlyphs {
 // level deeper, down to depth 16.
 void missing_glyphs(const compose::ComposedStory& composed, std::string_view text, int depth,
                     std::vector<FaceGlyphs>& list);
+// The same for the story's own text between bytes `from` and `to` (a merged field's value),
+// the compositions nested in it left aside.
+void missing_glyphs(const compose::ComposedStory& composed, std::string_view text, std::size_t from, std::size_t to,
+                    std::vector<FaceGlyphs>& list);
 
 // The findings for the active document, graphics checked against `min_ppi`; empty without one.
 std::vector<Issue> check(const Session& session, double min_ppi);
@@ -59,9 +65,10 @@ std::vector<Issue> check(const Session& session, double min_ppi);
 // `preflight.run` {minPpi?: 150} → {errors, issues, warnings}; never fails.
 EngineResult<json::Value> run(Session& session, const json::Value& params);
 
-// An export's answer (an object) told what ships wrong in the active document: each overset
-// story named by the page its last frame is on, added to "warnings" (with its template in
-// "warningReasons"), and the count of preflight errors in "preflightErrors" when there are any.
+// An export's answer (an object) told what ships wrong in the active document: every finding
+// of `check`, added to "warnings" with its page (each overset story named by the page its last
+// frame is on; missing glyphs with the characters and the face), with its template in
+// "warningReasons", and the count of preflight errors in "preflightErrors" when there are any.
 // Every export, of the engine or of the interface, answers through this.
 void add_to_export(const Session& session, json::Value& answer);
 

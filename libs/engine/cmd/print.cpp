@@ -169,7 +169,9 @@ EngineResult<json::Value> print(Session& session, const json::Value& params) {
     const bool dry_run = bool_or(params, "dryRun", false);
 
     std::unique_ptr<compose::Cache> own;
-    auto report = pdf::export_pdf_with_report(snapshot, export_::session_cache(session, own), *settings);
+    const compose::Cache& cache = export_::session_cache(session, own);
+    const export_::Prepared drawn = export_::prepare_pages(snapshot, cache, *settings);
+    auto report = pdf::export_pdf_with_report(drawn.doc, cache, *settings);
     if (!report) return std::unexpected(EngineError::doc(report.error().message()));
 
     auto folder = print_folder();

@@ -213,8 +213,8 @@ Rows specs() {
         {.id = "file.exportFolded",
          .label = "Export Folded Notebook PDF",
          .params = "{path?: text, flip?: false (backs turned 180°: printer set to the long edge), stripLabel?: text, "
-                   "front?: text, back?: text} — 2 strips per sheet (2 × the page size) → {path, bytes, sheets} (no "
-                   "path: {base64, …})",
+                   "front?: text, back?: text} — 2 strips per sheet (2 × the page size) → {path, bytes, sheets, "
+                   "warnings?} (no path: {base64, …})",
          .enabled = has_doc,
          .run = export_folded,
          .logged = true},

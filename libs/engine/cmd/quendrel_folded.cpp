@@ -14,6 +14,7 @@
 #include "doc/story.h"
 #include "engine/cmd/export.h"
 #include "engine/cmd/lengths.h"
+#include "engine/cmd/preflight.h"
 #include "engine/cmd/quendrel.h"
 #include "engine/cmd/spec.h"
 #include "compose/cache.h"
@@ -38,9 +39,15 @@ double clamped_mm(const json::Value& params, std::string_view key, double fallba
 EngineResult<json::Value> impose(Session& session, const DocPtr& document, const json::Value& params) {
     std::unique_ptr<compose::Cache> own;
     const compose::Cache& cache = export_::session_cache(session, own);
-    auto report = pdf::export_folded(document, cache, folded_options(params, document->title));
+    pdf::FoldedOptions options = folded_options(params, document->title);
+    auto drawing = std::make_shared<pdf::PdfOptions>();
+    const export_::Prepared drawn = export_::prepare_pages(document, cache, *drawing);
+    options.drawing = std::move(drawing);
+    auto report = pdf::export_folded(drawn.doc, cache, options);
     if (!report) return std::unexpected(EngineError::doc(report.error().message()));
-    return write_out(params, report->bytes, report->pages / 2);
+    auto out = write_out(params, report->bytes, report->pages / 2);
+    if (out) export_::put_warnings(*out, *report, drawn, false);
+    return out;
 }
 
 }  // namespace quendrel_folded
@@ -118,7 +125,9 @@ EngineResult<json::Value> write_out(const json::Value& params, std::span<const s
 EngineResult<json::Value> export_folded(Session& session, const json::Value& params) {
     const DocState* state = session.active_state();
     if (!state) return std::unexpected(EngineError::no_document());
-    return impose(session, state->doc, params);
+    auto out = impose(session, state->doc, params);
+    if (out) preflight::add_to_export(session, *out);
+    return out;
 }
 
 EngineResult<json::Value> folded_test(Session& session, const json::Value& params) {

@@ -432,7 +432,14 @@ TEST_F(Fill, Preview) {
         const Value p = c.record.is_null() ? Value::object() : Value{{"record", c.record}};
         Value answer{{"record", c.shown}};
         if (c.warning) answer["warnings"] = Value::array({c.warning});
-        EXPECT_EQ(ok("data.preview", p), answer) << c.record;
+        Value got = ok("data.preview", p);
+        // The warning also as its template, for the interface to translate.
+        if (c.warning) {
+            ASSERT_TRUE(got.contains("warningReasons")) << got;
+            EXPECT_EQ(got["warningReasons"].size(), 1u) << got;
+            got.erase("warningReasons");
+        }
+        EXPECT_EQ(got, answer) << c.record;
         EXPECT_EQ(st().doc->story(story)->text, c.text) << c.record;
         EXPECT_EQ(st().preview_record, c.shown);
         EXPECT_EQ(st().preview_template, tpl);  // every preview fills the unfilled template
@@ -566,6 +573,54 @@ TEST_F(Merge, MissingFileAndTiles) {
     EXPECT_EQ(own["warnings"], (Value{"The data file is missing. This merge used the cached rows.",
                                       "Only one record fits on the page, so each record has its own page."}));
     EXPECT_EQ(own["pages"], 2);
+}
+
+}  // namespace datamerge_fill_test
+
+namespace datamerge_fill_test {
+
+// A merge of three records where the second's name has characters the face lacks, the third's
+// name oversets its frame and its picture is missing: the preview of each record and the merge
+// say which record prints wrong, by field.
+TEST_F(Fill, RecordsThatPrintWrongAreNamed) {
+    // One line's room for the name.
+    open("", {36, 36, 300, 56}, [](doc::Document& d, doc::Story&) { d.settings.mut().glyphFallback = false; });
+    const fs::path photo = png("photo.png");
+    std::string long_name;
+    for (int i = 0; i < 12; ++i) long_name += "Name ";  // 60 characters, twelve words
+    source(fmt::format("name,@photo\nAnn,{0}\nNg\u4E00\u4E01,{0}\n{1},/nowhere.png\n", photo.string(), long_name));
+    place("name", 0);
+    bind("photo", box({300, 100, 400, 200}), "image");
+
+    const auto warnings_of = [](const Value& answer) {
+        std::vector<std::string> out;
+        if (answer.contains("warnings"))
+            for (const Value& w : answer["warnings"]) out.push_back(w.get<std::string>());
+        return out;
+    };
+    const auto glyphs = [](const std::string& w) {
+        return w.starts_with("Record 2, field name: ") && w.ends_with(" has no glyph for \u4E00 \u4E01.");
+    };
+    // The preview of a record says what of it prints wrong, and a clean one nothing.
+    EXPECT_EQ(warnings_of(ok("data.preview", {{"record", 1}})), std::vector<std::string>{});
+    const auto second = warnings_of(ok("data.preview", {{"record", 2}}));
+    ASSERT_EQ(second.size(), 1u) << ::testing::PrintToString(second);
+    EXPECT_TRUE(glyphs(second[0])) << second[0];
+    EXPECT_EQ(warnings_of(ok("data.preview", {{"record", 3}})),
+              (std::vector<std::string>{"Record 3, field photo: missing image /nowhere.png.",
+                                        "Record 3, field name: the text oversets its frame."}));
+    ok("data.preview.stop");
+
+    // The merge says each of them, by record.
+    const Value merged = ok("data.merge");
+    const auto said = warnings_of(merged);
+    ASSERT_EQ(said.size(), 3u) << merged;
+    EXPECT_EQ(said[0], "Record 3, field photo: missing image /nowhere.png.");
+    EXPECT_TRUE(glyphs(said[1])) << said[1];
+    EXPECT_EQ(said[2], "Record 3, field name: the text oversets its frame.");
+    EXPECT_EQ(merged["oversetStories"], 1);
+    // Each with its template and values, for the interface to translate.
+    EXPECT_EQ(merged["warningReasons"].size(), 3u) << merged;
 }
 
 }  // namespace datamerge_fill_test

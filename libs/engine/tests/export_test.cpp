@@ -431,11 +431,19 @@ struct ExportPdf : ::testing::Test {
 };
 
 TEST_F(ExportPdf, ResultShapesAndTheDocumentUnchanged) {
-    // An inner shadow too: an effect drawn over the object, so the object becomes a picture.
+    // The shadowed box in a knockout group with the shadow: a group prints as a picture of
+    // itself, named as the Layers panel names it.
     doc::Document d = shadowed();
-    doc::Item& box = top(d, 0, d.spreads[0]->items.size() - 1);
-    box.effects.innerShadow.on = true;
-    const std::string named = fmt::format("#{}", box.id.value);
+    const doc::Item box = *d.spreads[0]->items.back();
+    doc::Content::Group members;
+    members.items.push_back(*d.remove_item(box.id));
+    doc::Item group = doc::Item::new_(doc::ItemId{++d.nextId}, box.layer, doc::Shape::Group, {});
+    group.content = doc::Content(std::move(members));
+    group.knockout = true;
+    group.effects = box.effects;
+    group.stroke.weight = 1;
+    ASSERT_TRUE(d.insert_item(doc::SpreadRef::doc(0), std::move(group)));
+    const std::string named = "<group> (page 1)";
     open(std::move(d));
     const DocPtr before = st->doc;
     const std::uint64_t version = st->version;

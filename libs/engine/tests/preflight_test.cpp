@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "color/swatch.h"
+#include "doc/item/graphic.h"
 #include "doc/item/item.h"
 #include "doc/settings.h"
 #include "doc/story.h"
@@ -378,6 +379,65 @@ TEST(Preflight, OversetTableInRowsAndInTheExportsAnswer) {
         EXPECT_NE(std::find(warnings.begin(), warnings.end(), json::Value("the story ending on page 1 is overset")),
                   warnings.end())
             << command << ": " << warnings.dump();
+    }
+}
+
+}  // namespace preflight_test
+
+namespace preflight_test {
+
+// Every finding preflight makes is named, with its page, in the answer of every export: the
+// missing glyphs with their characters and face, a missing font, a missing link and overset
+// text; and the errors are counted.
+TEST(Preflight, EveryFindingNamedInEveryExport) {
+    // Two paragraphs: characters Source Serif 4 lacks, and a family nobody has; a frame one line
+    // high, so the second runs over.
+    doc::Document d = with_text({{"Name \u4E00\u4E01", family("Source Serif 4")}, {"Text", family("Nowhere Sans")}},
+                                {36, 36, 360, 58});
+    // A second page holds a picture whose file was not read.
+    ASSERT_TRUE(d.insert_pages(0, 1, std::nullopt));
+    const doc::AssetId asset{++d.nextId};
+    auto a = std::make_shared<doc::Asset>();
+    a->id = asset;
+    a->name = "gone.png";
+    a->link = "/nowhere/gone.png";
+    d.assets[asset] = a;
+    ASSERT_EQ(d.spreads.size(), 2u);  // single pages: the second page is the second spread
+    const double x = d.spreads[1]->pages[0].x;
+    const doc::ItemId frame = engine::testing::add_box(d, 1, {x + 36, 36, x + 136, 136});
+    doc::Graphic g;
+    g.asset = asset;
+    g.size = {10, 10};
+    d.item_mut(frame)->content = g;
+    Session s;
+    s.add_document(DocState::new_(std::move(d)));
+
+    const std::vector<std::string> expected = {
+        "the story ending on page 1 is overset",
+        "Missing font: Nowhere Sans (page 1)",
+        "Missing glyphs in Source Serif 4 Regular: \u4E00 \u4E01 (page 1)",
+        "Missing link: /nowhere/gone.png (page 2)",
+    };
+    for (const auto& [command, p] : std::vector<std::pair<std::string, std::string>>{{"file.exportPdf", "{}"},
+                                                                                      {"file.exportPdf", R"({"standard": "x4"})"},
+                                                                                      {"file.exportEpub", "{}"},
+                                                                                      {"file.exportFixedEpub", "{}"},
+                                                                                      {"file.exportHtml", "{}"},
+                                                                                      {"file.printBooklet", "{}"},
+                                                                                      {"file.exportFolded", "{}"}}) {
+        const auto r = s.execute(command, params(p.c_str()));
+        ASSERT_TRUE(r) << command << ": " << r.error().message();
+        EXPECT_EQ((*r)["preflightErrors"], expected.size()) << command;
+        const json::Value& warnings = (*r)["warnings"];
+        for (const std::string& w : expected)
+            EXPECT_NE(std::find(warnings.begin(), warnings.end(), json::Value(w)), warnings.end())
+                << command << " " << p << ": " << w << " in " << warnings.dump();
+        // Each also as its template with the page, for the interface to translate.
+        const json::Value& reasons = (*r)["warningReasons"];
+        EXPECT_NE(std::find(reasons.begin(), reasons.end(),
+                            json::Value{{"args", {"/nowhere/gone.png", "2"}}, {"key", "Missing link: {} (page {})"}}),
+                  reasons.end())
+            << command << ": " << reasons.dump();
     }
 }
 

@@ -10,11 +10,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <array>
 #include <map>
 
 #include <nlohmann/json.hpp>
 
 #include "color/swatch.h"
+#include "doc/item/graphic.h"
 #include "doc/item/item.h"
 #include "doc/page.h"
 #include "engine/session.h"
@@ -23,6 +25,7 @@
 #include "images/images.h"
 #include "pdf/pdfx.h"
 #include "pdf/writer/image.h"
+#include "render/pdf_pages.h"
 
 namespace print_shop_test {
 
@@ -228,22 +231,208 @@ TEST_F(PrintShop, BlackShadowOverASpotIsBlackAndSpotOnly) {
     EXPECT_EQ(p.at("Black", 150, 150), 0);
 }
 
-TEST_F(PrintShop, InnerEffectsRasterisedInCmykAndNamed) {
+// A CMYK TIFF of one colour, uncompressed, one strip: width × height pixels of (c, m, y, k).
+Bytes cmyk_tiff(std::uint32_t w, std::uint32_t h, std::array<std::uint8_t, 4> ink) {
+    Bytes out{'I', 'I', 42, 0};
+    const auto u16 = [&](std::uint16_t v) { out.insert(out.end(), {std::uint8_t(v), std::uint8_t(v >> 8)}); };
+    const auto u32 = [&](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) out.push_back(std::uint8_t(v >> (8 * i)));
+    };
+    constexpr std::uint16_t ENTRIES = 11;
+    const std::uint32_t bits_at = 8 + 2 + ENTRIES * 12 + 4, pixels_at = bits_at + 8;
+    u32(8);
+    u16(ENTRIES);
+    const auto entry = [&](std::uint16_t tag, std::uint16_t type, std::uint32_t count, std::uint32_t value) {
+        u16(tag), u16(type), u32(count);
+        if (type == 3 && count == 1) u16(std::uint16_t(value)), u16(0);
+        else u32(value);
+    };
+    entry(256, 4, 1, w);
+    entry(257, 4, 1, h);
+    entry(258, 3, 4, bits_at);
+    entry(259, 3, 1, 1);
+    entry(262, 3, 1, 5);  // separated: CMYK
+    entry(273, 4, 1, pixels_at);
+    entry(277, 3, 1, 4);
+    entry(278, 4, 1, h);
+    entry(279, 4, 1, w * h * 4);
+    entry(284, 3, 1, 1);
+    entry(332, 3, 1, 1);  // inks: CMYK
+    u32(0);
+    for (int i = 0; i < 4; ++i) u16(8);
+    for (std::uint32_t i = 0; i < w * h; ++i) out.insert(out.end(), ink.begin(), ink.end());
+    return out;
+}
+
+// A frame over `r` showing a CMYK TIFF of one colour.
+doc::ItemId cmyk_picture(doc::Document& d, geom::Rect r, std::array<std::uint8_t, 4> ink) {
+    const doc::AssetId asset{++d.nextId};
+    auto a = std::make_shared<doc::Asset>();
+    a->id = asset;
+    a->name = "rich-black.tif";
+    a->bytes = std::make_shared<const std::vector<std::uint8_t>>(cmyk_tiff(8, 8, ink));
+    d.assets[asset] = a;
+    const doc::ItemId id = add_box(d, 0, r);
+    doc::Graphic g;
+    g.asset = asset;
+    g.size = {8, 8};
+    g.xf = geom::Affine::translate({r.x0, r.y0}) * geom::Affine::scale(r.width() / 8);
+    d.item_mut(id)->content = g;
+    return id;
+}
+
+// Every soft effect drawn over or around an object leaves the object its own inks: a yellow
+// rectangle and a frame holding a rich-black CMYK picture, each alone and over a spot, with
+// each inner effect in turn, in a plain PDF and a PDF/X-4. Where the effect does not reach, the
+// plates hold the object's inks exactly and nothing else; an effect in [Black] adds black only.
+TEST_F(PrintShop, InnerEffectsKeepTheObjectsInks) {
+    if (!has_ghostscript()) GTEST_SKIP() << "Ghostscript is not installed";
+    struct Case {
+        const char* name;
+        void (*on)(doc::Effects&);
+        bool darkens, lightens, fades;
+    };
+    const Case cases[] = {
+        {"inner shadow", [](doc::Effects& e) { e.innerShadow.on = true; }, true, false, false},
+        {"satin", [](doc::Effects& e) { e.satin.on = true; }, true, false, false},
+        {"inner glow", [](doc::Effects& e) { e.innerGlow.on = true; }, false, true, false},
+        {"bevel", [](doc::Effects& e) { e.bevel.on = true; }, true, true, false},
+        {"feather", [](doc::Effects& e) { e.feather = 9; }, false, true, true},
+        {"directional feather",
+         [](doc::Effects& e) {
+             e.directionalFeather.on = true;
+             e.directionalFeather.widths = {12, 12, 12, 12};
+         },
+         false, true, true},
+    };
+    const std::array<std::uint8_t, 4> rich{153, 102, 102, 255};
+    const std::uint32_t tops[] = {60, 330};  // alone, then over the spot
+    for (const Case& c : cases) {
+        Session session;
+        doc::Document d = document();
+        process(d, "Yellow", color::Color::cmyk(0, 0, 1, 0));
+        spot(d, "School Orange 021", color::Color::cmyk(0, 0.53f, 1, 0));
+        add_box(d, 0, {40, 300, 420, 480});
+        top(d, 0).fill.swatch = "School Orange 021";
+        for (const std::uint32_t y : tops) {
+            const doc::ItemId box = add_box(d, 0, {60, double(y), 180, double(y) + 120});
+            d.item_mut(box)->fill.swatch = "Yellow";
+            c.on(d.item_mut(box)->effects);
+            const doc::ItemId picture = cmyk_picture(d, {240, double(y), 360, double(y) + 120}, rich);
+            c.on(d.item_mut(picture)->effects);
+        }
+        session.add_document(DocState::new_(std::move(d)));
+        for (const char* standard : {"none", "x4"}) {
+            const std::string what = fmt::format("{} {}", c.name, standard);
+            auto result = session.execute("file.exportPdf", params(fmt::format(R"({{"standard": "{}"}})", standard).c_str()));
+            ASSERT_TRUE(result) << what << ": " << result.error().message();
+            // Nothing became a picture.
+            EXPECT_EQ((*result)["warnings"], json::Value::array()) << what;
+            const Bytes file = format::base64_decode((*result)["base64"].get<std::string>());
+            const Plates p = separations(file, fmt::format("inner-{}-{}", c.name, standard));
+            for (const std::uint32_t y : tops) {
+                const bool over_spot = y != tops[0];
+                // The centres, where no effect reaches: the object's own inks exactly.
+                EXPECT_EQ(p.at("Yellow", 120, y + 60), 255) << what << " " << y;
+                for (const char* other : {"Cyan", "Magenta", "Black", "School Orange 021"})
+                    EXPECT_EQ(p.at(other, 120, y + 60), 0) << what << " " << other << " " << y;
+                const char* inks[] = {"Cyan", "Magenta", "Yellow", "Black"};
+                for (std::size_t k = 0; k < 4; ++k)
+                    EXPECT_NEAR(p.at(inks[k], 300, y + 60), rich[k], 1) << what << " picture " << inks[k] << " " << y;
+                EXPECT_EQ(p.at("School Orange 021", 300, y + 60), 0) << what << " picture " << y;
+                // Inside the rectangle, where the effect lies.
+                int most_black = 0, least_yellow = 255, most_spot = 0, other_inks = 0;
+                for (std::uint32_t py = y + 1; py < y + 119; ++py)
+                    for (std::uint32_t px = 61; px < 179; ++px) {
+                        most_black = std::max(most_black, p.at("Black", px, py));
+                        least_yellow = std::min(least_yellow, p.at("Yellow", px, py));
+                        most_spot = std::max(most_spot, p.at("School Orange 021", px, py));
+                        other_inks = std::max({other_inks, p.at("Cyan", px, py), p.at("Magenta", px, py)});
+                    }
+                EXPECT_EQ(other_inks, 0) << what << " " << y;
+                // Black where the effect darkens, less yellow where it lightens or fades, and
+                // the spot only through a faded edge.
+                if (c.darkens) EXPECT_GT(most_black, 40) << what << " " << y;
+                else EXPECT_EQ(most_black, 0) << what << " " << y;
+                if (c.lightens) EXPECT_LT(least_yellow, 230) << what << " " << y;
+                else EXPECT_EQ(least_yellow, 255) << what << " " << y;
+                if (c.fades && over_spot) EXPECT_GT(most_spot, 60) << what;
+                else EXPECT_EQ(most_spot, 0) << what << " " << y;
+                // The picture's own inks where an effect in [Black] lies: black added, the rest kept.
+                if (c.darkens && !c.lightens)
+                    for (std::uint32_t py = y + 1; py < y + 119; py += 3)
+                        for (std::uint32_t px = 241; px < 359; px += 3)
+                            for (std::size_t k = 0; k < 3; ++k)
+                                ASSERT_NEAR(p.at(inks[k], px, py), rich[k], 1)
+                                    << what << " picture " << inks[k] << " at " << px << "," << py;
+            }
+        }
+    }
+}
+
+// An object that can only print as a picture of itself (a knockout group) is named as the
+// Layers panel names it, with its page, and its picture is CMYK with its alpha as a mask.
+TEST_F(PrintShop, RasterisedObjectsNamedAndInCmyk) {
     doc::Document d = document();
     process(d, "Yellow", color::Color::cmyk(0, 0, 1, 0));
-    add_box(d);
-    doc::Item& box = top(d, 0);
-    box.name = "Badge";
-    box.fill.swatch = "Yellow";
-    box.effects.innerGlow.on = true;
+    const doc::ItemId a = add_box(d);
+    const doc::ItemId b = add_box(d, 0, {150, 150, 250, 250});
+    top(d, 0).fill.swatch = "Yellow";
+    top(d, 1).fill.swatch = "Yellow";
+    doc::Content::Group members;
+    members.items.push_back(*d.remove_item(a));
+    members.items.push_back(*d.remove_item(b));
+    doc::Item group = doc::Item::new_(doc::ItemId{++d.nextId}, d.layers.front().id, doc::Shape::Group, {});
+    group.content = doc::Content(std::move(members));
+    group.knockout = true;
+    group.name = "Badge";
+    ASSERT_TRUE(d.insert_item(doc::SpreadRef::doc(0), std::move(group)));
+    add_box(d, 0, {300, 300, 350, 350});
+    top(d, 1).effects.feather = 5;  // a feathered rectangle keeps its vectors: not named
     open(std::move(d));
     const Bytes file = pdf("{}");
-    ASSERT_EQ(last["warnings"].size(), 1u);
-    EXPECT_NE(last["warnings"][0].get<std::string>().find(": «Badge»"), std::string::npos) << last["warnings"];
+    ASSERT_EQ(last["warnings"].size(), 1u) << last["warnings"];
+    const std::string warning = last["warnings"][0].get<std::string>();
+    EXPECT_TRUE(warning.ends_with("exported as images: «Badge» (page 1)")) << warning;
+    EXPECT_EQ(warning.find('#'), std::string::npos) << warning;
     // The picture is CMYK with its alpha as a mask: no RGB in the file at all.
     const std::string text(file.begin(), file.end());
     EXPECT_EQ(text.find("/DeviceRGB"), std::string::npos);
     EXPECT_NE(text.find("/ColorSpace/DeviceCMYK"), std::string::npos);
+}
+
+// How many pixels of every page of the file carry black ink.
+std::size_t black_pixels(const Bytes& pdf, const std::string& name) {
+    const auto count = render::pdf_page_count(pdf).value_or(0);
+    EXPECT_GT(count, 0u) << name;
+    std::size_t n = 0;
+    for (std::uint32_t page = 1; page <= count; ++page)
+        n += separations(pdf, fmt::format("{}-{}", name, page), int(page)).inked("Black");
+    return n;
+}
+
+// A shadowed text frame prints the same soft shadow of its letters on every road that writes
+// pages: the PDF export, Print Booklet and the folded notebook.
+TEST_F(PrintShop, ShadowedTextAlikeOnEveryRoad) {
+    if (!has_ghostscript()) GTEST_SKIP() << "Ghostscript is not installed";
+    doc::Document d = document(1, true);
+    ASSERT_TRUE(d.set_story_text(d.stories.begin()->first, "Soft shadow of the letters"));
+    top(d, 0).effects.dropShadow.on = true;
+    open(std::move(d));
+    const std::size_t plain = black_pixels(pdf("{}"), "road-pdf");
+    // The letters' shadow only: far less than the frame's 540 × 720 points.
+    EXPECT_GT(plain, 100u);
+    EXPECT_LT(plain, 20000u);
+    for (const char* road : {"file.printBooklet", "file.exportFolded"}) {
+        auto result = exec(road, "{}");
+        ASSERT_TRUE(result) << road << ": " << result.error().message();
+        const Bytes file = format::base64_decode((*result)["base64"].get<std::string>());
+        const std::size_t shown = black_pixels(file, std::string("road-") + road);
+        // The notebook adds its cut and fold marks and strip labels; the shadow is the same.
+        EXPECT_GT(double(shown), double(plain) * 0.85) << road;
+        EXPECT_LT(double(shown), double(plain) * 1.15 + (std::string_view(road) == "file.exportFolded" ? 12000 : 0))
+            << road;
+    }
 }
 
 // ---- printer's marks on every plate

@@ -313,10 +313,15 @@ TEST_F(Xml, EveryXmlExportSaysWhatItLeftOut) {
     (void)frame({36, 36, 300, 200}, "first line\na\x01" "b\x1F\tc\xEF\xBF\xBE\xEF\xBF\xBF" "d", "p");
     const Value said =
         Value::array({"4 characters that XML cannot carry (control characters, U+FFFE, U+FFFF) were left out"});
+    // The exports that ship pages say what preflight finds as well: the two non-characters are
+    // glyphs no face has.
+    Value with_preflight = said;
+    with_preflight.push_back("Missing glyphs in Source Serif 4 Regular: \uFFFE \uFFFF (page 1)");
     for (const char* command : {"file.exportEpub", "file.exportFixedEpub", "file.exportHtml", "file.exportIdml"}) {
         const auto result = run(command, Value::object());
         ASSERT_TRUE(result) << command;
-        EXPECT_EQ(result->value("warnings", Value()), said) << command;
+        const bool checked = std::string_view(command) != "file.exportIdml";
+        EXPECT_EQ(result->value("warnings", Value()), checked ? with_preflight : said) << command;
     }
 }
 

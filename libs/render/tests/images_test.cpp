@@ -440,3 +440,29 @@ TEST(Plates, TableAgreesWithTransicc) {
 }
 
 }  // namespace images_test
+
+namespace images_test {
+
+// A CMYK picture is shown through the working CMYK profile in force: after the profile changes,
+// every file is decoded again, through the new one.
+TEST(ImageCache, ANewWorkingProfileDecodesAgain) {
+    const brivane::color::ColorSettings before = brivane::color::cms::active_settings();
+    Counting counter;
+    images::Cache cache(1 << 20, 1 << 19, counter.decoder());
+    const auto a = file(8, 8);
+    ASSERT_TRUE(cache.decoded(a, 0));
+    ASSERT_TRUE(cache.decoded(a, 0));
+    EXPECT_EQ(counter.decodes, 1);
+    brivane::color::ColorSettings other = before;
+    other.cmyk = other.cmyk == brivane::color::DEVICE_CMYK_NAME ? std::string(brivane::color::GENERIC_CMYK_NAME)
+                                                                : std::string(brivane::color::DEVICE_CMYK_NAME);
+    ASSERT_TRUE(brivane::color::cms::set_active(other));
+    EXPECT_FALSE(cache.contains(key(a, 0)));
+    ASSERT_TRUE(cache.decoded(a, 0));
+    EXPECT_EQ(counter.decodes, 2);
+    ASSERT_TRUE(cache.decoded(a, 0));
+    EXPECT_EQ(counter.decodes, 2) << "once for each profile";
+    ASSERT_TRUE(brivane::color::cms::set_active(before));
+}
+
+}  // namespace images_test

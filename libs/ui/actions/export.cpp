@@ -131,6 +131,12 @@ void say_written(BrivaneApp& app, std::string_view english, std::string_view pat
     x::add_warnings(app, x::with_errors(lang, std::move(text), preflight_errors), warnings);
 }
 
+void say_exported(BrivaneApp& app, std::string_view path, const json::Value& result) {
+    namespace x = actions_export;
+    say_written(app, "Exported {}", path, x::count(result, "pages"), x::warnings_of(result),
+                x::count(result, "preflightErrors").value_or(0));
+}
+
 void say_with_warnings(BrivaneApp& app, std::string text, const json::Value& result) {
     actions_export::add_warnings(app, std::move(text), actions_export::warnings_of(result));
 }

@@ -31,6 +31,10 @@ Answer export_bytes(BrivaneApp& app, const json::Value& args, std::string_view e
 void say_written(BrivaneApp& app, std::string_view english, std::string_view path,
                  std::optional<std::uint64_t> pages = std::nullopt, const json::Value& warnings = json::Value(),
                  std::uint64_t preflight_errors = 0);
+// The status line of an export command's file written at `path`: "Exported {}" with its pages
+// when the result counts them, the preflight errors it counts, and its warnings (translated)
+// listed behind it, as `say_written` gives them.
+void say_exported(BrivaneApp& app, std::string_view path, const json::Value& result);
 // `text` as the status line with the warnings of a command's result ("warnings", with
 // "warningReasons" where the engine gives their templates) counted after it and listed behind
 // it, translated; the text alone without any.

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "color/cms.h"
 #include "compose/cache.h"
 #include "doc/document.h"
 #include "engine/layout.h"
@@ -308,6 +309,16 @@ void render_texture(BrivaneApp& app, CanvasCache& cache, kit::Painter& painter, 
     const std::optional<kit::Rect> canvas = canvas_rect(app);
     if (!view || !canvas || !app.textures) return;
     const double ppp = painter.pixels_per_point();
+    // Placed CMYK pictures and swatches are shown through the working profile in force: after a
+    // change the image is drawn again, and a job begun before it is dropped.
+    if (std::shared_ptr<const color::Cms> now = color::cms::active(); now != cache.engine) {
+        const bool changed = cache.engine != nullptr;
+        cache.engine = std::move(now);
+        if (changed) {
+            cache.shown.reset();
+            cache.pending.reset();
+        }
+    }
     // 1. The image the view needs, and how the view moves (screen points since the last frame).
     const Request request = make_request(app, *view, *canvas, ppp, app.textures->max_side(), layout);
     double vx = 0, vy = 0;

@@ -19,6 +19,10 @@
 #include "ui/canvas/frame.h"
 #include "ui/kit/gl.h"
 
+namespace brivane::color {
+class Cms;
+}
+
 namespace brivane::doc {
 struct Document;
 }
@@ -106,6 +110,8 @@ struct CanvasCache {
     bool worker_tried = false;  // the worker is never started twice
     // The view at the last frame (origin and zoom), from which the frame tells how it moves.
     std::optional<std::array<double, 3>> last_view;
+    // The colour engine the texture was drawn through: a new working profile draws it again.
+    std::shared_ptr<const color::Cms> engine;
 
     CanvasCache();
     ~CanvasCache();

@@ -5,6 +5,7 @@
 #include <limits>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <fmt/format.h>
 #include <imgui.h>
@@ -12,6 +13,7 @@
 
 #include "doc/datamerge.h"
 #include "doc/document.h"
+#include "engine/said_value.h"
 #include "engine/session.h"
 #include "ui/actions/export.h"
 #include "ui/actions/run_ui.h"
@@ -143,6 +145,43 @@ void pick_source(BrivaneApp& app) {
     });
 }
 
+// What the last preview found wrong with its record, shown in the panel while that record is
+// previewed: the document's number, the record, and the warnings as the interface words them.
+struct PreviewFindings {
+    std::uint64_t doc = 0;
+    std::uint32_t record = 0;
+    std::vector<std::string> lines;
+};
+PreviewFindings& findings() {
+    static PreviewFindings kept;
+    return kept;
+}
+
+// Previews `record`: the status says which record it is and what of it prints wrong (an overset
+// field, characters its face lacks, a missing image), and the panel keeps the list.
+void preview(BrivaneApp& app, std::uint32_t record) {
+    const auto answer = app.run("data.preview", {{"record", record}});
+    const engine::DocState* state = app.session.active_state();
+    if (!answer || !state) return;
+    const std::uint32_t shown = static_cast<std::uint32_t>(actions::page_index(*answer, "record").value_or(record));
+    PreviewFindings& kept = findings();
+    kept = {state->uid, shown, {}};
+    const json::Value* reasons = answer->contains("warningReasons") ? &(*answer)["warningReasons"] : nullptr;
+    if (reasons && reasons->is_array())
+        for (const json::Value& r : *reasons)
+            if (auto said = engine::said_of(r)) kept.lines.push_back(app.shown(*said));
+    actions::say_with_warnings(app, i18n::fill(app.ui_state.language, "Previewing record {}", shown), *answer);
+}
+
+// The findings of the record in preview, one wrapped line each.
+void preview_findings(const engine::DocState& state, const theme::Tokens& t) {
+    const PreviewFindings& kept = findings();
+    if (!state.preview_record || kept.doc != state.uid || kept.record != *state.preview_record) return;
+    for (const std::string& line : kept.lines)
+        rtl::wrapped_text_item(line, line, {std::string(kit::PROPORTIONAL), 11}, t.text_strong,
+                               std::max(1.0f, ImGui::GetContentRegionAvail().x));
+}
+
 // A push button as the next item of a flowing row; true when clicked.
 bool button_in(interactive::Flow& row, std::string_view english, bool enabled = true) {
     row.next(interactive::small_button_width(english));
@@ -165,7 +204,7 @@ void navigator(BrivaneApp& app, std::optional<std::uint32_t> preview, std::uint3
     detail::text_label("Record", 11, theme::current().text);
     if (button_in(row, "Next", on)) asked = step_record(Step::Next, shown, count);
     if (button_in(row, "Last", on)) asked = step_record(Step::Last, shown, count);
-    if (asked && asked != preview) (void)app.run("data.preview", {{"record", *asked}});
+    if (asked && asked != preview) datamerge_parts::preview(app, *asked);
 }
 
 void options(BrivaneApp& app, const doc::MergeOptions& o, std::uint32_t count, const theme::Tokens& t) {
@@ -333,10 +372,11 @@ void show(BrivaneApp& app) {
 
     bool previewing = preview.has_value();
     if (kit::checkbox("Preview", previewing).clicked) {
-        if (previewing) (void)app.run("data.preview", {{"record", 1}});
+        if (previewing) datamerge_parts::preview(app, 1);
         else (void)app.run("data.preview.stop", json::Value::object());
     }
     navigator(app, preview, count);
+    preview_findings(*state, t);
     widgets::rule();
     options(app, o, count, t);
     ImGui::Dummy(ImVec2(1, 6));

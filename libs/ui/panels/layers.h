@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "doc/item/label.h"
 #include "ui/kit/memory.h"
 #include "ui/kit/painter.h"
 
@@ -35,23 +36,17 @@ class BrivaneApp;
 namespace brivane::ui::panels::layers {
 
 inline constexpr float ROW_HEIGHT = 24;
-// Object labels keep at most this many characters of their story.
-inline constexpr std::size_t EXCERPT_CHARS = 24;
 
 // The panel for one frame.
 void show(BrivaneApp& app);
 
-// The label of an object row: its name, else a kind in angle brackets ("<image>", "<group>",
-// "<rectangle>", "<ellipse>", "<polygon>", "<line>", "<path>"), and for a text frame the first
-// words of its story ("<a few words…>"; "<text frame>" when it has no words or no story).
-std::string item_label(const doc::Document& document, const doc::Item& item);
+// The label of an object row (`doc::item_label`): its name, its kind, or its story's first words.
+using doc::item_label;
 // Whether `label`, an item's label, is the placeholder of its kind ("<rectangle>") rather than its
 // name or an excerpt of its story: an interface text, translated, where the others are data.
 bool names_its_kind(const doc::Item& item, std::string_view label);
-// The excerpt of a story text as `item_label` shows it: private-use and control characters taken
-// for spaces, words joined by single spaces, whole words within 24 characters (a longer first
-// word cut), "…" when that is not all of the text; empty when the text has no words.
-std::string excerpt(std::string_view text);
+// The excerpt of a story text as `item_label` shows it (`doc::excerpt`).
+using doc::excerpt;
 
 // The spread shown for the current page `page` (counted from 0 over the document spreads): the
 // first whose pages reach past it; none beyond the last page.

@@ -9,6 +9,7 @@
 
 #include "doc/document.h"
 #include "format/base64.h"
+#include "ui/actions/export.h"
 #include "ui/app.h"
 #include "ui/dialogs/dialog.h"
 #include "ui/dialogs/fields.h"
@@ -128,7 +129,10 @@ std::expected<json::Value, std::string> write_folded(BrivaneApp& app, const std:
     if (!app.services.write_file) return std::unexpected(std::string("no writer"));
     // The writer replaces the file whole through a temporary one: a failure leaves no part.
     if (auto w = app.services.write_file(path, bytes); !w) return std::unexpected(fmt::format("{}: {}", path, w.error()));
-    return json::Value{{"bytes", bytes.size()}, {"path", path}};
+    actions::say_exported(app, path, result);
+    json::Value out{{"bytes", bytes.size()}, {"path", path}};
+    if (result.contains("warnings")) out["warnings"] = result["warnings"];
+    return out;
 }
 
 }  // namespace brivane::ui::quendrel

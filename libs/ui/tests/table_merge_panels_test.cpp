@@ -425,9 +425,20 @@ TEST(DataMergePanel, SourceFieldsPreviewAndOptions) {
     ASSERT_TRUE(d.click("Insert field"));
     ASSERT_TRUE(d.click("Bind to frame"));
 
-    // The preview and its navigator.
+    // A picture frame the photo fills, whose files are missing.
+    const auto made =
+        t.app.session.execute("frame.create", {{"rect", {300, 300, 400, 400}}, {"content", "unassigned"}});
+    ASSERT_TRUE(made);
+    ASSERT_TRUE(t.app.session.execute("data.placeholder.add", {{"field", "Photo"}, {"item", (*made)["id"]}}));
+
+    // The preview and its navigator; the status says which record is shown and the panel lists
+    // what of it prints wrong.
     ASSERT_TRUE(d.click("Preview"));
     EXPECT_EQ(t.app.session.active_state()->preview_record, 1u);
+    EXPECT_TRUE(t.app.ui_state.status_text.starts_with("Previewing record 1 \u00b7 1 warning"))
+        << t.app.ui_state.status_text;
+    d.step(2);
+    EXPECT_TRUE(d.widget("Record 1, field Photo: missing image a.png."));
     ASSERT_TRUE(d.click("Previous"));  // already the first: nothing
     ASSERT_TRUE(d.click("Next"));
     ASSERT_TRUE(d.click("Last"));
