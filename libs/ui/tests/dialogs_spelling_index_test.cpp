@@ -470,7 +470,7 @@ TEST(CommandForm, EveryMenuFormFilledOrEmptyOnPurpose) {
                     if (!dialogs::shown_param(field)) continue;
                     const std::string where = fmt::format("{} {} {} ({})", language, id, field.name,
                                                           sel == Sel::Text ? "text selected" : "frame selected");
-                    const std::string label = dialogs::humanize(field.name);
+                    const std::string label = dialogs::field_label(field.name);
                     EXPECT_FALSE(label.empty()) << where;
                     EXPECT_TRUE(brivane::ui::i18n::french_lookup(label)) << where << ": no French label for " << label;
                     const auto row = std::ranges::find_if(filled_fields(), [&](const FilledField& f) {
