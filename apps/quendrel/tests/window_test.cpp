@@ -6691,7 +6691,7 @@ TEST_F(Xvfb, SnippetExportAndPreflightDocumentByRealClicks) {
                 return true;
         return false;
     })) << app.call("test.widgets").dump();
-    EXPECT_TRUE(eventually([&] { return shown_status(app).starts_with("Contr\u00F4le en amont : "); }))
+    EXPECT_TRUE(eventually([&] { return shown_status(app) == "Contr\u00F4le en amont : 1 probl\u00E8me"; }))
         << shown_status(app);
     const fs::path shots = fs::temp_directory_path() / "quendrel-window-shots";
     fs::create_directories(shots);

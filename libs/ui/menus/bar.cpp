@@ -223,7 +223,8 @@ void show_answer(BrivaneApp& app, std::string_view id, const json::Value& result
             if (app.ui_state.openPanel != panel &&
                 std::ranges::none_of(app.ui_state.floating, [&](const FloatingPanel& f) { return f.first == panel; }))
                 (void)app.run("window.panel", {{"panel", panel}});
-            const std::size_t n = result.is_array() ? result.size() : 0;
+            const json::Value* listed = result.is_object() ? actions::member(result, "issues") : &result;
+            const std::size_t n = listed && listed->is_array() ? listed->size() : 0;
             app.status(n == 0   ? std::string(i18n::tr(lang, "Preflight: no issues"))
                        : n == 1 ? std::string(i18n::tr(lang, "Preflight: 1 issue"))
                                 : i18n::fill(lang, "Preflight: {} issues", n));

@@ -174,6 +174,13 @@ private:
 std::string without_row(const std::string& text) {
     if (text.empty() || brivane::ui::kit::translate::shown_as_is(text) || i18n::is_french_text(text)) return {};
     if (i18n::french_lookup(text)) return {};
+    // A sentence whose row is the reason told inside one ("No page 9" of "no page 9"), looked up
+    // as the lookup's fallback does, whatever the pool of composed texts holds by then.
+    if (text.size() > 1 && text[0] >= 'A' && text[0] <= 'Z') {
+        std::string lower = text;
+        lower[0] = static_cast<char>(lower[0] - 'A' + 'a');
+        if (i18n::french_lookup(lower)) return {};
+    }
     return text;
 }
 
@@ -284,8 +291,7 @@ TEST(MenuAnswers, AnExportAsksWhereAListOpensItsPanelAFormNamesItsField) {
         app.ui_state.openPanel.reset();
         menus::activate(app, "preflight.run", nullptr);
         EXPECT_EQ(app.ui_state.openPanel, std::optional<std::string>("preflight"));
-        EXPECT_TRUE(app.ui_state.status_text.starts_with(*language ? "Contr\u00f4le en amont : " : "Preflight: "))
-            << app.ui_state.status_text;
+        EXPECT_EQ(app.ui_state.status_text, *language ? "Contr\u00f4le en amont : 1 probl\u00e8me" : "Preflight: 1 issue");
         // Chosen again with the panel open, it stays open.
         menus::activate(app, "preflight.run", nullptr);
         EXPECT_EQ(app.ui_state.openPanel, std::optional<std::string>("preflight"));
