@@ -312,6 +312,32 @@ TEST(MenuAnswers, AnExportAsksWhereAListOpensItsPanelAFormNamesItsField) {
     }
 }
 
+// Keyboard Shortcuts and Menu Customization change as they are clicked: OK says how much changed
+// since they opened, or that nothing did, in the interface's language.
+TEST(MenuAnswers, ShortcutsAndMenusOkSayWhatChanged) {
+    for (const char* language : {"", "fr"}) {
+        SCOPED_TRACE(language);
+        BrivaneApp app = fixture(Selected::Nothing, language);
+        const bool fr = *language != 0;
+        menus::activate(app, "app.keyboardShortcuts", nullptr);
+        ASSERT_TRUE(brivane::ui::dialogs::confirm(app));
+        EXPECT_EQ(app.ui_state.status_text, fr ? "Raccourcis clavier : rien n'a chang\u00e9"
+                                               : "Keyboard Shortcuts: nothing changed");
+        menus::activate(app, "app.keyboardShortcuts", nullptr);
+        ASSERT_TRUE(app.run("window.setShortcut", {{"id", "edit.selectAll"}, {"shortcut", "Cmd+Alt+J"}}));
+        ASSERT_TRUE(app.run("window.setShortcut", {{"id", "edit.copy"}, {"shortcut", ""}}));
+        ASSERT_TRUE(brivane::ui::dialogs::confirm(app));
+        EXPECT_EQ(app.ui_state.status_text, fr ? "2 raccourcis modifi\u00e9s" : "2 shortcuts changed");
+
+        menus::activate(app, "app.menus", nullptr);
+        ASSERT_TRUE(app.run("window.hideMenuItem", {{"item", "Edit/Copy"}}));
+        ASSERT_TRUE(brivane::ui::dialogs::confirm(app));
+        EXPECT_EQ(app.ui_state.status_text,
+                  fr ? "1 \u00e9l\u00e9ment de menu masqu\u00e9 ou affich\u00e9 \u00e0 nouveau"
+                     : "1 menu item hidden or shown again");
+    }
+}
+
 }  // namespace
 
 }  // namespace menu_walk_test
