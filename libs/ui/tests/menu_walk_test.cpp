@@ -28,6 +28,7 @@
 #include "ui/dialogs/confirm.h"
 #include "ui/dialogs/dialog.h"
 #include "ui/i18n.h"
+#include "ui/kit/text_field.h"
 #include "ui/kit/widgets.h"
 #include "ui/menus/bar.h"
 #include "ui/menus/table.h"
@@ -336,6 +337,19 @@ TEST(MenuAnswers, ShortcutsAndMenusOkSayWhatChanged) {
                   fr ? "1 \u00e9l\u00e9ment de menu masqu\u00e9 ou affich\u00e9 \u00e0 nouveau"
                      : "1 menu item hidden or shown again");
     }
+}
+
+// In frames: Enter in Add to Dictionary's form with the word left empty keeps the form open,
+// says which field by its label, and gives that field the keyboard.
+TEST(MenuAnswers, AnEmptyRequiredFieldTakesTheKeyboard) {
+    brivane::ui::testing::DialogWindow w(brivane::ui::Dialog::new_("cmd:spelling.addWord", Value::object()));
+    ASSERT_TRUE(w.dialog().text_ids.contains("word"));
+    w.driver.press(brivane::ui::input::Key::Enter);
+    w.settle();
+    ASSERT_TRUE(w.app.ui_state.open_dialog);
+    EXPECT_EQ(w.app.ui_state.status_text, "Word is required");
+    EXPECT_EQ(w.app.ui_state.status_kind, StatusKind::Refusal);
+    EXPECT_EQ(brivane::ui::kit::text_focus().id, w.dialog().text_ids.at("word"));
 }
 
 }  // namespace
