@@ -19,6 +19,7 @@
 
 #include "control_server.h"
 #include "services.h"
+#include "engine/error.h"
 #include "engine/recovery.h"
 #include "ui/app.h"
 #include "ui/canvas/worker.h"
@@ -199,8 +200,12 @@ std::unique_ptr<BrivaneApp> create_app(const LaunchArgs& launch, std::shared_ptr
         serve_requests(*app, requests);
     }
     for (const std::string& path : launch.paths) {
-        if (auto r = app->run("file.open", {{"path", path}}); !r)
-            std::fprintf(stderr, "quendrel: %s: %s\n", path.c_str(), r.error().c_str());
+        if (auto r = app->run("file.open", {{"path", path}}); !r) {
+            // The file is named once: before the reason, unless the reason names it already.
+            const std::string why = brivane::engine::told(r.error());
+            if (why.find(path) != std::string::npos) std::fprintf(stderr, "quendrel: %s\n", why.c_str());
+            else std::fprintf(stderr, "quendrel: %s: %s\n", path.c_str(), why.c_str());
+        }
     }
     return app;
 }

@@ -32,6 +32,10 @@ int main(int argc, char** argv) {
                      launch.unknown->c_str());
         return 2;
     }
+    if (launch.bad_control) {
+        std::fprintf(stderr, "%s\n", quendrel::bad_control_line(*launch.bad_control).c_str());
+        return 2;
+    }
     if (launch.licenses) {
         std::fputs(brivane::ui::notices::text(quendrel::VERSION).c_str(), stdout);
         return 0;

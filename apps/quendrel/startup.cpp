@@ -50,8 +50,13 @@ LaunchArgs parse_launch_args(const std::vector<std::string>& args, const char* e
         } else if (arg == "--") {
             options = false;
         } else if (arg == "--control") {
-            // The next argument is consumed whatever it is; a bad or missing value means no server.
+            // The next argument is consumed whatever it is; a bad or missing value is refused, so
+            // that nobody waits on a server that never started.
             out.control = i + 1 < args.size() ? parse_port(args[i + 1]) : std::nullopt;
+            if (!out.control) {
+                out.bad_control = i + 1 < args.size() ? args[i + 1] : std::string();
+                return out;
+            }
             ++i;
         } else if (arg == "--version") {
             out.version = true;
@@ -68,6 +73,11 @@ LaunchArgs parse_launch_args(const std::vector<std::string>& args, const char* e
         }
     }
     return out;
+}
+
+std::string bad_control_line(const std::string& given) {
+    if (given.empty()) return "quendrel: --control needs a port, a whole number from 0 to 65535";
+    return fmt::format("quendrel: --control takes a port, a whole number from 0 to 65535, not \"{}\"", given);
 }
 
 std::string usage() {

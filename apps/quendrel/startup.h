@@ -24,8 +24,13 @@ struct LaunchArgs {
     bool help = false;                // "--help" or "-h" seen: print the usage and stop
     std::optional<std::string> unknown;  // an option the program does not know: refused, stop
     std::optional<uint16_t> control;  // port of the local control server, if any
+    // "--control" without a port, or with a value that is none (what it was given): refused, stop
+    std::optional<std::string> bad_control;
     std::vector<std::string> paths;   // every other argument: a document to open
 };
+
+// The one line that refuses a "--control" given no port (`given` empty) or a value that is none.
+std::string bad_control_line(const std::string& given);
 
 // What "--help" prints: the command line, its options and the documents it opens.
 std::string usage();
@@ -38,7 +43,8 @@ std::optional<uint16_t> parse_port(std::string_view text);
 // BRIVANE_CONTROL_PORT when set. Scanning stops at "--version", "--licenses", "--help" (or
 // "-h") and at an argument beginning with "-" that is no option (kept in `unknown`); after "--"
 // every argument is a document, so that a file whose name begins with "-" opens. "-" alone is a
-// document's name.
+// document's name. A "--control" without a port, or with a value that is no port, stops the scan
+// too (kept in `bad_control`).
 LaunchArgs parse_launch_args(const std::vector<std::string>& args, const char* env_port);
 
 // The settings folder, `${XDG_CONFIG_HOME:-$HOME/.config}/Quendrel`; none without either.

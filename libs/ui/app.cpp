@@ -26,6 +26,7 @@
 #include "ui/kit/text.h"
 #include "ui/kit/widgets.h"
 #include "ui/menus/shortcuts.h"
+#include "ui/menus/table.h"
 #include "ui/rtl.h"
 #include "ui/theme.h"
 #include "ui/theme_fonts.h"
@@ -195,7 +196,8 @@ std::expected<json::Value, std::string> BrivaneApp::run_told(
 
 void BrivaneApp::tell_done(std::string_view id) {
     const engine::cmd::CommandSpec* spec = engine::cmd::find_command(id);
-    std::string label(i18n::tr(ui_state.language, spec ? spec->label : id));
+    const auto ui = spec ? std::nullopt : menus::ui_label(id);
+    std::string label(i18n::tr(ui_state.language, spec ? spec->label : ui ? ui->first : id));
     // "New Hyperlink…" names what the command opens; what it did ends without the dots.
     if (label.ends_with("\u2026")) label.resize(label.size() - std::string_view("\u2026").size());
     status(i18n::fill(ui_state.language, "{}: done", label));

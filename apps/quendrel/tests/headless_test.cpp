@@ -4515,3 +4515,50 @@ TEST_F(Headless, PagesPanelPicturesAndExit) {
     EXPECT_EQ(app.call("app.quit")["ok"], true);
     EXPECT_EQ(app.wait(), 0);
 }
+
+// Menu items whose command answers show the answer: Export Selection as Snippet asks where to
+// write the snippet (the pick answered by the test) and writes it; Preflight Document opens the
+// Preflight panel, its findings counted in the status.
+TEST_F(Headless, MenuItemsShowTheirCommandsAnswer) {
+    Program app(home_, {"BRIVANE_UI_TEST=1"});
+    ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
+    app.ok("ui.set", {{"language", ""}});
+    app.command("file.new", {{"pages", 1}});
+    app.command("frame.create", {{"rect", {36, 36, 136, 136}}});  // and selects it
+    const fs::path snippet = home_ / "Box.idms";
+    ASSERT_EQ(app.call("test.pick", {{"path", snippet.string()}})["ok"], true);
+    app.ok("ui.menu.invoke", {{"command", "snippet.export"}});
+    ASSERT_TRUE(eventually([&] { return fs::exists(snippet) && fs::file_size(snippet) > 0; }))
+        << app.ok("ui.inspect").dump();
+    EXPECT_EQ(app.ok("ui.inspect")["status"], "Exported Box.idms");
+    // The snippet places the frame again.
+    app.command("snippet.place", {{"path", snippet.string()}});
+    EXPECT_EQ(app.ok("document.inspect")["spreads"][0]["items"].size(), 2u);
+
+    app.ok("ui.menu.invoke", {{"command", "preflight.run"}});
+    const Value ui = app.ok("ui.inspect");
+    EXPECT_EQ(ui["ui"]["openPanel"], "preflight");
+    EXPECT_EQ(ui["status"], "Preflight: no issues");
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+    EXPECT_EQ(app.wait(), 0);
+}
+
+// A file named on the command line that cannot be read is said in one line that names it once.
+TEST_F(Headless, AMissingFileOnTheCommandLineIsNamedOnce) {
+    const fs::path missing = home_ / "nowhere" / "Missing.qdrl";
+    Program app(home_, {}, {missing.string()});
+    ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
+    ASSERT_TRUE(eventually([&] { return slurp(app.stderr_path()).find("Missing.qdrl") != std::string::npos; }))
+        << slurp(app.stderr_path());
+    const std::string said = slurp(app.stderr_path());
+    std::string line;
+    for (std::istringstream in(said); std::getline(in, line);)
+        if (line.find("Missing.qdrl") != std::string::npos) break;
+    EXPECT_TRUE(line.starts_with("quendrel: ")) << said;
+    std::size_t named = 0;
+    for (std::size_t at = line.find(missing.string()); at != std::string::npos; at = line.find(missing.string(), at + 1))
+        ++named;
+    EXPECT_EQ(named, 1u) << line;
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+    EXPECT_EQ(app.wait(), 0);
+}

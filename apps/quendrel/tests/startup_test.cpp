@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -33,19 +34,24 @@ TEST(LaunchArgs, ScansSwitchesAndPaths) {
         bool version;
         std::optional<uint16_t> port;
         std::vector<std::string> paths;
+        std::optional<std::string> bad_control = std::nullopt;  // a "--control" refused, with what it was given
     };
     const Case cases[] = {
         {{"--version"}, nullptr, true, std::nullopt, {}},
         {{"a.qdrl", "--version", "b.qdrl"}, nullptr, true, std::nullopt, {"a.qdrl"}},
-        {{"--control", "--version"}, nullptr, false, std::nullopt, {}},
-        {{"--control"}, "9000", false, std::nullopt, {}},
+        // A port that is none stops the scan, to be refused: nobody waits on a server never started.
+        {{"--control", "--version"}, nullptr, false, std::nullopt, {}, "--version"},
+        {{"--control"}, "9000", false, std::nullopt, {}, ""},
+        {{"a.qdrl", "--control", "abc", "b.qdrl"}, nullptr, false, std::nullopt, {"a.qdrl"}, "abc"},
+        {{"--control", "99999"}, nullptr, false, std::nullopt, {}, "99999"},
         {{}, "9000", false, 9000, {}},
         {{"--control", "0"}, nullptr, false, 0, {}},
-        {{"--control", "70000"}, nullptr, false, std::nullopt, {}},
+        {{"--control", "70000"}, nullptr, false, std::nullopt, {}, "70000"},
         {{"--control", "1", "--control", "2"}, nullptr, false, 2, {}},
         {{"--", "-x", "--version", "doc.qdrl"}, nullptr, false, std::nullopt, {"-x", "--version", "doc.qdrl"}},
         {{"a.qdrl", "--", "--", "-"}, nullptr, false, std::nullopt, {"a.qdrl", "--", "-"}},
         {{"-"}, nullptr, false, std::nullopt, {"-"}},
+        // The environment's port is not the command line: a bad one means no server, said nowhere.
         {{}, "12ab", false, std::nullopt, {}},
     };
     for (const Case& c : cases) {
@@ -53,6 +59,7 @@ TEST(LaunchArgs, ScansSwitchesAndPaths) {
         EXPECT_EQ(got.version, c.version);
         EXPECT_EQ(got.control, c.port);
         EXPECT_EQ(got.paths, c.paths);
+        EXPECT_EQ(got.bad_control, c.bad_control);
     }
     // "--licenses" stops the scan as "--version" does.
     const auto licenses = parse_launch_args({"a.qdrl", "--licenses", "--version"}, nullptr);
@@ -374,3 +381,40 @@ TEST(Notices, EveryLibraryTheProgramLoadsIsListed) {
 }
 
 }  // namespace
+
+// ---- the command line as the program answers it
+
+namespace {
+
+// Runs the program with `args` (each quoted by the caller): its exit status and what it wrote on
+// its error output.
+std::pair<int, std::string> run_program(const std::string& args) {
+    std::string err;
+    FILE* p = ::popen(("BRIVANE_HEADLESS=1 " QUENDREL_PATH " " + args + " 2>&1 >/dev/null").c_str(), "r");
+    if (!p) return {-1, err};
+    char buf[4096];
+    while (std::fgets(buf, sizeof buf, p)) err += buf;
+    const int status = ::pclose(p);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, err};
+}
+
+}  // namespace
+
+// A "--control" without a port, or with one that is none, is refused at once in one line with the
+// status of a usage error, rather than starting a program nobody can reach.
+TEST(LaunchArgs, ABadControlPortIsRefusedInOneLine) {
+    const struct {
+        const char* args;
+        const char* line;
+    } cases[] = {
+        {"--control", "quendrel: --control needs a port, a whole number from 0 to 65535\n"},
+        {"--control abc", "quendrel: --control takes a port, a whole number from 0 to 65535, not \"abc\"\n"},
+        {"--control 99999", "quendrel: --control takes a port, a whole number from 0 to 65535, not \"99999\"\n"},
+        {"a.qdrl --control -1", "quendrel: --control takes a port, a whole number from 0 to 65535, not \"-1\"\n"},
+    };
+    for (const auto& c : cases) {
+        const auto [status, err] = run_program(c.args);
+        EXPECT_EQ(status, 2) << c.args;
+        EXPECT_EQ(err, c.line) << c.args;
+    }
+}

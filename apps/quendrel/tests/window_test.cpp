@@ -6699,3 +6699,46 @@ TEST_F(Xvfb, AChosenSectionAndTheParentAreDrawnWithoutFurtherInput) {
 }
 
 }  // namespace
+
+// Two menu items that once did nothing a person could see, chosen by real clicks in the French
+// window at 1366 × 768: File › Export › Export Selection as Snippet with a frame selected asks
+// where to write (the pick answered by the test), writes the snippet and says so; Window › Output ›
+// Preflight Document opens the Preflight panel with its list and counts what it found.
+TEST_F(Xvfb, SnippetExportAndPreflightDocumentByRealClicks) {
+    Program app(home_, window_env());
+    ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
+    RealClicks real(app, [this](const std::string& c) { return tool(c); });
+    ASSERT_EQ(app.call("ui.resize", {{"width", 1366}, {"height", 768}})["ok"], true);
+    app.command("file.new", {{"pages", 1}, {"facingPages", false}});
+    app.command("frame.create", {{"rect", {36, 36, 136, 136}}});  // and selects it
+    const fs::path snippet = home_ / "Cadre.idms";
+    ASSERT_EQ(app.call("test.pick", {{"path", snippet.string()}})["ok"], true);
+    ASSERT_TRUE(real.click("File"));
+    ASSERT_TRUE(real.click("Export"));
+    ASSERT_TRUE(real.click("Export Selection as Snippet"));
+    ASSERT_TRUE(eventually([&] { return fs::exists(snippet) && fs::file_size(snippet) > 0; }))
+        << app.ok("ui.inspect").dump();
+    EXPECT_TRUE(eventually([&] { return shown_status(app) == "Export\u00E9 : Cadre.idms"; })) << shown_status(app);
+
+    // An overset text frame for the list to show.
+    app.command("frame.create",
+                {{"rect", {36, 300, 60, 314}}, {"content", "text"}, {"text", std::string(400, 'x')}});
+    ASSERT_TRUE(real.click("Window"));
+    ASSERT_TRUE(real.click("Output"));
+    ASSERT_TRUE(real.click("Preflight Document"));
+    EXPECT_TRUE(eventually([&] { return app.ok("ui.inspect")["ui"]["openPanel"] == "preflight"; }))
+        << app.ok("ui.inspect")["ui"].dump();
+    EXPECT_TRUE(eventually([&] {
+        for (const Value& w : app.ok("test.widgets"))
+            if (w["kind"] == "menuItem" && w["key"].get<std::string>().find("Texte en exc\u00E8s") != std::string::npos)
+                return true;
+        return false;
+    })) << app.call("test.widgets").dump();
+    EXPECT_TRUE(eventually([&] { return shown_status(app) == "Contr\u00F4le en amont : 1 probl\u00E8me"; }))
+        << shown_status(app);
+    const fs::path shots = fs::temp_directory_path() / "quendrel-window-shots";
+    fs::create_directories(shots);
+    EXPECT_TRUE(window_shot(app, shots / "preflight-document-fr.png"));
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+    EXPECT_EQ(app.wait(), 0);
+}

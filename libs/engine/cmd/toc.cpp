@@ -182,7 +182,7 @@ EngineResult<json::Value> update(Session& session, const json::Value&) {
 }
 
 EngineResult<json::Value> entries(Session& session, const json::Value& params) {
-    const auto wanted = entries_param(params);
+    const auto wanted = entries_param("toc.entries", params);
     if (!wanted) return std::unexpected(wanted.error());
     const DocState* s = session.active_state();
     if (!s) return std::unexpected(EngineError::no_document());
@@ -200,14 +200,14 @@ EngineResult<json::Value> entries(Session& session, const json::Value& params) {
 
 }  // namespace
 
-EngineResult<std::vector<doc::TocEntry>> entries_param(const json::Value& params) {
+EngineResult<std::vector<doc::TocEntry>> entries_param(std::string_view command, const json::Value& params) {
     if (const json::Value* listed = member(params, "entries")) {
         auto read = json::from_value<std::vector<doc::TocEntry>>(*listed);
-        if (!read) return std::unexpected(bad(GENERATE, read.error().message()));
+        if (!read) return std::unexpected(bad(command, read.error().message()));
         return *std::move(read);
     }
     const json::Value* styles = member(params, "styles");
-    if (!styles || !styles->is_array()) return std::unexpected(bad(GENERATE, "give `entries` or `styles`"));
+    if (!styles || !styles->is_array()) return std::unexpected(bad(command, "give `entries` or `styles`"));
     std::vector<doc::TocEntry> out;
     for (std::size_t i = 0; i < styles->size(); ++i)
         if ((*styles)[i].is_string())
@@ -271,7 +271,7 @@ EngineResult<std::size_t> fill(doc::Document& d, const doc::Toc& record, std::op
 }
 
 EngineResult<json::Value> generate(Session& session, const json::Value& params) {
-    auto listed = entries_param(params);
+    auto listed = entries_param(GENERATE, params);
     if (!listed) return std::unexpected(listed.error());
     if (listed->empty()) return std::unexpected(bad(GENERATE, "no entries"));
     const std::string title = str_param(params, "title").value_or("Contents");

@@ -68,8 +68,9 @@ struct Found {
     std::uint8_t level = 1;
 };
 
-// `entries` (TocEntry records) or `styles` (names, levels by position up to 9).
-EngineResult<std::vector<doc::TocEntry>> entries_param(const json::Value& params);
+// `entries` (TocEntry records) or `styles` (names, levels by position up to 9); a refusal names
+// `command`, the command that asked.
+EngineResult<std::vector<doc::TocEntry>> entries_param(std::string_view command, const json::Value& params);
 
 // The headings of the document the entries select, by page, then height, then x; never changes
 // the document. `skip` (the contents story itself) is never a source.

@@ -98,16 +98,18 @@ TEST_F(Toc, EntryParameters) {
          R"([{"level":0,"page":"1","text":"High x"}])"},
         {R"({"entries": []})", "[]"},
         {R"({"entries": 5})", "invalid parameters for `toc.entries`: `entries` must be a list"},
-        {R"({"entries": [{"level": 1}]})", "invalid parameters for `toc.generate`: missing field `style`"},
-        {R"({"entries": [{"style": "H1", "level": 256}]})", "invalid parameters for `toc.generate`: invalid value"},
+        {R"({"entries": [{"level": 1}]})", "invalid parameters for `toc.entries`: missing field `style`"},
+        {R"({"entries": [{"style": "H1", "level": 256}]})", "invalid parameters for `toc.entries`: invalid value"},
         {R"({"styles": "H1"})", "invalid parameters for `toc.entries`: `styles` must be a list"},
-        {R"([])", "invalid parameters for `toc.generate`: give `entries` or `styles`"},
+        // Every refusal names the command that was asked, never another one.
+        {R"([])", "invalid parameters for `toc.entries`: give `entries` or `styles`"},
     };
     for (const Case& c : cases) {
         const std::string got = run("toc.entries", c.params);
         EXPECT_NE(got.find(c.answer), std::string::npos) << c.params << " gave " << got;
     }
     EXPECT_EQ(refused("toc.generate", R"({"entries": []})"), "invalid parameters for `toc.generate`: no entries");
+    EXPECT_EQ(refused("toc.generate", R"([])"), "invalid parameters for `toc.generate`: give `entries` or `styles`");
 }
 
 TEST_F(Toc, HeadingsInPageOrder) {

@@ -144,7 +144,8 @@ Answer story_editor(BrivaneApp& app, Args args) {
 }
 
 Answer keyboard_shortcuts(BrivaneApp& app, Args) {
-    return open(app, "keyboardShortcuts", {{"query", ""}, {"recording", ""}});
+    // What the keys were as it opened, for OK to say what changed.
+    return open(app, "keyboardShortcuts", {{"query", ""}, {"recording", ""}, {"was", app.ui_state.shortcuts}});
 }
 
 // The dialogs that need a document, text or a graphic say so when there is none.
@@ -207,7 +208,7 @@ constexpr Action ACTIONS[] = {
     {"app.findChange", [](BrivaneApp& app, Args) { return open(app, "findChange", json::Value::object()); }},
     {"app.qrCode", [](BrivaneApp& app, Args) { return open(app, "qrCode", json::Value::object()); }},
     {"app.userDictionary", [](BrivaneApp& app, Args) { return open(app, "userDictionary", {{"word", ""}}); }},
-    {"app.menus", [](BrivaneApp& app, Args) { return open(app, "menus", {{"query", ""}}); }},
+    {"app.menus", [](BrivaneApp& app, Args) { return open(app, "menus", {{"query", ""}, {"was", app.ui_state.hiddenMenuItems}}); }},
     {"app.keyboardShortcuts", keyboard_shortcuts},
     {"app.findFontDialog", find_font},
     {"app.insertXrefDialog", insert_xref},

@@ -29,14 +29,14 @@ using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::string_view NO_FILE = "the export gave no file: nothing was written";
 
-// Runs `step` with the args' path, else with the path the user picks in a save dialog; a
-// cancelled dialog writes nothing and says so.
+// Runs `step` with the args' path, else with the path the user picks in a save dialog titled
+// `title` (what the export is, in English); a cancelled dialog writes nothing and says so.
 // A name typed without an extension gets `extension`.
 using Step = std::function<Answer(BrivaneApp&, const std::string& path)>;
 Answer with_path(BrivaneApp& app, const json::Value& args, std::string_view extension, const std::string& suggested,
-                 Step step) {
+                 std::string_view title, Step step) {
     if (auto path = text(args, "path")) return step(app, *path);
-    return app.pick({PickMode::Save, "", suggested, std::string(extension)},
+    return app.pick({PickMode::Save, "", suggested, std::string(extension), std::string(title)},
                     [step = std::move(step)](BrivaneApp& app, Picked paths) -> Answer {
         if (paths.empty()) {
             app.cancelled("Export cancelled: nothing was written");
@@ -163,10 +163,10 @@ std::string doc_stem(const BrivaneApp& app) {
     return state->path ? without_extension(state->title()) : state->title();
 }
 
-Answer export_pdf(BrivaneApp& app, const json::Value& args) {
+Answer export_pdf(BrivaneApp& app, const json::Value& args, std::string_view title) {
     namespace x = actions_export;
     if (!app.session.active_state()) return std::unexpected(std::string("no document"));
-    return x::with_path(app, args, "pdf", fmt::format("{}.pdf", doc_stem(app)), [args](BrivaneApp& app, const std::string& path) -> Answer {
+    return x::with_path(app, args, "pdf", fmt::format("{}.pdf", doc_stem(app)), title, [args](BrivaneApp& app, const std::string& path) -> Answer {
         json::Value options = args.is_object() ? args : json::Value::object();
         options.erase("path");
         if (!options.contains("bleed")) options["bleed"] = true;
@@ -194,7 +194,7 @@ Answer export_png(BrivaneApp& app, const json::Value& args) {
         return canvas::current_page(app).value_or(0);
     }();
     const double scale = number(args, "scale").value_or(2.0);
-    return x::with_path(app, args, "png", fmt::format("{}-p{}.png", doc_stem(app), page + 1),
+    return x::with_path(app, args, "png", fmt::format("{}-p{}.png", doc_stem(app), page + 1), "Export Page as PNG",
                         [page, scale](BrivaneApp& app, const std::string& path) -> Answer {
         const engine::DocState* state = app.session.active_state();
         if (!state) return std::unexpected(std::string("no document"));
@@ -225,7 +225,7 @@ Answer export_png(BrivaneApp& app, const json::Value& args) {
 Answer export_idml(BrivaneApp& app, const json::Value& args) {
     namespace x = actions_export;
     if (!app.session.active_state()) return std::unexpected(std::string("no document"));
-    return x::with_path(app, args, "idml", fmt::format("{}.idml", doc_stem(app)), [](BrivaneApp& app, const std::string& path) -> Answer {
+    return x::with_path(app, args, "idml", fmt::format("{}.idml", doc_stem(app)), "Export for InDesign (IDML)", [](BrivaneApp& app, const std::string& path) -> Answer {
         auto result = app.run("file.exportIdml", json::Value::object());
         if (!result) return std::unexpected(result.error());
         auto bytes = x::payload(*result, false);
@@ -238,10 +238,11 @@ Answer export_idml(BrivaneApp& app, const json::Value& args) {
     });
 }
 
-Answer export_bytes(BrivaneApp& app, const json::Value& args, std::string_view extension, std::string_view command) {
+Answer export_bytes(BrivaneApp& app, const json::Value& args, std::string_view extension, std::string_view command,
+                    std::string_view title) {
     namespace x = actions_export;
     if (!app.session.active_state()) return std::unexpected(std::string("no document"));
-    return x::with_path(app, args, extension, fmt::format("{}.{}", doc_stem(app), extension),
+    return x::with_path(app, args, extension, fmt::format("{}.{}", doc_stem(app), extension), title,
                         [args, command = std::string(command)](BrivaneApp& app, const std::string& path) -> Answer {
         // The caller's options go with the command (the EPUB's cover among them), the path aside.
         json::Value params = args.is_object() ? args : json::Value::object();
@@ -273,18 +274,18 @@ Answer interactive_pdf(BrivaneApp& app, Args args) {
                                      {"bookmarksPanel", true},
                                      {"media", true}})
         if (!options.contains(key)) options[key] = value;
-    return export_pdf(app, options);
+    return export_pdf(app, options, "Export PDF (Interactive)");
 }
 
 Answer epub(BrivaneApp& app, Args args) {
     json::Value options = args.is_object() ? args : json::Value::object();
     options["cover"] = true;
-    return export_bytes(app, options, "epub", "file.exportEpub");
+    return export_bytes(app, options, "epub", "file.exportEpub", "Export EPUB");
 }
 
 Answer booklet(BrivaneApp& app, Args args) {
     quendrel::update_toc(app);
-    return export_bytes(app, args, "pdf", "file.printBooklet");
+    return export_bytes(app, args, "pdf", "file.printBooklet", "Print Booklet");
 }
 
 constexpr Action ACTIONS[] = {
@@ -293,10 +294,10 @@ constexpr Action ACTIONS[] = {
     {"app.exportPng", export_png},
     {"app.exportIdml", export_idml},
     {"app.exportEpub", epub},
-    {"app.exportFixedEpub", [](BrivaneApp& app, Args args) { return export_bytes(app, args, "epub", "file.exportFixedEpub"); }},
-    {"app.exportHtml", [](BrivaneApp& app, Args args) { return export_bytes(app, args, "html", "file.exportHtml"); }},
-    {"app.exportXml", [](BrivaneApp& app, Args args) { return export_bytes(app, args, "xml", "file.exportXml"); }},
-    {"app.exportText", [](BrivaneApp& app, Args args) { return export_bytes(app, args, "rtf", "file.exportText"); }},
+    {"app.exportFixedEpub", [](BrivaneApp& app, Args args) { return export_bytes(app, args, "epub", "file.exportFixedEpub", "Export EPUB (Fixed Layout)"); }},
+    {"app.exportHtml", [](BrivaneApp& app, Args args) { return export_bytes(app, args, "html", "file.exportHtml", "Export HTML"); }},
+    {"app.exportXml", [](BrivaneApp& app, Args args) { return export_bytes(app, args, "xml", "file.exportXml", "Export XML"); }},
+    {"app.exportText", [](BrivaneApp& app, Args args) { return export_bytes(app, args, "rtf", "file.exportText", "Export Text"); }},
     {"app.printBooklet", booklet},
 };
 

@@ -15,14 +15,17 @@ namespace brivane::ui::actions {
 
 // `file.exportPdf` with the menus' defaults: bleed and tagging on, the flattener preset of the
 // interface state unless the args give one.
-Answer export_pdf(BrivaneApp& app, const json::Value& args);
+// Each export's save dialog is titled with what it writes (`title`, English, translated where
+// it is shown).
+Answer export_pdf(BrivaneApp& app, const json::Value& args, std::string_view title = "Export PDF");
 // A page rendered at `scale` pixels a point (2 by default), the page in view unless `page`; the
 // status names the overset stories and counts the preflight errors as the other exports do.
 Answer export_png(BrivaneApp& app, const json::Value& args);
 Answer export_idml(BrivaneApp& app, const json::Value& args);
 // The shared road of the other exports: `command`, given the args without `path`, answers
 // with "text" or "base64".
-Answer export_bytes(BrivaneApp& app, const json::Value& args, std::string_view extension, std::string_view command);
+Answer export_bytes(BrivaneApp& app, const json::Value& args, std::string_view extension, std::string_view command,
+                    std::string_view title);
 // The status line of a file written: `english` ("Exported {}", "Saved {}") filled with the
 // file's name, in the interface language; the pages counted after it when given ("Exported
 // booklet.pdf (18 pages)"); the warnings (texts) counted after that and listed behind the text,

@@ -63,7 +63,7 @@ Answer save_dialog(BrivaneApp& app, Args) {
 Answer save_copy_dialog(BrivaneApp& app, Args) {
     const engine::DocState* state = app.session.active_state();
     const std::string suggested = state ? fmt::format("{} copie.{}", doc_stem(app), DOC_EXT) : std::string();
-    return app.pick({PickMode::Save, "", suggested, std::string(DOC_EXT)}, [](BrivaneApp& app, Picked paths) -> Answer {
+    return app.pick({PickMode::Save, "", suggested, std::string(DOC_EXT), "Save a Copy"}, [](BrivaneApp& app, Picked paths) -> Answer {
         if (paths.empty()) return cancelled(app, "Save a Copy cancelled: no copy was saved");
         return saved(app, "Saved a copy as {}", app.run("file.saveACopy", {{"path", with_doc_ext(first(paths))}}));
     });
@@ -103,7 +103,7 @@ Answer write_swatches(BrivaneApp& app, const std::string& path) {
 
 Answer save_swatches(BrivaneApp& app, Args args) {
     if (std::optional<std::string> path = text(args, "path")) return write_swatches(app, *path);
-    return app.pick({PickMode::Save, "", "Swatches.ase", "ase"}, [](BrivaneApp& app, Picked paths) -> Answer {
+    return app.pick({PickMode::Save, "", "Swatches.ase", "ase", "Save Swatches for Exchange"}, [](BrivaneApp& app, Picked paths) -> Answer {
         if (paths.empty()) return cancelled(app, "Save Swatches cancelled: nothing was written");
         return write_swatches(app, first(paths));
     });

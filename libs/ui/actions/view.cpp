@@ -31,6 +31,10 @@ void fit(BrivaneApp& app, std::string_view kind) {
 }
 
 Answer fitted(BrivaneApp& app, std::string_view kind) {
+    // Nothing selected is nothing to fit: said, rather than the view left as it was.
+    const engine::DocState* state = app.session.active_state();
+    if (kind == "selection" && (!state || state->selection.items.empty()))
+        return std::unexpected(std::string("nothing selected"));
     fit(app, kind);
     return json::Value();
 }

@@ -33,6 +33,8 @@ Answer documents(BrivaneApp& app, bool next) {
     const std::size_t n = session.docs.size();
     const std::optional<std::size_t> active =
         session.active && *session.active < n ? session.active : std::optional<std::size_t>();
+    // With one document there is no other to go to: said, rather than nothing happening.
+    if (n == 1 && active) return std::unexpected(std::string("only one document is open"));
     if (n > 1) {
         const std::size_t to = next ? (active ? (*active + 1) % n : 1 % n) : (active ? (*active + n - 1) % n : n - 1);
         session.set_active(to);

@@ -316,7 +316,7 @@ std::expected<json::Value, Refusal> args_of(const Dialog& dialog) {
         if (field.optional && !dialog.touched(field.name)) continue;
         if (const auto np = form_number(dialog, command, signature, field)) {
             auto value = number_value(*np, it->second);
-            if (!value) return std::unexpected(Refusal{field.name, field_refusal(humanize(field.name), value.error())});
+            if (!value) return std::unexpected(Refusal{field.name, field_refusal(field_label(field.name), value.error())});
             if (*value) params[field.name] = std::move(**value);
         } else if (it->second.is_boolean()) {
             params[field.name] = it->second;
@@ -589,7 +589,7 @@ std::optional<engine::Said> said_with_labels(const engine::Said& reason, const s
             copy(std::string("`").append(inner).append("`"));
         } else {
             out.key.append("{}");
-            out.args.push_back(humanize(field->name));
+            out.args.push_back(field_label(field->name));
             out.forms.push_back(engine::Said::Form::Text);
             value += placeholder;
             named = true;
@@ -633,6 +633,17 @@ std::string humanize(std::string_view name) {
         first = false;
     }
     return out;
+}
+
+std::string field_label(std::string_view name) {
+    // Parameters named as the engine abbreviates them, in words.
+    static constexpr std::pair<std::string_view, std::string_view> WORDS[] = {
+        {"sx", "Horizontal Scale"}, {"sy", "Vertical Scale"}, {"dx", "Horizontal Offset"},
+        {"dy", "Vertical Offset"},  {"latex", "LaTeX"},       {"url", "URL"},
+    };
+    for (const auto& [param, words] : WORDS)
+        if (param == name) return std::string(words);
+    return humanize(name);
 }
 
 std::optional<NumberParam> number_param(std::string_view command, std::string_view signature,
@@ -702,7 +713,7 @@ namespace command_form_parts {
 void number_input(const BrivaneApp& app, Dialog& dialog, const CommandField& field, const NumberParam& np) {
     widgets::NumField f;
     f.id = field.name;
-    f.label = humanize(field.name);
+    f.label = field_label(field.name);
     f.kind = np.kind;
     f.min = np.min;
     f.max = np.max;
@@ -718,7 +729,7 @@ void number_input(const BrivaneApp& app, Dialog& dialog, const CommandField& fie
         f.held = std::string();
     }
     Dialog::NumberField& noted = dialog.numbers[field.name];
-    noted.label = humanize(field.name);
+    noted.label = field_label(field.name);
     noted.rule = {np.kind, np.min, np.max};
     noted.scale = np.scale;
     // The held field's text field goes by the field's own key, as in every dialog.
@@ -741,6 +752,7 @@ void text_input(BrivaneApp& app, Dialog& dialog, const CommandField& field) {
     std::string text = dialog.s(field.name);
     const std::string hint = shown_hint(app.ui_state.language, command_id(dialog), field);
     const ImGuiID id = ImGui::GetID(field.name.c_str());
+    dialog.text_ids.insert_or_assign(field.name, id);
     widgets::tab_stops::note(id);
     const kit::TextFieldResponse r = kit::TextField::singleline(field.name).width(240).hint(hint).tab_ends().show(text);
     if (r.changed) dialog.fields.insert_or_assign(field.name, text);
@@ -758,7 +770,7 @@ void command_form(BrivaneApp& app, Dialog& dialog) {
         for (const CommandField& field : fields) {
             cell();
             // A required field's label is marked with " *".
-            const std::string name = kit::shown_text(humanize(field.name));
+            const std::string name = kit::shown_text(field_label(field.name));
             const std::string shown = field.optional ? name : i18n::fill(app.ui_state.language, "{} *", name);
             label(shown);
             cell();
@@ -850,13 +862,137 @@ Answer told_answer(std::string_view language, std::string_view id, const json::V
     return answer;
 }
 
+namespace command_form_answer {
+
+// A count in a result: a non-negative whole number member; none otherwise.
+std::optional<std::uint64_t> count(const json::Value& result, const char* key) {
+    const json::Value* v = actions::member(result, key);
+    return v && v->is_number_unsigned() ? std::optional(v->get<std::uint64_t>()) : std::nullopt;
+}
+
+// `n` with the template of one or of many ("1 guide made", "{} guides made"), none for zero.
+std::string counted(std::string_view language, std::uint64_t n, std::string_view none, std::string_view one,
+                    std::string_view many) {
+    if (n == 0 && !none.empty()) return std::string(i18n::tr(language, none));
+    if (n == 1) return std::string(i18n::tr(language, one));
+    return i18n::fill(language, many, n);
+}
+
+// What an edit a form ran did, in a sentence of its own: what was made and where, never the ids
+// or positions its answer carries for automation. `args` are those sent.
+using Sentence = std::optional<std::string> (*)(const BrivaneApp& app, const json::Value& args,
+                                                const json::Value& result);
+struct Told {
+    std::string_view command;
+    Sentence say;
+};
+
+std::optional<std::string> parent_made(const BrivaneApp& app, const json::Value&, const json::Value& result) {
+    const json::Value* prefix = actions::member(result, "prefix");
+    if (!prefix || !prefix->is_string()) return std::nullopt;
+    return i18n::fill(app.ui_state.language, "Parent {} created", prefix->get<std::string>());
+}
+
+std::optional<std::string> pages_inserted(const BrivaneApp& app, const json::Value& args, const json::Value& result) {
+    const auto pages = count(result, "pages"), total = count(result, "total");
+    if (!pages || !total) return std::nullopt;
+    const std::string_view lang = app.ui_state.language;
+    // After the page asked for, else after the last page there was.
+    std::optional<std::uint64_t> after = count(args, "after");
+    if (!after && *total > *pages) after = *total - *pages - 1;
+    if (!after) return counted(lang, *pages, "", "1 page inserted", "{} pages inserted");
+    const std::string page = app.session.page_label(*after);
+    return *pages == 1 ? i18n::fill(lang, "1 page inserted after page {}", page)
+                       : i18n::fill(lang, "{} pages inserted after page {}", *pages, page);
+}
+
+std::optional<std::string> guides_made(const BrivaneApp& app, const json::Value&, const json::Value& result) {
+    const auto n = count(result, "guides");
+    if (!n) return std::nullopt;
+    return counted(app.ui_state.language, *n, "No guides made", "1 guide made", "{} guides made");
+}
+
+std::optional<std::string> math_inserted(const BrivaneApp& app, const json::Value&, const json::Value&) {
+    return std::string(i18n::tr(app.ui_state.language, "Math expression inserted"));
+}
+
+std::optional<std::string> copies_made(const BrivaneApp& app, const json::Value&, const json::Value& result) {
+    const auto n = count(result, "created");
+    if (!n) return std::nullopt;
+    return counted(app.ui_state.language, *n, "No copies made", "1 copy made", "{} copies made");
+}
+
+std::optional<std::string> moved(const BrivaneApp& app, const json::Value&, const json::Value& result) {
+    const auto n = count(result, "moved");
+    if (!n) return std::nullopt;
+    return counted(app.ui_state.language, *n, "Nothing moved", "1 object moved", "{} objects moved");
+}
+
+// An edit of the selected objects' settings, which answers how many it changed.
+std::optional<std::string> changed(const BrivaneApp& app, const json::Value&, const json::Value& result) {
+    const auto n = count(result, "changed");
+    if (!n) return std::nullopt;
+    return counted(app.ui_state.language, *n, "No object changed", "1 object changed", "{} objects changed");
+}
+
+constexpr Told TOLD[] = {
+    {"layout.parents.new", &parent_made}, {"layout.pages.insert", &pages_inserted},
+    {"layout.createGuides", &guides_made}, {"math.insert", &math_inserted},
+    {"edit.stepAndRepeat", &copies_made},  {"transform.move", &moved},
+};
+
+}  // namespace command_form_answer
+
+std::optional<std::string> told_edit(const BrivaneApp& app, std::string_view id, const json::Value& args,
+                                     const json::Value& result, bool changed) {
+    const engine::cmd::CommandSpec* spec = engine::cmd::find_command(id);
+    if (!spec || !spec->edits) return std::nullopt;
+    for (const command_form_answer::Told& row : command_form_answer::TOLD)
+        if (row.command == id)
+            if (auto said = row.say(app, args, result)) return said;
+    if (auto said = command_form_answer::changed(app, args, result)) return said;
+    const std::string_view lang = app.ui_state.language;
+    if (!changed) return told_unchanged(lang, id);
+    return i18n::fill(lang, "{}: done", command_form_answer::label(lang, id));
+}
+
+namespace command_form_parts {
+
+// The first required field the form shows that holds nothing; none when each holds something.
+std::optional<CommandField> left_empty(const Dialog& dialog) {
+    for (const CommandField& field : fields_of(dialog)) {
+        if (field.optional || field.is_bool || !shown_param(field)) continue;
+        const auto it = dialog.fields.find(field.name);
+        if (it == dialog.fields.end() || it->second.is_null() ||
+            (it->second.is_string() && utf8::is_blank(it->second.get_ref<const std::string&>())))
+            return field;
+    }
+    return std::nullopt;
+}
+
+// Hands the keyboard to the form's field `name`, a number's or a text's.
+void focus(const Dialog& dialog, std::string_view name) {
+    if (const auto noted = dialog.numbers.find(name); noted != dialog.numbers.end() && noted->second.text_id)
+        kit::hand_text_focus(noted->second.text_id);
+    else if (const auto text = dialog.text_ids.find(name); text != dialog.text_ids.end())
+        kit::hand_text_focus(text->second);
+}
+
+}  // namespace command_form_parts
+
 Confirmed confirm_command_form(BrivaneApp& app, const Dialog& dialog) {
     const std::string id(command_form_parts::command_id(dialog));
+    // A required field left empty is the form's to refuse, by its label, rather than the engine's
+    // by its parameter; the form stays open with that field holding the keyboard.
+    if (const auto empty = command_form_parts::left_empty(dialog)) {
+        command_form_parts::focus(dialog, empty->name);
+        return kept_on_failure(app, dialog,
+                               engine::Said("{} is required", {field_label(empty->name)}, {engine::Said::Form::Text}));
+    }
     auto args = command_form_parts::args_of(dialog);
     if (!args) {
         // The form stays open on the field that refused, which takes the keyboard back.
-        if (const auto noted = dialog.numbers.find(args.error().field); noted != dialog.numbers.end())
-            if (noted->second.text_id) kit::hand_text_focus(noted->second.text_id);
+        command_form_parts::focus(dialog, args.error().field);
         return kept_on_failure(app, dialog, std::unexpected(std::move(args.error().why)));
     }
     // Pages typed as the window names them become the engine's count.
@@ -864,9 +1000,18 @@ Confirmed confirm_command_form(BrivaneApp& app, const Dialog& dialog) {
     if (!named) return kept_on_failure(app, dialog, std::unexpected(std::move(named.error())));
     args = std::move(*named);
     const std::uint64_t said = app.status_serial;
-    Confirmed done = kept_on_failure(app, dialog, app.run(id, actions::as_person_asks(app, id, std::move(*args))));
-    // What the command did or found is told, unless it said so itself.
+    const engine::DocState* state = app.session.active_state();
+    const void* before = state ? state->doc.get() : nullptr;
+    json::Value sent = actions::as_person_asks(app, id, std::move(*args));
+    Confirmed done = kept_on_failure(app, dialog, app.run(id, sent));
+    // What the command did or found is told, unless it said so itself: an edit in a sentence of
+    // its own (or that it changed nothing), a query's answer in words.
     if (done && app.status_serial == said) {
+        const engine::DocState* now = app.session.active_state();
+        if (auto edit = told_edit(app, id, sent, *done, !now || now->doc.get() != before)) {
+            app.status(std::move(*edit));
+            return done;
+        }
         Answer answer = told_answer(app.ui_state.language, id, *done);
         if (answer.details.empty()) app.status(std::move(answer.line));
         else app.report(std::move(answer.line), std::move(answer.details));

@@ -46,6 +46,9 @@ std::vector<CommandField> command_fields(std::string_view signature);
 // A parameter name as a label: the first character raised, every later capital written as a
 // space and its small letter ("caseSensitive" gives "Case sensitive").
 std::string humanize(std::string_view name);
+// The label a command form shows for a parameter, and names it by in its refusals: the words of
+// a parameter whose name is none ("sx" is "Horizontal Scale"), else the name humanized.
+std::string field_label(std::string_view name);
 
 // How a parameter that holds one number is typed: a number field of this kind and range. Its
 // value in the field is the parameter's times `scale` (lengths in millimetres are shown and
@@ -114,6 +117,12 @@ struct Answer {
     std::vector<std::string> details;
 };
 Answer told_answer(std::string_view language, std::string_view id, const json::Value& result);
+// What an edit a form ran tells: a sentence of its own for what it made ("Parent B created", "2
+// pages inserted after page 7", "No guides made"), never its answer's ids; else "{label}: nothing
+// changed" when the document did not change (`changed`), "{label}: done" when it did. None for a
+// command that is no edit, whose answer `told_answer` tells.
+std::optional<std::string> told_edit(const BrivaneApp& app, std::string_view id, const json::Value& args,
+                                     const json::Value& result, bool changed);
 // What a command form confirmed as it opened tells, having sent nothing: "{label}: nothing changed".
 std::string told_unchanged(std::string_view language, std::string_view id);
 

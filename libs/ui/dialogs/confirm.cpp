@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -49,6 +50,47 @@ using Branch = Confirmed (*)(BrivaneApp&, const Dialog&);
 
 Confirmed nothing(BrivaneApp&, const Dialog&) { return json::Value(); }
 
+// How many of the keys of `was` and `now` (maps of texts, or lists of texts taken as keys) differ:
+// added, removed or changed.
+std::size_t changes(const json::Value& was, const json::Value& now) {
+    std::map<std::string, json::Value> a, b;
+    const auto read = [](const json::Value& v, std::map<std::string, json::Value>& out) {
+        if (v.is_object())
+            for (const auto& [k, x] : v.items()) out[k] = x;
+        else if (v.is_array())
+            for (const json::Value& x : v)
+                if (x.is_string()) out[x.get<std::string>()] = true;
+    };
+    read(was, a);
+    read(now, b);
+    std::size_t n = 0;
+    for (const auto& [k, v] : a) n += !b.contains(k) || b.at(k) != v;
+    for (const auto& [k, v] : b) n += !a.contains(k);
+    return n;
+}
+
+// The Keyboard Shortcuts and Menu Customization dialogs change as they are clicked; OK says how
+// much changed since they opened, or that nothing did.
+Confirmed told_changes(BrivaneApp& app, const Dialog& d, const json::Value& now, std::string_view one,
+                       std::string_view many) {
+    const std::string_view lang = app.ui_state.language;
+    const auto was = d.fields.find("was");
+    const std::size_t n = changes(was == d.fields.end() ? json::Value() : was->second, now);
+    if (n == 0) app.status(i18n::fill(lang, "{}: nothing changed", i18n::tr(lang, title(d))));
+    else if (n == 1) app.status(std::string(i18n::tr(lang, one)));
+    else app.status(i18n::fill(lang, many, n));
+    return json::Value();
+}
+
+Confirmed confirm_shortcuts(BrivaneApp& app, const Dialog& d) {
+    return told_changes(app, d, app.ui_state.shortcuts, "1 shortcut changed", "{} shortcuts changed");
+}
+
+Confirmed confirm_menus(BrivaneApp& app, const Dialog& d) {
+    return told_changes(app, d, app.ui_state.hiddenMenuItems, "1 menu item hidden or shown again",
+                        "{} menu items hidden or shown again");
+}
+
 // Every id with a confirmation, matched exactly. A row without a branch belongs to a dialog
 // whose confirmation is not built yet: its OK closes it with an error saying so.
 struct Row {
@@ -91,6 +133,8 @@ constexpr Row ROWS[] = {
     {"indexReference", &confirm_index_reference},
     {"generateIndex", &confirm_generate_index},
     {"defineVariable", &confirm_define_variable},
+    {"keyboardShortcuts", &confirm_shortcuts},
+    {"menus", &confirm_menus},
 };
 
 // A number field OK cannot take: its text field and why, the field named by its label.

@@ -46,6 +46,9 @@ struct Dialog {
     // when it was last drawn ("15 mm", "1p0"). A bare number typed there is read in it, as the
     // person sees it. Not part of the dialog's JSON form.
     std::map<std::string, geom::Unit, std::less<>> units{};
+    // The text fields the body drew, by key: the id of each, which a refusal naming the field
+    // hands the keyboard to. Drawing sets them; not part of the dialog's JSON form.
+    std::map<std::string, std::uint32_t, std::less<>> text_ids{};
     // The field "status" says why OK was refused: it goes once a field takes a value. Not part of
     // the dialog's JSON form.
     bool refusal_shown = false;

@@ -65,7 +65,7 @@ Confirmed confirm_export_pdf(BrivaneApp& app, const Dialog& dialog) {
     if (!app.session.book) return std::unexpected(std::string("no book open"));
     const std::string suggested =
         fmt::format("{}.pdf", std::filesystem::path(app.session.book->path).stem().string());
-    return app.pick({PickMode::Save, "", suggested, "pdf"}, [args](BrivaneApp& app, Picked paths) -> Confirmed {
+    return app.pick({PickMode::Save, "", suggested, "pdf", "Export Book as PDF"}, [args](BrivaneApp& app, Picked paths) -> Confirmed {
         if (paths.empty()) {
             app.cancelled("Export cancelled: nothing was written");
             return json::Value();

@@ -12,6 +12,7 @@
 #include "doc/item/item.h"
 #include "doc/story.h"
 #include "engine/session.h"
+#include "ui/actions/export.h"
 #include "ui/actions/run_ui.h"
 #include "ui/app.h"
 #include "ui/dialogs/command_form.h"
@@ -125,6 +126,16 @@ Check checked(const BrivaneApp& app, std::string_view id, const json::Value& arg
         const json::Value* b = menus_bar::arg(args, "brightness");
         return menus_bar::mark(b && b->is_string() && theme::parse(b->get<std::string>()) == s.brightness);
     }
+    // The Separations Preview submenu marks the plate shown ("Off": none).
+    if (id == "view.separations") {
+        const json::Value* plate = menus_bar::arg(args, "plate");
+        if (!plate) return Check::None;
+        static constexpr std::string_view PLATES[] = {"cyan", "magenta", "yellow", "black"};
+        const std::string_view shown = s.separation_plate && *s.separation_plate < std::size(PLATES)
+                                           ? PLATES[*s.separation_plate]
+                                           : std::string_view();
+        return menus_bar::mark((plate->is_string() ? plate->get<std::string>() : std::string()) == shown);
+    }
     if (id == "view.proofSetup") {
         if (const json::Value* t = menus_bar::arg(args, "target"); t && t->is_string())
             return menus_bar::mark(t->get<std::string>() == s.proofSetup.target.id());
@@ -178,16 +189,73 @@ std::optional<std::string> refused_without_document(BrivaneApp& app, std::string
 
 namespace menus_bar {
 
+// The engine commands of the menus that answer with a file's bytes when given no path, and the
+// extension a save dialog gives the name typed.
+struct FileAnswer {
+    std::string_view id, extension;
+};
+constexpr FileAnswer FILE_ANSWERS[] = {{"snippet.export", "idms"}};
+
+const FileAnswer* file_answer(std::string_view id) {
+    for (const FileAnswer& f : FILE_ANSWERS)
+        if (f.id == id) return &f;
+    return nullptr;
+}
+
+// An item's English label without the menu's ellipsis: what a picker it opens is titled.
+std::string label_of(std::string_view id) {
+    const engine::cmd::CommandSpec* spec = engine::cmd::find_command(id);
+    std::string label(spec ? spec->label : id);
+    if (label.ends_with("\u2026")) label.resize(label.size() - std::string_view("\u2026").size());
+    return label;
+}
+
+// The queries whose answer a panel lists: the panel opens on it.
+constexpr std::pair<std::string_view, std::string_view> LISTED_IN[] = {{"preflight.run", "preflight"}};
+
+// What a command run from a menu answered, shown when it said nothing itself: a list its panel
+// shows opens that panel, counted in the status; a query's answer in words. An edit's answer is
+// `activate`'s to tell.
+void show_answer(BrivaneApp& app, std::string_view id, const json::Value& result) {
+    const std::string_view lang = app.ui_state.language;
+    for (const auto& [command, panel] : LISTED_IN)
+        if (command == id) {
+            if (app.ui_state.openPanel != panel &&
+                std::ranges::none_of(app.ui_state.floating, [&](const FloatingPanel& f) { return f.first == panel; }))
+                (void)app.run("window.panel", {{"panel", panel}});
+            const json::Value* listed = result.is_object() ? actions::member(result, "issues") : &result;
+            const std::size_t n = listed && listed->is_array() ? listed->size() : 0;
+            app.status(n == 0   ? std::string(i18n::tr(lang, "Preflight: no issues"))
+                       : n == 1 ? std::string(i18n::tr(lang, "Preflight: 1 issue"))
+                                : i18n::fill(lang, "Preflight: {} issues", n));
+            return;
+        }
+    const engine::cmd::CommandSpec* spec = engine::cmd::find_command(id);
+    if (!spec || spec->edits || result.is_null() || (result.is_object() && result.empty())) return;
+    dialogs::Answer answer = dialogs::told_answer(lang, id, result);
+    if (answer.details.empty()) app.status(std::move(answer.line));
+    else app.report(std::move(answer.line), std::move(answer.details));
+}
+
 // What `activate` does once the item may run. Answers whether it ran the id itself through the
 // app's road and that succeeded (not when it opened a dialog or form in its place).
 bool carry_out(BrivaneApp& app, std::string_view id, const json::Value& args) {
     if (!args.is_null()) return app.run(id, args).has_value();
     if (closing::asked_by_person(app, id)) return false;
     if (id == "edit.cut" || id == "edit.copy") {
+        const engine::DocState* state = app.session.active_state();
+        const std::size_t objects = state ? state->selection.items.size() : 0;
         auto result = app.run(id, json::Value::object());
         if (result && result->is_object())
             if (auto it = result->find("text"); it != result->end() && it->is_string())
                 app.clipboard_out = it->get<std::string>();
+        // What went to the clipboard is said: a copy leaves nothing else to see.
+        const std::string_view lang = app.ui_state.language;
+        if (result && id == "edit.copy")
+            app.status(app.clipboard_out && result->is_object()
+                           ? std::string(i18n::tr(lang, "Text copied"))
+                       : objects == 1 ? std::string(i18n::tr(lang, "1 object copied"))
+                                      : i18n::fill(lang, "{} objects copied", objects));
         return result.has_value();
     }
     if (id == "edit.paste" || id == "edit.pasteWithoutFormatting") {
@@ -233,10 +301,16 @@ bool carry_out(BrivaneApp& app, std::string_view id, const json::Value& args) {
         app.ui_state.open_dialog = dialogs::command_form_dialog(app, id);
         return false;
     }
+    // A command that answers with a file when given no path asks where to write it first.
+    if (const FileAnswer* file = file_answer(id))
+        return actions::export_bytes(app, json::Value::object(), file->extension, id, label_of(id)).has_value();
     // What a person asks for takes what the interface gives (names in its language).
+    const std::uint64_t said = app.status_serial;
     auto result = app.run(id, actions::as_person_asks(app, id, json::Value::object()));
     // Opening an image in another application says why it could not.
     if (!result && (id == "app.editOriginal" || id == "app.editWith")) app.status(result.error());
+    // The answer is heard: a query shows what it found, where its panel lists it or in words.
+    if (result && app.status_serial == said) show_answer(app, id, *result);
     return result.has_value();
 }
 
@@ -249,13 +323,21 @@ void activate(BrivaneApp& app, std::string_view id, const json::Value& args) {
     if (refused_without_document(app, id)) return;
     const std::uint64_t said = app.status_serial;
     const bool had_dialog = app.ui_state.open_dialog.has_value();
+    const engine::DocState* state = app.session.active_state();
+    const std::uint64_t uid = state ? state->uid : 0, version = state ? state->version : 0;
+    const void* doc = state ? state->doc.get() : nullptr;
     const bool done = menus_bar::carry_out(app, id, args);
     // An edit chosen from a menu, by its shortcut or from the tools panel never succeeds in
     // silence: one that set no text of its own (a refusal, a save and an export do) and opened
-    // nothing says it was done.
+    // nothing says it was done, or that it changed nothing. A selection made is seen on the page.
+    if (!done || app.status_serial != said || (!had_dialog && app.ui_state.open_dialog) || app.picking()) return;
     const engine::cmd::CommandSpec* spec = engine::cmd::find_command(id);
-    if (done && spec && spec->edits && app.status_serial == said && (had_dialog || !app.ui_state.open_dialog))
-        app.tell_done(id);
+    state = app.session.active_state();
+    const bool same = state && state->uid == uid;
+    if (same && state->doc.get() != doc) app.tell_done(id);
+    else if (spec && (spec->edits || id.starts_with("select.")) && same && state->version == version)
+        app.status(dialogs::told_unchanged(app.ui_state.language, id));
+    else if (spec && spec->edits && !same) app.tell_done(id);
 }
 
 // ---- drawing

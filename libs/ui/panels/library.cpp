@@ -93,8 +93,8 @@ void open_with(BrivaneApp& app, std::string kind, std::string prefix, std::strin
 }
 
 // The same through a save dialog starting at `suggested`.
-void save_with(BrivaneApp& app, std::string suggested, std::string prefix, std::string id) {
-    (void)app.pick({PickMode::Save, "", std::move(suggested)},
+void save_with(BrivaneApp& app, std::string suggested, std::string prefix, std::string id, std::string title) {
+    (void)app.pick({PickMode::Save, "", std::move(suggested), "", std::move(title)},
                    [prefix = std::move(prefix), id = std::move(id)](BrivaneApp& app, Picked paths) -> Answer {
                        if (!paths.empty()) run_or_say(app, prefix, id, {{"path", paths.front()}});
                        return json::Value();
@@ -241,7 +241,7 @@ void show(BrivaneApp& app) {
     // New and open.
     ButtonRow head;
     if (head("New Library\xE2\x80\xA6")) {
-        (void)app.pick({PickMode::Save, "", "Library.bvlib"}, [](BrivaneApp& app, Picked paths) -> Answer {
+        (void)app.pick({PickMode::Save, "", "Library.bvlib", "", "New Library"}, [](BrivaneApp& app, Picked paths) -> Answer {
             // Without a path the engine makes a library that is not saved yet.
             (void)app.run("library.new",
                           {{"path", paths.empty() ? json::Value() : json::Value(paths.front())}});
@@ -280,7 +280,7 @@ void show(BrivaneApp& app) {
 void book(BrivaneApp& app) {
     const theme::Tokens t = theme::current();
     ButtonRow head;
-    if (head("New Book\xE2\x80\xA6")) save_with(app, "Book.bvbook", "Book", "book.new");
+    if (head("New Book\xE2\x80\xA6")) save_with(app, "Book.bvbook", "Book", "book.new", "New Book");
     if (head("Open\xE2\x80\xA6")) open_with(app, "book", "Book", "book.open");
 
     const Answer listing = book_listing(app);

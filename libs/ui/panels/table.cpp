@@ -129,21 +129,6 @@ bool small_in(interactive::Flow& row, std::string_view english, bool enabled = t
     return interactive::small_button(english, enabled);
 }
 
-// A small button as the next item of a flowing row, its caption shown as written (the move
-// buttons' arrows are not translated); true when clicked.
-bool stored_small_in(interactive::Flow& row, std::string_view caption, bool enabled) {
-    const std::string text(caption);
-    kit::text_context().atlas().add_text(text);
-    row.next(ImGui::CalcTextSize(text.c_str()).x + ImGui::GetStyle().FramePadding.x * 2);
-    const std::string id = text + "###" + text;
-    ImGui::BeginDisabled(!enabled);
-    ImGui::SmallButton(id.c_str());
-    ImGui::EndDisabled();
-    const bool clicked = kit::response().clicked;
-    kit::log_item("button", caption, text, enabled);
-    return clicked && enabled;
-}
-
 widgets::NumField number_field(const char* id, std::optional<double> value, widgets::NumKind kind, float width) {
     widgets::NumField f;
     f.id = id;
@@ -305,7 +290,7 @@ void show(BrivaneApp& app) {
         {"Col →", "table.moveColumn", v.c0, true, v.c0 + 1 < ncols},
     };
     for (const Move& m : moves) {
-        if (stored_small_in(move_row, m.label, m.enabled))
+        if (small_in(move_row, m.label, m.enabled))
             run_prefixed(app, m.id, {{"from", m.from}, {"to", m.up ? m.from + 1 : m.from - 1}});
     }
 

@@ -92,7 +92,7 @@ std::expected<json::Value, std::string> folded_confirm(BrivaneApp& app, const Di
                           {"back", english ? "back" : "verso"},
                           {"stripLabel", english ? "strip {n}/{count} · {side}" : "bande {n}/{count} · {side}"},
                           {"lang", app.ui_state.language}};
-    return app.pick({PickMode::Save, "", folded_file_name(title, test, english)},
+    return app.pick({PickMode::Save, "", folded_file_name(title, test, english), "", "Export Folded Notebook PDF"},
                     [test, params = std::move(params)](BrivaneApp& app, Picked paths) mutable
                     -> std::expected<json::Value, std::string> {
         if (paths.empty()) {

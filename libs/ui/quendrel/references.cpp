@@ -59,7 +59,7 @@ std::expected<json::Value, std::string> export_image_references(BrivaneApp& app)
     const json::Value entries = refs->is_object() && refs->contains("entries") ? (*refs)["entries"] : json::Value();
     if (!entries.is_number_unsigned() || entries.get<std::uint64_t>() == 0)
         return std::unexpected(std::string("This document has no image table with references to export."));
-    return app.pick({PickMode::Save, "", "references-images.tsv"},
+    return app.pick({PickMode::Save, "", "references-images.tsv", "", "Export Image References"},
                     [refs = std::move(*refs), entries](BrivaneApp& app, Picked paths) -> std::expected<json::Value, std::string> {
                         if (paths.empty()) {
                             app.cancelled("Export cancelled: nothing was written");

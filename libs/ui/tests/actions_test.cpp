@@ -216,7 +216,7 @@ TEST(ActionsExport, ResultWithoutAFileWritesNothing) {
     Host host;
     BrivaneApp app = make_app(host, 1);
     // A command whose result carries neither "text" nor "base64".
-    const auto r = actions::export_bytes(app, {{"path", "/out/x.bin"}}, "bin", "document.inspect");
+    const auto r = actions::export_bytes(app, {{"path", "/out/x.bin"}}, "bin", "document.inspect", "Export");
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error(), "the export gave no file: nothing was written");
     EXPECT_TRUE(host.written.empty());

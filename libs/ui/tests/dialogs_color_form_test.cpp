@@ -311,7 +311,7 @@ TEST(CommandForm, NumbersTypedIntoAFormByLanguage) {
             EXPECT_EQ(w.app.ui_state.open_dialog.has_value(), *c.status != '\0') << label;
         }
         // A success says what the command answered; a refusal why; a blank field that nothing changed.
-        const std::string told = c.french ? "Options d'angle : Modifi\u00e9s 1" : "Corner Options: Changed 1";
+        const std::string told = c.french ? "1 objet modifi\u00e9" : "1 object changed";
         const std::string unchanged =
             c.french ? "Options d'angle : rien n'a chang\u00e9" : "Corner Options: nothing changed";
         EXPECT_EQ(w.app.ui_state.status_text, c.size ? told : *c.status ? std::string(c.status) : unchanged) << label;

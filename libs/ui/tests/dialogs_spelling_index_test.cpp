@@ -215,25 +215,8 @@ std::vector<std::string> menu_form_commands() {
     return out;
 }
 
-// Every menu item of both languages that still opens the generic form: OK with the form as it
-// opens (nothing typed) says what happened, done or refused, in the status bar; never silence.
-TEST(CommandForm, EveryMenuFormSaysWhatOkDid) {
-    for (const char* language : {"", "fr"}) {
-        for (const std::string& id : menu_form_commands()) {
-            BrivaneApp app = Window::with_document();
-            app.ui_state.language = language;
-            const std::uint64_t story = story_with(app, "Apples and pears.", 36);
-            ASSERT_TRUE(app.run("text.select", {{"story", story}, {"anchor", 0}, {"focus", 6}}));
-            app.ui_state.status_text.clear();
-            brivane::ui::menus::activate(app, id, nullptr);
-            ASSERT_TRUE(app.ui_state.open_dialog) << id;
-            // Those with a dialog of their own are tested with it.
-            if (app.ui_state.open_dialog->id != "cmd:" + id) continue;
-            (void)dialogs::confirm(app);
-            EXPECT_FALSE(app.ui_state.status_text.empty()) << language << " " << id;
-        }
-    }
-}
+// What OK in every menu form says, as it opens, in both languages and with each selection, is
+// judged by the menu walk (menu_walk_test.cpp), by the text the status bar draws.
 
 }  // namespace dialogs_spelling_index_test
 
@@ -470,7 +453,7 @@ TEST(CommandForm, EveryMenuFormFilledOrEmptyOnPurpose) {
                     if (!dialogs::shown_param(field)) continue;
                     const std::string where = fmt::format("{} {} {} ({})", language, id, field.name,
                                                           sel == Sel::Text ? "text selected" : "frame selected");
-                    const std::string label = dialogs::humanize(field.name);
+                    const std::string label = dialogs::field_label(field.name);
                     EXPECT_FALSE(label.empty()) << where;
                     EXPECT_TRUE(brivane::ui::i18n::french_lookup(label)) << where << ": no French label for " << label;
                     const auto row = std::ranges::find_if(filled_fields(), [&](const FilledField& f) {

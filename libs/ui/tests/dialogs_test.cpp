@@ -324,7 +324,10 @@ TEST(DialogConfirm, DispatchAndFailures) {
     }
     EXPECT_TRUE(dialogs::has_confirmation("cmd:"));
     EXPECT_TRUE(dialogs::has_confirmation("qdToc"));
-    EXPECT_FALSE(dialogs::has_confirmation("menus"));
+    EXPECT_FALSE(dialogs::has_confirmation("userDictionary"));
+    // Menu Customization and Keyboard Shortcuts change as they are clicked; their OK says what changed.
+    EXPECT_TRUE(dialogs::has_confirmation("menus"));
+    EXPECT_TRUE(dialogs::has_confirmation("keyboardShortcuts"));
     // An engine refusal (no document to set up) closes the dialog and becomes the status text.
     BrivaneApp none = bare_app();
     none.ui_state.open_dialog = with("documentSetup", {{"intent", "print"}});
@@ -790,6 +793,11 @@ TEST(DialogWindow, KeysAndTheConfirmField) {
         w.app.ui_state.open_dialog.reset();
         w.app.status("");
         w.app.ui_state.open_dialog = with("menus", Value::object());
+        w.driver.press(input::Key::Enter);
+        EXPECT_FALSE(w.app.ui_state.open_dialog);
+        EXPECT_EQ(w.app.ui_state.status_text, "Menu Customization: nothing changed");
+        w.app.status("");
+        w.app.ui_state.open_dialog = with("userDictionary", Value::object());
         w.driver.press(input::Key::Enter);
         EXPECT_FALSE(w.app.ui_state.open_dialog);
         EXPECT_EQ(w.app.ui_state.status_text, "");

@@ -16,6 +16,7 @@
 #include "support/driver.h"
 #include "ui/app.h"
 #include "ui/dialogs/file_dialog.h"
+#include "ui/i18n.h"
 #include "ui/pick.h"
 
 namespace pick_test {
@@ -118,6 +119,42 @@ TEST(Pickers, EveryActionTakesTheQueuedAnswerOrSaysItWasCancelled) {
             EXPECT_EQ(f.written.count(path), 1u);
         }
         EXPECT_FALSE(f.app.picking());
+    }
+}
+
+// Every save picker a menu opens is titled with what it is for, in the interface's language:
+// an export never reads "Save As".
+TEST(Pickers, EverySavePickerIsTitledWithWhatItIsFor) {
+    const struct {
+        const char* action;
+        const char* title;
+    } cases[] = {
+        {"app.saveDialog", "Save As"},
+        {"app.saveCopyDialog", "Save a Copy"},
+        {"app.exportPdf", "Export PDF"},
+        {"app.exportInteractivePdf", "Export PDF (Interactive)"},
+        {"app.exportPng", "Export Page as PNG"},
+        {"app.exportIdml", "Export for InDesign (IDML)"},
+        {"app.exportEpub", "Export EPUB"},
+        {"app.exportFixedEpub", "Export EPUB (Fixed Layout)"},
+        {"app.exportHtml", "Export HTML"},
+        {"app.exportXml", "Export XML"},
+        {"app.exportText", "Export Text"},
+        {"app.printBooklet", "Print Booklet"},
+        {"app.saveSwatches", "Save Swatches for Exchange"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.action);
+        Fixture f;
+        (void)f.app.run(c.action, Value::object());
+        ASSERT_TRUE(f.app.pending_pick);
+        const std::string title = brivane::ui::pick_title(f.app.pending_pick->request);
+        EXPECT_EQ(title, c.title);
+        const auto french = brivane::ui::i18n::french_lookup(title);
+        ASSERT_TRUE(french) << title;
+        if (std::string_view(c.action) != "app.saveDialog") {
+            EXPECT_NE(*french, "Enregistrer sous");
+        }
     }
 }
 

@@ -196,8 +196,9 @@ TEST(PreferencesConfirm, EveryStepLandsWhereItBelongs) {
     EXPECT_FLOAT_EQ(bare.ui_state.uiScale, 1.5f);
 }
 
-// Where the steps stop: what came before stays applied, what comes after is not done, and the
-// status says which step failed.
+// Where the steps stop: what came before stays applied, what comes after is not done, the answer
+// says which step failed, the status says why in the interface's language, and the dialog opens
+// again as it was for the value to be mended.
 TEST(PreferencesConfirm, StepsStopAtTheFirstFailure) {
     const struct Case {
         const char* name;
@@ -206,10 +207,13 @@ TEST(PreferencesConfirm, StepsStopAtTheFirstFailure) {
         bool close_document;  // after opening, so that the document's steps fail
         const char* failed;   // the status names this
         bool prefs_written, scale_written, reopened;
+        const char* step = "";  // the answer names this step
     } cases[] = {
         {"autocorrect line without an arrow", "autocorrectText", "teh the", false, "Autocorrect line 1", false, false, true},
-        {"dictionary without its document", "userWords", "word", true, "spelling.setWords", true, false, false},
-        {"a unit outside the eleven", "horizontalUnits", "furlongs", false, "document.preferences", true, true, false},
+        {"dictionary without its document", "userWords", "word", true, "No document open", true, false, true,
+         "spelling.setWords"},
+        {"a unit outside the eleven", "horizontalUnits", "furlongs", false, "Unknown variant \u201cfurlongs\u201d", true,
+         true, true, "document.preferences"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -225,12 +229,15 @@ TEST(PreferencesConfirm, StepsStopAtTheFirstFailure) {
         app.ui_state.open_dialog = d;
         const auto result = dialogs::confirm(app);
         ASSERT_FALSE(result);
+        EXPECT_NE(result.error().find(c.step), std::string::npos) << result.error();
         EXPECT_NE(app.ui_state.status_text.find(c.failed), std::string::npos) << app.ui_state.status_text;
         EXPECT_EQ(app.session.prefs.scaleStrokes == strokes, c.prefs_written);
         EXPECT_EQ(app.ui_state.uiScale == 1.5f, c.scale_written);
         EXPECT_EQ(bool(app.ui_state.open_dialog), c.reopened);
         if (c.reopened) {
-            EXPECT_EQ(app.ui_state.open_dialog->fields, d.fields);  // every field as typed
+            auto kept = app.ui_state.open_dialog->fields;
+            kept.erase("status");  // why OK was refused, said in the dialog too
+            EXPECT_EQ(kept, d.fields);  // every field as typed
         }
     }
 }

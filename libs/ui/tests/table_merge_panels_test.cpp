@@ -20,6 +20,7 @@
 #include "ui/kit/memory.h"
 #include "ui/panels/datamerge.h"
 #include "ui/panels/table.h"
+#include "support/hook_language.h"
 #include "support/driver.h"
 #include "support/panel_frames.h"
 #include "support/text_app.h"
@@ -239,10 +240,17 @@ TEST(TablePanel, MovesAreBoundedAndCountsChangeTheTable) {
         EXPECT_EQ(d.widget(key)->enabled, enabled) << key;
     }
     EXPECT_EQ(d.widget("tp_rows")->text, "3");
-    // The move labels are shown as written, in French too.
-    t.app.ui_state.language = "fr";
-    d.step(2);
-    for (const auto& [key, enabled] : moves) EXPECT_EQ(d.widget(key)->text, key);
+    // The move labels speak the interface's language, their arrows kept.
+    {
+        const ui_test::HookLanguage french(true);
+        brivane::ui::kit::translate::install(&brivane::ui::i18n::translate);
+        t.app.ui_state.language = "fr";
+        d.step(2);
+        const std::pair<const char*, const char*> shown[] = {
+            {"Row ↑", "Rangée ↑"}, {"Row ↓", "Rangée ↓"}, {"Col ←", "Col. ←"}, {"Col →", "Col. →"}};
+        for (const auto& [key, text] : shown) EXPECT_EQ(d.widget(key)->text, text);
+        brivane::ui::kit::translate::install(nullptr);
+    }
     t.app.ui_state.language = "";
     d.step(2);
     ASSERT_TRUE(d.click("Row ↑"));  // disabled: nothing

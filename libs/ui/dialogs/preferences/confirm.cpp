@@ -40,11 +40,13 @@ std::expected<json::Value, std::string> prefs_args(const Dialog& d) {
     return args;
 }
 
-// A step that failed: the status says which, and that the later ones were not applied.
-Confirmed failed(BrivaneApp& app, std::string_view step, const std::string& error) {
-    std::string text = fmt::format("Preferences: {} failed, the settings after it were not applied: {}", step, error);
-    app.refuse(text);
-    return std::unexpected(std::move(text));
+// A step that failed: its refusal stays as the road told it, in the interface's language, and
+// the dialog opens again as it was, for the person to mend the value; the answer says which step
+// failed and that the later ones were not applied.
+Confirmed failed(BrivaneApp& app, const Dialog& d, std::string_view step, const std::string& error) {
+    (void)kept_on_failure(app, d, std::unexpected(error));
+    return std::unexpected(
+        fmt::format("Preferences: {} failed, the settings after it were not applied: {}", step, error));
 }
 
 // A number or a length the user changed: a value shown rounded and left as it was is not sent
@@ -175,7 +177,7 @@ Confirmed confirm_preferences(BrivaneApp& app, const Dialog& d) {
         app.ui_state.open_dialog = d;
         return std::unexpected(prefs.error());
     }
-    if (auto r = app.run("prefs.set", std::move(*prefs)); !r) return failed(app, "prefs.set", r.error());
+    if (auto r = app.run("prefs.set", std::move(*prefs)); !r) return failed(app, d, "prefs.set", r.error());
     // 3. Spelling as the interface shows it.
     app.ui_state.dynamicSpelling = d.b("dynamicSpelling");
     // 4. The document's user dictionary, when changed.
@@ -183,7 +185,7 @@ Confirmed confirm_preferences(BrivaneApp& app, const Dialog& d) {
         json::Value words = json::Value::array();
         for (std::string& w : text_lines(d.s("userWords"))) words.push_back(std::move(w));
         if (auto r = app.run("spelling.setWords", {{"words", std::move(words)}}); !r)
-            return failed(app, "spelling.setWords", r.error());
+            return failed(app, d, "spelling.setWords", r.error());
     }
     // 5. The story editor's size; the pages are drawn again.
     app.ui_state.storyEditorSize = static_cast<float>(d.n("storyEditorSize").value_or(14));
@@ -193,12 +195,12 @@ Confirmed confirm_preferences(BrivaneApp& app, const Dialog& d) {
     const char* display = quality == "typical" ? "view.typicalDisplay"
                           : quality == "fast"  ? "view.fastDisplay"
                                                : "view.highQualityDisplay";
-    if (auto r = app.run(display, json::Value::object()); !r) return failed(app, display, r.error());
+    if (auto r = app.run(display, json::Value::object()); !r) return failed(app, d, display, r.error());
     if (auto r = app.run("window.richBlack", {{"on", d.b("richBlack")}}); !r)
-        return failed(app, "window.richBlack", r.error());
+        return failed(app, d, "window.richBlack", r.error());
     if (auto scale = d.n("uiScale"))
         if (auto r = app.run("window.uiScale", {{"scale", preferences_confirm::number(*scale / 100)}}); !r)
-            return failed(app, "window.uiScale", r.error());
+            return failed(app, d, "window.uiScale", r.error());
     if (d.fields.contains("snap.alignEdges")) {
         json::Value snap = {{"alignEdges", d.b("snap.alignEdges")},
                             {"alignCenters", d.b("snap.alignCenters")},
@@ -206,13 +208,13 @@ Confirmed confirm_preferences(BrivaneApp& app, const Dialog& d) {
                             {"smartSpacing", d.b("snap.spacing")}};
         if (auto zone = d.n("snap.zone")) snap["zone"] = *zone;
         if (auto r = app.run("view.snapPreferences", std::move(snap)); !r)
-            return failed(app, "view.snapPreferences", r.error());
+            return failed(app, d, "view.snapPreferences", r.error());
     }
     // 10-11. The document's settings, when the dialog was opened with one.
     if (!d.fields.contains("horizontalUnits")) return json::Value();
     const auto current = app.session.execute("document.preferences", json::Value::object());
     auto r = app.run("document.preferences", document_preference_args(d, current ? *current : json::Value()));
-    if (!r) return failed(app, "document.preferences", r.error());
+    if (!r) return failed(app, d, "document.preferences", r.error());
     return r;
 }
 
