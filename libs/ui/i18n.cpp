@@ -192,6 +192,7 @@ namespace {
 struct Pool {
     std::mutex mutex;
     std::unordered_map<std::string, std::unique_ptr<const std::string>> texts;
+    std::size_t composed = 0;  // the texts kept that count against the limit
 };
 
 Pool& pool() {
@@ -208,16 +209,29 @@ bool interned(std::string_view text) {
 
 }  // namespace
 
-std::optional<std::string_view> intern(std::string text) {
+namespace {
+
+// Keeps `text`; a text composed from outside values counts against the pool's limit, one made
+// from a row alone (its capital, its colon, its "…") does not: there are at most a few of those
+// a row, and a full pool must not turn a sentence the table holds back into English.
+std::optional<std::string_view> keep(std::string text, bool of_a_row) {
     Pool& p = pool();
     std::lock_guard lock(p.mutex);
     if (auto it = p.texts.find(text); it != p.texts.end()) return std::string_view(*it->second);
-    if (p.texts.size() >= INTERN_LIMIT) return std::nullopt;
+    if (!of_a_row && p.composed >= INTERN_LIMIT) return std::nullopt;
+    if (!of_a_row) ++p.composed;
     auto kept = std::make_unique<const std::string>(text);
     const std::string_view view(*kept);
     p.texts.emplace(std::move(text), std::move(kept));
     return view;
 }
+
+// The same for a form of one row.
+std::optional<std::string_view> intern_row_form(std::string text) { return keep(std::move(text), true); }
+
+}  // namespace
+
+std::optional<std::string_view> intern(std::string text) { return keep(std::move(text), false); }
 
 namespace {
 
@@ -239,7 +253,7 @@ std::optional<std::string_view> french_capitalised(std::string_view key) {
         const auto second = static_cast<unsigned char>(french[1]);
         if (second >= 0xA0 && second <= 0xBE && second != 0xB7) french[1] = static_cast<char>(second - 0x20);
     }
-    return intern(std::move(french));
+    return intern_row_form(std::move(french));
 }
 
 }  // namespace
@@ -248,17 +262,17 @@ std::optional<std::string_view> french_lookup(std::string_view key) {
     if (auto hit = find(key)) return hit;
     if (key.empty() || key.size() > LONGEST_KEY) return std::nullopt;
     if (key.back() == ':') {
-        if (auto hit = find(trim_end(key.substr(0, key.size() - 1)))) return intern(std::string(*hit) + " :");
+        if (auto hit = find(trim_end(key.substr(0, key.size() - 1)))) return intern_row_form(std::string(*hit) + " :");
     }
     if (key.size() >= ELLIPSIS.size() && key.ends_with(ELLIPSIS)) {
-        if (auto hit = find(key.substr(0, key.size() - ELLIPSIS.size()))) return intern(std::string(*hit) + "…");
+        if (auto hit = find(key.substr(0, key.size() - ELLIPSIS.size()))) return intern_row_form(std::string(*hit) + "…");
     } else if (auto hit = find(std::string(key) + std::string(ELLIPSIS))) {
         std::string_view text = *hit;
         if (text.ends_with(ELLIPSIS)) text.remove_suffix(ELLIPSIS.size());
         return text;
     }
     if (key.size() >= DROPDOWN.size() && key.ends_with(DROPDOWN)) {
-        if (auto hit = find(key.substr(0, key.size() - DROPDOWN.size()))) return intern(std::string(*hit) + " ▾");
+        if (auto hit = find(key.substr(0, key.size() - DROPDOWN.size()))) return intern_row_form(std::string(*hit) + " ▾");
     }
     if (auto hit = french_pattern(key)) return hit;
     if (auto hit = french_list(key)) return hit;

@@ -419,6 +419,11 @@ TEST(I18n, InternPool) {
     EXPECT_FALSE(i18n::french_lookup("987654 pages"));
     EXPECT_EQ(i18n::tr("fr", "987654 pages"), "987654 pages");
     EXPECT_EQ(i18n::intern("kept text")->data(), a->data());  // what was kept stays
+    // A row's own forms are still told in French once the pool is full: a reason told alone
+    // with its capital, a label with its colon.
+    EXPECT_EQ(i18n::tr("fr", "Place the insertion point in text to insert a cross-reference"),
+              "Placez le point d'insertion dans du texte pour ins\u00e9rer un renvoi");
+    EXPECT_EQ(i18n::tr("fr", "Accept:"), "Accepter :");
 }
 
 }  // namespace i18n_test
