@@ -57,8 +57,9 @@ void rename_on_spreads(doc::SpreadList& spreads, std::string_view from, std::str
 
 Result apply_color(Session& session, const json::Value& params) {
     const json::Value* given = member(params, "color");
-    const auto colour = given ? parse_color(*given) : std::nullopt;
-    if (!colour) return std::unexpected(bad(APPLY_COLOR, "missing or bad color"));
+    if (!given) return std::unexpected(bad(APPLY_COLOR, "missing or bad color"));
+    const auto colour = read_color(*given, "color");
+    if (!colour) return std::unexpected(bad(APPLY_COLOR, colour.error()));
     if (!in_range(*colour))
         return std::unexpected(bad(APPLY_COLOR, "color components out of range (0–255, or 0–100 for c, m, y, k)"));
     const bool stroke = str_param(params, "target") == "stroke";
