@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
+#include <map>
+#include <set>
+#include <string>
+
 #include <nlohmann/json.hpp>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
@@ -267,6 +271,45 @@ TEST(Forms, ReadBackByQpdf) {
     EXPECT_FALSE(q.anyWarnings());
     const auto gs = test::ghostscript("fields.pdf", *out);
     EXPECT_EQ(gs.status, 0) << gs.output;
+}
+
+// Frames whose fields bear one name are one field of the PDF with a widget for each; a frame of
+// another kind under that name is a field of its own under the next free name.
+TEST(Forms, FieldsOfOneNameAreOneField) {
+    const Bytes written = test::written_file(2);
+    ASSERT_FALSE(written.empty());
+    const Field fields[] = {
+        {0, {10, 10, 110, 30}, field(doc::FieldKind::TextField, "email", "a@b.c")},
+        {1, {10, 10, 110, 30}, field(doc::FieldKind::TextField, "email", "x")},
+        {1, {10, 40, 30, 60}, field(doc::FieldKind::CheckBox, "email", "Yes")},
+        {1, {10, 70, 110, 90}, field(doc::FieldKind::TextField, "name")},
+    };
+    const auto out = add_fields(written, fields, {});
+    ASSERT_TRUE(out);
+    const auto check = test::qpdf_check("shared.pdf", *out);
+    EXPECT_EQ(check.status, 0) << check.output;
+    const auto json = test::run("qpdf --json --json-key=acroform '" + test::write_temp("shared.pdf", *out) + "'");
+    ASSERT_EQ(json.status, 0) << json.output;
+    const auto j = nlohmann::json::parse(json.output);
+    // Each full name, with the top-level field objects its widgets belong to and their values.
+    std::map<std::string, std::set<std::string>> tops;
+    std::map<std::string, std::set<std::string>> values;
+    for (const auto& f : j["acroform"]["fields"]) {
+        const std::string name = f["fullname"];
+        tops[name].insert(f["parent"].is_string() ? f["parent"].get<std::string>() : f["object"].get<std::string>());
+        values[name].insert(f["value"].dump());
+    }
+    ASSERT_EQ(tops.size(), 3u) << json.output;
+    for (const auto& [name, objects] : tops) EXPECT_EQ(objects.size(), 1u) << name;
+    EXPECT_EQ(j["acroform"]["fields"].size(), 4u);
+    // The two text frames show the first one's value; the check box is "email 2".
+    EXPECT_EQ(values["email"], (std::set<std::string>{"\"u:a@b.c\""}));
+    EXPECT_EQ(tops.count("email 2"), 1u);
+    EXPECT_EQ(tops.count("name"), 1u);
+    QPDF q;
+    q.processMemoryFile("shared", reinterpret_cast<const char*>(out->data()), out->size());
+    EXPECT_EQ(QPDFPageDocumentHelper(q).getAllPages()[1].getAnnotations().size(), 3u);
+    EXPECT_FALSE(q.anyWarnings());
 }
 
 // ---------------------------------------------------------------------------------------------
