@@ -386,14 +386,15 @@ TEST_F(Books, PaginateStopsAtTheLastPageNumber) {
 TEST_F(Books, AMissingMemberLeavesEveryFileAsItWas) {
     const std::string a = member("a.qdrl", 3);
     const std::string b = member("b.qdrl", 2);
-    const std::string c = at("chap3.qdrl");
+    const std::string c = member("chap3.qdrl", 2);
     open_book({a, b, c});
+    std::filesystem::remove(c);
     const std::string a_bytes = slurp(a), b_bytes = slurp(b);
     for (const char* command : {"book.paginate", "book.syncStyles"}) {
         const std::string refusal = error(command);
         EXPECT_NE(refusal.find(c), std::string::npos) << command << ": " << refusal;
-        EXPECT_EQ(slurp(a), a_bytes) << command;
-        EXPECT_EQ(slurp(b), b_bytes) << command;
+        EXPECT_TRUE(slurp(a) == a_bytes) << command;
+        EXPECT_TRUE(slurp(b) == b_bytes) << command;
         EXPECT_FALSE(std::filesystem::exists(c)) << command;
     }
     // The listing still counts what it can read.

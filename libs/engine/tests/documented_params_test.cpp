@@ -276,7 +276,10 @@ TEST_F(DocumentedParams, FarAndEmptyValuesRefusedByTheirNames) {
             st->selection.text.reset();
             st->selection.items = {box};
         }
-        EXPECT_EQ(refused(c.command, c.params), invalid(c.command, c.refusal)) << c.command << " " << c.params;
+        // The style commands' attributes are refused in their family's name, as every other
+        // attribute of theirs is.
+        const std::string_view named = std::string_view(c.command).starts_with("style.") ? "style" : c.command;
+        EXPECT_EQ(refused(c.command, c.params), invalid(named, c.refusal)) << c.command << " " << c.params;
     }
 
     // Just inside: taken and stored.
