@@ -235,6 +235,16 @@ TEST(Forms, AnnotationLists) {
     EXPECT_EQ(text_of(*skipped).find("/AcroForm"), std::string::npos);
 }
 
+// What qpdf reads of a written file's form, once the file passes its check; null when it cannot.
+nlohmann::json acroform(const std::string& name, const Bytes& pdf) {
+    const auto check = test::qpdf_check(name, pdf);
+    EXPECT_EQ(check.status, 0) << check.output;
+    const auto json = test::run("qpdf --json --json-key=acroform '" + test::write_temp(name, pdf) + "'");
+    EXPECT_EQ(json.status, 0) << json.output;
+    const auto j = nlohmann::json::parse(json.output, nullptr, false);
+    return j.is_object() && j.contains("acroform") ? j.at("acroform") : nlohmann::json();
+}
+
 // Fields and media of a written file, read back by qpdf.
 TEST(Forms, ReadBackByQpdf) {
     const Bytes written = test::written_file(2);
@@ -249,12 +259,7 @@ TEST(Forms, ReadBackByQpdf) {
     const Media media[] = {video(true, true)};
     const auto out = add_fields(written, fields, media);
     ASSERT_TRUE(out);
-    const auto check = test::qpdf_check("fields.pdf", *out);
-    EXPECT_EQ(check.status, 0) << check.output;
-    const auto json = test::run("qpdf --json --json-key=acroform '" + test::write_temp("fields.pdf", *out) + "'");
-    ASSERT_EQ(json.status, 0) << json.output;
-    const auto j = nlohmann::json::parse(json.output);
-    const auto& form = j["acroform"];
+    const nlohmann::json form = acroform("fields.pdf", *out);
     ASSERT_EQ(form["fields"].size(), 3u);
     EXPECT_EQ(form["fields"][0]["fullname"], "Name");
     EXPECT_EQ(form["fields"][0]["value"], "u:Anna");
@@ -286,22 +291,18 @@ TEST(Forms, FieldsOfOneNameAreOneField) {
     };
     const auto out = add_fields(written, fields, {});
     ASSERT_TRUE(out);
-    const auto check = test::qpdf_check("shared.pdf", *out);
-    EXPECT_EQ(check.status, 0) << check.output;
-    const auto json = test::run("qpdf --json --json-key=acroform '" + test::write_temp("shared.pdf", *out) + "'");
-    ASSERT_EQ(json.status, 0) << json.output;
-    const auto j = nlohmann::json::parse(json.output);
+    const nlohmann::json form = acroform("shared.pdf", *out);
     // Each full name, with the top-level field objects its widgets belong to and their values.
     std::map<std::string, std::set<std::string>> tops;
     std::map<std::string, std::set<std::string>> values;
-    for (const auto& f : j["acroform"]["fields"]) {
+    for (const auto& f : form["fields"]) {
         const std::string name = f["fullname"];
         tops[name].insert(f["parent"].is_string() ? f["parent"].get<std::string>() : f["object"].get<std::string>());
         values[name].insert(f["value"].dump());
     }
-    ASSERT_EQ(tops.size(), 3u) << json.output;
+    ASSERT_EQ(tops.size(), 3u) << form.dump();
     for (const auto& [name, objects] : tops) EXPECT_EQ(objects.size(), 1u) << name;
-    EXPECT_EQ(j["acroform"]["fields"].size(), 4u);
+    EXPECT_EQ(form["fields"].size(), 4u);
     // The two text frames show the first one's value; the check box is "email 2".
     EXPECT_EQ(values["email"], (std::set<std::string>{"\"u:a@b.c\""}));
     EXPECT_EQ(tops.count("email 2"), 1u);
