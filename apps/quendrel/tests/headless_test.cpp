@@ -3023,6 +3023,9 @@ TEST_F(Headless, DataMergeSourceMovesWithTheDocument) {
         {"edit.redo", Value::object(), nullptr},
         {"data.fields", Value::object(),
          Value::parse(R"([{"kind":"text","name":"name","uses":1},{"kind":"image","name":"photo","uses":0}])")},
+        // A column of picture files headed without "@" is said to hold pictures.
+        {"data.fields", {{"csv", "name,portrait\nAnn,ann.png\nBob,\n"}},
+         Value::parse(R"([{"kind":"text","name":"name","uses":0},{"kind":"text","name":"portrait","pictures":true,"uses":0}])")},
         {"file.save", {{"path", (folder / "letter.qdrl").string()}}, nullptr},
     };
     for (const Step& step : steps) {

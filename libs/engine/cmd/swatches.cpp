@@ -255,7 +255,7 @@ void rebase_tints(doc::Document& d, std::string_view from, const color::Swatch& 
 
 std::expected<color::Color, Said> read_color(const json::Value& value, std::string_view key) {
     const auto forms = [&] {
-        return said("`{}` must be a colour: \"#rrggbb\", [r, g, b] (0–255) or c, m, y and k (0–100)", key);
+        return said("`{}` must be \"#rrggbb\", [r, g, b] (0–255) or c, m, y and k (0–100)", key);
     };
     // One component on the scale `full`, or why not.
     const auto part = [&](const json::Value* v, std::string name, double full) -> std::expected<float, Said> {

@@ -264,7 +264,7 @@ TEST_F(DocumentedParams, FarAndEmptyValuesRefusedByTheirNames) {
         {"transform.scale", R"({"sx": -0.0})", "`sx` is too small: at least 0.0001 either way"},
         {"swatch.create", R"({"color": {"c": "10", "m": 0, "y": 0, "k": 0}})", "`color.c` must be a number"},
         {"swatch.create", R"({"color": {"c": 10, "m": 0, "y": 0}})",
-         "`color` must be a colour: \"#rrggbb\", [r, g, b] (0–255) or c, m, y and k (0–100)"},
+         "`color` must be \"#rrggbb\", [r, g, b] (0–255) or c, m, y and k (0–100)"},
         {"swatch.create", R"({"color": [300, 0, 0]})", "`color[0]` must be between 0 and 255"},
         {"object.color", R"({"color": {"c": 10, "m": -5, "y": 0, "k": 0}})", "`color.m` must be between 0 and 100"},
         {"object.gradient", R"({"stops": [{"color": "#ff0000"}, {"color": [0, "x", 0]}]})",
