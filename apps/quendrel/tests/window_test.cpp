@@ -3716,9 +3716,13 @@ TEST_F(Xvfb, DataMergeBindsAColumnOfPicturesToTheSelectedFrame) {
         {"", "A column headed @ (as @photo), or whose values are picture files, fills a frame with its picture: select "
              "the frame, then Bind to frame."},
     };
+    // The hint is found by its English text and shows in the interface's language.
     for (const auto& l : languages) {
         ASSERT_EQ(app.call("ui.set", {{"language", l.language}})["ok"], true);
-        EXPECT_TRUE(eventually([&] { return app.drawn_widget(l.hint).is_object(); })) << app.call("test.widgets").dump();
+        EXPECT_TRUE(eventually([&] {
+            const Value w = app.drawn_widget(languages[1].hint);
+            return w.is_object() && w.value("text", "") == l.hint;
+        })) << app.drawn_widget(languages[1].hint).dump();
     }
     ASSERT_TRUE(app.drawn_widget("Bind to frame").is_object()) << app.call("test.widgets").dump();
     ASSERT_TRUE(real.click("Bind to frame"));
