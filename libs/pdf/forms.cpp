@@ -157,23 +157,44 @@ std::optional<Bytes> add_fields(ByteView bytes, std::span<const Field> fields, s
         font = update->new_object();
         update->append(font, "<</Type/Font/Subtype/Type1/BaseFont/Helvetica/Encoding/WinAnsiEncoding>>");
     }
+    // Frames whose fields bear one name are one field of the PDF, each frame a widget of it, so
+    // that a reader never holds two fields of one name (which it would fill with one value
+    // anyway). A frame of another kind than the first of its name cannot share that field: it
+    // is a field of its own under the first free name "{name} 2", "{name} 3", ….
+    struct Named {
+        std::string name;
+        const Field* first = nullptr;
+        std::vector<const Field*> widgets;
+    };
+    std::vector<Named> named;
+    std::map<std::string, std::size_t, std::less<>> by_name;
     for (const Field& f : fields) {
         if (f.sheet >= pages->size()) continue;
-        const doc::FormField& field = f.field;
-        const std::uint64_t page = (*pages)[f.sheet];
-        const std::string widget = fmt::format(
-            "/Type/Annot/Subtype/Widget/T{}/Rect{}/F 4/P {} 0 R/MK<</BC[0.45 0.45 0.45]/BG[1 1 1]>>/DA(/Helv {:.1f} Tf "
-            "0 g)",
-            pdf_string(field.name), rect_text(f.rect), page, field.fontSize > 0 ? field.fontSize : 0.0);
+        std::string name = f.field.name;
+        for (std::uint64_t n = 2;; ++n) {
+            const auto same = by_name.find(name);
+            if (same == by_name.end()) {
+                by_name.emplace(name, named.size());
+                named.push_back({name, &f, {&f}});
+                break;
+            }
+            if (named[same->second].first->field.kind == f.field.kind) {
+                named[same->second].widgets.push_back(&f);
+                break;
+            }
+            name = fmt::format("{} {}", f.field.name, n);
+        }
+    }
+
+    // What the field holds (its type, flags and value), and what each of its widgets draws.
+    const auto field_entries = [&](const doc::FormField& field) {
         int flags = field.required ? 2 : 0;
         if (field.kind == doc::FieldKind::TextField && field.multiline) flags += 4096;
         if (field.kind == doc::FieldKind::ComboBox) flags += 131072;
-        std::string content;
         switch (field.kind) {
             case doc::FieldKind::TextField: {
                 const std::string value = pdf_string(field.value);
-                content = fmt::format("<<{}/FT/Tx/Ff {}/V{}/DV{}>>", widget, flags, value, value);
-                break;
+                return fmt::format("/FT/Tx/Ff {}/V{}/DV{}", flags, value, value);
             }
             case doc::FieldKind::ComboBox:
             case doc::FieldKind::ListBox: {
@@ -182,26 +203,55 @@ std::optional<Bytes> add_fields(ByteView bytes, std::span<const Field> fields, s
                     if (!options.empty()) options += ' ';
                     options += pdf_string(o);
                 }
-                content =
-                    fmt::format("<<{}/FT/Ch/Ff {}/Opt[{}]/V{}>>", widget, flags, options, pdf_string(field.value));
-                break;
+                return fmt::format("/FT/Ch/Ff {}/Opt[{}]/V{}", flags, options, pdf_string(field.value));
             }
-            case doc::FieldKind::Signature: content = fmt::format("<<{}/FT/Sig>>", widget); break;
-            case doc::FieldKind::CheckBox: {
-                const std::string_view state = field.starts_ticked() ? "On" : "Off";
-                const std::uint64_t on = update->new_object();
-                const std::uint64_t off = update->new_object();
-                update->append(on, check_box_appearance(f.rect.width(), f.rect.height(), true));
-                update->append(off, check_box_appearance(f.rect.width(), f.rect.height(), false));
-                content = fmt::format("<<{}/FT/Btn/Ff {}/V/{}/AS/{}/AP<</N<</On {} 0 R/Off {} 0 R>>>>>>", widget, flags,
-                                      state, state, on, off);
-                break;
-            }
+            case doc::FieldKind::Signature: return std::string("/FT/Sig");
+            case doc::FieldKind::CheckBox: return fmt::format("/FT/Btn/Ff {}/V/{}", flags, field.starts_ticked() ? "On" : "Off");
         }
-        const std::uint64_t n = update->new_object();
-        update->append(n, content);
-        annots[f.sheet].push_back(n);
-        field_nums.push_back(n);
+        return std::string();
+    };
+    // The widget's own entries, before the field's (`owner`: "/T(name)" for a field of one
+    // widget, "/Parent n 0 R" for a widget of a shared field) and after them.
+    const auto widget_head = [&](const Field& f, const std::string& owner) {
+        return fmt::format(
+            "/Type/Annot/Subtype/Widget{}/Rect{}/F 4/P {} 0 R/MK<</BC[0.45 0.45 0.45]/BG[1 1 1]>>/DA(/Helv {:.1f} Tf "
+            "0 g)",
+            owner, rect_text(f.rect), (*pages)[f.sheet], f.field.fontSize > 0 ? f.field.fontSize : 0.0);
+    };
+    const auto widget_tail = [&](const Field& f, const doc::FormField& field) -> std::string {
+        if (field.kind != doc::FieldKind::CheckBox) return {};
+        const std::string_view state = field.starts_ticked() ? "On" : "Off";
+        const std::uint64_t on = update->new_object();
+        const std::uint64_t off = update->new_object();
+        update->append(on, check_box_appearance(f.rect.width(), f.rect.height(), true));
+        update->append(off, check_box_appearance(f.rect.width(), f.rect.height(), false));
+        return fmt::format("/AS/{}/AP<</N<</On {} 0 R/Off {} 0 R>>>>", state, on, off);
+    };
+
+    for (const Named& n : named) {
+        const doc::FormField& field = n.first->field;
+        if (n.widgets.size() == 1) {
+            const Field& f = *n.first;
+            const std::string tail = widget_tail(f, field);
+            const std::uint64_t object = update->new_object();
+            update->append(object, fmt::format("<<{}{}{}>>", widget_head(f, "/T" + pdf_string(n.name)),
+                                               field_entries(field), tail));
+            annots[f.sheet].push_back(object);
+            field_nums.push_back(object);
+            continue;
+        }
+        const std::uint64_t parent = update->new_object();
+        std::string kids;
+        for (const Field* f : n.widgets) {
+            // Each widget shows the one value: a check box its field's state.
+            const std::string tail = widget_tail(*f, field);
+            const std::uint64_t object = update->new_object();
+            update->append(object, fmt::format("<<{}{}>>", widget_head(*f, fmt::format("/Parent {} 0 R", parent)), tail));
+            annots[f->sheet].push_back(object);
+            kids += fmt::format("{}{} 0 R", kids.empty() ? "" : " ", object);
+        }
+        update->append(parent, fmt::format("<</T{}{}/Kids[{}]>>", pdf_string(n.name), field_entries(field), kids));
+        field_nums.push_back(parent);
     }
 
     for (const auto& [index, nums] : annots) {

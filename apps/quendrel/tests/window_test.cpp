@@ -3727,6 +3727,61 @@ Value link_named(Program& app, const std::string& name) {
     return nullptr;
 }
 
+// Data Merge from the window with a column of picture files headed without "@": the panel says
+// how a column becomes a picture field (in French and in English), a real click on Bind to frame
+// with a picture frame selected makes the field a picture, and the merged document shows each
+// record's picture.
+TEST_F(Xvfb, DataMergeBindsAColumnOfPicturesToTheSelectedFrame) {
+    Program app(home_, window_env());
+    ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
+    RealClicks real(app, [this](const std::string& c) { return tool(c); });
+    app.command("file.new");
+    app.ok("ui.set", {{"openPanel", "dataMerge"}});
+    for (const char* name : {"ann.png", "bob.png"}) {
+        const std::vector<std::uint8_t> rgba(8 * 4 * 4, 0x60);
+        const auto png = brivane::images::encode_png(rgba, 8, 4);
+        ASSERT_TRUE(png);
+        std::ofstream(home_ / name, std::ios::binary).write(reinterpret_cast<const char*>(png->data()), png->size());
+    }
+    const fs::path csv = home_ / "class.csv";
+    std::ofstream(csv) << "name,photo\nAnn," << (home_ / "ann.png").string() << "\nBob," << (home_ / "bob.png").string()
+                       << "\n";
+    app.command("data.source.select", {{"path", csv.string()}});
+    const Value fields = app.command("data.fields");
+    ASSERT_EQ(fields[1]["pictures"], true) << fields.dump();
+    app.command("frame.create", {{"rect", {72, 72, 272, 222}}});  // and selects it
+    const struct {
+        const char* language;
+        const char* hint;
+    } languages[] = {
+        {"fr", "Une colonne dont l'en-tête commence par @ (comme @photo), ou dont les valeurs sont des fichiers "
+               "d'images, remplit un bloc de son image : sélectionnez le bloc, puis Lier au bloc."},
+        {"", "A column headed @ (as @photo), or whose values are picture files, fills a frame with its picture: select "
+             "the frame, then Bind to frame."},
+    };
+    // The hint is found by its English text and shows in the interface's language.
+    for (const auto& l : languages) {
+        ASSERT_EQ(app.call("ui.set", {{"language", l.language}})["ok"], true);
+        EXPECT_TRUE(eventually([&] {
+            const Value w = app.drawn_widget(languages[1].hint);
+            return w.is_object() && w.value("text", "") == l.hint;
+        })) << app.drawn_widget(languages[1].hint).dump();
+    }
+    ASSERT_TRUE(app.drawn_widget("Bind to frame").is_object()) << app.call("test.widgets").dump();
+    ASSERT_TRUE(real.click("Bind to frame"));
+    ASSERT_TRUE(eventually([&] { return app.command("data.fields")[1]["uses"] == 1; }))
+        << app.command("data.fields").dump();
+    ASSERT_TRUE(app.drawn_widget("Create Merged Document…").is_object());
+    ASSERT_TRUE(real.click("Create Merged Document…"));
+    for (const char* name : {"ann.png", "bob.png"})
+        EXPECT_TRUE(eventually([&] { return link_named(app, name).is_object(); })) << name << " "
+                                                                                 << app.run("links.list").dump();
+    const fs::path shots = fs::temp_directory_path() / "quendrel-window-shots";
+    fs::create_directories(shots);
+    const auto image = shot_then_quit(app, shots / "data-merge-pictures.png");
+    ASSERT_TRUE(image);
+}
+
 // A picture whose file was moved away shows as missing in the Links panel; Relink… opens the
 // in-window dialog (the program's own picker road), a path typed there and OK relinks it, and
 // the document reads back the new path. Then Relink to Folder… through the same road, answered

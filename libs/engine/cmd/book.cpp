@@ -106,11 +106,6 @@ EngineResult<void> save(const Book& book) {
     return export_::write_file(book.path, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
 }
 
-EngineResult<void> store(const std::string& path, const doc::Document& document) {
-    auto bytes = format::save(document);
-    if (!bytes) return std::unexpected(doc_error(said("{}: {}", path, bytes.error().message())));
-    return export_::write_file(path, *bytes);
-}
 
 namespace {
 
@@ -146,19 +141,55 @@ EngineResult<doc::Document> member_document(Session& session, const std::string&
 }
 
 // A member open in the window, unchanged, takes what was just written to its file, so that a
-// later save keeps it.
-void reload_member(Session& session, const std::string& path, const doc::Document& written) {
+// later save keeps it; what it held before is its newest undo step (`label`), so that its
+// history stays whole and an undo takes it back to what it showed.
+void reload_member(Session& session, const std::string& path, const doc::Document& written, std::string_view label) {
     DocState* open = open_member(session, path);
     if (!open || open->unsaved()) return;
     open->end_preview();
+    const DocPtr before = open->doc;
+    const doc::Selection selection = open->selection;
     open->doc = std::make_shared<const doc::Document>(written.clone());
     open->saved = open->doc;
     open->selection = {};
     open->interaction.reset();
-    open->history.undo.clear();
-    open->history.redo.clear();
+    push_undo(*open, HistoryEntry{std::string(label), selection, before});
     open->bump();
     open->saved_version = open->version;
+}
+
+// A member's new form, to be written to its file.
+struct Made {
+    std::string path;
+    doc::Document document;
+};
+
+// Writes every member of `made`, or none: each one's package is made before any file is
+// written, and a write that fails puts back the files written before it. Then the members open
+// in the window take what was written (`reload_member`, with `label`).
+EngineResult<void> write_all(Session& session, const std::vector<Made>& made, std::string_view label) {
+    std::vector<std::vector<std::uint8_t>> packages;
+    packages.reserve(made.size());
+    for (const Made& m : made) {
+        auto bytes = format::save(m.document);
+        if (!bytes) return std::unexpected(doc_error(said("{}: {}", m.path, bytes.error().message())));
+        packages.push_back(std::move(*bytes));
+    }
+    std::vector<std::vector<std::uint8_t>> before;
+    before.reserve(made.size());
+    for (const Made& m : made) {
+        auto old = format::read_file(m.path);
+        if (!old) return std::unexpected(doc_error(said_from(old.error())));
+        before.push_back(std::move(*old));
+    }
+    for (std::size_t i = 0; i < made.size(); ++i) {
+        if (auto written = export_::write_file(made[i].path, packages[i]); !written) {
+            for (std::size_t k = 0; k < i; ++k) (void)export_::write_file(made[k].path, before[k]);
+            return std::unexpected(written.error());
+        }
+    }
+    for (const Made& m : made) reload_member(session, m.path, m.document, label);
+    return {};
 }
 
 // ---- opening, closing and editing the book
@@ -273,8 +304,11 @@ EngineResult<json::Value> paginate(Session& session, const json::Value&) {
     const std::vector<std::string> members = (*book)->documents;
     if (auto refused = refuse_modified(session, members, "book.paginate"); !refused)
         return std::unexpected(refused.error());
+    // Every member is read and renumbered before any is written: with one missing or
+    // unreadable, every file stays as it was.
     std::uint32_t next = 1;
     std::vector<std::string> skipped;
+    std::vector<Made> made;
     for (const std::string& path : members) {
         auto read = member_document(session, path);
         if (!read) return std::unexpected(read.error());
@@ -295,12 +329,12 @@ EngineResult<json::Value> paginate(Session& session, const json::Value&) {
                 if (auto filled = toc::fill(*read, record, std::nullopt); !filled) return std::unexpected(filled.error());
             }
             if (auto filled = index::refill(*read); !filled) return std::unexpected(filled.error());
-            if (auto written = store(path, *read); !written) return std::unexpected(written.error());
-            reload_member(session, path, *read);
+            made.push_back({path, std::move(*read)});
         }
         next = static_cast<std::uint32_t>(
             std::min<std::uint64_t>(next + pages, std::numeric_limits<std::uint32_t>::max()));
     }
+    if (auto written = write_all(session, made, "Update Numbering"); !written) return std::unexpected(written.error());
     return with_skipped(json::Value{{"pages", next - 1}}, skipped);
 }
 
@@ -334,8 +368,10 @@ EngineResult<json::Value> sync_styles(Session& session, const json::Value&) {
     auto source = member_document(session, b.documents[b.styleSource]);
     if (!source) return std::unexpected(source.error());
     const doc::Styles& styles = *source->styles;
-    std::uint64_t synced = 0;
+    // Every member is read and given the styles before any is written: with one missing or
+    // unreadable, every file stays as it was.
     std::vector<std::string> skipped;
+    std::vector<Made> made;
     for (std::size_t i = 0; i < b.documents.size(); ++i) {
         if (i == b.styleSource) continue;
         const std::string& path = b.documents[i];
@@ -350,11 +386,10 @@ EngineResult<json::Value> sync_styles(Session& session, const json::Value&) {
         replace_styles(into.paragraph, styles.paragraph);
         replace_styles(into.character, styles.character);
         merge_swatches(member->swatches.mut(), source->swatches);
-        if (auto written = store(path, *member); !written) return std::unexpected(written.error());
-        reload_member(session, path, *member);
-        ++synced;
+        made.push_back({path, std::move(*member)});
     }
-    return with_skipped(json::Value{{"synced", synced}}, skipped);
+    if (auto written = write_all(session, made, "Synchronize Book"); !written) return std::unexpected(written.error());
+    return with_skipped(json::Value{{"synced", made.size()}}, skipped);
 }
 
 // ---- one PDF

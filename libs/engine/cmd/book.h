@@ -56,7 +56,5 @@ std::optional<std::string> has_book(const Session& session);
 EngineResult<doc::Document> load(const std::string& path);
 // Writes the book file to the book's path, whole or not at all.
 EngineResult<void> save(const Book& book);
-// Writes a member as a native package to `path`, whole or not at all.
-EngineResult<void> store(const std::string& path, const doc::Document& document);
 
 }  // namespace brivane::engine::cmd::book

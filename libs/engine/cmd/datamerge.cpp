@@ -29,6 +29,7 @@
 #include "engine/prefixed.h"
 #include "engine/said_value.h"
 #include "engine/session.h"
+#include "images/images.h"
 #include "json/record.h"
 #include "json/utf8.h"
 #include "textimport/xlsx.h"
@@ -143,6 +144,33 @@ Result source_remove(Session& session, const json::Value&) {
     });
 }
 
+namespace {
+
+// Whether column `column` of `rows` holds paths of pictures: every value given names a picture
+// file by its extension, and there is one at least. Such a column of texts can fill a frame
+// with a picture, as a column headed "@" does.
+bool picture_column(const std::vector<std::vector<std::string>>& rows, std::size_t column) {
+    bool any = false;
+    for (const std::vector<std::string>& row : rows) {
+        if (column >= row.size()) continue;
+        const std::string_view value = json::utf8::trim(row[column]);
+        if (value.empty()) continue;
+        if (!images::is_image_path(value)) return false;
+        any = true;
+    }
+    return any;
+}
+
+// One field as `data.fields` answers it.
+json::Value field_entry(const doc::DataField& f, std::int64_t uses, const std::vector<std::vector<std::string>>& rows,
+                        std::size_t column) {
+    json::Value out{{"name", f.name}, {"kind", json::to_value(f.kind)}, {"uses", uses}};
+    if (f.kind == doc::DataFieldKind::Text && picture_column(rows, column)) out["pictures"] = true;
+    return out;
+}
+
+}  // namespace
+
 Result fields_cmd(Session& session, const json::Value& params) {
     json::Value out = json::Value::array();
     if (params.is_object()) {
@@ -150,8 +178,8 @@ Result fields_cmd(Session& session, const json::Value& params) {
             if (!params.contains(key)) continue;
             auto loaded = load_inline(params);
             if (!loaded) return std::unexpected(bad(FIELDS, loaded.error()));
-            for (const doc::DataField& f : loaded->table.fields)
-                out.push_back({{"name", f.name}, {"kind", json::to_value(f.kind)}, {"uses", 0}});
+            for (std::size_t i = 0; i < loaded->table.fields.size(); ++i)
+                out.push_back(field_entry(loaded->table.fields[i], 0, loaded->table.rows, i));
             return out;
         }
     }
@@ -159,10 +187,12 @@ Result fields_cmd(Session& session, const json::Value& params) {
     if (!state) return std::unexpected(EngineError::no_document());
     const doc::DataMerge& merge = state->doc->dataMerge;
     if (merge.sources.empty()) return out;
-    for (const doc::DataField& f : merge.sources.front().fields) {
+    const doc::DataSource& source = merge.sources.front();
+    for (std::size_t i = 0; i < source.fields.size(); ++i) {
+        const doc::DataField& f = source.fields[i];
         const auto uses = std::count_if(merge.placeholders.begin(), merge.placeholders.end(),
                                         [&](const doc::Placeholder& p) { return p.field == f.name; });
-        out.push_back({{"name", f.name}, {"kind", json::to_value(f.kind)}, {"uses", uses}});
+        out.push_back(field_entry(f, uses, source.rows, i));
     }
     return out;
 }
@@ -490,6 +520,17 @@ parse::Parsed<json::Value> add_placeholder(doc::Document& d, doc::Selection& sel
             story_id = sel.text->story;
             start = std::min(sel.text->anchor, sel.text->focus);
             end = std::max(sel.text->anchor, sel.text->focus);
+        } else if (!sel.items.empty()) {
+            // A text frame selected takes the field at the end of its text; any other frame
+            // takes a picture or a code, never text.
+            const doc::Item* item = d.item(sel.items.front());
+            const doc::TextFrame* text_frame = item ? item->content.text() : nullptr;
+            const doc::Story* shown = text_frame ? d.story(text_frame->story) : nullptr;
+            if (!shown)
+                return std::unexpected(said("a text field goes into text: click in a text frame or select one; "
+                                            "a frame takes a picture field (a column headed @, or of picture files)"));
+            story_id = text_frame->story;
+            start = end = shown->text.size();
         } else {
             return std::unexpected(said("select text or a frame"));
         }
@@ -707,9 +748,9 @@ Rows specs() {
          .edits = true},
         {.id = "data.fields",
          .label = "Data Fields",
-         .params = "{csv?: text | rows?: [{…}] | path?: text | bytes?: text, name?: text} → [{name, kind, uses}]; "
-                   "no params reads "
-                   "the linked source and does not attach one",
+         .params = "{csv?: text | rows?: [{…}] | path?: text | bytes?: text, name?: text} → [{name, kind, uses, "
+                   "pictures?}] (pictures: a text column whose values are picture files, which binds to a frame as "
+                   "an image); no params reads the linked source and does not attach one",
          .enabled = has_doc,
          .run = fields_cmd},
         {.id = "data.placeholder.add",

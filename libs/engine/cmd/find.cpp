@@ -27,6 +27,7 @@
 #include "doc/notes.h"
 #include "doc/story.h"
 #include "doc/table.h"
+#include "engine/cmd/lengths.h"
 #include "engine/cmd/families.h"
 #include "engine/cmd/text.h"
 #include "engine/layout.h"
@@ -451,9 +452,12 @@ EngineResult<json::Value> change(Session& session, const json::Value& params) {
     const bool first = flag(params, "first");
     doc::CharAttrs attrs;
     if (const json::Value* a = member(params, "attrs"); a && a->is_object())
-        for (auto it = a->begin(); it != a->end(); ++it)
+        for (auto it = a->begin(); it != a->end(); ++it) {
+            if (auto refused = check_attr(CMD, "attrs", AttrRecord::Char, it.key(), it.value()))
+                return std::unexpected(std::move(*refused));
             if (auto set = attrs.set_json(it.key(), it.value()); !set)
                 return std::unexpected(bad(CMD, set.error().message()));
+        }
     auto ranges = scope(session, params);
     if (!ranges) return std::unexpected(ranges.error());
 

@@ -92,9 +92,10 @@ Result apply_gradient(Session& session, const json::Value& params) {
     if (const json::Value* given = member(params, "stops"); given && given->is_array()) {
         stops.emplace();
         for (const json::Value& stop : *given) {
-            const auto c =
-                stop.is_object() && !stop.empty() && stop.contains("color") ? parse_color(stop["color"]) : std::nullopt;
-            if (!c) return std::unexpected(bad(APPLY_GRADIENT, "a stop needs a color"));
+            if (!stop.is_object() || !stop.contains("color"))
+                return std::unexpected(bad(APPLY_GRADIENT, "a stop needs a color"));
+            const auto c = read_color(stop["color"], fmt::format("stops[{}].color", stops->size()));
+            if (!c) return std::unexpected(bad(APPLY_GRADIENT, c.error()));
             stops->push_back({percent(stop, "location", 0.0), *c, percent(stop, "opacity", 100.0),
                               percent(stop, "midpoint", 50.0, 0.13, 0.87)});
         }

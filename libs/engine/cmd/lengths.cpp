@@ -4,6 +4,7 @@
 #include <bit>
 #include <charconv>
 #include <limits>
+#include <map>
 #include <memory>
 #include <cmath>
 #include <string>
@@ -13,7 +14,10 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "doc/attrs/char_attrs.h"
+#include "doc/attrs/para_attrs.h"
 #include "engine/cmd/spec.h"
+#include "json/utf8.h"
 #include "json/write.h"
 
 namespace brivane::engine::cmd {
@@ -213,9 +217,9 @@ constexpr NumberRule NUMBER_RULES[] = {
     {"file.new", "columns", Taken::Whole, 1, 216},
     {"file.new", "pages", Taken::Whole},
     BRIVANE_CHAR_RULES("find.change", "attrs"),
-    {"layout.documentSetup", "height", Taken::Number, -G, G},
+    {"layout.documentSetup", "height", Taken::Number, PAGE_SIDE_LEAST, PAGE_SIDE_LIMIT},
     {"layout.documentSetup", "pages", Taken::Whole},
-    {"layout.documentSetup", "width", Taken::Number, -G, G},
+    {"layout.documentSetup", "width", Taken::Number, PAGE_SIDE_LEAST, PAGE_SIDE_LIMIT},
     {"layout.marginsAndColumns", "columns", Taken::Whole, 1, 216},
     {"layout.marginsAndColumns", "gutter", Taken::Number, -G, G},
     {"layout.marginsAndColumns", "margins", Taken::Measure},
@@ -835,6 +839,76 @@ std::optional<EngineError> check_params(std::string_view id, std::string_view do
     if (auto refused = check_ids(id, doc, params)) return refused;
     // And every other parameter its documentation types is of that type, within its range.
     return check_documented(id, doc, params);
+}
+
+namespace {
+
+// An attribute key as the records match it: underscores dropped, ASCII letters lowered.
+std::string attr_match(std::string_view key) {
+    std::string out;
+    for (char c : key)
+        if (c != '_') out += c;
+    return json::utf8::ascii_lower(out);
+}
+
+// Each attribute of a record by its matched key: its resolved default, which gives the kind its
+// value takes (null for the three-state ones, whose reader says what they take).
+using AttrDefaults = std::map<std::string, json::Value, std::less<>>;
+
+AttrDefaults attr_defaults(const json::Value& all) {
+    AttrDefaults out;
+    for (const auto& [key, value] : all.items()) out.emplace(attr_match(key), value);
+    return out;
+}
+
+const AttrDefaults& defaults_of(AttrRecord of) {
+    static const AttrDefaults para = attr_defaults(doc::to_json(doc::ParaProps::defaults()));
+    static const AttrDefaults chars = attr_defaults(doc::to_json(doc::CharProps::defaults()));
+    return of == AttrRecord::Para ? para : chars;
+}
+
+// The paragraph attributes that are lengths, by matched key, with the least each takes: indents
+// and spaces either way, the hyphenation zone and the borders' and shadings' sides from 0. None
+// passes a page's longest side.
+constexpr std::pair<std::string_view, double> PARA_LENGTHS[] = {
+    {"leftindent", -PAGE_SIDE_LIMIT},      {"rightindent", -PAGE_SIDE_LIMIT}, {"firstlineindent", -PAGE_SIDE_LIMIT},
+    {"lastlineindent", -PAGE_SIDE_LIMIT},  {"spacebefore", -PAGE_SIDE_LIMIT}, {"spaceafter", -PAGE_SIDE_LIMIT},
+    {"hyphzone", 0},                       {"borderweights", 0},              {"borderoffsets", -PAGE_SIDE_LIMIT},
+    {"shadingoffsets", -PAGE_SIDE_LIMIT},
+};
+
+}  // namespace
+
+std::optional<EngineError> check_attr(std::string_view id, std::string_view record, AttrRecord of,
+                                      std::string_view key, const json::Value& value) {
+    if (value.is_null()) return std::nullopt;
+    const std::string matched = attr_match(key);
+    const AttrDefaults& defaults = defaults_of(of);
+    const auto known = defaults.find(matched);
+    if (known == defaults.end()) return std::nullopt;
+    const std::string name = record.empty() ? std::string(key) : fmt::format("{}.{}", record, key);
+    const json::Value& def = known->second;
+    // The kind of value the attribute holds, in the words every parameter is refused in.
+    if (def.is_number_float() && !value.is_number()) return bad(id, said("`{}` must be a number", name));
+    if (def.is_number_integer() && !whole(value)) return bad(id, said("`{}` must be a whole number, 0 or more", name));
+    if (def.is_boolean() && !value.is_boolean()) return bad(id, said("`{}` must be true or false", name));
+    if (def.is_string() && (value.is_number() || value.is_boolean() || value.is_array()))
+        return bad(id, said("`{}` must be a text", name));
+    // A list or a record is its reader's to say, which may take other forms of it too.
+    if (of != AttrRecord::Para) return std::nullopt;
+    for (const auto& [length, lowest] : PARA_LENGTHS) {
+        if (matched != length) continue;
+        const double least = lowest;
+        const auto within = [least](const json::Value& v) {
+            return !v.is_number() || number_within(v, least, PAGE_SIDE_LIMIT);
+        };
+        if (!within(value) || (value.is_array() && !std::ranges::all_of(value, within)))
+            return bad(id, value.is_array() ? said("every entry of `{}` must be between {} and {}", name,
+                                                   bound_text(least), bound_text(PAGE_SIDE_LIMIT))
+                                            : said("`{}` must be between {} and {}", name, bound_text(least),
+                                                   bound_text(PAGE_SIDE_LIMIT)));
+    }
+    return std::nullopt;
 }
 
 bool documents_checked(std::string_view doc, std::string_view key) {

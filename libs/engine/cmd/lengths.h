@@ -24,6 +24,10 @@ inline constexpr double GEOMETRY_LIMIT = 1e9;
 inline constexpr std::uint64_t MAX_PAGE_COLUMNS = 216;
 // The steepest shear an object takes, either way, in degrees.
 inline constexpr double SHEAR_LIMIT = 85;
+// The longest side a page takes, in points (216 inches), and the shortest: what the page-size
+// fields hold. An indent or a paragraph's space is never longer than a page.
+inline constexpr double PAGE_SIDE_LIMIT = 15552;
+inline constexpr double PAGE_SIDE_LEAST = 1;
 
 // The parameters of command `id` that hold coordinates or lengths (numbers, points, rectangles,
 // or records and lists of them; "rule.weight" names a member of a record); empty for every other
@@ -65,6 +69,16 @@ std::optional<EngineError> check_ids(std::string_view id, std::string_view doc, 
 // Every check above, in order, as run before every command `id` documented by `doc`: lengths,
 // the table of numbers, `ids`, then the rest of the documentation.
 std::optional<EngineError> check_params(std::string_view id, std::string_view doc, const json::Value& params);
+
+// The attribute records a command gives by key ({"attrs": {"leftIndent": 12}}).
+enum class AttrRecord : unsigned char { Para, Char };
+
+// One member `key` (as given: "left_indent" too) of the attribute record `record` ("attrs") of
+// command `id`: a value of the kind the attribute holds ("`attrs.leftIndent` must be a number"),
+// and a length within what a page holds. Null (clearing it) and a key no attribute has pass: the
+// record's reader says those. Nothing when it holds; otherwise BadParams naming it.
+std::optional<EngineError> check_attr(std::string_view id, std::string_view record, AttrRecord of,
+                                      std::string_view key, const json::Value& value);
 
 // Whether `check_documented` reads a type for `key` in the documentation `doc`.
 bool documents_checked(std::string_view doc, std::string_view key);

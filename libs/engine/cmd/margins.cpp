@@ -87,11 +87,18 @@ EngineResult<json::Value> margins_and_columns(Session& session, const json::Valu
     std::optional<std::vector<std::uint64_t>> pages;
     if (const json::Value* list = member(params, "pages"); list && list->is_array()) pages = index_list(*list);
 
+    // One number for every side, or the four sides by name; any other form is refused rather
+    // than read as no margins.
     std::optional<doc::Margins> margins;
     if (auto all = number_param(params, "margins")) {
         margins = doc::Margins{*all, *all, *all, *all};
     } else if (const json::Value* m = member(params, "margins"); m && m->is_object()) {
-        if (auto read = json::from_value<doc::Margins>(*m)) margins = *read;
+        auto read = json::from_value<doc::Margins>(*m);
+        if (!read) return std::unexpected(bad(MARGINS, said("`{}`: {}", "margins", read.error().message())));
+        margins = *read;
+    } else if (m && !m->is_null()) {
+        return std::unexpected(
+            bad(MARGINS, said("`{}` must be a number or a record of top, bottom, inside and outside", "margins")));
     }
     std::optional<std::uint32_t> columns;
     if (auto n = id_param(params, "columns"))

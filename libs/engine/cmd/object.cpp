@@ -3,8 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <set>
+#include <string>
 #include <unordered_set>
+#include <utility>
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "doc/anchored.h"
@@ -131,8 +135,56 @@ doc::AssetId bring_asset(doc::Document& target, const doc::Document& source, doc
     return made;
 }
 
-void renumber(doc::Document& target, const doc::Document& source, doc::Item& item, StoryTable& stories,
-              ItemTable* items) {
+std::string free_field_name(const doc::Document& d, std::string_view wanted, const doc::Item* also) {
+    std::set<std::string, std::less<>> taken;
+    for (const doc::ItemId id : d.all_items())
+        if (const doc::Item* item = d.item(id); item && item->formField) taken.insert(item->formField->name);
+    if (also)
+        also->walk([&](const doc::Item& i) {
+            if (i.formField) taken.insert(i.formField->name);
+        });
+    if (!taken.contains(wanted)) return std::string(wanted);
+    // "email" and "email 2" are both followed by "email 3": the number counts on.
+    std::string_view base = wanted;
+    std::uint64_t n = 2;
+    if (const std::size_t space = wanted.rfind(' '); space != std::string_view::npos && space + 1 < wanted.size() &&
+                                                      space + 10 > wanted.size() &&
+                                                      std::ranges::all_of(wanted.substr(space + 1), [](char c) {
+                                                          return c >= '0' && c <= '9';
+                                                      })) {
+        base = wanted.substr(0, space);
+        n = std::stoull(std::string(wanted.substr(space + 1))) + 1;
+    }
+    for (;; ++n)
+        if (std::string made = fmt::format("{} {}", base, n); !taken.contains(made)) return made;
+}
+
+namespace {
+
+bool has_field(const doc::Item& item) {
+    bool found = false;
+    item.walk([&](const doc::Item& i) { found = found || i.formField.has_value(); });
+    return found;
+}
+
+// Gives the copy's form fields, and those of its members, names no other field of `target`
+// (nor another of the copy) bears; `root` is the copy as a whole.
+void free_field_names(const doc::Document& target, doc::Item& item, const doc::Item& root) {
+    if (item.formField) {
+        const std::string wanted = std::exchange(item.formField->name, std::string());
+        item.formField->name = free_field_name(target, wanted, &root);
+    }
+    if (doc::Content::Group* group = item.content.group())
+        for (doc::Shared<doc::Item>& member : group->items)
+            if (member && has_field(*member)) free_field_names(target, doc::make_mut(member), root);
+}
+
+}  // namespace
+
+namespace {
+
+void renumber_ids(doc::Document& target, const doc::Document& source, doc::Item& item, StoryTable& stories,
+                  ItemTable* items) {
     const doc::ItemId old = item.id;
     item.id = doc::ItemId{++target.nextId};
     if (items) (*items)[old] = item.id;
@@ -141,7 +193,7 @@ void renumber(doc::Document& target, const doc::Document& source, doc::Item& ite
         g->asset = bring_asset(target, source, g->asset);
     } else if (doc::Content::Group* group = item.content.group()) {
         for (doc::Shared<doc::Item>& member : group->items)
-            renumber(target, source, doc::make_mut(member), stories, items);
+            renumber_ids(target, source, doc::make_mut(member), stories, items);
     } else if (doc::TextFrame* frame = item.content.text()) {
         doc::StoryId made;
         if (auto known = stories.find(frame->story); known != stories.end()) {
@@ -158,6 +210,16 @@ void renumber(doc::Document& target, const doc::Document& source, doc::Item& ite
         frame->story = made;
         doc::make_mut(target.stories[made]).frames.push_back(item.id);
     }
+}
+
+}  // namespace
+
+void renumber(doc::Document& target, const doc::Document& source, doc::Item& item, StoryTable& stories,
+              ItemTable* items) {
+    // A copied form field is a field of its own, with a name of its own: two fields of one name
+    // would share one value in the PDF.
+    if (has_field(item)) free_field_names(target, item, item);
+    renumber_ids(target, source, item, stories, items);
 }
 
 EngineResult<doc::ItemId> copy_one(doc::Document& target, const doc::Document& source, const doc::Item& found,

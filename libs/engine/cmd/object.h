@@ -10,6 +10,7 @@
 #include <map>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -49,6 +50,11 @@ doc::AssetId bring_asset(doc::Document& target, const doc::Document& source, doc
 // id in `target`. With `items`, each (old, new) pair of identifiers is recorded there.
 void renumber(doc::Document& target, const doc::Document& source, doc::Item& item, StoryTable& stories,
               ItemTable* items = nullptr);
+// The name a new form field takes when it would bear `wanted`: `wanted` when no field of `d` (nor
+// of the item `also`, when given) bears it, else the first free of "{wanted} 2", "{wanted} 3", …
+// ("email 2" counts on to "email 3"). `renumber` gives every copied field one, so that a pasted
+// or duplicated field never shares its value with the field it was copied from.
+std::string free_field_name(const doc::Document& d, std::string_view wanted, const doc::Item* also = nullptr);
 
 // One copy of `found` (an item of `source`) on top of spread `at` of `target`, moved by
 // `offset`, renumbered through `stories` (and `items`); the copy keeps its layer when `target`

@@ -281,7 +281,9 @@ Result transform_scale(Session& session, const json::Value& params) {
     constexpr std::string_view id = "transform.scale";
     const double sx = number_param(params, "sx").value_or(1.0);
     const double sy = number_param(params, "sy").value_or(sx);
-    if (std::abs(sx) < 1e-4 || std::abs(sy) < 1e-4) return std::unexpected(bad(id, "scale too small"));
+    // A scale of nothing has no inverse: refused by the factor's name.
+    for (const auto& [key, factor] : {std::pair{"sx", sx}, std::pair{"sy", sy}})
+        if (std::abs(factor) < 1e-4) return std::unexpected(bad(id, said("`{}` is too small: at least {} either way", key, "0.0001")));
     auto listed = targets(session, params);
     if (!listed) return std::unexpected(listed.error());
     const bool scale_strokes = session.prefs.scaleStrokes;
@@ -379,8 +381,9 @@ Result transform_values(Session& session, const json::Value& params, std::span<c
         number_param(params, "shear").transform([](double v) { return std::clamp(v, -SHEAR_LIMIT, SHEAR_LIMIT); });
     const auto scale_x = number_param(params, "scaleX");
     const auto scale_y = number_param(params, "scaleY");
-    if ((scale_x && std::abs(*scale_x) < 0.01) || (scale_y && std::abs(*scale_y) < 0.01))
-        return std::unexpected(bad(SET, "scale too small"));
+    for (const auto& [key, factor] : {std::pair{"scaleX", scale_x}, std::pair{"scaleY", scale_y}})
+        if (factor && std::abs(*factor) < 0.01)
+            return std::unexpected(bad(SET, said("`{}` is too small: at least {} either way", key, "0.01")));
     const bool totals = session.prefs.transformationsAreTotals;
     const bool scale_strokes = session.prefs.scaleStrokes;
     return session.edit([&](doc::Document& d, doc::Selection&) -> Result {

@@ -12,6 +12,7 @@
 #include "doc/story.h"
 #include "doc/styles/styles.h"
 #include "doc/item/item.h"
+#include "engine/cmd/lengths.h"
 #include "engine/cmd/families.h"
 #include "engine/cmd/style_handlers.h"
 #include "engine/cmd/text.h"
@@ -32,9 +33,12 @@ EngineResult<Attrs> read_attrs(const json::Value& params, std::string_view key) 
     Attrs out;
     const json::Value* v = member(params, key);
     if (!v || !v->is_object()) return out;
-    for (auto it = v->begin(); it != v->end(); ++it)
+    constexpr AttrRecord of = std::is_same_v<Attrs, doc::ParaAttrs> ? AttrRecord::Para : AttrRecord::Char;
+    for (auto it = v->begin(); it != v->end(); ++it) {
+        if (auto refused = check_attr(FAMILY, key, of, it.key(), it.value())) return std::unexpected(std::move(*refused));
         if (auto set = out.set_json(it.key(), it.value()); !set)
             return std::unexpected(bad(FAMILY, set.error().message()));
+    }
     return out;
 }
 

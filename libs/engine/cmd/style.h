@@ -3,11 +3,13 @@
 // style everywhere its name is a reference, a swatch's new name on a page item, and colours
 // read from command parameters and named by their value.
 
+#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "doc/document.h"
+#include "engine/error.h"
 
 namespace brivane::doc {
 struct Item;
@@ -29,12 +31,13 @@ void rename_style(doc::Document& document, Kind kind, std::string_view from, std
 // stroke's gap swatch keeps its name.
 void rename_in(doc::Item& item, std::string_view from, std::string_view to);
 
-// A colour from a command's parameter: "#rrggbb" (and the other forms of `Color::from_hex`);
-// [r, g, b] with each component a fraction when at most 1, else on the scale 0…255 (further
-// elements not read); {c, m, y, k} likewise with 0…100. Components are not clamped; each is
-// worked in double and rounded to single precision once. None for any other value, a missing
-// or non-numeric component, or a component that is not finite in single precision.
-std::optional<color::Color> parse_color(const json::Value& value);
+// A colour from a command's parameter `key`: "#rrggbb" (and the other forms of
+// `Color::from_hex`); [r, g, b] with each component a fraction when at most 1, else on the scale
+// 0…255 (further elements not read); {c, m, y, k} likewise with 0…100. Each component is worked
+// in double and rounded to single precision once. Or why not, naming the parameter and its
+// component: another form, a missing or non-numeric component ("`color.c` must be a number"),
+// or one outside its scale ("`color[0]` must be between 0 and 255").
+std::expected<color::Color, Said> read_color(const json::Value& value, std::string_view key);
 
 // The name a colour has by its value: "C={} M={} Y={} K={}" in whole percent for CMYK, else
 // "R={} G={} B={}" of its display RGB in whole steps of 255 (halves away from zero).

@@ -253,26 +253,46 @@ void rebase_tints(doc::Document& d, std::string_view from, const color::Swatch& 
 
 }  // namespace
 
-std::optional<color::Color> parse_color(const json::Value& value) {
-    if (value.is_string()) return color::Color::from_hex(value.get_ref<const std::string&>());
+std::expected<color::Color, Said> read_color(const json::Value& value, std::string_view key) {
+    const auto forms = [&] {
+        return said("`{}` must be \"#rrggbb\", [r, g, b] (0–255) or c, m, y and k (0–100)", key);
+    };
+    // One component on the scale `full`, or why not.
+    const auto part = [&](const json::Value* v, std::string name, double full) -> std::expected<float, Said> {
+        if (!v) return std::unexpected(forms());
+        if (!v->is_number()) return std::unexpected(said("`{}` must be a number", name));
+        const double given = v->get<double>();
+        const auto read = component(*v, full);
+        if (!read || !(given >= 0 && given <= full))
+            return std::unexpected(said("`{}` must be between 0 and {}", name, full == 255.0 ? "255" : "100"));
+        return *read;
+    };
+    if (value.is_string()) {
+        if (auto c = color::Color::from_hex(value.get_ref<const std::string&>())) return *c;
+        return std::unexpected(forms());
+    }
     if (value.is_array()) {
-        if (value.size() < 3) return std::nullopt;
-        const auto r = component(value[0], 255.0), g = component(value[1], 255.0), b = component(value[2], 255.0);
-        if (!r || !g || !b) return std::nullopt;
-        return color::Color::rgb(*r, *g, *b);
+        if (value.size() < 3) return std::unexpected(forms());
+        float rgb[3];
+        for (std::size_t i = 0; i < 3; ++i) {
+            auto c = part(&value[i], fmt::format("{}[{}]", key, i), 255.0);
+            if (!c) return std::unexpected(c.error());
+            rgb[i] = *c;
+        }
+        return color::Color::rgb(rgb[0], rgb[1], rgb[2]);
     }
     if (value.is_object()) {
-        std::optional<float> ink[4];
+        float ink[4];
         const char* keys[4] = {"c", "m", "y", "k"};
         for (int i = 0; i < 4; ++i) {
             const auto it = value.find(keys[i]);
-            if (it == value.end()) return std::nullopt;
-            ink[i] = component(*it, 100.0);
-            if (!ink[i]) return std::nullopt;
+            auto c = part(it == value.end() ? nullptr : &*it, fmt::format("{}.{}", key, keys[i]), 100.0);
+            if (!c) return std::unexpected(c.error());
+            ink[i] = *c;
         }
-        return color::Color::cmyk(*ink[0], *ink[1], *ink[2], *ink[3]);
+        return color::Color::cmyk(ink[0], ink[1], ink[2], ink[3]);
     }
-    return std::nullopt;
+    return std::unexpected(forms());
 }
 
 std::string value_name(const color::Color& colour) {
@@ -294,8 +314,8 @@ std::string unique_swatch_name(const doc::Document& document, std::string_view w
 Result create_swatch(Session& session, const json::Value& params) {
     const json::Value* given = member(params, "color");
     if (!given) return std::unexpected(bad(CREATE_SWATCH, "missing color"));
-    const auto colour = parse_color(*given);
-    if (!colour) return std::unexpected(bad(CREATE_SWATCH, "bad color"));
+    const auto colour = read_color(*given, "color");
+    if (!colour) return std::unexpected(bad(CREATE_SWATCH, colour.error()));
     const json::Value* spot = member(params, "spot");
     const bool is_spot = spot && spot->is_boolean() && spot->get<bool>();
     const std::string base = str_param(params, "name").value_or(value_name(*colour));

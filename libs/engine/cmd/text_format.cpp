@@ -7,6 +7,7 @@
 
 #include "doc/story.h"
 #include "doc/styles/styles.h"
+#include "engine/cmd/lengths.h"
 #include "engine/cmd/text_common.h"
 #include "engine/session.h"
 #include "fonts/fontdb.h"
@@ -29,7 +30,9 @@ template <class Attrs>
 EngineResult<AttrChange<Attrs>> read_change(const json::Value& attrs, std::string_view cmd) {
     AttrChange<Attrs> out;
     if (!attrs.is_object()) return out;
+    constexpr AttrRecord of = std::is_same_v<Attrs, doc::ParaAttrs> ? AttrRecord::Para : AttrRecord::Char;
     for (auto it = attrs.begin(); it != attrs.end(); ++it) {
+        if (auto refused = check_attr(cmd, "attrs", of, it.key(), it.value())) return std::unexpected(std::move(*refused));
         if (auto set = out.set.set_json(it.key(), it.value()); !set)
             return std::unexpected(bad(cmd, set.error().message()));
         if (it.value().is_null()) out.clear.push_back(it.key());

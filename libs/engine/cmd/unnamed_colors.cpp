@@ -23,16 +23,6 @@ namespace {
 constexpr std::string_view APPLY_COLOR = "object.color";
 constexpr std::string_view ADD_TO_SWATCHES = "swatch.addToSwatches";
 
-// Whether every component lies in 0–1 once read, as a stored colour must: a value far outside
-// would be drawn clamped and named as some other colour.
-bool in_range(const color::Color& c) {
-    const auto unit = [](float v) { return v >= 0.0f && v <= 1.0f; };
-    if (const auto* rgb = c.as_rgb()) return unit(rgb->r) && unit(rgb->g) && unit(rgb->b);
-    if (const auto* cmyk = c.as_cmyk()) return unit(cmyk->c) && unit(cmyk->m) && unit(cmyk->y) && unit(cmyk->k);
-    if (const auto* gray = c.as_gray()) return unit(gray->k);
-    return false;
-}
-
 // Whether the item or a member of its group content paints with the swatch `name`.
 bool paints_with(const doc::Item& item, std::string_view name) {
     bool found = false;
@@ -57,10 +47,11 @@ void rename_on_spreads(doc::SpreadList& spreads, std::string_view from, std::str
 
 Result apply_color(Session& session, const json::Value& params) {
     const json::Value* given = member(params, "color");
-    const auto colour = given ? parse_color(*given) : std::nullopt;
-    if (!colour) return std::unexpected(bad(APPLY_COLOR, "missing or bad color"));
-    if (!in_range(*colour))
-        return std::unexpected(bad(APPLY_COLOR, "color components out of range (0–255, or 0–100 for c, m, y, k)"));
+    if (!given) return std::unexpected(bad(APPLY_COLOR, "missing or bad color"));
+    const auto colour = read_color(*given, "color");
+    // Components outside their scale are refused there: a colour far outside would be drawn
+    // clamped and named as some other colour.
+    if (!colour) return std::unexpected(bad(APPLY_COLOR, colour.error()));
     const bool stroke = str_param(params, "target") == "stroke";
     auto ids = targets(session, params);
     if (!ids) return std::unexpected(ids.error());

@@ -381,6 +381,26 @@ TEST_F(Books, PaginateStopsAtTheLastPageNumber) {
     EXPECT_EQ(slurp(b), b_bytes);
 }
 
+// A book command checks every member before it writes any: with the third of three missing,
+// numbering and synchronising refuse naming it, and the first two files stay byte for byte.
+TEST_F(Books, AMissingMemberLeavesEveryFileAsItWas) {
+    const std::string a = member("a.qdrl", 3);
+    const std::string b = member("b.qdrl", 2);
+    const std::string c = member("chap3.qdrl", 2);
+    open_book({a, b, c});
+    std::filesystem::remove(c);
+    const std::string a_bytes = slurp(a), b_bytes = slurp(b);
+    for (const char* command : {"book.paginate", "book.syncStyles"}) {
+        const std::string refusal = error(command);
+        EXPECT_NE(refusal.find(c), std::string::npos) << command << ": " << refusal;
+        EXPECT_TRUE(slurp(a) == a_bytes) << command;
+        EXPECT_TRUE(slurp(b) == b_bytes) << command;
+        EXPECT_FALSE(std::filesystem::exists(c)) << command;
+    }
+    // The listing still counts what it can read.
+    EXPECT_EQ(ok("book.list")["documents"][1]["firstPage"], 4);
+}
+
 TEST_F(Books, PaginateNumbersOn) {
     // b's only section starts on its third page; c has two sections.
     const std::string a = member("a.qdrl", 3);
@@ -413,12 +433,13 @@ TEST_F(Books, PaginateNumbersOn) {
     // Every member written is a package with its mimetype first.
     for (const auto& path : {a, b, c}) EXPECT_EQ(slurp(path).substr(30, 8), "mimetype") << path;
 
-    // The first failure stops: earlier members keep their new numbers, later ones are untouched.
+    // A member that cannot be read stops the command before anything is written: the members
+    // before it and after it are untouched.
     open_book({c, a, b});
     spit(a, "garbage");
-    const std::string b_bytes = slurp(b);
+    const std::string b_bytes = slurp(b), c_bytes = slurp(c);
     EXPECT_EQ(error("book.paginate"), reader_error("garbage"));
-    EXPECT_EQ(read(c).sections[0].startNumber, 1u);
+    EXPECT_EQ(slurp(c), c_bytes);
     EXPECT_EQ(slurp(b), b_bytes);
 
     // A failed write leaves the member's file whole.
@@ -638,11 +659,24 @@ TEST_F(Books, MembersOpenInTheWindow) {
     // that saving it again keeps them.
     ok("file.save");
     ASSERT_FALSE(open.unsaved());
+    const std::size_t steps = open.history.undo.size();
+    const DocPtr numbered_before = open.doc;
     EXPECT_EQ(ok("book.paginate"), (Value{{"pages", 5}}));
     ASSERT_EQ(open.doc->sections.size(), 1u);
     EXPECT_EQ(open.doc->sections[0].startNumber, 3u);
     EXPECT_FALSE(open.unsaved());
     EXPECT_EQ(open.doc->story(story)->text, "Beta typed");
+    // Its undo history is kept, with the numbering as its newest step: undone, the document
+    // shows what it held before and differs from its file; redone, it is the file again.
+    ASSERT_EQ(open.history.undo.size(), steps + 1);
+    EXPECT_EQ(open.history.undo.back().label, "Update Numbering");
+    EXPECT_EQ(open.history.undo.back().doc, numbered_before);
+    ok("edit.undo");
+    EXPECT_EQ(open.doc, numbered_before);
+    EXPECT_TRUE(open.unsaved());
+    ok("edit.redo");
+    EXPECT_EQ(open.doc->sections[0].startNumber, 3u);
+    EXPECT_FALSE(open.unsaved());
     ok("file.save");
     EXPECT_EQ(read(b).sections.at(0).startNumber, 3u);
     EXPECT_EQ(read(a).sections.at(0).startNumber, 1u);

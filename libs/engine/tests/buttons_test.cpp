@@ -3,9 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "json/record.h"
@@ -128,6 +136,67 @@ TEST_F(Buttons, FormFieldNames) {
     ASSERT_TRUE(run("form.set", {{"ids", ids({b, c})}}));
     EXPECT_EQ(field(b)["name"], "Text Field 2");
     EXPECT_EQ(field(c)["name"], "Text Field 3");
+}
+
+// A form field copied by any road is a field of its own: pasted, duplicated, repeated or moved
+// as a copy, it takes the first free name after its own ("email 2"), also inside a group; cut
+// and pasted back it keeps its name, which is free again.
+TEST_F(Buttons, CopiedFieldsTakeNamesOfTheirOwn) {
+    ASSERT_TRUE(run("form.set", {{"ids", ids({a})}, {"name", "email"}}));
+    ASSERT_TRUE(run("form.set", {{"ids", ids({b})}, {"kind", "checkBox"}, {"name", "agree"}}));
+    const doc::ItemId g = group_of({b, c});
+    // The names of the fields a command made, in document order.
+    const auto made_by = [&](std::string_view command, const Value& p) {
+        const std::vector<doc::ItemId> before = st->doc->all_items();
+        EXPECT_TRUE(run(command, p)) << command;
+        std::vector<std::string> names;
+        for (const doc::ItemId id : st->doc->all_items())
+            if (std::ranges::find(before, id) == before.end() && item(id).formField) names.push_back(item(id).formField->name);
+        return names;
+    };
+    select({a});
+    ASSERT_TRUE(run("edit.copy"));
+    EXPECT_EQ(made_by("edit.paste", Value::object()), (std::vector<std::string>{"email 2"}));
+    select({a});
+    EXPECT_EQ(made_by("edit.duplicate", Value::object()), (std::vector<std::string>{"email 3"}));
+    EXPECT_EQ(made_by("transform.move", {{"ids", ids({a})}, {"dx", 5}, {"dy", 0}, {"copy", true}}),
+              (std::vector<std::string>{"email 4"}));
+    EXPECT_EQ(made_by("edit.stepAndRepeat", {{"ids", ids({a})}, {"count", 2}, {"dx", 5}, {"dy", 5}}),
+              (std::vector<std::string>{"email 5", "email 6"}));
+    select({g});
+    EXPECT_EQ(made_by("edit.duplicate", Value::object()), (std::vector<std::string>{"agree 2"}));
+    // Cut and pasted, the field is the only one of its name again.
+    select({a});
+    ASSERT_TRUE(run("edit.cut"));
+    EXPECT_EQ(made_by("edit.paste", Value::object()), (std::vector<std::string>{"email"}));
+    // No two fields of the document share a name.
+    std::vector<std::string> all;
+    for (const doc::ItemId id : st->doc->all_items())
+        if (item(id).formField) all.push_back(item(id).formField->name);
+    std::ranges::sort(all);
+    EXPECT_EQ(std::ranges::adjacent_find(all), all.end());
+
+    // The interactive PDF, read back by qpdf, holds each of them as one field of its own.
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / fmt::format("copied-fields-{}.pdf", ::getpid());
+    ASSERT_TRUE(run("file.exportPdf", {{"path", path.string()}}));
+    std::string text;
+    if (FILE* pipe = ::popen(fmt::format("qpdf --json --json-key=acroform '{}'", path.string()).c_str(), "r")) {
+        char buf[4096];
+        while (std::size_t n = std::fread(buf, 1, sizeof buf, pipe)) text.append(buf, n);
+        ::pclose(pipe);
+    }
+    std::filesystem::remove(path);
+    const Value read = Value::parse(text, nullptr, false);
+    ASSERT_TRUE(read.contains("acroform")) << text;
+    std::map<std::string, std::set<std::string>> fields;  // full name → its top-level field objects
+    for (const Value& f : read["acroform"]["fields"]) {
+        const Value& parent = f["parent"];
+        fields[f["fullname"].get<std::string>()].insert(parent.is_string() ? parent.get<std::string>()
+                                                                           : f["object"].get<std::string>());
+    }
+    EXPECT_EQ(fields.size(), all.size()) << text;
+    for (const auto& [name, tops] : fields) EXPECT_EQ(tops.size(), 1u) << name;
 }
 
 TEST_F(Buttons, FormFieldKindsAndValues) {

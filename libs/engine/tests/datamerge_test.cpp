@@ -138,6 +138,15 @@ TEST_F(DataMerge, SourceCommands) {
               Value::parse(R"([{"kind":"text","name":"a","uses":0},{"kind":"text","name":"b","uses":0}])"));
     EXPECT_EQ(ok("data.fields", {{"rows", Value::parse(R"([{"@p": 1}])")}}),
               Value::parse(R"([{"kind":"image","name":"p","uses":0}])"));
+    // A text column whose values are all picture files (blanks passed over) holds pictures; one
+    // other value, or none given, and it does not.
+    const struct {
+        const char* csv;
+        bool pictures;
+    } columns[] = {{"p\nann.png\n\n/x/BOB.JPG\n", true}, {"p\nann.png\nnotes.txt\n", false},
+                   {"p\n\n \n", false}, {"p\nAnn\n", false}};
+    for (const auto& c : columns)
+        EXPECT_EQ(ok("data.fields", {{"csv", c.csv}})[0].contains("pictures"), c.pictures) << c.csv;
     EXPECT_EQ(error("data.fields", {{"rows", "x"}}), "invalid parameters for `data.fields`: `rows` must be a list");
     EXPECT_EQ(error("data.fields", {{"csv", 1}}), "invalid parameters for `data.fields`: `csv` must be a text");
     EXPECT_EQ(st().doc, before);

@@ -227,6 +227,71 @@ TEST_F(DocumentedParams, WrongTypesAndFarValuesRefused) {
     EXPECT_FALSE(run("type.char", R"({"attrs": {"size": null}})").starts_with("invalid"));
 }
 
+// Values a command cannot take are refused by the parameter's name, the saved file as it was: a
+// page of no size, an indent or a space longer than a page, a wrong kind inside a record of
+// attributes, a form of margins the command does not read, a scale of nothing, a colour's
+// component of another kind.
+TEST_F(DocumentedParams, FarAndEmptyValuesRefusedByTheirNames) {
+    struct Case {
+        const char* command;
+        const char* params;
+        const char* refusal;
+        bool text = false;  // run on a text selection
+    };
+    const Case cases[] = {
+        {"layout.documentSetup", R"({"width": -0.0})", "`width` must be between 1 and 15552"},
+        {"layout.documentSetup", R"({"width": 0})", "`width` must be between 1 and 15552"},
+        {"layout.documentSetup", R"({"height": -0.0})", "`height` must be between 1 and 15552"},
+        {"layout.documentSetup", R"({"height": 20000})", "`height` must be between 1 and 15552"},
+        {"type.para", R"({"attrs": {"leftIndent": 1e308}})", "`attrs.leftIndent` must be between -15552 and 15552", true},
+        {"type.para", R"({"attrs": {"leftIndent": -1e308}})", "`attrs.leftIndent` must be between -15552 and 15552", true},
+        {"type.para", R"({"attrs": {"left_indent": 1e12}})", "`attrs.left_indent` must be between -15552 and 15552", true},
+        {"type.para", R"({"attrs": {"spaceBefore": 1e308}})", "`attrs.spaceBefore` must be between -15552 and 15552", true},
+        {"type.para", R"({"attrs": {"borderWeights": [1, 1, 1e9, 1]}})",
+         "every entry of `attrs.borderWeights` must be between 0 and 15552", true},
+        {"type.para", R"({"attrs": {"leftIndent": "NaN"}})", "`attrs.leftIndent` must be a number", true},
+        {"type.para", R"({"attrs": {"hyphenate": "yes"}})", "`attrs.hyphenate` must be true or false", true},
+        {"type.para", R"({"attrs": {"dropCapLines": 2.5}})", "`attrs.dropCapLines` must be a whole number, 0 or more", true},
+        {"type.para", R"({"attrs": {"align": 3}})", "`attrs.align` must be a text", true},
+        {"type.char", R"({"attrs": {"baselineShift": "up"}})", "`attrs.baselineShift` must be a number", true},
+        {"style.paragraph.create", R"({"name": "Wide", "para": {"spaceAfter": 1e12}})",
+         "`para.spaceAfter` must be between -15552 and 15552"},
+        {"find.change", R"({"find": "some", "change": "any", "attrs": {"underline": 1}})",
+         "`attrs.underline` must be true or false"},
+        {"layout.marginsAndColumns", R"({"margins": [1, 2, 3, 4]})",
+         "`margins` must be a number or a record of top, bottom, inside and outside"},
+        {"layout.marginsAndColumns", R"({"margins": {"top": 1, "bottom": 2}})", "`margins`: missing field `inside`"},
+        {"transform.scale", R"({"sx": -0.0})", "`sx` is too small: at least 0.0001 either way"},
+        {"swatch.create", R"({"color": {"c": "10", "m": 0, "y": 0, "k": 0}})", "`color.c` must be a number"},
+        {"swatch.create", R"({"color": {"c": 10, "m": 0, "y": 0}})",
+         "`color` must be \"#rrggbb\", [r, g, b] (0–255) or c, m, y and k (0–100)"},
+        {"swatch.create", R"({"color": [300, 0, 0]})", "`color[0]` must be between 0 and 255"},
+        {"object.color", R"({"color": {"c": 10, "m": -5, "y": 0, "k": 0}})", "`color.m` must be between 0 and 100"},
+        {"object.gradient", R"({"stops": [{"color": "#ff0000"}, {"color": [0, "x", 0]}]})",
+         "`stops[1].color[1]` must be a number"},
+    };
+    for (const Case& c : cases) {
+        if (c.text) select_text();
+        else {
+            st->selection.text.reset();
+            st->selection.items = {box};
+        }
+        // The style commands' attributes are refused in their family's name, as every other
+        // attribute of theirs is.
+        const std::string_view named = std::string_view(c.command).starts_with("style.") ? "style" : c.command;
+        EXPECT_EQ(refused(c.command, c.params), invalid(named, c.refusal)) << c.command << " " << c.params;
+    }
+
+    // Just inside: taken and stored.
+    EXPECT_EQ(json::Value::parse(run("layout.documentSetup", R"({"width": 15552, "height": 1})"))["width"], 15552.0);
+    select_text();
+    EXPECT_EQ(run("type.para", R"({"attrs": {"leftIndent": -15552, "space_before": 15552}})"), "null");
+    EXPECT_NE(file_text().find("-15552"), std::string::npos);
+    st->selection.text.reset();
+    EXPECT_EQ(run("layout.marginsAndColumns", R"({"margins": {"top": 1, "bottom": 2, "inside": 3, "outside": 4}})"),
+              "null");
+}
+
 // The one reading of the documentation, over the whole table: it types every key a row
 // documents (but the few listed, each with its reason), and every key it types refuses the values
 // of other kinds (a record, a text, a yes or no), naming the key, whatever command it belongs to.

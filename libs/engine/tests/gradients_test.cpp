@@ -92,7 +92,7 @@ TEST_F(Gradients, StopsAndRefusals) {
         {R"({"stops": [{}, {}]})", "invalid parameters for `object.gradient`: a stop needs a color"},
         {R"({"stops": ["#ff0000", "#00ff00"]})", "invalid parameters for `object.gradient`: a stop needs a color"},
         {R"({"stops": [{"color": [1e300, 0, 0]}, {"color": "#ff0000"}]})",
-         "invalid parameters for `object.gradient`: a stop needs a color"},
+         "invalid parameters for `object.gradient`: `stops[0].color[0]` must be between 0 and 255"},
     };
     for (const Case& c : cases) {
         const auto before = st->doc;

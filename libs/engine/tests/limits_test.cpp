@@ -121,12 +121,10 @@ TEST_F(Limits, RefusedWithTheirTexts) {
         {"strokeStyle.new", R"({"name": "Fine", "type": "dash", "pattern": [0.02, 0.02, 0, 0.05]})",
          "a dash `pattern` must be 0.1 pt long or more"},
         // Colour components outside their range are no colour to name.
-        {"object.color", R"({"color": [1e39, 0, 0]})",
-         "color components out of range (0–255, or 0–100 for c, m, y, k)"},
-        {"object.color", R"({"color": [256, 0, 0]})", "color components out of range (0–255, or 0–100 for c, m, y, k)"},
-        {"object.color", R"({"color": [-1, 0, 0]})", "color components out of range (0–255, or 0–100 for c, m, y, k)"},
-        {"object.color", R"({"color": {"c": 0, "m": 101, "y": 0, "k": 0}})",
-         "color components out of range (0–255, or 0–100 for c, m, y, k)"},
+        {"object.color", R"({"color": [1e39, 0, 0]})", "`color[0]` must be between 0 and 255"},
+        {"object.color", R"({"color": [256, 0, 0]})", "`color[0]` must be between 0 and 255"},
+        {"object.color", R"({"color": [-1, 0, 0]})", "`color[0]` must be between 0 and 255"},
+        {"object.color", R"({"color": {"c": 0, "m": 101, "y": 0, "k": 0}})", "`color.m` must be between 0 and 100"},
         // Alternating-fill counts are 32-bit: 4294967297 would wrap to 1 (the table options
         // share this check; the table style is reachable without a caret in a table).
         {"style.table.create", R"({"name": "T", "altRows": {"next": 4294967296}})",

@@ -74,8 +74,6 @@ TEST_F(Margins, SetsTheListedDocumentPages) {
         {R"({"pages": [], "margins": 7})", {same, same, same}},
         {R"({"pages": [1, "2", 2.0, -1], "margins": 7})", {same, {{7, 7, 7, 7}, 2, 5}, same}},
         {R"({"columns": 3})", {{start, 3, 5}, {start, 3, 5}, {start, 3, 5}}},
-        {R"({"margins": {"top": 10}})", {same, same, same}},
-        {R"({"margins": [10, 20, 30, 40]})", {same, same, same}},
         {R"({"pages": [2], "margins": {"top": 10, "bottom": 20, "inside": 30, "outside": 40}})",
          {same, same, {{10, 20, 30, 40}, 2, 5}}},
         {R"({"pages": [0], "margins": -5})", {{{-5, -5, -5, -5}, 2, 5}, same, same}},
@@ -109,6 +107,12 @@ TEST_F(Margins, SetsTheListedDocumentPages) {
         EXPECT_EQ(d().parents[0]->pages[0].columns.count, 2u) << c.params;
         EXPECT_EQ(st->history.undo.size(), 1u) << c.params;
     }
+    // Margins in a form the command does not read: refused, never an empty step.
+    EXPECT_EQ(refused("layout.marginsAndColumns", R"({"margins": {"top": 10}})"),
+              "invalid parameters for `layout.marginsAndColumns`: `margins`: missing field `bottom`");
+    EXPECT_EQ(refused("layout.marginsAndColumns", R"({"margins": [10, 20, 30, 40]})"),
+              "invalid parameters for `layout.marginsAndColumns`: `margins` must be a number or a record of top, bottom, "
+              "inside and outside");
     // Pages given as no list, or a yes or no of another type: refused, naming them.
     EXPECT_EQ(refused("layout.marginsAndColumns", R"({"pages": 1, "columns": 3})"),
               "invalid parameters for `layout.marginsAndColumns`: `pages` must be a list");

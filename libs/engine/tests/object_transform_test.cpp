@@ -188,8 +188,9 @@ TEST_F(Transforms, Errors) {
          "invalid parameters for `transform.resize`: degenerate source rect"},
         {"transform.resize", {{"ids", ids({doc::ItemId{999}, box})}, {"from", {0, 0, 1, 1}}, {"to", {0, 0, 2, 2}}},
          "no such item i999"},
-        {"transform.scale", {{"sx", 0}}, "invalid parameters for `transform.scale`: scale too small"},
-        {"transform.scale", {{"sx", 2}, {"sy", -0.00001}}, "invalid parameters for `transform.scale`: scale too small"},
+        {"transform.scale", {{"sx", 0}}, "invalid parameters for `transform.scale`: `sx` is too small: at least 0.0001 either way"},
+        {"transform.scale", {{"sx", -0.0}}, "invalid parameters for `transform.scale`: `sx` is too small: at least 0.0001 either way"},
+        {"transform.scale", {{"sx", 2}, {"sy", -0.00001}}, "invalid parameters for `transform.scale`: `sy` is too small: at least 0.0001 either way"},
         // An item whose transform can't be inverted gets no coordinates that are not finite.
         {"transform.scale", {{"ids", ids({flat})}, {"sx", 2}}, "the object's transform can't be inverted"},
         {"transform.resize", {{"ids", ids({flat})}, {"from", {0, 0, 1, 1}}, {"to", {0, 0, 2, 2}}},
@@ -199,8 +200,8 @@ TEST_F(Transforms, Errors) {
         {"transform.again", json::Value::object(), "invalid parameters for `transform.again`: no transform to repeat"},
         {"transform.info", {{"ids", json::Value::array()}}, "invalid parameters for `transform.info`: nothing selected"},
         {"transform.info", {{"ids", {999}}}, "invalid parameters for `transform.info`: no such object"},
-        {"transform.set", {{"scaleX", 0.001}}, "invalid parameters for `transform.set`: scale too small"},
-        {"transform.set", {{"scaleY", -0.005}, {"x", 0}}, "invalid parameters for `transform.set`: scale too small"},
+        {"transform.set", {{"scaleX", 0.001}}, "invalid parameters for `transform.set`: `scaleX` is too small: at least 0.01 either way"},
+        {"transform.set", {{"scaleY", -0.005}, {"x", 0}}, "invalid parameters for `transform.set`: `scaleY` is too small: at least 0.01 either way"},
     };
     const DocPtr before = st->doc;
     for (const auto& [command, p, message] : cases) EXPECT_EQ(error(command, p), message) << command << p.dump();
@@ -208,7 +209,7 @@ TEST_F(Transforms, Errors) {
     // The scale is checked before the targets.
     Session none;
     EXPECT_EQ(cmd::find_command("transform.scale")->run(none, {{"sx", 0}}).error().message(),
-              "invalid parameters for `transform.scale`: scale too small");
+              "invalid parameters for `transform.scale`: `sx` is too small: at least 0.0001 either way");
 }
 
 TEST_F(Transforms, ResultOutOfRange) {
@@ -469,7 +470,7 @@ TEST_F(Transforms, AgainKeepsWhatRanBeforeAFailure) {
     const DocPtr before = st->doc;
     const std::size_t undo = st->history.undo.size();
     EXPECT_EQ(error("transform.again", {{"sequence", true}}),
-              "invalid parameters for `transform.scale`: scale too small");
+              "invalid parameters for `transform.scale`: `sx` is too small: at least 0.0001 either way");
     EXPECT_EQ((*run("transform.info"))["rotation"], 10);
     EXPECT_EQ(st->history.undo.size(), undo + 1);
     EXPECT_EQ(undo_labels().back(), "Transform Again");

@@ -84,8 +84,8 @@ TEST_F(Setup, QueryAndSettings) {
         // the limits table).
         {R"({"startPage": 4294967293})", "startPage", "4294967293"},
         {R"({"width": 500})", "width", "500.0"},
-        {R"({"height": 0})", "height", "1.0"},
-        {R"({"width": -5})", "width", "1.0"},
+        {R"({"height": 1})", "height", "1.0"},
+        {R"({"width": 1})", "width", "1.0"},
     };
     for (const Case& c : cases) {
         const json::Value got = setup(c.params);
@@ -98,6 +98,12 @@ TEST_F(Setup, QueryAndSettings) {
     EXPECT_EQ(run("layout.documentSetup", R"({"facingPages": 0})"),
               "invalid parameters for `layout.documentSetup`: `facingPages` must be true or false");
     EXPECT_EQ(setup("{}")["facingPages"], true) << "a refusal leaves the pages facing";
+    // A page of no size, or past the longest side a page takes, is refused by its side's name.
+    for (const auto& [side, name] : {std::pair{R"({"height": 0})", "height"}, {R"({"width": -5})", "width"},
+                                      {R"({"width": -0.0})", "width"}, {R"({"height": 15553})", "height"}})
+        EXPECT_EQ(run("layout.documentSetup", side),
+                  fmt::format("invalid parameters for `layout.documentSetup`: `{}` must be between 1 and 15552", name))
+            << side;
     for (const char* start : {R"({"startPage": 0})", R"({"startPage": 2.5})", R"({"startPage": "2"})"})
         EXPECT_EQ(run("layout.documentSetup", start),
                   "invalid parameters for `layout.documentSetup`: `startPage` must be a whole number from 1 to "

@@ -72,7 +72,7 @@ TEST_F(Styles, CreateNamesAttributesAndRefusals) {
         {R"({"name": "X", "para": {"zeta": 1, "align": "center", "bogus": 1}})",
          "invalid parameters for `style`: unknown attribute `bogus`"},
         {R"({"name": "X", "para": {"zeta": 1, "align": 5}})",
-         "invalid parameters for `style`: align: invalid type: integer `5`, expected string or map"},
+         "invalid parameters for `style`: `para.align` must be a text"},
         {R"({"name": "X", "chars": {"size": 9, "bogus": true}})",
          "invalid parameters for `style`: unknown attribute `bogus`"},
         {R"({"name": "Sel", "fromSelection": true, "para": {"align": "center"}, "para2": 1})", "Sel"},

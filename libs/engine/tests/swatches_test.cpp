@@ -40,7 +40,7 @@ TEST(ParseColor, Forms) {
         {R"([1, 1, 1])", Color::rgb(1, 1, 1)},
         {R"([0.5, 0, 0])", Color::rgb(0.5f, 0, 0)},
         {R"([2, 0, 0])", Color::rgb(static_cast<float>(2.0 / 255.0), 0, 0)},
-        {R"([300, -4, 0])", Color::rgb(static_cast<float>(300.0 / 255.0), -4, 0)},
+        {R"([300, -4, 0])", std::nullopt},  // beyond the scale
         {R"([0, 0, 0, 99])", Color::rgb(0, 0, 0)},
         {R"([255, 0])", std::nullopt},
         {R"(["255", 0, 0])", std::nullopt},
@@ -56,7 +56,10 @@ TEST(ParseColor, Forms) {
         {R"(true)", std::nullopt},
         {R"(255)", std::nullopt},
     };
-    for (const Case& c : cases) EXPECT_EQ(cmd::style::parse_color(params(c.value)), c.colour) << c.value;
+    for (const Case& c : cases) {
+        const auto read = cmd::style::read_color(params(c.value), "color");
+        EXPECT_EQ(read ? std::optional(*read) : std::nullopt, c.colour) << c.value;
+    }
 }
 
 TEST(ValueName, CmykAndRgb) {
@@ -119,8 +122,8 @@ TEST_F(Swatches, CreateNamesAndKinds) {
         {R"({"color": [255, 128, 0], "spot": false})", R"({"name":"R=255 G=128 B=0 2"})"},
         {R"({})", "invalid parameters for `swatch.create`: missing color"},
         {R"([])", "invalid parameters for `swatch.create`: missing color"},
-        {R"({"color": null})", "invalid parameters for `swatch.create`: bad color"},
-        {R"({"color": [1e300, 0, 0]})", "invalid parameters for `swatch.create`: bad color"},
+        {R"({"color": null})", "invalid parameters for `swatch.create`: `color` must be \"#rrggbb\", [r, g, b] (0–255) or c, m, y and k (0–100)"},
+        {R"({"color": [1e300, 0, 0]})", "invalid parameters for `swatch.create`: `color[0]` must be between 0 and 255"},
     };
     for (const Case& c : cases) {
         const auto before = st->doc;
@@ -440,7 +443,7 @@ TEST_F(Unnamed, ApplyColorReusesOrMakesHiddenSwatches) {
         {R"({"color": {"c": 0, "m": 0, "y": 0, "k": 99.8}, "target": "Stroke"})", R"({"swatch":"C=0 M=0 Y=0 K=100 2"})",
          1},
         {ids(R"({"color": [1, 0, 0.5]})", doc::ItemId{999}), R"({"swatch":"R=255 G=0 B=128"})", 1},
-        {R"({"color": "orange"})", "invalid parameters for `object.color`: missing or bad color", 0},
+        {R"({"color": "orange"})", "invalid parameters for `object.color`: `color` must be \"#rrggbb\", [r, g, b] (0–255) or c, m, y and k (0–100)", 0},
         {R"({"colour": [1, 1, 1]})", "invalid parameters for `object.color`: missing or bad color", 0},
     };
     std::size_t made = start;

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
+#include <map>
+#include <set>
+#include <string>
+
 #include <nlohmann/json.hpp>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
@@ -231,6 +235,16 @@ TEST(Forms, AnnotationLists) {
     EXPECT_EQ(text_of(*skipped).find("/AcroForm"), std::string::npos);
 }
 
+// What qpdf reads of a written file's form, once the file passes its check; null when it cannot.
+nlohmann::json acroform(const std::string& name, const Bytes& pdf) {
+    const auto check = test::qpdf_check(name, pdf);
+    EXPECT_EQ(check.status, 0) << check.output;
+    const auto json = test::run("qpdf --json --json-key=acroform '" + test::write_temp(name, pdf) + "'");
+    EXPECT_EQ(json.status, 0) << json.output;
+    const auto j = nlohmann::json::parse(json.output, nullptr, false);
+    return j.is_object() && j.contains("acroform") ? j.at("acroform") : nlohmann::json();
+}
+
 // Fields and media of a written file, read back by qpdf.
 TEST(Forms, ReadBackByQpdf) {
     const Bytes written = test::written_file(2);
@@ -245,12 +259,7 @@ TEST(Forms, ReadBackByQpdf) {
     const Media media[] = {video(true, true)};
     const auto out = add_fields(written, fields, media);
     ASSERT_TRUE(out);
-    const auto check = test::qpdf_check("fields.pdf", *out);
-    EXPECT_EQ(check.status, 0) << check.output;
-    const auto json = test::run("qpdf --json --json-key=acroform '" + test::write_temp("fields.pdf", *out) + "'");
-    ASSERT_EQ(json.status, 0) << json.output;
-    const auto j = nlohmann::json::parse(json.output);
-    const auto& form = j["acroform"];
+    const nlohmann::json form = acroform("fields.pdf", *out);
     ASSERT_EQ(form["fields"].size(), 3u);
     EXPECT_EQ(form["fields"][0]["fullname"], "Name");
     EXPECT_EQ(form["fields"][0]["value"], "u:Anna");
@@ -267,6 +276,41 @@ TEST(Forms, ReadBackByQpdf) {
     EXPECT_FALSE(q.anyWarnings());
     const auto gs = test::ghostscript("fields.pdf", *out);
     EXPECT_EQ(gs.status, 0) << gs.output;
+}
+
+// Frames whose fields bear one name are one field of the PDF with a widget for each; a frame of
+// another kind under that name is a field of its own under the next free name.
+TEST(Forms, FieldsOfOneNameAreOneField) {
+    const Bytes written = test::written_file(2);
+    ASSERT_FALSE(written.empty());
+    const Field fields[] = {
+        {0, {10, 10, 110, 30}, field(doc::FieldKind::TextField, "email", "a@b.c")},
+        {1, {10, 10, 110, 30}, field(doc::FieldKind::TextField, "email", "x")},
+        {1, {10, 40, 30, 60}, field(doc::FieldKind::CheckBox, "email", "Yes")},
+        {1, {10, 70, 110, 90}, field(doc::FieldKind::TextField, "name")},
+    };
+    const auto out = add_fields(written, fields, {});
+    ASSERT_TRUE(out);
+    const nlohmann::json form = acroform("shared.pdf", *out);
+    // Each full name, with the top-level field objects its widgets belong to and their values.
+    std::map<std::string, std::set<std::string>> tops;
+    std::map<std::string, std::set<std::string>> values;
+    for (const auto& f : form["fields"]) {
+        const std::string name = f["fullname"];
+        tops[name].insert(f["parent"].is_string() ? f["parent"].get<std::string>() : f["object"].get<std::string>());
+        values[name].insert(f["value"].dump());
+    }
+    ASSERT_EQ(tops.size(), 3u) << form.dump();
+    for (const auto& [name, objects] : tops) EXPECT_EQ(objects.size(), 1u) << name;
+    EXPECT_EQ(form["fields"].size(), 4u);
+    // The two text frames show the first one's value; the check box is "email 2".
+    EXPECT_EQ(values["email"], (std::set<std::string>{"\"u:a@b.c\""}));
+    EXPECT_EQ(tops.count("email 2"), 1u);
+    EXPECT_EQ(tops.count("name"), 1u);
+    QPDF q;
+    q.processMemoryFile("shared", reinterpret_cast<const char*>(out->data()), out->size());
+    EXPECT_EQ(QPDFPageDocumentHelper(q).getAllPages()[1].getAnnotations().size(), 3u);
+    EXPECT_FALSE(q.anyWarnings());
 }
 
 // ---------------------------------------------------------------------------------------------

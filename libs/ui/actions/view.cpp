@@ -1,5 +1,6 @@
 // The view actions: zoom and fits of the current pane, the page in view, screen modes, the
 // canvas overlays and snapping options, display quality, soft proofing and separations.
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -26,6 +27,24 @@ Answer zoom(BrivaneApp& app, double zoom) {
     return json::Value();
 }
 
+// A refusal of the parameter `key`, said in the interface language; automation gets the
+// English text.
+Answer refused(BrivaneApp& app, engine::Said why) {
+    std::string text = why.text();
+    app.refuse(why, text);
+    return std::unexpected(std::move(text));
+}
+
+// `view.zoom`: 1.0 is 100 %; none given is 100 %, anything else outside 5–4000 % is refused.
+Answer zoom_to(BrivaneApp& app, Args args) {
+    const json::Value* given = member(args, "zoom");
+    if (!given || given->is_null()) return zoom(app, 1.0);
+    const double z = given->is_number() ? given->get<double>() : std::nan("");
+    if (!(z >= canvas::MIN_ZOOM && z <= canvas::MAX_ZOOM))
+        return refused(app, engine::Said("`{}` must be between {} and {}", {"zoom", "0.05", "40"}));
+    return zoom(app, z);
+}
+
 void fit(BrivaneApp& app, std::string_view kind) {
     if (const auto rect = canvas::canvas_rect(app)) canvas::fit(app, *rect, kind);
 }
@@ -42,10 +61,17 @@ Answer fitted(BrivaneApp& app, std::string_view kind) {
 Answer go_to_page(BrivaneApp& app, Args args) {
     const json::Value* page = member(args, "page");
     std::uint64_t index = 0;
-    if (const auto n = page_index(args, "page")) {
-        index = *n == 0 ? 0 : *n - 1;
-    } else if (page && page->is_number()) {
-        index = 0;  // negative, or written with a fraction or exponent: the first page
+    if (page && page->is_number()) {
+        // A position among the document's pages: a whole number from 1 to the last.
+        const engine::DocState* state = app.session.active_state();
+        std::uint64_t pages = 0;
+        if (state && state->doc)
+            for (const auto& spread : state->doc->spreads) pages += spread->pages.size();
+        const auto n = page_index(args, "page");
+        if (!n || *n == 0 || *n > pages)
+            return refused(app, engine::Said("`{}` must be a whole number from {} to {}",
+                                             {"page", "1", std::to_string(std::max<std::uint64_t>(pages, 1))}));
+        index = *n - 1;
     } else if (page && page->is_string()) {
         const std::string& name = page->get_ref<const std::string&>();
         // A parent spread by its label as well as a document page by its name.
@@ -194,7 +220,7 @@ constexpr Action ACTIONS[] = {
     // zoom, fits and the page in view
     {"view.zoomIn", [](BrivaneApp& app, Args) { return zoom_step(app, 1.5); }},
     {"view.zoomOut", [](BrivaneApp& app, Args) { return zoom_step(app, 2.0 / 3.0); }},
-    {"view.zoom", [](BrivaneApp& app, Args args) { return zoom(app, number(args, "zoom").value_or(1.0)); }},
+    {"view.zoom", zoom_to},
     {"view.actualSize", [](BrivaneApp& app, Args) { return zoom(app, 1.0); }},
     {"view.fitPage", [](BrivaneApp& app, Args) { return fitted(app, "page"); }},
     {"view.fitSpread", [](BrivaneApp& app, Args) { return fitted(app, "spread"); }},

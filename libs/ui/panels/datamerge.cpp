@@ -93,21 +93,20 @@ void paint_kind(kit::Painter& p, kit::Vec2 at, std::string_view kind, kit::Rgba 
     kit::text_context().paint(p, {c.x - s.x / 2, c.y - s.y / 2}, *g);
 }
 
-void field_row(BrivaneApp& app, const Field& field, const theme::Tokens& t) {
+void field_row(BrivaneApp& app, const Field& field, bool frame_selected, const theme::Tokens& t) {
     const kit::Response glyph = widgets::area("##kind", 16, 16, false);
     {
         kit::DrawListPainter p;
-        paint_kind(p, {glyph.rect.x0, glyph.rect.y0}, field.kind, t.icon);
+        paint_kind(p, {glyph.rect.x0, glyph.rect.y0}, field.pictures ? "image" : field.kind, t.icon);
     }
     ImGui::SameLine();
     detail::text_label(field.name, 12, t.text, false);
     ImGui::SameLine();
     detail::text_label(fmt::format("{}", field.uses), 11, t.text_dim, false);
     ImGui::SameLine();
-    const bool frame = binds_to_frame(field.kind);
-    if (!right_buttons({frame ? "Bind to frame" : "Insert field"})) return;
-    if (frame) (void)app.run("data.placeholder.add", {{"field", field.name}});
-    else (void)app.run("data.placeholder.add", {{"field", field.name}, {"role", "text"}});
+    const FieldButton button = field_button(field, frame_selected);
+    if (!right_buttons({button.label})) return;
+    (void)app.run("data.placeholder.add", button.args);
 }
 
 void say_read(BrivaneApp& app, const std::expected<json::Value, std::string>& answer) {
@@ -300,6 +299,7 @@ std::vector<Field> read_fields(const json::Value& answer) {
         if (e.is_object()) {
             if (auto it = e.find("name"); it != e.end() && it->is_string()) f.name = it->get<std::string>();
             if (auto it = e.find("kind"); it != e.end() && it->is_string()) f.kind = it->get<std::string>();
+            if (auto it = e.find("pictures"); it != e.end() && it->is_boolean()) f.pictures = it->get<bool>();
             if (auto it = e.find("uses"); it != e.end()) {
                 if (it->is_number_unsigned()) f.uses = it->get<std::uint64_t>();
                 else if (it->is_number_integer() && it->get<std::int64_t>() >= 0) f.uses = it->get<std::uint64_t>();
@@ -311,6 +311,12 @@ std::vector<Field> read_fields(const json::Value& answer) {
 }
 
 bool binds_to_frame(std::string_view kind) { return kind == "image" || kind == "qr"; }
+
+FieldButton field_button(const Field& field, bool frame_selected) {
+    if (binds_to_frame(field.kind)) return {"Bind to frame", {{"field", field.name}}};
+    if (field.pictures && frame_selected) return {"Bind to frame", {{"field", field.name}, {"role", "image"}}};
+    return {"Insert field", {{"field", field.name}, {"role", "text"}}};
+}
 
 std::uint32_t record_count(const doc::Document& d) {
     if (d.dataMerge->sources.empty()) return 1;
@@ -363,11 +369,13 @@ void show(BrivaneApp& app) {
     widgets::rule();
 
     if (fields.empty()) detail::wrapped_hint(NO_SOURCE_HINT);
+    const bool frame_selected = !state->selection.text && !state->selection.items.empty();
     for (std::size_t i = 0; i < fields.size(); ++i) {
         ImGui::PushID(static_cast<int>(i));
-        field_row(app, fields[i], t);
+        field_row(app, fields[i], frame_selected, t);
         ImGui::PopID();
     }
+    if (!fields.empty()) detail::wrapped_hint(PICTURE_HINT);
     widgets::rule();
 
     bool previewing = preview.has_value();

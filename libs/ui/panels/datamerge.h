@@ -60,12 +60,26 @@ struct Field {
     std::string name;
     std::string kind = "text";
     std::uint64_t uses = 0;
+    bool pictures = false;  // a text column whose values are picture files
     bool operator==(const Field&) const = default;
 };
 // The rows of a `data.fields` answer: none when it is not a list.
 std::vector<Field> read_fields(const json::Value& answer);
 // Whether a field of this kind binds to a frame ("image", "qr") rather than going into text.
 bool binds_to_frame(std::string_view kind);
+// What a field's button says and sends (`data.placeholder.add`): an "@" or "#" column binds to
+// the selected frame by its kind; a column of picture files binds to it as a picture while a
+// frame is selected (`frame_selected`: objects, no text); any other goes into the text (the
+// selected text frame's too).
+struct FieldButton {
+    std::string_view label;
+    json::Value args;
+};
+FieldButton field_button(const Field& field, bool frame_selected);
+// How a column becomes a picture field, shown under the list.
+inline constexpr std::string_view PICTURE_HINT =
+    "A column headed @ (as @photo), or whose values are picture files, fills a frame with its picture: select the "
+    "frame, then Bind to frame.";
 
 // The number of records the navigator offers: the first source's rows, at most 2^32 − 1, at
 // least 1 (also without a source).

@@ -508,15 +508,34 @@ TEST(ActionsView, ZoomAndPagesOnTheCanvas) {
     EXPECT_EQ(app.view()->zoom, 1.0);
     ASSERT_TRUE(app.run("view.fitPage", Value::object()));
     EXPECT_TRUE(app.view()->fitted);
-    // Pages counted from 1: 0, 1 and 3.0 all show the first; "+3" the third.
+    // Pages counted from 1: 1 shows the first; 3 and "+3" the third. A number that is no page
+    // of the document is refused by name, and the view stays.
+    std::uint64_t pages = 0;
+    for (const auto& spread : app.session.active_state()->doc->spreads) pages += spread->pages.size();
     for (const Value& page : {Value(3), Value("+3")}) {
         ASSERT_TRUE(app.run("view.goToPage", {{"page", page}}));
         EXPECT_EQ(brivane::ui::canvas::current_page(app), 2u) << page.dump();
-        for (const Value& first : {Value(0), Value(1), Value::parse("3.0"), Value(-2)}) {
-            ASSERT_TRUE(app.run("view.goToPage", {{"page", first}}));
-            EXPECT_EQ(brivane::ui::canvas::current_page(app), 0u) << first.dump();
+        for (const Value& none : {Value(0), Value::parse("3.0"), Value(-2), Value(1e308), Value(pages + 1)}) {
+            EXPECT_EQ(app.run("view.goToPage", {{"page", none}}),
+                      std::unexpected(err(fmt::format("`page` must be a whole number from 1 to {}", pages))))
+                << none.dump();
+            EXPECT_EQ(brivane::ui::canvas::current_page(app), 2u) << none.dump();
         }
+        ASSERT_TRUE(app.run("view.goToPage", {{"page", 1}}));
+        EXPECT_EQ(brivane::ui::canvas::current_page(app), 0u);
     }
+    // A zoom is a number from 5 % to 4000 %; anything else is refused by name, the zoom kept.
+    ASSERT_TRUE(app.run("view.zoom", {{"zoom", 0.05}}));
+    EXPECT_EQ(app.view()->zoom, 0.05);
+    for (const Value& far : {Value("abc"), Value("NaN"), Value(-1), Value(1e308), Value(0.04), Value(true)}) {
+        EXPECT_EQ(app.run("view.zoom", {{"zoom", far}}), std::unexpected(err("`zoom` must be between 0.05 and 40")))
+            << far.dump();
+        EXPECT_EQ(app.view()->zoom, 0.05) << far.dump();
+    }
+    ASSERT_TRUE(app.run("view.zoom", {{"zoom", 40}}));
+    EXPECT_EQ(app.view()->zoom, 40.0);
+    ASSERT_TRUE(app.run("view.zoom", Value::object()));
+    EXPECT_EQ(app.view()->zoom, 1.0);
     // The page in view is what the page actions act on.
     ASSERT_TRUE(app.run("view.goToPage", {{"page", 2}}));
     (void)app.run("app.deletePage", Value::object());

@@ -328,7 +328,8 @@ TEST(CommandForm, AFailedRunKeepsWhatWasTypedAndASuccessCloses) {
     ASSERT_TRUE(app.ui_state.open_dialog);
     EXPECT_EQ(app.ui_state.open_dialog->id, "cmd:swatch.create");
     Value kept = typed;
-    kept["status"] = brivane::engine::as_sentence(failed.error());  // told without the command's name
+    // Told without the command's name, the parameter by its field's label.
+    kept["status"] = "Color must be \"#rrggbb\", [r, g, b] (0–255) or c, m, y and k (0–100)";
     EXPECT_EQ(app.ui_state.open_dialog->to_value()["fields"], kept);
 
     app.ui_state.open_dialog->fields["color"] = "#336699";

@@ -14,6 +14,8 @@
 #include <nlohmann/json.hpp>
 
 #include "doc/document.h"
+#include "doc/item/item.h"
+#include "images/png_out.h"
 #include "ui/app.h"
 #include "ui/i18n.h"
 #include "ui/widgets.h"
@@ -484,6 +486,60 @@ TEST(DataMergePanel, SourceFieldsPreviewAndOptions) {
     EXPECT_EQ(sent, want);
     EXPECT_EQ(t.merge().options.perPage, "multiple");
     EXPECT_FALSE(t.merge().options.limit);
+}
+
+// A column of picture files headed without "@" is a picture field all the same: the panel marks
+// it, says how a column becomes one, binds it to the selected frame as a picture, and a text
+// field asked for with a text frame selected goes at the end of its text; the merge then shows
+// each record's picture in its frame.
+TEST(DataMergePanel, APictureColumnFillsTheSelectedFrame) {
+    MergeApp t;
+    for (const char* name : {"ada.png", "bob.png"}) {
+        const std::vector<std::uint8_t> rgba(4 * 2 * 4, 0x80);
+        const auto png = brivane::images::encode_png(rgba, 4, 2);
+        ASSERT_TRUE(png);
+        std::ofstream(t.dir / name, std::ios::binary).write(reinterpret_cast<const char*>(png->data()), png->size());
+    }
+    const fs::path csv = t.dir / "class.csv";
+    std::ofstream(csv) << "Name,photo\nAda," << (t.dir / "ada.png").string() << "\nBob," << (t.dir / "bob.png").string()
+                       << "\n";
+    t.exec("data.source.select", {{"path", csv.string()}});
+    auto made = t.app.session.execute("frame.create", {{"rect", {320, 36, 500, 200}}});
+    ASSERT_TRUE(made) << made.error().message();
+    const std::uint64_t picture = (*made)["id"];
+    t.exec("selection.set", {{"ids", {picture}}});
+    t.take();
+
+    FrameDriver d = panel_window([&] { merge::show(t.app); });
+    d.step(2);
+    ASSERT_TRUE(d.widget(merge::PICTURE_HINT));
+    // A text field cannot go into a picture frame: the refusal says what it needs.
+    EXPECT_FALSE(t.app.run("data.placeholder.add", {{"field", "Name"}, {"role", "text"}}));
+    EXPECT_NE(t.app.ui_state.status_text.find("click in a text frame or select one"), std::string::npos)
+        << t.app.ui_state.status_text;
+    ASSERT_TRUE(d.click("Bind to frame"));
+    t.select_frame();
+    d.step(2);
+    ASSERT_TRUE(d.click("Insert field"));
+    const std::vector<Sent> want{
+        {"data.placeholder.add", {{"field", "Name"}, {"role", "text"}}},
+        {"data.placeholder.add", {{"field", "photo"}, {"role", "image"}}},
+        {"data.placeholder.add", {{"field", "Name"}, {"role", "text"}}},
+    };
+    EXPECT_EQ(t.take(), want);
+    ASSERT_EQ(t.merge().placeholders.size(), 2u);
+    EXPECT_EQ(t.merge().placeholders[0].role, brivane::doc::PlaceholderRole::Image);
+    EXPECT_EQ(t.merge().placeholders[1].role, brivane::doc::PlaceholderRole::Text);
+    const brivane::doc::Document& before = *t.app.session.active_state()->doc;
+    EXPECT_EQ(before.story(brivane::doc::StoryId{t.story})->text, "hello world<<Name>>");
+
+    ASSERT_TRUE(d.click("Create Merged Document…"));
+    const brivane::doc::Document& merged = *t.app.session.active_state()->doc;
+    ASSERT_NE(&merged, &before);
+    std::size_t pictures = 0;
+    for (const brivane::doc::ItemId id : merged.all_items())
+        if (merged.item(id)->content.graphic()) ++pictures;
+    EXPECT_EQ(pictures, 2u) << t.app.ui_state.status_text;
 }
 
 TEST(DataMergePanel, AnUnreadableSourceKeepsThePreviousOne) {
