@@ -363,10 +363,15 @@ std::optional<std::string> Document::carry_endnote_edit(const Document& before) 
     const auto was = before.stories.find(*endnoteStory);
     if (now == stories.end() || was == before.stories.end() || now->second.get() == was->second.get())
         return std::nullopt;
+    const Story& edited = *now->second;
+    // Made again from the notes (by the command itself, or unchanged): nothing was typed in it.
+    const Story made = endnote_text(*endnoteStory);
+    if (same_endnote_content(made, edited)) return std::nullopt;
     std::vector<EndnotePlace> places;
     const Story shown = endnote_story(*endnoteStory, before.endnoteOptions, before.endnote_order(), &places);
-    const Story& edited = *now->second;
-    if (!same_endnote_content(shown, *was->second)) return std::nullopt;  // not the generated text: nothing to map
+    // Only an edit of the generated text itself, with the notes as they were, maps back to them;
+    // otherwise the notes, changed by the command, make the story again.
+    if (!same_endnote_content(shown, *was->second) || !same_endnote_content(shown, made)) return std::nullopt;
     if (edited.text == shown.text && edited.chars == shown.chars) return std::nullopt;
     const std::string before_text = shown.text.str();
     const std::string after_text = edited.text.str();
