@@ -283,6 +283,7 @@ TEST(Footnotes, TableRowsKeepClearOfNotesAndWrap) {
             row.mode = doc::RowHeightMode::Exactly;
         }
         table.options.repeatHeader = true;
+        const std::size_t row_count = table.rows.size();
         s.insert_table(s.text.size(), std::move(table));
         const ComposedStory composed = compose_story(d, id);
         if (!c.fits) {
@@ -306,7 +307,7 @@ TEST(Footnotes, TableRowsKeepClearOfNotesAndWrap) {
                     repeated = repeated || cell.repeated;
                     rows.insert(cell.row);
                 }
-        EXPECT_EQ(rows.size(), 14u) << c.what << ": every row placed";
+        EXPECT_EQ(rows.size(), row_count) << c.what << ": every row placed";
         EXPECT_TRUE(repeated) << c.what << ": the header repeats in the next frame";
         EXPECT_FALSE(composed.overset) << c.what;
     }
