@@ -167,6 +167,13 @@ EngineResult<json::Value> edit(Session& session, const json::Value& params) {
     });
 }
 
+// The offset of the k-th endnote mark of the story's text (its k-th endnote's reference), or npos.
+std::size_t reference_of(const doc::Story& story, std::size_t k) {
+    std::size_t pos = story.text.find(ENDNOTE_MARK_UTF8);
+    for (; pos != std::string::npos && k > 0; --k) pos = story.text.find(ENDNOTE_MARK_UTF8, pos + 3);
+    return pos;
+}
+
 EngineResult<json::Value> delete_(Session& session, const json::Value& params) {
     const auto which = target(params);
     if (!which) return std::unexpected(which.error());
@@ -177,10 +184,7 @@ EngineResult<json::Value> delete_(Session& session, const json::Value& params) {
         if (!read) return std::unexpected(bad(DELETE, "no such story"));
         const auto entry = std::ranges::find_if(read->endnotes, [&](const auto& n) { return n->id == id; });
         if (entry == read->endnotes.end()) return std::unexpected(bad(DELETE, said("no endnote {}", id)));
-        // The k-th endnote mark of the text.
-        std::size_t k = static_cast<std::size_t>(entry - read->endnotes.begin());
-        std::size_t pos = read->text.find(ENDNOTE_MARK_UTF8);
-        for (; pos != std::string::npos && k > 0; --k) pos = read->text.find(ENDNOTE_MARK_UTF8, pos + 3);
+        const std::size_t pos = reference_of(*read, static_cast<std::size_t>(entry - read->endnotes.begin()));
         if (pos == std::string::npos)
             return std::unexpected(bad(DELETE, said("endnote {} has no reference in the text", id)));
         d.story_mut(story_id)->delete_(pos, pos + 3);
@@ -310,10 +314,7 @@ EngineResult<json::Value> go_to_reference(Session& session, const json::Value&) 
     const doc::Story* story = s->doc->story(place.story);
     if (!story) return std::unexpected(bad(GO_TO_REFERENCE, "no such story"));
     const auto entry = std::ranges::find_if(story->endnotes, [&](const auto& n) { return n->id == place.id; });
-    std::size_t k = static_cast<std::size_t>(entry - story->endnotes.begin());
-    const std::string text = story->text.str();
-    std::size_t pos = text.find(ENDNOTE_MARK_UTF8);
-    for (; pos != std::string::npos && k > 0; --k) pos = text.find(ENDNOTE_MARK_UTF8, pos + 3);
+    const std::size_t pos = reference_of(*story, static_cast<std::size_t>(entry - story->endnotes.begin()));
     if (entry == story->endnotes.end() || pos == std::string::npos)
         return std::unexpected(bad(GO_TO_REFERENCE, said("endnote {} has no reference in the text", place.id)));
     doc::TextSel& t = *s->selection.text;
