@@ -450,6 +450,14 @@ VarUse extend_head(const doc::Document& d, doc::StoryId id, const doc::Story& st
     if (use.has_vars) {
         words.push_back(page_count(d));
         words.push_back(hash_of(d.textVariables));
+        // What the file name and date variables show.
+        SipHasher names;
+        names.bytes(d.title);
+        names.byte(0xFF);
+        names.bytes(d.fileName);
+        names.word(static_cast<std::uint64_t>(d.created));
+        names.word(static_cast<std::uint64_t>(d.modified));
+        words.push_back(names.finish());
         if (use.uses_running) words.push_back(doc_signature(d));
     }
     if (!story.xrefs.empty()) {

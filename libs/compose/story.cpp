@@ -1286,7 +1286,10 @@ bool Composer::place_table_para(std::size_t i) {
         }
         return out;
     };
-    const table::Target target{frames_, columns_, out_.frames, options_, cells};
+    const table::Target target{frames_, columns_, out_.frames, options_, cells,
+                               [this](std::size_t frame, std::size_t column) {
+                                   return notes_.room(doc_.footnoteOptions, frame, column, {});
+                               }};
     const bool fitted = cursor_.frame < frames_.size() && table::place_table(*plan.table, mark, i, para, c, target);
     cursor_ = Cursor{c.frame, c.column, c.has_content, c.prev_baseline, c.prev_descent, 0, c.pending};
     if (!fitted) {

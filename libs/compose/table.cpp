@@ -315,7 +315,31 @@ bool place_table(const doc::Table& t, std::size_t mark, std::size_t para, const 
     bool at_top = !cursor.has_content;
     double y = at_top ? R.y0 : cursor.prev_baseline + cursor.prev_descent + cursor.pending + spaceBefore;
     double top = y;
-    double limit = R.y1 + FIT_TOLERANCE;
+    // The column's room ends above the footnotes already at its foot.
+    const auto limit_of = [&](const Cursor& c, const geom::Rect& r) {
+        return r.y1 - (target.foot ? target.foot(c.frame, c.column) : 0.0) + FIT_TOLERANCE;
+    };
+    double limit = limit_of(cursor, R);
+    double HH = 0;
+    for (std::size_t i = 0; i < H; ++i) HH += heights[i];
+    // Rows from y0 to y1 across the table's width: the bottom of the lowest wrap object they
+    // meet (and whether one of them sends text to the next column), or none.
+    struct Met {
+        double bottom = 0;
+        bool next_column = false;
+    };
+    const auto wrap_met = [&](double y0, double y1) -> std::optional<Met> {
+        const double x0 = R.x0 + props.leftIndent + offset, x1 = x0 + edges[ncols];
+        std::optional<Met> met;
+        for (const Exclusion& e : target.frames[cursor.frame].exclusions) {
+            if (e.rect.x1 <= x0 || e.rect.x0 >= x1 || e.rect.y1 <= y0 + FIT_TOLERANCE || e.rect.y0 >= y1 - FIT_TOLERANCE)
+                continue;
+            if (!met) met = Met{e.rect.y1, false};
+            met->bottom = std::max(met->bottom, e.rect.y1);
+            met->next_column = met->next_column || e.mode == doc::WrapMode::JumpToNextColumn;
+        }
+        return met;
+    };
     std::vector<PlacedRow> placed;
     auto place_rows = [&](std::size_t from, std::size_t to, bool repeated) {
         for (std::size_t i = from; i < to; ++i) {
@@ -349,12 +373,33 @@ bool place_table(const doc::Table& t, std::size_t mark, std::size_t para, const 
         const std::size_t g = std::max(std::min(group_end[r], body_end), r + 1);
         double GH = 0;
         for (std::size_t i = r; i < g; ++i) GH += heights[i];
-        if (y + GH + FH <= limit || (groups_here == 0 && at_top)) {
-            if (y + GH > limit) return false;  // taller than an empty column: it can never fit
-            place_rows(r, g, false);
-            ++groups_here;
-            r = g;
-            continue;
+        // Beside text wrap: while only the header rows stand in this column, they and the group
+        // move below the wrap; after body rows, the group goes on in the next column.
+        bool blocked = false;
+        for (std::size_t tries = 0; tries < 64; ++tries) {
+            const std::optional<Met> met = wrap_met(y, y + GH);
+            if (!met) break;
+            if (groups_here > 0 || met->next_column || met->bottom + HH + GH > limit) {
+                blocked = true;
+                break;
+            }
+            const bool header_here = !placed.empty();
+            placed.clear();
+            top = y = met->bottom;
+            at_top = true;
+            if (header_here) place_rows(0, H, emitted);
+        }
+        if (!blocked && (y + GH + FH <= limit || (groups_here == 0 && at_top))) {
+            if (y + GH <= limit) {
+                place_rows(r, g, false);
+                ++groups_here;
+                r = g;
+                continue;
+            }
+            // Taller than the column's whole room: it can never fit. Footnotes or wrap that take
+            // part of this column may leave the next one room.
+            const bool whole_room = top == R.y0 && !(target.foot && target.foot(cursor.frame, cursor.column) > 0);
+            if (whole_room) return false;
         }
         // Break to the next column; a column without a body group keeps no fragment.
         if (groups_here > 0) {
@@ -372,7 +417,7 @@ bool place_table(const doc::Table& t, std::size_t mark, std::size_t para, const 
         if (cursor.frame >= nframes) return false;
         R = column_rect(cursor);
         y = top = R.y0;
-        limit = R.y1 + FIT_TOLERANCE;
+        limit = limit_of(cursor, R);
         at_top = true;
         groups_here = 0;
         if (!emitted) {

@@ -71,12 +71,17 @@ struct Target {
     std::vector<FrameText>& out;                       // per frame, receives the fragments
     const ComposeOptions& options;
     const ComposeCells& compose;
+    // The height the footnotes already placed take at the foot of a frame's column; none: 0.
+    std::function<double(std::size_t frame, std::size_t column)> foot;
 };
 
 // Places `table`, whose mark is at byte `mark` of paragraph `para` with attributes `props`, at
 // `cursor`. True when the whole table was placed; the cursor then holds content, its last
 // baseline is the table's bottom, its descent 0 and its pending space the table's `spaceAfter`.
-// False when it found no room (fragments already emitted stay).
+// Rows stay above the footnotes already at a column's foot and clear of the frame's text wrap:
+// a row that meets the wrap moves below it while only header rows stand before it in the
+// column, else goes on in the next column. False when it found no room (fragments already
+// emitted stay).
 bool place_table(const doc::Table& table, std::size_t mark, std::size_t para, const doc::ParaProps& props,
                  Cursor& cursor, const Target& target);
 

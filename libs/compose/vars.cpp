@@ -58,11 +58,12 @@ RunningIndex RunningIndex::build(const doc::Document& d, const Compositions& com
 
     const ItemLocations locations(d);
     std::map<std::pair<std::string, bool>, std::vector<std::pair<vars::Place, std::string>>> found;
-    auto record = [&](const ComposedStory& composed, const std::string& style, bool character, std::size_t start,
-                      std::string_view text) {
+    auto record = [&](const doc::Story& story, const ComposedStory& composed, const std::string& style,
+                      bool character, std::size_t start, std::string_view text) {
         std::string clean = std::string(json::utf8::trim(vars::clean(text)));
         if (clean.empty()) return;
-        if (auto at = vars::place(d, locations, composed, start))
+        // Text that opens with a page break stands where it is set, after the break.
+        if (auto at = vars::place(d, locations, composed, story.past_breaks(start)))
             found[{style, character}].emplace_back(*at, std::move(clean));
     };
     for (const auto& [id, story] : d.stories) {
@@ -82,7 +83,7 @@ RunningIndex RunningIndex::build(const doc::Document& d, const Compositions& com
                 const std::string& style = story->paras[i].style;
                 if (!para_styles.contains(style)) continue;
                 const auto& r = ranges[i];
-                record(*composed, style, false, r.start, story->text.substr(r.start, r.end - r.start));
+                record(*story, *composed, style, false, r.start, story->text.substr(r.start, r.end - r.start));
             }
         }
         if (has_char) {
@@ -92,7 +93,7 @@ RunningIndex RunningIndex::build(const doc::Document& d, const Compositions& com
                 at += run.len;
                 if (!char_styles.contains(run.format.style)) continue;
                 const std::size_t end = std::min(at, story->text.size());
-                record(*composed, run.format.style, true, start, story->text.substr(start, end - start));
+                record(*story, *composed, run.format.style, true, start, story->text.substr(start, end - start));
             }
         }
     }

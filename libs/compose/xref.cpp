@@ -22,7 +22,7 @@ XrefIndex XrefIndex::build(const doc::Document& d, const Compositions& compositi
             if (!anchor) continue;
             const std::optional<std::size_t> at = story->anchor_pos(anchor->id);
             if (!at) continue;
-            if (auto p = vars::place(d, *locations, *composed, *at))
+            if (auto p = vars::place(d, *locations, *composed, story->past_breaks(*at)))
                 index.pages.insert_or_assign(anchor->id, std::pair{p->page, d.page_name(p->page)});
         }
     }

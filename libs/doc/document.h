@@ -121,6 +121,10 @@ struct Document {
     // The document-font scope the font database handed out for the fonts folder beside the
     // document; 0 for none. Not stored: the file layer sets it after loading those fonts.
     std::uint32_t fontScope = 0;
+    // The name of the file the document was last opened from or saved as ("vars.brivane"),
+    // which the File Name variable shows; empty while it has none. Not stored: the file layer
+    // sets it.
+    std::string fileName;
     // Not stored: see TextRangeKeeper.
     TextRangeKeeper rangeKeeper;
 
@@ -247,6 +251,15 @@ struct Document {
     Story endnote_text(StoryId id) const;
     // The stories holding endnotes, in reading order, without the endnote story.
     std::vector<const Story*> endnote_order() const;
+    // Where each endnote's text shows in the endnote story as `endnote_text` builds it, in
+    // numbering order; empty without an endnote story.
+    std::vector<EndnotePlace> endnote_places() const;
+    // Carries an edit of the endnote story's text, made on this copy of `before`, to the
+    // endnotes (and the heading to the options) before the story is rebuilt from them, so what
+    // is typed in the endnote frame stays. A change of a number or separator, or one that the
+    // notes cannot take, gives the reason it is refused; nothing when all was carried or the
+    // endnote story was not edited.
+    std::optional<std::string> carry_endnote_edit(const Document& before);
     // The page index of the item, counted over the pages of all document spreads; none for an
     // item of a parent spread or no item.
     std::optional<std::uint64_t> page_of_item(ItemId id) const;
@@ -376,7 +389,7 @@ struct Document {
             BV_FIELD(S, hyphenationExceptions, skip_empty), BV_FIELD(S, toc, none, +[](const CowOptional<Toc>& t) { return !t; }),
             BV_FIELD(S, textVariables), BV_FIELD(S, footnoteOptions), BV_FIELD(S, xrefFormats), BV_FIELD(S, index, none, +[](const CowOptional<IndexSpec>& x) { return !x; }),
             BV_FIELD(S, created), BV_FIELD(S, modified), BV_FIELD(S, nextId, required),
-            BV_FIELD(S, fontScope, skip));
+            BV_FIELD(S, fontScope, skip), BV_FIELD(S, fileName, skip));
     }
 };
 

@@ -130,6 +130,8 @@ public:
         }
     }
 
+    size_t size() const { return text_.size(); }
+
     void reserve(size_t bytes, size_t paragraphs) {
         text_.reserve(bytes);
         paras_.reserve(paragraphs);
@@ -151,7 +153,8 @@ private:
 
 }  // namespace
 
-Story endnote_story(StoryId id, const EndnoteOptions& options, std::span<const Story* const> order) {
+Story endnote_story(StoryId id, const EndnoteOptions& options, std::span<const Story* const> order,
+                    std::vector<EndnotePlace>* places) {
     Story s = Story::new_(id);
     ParaFormat heading_format;
     heading_format.style = options.headingStyle;
@@ -180,7 +183,9 @@ Story endnote_story(StoryId id, const EndnoteOptions& options, std::span<const S
             out.paragraph(body);
             out.append(options.label(n), plain);
             out.append(options.separator, plain);
+            const std::size_t start = out.size();
             out.note_text(note->text);
+            if (places) places->push_back({story->id, note->id, start, out.size()});
             n = add_stopping(n, 1);
         }
     }
@@ -282,6 +287,131 @@ Story Document::endnote_text(StoryId id) const {
 
 std::vector<const Story*> Document::endnote_order() const {
     return doc::endnote_order(spreads, stories, endnoteStory);
+}
+
+std::vector<EndnotePlace> Document::endnote_places() const {
+    std::vector<EndnotePlace> places;
+    if (endnoteStory) (void)endnote_story(*endnoteStory, endnoteOptions, endnote_order(), &places);
+    return places;
+}
+
+namespace {
+
+// For each byte offset of a note's text as the endnote story shows it, the offset in the
+// note's own text: the shown text leaves out the side-list marks other than cross-references.
+std::vector<size_t> shown_to_note(std::string_view note) {
+    std::vector<size_t> at;
+    at.reserve(note.size() + 1);
+    for (size_t i = 0; i < note.size();) {
+        const auto b = static_cast<unsigned char>(note[i]);
+        if (b == 0xEE && note.size() - i >= 3 && static_cast<unsigned char>(note[i + 1]) == 0x80) {
+            const auto last = static_cast<unsigned char>(note[i + 2]);
+            if (last >= FIRST_MARK_BYTE && last <= LAST_MARK_BYTE && last != XREF_MARK_BYTE) {
+                i += 3;
+                continue;
+            }
+        }
+        at.push_back(i++);
+    }
+    at.push_back(note.size());
+    return at;
+}
+
+// The bytes two texts share at their start and, after that, at their end.
+std::pair<size_t, size_t> common_ends(std::string_view a, std::string_view b) {
+    size_t head = 0;
+    const size_t most = std::min(a.size(), b.size());
+    while (head < most && a[head] == b[head]) ++head;
+    while (head > 0 && head < a.size() && (static_cast<unsigned char>(a[head]) & 0xC0) == 0x80) --head;
+    size_t tail = 0;
+    while (tail < most - head && a[a.size() - 1 - tail] == b[b.size() - 1 - tail]) ++tail;
+    while (tail > 0 && (static_cast<unsigned char>(a[a.size() - tail]) & 0xC0) == 0x80) --tail;
+    return {head, tail};
+}
+
+// Puts into the note the text `now` (its shown form, with the runs of `edited` from `from`) in
+// place of `was`, the shown form of the note's text before the edit.
+void carry_into_note(Story& note, std::string_view was, std::string_view now, const Story& edited, size_t from) {
+    const auto [head, tail] = common_ends(was, now);
+    std::vector<size_t> at = shown_to_note(note.text.str());
+    if (at.size() != was.size() + 1) return;  // the note no longer shows as it did
+    const size_t start = at[head];
+    const size_t end = at[was.size() - tail];
+    const std::string middle(now.substr(head, now.size() - tail - head));
+    if (end > start) note.delete_(start, end);
+    if (!middle.empty()) note.insert(start, middle);
+    // The runs of the edited text, laid over the note's text byte for byte.
+    at = shown_to_note(note.text.str());
+    if (at.size() != now.size() + 1) return;
+    for (const RunSpan run : edited.runs()) {
+        const size_t a = std::max(run.start, from), b = std::min(run.end, from + now.size());
+        if (a >= b) continue;
+        const CharFormat format = *run.format;
+        const size_t x = at[a - from], y = at[b - from];
+        bool differs = false;
+        for (const RunSpan own : note.runs())
+            if (own.end > x && own.start < y && !(*own.format == format)) differs = true;
+        if (differs) note.format_chars(x, y, [&](CharFormat& f) { f = format; });
+    }
+}
+
+}  // namespace
+
+std::optional<std::string> Document::carry_endnote_edit(const Document& before) {
+    if (!endnoteStory || before.endnoteStory != endnoteStory) return std::nullopt;
+    const auto now = stories.find(*endnoteStory);
+    const auto was = before.stories.find(*endnoteStory);
+    if (now == stories.end() || was == before.stories.end() || now->second.get() == was->second.get())
+        return std::nullopt;
+    const Story& edited = *now->second;
+    // Made again from the notes (by the command itself, or unchanged): nothing was typed in it.
+    const Story made = endnote_text(*endnoteStory);
+    if (same_endnote_content(made, edited)) return std::nullopt;
+    std::vector<EndnotePlace> places;
+    const Story shown = endnote_story(*endnoteStory, before.endnoteOptions, before.endnote_order(), &places);
+    // Only an edit of the generated text itself, with the notes as they were, maps back to them;
+    // otherwise the notes, changed by the command, make the story again.
+    if (!same_endnote_content(shown, *was->second) || !same_endnote_content(shown, made)) return std::nullopt;
+    if (edited.text == shown.text && edited.chars == shown.chars) return std::nullopt;
+    const std::string before_text = shown.text.str();
+    const std::string after_text = edited.text.str();
+    const std::string_view old_text = before_text, new_text = after_text;
+    const auto [head, tail] = common_ends(old_text, new_text);
+    const size_t old_end = old_text.size() - tail;
+    const long delta = static_cast<long>(new_text.size()) - static_cast<long>(old_text.size());
+    std::string heading_text;
+    append_clean(heading_text, before.endnoteOptions->heading, {});
+    const size_t heading = heading_text.size();
+    const std::string refused = "the endnote frame numbers the endnotes: type in a note's text";
+
+    // The one note (or the heading) holding the whole change; a change of runs alone is laid
+    // over every note.
+    const auto holding = std::ranges::find_if(places, [&](const EndnotePlace& p) { return p.start <= head && old_end <= p.end; });
+    if (edited.text == shown.text) {
+        for (const EndnotePlace& p : places)
+            if (Story* source = story_mut(p.story))
+                if (Footnote* note = source->endnote_mut(p.id))
+                    carry_into_note(note->text, old_text.substr(p.start, p.end - p.start),
+                                    new_text.substr(p.start, p.end - p.start), edited, p.start);
+        return std::nullopt;
+    }
+    if (holding != places.end()) {
+        Story* source = story_mut(holding->story);
+        Footnote* note = source ? source->endnote_mut(holding->id) : nullptr;
+        if (!note) return refused;
+        const size_t new_end = static_cast<size_t>(static_cast<long>(holding->end) + delta);
+        carry_into_note(note->text, old_text.substr(holding->start, holding->end - holding->start),
+                        new_text.substr(holding->start, new_end - holding->start), edited, holding->start);
+        return std::nullopt;
+    }
+    if (heading > 0 && old_end <= heading) {
+        // The heading paragraphs, up to the break before the first note.
+        const size_t new_heading = static_cast<size_t>(static_cast<long>(heading) + delta);
+        if (!places.empty() && (new_heading >= new_text.size() || new_text[new_heading] != '\n')) return refused;
+        endnoteOptions.mut().heading = std::string(new_text.substr(0, new_heading));
+        return std::nullopt;
+    }
+    return refused;
 }
 
 std::optional<std::uint64_t> Document::page_of_item(ItemId id) const {

@@ -74,6 +74,15 @@ struct EditorialNote {
 std::vector<const Story*> endnote_order(const SpreadList& spreads,
                                         const std::map<StoryId, Shared<Story>>& stories, std::optional<StoryId> skip);
 
+// Where one endnote's text shows in the endnote story: the story holding the endnote, its id,
+// and the bytes of its text there (after its label and separator).
+struct EndnotePlace {
+    StoryId story;
+    std::uint64_t id = 0;
+    std::size_t start = 0;
+    std::size_t end = 0;
+};
+
 // The endnote story's content, with id `id` and no frames: the heading paragraphs, then one
 // paragraph per endnote of the stories of `order` (in that order, each story's list in order):
 // its label and separator in the plain run format, then the note's text run by run with line
@@ -81,7 +90,9 @@ std::vector<const Story*> endnote_order(const SpreadList& spreads,
 // cross-references come along with their marks; the other side-list marks (of notes, tables,
 // anchors, index entries, objects, comments) are left out, here and in the options' texts,
 // since their entries cannot be carried into generated text.
-Story endnote_story(StoryId id, const EndnoteOptions& options, std::span<const Story* const> order);
+// With `places`, where each endnote's text went, in numbering order.
+Story endnote_story(StoryId id, const EndnoteOptions& options, std::span<const Story* const> order,
+                    std::vector<EndnotePlace>* places = nullptr);
 
 // Whether two endnote stories hold the same content: text, paragraph formats, runs and
 // cross-references (by value). Nothing else is compared.

@@ -105,8 +105,16 @@ using PageLabel = std::function<std::string(size_t)>;
 // One paragraph of the index: its paragraph style name and its text.
 using Paragraph = std::pair<std::string, std::string>;
 
-// The index's paragraphs in order: the title, section headings and the entries.
-std::vector<Paragraph> build(const IndexSpec& spec, std::span<const Resolved> refs, const PageLabel& label);
+// The index's paragraphs in order: the title, section headings and the entries. Topics sort and
+// group by the collation of the language of tag `tag` (in French "évaporation" files under E,
+// after "eau"), and the styles and the texts the index writes ("See", "Symbols") are in that
+// language.
+std::vector<Paragraph> build(const IndexSpec& spec, std::span<const Resolved> refs, const PageLabel& label,
+                             std::string_view tag = "en-US");
+
+// The name of the index's paragraph style for `english` ("Index Title", "Index Section Head",
+// "Index Level {}" with `level`) in the language of tag `tag`.
+std::string style_name(std::string_view tag, std::string_view english, unsigned level = 0);
 
 // Trimmed, leading characters that are not alphanumeric dropped, lowered; when that leaves
 // nothing, the whole text lowered.
@@ -117,10 +125,11 @@ Node& descend(NodeMap& root, std::span<const std::pair<std::string, std::string>
 
 // Appends the paragraphs of `node` at `level` (1 to 4) and of its descendants.
 void emit(const IndexSpec& spec, const Node& node, unsigned level, const PageLabel& label,
-          std::vector<Paragraph>& out);
+          std::vector<Paragraph>& out, std::string_view tag = "en-US");
 
 // The entry's text: the topic, its page numbers and its cross-references.
-std::string entry_text(const IndexSpec& spec, const Node& node, const PageLabel& label);
+std::string entry_text(const IndexSpec& spec, const Node& node, const PageLabel& label,
+                       std::string_view tag = "en-US");
 
 }  // namespace index
 

@@ -8,6 +8,9 @@
 
 #include "doc/document.h"
 #include "doc/item/item.h"
+#include "doc/language.h"
+#include "doc/vars.h"
+#include "doc/xref.h"
 #include "doc/story.h"
 #include "doc/styles/styles.h"
 #include "json/utf8.h"
@@ -101,7 +104,18 @@ Document Document::new_(const NewDocument& n) {
     s.blendSpace = n.intent == Intent::Print ? BlendSpace::Cmyk : BlendSpace::Rgb;
 
     d.title = n.name;
-    d.styles = make_shared_part<Styles>(Styles::default_());
+    Styles styles = Styles::default_();
+    // The text's language is the default paragraph style's, and the built-in texts follow it.
+    if (!n.language.empty())
+        for (ParagraphStyle& style : styles.paragraph)
+            if (style.name == BASIC_PARAGRAPH) style.chars.language = n.language;
+    d.styles = make_shared_part<Styles>(std::move(styles));
+    if (!n.language.empty()) {
+        const std::string tag = document_language_tag(d);
+        d.textVariables = vars::defaults(tag);
+        d.xrefFormats = xref::default_formats(tag);
+        d.endnoteOptions.mut().heading = generated_text(tag, d.endnoteOptions->heading);
+    }
     d.swatches = color::swatch::default_swatches();
     Section section;
     section.startNumber = std::max<std::uint32_t>(n.startNumber, 1);

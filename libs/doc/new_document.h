@@ -45,6 +45,9 @@ struct NewDocument {
     bool primaryTextFrame = false;  // a threaded text frame in the margins of every page
     Intent intent = Intent::Print;
     geom::Unit units = geom::Unit::picas;
+    // The language name of the document's text, which the texts the program writes into it
+    // follow; empty: the default paragraph style's own ("English: USA").
+    std::string language;
 
     static NewDocument default_() { return {}; }
     // The default settings with the page size, units and intent of the named preset, facing

@@ -278,6 +278,29 @@ const CharFormat& Story::format_at(size_t pos) const {
 // ---------------------------------------------------------------------------------------------
 // Marks and numbering
 
+size_t Story::past_breaks(size_t pos) const {
+    pos = snap(pos);
+    // Only at the start of a paragraph, where nothing but anchor and index marks comes before.
+    // Breaks and marks take three bytes each; a long run of them is not looked through.
+    const size_t back = std::min<size_t>(pos, 48);
+    const std::string before = text.substr(pos - back, back);
+    size_t end = before.size();
+    while (end > 0 && before[end - 1] != '\n') {
+        const std::string_view last = end >= 3 ? std::string_view(before).substr(end - 3, 3) : std::string_view();
+        if (last != "\xEE\x80\x8B" && last != "\xEE\x80\x8D") return pos;  // anchor, index marks
+        end -= 3;
+    }
+    if (end == 0 && pos > back) return pos;  // the paragraph's start lies beyond the look back
+    const std::string window = text.substr(pos, std::min<size_t>(text.size() - pos, 96));
+    size_t after = 0;
+    for (size_t i = 0; i < window.size();) {
+        const char32_t c = json::utf8::next(window, i);
+        if (c >= 0xE002 && c <= 0xE004) after = i;
+        else if (c != ANCHOR_MARK && c != INDEX_MARK) break;
+    }
+    return pos + after;
+}
+
 size_t Story::marks_before(char32_t mark, size_t pos) const {
     if (!mark_text(mark).empty()) return detail::count_marks(text, 0, snap(pos)).of(mark);
     size_t n = 0;  // any other character, counted in a scan

@@ -424,6 +424,11 @@ struct Story {
 
     // `pos` clamped to the text and moved back to the start of its character.
     size_t snap(size_t pos) const { return snap_position(text, pos); }
+    // Where the text at `pos` stands on the page when it opens with column, frame or page breaks
+    // (with the anchor and index marks about them): just after the last of those breaks, where
+    // the next character is set; `pos` itself when no break follows it. A paragraph that starts
+    // with a break counts, for contents, running headers, references and the index, there.
+    size_t past_breaks(size_t pos) const;
     // The number of marks `mark` starting before the snapped position: the list index of the
     // entry of a mark standing there.
     size_t marks_before(char32_t mark, size_t pos) const;

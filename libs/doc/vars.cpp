@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "doc/document.h"
+#include "doc/language.h"
 #include "json/tagged.h"
 
 namespace brivane::doc {
@@ -15,16 +16,17 @@ TextVariable TextVariable::new_(std::string name, VarKind kind) {
 
 namespace vars {
 
-std::vector<TextVariable> defaults() {
+std::vector<TextVariable> defaults(std::string_view tag) {
     using K = VarKind;
+    const auto text = [&](std::string_view english) { return std::string(generated_text(tag, english)); };
     return {
-        TextVariable::new_("Chapter Number", {K::ChapterNumber{}}),
-        TextVariable::new_("Creation Date", {K::CreationDate{"MM/dd/yy"}}),
-        TextVariable::new_("File Name", {K::FileName{false}}),
-        TextVariable::new_("Last Page Number", {K::LastPageNumber{false}}),
-        TextVariable::new_("Modification Date", {K::ModificationDate{"MMMM d, yyyy h:mm aa"}}),
-        TextVariable::new_("Output Date", {K::OutputDate{"MM/dd/yy"}}),
-        TextVariable::new_("Running Header", {K::RunningHeader{"[Basic Paragraph]", Use::FirstOnPage, false}}),
+        TextVariable::new_(text("Chapter Number"), {K::ChapterNumber{}}),
+        TextVariable::new_(text("Creation Date"), {K::CreationDate{text("MM/dd/yy")}}),
+        TextVariable::new_(text("File Name"), {K::FileName{false}}),
+        TextVariable::new_(text("Last Page Number"), {K::LastPageNumber{false}}),
+        TextVariable::new_(text("Modification Date"), {K::ModificationDate{text("MMMM d, yyyy h:mm aa")}}),
+        TextVariable::new_(text("Output Date"), {K::OutputDate{text("MM/dd/yy")}}),
+        TextVariable::new_(text("Running Header"), {K::RunningHeader{"[Basic Paragraph]", Use::FirstOnPage, false}}),
     };
 }
 
@@ -53,6 +55,10 @@ Civil civil_from_days(int64_t days) {
 constexpr std::array<std::string_view, 12> MONTHS{"January", "February", "March",     "April",   "May",      "June",
                                                   "July",    "August",   "September", "October", "November", "December"};
 
+// French abbreviations, which are not the names' first three letters.
+constexpr std::array<std::string_view, 12> FRENCH_SHORT_MONTHS{"janv.", "févr.", "mars", "avr.", "mai", "juin",
+                                                               "juil.", "août", "sept.", "oct.", "nov.", "déc."};
+
 void two_digits(std::string& out, unsigned v) {
     out.push_back(static_cast<char>('0' + v / 10 % 10));
     out.push_back(static_cast<char>('0' + v % 10));
@@ -69,7 +75,7 @@ void padded_year(std::string& out, int64_t year) {
 
 }  // namespace
 
-std::string format_date(int64_t seconds, std::string_view pattern) {
+std::string format_date(int64_t seconds, std::string_view pattern, std::string_view tag) {
     int64_t days = seconds / 86400;
     int64_t time = seconds % 86400;
     if (time < 0) {
@@ -79,7 +85,9 @@ std::string format_date(int64_t seconds, std::string_view pattern) {
     const Civil date = civil_from_days(days);
     const auto hour = static_cast<unsigned>(time / 3600);
     const auto minute = static_cast<unsigned>(time % 3600 / 60);
-    const std::string_view month_name = MONTHS[date.month - 1];
+    const std::string_view month_name = generated_text(tag, MONTHS[date.month - 1]);
+    const bool french = month_name != MONTHS[date.month - 1];
+    const std::string_view short_name = french ? FRENCH_SHORT_MONTHS[date.month - 1] : month_name.substr(0, 3);
 
     std::string out;
     out.reserve(pattern.size() + 16);
@@ -93,7 +101,7 @@ std::string format_date(int64_t seconds, std::string_view pattern) {
         if (take("yyyy")) padded_year(out, date.year);
         else if (take("yy")) two_digits(out, static_cast<unsigned>((date.year % 100 + 100) % 100));
         else if (take("MMMM")) out += month_name;
-        else if (take("MMM")) out += month_name.substr(0, 3);
+        else if (take("MMM")) out += short_name;
         else if (take("MM")) two_digits(out, date.month);
         else if (take("M")) out += std::to_string(date.month);
         else if (take("dd")) two_digits(out, date.day);
@@ -238,13 +246,22 @@ std::optional<std::string> value(const Document& doc, size_t index, std::optiona
                 return std::to_string(doc.settings->chapterNumber == 0 ? 1 : doc.settings->chapterNumber);
             },
             [&](const K::FileName& k) -> std::optional<std::string> {
-                return k.extension ? doc.title + ".brivane" : doc.title;
+                // The file's own name, without its extension unless asked; a document never
+                // saved has only its title, and no extension.
+                if (doc.fileName.empty()) return doc.title;
+                if (k.extension) return doc.fileName;
+                const size_t dot = doc.fileName.rfind('.');
+                return dot == std::string::npos || dot == 0 ? doc.fileName : doc.fileName.substr(0, dot);
             },
-            [&](const K::CreationDate& k) -> std::optional<std::string> { return format_date(doc.created, k.format); },
+            [&](const K::CreationDate& k) -> std::optional<std::string> {
+                return format_date(doc.created, k.format, document_language_tag(doc));
+            },
             [&](const K::ModificationDate& k) -> std::optional<std::string> {
-                return format_date(doc.modified > 0 ? doc.modified : doc.created, k.format);
+                return format_date(doc.modified > 0 ? doc.modified : doc.created, k.format, document_language_tag(doc));
             },
-            [](const K::OutputDate& k) -> std::optional<std::string> { return format_date(now_seconds(), k.format); },
+            [&](const K::OutputDate& k) -> std::optional<std::string> {
+                return format_date(now_seconds(), k.format, document_language_tag(doc));
+            },
             [](const K::RunningHeader&) -> std::optional<std::string> { return std::nullopt; },
         },
         var.kind.value);

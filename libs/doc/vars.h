@@ -123,12 +123,13 @@ struct TextVariable {
 namespace vars {
 
 // The seven variables every new document starts with, in their fixed order.
-std::vector<TextVariable> defaults();
+// The built-in variables, named (and their dates patterned) in the language of tag `tag`.
+std::vector<TextVariable> defaults(std::string_view tag = "en-US");
 
 // The pattern with its date tokens (yyyy yy MMMM MMM MM M dd d HH H h mm aa, longest first)
 // replaced by the parts of the UTC time `seconds` after 1970-01-01 00:00:00; every other
-// character is copied. Never fails.
-std::string format_date(int64_t seconds, std::string_view pattern);
+// character is copied. Month names are those of the language of tag `tag`. Never fails.
+std::string format_date(int64_t seconds, std::string_view pattern, std::string_view tag = "en-US");
 
 // The text of the document's variable `index` for page `page` (page indices counted over all
 // spreads from 0): its `before`, value and `after`; none beyond the list and for a running

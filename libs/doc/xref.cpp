@@ -4,6 +4,7 @@
 
 #include "doc/attrs/numbering.h"
 #include "doc/document.h"
+#include "doc/language.h"
 #include "doc/lists.h"
 #include "doc/notes.h"
 #include "doc/story.h"
@@ -16,8 +17,8 @@ namespace brivane::doc::xref {
 
 namespace utf8 = json::utf8;
 
-std::vector<XrefFormat> default_formats() {
-    return {
+std::vector<XrefFormat> default_formats(std::string_view tag) {
+    std::vector<XrefFormat> out{
         {"Full Paragraph & Page Number", "\"<fullPara />\" on page <pageNum />"},
         {"Full Paragraph", "\"<fullPara />\""},
         {"Paragraph Text & Page Number", "\"<paraText />\" on page <pageNum />"},
@@ -30,6 +31,11 @@ std::vector<XrefFormat> default_formats() {
         {"Partial Paragraph & Page Number", "\"<partialPara delim=\":\" includeDelim=\"false\" />\" on page <pageNum />"},
         {"Partial Paragraph", "\"<partialPara delim=\":\" includeDelim=\"false\" />\""},
     };
+    for (XrefFormat& f : out) {
+        f.name = generated_text(tag, f.name);
+        f.definition = generated_text(tag, f.definition);
+    }
+    return out;
 }
 
 std::optional<std::string> attr(std::string_view tag, std::string_view name) {

@@ -76,7 +76,7 @@ struct XrefValues {
 namespace xref {
 
 // The eleven formats a new document starts with, in their fixed order.
-std::vector<XrefFormat> default_formats();
+std::vector<XrefFormat> default_formats(std::string_view tag = "en-US");
 
 // The text a source shows: the definition with its blocks replaced by the values and its
 // straight double quotes made typographic. Never fails.

@@ -303,8 +303,12 @@ json::Value Session::commands_value() const {
 
 // ---- snapshot edits
 
-bool Session::commit_edit(std::uint64_t uid, doc::Document&& document, doc::Selection&& selection) {
+EngineResult<void> Session::commit_edit(std::uint64_t uid, doc::Document&& document, doc::Selection&& selection) {
+    DocState* s = state_by_uid(uid);
+    if (!s) return std::unexpected(EngineError::no_document());
     if (hooks.sync_placeholders) hooks.sync_placeholders(document);
+    // What was typed in the endnote frame goes to its endnote before the story is made again.
+    if (auto refused = document.carry_endnote_edit(*s->doc)) return std::unexpected(EngineError::doc(*refused));
     document.sync_endnote_story();
     // A command that shortened a text (or the endnote sync) may have left the caret past its end
     // or inside a character; later typing would split that character.
@@ -313,12 +317,10 @@ bool Session::commit_edit(std::uint64_t uid, doc::Document&& document, doc::Sele
             selection.text->anchor = text->snap(selection.text->anchor);
             selection.text->focus = text->snap(selection.text->focus);
         }
-    DocState* s = state_by_uid(uid);
-    if (!s) return false;
     s->doc = std::make_shared<const doc::Document>(std::move(document));
     s->selection = std::move(selection);
     s->bump();
-    return true;
+    return {};
 }
 
 }  // namespace brivane::engine

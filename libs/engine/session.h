@@ -370,8 +370,9 @@ public:
     auto edit(F&& change) -> std::invoke_result_t<F, doc::Document&, doc::Selection&>;
 
 private:
-    // False when the document was closed while the change ran.
-    bool commit_edit(std::uint64_t uid, doc::Document&& document, doc::Selection&& selection);
+    // Makes the edited copy the document's snapshot; an edit of the endnote frame that the
+    // endnotes cannot take is refused; so is an edit of a document closed while it ran.
+    EngineResult<void> commit_edit(std::uint64_t uid, doc::Document&& document, doc::Selection&& selection);
     void smart_reflow(DocState& state, doc::StoryId story);
     // The refreshes after an edit of the active document: smart reflow, live captions and, when
     // the snapshot differs from `before` (null: not compared), the image table and the bleed
@@ -393,8 +394,8 @@ auto Session::edit(F&& change) -> std::invoke_result_t<F, doc::Document&, doc::S
     doc::Selection selection = state->selection;
     R result = std::forward<F>(change)(copy, selection);
     if (!result) return result;
-    if (!commit_edit(uid, std::move(copy), std::move(selection)))
-        return R(std::unexpect, EngineError::no_document());
+    if (auto committed = commit_edit(uid, std::move(copy), std::move(selection)); !committed)
+        return R(std::unexpect, std::move(committed.error()));
     return result;
 }
 

@@ -1493,9 +1493,13 @@ TEST_F(Headless, FootnotesEndnotesAndTextVariables) {
     caret_in(second, 11);
     EXPECT_EQ(app.command("endnote.insert", {{"text", "one"}}), (Value{{"frame", nullptr}, {"id", 1}, {"story", second}}));
     EXPECT_EQ(page_count(), 3);
+    // The caret is at the end of the new note's text in the endnote frame: what is typed is the note.
+    app.command("text.insert", {{"text", " deux"}});
     EXPECT_EQ(app.command("endnote.list"),
               (Value::array({Value{{"id", 1}, {"number", 1}, {"story", first}, {"text", "one"}},
-                             Value{{"id", 1}, {"number", 2}, {"story", second}, {"text", "one"}}})));
+                             Value{{"id", 1}, {"number", 2}, {"story", second}, {"text", "one deux"}}})));
+    EXPECT_EQ(app.command("endnote.goToReference"), (Value{{"pos", 14}, {"story", second}}));
+    EXPECT_EQ(app.command("endnote.goToText")["pos"], std::string("Endnotes\n1\tone\n2\tone deux").size());
     const Value options = app.command("endnote.options", {{"style", "upperRoman"}, {"heading", "Notes"}});
     EXPECT_EQ(options["heading"], "Notes");
     std::uint64_t notes = 0;
@@ -1504,7 +1508,7 @@ TEST_F(Headless, FootnotesEndnotesAndTextVariables) {
         for (const Value& item : spread["items"])
             if (item.value("id", std::uint64_t{0}) == one["frame"]) notes = item["story"];
     ASSERT_NE(notes, 0u);
-    EXPECT_EQ(story_text(notes), "Notes\nI\tone\nII\tone");
+    EXPECT_EQ(story_text(notes), "Notes\nI\tone\nII\tone deux");
     EXPECT_EQ(refusal("endnote.options", {{"rule", Value::object()}}),
               "invalid parameters for `endnote.options`: unknown option rule");
     caret_in(notes, 0);
@@ -2443,6 +2447,20 @@ TEST_F(Headless, SpellingFontsAndPlaceholder) {
     EXPECT_EQ(flagged(), (std::vector<std::string>{"Teh", "ABCDEFG"}));
     EXPECT_EQ(refusal("hyphenation.addException", {{"word", "~~"}}),
               "invalid parameters for `hyphenation.addException`: missing word");
+    EXPECT_EQ(app.command("spelling.unchecked"), (Value{{"languages", Value::array()}, {"reason", ""}, {"words", 0}}));
+
+    // A document made in French: its text is French, which Check Spelling does not check as
+    // English and says so; the texts the program writes are French.
+    app.command("file.new", {{"width", 400}, {"height", 600}, {"language", "French: France"}});
+    const std::uint64_t french = app.command("frame.create", {{"rect", {36, 36, 364, 200}},
+                                                          {"content", "text"},
+                                                          {"text", "Bonjour le monde"}})["story"];
+    EXPECT_EQ(app.command("spelling.check", {{"story", french}}), Value::array());
+    EXPECT_EQ(app.command("spelling.unchecked"),
+              (Value{{"languages", {"French: France"}}, {"reason", "there is no dictionary for that language"}, {"words", 3}}));
+    EXPECT_EQ(app.command("variables.list")[0]["name"], "Num\u00E9ro de chapitre");
+    EXPECT_EQ(refusal("file.new", {{"language", "Klingon"}}), "invalid parameters for `file.new`: unknown language `Klingon`");
+    app.command("file.close");
     const Value fonts = app.command("font.list");
     ASSERT_TRUE(fonts.is_array() && !fonts.empty()) << fonts.dump();
     for (const Value& f : fonts) {

@@ -3695,6 +3695,35 @@ TEST_F(Xvfb, DataMergeSaysWhatToDoAndTypingFollowsTheInsertedField) {
     ASSERT_TRUE(image);
 }
 
+// Type › Insert Endnote with real clicks in the French window, then real keys: the caret is in
+// the new endnote's text, so the letters typed are the note (read back from the document), and
+// Undo takes the last of them back.
+TEST_F(Xvfb, InsertEndnoteThenTypeTheNote) {
+    Program app(home_, window_env());
+    ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
+    RealClicks real(app, [this](const std::string& c) { return tool(c); });
+    ASSERT_EQ(app.call("ui.set", {{"language", "fr"}})["ok"], true);
+    app.command("file.new");
+    const Value frame =
+        app.command("frame.create", {{"rect", {36, 36, 360, 300}}, {"content", "text"}, {"text", "Le texte"}});
+    ASSERT_TRUE(frame["story"].is_number_unsigned()) << frame.dump();
+    app.command("edit.deselectAll");
+    app.command("tool.select", {{"tool", "type"}});
+    ASSERT_TRUE(real.click_on_page(200, 150));
+    ASSERT_TRUE(eventually([&] { return app.ok("document.inspect")["selection"]["text"].is_object(); }))
+        << app.ok("document.inspect")["selection"].dump();
+    ASSERT_TRUE(real.click("Type"));
+    ASSERT_TRUE(real.click_at("Insert Endnote", 0, 0, 1, "menuItem")) << app.call("test.widgets").dump();
+    const auto notes = [&] { return app.command("endnote.list"); };
+    ASSERT_TRUE(eventually([&] { return notes().size() == 1; })) << notes().dump();
+    const auto [typed, told] = tool("xdotool type --delay 60 'eau chaude'");
+    ASSERT_TRUE(typed) << told;
+    EXPECT_TRUE(eventually([&] { return notes()[0]["text"] == "eau chaude"; })) << notes().dump();
+    ASSERT_TRUE(tool("xdotool key ctrl+z").first);
+    EXPECT_TRUE(eventually([&] { return notes()[0]["text"] == "eau chaud"; })) << notes().dump();
+    ASSERT_TRUE(shot_then_quit(app, home_ / "endnote-typed.png"));
+}
+
 // ---- what the panels do reaches the document
 
 // How many pixels of two window images of one size differ, by more than 24 in a channel, inside a

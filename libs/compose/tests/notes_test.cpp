@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "compose/shape.h"
 #include "doc/document.h"
 #include "doc/item/item.h"
@@ -245,6 +247,69 @@ TEST(Footnotes, LongNoteContinuesAndNeverOverprints) {
         EXPECT_EQ(first_frame, std::optional<std::size_t>(0)) << what << ": it begins under its reference";
         EXPECT_EQ(next_start, std::optional<std::size_t>(words.size())) << what << ": the note's last line";
         EXPECT_GE(lines, 20u) << what;
+    }
+}
+
+// A table after text with footnotes, in two frames: no row lies over the notes at the foot of
+// its column, nor across a wrap object; a row that does not fit goes on in the next frame under
+// the repeated header; a row taller than any frame is overset.
+TEST(Footnotes, TableRowsKeepClearOfNotesAndWrap) {
+    struct Case {
+        const char* what;
+        bool wrap;
+        double row_height;
+        bool fits;
+    };
+    const Case cases[] = {
+        {"notes at the foot", false, 20, true},
+        {"notes and a wrapped figure", true, 20, true},
+        {"a row taller than any frame", false, 400, false},
+    };
+    for (const Case& c : cases) {
+        doc::Document d = compose_test::pages_doc(2);
+        const geom::Rect r(36, 36, 336, 336);
+        const doc::ItemId first = compose_test::add_frame(d, 0, r, "Body");
+        const doc::StoryId id = compose_test::story_of(d, first);
+        compose_test::add_frame(d, 1, r, "", first);
+        // A figure across the first frame, below where the table starts.
+        const geom::Rect figure(36, 150, 336, 230);
+        if (c.wrap) compose_test::add_wrap(d, figure, doc::WrapMode::BoundingBox);
+        doc::Story& s = *d.story_mut(id);
+        for (int n = 0; n < 3; ++n) s.insert_note(s.text.size(), "A footnote of the body text, number " + std::to_string(n + 1), doc::ParaFormat{});
+        s.insert(s.text.size(), "\n");
+        doc::Table table = doc::Table::new_(1, 14, 3, 1, 0, 300);
+        for (auto& row : table.rows) {
+            row.height = c.row_height;
+            row.mode = doc::RowHeightMode::Exactly;
+        }
+        table.options.repeatHeader = true;
+        const std::size_t row_count = table.rows.size();
+        s.insert_table(s.text.size(), std::move(table));
+        const ComposedStory composed = compose_story(d, id);
+        if (!c.fits) {
+            EXPECT_TRUE(composed.overset) << c.what;
+            continue;
+        }
+        ASSERT_GE(composed.frames.size(), 2u) << c.what;
+        const FrameText& one = composed.frames[0];
+        ASSERT_FALSE(one.notes.empty()) << c.what;
+        double notes_top = one.columns.front().y1;
+        for (const PlacedNote& n : one.notes) notes_top = std::min(notes_top, n.rect.y0);
+        std::set<std::size_t> rows;
+        bool repeated = false;
+        for (std::size_t f = 0; f < 2; ++f)
+            for (const TableFrag& frag : composed.frames[f].tables)
+                for (const PlacedCell& cell : frag.cells) {
+                    if (f == 0) EXPECT_LE(cell.rect.y1, notes_top + 1e-6) << c.what << ": row " << cell.row;
+                    if (f == 0 && c.wrap)
+                        EXPECT_TRUE(cell.rect.y1 <= figure.y0 + 1e-6 || cell.rect.y0 >= figure.y1 - 1e-6)
+                            << c.what << ": row " << cell.row << " at " << cell.rect.y0;
+                    repeated = repeated || cell.repeated;
+                    rows.insert(cell.row);
+                }
+        EXPECT_EQ(rows.size(), row_count) << c.what << ": every row placed";
+        EXPECT_TRUE(repeated) << c.what << ": the header repeats in the next frame";
+        EXPECT_FALSE(composed.overset) << c.what;
     }
 }
 

@@ -42,7 +42,7 @@ bool any_word(const std::vector<std::string_view>& words, std::initializer_list<
     return false;
 }
 
-constexpr std::array<std::pair<std::string_view, std::string_view>, 13> regional_names{{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 14> regional_names{{
     {"english usa", "en-US"},
     {"english uk", "en-GB"},
     {"english canadian", "en-CA"},
@@ -50,6 +50,7 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 13> regional
     {"german swiss 2006 reform", "de-CH"},
     {"french swiss", "fr-CH"},
     {"french canadian", "fr-CA"},
+    {"french france", "fr-FR"},
     {"italian swiss", "it-CH"},
     {"spanish castilian", "es-ES"},
     {"portuguese brazilian", "pt-BR"},

@@ -194,7 +194,8 @@ TEST(Document, SequenceForm) {
     json::Value fields = json::Value::array();
     const json::Value object = json::to_value(d);
     for (std::string_view key : json::field_keys<Document>())
-        if (key != "fontScope") fields.push_back(object.contains(key) ? object.at(std::string(key)) : json::Value());
+        if (key != "fontScope" && key != "fileName")
+            fields.push_back(object.contains(key) ? object.at(std::string(key)) : json::Value());
     ASSERT_EQ(fields.size(), 31u);
     auto back = json::from_value<Document>(fields);
     ASSERT_TRUE(back) << back.error().message();

@@ -143,18 +143,39 @@ TEST(Index, Build) {
           ref({"Cats", "black", "tabby"}, PageSpan{6, 6}), ref({"Dogs", "x"}, PageSpan{7, 7})},
          "Index Title|Index\nIndex Section Head|C\nIndex Level 1|Cats  3: black  4; white  5\n"
          "Index Section Head|D\nIndex Level 1|Dogs: x  7\n"},
-        // Headings follow the sorted order: digits first under "Symbols", initials beyond ASCII
-        // after Z, ß heading a second S run, a symbol sorting after z a second "Symbols".
+        // Topics sort by the language's collation: symbols and digits first under "Symbols",
+        // accented initials with their letter (É under E), ß with S.
         {spec,
          {ref({"Zoo"}, PageSpan{1, 1}), ref({"\xC3\x89t\xC3\xA9"}, PageSpan{2, 2}), ref({"2nd"}, PageSpan{3, 3}),
           ref({"Sun"}, PageSpan{4, 4}), ref({"\xC3\x9F" "a"}, PageSpan{5, 5}), ref({"~"}, PageSpan{6, 6}),
           ref({"\xC3\xA9" "cole"}, PageSpan{7, 7})},
-         "Index Title|Index\nIndex Section Head|Symbols\nIndex Level 1|2nd  3\nIndex Section Head|S\n"
-         "Index Level 1|Sun  4\nIndex Section Head|Z\nIndex Level 1|Zoo  1\nIndex Section Head|Symbols\n"
-         "Index Level 1|~  6\nIndex Section Head|S\nIndex Level 1|\xC3\x9F" "a  5\nIndex Section Head|\xC3\x89\n"
-         "Index Level 1|\xC3\xA9" "cole  7\nIndex Level 1|\xC3\x89t\xC3\xA9  2\n"},
+         "Index Title|Index\nIndex Section Head|Symbols\nIndex Level 1|~  6\nIndex Level 1|2nd  3\n"
+         "Index Section Head|E\nIndex Level 1|\xC3\xA9" "cole  7\nIndex Level 1|\xC3\x89t\xC3\xA9  2\n"
+         "Index Section Head|S\nIndex Level 1|\xC3\x9F" "a  5\nIndex Level 1|Sun  4\nIndex Section Head|Z\n"
+         "Index Level 1|Zoo  1\n"},
     };
     for (const auto& c : cases) EXPECT_EQ(lines(build(c.spec, c.refs, number)), c.want);
+}
+
+// A French index: É files with E, in the collation's order, under French styles and texts; in
+// Swedish Ä is a letter of its own, after Z.
+TEST(Index, ByTheLanguage) {
+    IndexSpec spec;
+    const std::vector<Resolved> french{ref({"\xC3\xA9vaporation"}, PageSpan{3, 3}), ref({"Thermom\xC3\xA8tre"}, PageSpan{1, 1}),
+                                       ref({"eau"}, PageSpan{2, 2}), ref({"\xC3\xA9" "bullition"}, PageSpan{4, 4}),
+                                       ref({"fer"}, PageSpan{5, 5}, IndexRange::see("m\xC3\xA9tal"))};
+    EXPECT_EQ(lines(build(spec, french, number, "fr-FR")),
+              "Titre d\xE2\x80\x99index|Index\nT\xC3\xAAte de section d\xE2\x80\x99index|E\nIndex niveau 1|eau  2\n"
+              "Index niveau 1|\xC3\xA9" "bullition  4\nIndex niveau 1|\xC3\xA9vaporation  3\n"
+              "T\xC3\xAAte de section d\xE2\x80\x99index|F\nIndex niveau 1|fer  Voir m\xC3\xA9tal\n"
+              "T\xC3\xAAte de section d\xE2\x80\x99index|T\nIndex niveau 1|Thermom\xC3\xA8tre  1\n");
+    IndexSpec plain;
+    plain.title = "";
+    const std::vector<Resolved> swedish{ref({"\xC3\xA4pple"}, PageSpan{1, 1}), ref({"zon"}, PageSpan{2, 2}),
+                                        ref({"apa"}, PageSpan{3, 3})};
+    EXPECT_EQ(lines(build(plain, swedish, number, "sv-SE")),
+              "Index Section Head|A\nIndex Level 1|apa  3\nIndex Section Head|Z\nIndex Level 1|zon  2\n"
+              "Index Section Head|\xC3\x84\nIndex Level 1|\xC3\xA4pple  1\n");
 }
 
 }  // namespace

@@ -152,7 +152,7 @@ TEST(TextVariable, Values) {
     };
     const Case cases[] = {
         {0, 3, "P9"},     {0, 10, "P19"}, {0, 12, "P19"},    {0, std::nullopt, "P9"}, {1, 3, "P19"},
-        {1, 12, "P19"},   {2, 0, "1"},    {3, 0, "Report.brivane"}, {4, 0, "11/14/23"}, {5, 0, "p. 12."},
+        {1, 12, "P19"},   {2, 0, "1"},    {3, 0, "Report"}, {4, 0, "11/14/23"}, {5, 0, "p. 12."},
         {6, 0, std::nullopt}, {7, 0, "Report"}, {8, 0, std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(vars::value(d, c.index, c.page, label), c.want) << c.index;
@@ -161,6 +161,20 @@ TEST(TextVariable, Values) {
     EXPECT_EQ(d.variable_value(0, 3), d.page_name(9));
     EXPECT_EQ(d.variable_value(1, 0), d.page_name(19));
     EXPECT_EQ(d.variable_value(6, 0), std::nullopt);
+
+    // Once the document has a file, the File Name is the file's: with its real extension where asked.
+    const struct {
+        const char* file;
+        const char* bare;
+        const char* with_extension;
+    } files[] = {{"vars.brivane", "vars", "vars.brivane"}, {"Rapport final.qdrl", "Rapport final", "Rapport final.qdrl"},
+                 {"notes", "notes", "notes"}, {".hidden", ".hidden", ".hidden"}};
+    for (const auto& f : files) {
+        d.fileName = f.file;
+        EXPECT_EQ(vars::value(d, 7, 0, label), f.bare) << f.file;
+        EXPECT_EQ(vars::value(d, 3, 0, label), f.with_extension) << f.file;
+    }
+    d.fileName.clear();
 
     d.modified = 1;
     EXPECT_EQ(vars::value(d, 4, 0, label), "01/01/70");
@@ -175,6 +189,20 @@ TEST(TextVariable, Values) {
     // The output date is the time of the call.
     empty.textVariables = {var(K::OutputDate{"yyyy"})};
     EXPECT_GE(std::stoi(*vars::value(empty, 0, std::nullopt, label)), 2024);
+}
+
+// Dates are written with the month names of the document's language.
+TEST(TextVariable, DatesInTheLanguage) {
+    const struct {
+        const char* tag;
+        const char* pattern;
+        const char* want;
+    } cases[] = {
+        {"en-US", "MMMM d, yyyy", "November 14, 2023"}, {"fr-FR", "d MMMM yyyy", "14 novembre 2023"},
+        {"fr-FR", "d MMM yy", "14 nov. 23"},            {"fr-CA", "MMMM", "novembre"},
+        {"de-DE", "MMMM", "November"},                  {"fr-FR", "dd/MM/yy HH:mm", "14/11/23 22:13"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(vars::format_date(1700000000, c.pattern, c.tag), c.want) << c.tag << c.pattern;
 }
 
 }  // namespace

@@ -32,6 +32,8 @@ constexpr std::string_view INSERT = "endnote.insert";
 constexpr std::string_view EDIT = "endnote.edit";
 constexpr std::string_view DELETE = "endnote.delete";
 constexpr std::string_view OPTIONS = "endnote.options";
+constexpr std::string_view GO_TO_TEXT = "endnote.goToText";
+constexpr std::string_view GO_TO_REFERENCE = "endnote.goToReference";
 constexpr std::string_view ENDNOTE_MARK_UTF8 = "\xEE\x80\x8F";  // U+E00F
 
 EngineResult<std::string> note_text(const json::Value& params, std::string_view id) {
@@ -93,6 +95,24 @@ EngineResult<doc::ItemId> make_endnote_frame(doc::Document& d) {
     return made->first;
 }
 
+// Puts the caret at the end of the text of endnote `id` of `story` in the endnote frame; false
+// when the endnote story does not show it.
+bool caret_in_note(const doc::Document& d, doc::Selection& sel, doc::StoryId story, std::uint64_t id) {
+    const doc::Story* shown = d.endnoteStory ? d.story(*d.endnoteStory) : nullptr;
+    if (!shown) return false;
+    for (const doc::EndnotePlace& place : d.endnote_places()) {
+        if (place.story != story || place.id != id) continue;
+        doc::TextSel& t = *sel.text;
+        t.story = *d.endnoteStory;
+        t.cell.reset();
+        t.frame = shown->frames.empty() ? std::nullopt : std::optional(shown->frames.front());
+        t.anchor = t.focus = place.end;
+        sel.items.clear();
+        return true;
+    }
+    return false;
+}
+
 EngineResult<json::Value> insert(Session& session, const json::Value& params) {
     const DocState* s = session.active_state();
     if (!s) return std::unexpected(EngineError::no_document());
@@ -103,7 +123,7 @@ EngineResult<json::Value> insert(Session& session, const json::Value& params) {
         return std::unexpected(bad(INSERT, "the endnote frame lists the endnotes"));
     auto text = note_text(params, INSERT);
     if (!text) return std::unexpected(std::move(text.error()));
-    return session.edit([&](doc::Document& d, doc::Selection& sel) -> EngineResult<json::Value> {
+    auto done = session.edit([&](doc::Document& d, doc::Selection& sel) -> EngineResult<json::Value> {
         doc::TextSel& t = *sel.text;
         json::Value frame(nullptr);
         if (!d.endnoteStory) {
@@ -117,13 +137,19 @@ EngineResult<json::Value> insert(Session& session, const json::Value& params) {
         // boundary inside the text), and the caret just after it.
         const std::size_t pos = story->snap(std::max(t.anchor, t.focus));
         const std::uint64_t id = story->insert_endnote(pos, *text, note_format(d));
-        t.anchor = t.focus = pos + 3;
         json::Value out = json::Value::object();
         out["story"] = t.story.value;
         out["id"] = id;
         out["frame"] = std::move(frame);
+        // The caret goes to the end of the new note's text in the endnote frame, as it goes into
+        // a new footnote, so that what is typed next is the note.
+        const doc::StoryId source = t.story;
+        d.sync_endnote_story();
+        if (!caret_in_note(d, sel, source, id)) t.anchor = t.focus = pos + 3;
         return out;
     });
+    if (done) session.set_tool("type");
+    return done;
 }
 
 EngineResult<json::Value> edit(Session& session, const json::Value& params) {
@@ -141,6 +167,13 @@ EngineResult<json::Value> edit(Session& session, const json::Value& params) {
     });
 }
 
+// The offset of the k-th endnote mark of the story's text (its k-th endnote's reference), or npos.
+std::size_t reference_of(const doc::Story& story, std::size_t k) {
+    std::size_t pos = story.text.find(ENDNOTE_MARK_UTF8);
+    for (; pos != std::string::npos && k > 0; --k) pos = story.text.find(ENDNOTE_MARK_UTF8, pos + 3);
+    return pos;
+}
+
 EngineResult<json::Value> delete_(Session& session, const json::Value& params) {
     const auto which = target(params);
     if (!which) return std::unexpected(which.error());
@@ -151,10 +184,7 @@ EngineResult<json::Value> delete_(Session& session, const json::Value& params) {
         if (!read) return std::unexpected(bad(DELETE, "no such story"));
         const auto entry = std::ranges::find_if(read->endnotes, [&](const auto& n) { return n->id == id; });
         if (entry == read->endnotes.end()) return std::unexpected(bad(DELETE, said("no endnote {}", id)));
-        // The k-th endnote mark of the text.
-        std::size_t k = static_cast<std::size_t>(entry - read->endnotes.begin());
-        std::size_t pos = read->text.find(ENDNOTE_MARK_UTF8);
-        for (; pos != std::string::npos && k > 0; --k) pos = read->text.find(ENDNOTE_MARK_UTF8, pos + 3);
+        const std::size_t pos = reference_of(*read, static_cast<std::size_t>(entry - read->endnotes.begin()));
         if (pos == std::string::npos)
             return std::unexpected(bad(DELETE, said("endnote {} has no reference in the text", id)));
         d.story_mut(story_id)->delete_(pos, pos + 3);
@@ -223,6 +253,78 @@ EngineResult<json::Value> options(Session& session, const json::Value& params) {
     });
 }
 
+// The endnote whose reference the caret touches in story text: the mark just before the caret,
+// else the one just after it.
+std::optional<std::uint64_t> endnote_at_caret(const doc::Story& story, std::size_t caret) {
+    const std::string text = story.text.str();
+    std::optional<std::size_t> mark;
+    if (caret >= 3 && caret <= text.size() && text.compare(caret - 3, 3, ENDNOTE_MARK_UTF8) == 0) mark = caret - 3;
+    else if (caret + 3 <= text.size() && text.compare(caret, 3, ENDNOTE_MARK_UTF8) == 0) mark = caret;
+    if (!mark) return std::nullopt;
+    const std::size_t k = story.endnotes_before(*mark);
+    if (k >= story.endnotes.size()) return std::nullopt;
+    return story.endnotes[k]->id;
+}
+
+std::optional<std::string> at_reference(const Session& session) {
+    const DocState* s = session.active_state();
+    if (!s) return "no document open";
+    if (!s->selection.text || s->selection.text->cell) return "no text insertion point";
+    const doc::Story* story = s->doc->story(s->selection.text->story);
+    if (!story || !endnote_at_caret(*story, s->selection.text->focus))
+        return "the insertion point is not at an endnote reference";
+    return std::nullopt;
+}
+
+// The endnote whose text in the endnote frame holds the caret.
+const doc::EndnotePlace* place_at_caret(const std::vector<doc::EndnotePlace>& places, std::size_t caret) {
+    for (const doc::EndnotePlace& p : places)
+        if (p.start <= caret && caret <= p.end) return &p;
+    return nullptr;
+}
+
+std::optional<std::string> in_endnote(const Session& session) {
+    const DocState* s = session.active_state();
+    if (!s) return "no document open";
+    if (!s->selection.text || s->selection.text->cell || s->doc->endnoteStory != s->selection.text->story)
+        return "the insertion point is not in endnote text";
+    if (!place_at_caret(s->doc->endnote_places(), s->selection.text->focus))
+        return "the insertion point is not in endnote text";
+    return std::nullopt;
+}
+
+// Selection only, as the footnotes' road back: no edit, no undo step.
+EngineResult<json::Value> go_to_text(Session& session, const json::Value&) {
+    if (auto why = at_reference(session)) return std::unexpected(bad(GO_TO_TEXT, *why));
+    DocState* s = session.active_state();
+    const doc::StoryId story = s->selection.text->story;
+    const std::uint64_t id = *endnote_at_caret(*s->doc->story(story), s->selection.text->focus);
+    if (!caret_in_note(*s->doc, s->selection, story, id))
+        return std::unexpected(bad(GO_TO_TEXT, "the endnote frame does not show this endnote"));
+    s->bump();
+    session.set_tool("type");
+    return json::Value{{"story", s->selection.text->story.value}, {"pos", s->selection.text->focus}};
+}
+
+EngineResult<json::Value> go_to_reference(Session& session, const json::Value&) {
+    if (auto why = in_endnote(session)) return std::unexpected(bad(GO_TO_REFERENCE, *why));
+    DocState* s = session.active_state();
+    const std::vector<doc::EndnotePlace> places = s->doc->endnote_places();
+    const doc::EndnotePlace& place = *place_at_caret(places, s->selection.text->focus);
+    const doc::Story* story = s->doc->story(place.story);
+    if (!story) return std::unexpected(bad(GO_TO_REFERENCE, "no such story"));
+    const auto entry = std::ranges::find_if(story->endnotes, [&](const auto& n) { return n->id == place.id; });
+    const std::size_t pos = reference_of(*story, static_cast<std::size_t>(entry - story->endnotes.begin()));
+    if (entry == story->endnotes.end() || pos == std::string::npos)
+        return std::unexpected(bad(GO_TO_REFERENCE, said("endnote {} has no reference in the text", place.id)));
+    doc::TextSel& t = *s->selection.text;
+    t.story = place.story;
+    t.frame = story->frames.empty() ? std::nullopt : std::optional(story->frames.front());
+    t.anchor = t.focus = pos + 3;
+    s->bump();
+    return json::Value{{"story", place.story.value}, {"pos", pos + 3}};
+}
+
 }  // namespace
 
 Rows specs() {
@@ -265,6 +367,20 @@ Rows specs() {
          .run = options,
          .logged = true,
          .edits = true},
+        {.id = GO_TO_TEXT,
+         .label = "Go to Endnote Text",
+         .menu = {"Type"},
+         .params = "{} — from an endnote reference, puts the caret at the end of its text in the endnote frame",
+         .enabled = at_reference,
+         .run = go_to_text,
+         .logged = true},
+        {.id = GO_TO_REFERENCE,
+         .label = "Go to Endnote Reference",
+         .menu = {"Type"},
+         .params = "{} — from endnote text in the endnote frame, puts the caret after the endnote's reference",
+         .enabled = in_endnote,
+         .run = go_to_reference,
+         .logged = true},
     };
 }
 

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "doc/attrs/lang.h"
 #include "doc/item/item.h"
 #include "doc/resources.h"
 #include "doc/new_document.h"
@@ -167,6 +168,12 @@ EngineResult<json::Value> new_document(Session& session, const json::Value& para
             if (!unit) return std::unexpected(bad(id, "`units`: " + unit.error().message()));
             nd.units = *unit;
         }
+    // The text's language, which the texts the program writes into the document follow.
+    if (auto language = str_param(params, "language"); language && !json::utf8::trim(*language).empty()) {
+        if (!doc::language_tag(*language))
+            return std::unexpected(bad(id, said("unknown language `{}`", *language)));
+        nd.language = std::string(json::utf8::trim(*language));
+    }
     const std::string base = str_param(params, "untitledName").value_or("Untitled");
     nd.name = fmt::format("{}-{}", base, ++session.untitled_count);
     doc::Document made = doc::Document::new_(nd);
@@ -212,6 +219,7 @@ EngineResult<json::Value> open(Session& session, const json::Value& params) {
     auto read = from_bytes(*bytes);
     if (!read) return std::unexpected(read.error());
     read->document.fontScope = scope ? scope->scope() : 0;
+    read->document.fileName = json::utf8::repair_subparts(fs::path(*path).filename().string());
     find_links(read->document, fs::path(*path));
     if (session.hooks.resolve_sources_on_open) session.hooks.resolve_sources_on_open(read->document, fs::path(*path));
     DocState state = DocState::new_(std::move(read->document), fs::path(*path));
@@ -282,12 +290,15 @@ EngineResult<json::Value> write_document(Session& session, const json::Value& pa
     if (auto written = format::write_file(*path, *bytes); !written)
         return std::unexpected(EngineError::doc(written.error().message()));
     if (kind != SaveKind::Copy) {
-        if (named) {
+        // The File Name variable shows the new file's name from now on.
+        const std::string file_name = json::utf8::repair_subparts(path->filename().string());
+        if (named || snapshot->fileName != file_name) {
             doc::Document titled = snapshot->clone();
-            titled.title = *named;
+            if (named) titled.title = *named;
+            titled.fileName = file_name;
             snapshot = std::make_shared<const doc::Document>(std::move(titled));
             state.doc = snapshot;
-            state.untitled = false;
+            if (named) state.untitled = false;
         }
         state.path = *path;
         state.saved = snapshot;
@@ -335,6 +346,7 @@ EngineResult<json::Value> revert(Session& session, const json::Value&) {
     }();
     if (!read) return std::unexpected(read.error());
     read->document.fontScope = state.font_scope ? state.font_scope->scope() : 0;
+    read->document.fileName = json::utf8::repair_subparts(state.path->filename().string());
     if (session.hooks.resolve_sources_on_open) session.hooks.resolve_sources_on_open(read->document, state.path);
     state.end_preview();
     state.doc = std::make_shared<const doc::Document>(std::move(read->document));
@@ -897,7 +909,7 @@ Rows specs() {
                    "gutter? (pt, 12), margins?: {top, bottom, inside, outside} (pt, 36), bleed? (pt), "
                    "primaryTextFrame?: bool, units?: "
                    "points|picas|inches|inchesDecimal|millimeters|centimeters|ciceros|agates|pixels|q|ha, "
-                   "untitledName?: \"Untitled\", layerName?: \"Layer 1\"} → {index}",
+                   "untitledName?: \"Untitled\", layerName?: \"Layer 1\", language?: \"English: USA\" (the text's language)} → {index}",
          .enabled = always,
          .run = new_document,
          .logged = true},

@@ -18,6 +18,7 @@
 #include "compose/caret.h"
 #include "compose/vars.h"
 #include "doc/document.h"
+#include "doc/language.h"
 #include "doc/story.h"
 #include "doc/styles/styles.h"
 #include "doc/styles/text_styles.h"
@@ -136,12 +137,17 @@ std::vector<doc::index::Paragraph> index_paragraphs(const compose::Cache& cache,
     std::vector<doc::index::Resolved> refs;
     refs.reserve(markers.size());
     for (Marker& m : markers) refs.push_back(std::move(m.resolved));
-    return doc::index::build(spec, refs, [&](std::size_t page) { return d.page_name(page); });
+    return doc::index::build(spec, refs, [&](std::size_t page) { return d.page_name(page); },
+                             doc::document_language_tag(d));
 }
 
-std::size_t entry_count(std::span<const doc::index::Paragraph> paragraphs) {
+// The entries: the paragraphs other than the title and the section headings.
+std::size_t entry_count(const doc::Document& d, std::span<const doc::index::Paragraph> paragraphs) {
+    const std::string tag = doc::document_language_tag(d);
+    const std::string title = doc::index::style_name(tag, "Index Title");
+    const std::string head = doc::index::style_name(tag, "Index Section Head");
     return static_cast<std::size_t>(std::ranges::count_if(
-        paragraphs, [](const doc::index::Paragraph& p) { return p.first.starts_with("Index Level"); }));
+        paragraphs, [&](const doc::index::Paragraph& p) { return p.first != title && p.first != head; }));
 }
 
 json::Value result(doc::StoryId story, std::size_t entries) {
@@ -172,7 +178,7 @@ std::vector<Marker> resolve(const compose::Cache& cache, const doc::Document& d,
         for (std::size_t k = 0; k < story->indexRefs.size() && pos != std::string::npos; ++k) {
             const doc::IndexRef& ref = *story->indexRefs[k];
             std::optional<doc::index::PageSpan> span;
-            if (const auto start = page_of(d, *locations, *composed, pos)) {
+            if (const auto start = page_of(d, *locations, *composed, story->past_breaks(pos))) {
                 std::optional<std::size_t> end = start;
                 if (const auto e = range_end(*story, pos, ref.range)) end = page_of(d, *locations, *composed, *e);
                 span = doc::index::PageSpan{*start, std::max(end.value_or(*start), *start)};
@@ -193,20 +199,23 @@ void ensure_styles(doc::Document& d) {
         if (size) s.chars.size = *size;
         return s;
     };
+    // Named in the document's language, as the index builder names the paragraphs.
+    const std::string tag = doc::document_language_tag(d);
     std::vector<doc::ParagraphStyle> styles;
     doc::ParaAttrs title;
     title.spaceAfter = 12.0;
-    styles.push_back(style("Index Title", std::move(title), 16.0));
+    styles.push_back(style(doc::index::style_name(tag, "Index Title"), std::move(title), 16.0));
     doc::ParaAttrs head;
     head.spaceBefore = 8.0;
     head.spaceAfter = 2.0;
     head.keepWithNext = 2;
-    styles.push_back(style("Index Section Head", std::move(head), 11.0));
+    styles.push_back(style(doc::index::style_name(tag, "Index Section Head"), std::move(head), 11.0));
     for (int level = 1; level <= 4; ++level) {
         doc::ParaAttrs entry;
         entry.leftIndent = 12.0 * level;
         entry.firstLineIndent = -12.0;
-        styles.push_back(style(fmt::format("Index Level {}", level), std::move(entry), std::nullopt));
+        styles.push_back(style(doc::index::style_name(tag, "Index Level {}", static_cast<unsigned>(level)), std::move(entry),
+                               std::nullopt));
     }
     ensure_paragraph_styles(d, styles);
 }
@@ -225,7 +234,7 @@ EngineResult<json::Value> fill_index(Session& session, const doc::IndexSpec& spe
         const compose::Cache own;
         paragraphs = index_paragraphs(own, current, spec, existing);
     }
-    const std::size_t entries = entry_count(paragraphs);
+    const std::size_t entries = entry_count(current, paragraphs);
     return session.edit([&](doc::Document& d, doc::Selection& sel) -> EngineResult<json::Value> {
         ensure_styles(d);
         doc::StoryId target;
@@ -260,7 +269,7 @@ EngineResult<std::size_t> refill(doc::Document& d) {
     const std::vector<doc::index::Paragraph> paragraphs = index_paragraphs(own, d, *d.index, target);
     ensure_styles(d);
     if (auto written = rewrite_story(d, target, paragraphs); !written) return std::unexpected(written.error());
-    return entry_count(paragraphs);
+    return entry_count(d, paragraphs);
 }
 
 std::optional<std::string> in_story_text(const Session& session) {

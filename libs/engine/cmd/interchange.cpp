@@ -61,6 +61,7 @@ EngineResult<json::Value> open_idml(Session& session, const json::Value& params)
     if (!imported) return std::unexpected(EngineError::doc(said_from(imported.error().reason())));
     doc::Document document = std::move(*imported);
     if (auto name = str_param(params, "name"); name && !name->empty()) document.title = *name;
+    if (source->path) document.fileName = json::utf8::repair_subparts(source->path->filename().string());
 
     // The fonts beside the package are loaded before the document is laid out.
     file::FontReport report;

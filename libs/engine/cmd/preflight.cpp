@@ -20,6 +20,7 @@
 
 #include "compose/cache.h"
 #include "compose/composed.h"
+#include "doc/anchored.h"
 #include "doc/arabic.h"
 #include "doc/document.h"
 #include "doc/item/item.h"
@@ -27,6 +28,7 @@
 #include "doc/reading_order.h"
 #include "doc/story.h"
 #include "doc/styles/styles.h"
+#include "doc/xref.h"
 #include "engine/cmd/export.h"
 #include "engine/cmd/links.h"
 #include "engine/said_value.h"
@@ -414,6 +416,44 @@ void missing_glyphs(const compose::ComposedStory& composed, std::string_view tex
     }
 }
 
+// Inline objects taller than their line's leading holds: drawn over the lines above them (a
+// fixed leading keeps its value, so nothing moves out of their way). One issue for each, naming
+// its page and the opening words of its paragraph.
+void inline_objects(const doc::Document& d, const doc::Story& story, const compose::ComposedStory& composed,
+                    std::vector<Issue>& issues) {
+    std::vector<doc::ByteRange> ranges;
+    for (const compose::FrameText& frame : composed.frames) {
+        for (const compose::PlacedObject& o : frame.objects) {
+            if (o.line >= frame.lines.size() || o.object >= story.objects.size() || !story.objects[o.object]) continue;
+            if (!std::holds_alternative<doc::AnchorPosition::Inline>(story.objects[o.object]->position.value)) continue;
+            const compose::Line& line = frame.lines[o.line];
+            if (!(o.y < line.baseline - line.leading - compose::FIT_TOLERANCE)) continue;
+            if (ranges.empty()) ranges = story.para_ranges();
+            const std::size_t para = frame.lines.para_of(line);
+            std::string words;
+            if (para < ranges.size()) {
+                const std::string text = doc::xref::clean(story.text.substr(ranges[para].start, ranges[para].end - ranges[para].start));
+                const std::string_view trimmed = json::utf8::trim(text);
+                std::size_t cut = 0, chars = 0;
+                while (cut < trimmed.size() && chars < 40) {
+                    json::utf8::next(trimmed, cut);
+                    ++chars;
+                }
+                words = std::string(trimmed.substr(0, cut));
+                if (cut < trimmed.size()) words += "…";
+            }
+            Issue covers = issue("warning", "inlineCoversText", [&] {
+                const std::optional<std::uint64_t> page = d.page_of_item(frame.item);
+                const std::string name = page ? d.page_name(*page) : std::string("?");
+                return said("An inline graphic on page {} covers the lines above it: “{}”", name, words);
+            }());
+            covers.item = frame.item;
+            covers.page = d.page_of_item(frame.item);
+            issues.push_back(std::move(covers));
+        }
+    }
+}
+
 std::vector<Issue> check(const Session& session, double min_ppi) {
     const DocState* state = session.active_state();
     if (!state || !state->doc) return {};
@@ -452,6 +492,7 @@ std::vector<Issue> check(const Session& session, double min_ppi) {
         }
         found.typography.insert(scanned.typography.begin(), scanned.typography.end());
         if (!composed) continue;
+        inline_objects(d, *story, *composed, issues);
         for (const FaceGlyphs& entry : glyphs_of(composed, *story)) {
             auto into = std::ranges::find(found.glyphs, entry.face, &FaceGlyphs::face);
             if (into == found.glyphs.end())

@@ -9,6 +9,7 @@
 #include <expected>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -95,8 +96,10 @@ bool english(std::string_view language) {
     return tag && doc::language_subtag(*tag) == "en";
 }
 
-// The byte ranges of the story's runs that are not English, in text order.
-std::vector<std::pair<std::size_t, std::size_t>> skipped_runs(const doc::Document& d, const doc::Story& story) {
+// The byte ranges of the story's runs that are not English, in text order; with `languages`,
+// the language names of those runs as well.
+std::vector<std::pair<std::size_t, std::size_t>> skipped_runs(const doc::Document& d, const doc::Story& story,
+                                                              std::set<std::string>* languages = nullptr) {
     std::vector<std::pair<std::size_t, std::size_t>> out;
     const std::size_t last_para = story.paras.empty() ? 0 : story.paras.size() - 1;
     std::size_t counted_to = 0, para = 0;
@@ -114,10 +117,27 @@ std::vector<std::pair<std::size_t, std::size_t>> skipped_runs(const doc::Documen
             base = d.styles->resolve_para(story.paras[k]).chars;
             resolved_para = k;
         }
-        if (!english(d.styles->resolve_char(base, *run.format).language)) out.emplace_back(run.start, run.end);
+        const std::string language = d.styles->resolve_char(base, *run.format).language;
+        if (!english(language)) {
+            out.emplace_back(run.start, run.end);
+            if (languages) languages->insert(language);
+        }
     }
     return out;
 }
+
+// The words of `text` from `start` to `end`: runs of letters.
+std::size_t words_in(std::string_view text, std::size_t start, std::size_t end) {
+    std::size_t words = 0;
+    bool in_word = false;
+    for (std::size_t i = start; i < std::min(end, text.size());) {
+        const bool letter = doc::text::is_letter(json::utf8::next(text, i));
+        if (letter && !in_word) ++words;
+        in_word = letter;
+    }
+    return words;
+}
+
 
 EngineError no_such_story(doc::StoryId story) {
     return EngineError::from(doc::DocError(doc::DocError::NoSuchStory{story}));
@@ -164,6 +184,31 @@ void each_text(const doc::Story& story,
         for (std::size_t k = 0; cols > 0 && k < table->cells.size(); ++k)
             visit(table->cells[k].text, doc::CellAddr{tid, k / cols, k % cols});
     }
+}
+
+// How many words Check Spelling leaves unchecked, and why: text in languages it has no
+// dictionary for (it checks English only).
+EngineResult<json::Value> unchecked(Session& session, const json::Value& params) {
+    const DocState* s = session.active_state();
+    if (!s) return std::unexpected(EngineError::no_document());
+    const doc::Document& d = *s->doc;
+    const auto only = id_param(params, "story");
+    std::size_t words = 0;
+    std::set<std::string> languages;
+    for (const auto& [id, story] : d.stories) {
+        if (!story || (only && id.value != *only)) continue;
+        each_text(*story, [&](const doc::Story& text, const std::optional<doc::CellAddr>&) {
+            const std::string flat = text.text.str();
+            for (const auto& [start, end] : skipped_runs(d, text, &languages)) words += words_in(flat, start, end);
+        });
+    }
+    json::Value names = json::Value::array();
+    for (const std::string& name : languages) names.push_back(name);
+    json::Value out = json::Value::object();
+    out["words"] = words;
+    out["languages"] = std::move(names);
+    out["reason"] = words == 0 ? std::string() : std::string("there is no dictionary for that language");
+    return out;
 }
 
 EngineResult<json::Value> check(Session& session, const json::Value& params) {
@@ -430,6 +475,12 @@ Rows specs() {
                    "footnote's or table cell's text of the story)",
          .enabled = has_doc,
          .run = check},
+        {.id = "spelling.unchecked",
+         .label = "Words Not Checked",
+         .params = "{story?: id} → {words, languages: [names], reason} — the words Check Spelling leaves unchecked: "
+                   "text in a language it has no dictionary for",
+         .enabled = has_doc,
+         .run = unchecked},
         {.id = "hyphenation.addException",
          .label = "Add Hyphenation Exception",
          .menu = {"Edit", "Spelling", "User Dictionary"},

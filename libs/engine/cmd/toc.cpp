@@ -22,6 +22,7 @@
 #include "compose/vars.h"
 #include "doc/document.h"
 #include "doc/item/item.h"
+#include "doc/language.h"
 #include "doc/story.h"
 #include "doc/styles/text_styles.h"
 #include "doc/styles/styles.h"
@@ -129,18 +130,24 @@ doc::ParagraphStyle made_style(std::string name, doc::ParaAttrs para, std::optio
     return style;
 }
 
-std::vector<doc::ParagraphStyle> toc_styles(unsigned levels, double tab) {
+// The names of the contents' paragraph styles, in the document's language.
+std::string title_style(std::string_view tag) { return std::string(doc::generated_text(tag, "TOC Title")); }
+std::string level_style(std::string_view tag, unsigned level) {
+    return fmt::format(fmt::runtime(doc::generated_text(tag, "TOC Level {}")), level);
+}
+
+std::vector<doc::ParagraphStyle> toc_styles(unsigned levels, double tab, std::string_view tag) {
     std::vector<doc::ParagraphStyle> out;
     doc::ParaAttrs title;
     title.spaceAfter = 12.0;
-    out.push_back(made_style("TOC Title", std::move(title), 16.0));
+    out.push_back(made_style(title_style(tag), std::move(title), 16.0));
     for (unsigned d = 1; d <= levels; ++d) {
         doc::ParaAttrs level;
         level.align = doc::Align::Left;
         level.leftIndent = (d - 1) * 12.0;
         level.spaceBefore = d == 1 ? 4.0 : 0.0;
         level.tabs = std::vector<doc::TabStop>{doc::TabStop{tab, doc::TabAlign::Right, ". ", ""}};
-        out.push_back(made_style(fmt::format("TOC Level {}", d), std::move(level), std::nullopt));
+        out.push_back(made_style(level_style(tag, d), std::move(level), std::nullopt));
     }
     return out;
 }
@@ -236,11 +243,13 @@ std::vector<Found> collect(const doc::Document& d, std::span<const doc::TocEntry
             const doc::ByteRange r = ranges[i];
             std::string text = doc::xref::clean(story->text.substr(r.start, r.end - r.start));
             if (text.empty()) continue;
-            const auto caret = compose::caret(composed, r.start);
+            // A heading that opens with a page break stands where its text is set, after the break.
+            const std::size_t start = std::min(story->past_breaks(r.start), r.end);
+            const auto caret = compose::caret(composed, start);
             if (!caret || caret->frame >= composed.frames.size()) continue;
             const compose::FrameText& frame = composed.frames[caret->frame];
-            if (r.start >= frame.end && r.start != frame.start) continue;  // overset
-            const auto at = compose::vars::place(d, *locations, composed, r.start);
+            if (start >= frame.end && start != frame.start) continue;  // overset
+            const auto at = compose::vars::place(d, *locations, composed, start);
             if (!at) continue;  // on a parent page, or in no spread
             out.push_back({std::move(text), d.page_name(at->page), at->page, at->y, at->x, entry->level});
         }
@@ -259,12 +268,13 @@ EngineResult<std::size_t> fill(doc::Document& d, const doc::Toc& record, std::op
         if (story && !story->frames.empty())
             if (const doc::Item* frame = d.item(story->frames.front())) width = inner_width(*frame);
     }
-    const std::vector<doc::ParagraphStyle> styles = toc_styles(std::max(highest, 1u), std::max(*width, 36.0));
+    const std::string tag = doc::document_language_tag(d);
+    const std::vector<doc::ParagraphStyle> styles = toc_styles(std::max(highest, 1u), std::max(*width, 36.0), tag);
     ensure_paragraph_styles(d, styles);
     std::vector<std::pair<std::string, std::string>> paragraphs;
-    if (!record.title.empty()) paragraphs.emplace_back("TOC Title", record.title);
+    if (!record.title.empty()) paragraphs.emplace_back(title_style(tag), record.title);
     for (const Found& f : found)
-        paragraphs.emplace_back(fmt::format("TOC Level {}", std::max<unsigned>(f.level, 1)),
+        paragraphs.emplace_back(level_style(tag, std::max<unsigned>(f.level, 1)),
                                 record.pageNumbers ? f.text + '\t' + f.page : f.text);
     if (auto written = rewrite_story(d, record.story, paragraphs); !written) return std::unexpected(written.error());
     return found.size();
@@ -274,12 +284,15 @@ EngineResult<json::Value> generate(Session& session, const json::Value& params) 
     auto listed = entries_param(GENERATE, params);
     if (!listed) return std::unexpected(listed.error());
     if (listed->empty()) return std::unexpected(bad(GENERATE, "no entries"));
-    const std::string title = str_param(params, "title").value_or("Contents");
+    const std::optional<std::string> given_title = str_param(params, "title");
     const json::Value* numbers = member(params, "pageNumbers");
     const bool page_numbers = numbers && numbers->is_boolean() ? numbers->get<bool>() : true;
     const std::optional<geom::Rect> rect = rect_param(params, "rect");
     const std::uint64_t page = page_index_param(params);
     return session.edit([&](doc::Document& d, doc::Selection&) -> EngineResult<json::Value> {
+        // Untitled, the contents take the title of the document's language.
+        const std::string title =
+            given_title.value_or(std::string(doc::generated_text(doc::document_language_tag(d), "Contents")));
         doc::Toc record{{}, title, *listed, page_numbers};
         std::optional<double> width;
         std::optional<doc::ItemId> framed;

@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "doc/language.h"
 #include "doc/story.h"
 #include "engine/quendrel/builder.h"
 #include "engine/quendrel/try.h"
@@ -110,6 +111,7 @@ std::pair<doc::NewDocument, bool> new_document(const cmd::quendrel::Template& tp
     nd.primaryTextFrame = false;
     nd.intent = doc::Intent::Print;
     nd.units = geom::Unit::millimeters;
+    if (french) nd.language = std::string(doc::FRENCH_FRANCE);
     return {std::move(nd), french};
 }
 

@@ -95,8 +95,10 @@ TEST_F(Endnotes, FirstInsertMakesTheEndnoteFrameOnANewLastPage) {
     ASSERT_NE(notes, nullptr);
     EXPECT_EQ(notes->frames, std::vector<doc::ItemId>{made});
     EXPECT_NE(notes->text.find("one"), std::string::npos) << notes->text.str();
-    EXPECT_EQ(sel(), (doc::TextSel{story, 8, 8, frame, std::nullopt}));
+    // The caret is at the end of the note's text in the endnote frame.
+    EXPECT_EQ(sel(), (doc::TextSel{*d().endnoteStory, notes->text.size(), notes->text.size(), made, std::nullopt}));
 
+    caret(8, 8);
     const auto second = run("endnote.insert", {{"text", "two"}});
     ASSERT_TRUE(second);
     EXPECT_EQ(*second, (Value{{"frame", nullptr}, {"id", 2}, {"story", story.value}}));
@@ -172,27 +174,93 @@ TEST_F(Endnotes, NoPagesNoFrame) {
     EXPECT_EQ(st().doc, before);
 }
 
-TEST_F(Endnotes, ReferenceGoesAfterTheSelectionAndTheCaretAfterTheReference) {
+TEST_F(Endnotes, ReferenceGoesAfterTheSelectionAndTheCaretIntoTheNote) {
     struct Case {
         std::uint64_t anchor, focus;
         std::string text;
-        std::uint64_t caret;
     };
     const Case cases[] = {
-        {0, 1, "a\uE00F\u00E9b", 4},
-        {3, 0, "a\u00E9\uE00Fb", 6},
-        {2, 2, "a\uE00F\u00E9b", 4},    // inside é: the reference before it
-        {90, 90, "a\u00E9b\uE00F", 7},  // past the end
+        {0, 1, "a\uE00F\u00E9b"},
+        {3, 0, "a\u00E9\uE00Fb"},
+        {2, 2, "a\uE00F\u00E9b"},    // inside é: the reference before it
+        {90, 90, "a\u00E9b\uE00F"},  // past the end
     };
     for (const Case& c : cases) {
         open("a\u00E9b");
         caret(c.anchor, c.focus);
         ASSERT_TRUE(run("endnote.insert"));
         EXPECT_EQ(d().story(story)->text, c.text);
-        EXPECT_EQ(sel(), (doc::TextSel{story, c.caret, c.caret, frame, std::nullopt})) << c.anchor;
+        // The caret stands at the end of the new note's text in the endnote frame: "Endnotes\n1\t".
+        const doc::Story& notes = *d().story(*d().endnoteStory);
+        EXPECT_EQ(sel(), (doc::TextSel{*d().endnoteStory, notes.text.size(), notes.text.size(), notes.frames.front(),
+                                       std::nullopt}))
+            << c.anchor;
+        EXPECT_EQ(s.tool->id(), "type");
         ASSERT_TRUE(run("text.insert", {{"text", "z"}}));
+        EXPECT_EQ(d().story(story)->endnotes.front()->text.text, "z");
         s.close_document(0);
     }
+}
+
+// What is typed in the endnote frame is the note's text: it stays when the story is made again
+// from the notes, one Undo takes back one step, and a change of a number is refused, said.
+TEST_F(Endnotes, TypingInTheEndnoteFrameEditsTheNote) {
+    open("Le texte.");
+    caret(8, 8);
+    ASSERT_TRUE(run("endnote.insert", {{"text", "Premi\u00E8re"}}));
+    caret(3, 3);
+    ASSERT_TRUE(run("endnote.insert"));
+    const doc::StoryId notes = *d().endnoteStory;
+    const auto note_text = [&](std::size_t k) { return d().story(story)->endnotes[k]->text.text.str(); };
+    // The second reference comes first in the text: it is note 1, and the caret is in its text.
+    EXPECT_EQ(d().story(notes)->text, "Endnotes\n1\t\n2\tPremi\u00E8re");
+    for (const char* typed : {"L", "\u2019", "eau", " ", "bout"})
+        ASSERT_TRUE(run("text.insert", {{"text", typed}})) << typed;
+    EXPECT_EQ(note_text(0), "L\u2019eau bout");
+    EXPECT_EQ(d().story(notes)->text, "Endnotes\n1\tL\u2019eau bout\n2\tPremi\u00E8re");
+    EXPECT_EQ(sel().story, notes);
+    EXPECT_EQ(sel().focus, std::string("Endnotes\n1\tL\u2019eau bout").size());
+    ASSERT_TRUE(run("text.delete"));
+    EXPECT_EQ(note_text(0), "L\u2019eau bou");
+    ASSERT_TRUE(run("edit.undo"));
+    EXPECT_EQ(note_text(0), "L\u2019eau bout");
+    ASSERT_TRUE(run("edit.undo"));
+    EXPECT_EQ(note_text(0), "L\u2019eau ");
+    // The other note, and the heading, take what is typed in them too.
+    const std::size_t second = d().story(notes)->text.size();
+    st().selection.text = doc::TextSel{notes, second, second, std::nullopt, std::nullopt};
+    ASSERT_TRUE(run("text.insert", {{"text", " note"}}));
+    EXPECT_EQ(note_text(1), "Premi\u00E8re note");
+    st().selection.text = doc::TextSel{notes, 8, 8, std::nullopt, std::nullopt};
+    ASSERT_TRUE(run("text.insert", {{"text", " du texte"}}));
+    EXPECT_EQ(d().endnoteOptions->heading, "Endnotes du texte");
+    // A number or separator is the program's: changing it is refused and says so.
+    const DocPtr before = st().doc;
+    const std::size_t label = std::string("Endnotes du texte\n1").size();
+    st().selection.text = doc::TextSel{notes, label - 1, label, std::nullopt, std::nullopt};
+    EXPECT_EQ(error("text.insert", {{"text", "9"}}), "the endnote frame numbers the endnotes: type in a note's text");
+    EXPECT_EQ(st().doc, before);
+}
+
+// From a reference to its note's text in the endnote frame, and back.
+TEST_F(Endnotes, GoToTextAndBack) {
+    open("ab");
+    caret(1, 1);
+    ASSERT_TRUE(run("endnote.insert", {{"text", "note"}}));
+    caret(4, 4);  // just after the reference
+    const auto there = run("endnote.goToText");
+    ASSERT_TRUE(there) << there.error().message();
+    const doc::Story& notes = *d().story(*d().endnoteStory);
+    EXPECT_EQ(sel().story, *d().endnoteStory);
+    EXPECT_EQ(sel().focus, notes.text.size());
+    const auto back = run("endnote.goToReference");
+    ASSERT_TRUE(back) << back.error().message();
+    EXPECT_EQ(sel(), (doc::TextSel{story, 4, 4, frame, std::nullopt}));
+    caret(0, 0);
+    EXPECT_EQ(error("endnote.goToText"),
+              "command `endnote.goToText` is not available right now: the insertion point is not at an endnote reference");
+    EXPECT_EQ(error("endnote.goToReference"),
+              "command `endnote.goToReference` is not available right now: the insertion point is not in endnote text");
 }
 
 TEST_F(Endnotes, EditAndDelete) {

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "color/swatch.h"
+#include "doc/anchored.h"
 #include "doc/item/graphic.h"
 #include "doc/item/item.h"
 #include "doc/settings.h"
@@ -379,6 +380,41 @@ TEST(Preflight, OversetTableInRowsAndInTheExportsAnswer) {
         EXPECT_NE(std::find(warnings.begin(), warnings.end(), json::Value("the story ending on page 1 is overset")),
                   warnings.end())
             << command << ": " << warnings.dump();
+    }
+}
+
+// An inline object taller than a fixed leading is drawn over the lines above it: Preflight says
+// so, naming the page and the paragraph; auto leading, which makes room, says nothing.
+TEST(Preflight, InlineObjectTallerThanAFixedLeading) {
+    const struct {
+        const char* what;
+        doc::Leading leading;
+        double height;
+        Messages want;
+    } cases[] = {
+        {"fixed 17 pt, 46 pt tall", doc::Leading::points(17), 46,
+         {"An inline graphic on page 1 covers the lines above it: \u201cThe quadratic formula:\u201d"}},
+        {"fixed 17 pt, 10 pt tall", doc::Leading::points(17), 10, {}},
+        {"auto leading, 46 pt tall", doc::Leading::automatic(), 46, {}},
+    };
+    for (const auto& c : cases) {
+        doc::Document d = with_text({{"A first line of the body."}, {"The quadratic formula: "}});
+        for (auto& [id, story] : d.stories) {
+            doc::Story& text = *d.story_mut(id);
+            text.format_paras(0, text.text.size(), [&](doc::ParaFormat& f) { f.chars.mut().leading = c.leading; });
+            doc::AnchoredObject object = doc::AnchoredObject::default_();
+            object.item = doc::Item::new_(doc::ItemId{++d.nextId}, d.layers.front().id, doc::Shape::Rectangle,
+                                          geom::shapes::rectangle({0, 0, 40, c.height}));
+            text.insert_object(text.text.size(), object);
+            break;
+        }
+        const auto found = issues_of(d);
+        EXPECT_EQ(messages(found, "inlineCoversText"), c.want) << c.what;
+        for (const pf::Issue& i : found)
+            if (i.kind == "inlineCoversText") {
+                EXPECT_EQ(i.severity, "warning");
+                EXPECT_EQ(i.page, 0u);
+            }
     }
 }
 

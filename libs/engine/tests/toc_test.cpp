@@ -119,6 +119,29 @@ TEST_F(Toc, HeadingsInPageOrder) {
               R"({"level":1,"page":"2","text":"Two"},{"level":1,"page":"3","text":"Straddle"}])");
 }
 
+// A heading that opens with a page, frame or column break is listed on the page its text is set
+// on, after the break, not on the page the break ends.
+TEST_F(Toc, HeadingAfterABreakIsOnItsOwnPage) {
+    for (const char* brk : {"\uE004", "\uE003", "\uE002"}) {
+        doc::NewDocument nd;
+        nd.pages = 2;
+        nd.facingPages = false;
+        doc::Document d = doc::Document::new_(nd);
+        const doc::StoryId story = heading_frame(d, doc::SpreadRef::doc(0), {36, 36, 300, 300},
+                                                 std::string("Intro\nFirst\nbody\n") + brk + "Second\nend",
+                                                 {"Body", "H1", "Body", "H1", "Body"});
+        auto next = d.add_text_frame(doc::SpreadRef::doc(1), {36, 36, 300, 300}, d.layers.front().id, "", doc::ParaFormat{});
+        ASSERT_TRUE(next);
+        d.stories.erase(next->second);
+        d.item_mut(next->first)->content.text()->story = story;
+        d.story_mut(story)->frames.push_back(next->first);
+        open(std::move(d));
+        EXPECT_EQ(run("toc.entries", R"({"styles": ["H1"]})"),
+                  R"([{"level":1,"page":"1","text":"First"},{"level":1,"page":"2","text":"Second"}])")
+            << "after U+" << std::hex << int(static_cast<unsigned char>(brk[2]));
+    }
+}
+
 TEST_F(Toc, GenerateWritesStylesOnce) {
     change([](doc::Document& d) {
         doc::ParagraphStyle mine;

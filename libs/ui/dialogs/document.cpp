@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "doc/document.h"
+#include "doc/language.h"
 #include "doc/new_document.h"
 #include "engine/cmd/lengths.h"
 #include "engine/session.h"
@@ -130,6 +131,8 @@ Confirmed confirm_new_document(BrivaneApp& app, const Dialog& dialog) {
     json::Value args = new_document_args(dialog, i18n::tr(app.ui_state.language, "Untitled"));
     // The first layer is named in the interface's language, as the document's title is.
     args["layerName"] = i18n::fill(app.ui_state.language, "Layer {}", 1);
+    // Its text is in the interface's language, and so are the texts the program writes into it.
+    if (!app.ui_state.language.empty()) args["language"] = std::string(doc::FRENCH_FRANCE);
     const auto points = [](const json::Value& v) { return v.is_number() ? v.get<double>() : 0.0; };
     const json::Value& m = args["margins"];
     if (args["width"].is_number() && args["height"].is_number())

@@ -220,6 +220,18 @@ void open_check_spelling(BrivaneApp& app) {
     Dialog dialog = Dialog::new_("checkSpelling", json::Value::object());
     if (const auto first = dialogs_spelling::cursor_story(app)) dialog.fields.insert_or_assign("first", *first);
     dialogs_spelling::show_from(app, dialog, std::nullopt);
+    // Text in a language without a dictionary is not checked: the status says how much, and why.
+    if (const auto skipped = app.run("spelling.unchecked", json::Value::object());
+        skipped && skipped->is_object() && (*skipped)["words"].is_number_unsigned() && (*skipped)["words"].get<std::uint64_t>() > 0) {
+        const std::string& lang = app.ui_state.language;
+        std::string names;
+        for (const json::Value& name : (*skipped)["languages"])
+            if (name.is_string()) names += (names.empty() ? "" : ", ") + std::string(i18n::tr(lang, name.get<std::string>()));
+        const std::uint64_t words = (*skipped)["words"].get<std::uint64_t>();
+        app.status(dialog.b("done")
+                       ? i18n::fill(lang, "No unknown word in the English text; {} words in {} were not checked: there is no dictionary for that language", words, names)
+                       : i18n::fill(lang, "{} words in {} were not checked: there is no dictionary for that language", words, names));
+    }
     app.ui_state.open_dialog = std::move(dialog);
 }
 

@@ -8,11 +8,13 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "doc/document.h"
 #include "doc/item/item.h"
+#include "doc/language.h"
 #include "engine/cmd/spec.h"
 #include "engine/session.h"
 #include "geom/corners.h"
@@ -233,6 +235,28 @@ TEST(NamesMade, TheFirstLayerInTheInterfaceLanguage) {
     ASSERT_FALSE(layers.empty());
     EXPECT_EQ(layers.front().name, "Calque 1");
     EXPECT_TRUE(app.session.active_state()->doc->title.starts_with("Sans titre")) << app.session.active_state()->doc->title;
+    // Its text is French, and so are the texts the program writes into it.
+    const brivane::doc::Document& french = *app.session.active_state()->doc;
+    EXPECT_EQ(brivane::doc::document_language(french), "French: France");
+    EXPECT_EQ(french.endnoteOptions->heading, "Notes de fin");
+    // Made in the English interface, it keeps the default.
+    app.ui_state.language.clear();
+    app.ui_state.open_dialog = Dialog::new_("newDocument", {{"width", "100 mm"}, {"height", "100 mm"}, {"pages", 1}});
+    ASSERT_TRUE(dialogs::confirm(app));
+    EXPECT_EQ(brivane::doc::document_language(*app.session.active_state()->doc), "English: USA");
+}
+
+// Check Spelling in a French document says how many words it left unchecked, and why.
+TEST(NamesMade, CheckSpellingSaysWhatItDidNotCheck) {
+    BrivaneApp app = Window::with_document();
+    app.ui_state.language = "fr";
+    app.ui_state.open_dialog = Dialog::new_("newDocument", {{"width", "100 mm"}, {"height", "100 mm"}, {"pages", 1}});
+    ASSERT_TRUE(dialogs::confirm(app));
+    ASSERT_TRUE(app.run("frame.create", {{"rect", {10, 10, 200, 100}}, {"content", "text"}, {"text", "Bonjour le monde"}}));
+    brivane::ui::menus::activate(app, "spelling.check", nullptr);
+    EXPECT_EQ(app.ui_state.status_text,
+              "Aucun mot inconnu dans le texte anglais ; 3 mots en Fran\u00E7ais : France n\u2019ont pas \u00E9t\u00E9 "
+              "v\u00E9rifi\u00E9s : il n\u2019y a pas de dictionnaire pour cette langue");
 }
 
 }  // namespace dialogs_spelling_index_test
