@@ -3373,7 +3373,14 @@ TEST_F(Headless, ExportEpubAndHtml) {
         "java -XX:TieredStopAtLevel=1 -XX:CICompilerCount=1 -XX:+UseSerialGC -jar /usr/share/java/epubcheck.jar ";
     const fs::path book = home_ / "book.epub";
     const Value reflowable = app.command("file.exportEpub", {{"path", book.string()}, {"cover", true}});
-    EXPECT_EQ(reflowable, (Value{{"bytes", fs::file_size(book)}, {"path", book.string()}}));
+    // The placed picture has no text alternative and no caption: the answer names it.
+    const Value no_alt = {{"warnings", {"1 picture without alternative text or caption: pic.png"}},
+                          {"warningReasons",
+                           {{{"args", {"pic.png"}}, {"key", "1 picture without alternative text or caption: {}"}}}}};
+    Value book_said = no_alt;
+    book_said["bytes"] = fs::file_size(book);
+    book_said["path"] = book.string();
+    EXPECT_EQ(reflowable, book_said);
     EXPECT_TRUE(run_tool(check + "'" + book.string() + "'").second);
     const auto listed = run_tool("unzip -Z1 '" + book.string() + "'");
     EXPECT_TRUE(listed.first.starts_with("mimetype\n")) << listed.first;
@@ -3390,7 +3397,10 @@ TEST_F(Headless, ExportEpubAndHtml) {
 
     const fs::path page = home_ / "page.html";
     const Value html = app.command("file.exportHtml", {{"path", page.string()}});
-    EXPECT_EQ(html, (Value{{"bytes", fs::file_size(page)}, {"path", page.string()}}));
+    Value page_said = no_alt;
+    page_said["bytes"] = fs::file_size(page);
+    page_said["path"] = page.string();
+    EXPECT_EQ(html, page_said);
     const std::string python = fs::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
     EXPECT_TRUE(run_tool(python + " -c 'import sys, html5lib; html5lib.HTMLParser(strict=True).parse(open(sys.argv[1], "
                          "\"rb\"))' '" + page.string() + "'")
