@@ -445,8 +445,6 @@ private:
                                               int depth);
     // The language tag of a stored language name; empty for a name not known.
     static std::string tag_of(std::string_view language);
-    // The heading level the table of contents gives paragraphs of the style (1 to 6), if any.
-    std::optional<int> toc_level(std::string_view style) const;
     static bool is_heading(std::string_view element) {
         return element.size() == 2 && element[0] == 'h' && element[1] >= '1' && element[1] <= '6';
     }
@@ -485,22 +483,27 @@ std::string Writer::picture(const doc::Item& item, const doc::Graphic& g, bool f
     std::optional<std::pair<std::string, PackageFile>> file;
     if (asset != d_.assets.end() && asset->second && !asset->second->data().empty())
         file = shown_.get(g.asset, "images");
+    // A caption stays in the book when its picture cannot.
+    const auto caption_alone = [&] { return caption ? story(*caption, 0, {}, true) : std::string(); };
     if (!file) {
         left_out("picture without a file that can be read", "pictures without a file that can be read");
-        return {};
+        return caption_alone();
     }
     auto& [path, shown_as] = *file;
     auto src = source_(path, shown_as.mime, *shown_as.bytes);
     if (!src) {
         left_out("picture whose type cannot be embedded", "pictures whose type cannot be embedded");
-        return {};
+        return caption_alone();
     }
     out_.files[path] = shown_as;
     // The text alternative is the document's own for the picture, else what its caption says; a
     // file's name says nothing of what the picture shows, so without either the picture is left
     // unnamed to readers and said.
     std::string alt = item.altText;
-    if (json::utf8::is_blank(alt) && caption) alt = doc::xref::clean(caption->text.str());
+    if (json::utf8::is_blank(alt) && caption) {
+        alt = doc::xref::clean(caption->text.str());
+        std::ranges::replace(alt, '\n', ' ');
+    }
     if (json::utf8::is_blank(alt)) {
         alt.clear();
         no_alt_.push_back(asset->second->name.empty() ? "#" + std::to_string(item.id.value) : asset->second->name);
@@ -825,7 +828,7 @@ std::string Writer::story(const doc::Story& story, int depth, std::string_view l
         const doc::ExportTag* tag = styles.export_tag(format.style, false);
         std::string element = tag && is_tag(tag->tag, false) ? tag->tag : "p";
         if (!(tag && is_tag(tag->tag, false)))
-            if (const std::optional<int> level = toc_level(format.style)) element = "h" + std::to_string(*level);
+            if (const std::optional<int> level = detail::toc_level(d_, format.style)) element = "h" + std::to_string(*level);
         // A caption belongs in a figure and the body has none around text: a paragraph then. A
         // caption's paragraphs are no headings.
         if (element == "figcaption" || (caption && is_heading(element))) element = "p";
@@ -960,13 +963,6 @@ std::optional<std::string> Writer::generated_line(const doc::Story& story, std::
         if (at != std::string_view::npos) line += text(with_variables(d_, para_text.substr(at)));
         return line;
     }
-    return std::nullopt;
-}
-
-std::optional<int> Writer::toc_level(std::string_view style) const {
-    if (!d_.toc) return std::nullopt;
-    for (const doc::TocEntry& e : d_.toc->entries)
-        if (e.style == style) return std::clamp<int>(e.level, 1, 6);
     return std::nullopt;
 }
 
@@ -1154,8 +1150,7 @@ std::map<std::size_t, CaptionOf> pair_captions(const doc::Document& d, const std
         for (const doc::ParaFormat& f : s.paras) {
             const doc::ExportTag* tag = d.styles->export_tag(f.style, false);
             if (tag && tag->tag.size() == 2 && tag->tag[0] == 'h') return false;
-            if (d.toc && std::ranges::any_of(d.toc->entries, [&](const doc::TocEntry& e) { return e.style == f.style; }))
-                return false;
+            if (detail::toc_level(d, f.style)) return false;
         }
         return true;
     };
@@ -1520,6 +1515,13 @@ std::string_view word(std::string_view english, std::string_view lang) {
         if (json::utf8::equal_ascii_nocase(primary, "nl")) return r.nl;
     }
     return english;
+}
+
+std::optional<int> toc_level(const doc::Document& document, std::string_view style) {
+    if (!document.toc) return std::nullopt;
+    for (const doc::TocEntry& e : document.toc->entries)
+        if (e.style == style) return std::clamp<int>(e.level, 1, 6);
+    return std::nullopt;
 }
 
 std::string language(std::optional<std::string_view> wanted) {

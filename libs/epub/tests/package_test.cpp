@@ -225,7 +225,8 @@ TEST(EpubHtml, SelfContainedPage) {
     EXPECT_NE(page.find("<img src=\"data:image/png;base64," + png + "\""), std::string::npos);
     EXPECT_EQ(page.find("onerror"), std::string::npos);
     EXPECT_EQ(page.find("odd.mp4"), std::string::npos);
-    EXPECT_NE(page.find("p.heading-1 { "), std::string::npos);
+    // The style's rule reaches the heading its export tag makes of its paragraphs.
+    EXPECT_NE(page.find("p.heading-1, h2.heading-1 { "), std::string::npos);
 
     const std::string path = helpers::temp_path("page.html");
     helpers::write(path, page);
@@ -577,6 +578,10 @@ TEST(EpubStructure, FrenchJournalReadsBackAsItsStructure) {
     EXPECT_EQ(xpath(content, "string(//*[local-name()=\"h1\"][1])"), "Les fourmis");
     EXPECT_EQ(xpath(content, "string(//*[local-name()=\"h2\"][1])"), "Une colonie bien organisée");
     EXPECT_EQ(xpath(nav, "count(//*[local-name()=\"li\"])"), "3");
+    // The styles' rules reach the headings and list items their paragraphs became.
+    const std::string& css = e.text.at("OEBPS/style.css");
+    for (const char* selector : {"\np.titre-1, h1.titre-1 { ", "\np.titre-2, h2.titre-2 { ", "\np.puce, li.puce { "})
+        EXPECT_NE(css.find(selector), std::string::npos) << selector << css;
     EXPECT_EQ(xpath(nav, "string(//*[local-name()=\"h1\"])"), "Sommaire");
     EXPECT_NE(nav.find("<li><a href=\"content.xhtml#h0\">Les fourmis</a><ol><li><a href=\"content.xhtml#h1\">Une "
                        "colonie bien organisée</a></li></ol></li><li><a href=\"content.xhtml#h2\">Les abeilles</a></li>"),
