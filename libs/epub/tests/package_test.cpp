@@ -488,6 +488,7 @@ struct Journal {
     static d::ParagraphStyle style(const char* name) {
         d::ParagraphStyle s;
         s.name = name;
+        s.basedOn = "[Basic Paragraph]";
         return s;
     }
 
@@ -572,6 +573,7 @@ TEST(EpubStructure, FrenchJournalReadsBackAsItsStructure) {
     EXPECT_EQ(xpath(content, "string(/*/@lang)"), "fr");
     EXPECT_EQ(xpath(content, "string(//*[@dir=\"rtl\"]/@lang)"), "ar") << content;
     EXPECT_EQ(xpath(content, "string(//*[local-name()=\"span\"][@lang=\"en-GB\"])"), "swarm");
+    EXPECT_EQ(xpath(content, "count(//*[@lang])"), "3") << content;  // the root, the Arabic paragraph, the word
 
     // Headings by the levels the contents give their styles; the navigation one entry a line of
     // the contents, nested, under the contents' own title, never a caption.
