@@ -31,6 +31,12 @@ XrefIndex XrefIndex::build(const doc::Document& d, const Compositions& compositi
 
 namespace xref {
 
+std::string_view definition(const doc::Document& d, std::string_view format) {
+    for (const auto& f : d.xrefFormats)
+        if (f.name == format) return f.definition;
+    return "<fullPara />";
+}
+
 std::string xref_text(const doc::Document& d, const doc::CrossRef& ref, const XrefIndex* index) {
     std::optional<doc::XrefValues> values = d.xref_values(ref.target);
     if (!values) return "??";
@@ -38,13 +44,7 @@ std::string xref_text(const doc::Document& d, const doc::CrossRef& ref, const Xr
     if (index)
         if (auto it = index->pages.find(ref.target); it != index->pages.end()) page = it->second.second;
     values->page_num.assign(page);
-    std::string_view definition = "<fullPara />";
-    for (const auto& f : d.xrefFormats)
-        if (f.name == ref.format) {
-            definition = f.definition;
-            break;
-        }
-    return doc::xref::expand(definition, *values);
+    return doc::xref::expand(definition(d, ref.format), *values);
 }
 
 std::map<std::size_t, std::string> texts_in(const doc::Document& d, const doc::Story& story, std::size_t start,

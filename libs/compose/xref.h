@@ -33,6 +33,10 @@ struct XrefIndex {
 
 namespace xref {
 
+// The definition of the named format: the first of the document's formats with that name, else
+// the whole paragraph ("<fullPara />").
+std::string_view definition(const doc::Document& document, std::string_view format);
+
 // The display text of one cross-reference.
 std::string xref_text(const doc::Document& document, const doc::CrossRef& ref, const XrefIndex* index);
 

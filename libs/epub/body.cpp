@@ -12,9 +12,12 @@
 #include <set>
 #include <tuple>
 
+#include <fmt/format.h>
+
 #include "color/swatch.h"
 #include "compose/xref.h"
 #include "doc/anchored.h"
+#include "doc/attrs/lang.h"
 #include "doc/document.h"
 #include "doc/notes.h"
 #include "doc/table.h"
@@ -283,6 +286,49 @@ std::optional<ListItem> list_item(const doc::ParaProps& para, std::uint32_t numb
     return item;
 }
 
+// ---- links whose targets come later
+
+// A link whose target may be written after it (a cross-reference, a contents line, an index
+// entry): "\x01{key}\x02{text}\x03", made an anchor once the whole body is written, or left as
+// its text alone when its target never was. Escaped text never holds these control characters.
+constexpr char LINK_OPEN = '\x01';
+constexpr char LINK_TEXT = '\x02';
+constexpr char LINK_CLOSE = '\x03';
+// Where the endnotes go: the place of the document's endnote story.
+constexpr std::string_view ENDNOTES_HERE = "\x04";
+
+bool closing_quote(char32_t c) {
+    return c == U'"' || c == U'\'' || c == U'\u201D' || c == U'\u2019' || c == U'\u00BB' || c == U'\u203A' ||
+           c == U'\u201C';
+}
+
+// A cross-reference format without its page number, which a book that reflows has not: the
+// "<pageNum />" block goes with the words leading to it from the block or quote before (" on
+// page ", ", page "), and with the bracket closing after it when those words opened one.
+std::string without_page(std::string_view definition) {
+    std::string out(definition);
+    for (std::size_t at; (at = out.find("<pageNum")) != std::string::npos;) {
+        const std::size_t end = out.find('>', at);
+        if (end == std::string::npos) break;
+        const std::size_t before = at == 0 ? std::string::npos : out.rfind('>', at - 1);
+        const std::size_t from = before == std::string::npos ? 0 : before + 1;
+        std::size_t keep = from;
+        for (std::size_t i = from; i < at;) {
+            const char32_t c = json::utf8::next_or_replacement(out, i);
+            if (!json::utf8::is_white_space(c) && !closing_quote(c)) break;
+            keep = i;
+        }
+        while (keep > from && out[keep - 1] == ' ') --keep;
+        std::size_t cut = end + 1;
+        const std::string_view dropped(out.data() + keep, at - keep);
+        if (cut < out.size() && ((out[cut] == ')' && dropped.find('(') != std::string_view::npos) ||
+                                 (out[cut] == ']' && dropped.find('[') != std::string_view::npos)))
+            ++cut;
+        out.erase(keep, cut - keep);
+    }
+    return out;
+}
+
 // ---- the story writer: paragraphs, runs, notes, tables and objects anchored in text
 
 // How deeply cells, notes and anchored frames are followed into one another: deeper than any
@@ -293,6 +339,7 @@ class Writer {
 public:
     Writer(const doc::Document& d, const SourceFn& source, Shown& shown, Body& out, BodyKind kind)
         : d_(d),
+          lang_(out.language),
           source_(source),
           shown_(shown),
           out_(out),
@@ -310,16 +357,25 @@ public:
             }
             if (t->start >= t->end) continue;
             const std::optional<std::string> address = doc::link_address(h.dest);
-            if (address && !doc::address_refusal(*address)) links_[t->story].push_back({t->start, t->end, *address});
-            else if (!address) left_out("link to a page", "links to pages");
+            if (const auto* page = std::get_if<doc::HyperlinkDest::Page>(&h.dest.value))
+                links_[t->story].push_back({t->start, t->end, "p" + std::to_string(page->value), true});
+            else if (address && !doc::address_refusal(*address))
+                links_[t->story].push_back({t->start, t->end, *address, false});
             else left_out("link to an address a reader may not follow", "links to addresses a reader may not follow");
         }
         for (auto& [story, list] : links_) std::ranges::sort(list, {}, &Link::start);
     }
 
     // The story's paragraphs; `lead` goes inside the first paragraph, before its text (a note's
-    // back link). Headings of a top-level story get an id and a navigation entry.
-    std::string story(const doc::Story& story, int depth, std::string_view lead = {});
+    // back link). Headings of a top-level story get an id and a navigation entry; so does no
+    // paragraph of a caption (`caption`), which is written as its picture's figure caption.
+    std::string story(const doc::Story& story, int depth, std::string_view lead = {}, bool caption = false);
+
+    // Where a link to page `page` of the document goes: the element `id`, the first one given.
+    void page_target(std::uint64_t page, const std::string& id) { page_ids_.emplace(page, id); }
+    // The body made whole once every part is written: the links pointed at their targets (or
+    // left as their text), the endnotes in their place, the navigation entries made.
+    void finish(std::string& html);
 
     // The footnotes met since the last call, each with a link back to its reference: EPUB
     // footnote asides, or (for the HTML page) nothing, since the page lists them at its end.
@@ -333,8 +389,11 @@ public:
     std::string text(std::string_view t) { return esc(t, out_.left_out_chars); }
     std::string attr(std::string_view t) { return esc_attr(t, out_.left_out_chars); }
 
-    // A picture as `<img>` (inline) or in a figure; empty when it cannot be shown, counted.
-    std::string picture(const doc::Item& item, const doc::Graphic& g, bool figure);
+    // A picture as `<img>` (inline) or in a figure, with its caption's story as the figure's
+    // caption (before the picture when it stands above it); empty when it cannot be shown,
+    // counted.
+    std::string picture(const doc::Item& item, const doc::Graphic& g, bool figure, const doc::Story* caption = nullptr,
+                        bool caption_above = false);
     void left_out(std::string_view what_one, std::string_view what_many) {
         auto& [many, n] = left_[std::string(what_one)];
         many = what_many;
@@ -349,10 +408,12 @@ private:
         std::string html;
     };
 
-    // A text hyperlink of a story: bytes [start, end) of its text and the address.
+    // A text hyperlink of a story: bytes [start, end) of its text and the address, or for a
+    // link to a page the key of its target ("p{page}").
     struct Link {
         std::size_t start = 0, end = 0;
         std::string href;
+        bool to_page = false;
     };
 
     // The marks of one kind counted so far in the story being written: the list index of the
@@ -363,15 +424,33 @@ private:
 
     std::string runs_of(const doc::Story& story, std::string_view text, doc::ByteRange range,
                         doc::RunRange::iterator& first_run, doc::RunRange::iterator end, Counters& counts,
-                        std::size_t& counted_to, std::string& after, int depth);
+                        std::size_t& counted_to, std::string& after, int depth, const doc::CharProps& para_chars,
+                        std::string_view para_lang);
     void count_marks(std::string_view text, std::size_t from, std::size_t to, Counters& counts) const;
     std::string mark(const doc::Story& story, char32_t c, Counters& counts, std::string& after, int depth);
     std::string note_ref(const doc::Story& story, std::size_t index, bool endnote, int depth);
     std::string anchored(const doc::Item& item, std::string& after, int depth);
     std::string table(const doc::Table& table, int depth);
     std::string notes_list(std::vector<Note>& notes, std::string_view note_type);
+    std::string xref(const doc::CrossRef& ref);
+    // The text wrapped in a link to the target `key` names; the text alone inside another link.
+    std::string link(const std::string& key, std::string inner) const {
+        if (in_link_) return inner;
+        return std::string(1, LINK_OPEN) + key + LINK_TEXT + inner + LINK_CLOSE;
+    }
+    // A paragraph of the contents or of the index: its entry's text as a link to its target,
+    // the rest of the line as it is written (the index's pages, the print edition's). None for
+    // a paragraph of another story.
+    std::optional<std::string> generated_line(const doc::Story& story, std::size_t p, std::string_view para_text,
+                                              int depth);
+    // The language tag of a stored language name; empty for a name not known.
+    static std::string tag_of(std::string_view language);
+    static bool is_heading(std::string_view element) {
+        return element.size() == 2 && element[0] == 'h' && element[1] >= '1' && element[1] <= '6';
+    }
 
     const doc::Document& d_;
+    const std::string& lang_;  // the language the book declares
     const SourceFn& source_;
     Shown& shown_;
     Body& out_;
@@ -385,35 +464,60 @@ private:
     std::vector<Note> pending_;   // footnotes not yet written
     std::vector<Note> endnotes_;  // endnotes, and on the HTML page the footnotes too, for the end
     std::size_t headings_ = 0;
+    std::size_t targets_ = 0;  // paragraphs given an id for what points at them
+    bool in_link_ = false;     // writing the text of a link, where no other may open
+    std::map<std::uint64_t, std::string> anchor_ids_;                // text anchor → element id
+    std::map<std::string, std::string, std::less<>> topic_ids_;      // index topic → its first reference
+    std::map<std::uint64_t, std::string> page_ids_;                  // page index → its first content
+    std::vector<std::string> toc_lines_;    // the labels of the contents lines written, in order
+    std::vector<std::string> index_lines_;  // the topics of the index entries written, in order
+    std::vector<std::string> no_alt_;       // the pictures without a text alternative, by name
     std::map<std::string, std::pair<std::string, std::size_t>> left_;
     // By story, in order of their starts.
     std::map<doc::StoryId, std::vector<Link>> links_;
 };
 
-std::string Writer::picture(const doc::Item& item, const doc::Graphic& g, bool figure) {
+std::string Writer::picture(const doc::Item& item, const doc::Graphic& g, bool figure, const doc::Story* caption,
+                            bool caption_above) {
     auto asset = d_.assets.find(g.asset);
     std::optional<std::pair<std::string, PackageFile>> file;
     if (asset != d_.assets.end() && asset->second && !asset->second->data().empty())
         file = shown_.get(g.asset, "images");
+    // A caption stays in the book when its picture cannot.
+    const auto caption_alone = [&] { return caption ? story(*caption, 0, {}, true) : std::string(); };
     if (!file) {
         left_out("picture without a file that can be read", "pictures without a file that can be read");
-        return {};
+        return caption_alone();
     }
     auto& [path, shown_as] = *file;
     auto src = source_(path, shown_as.mime, *shown_as.bytes);
     if (!src) {
         left_out("picture whose type cannot be embedded", "pictures whose type cannot be embedded");
-        return {};
+        return caption_alone();
     }
     out_.files[path] = shown_as;
-    const std::string& alt = item.altText.empty() ? asset->second->name : item.altText;
+    // The text alternative is the document's own for the picture, else what its caption says; a
+    // file's name says nothing of what the picture shows, so without either the picture is left
+    // unnamed to readers and said.
+    std::string alt = item.altText;
+    if (json::utf8::is_blank(alt) && caption) {
+        alt = doc::xref::clean(caption->text.str());
+        std::ranges::replace(alt, '\n', ' ');
+    }
+    if (json::utf8::is_blank(alt)) {
+        alt.clear();
+        no_alt_.push_back(asset->second->name.empty() ? "#" + std::to_string(item.id.value) : asset->second->name);
+    }
     const std::string img = "<img src=\"" + attr(*src) + "\" alt=\"" + attr(alt) + "\"/>";
     if (!figure) return img;
     std::string style;
     const std::string& align = item.exportOptions.align;
     if (align == "left" || align == "center" || align == "right") style += "text-align:" + align + ";";
     if (item.exportOptions.pageBreakBefore) style += "page-break-before:always;break-before:page;";
-    return "<figure" + (style.empty() ? std::string() : " style=\"" + style + "\"") + ">" + img + "</figure>\n";
+    std::string figcaption;
+    if (caption) figcaption = "<figcaption>\n" + story(*caption, 0, {}, true) + "</figcaption>";
+    return "<figure" + (style.empty() ? std::string() : " style=\"" + style + "\"") + ">" +
+           (caption_above ? figcaption + img : img + figcaption) + "</figure>\n";
 }
 
 void Writer::count_marks(std::string_view text, std::size_t from, std::size_t to, Counters& counts) const {
@@ -465,7 +569,7 @@ std::string Writer::note_ref(const doc::Story& story, std::size_t index, bool en
     std::string ref = "<a";
     if (epub_) ref += " epub:type=\"noteref\"";
     ref += " href=\"#" + made.id + "\" id=\"" + made.ref + "\"><sup>" + text(ref_label) + "</sup></a>";
-    if (endnote || !epub_) endnotes_.push_back(std::move(made));
+    if (endnote) endnotes_.push_back(std::move(made));
     else pending_.push_back(std::move(made));
     return ref;
 }
@@ -499,16 +603,27 @@ std::string Writer::mark(const doc::Story& story, char32_t c, Counters& counts, 
         }
         case doc::XREF_MARK: {
             const std::size_t k = counts.xrefs++;
-            if (k < story.xrefs.size() && story.xrefs[k]) return this->text(compose::xref::xref_text(d_, *story.xrefs[k], nullptr));
+            if (k < story.xrefs.size() && story.xrefs[k]) return xref(*story.xrefs[k]);
             return {};
         }
         default: return {};
     }
 }
 
+std::string Writer::xref(const doc::CrossRef& ref) {
+    // The target's text as the format gives it, its page left out; a format that gives the page
+    // alone gives the target paragraph's text.
+    std::optional<doc::XrefValues> values = d_.xref_values(ref.target);
+    if (!values) return text("??");
+    std::string label = doc::xref::expand(without_page(compose::xref::definition(d_, ref.format)), *values);
+    if (json::utf8::is_blank(label)) label = values->para_text;
+    return link("a" + std::to_string(ref.target), text(json::utf8::trim(label)));
+}
+
 std::string Writer::runs_of(const doc::Story& story, std::string_view text, doc::ByteRange range,
                             doc::RunRange::iterator& first_run, doc::RunRange::iterator end, Counters& counts,
-                            std::size_t& counted_to, std::string& after, int depth) {
+                            std::size_t& counted_to, std::string& after, int depth, const doc::CharProps& para_chars,
+                            std::string_view para_lang) {
     const doc::Styles& styles = *d_.styles;
     std::string out;
     while (first_run != end && (*first_run).end <= range.start) ++first_run;
@@ -552,7 +667,11 @@ std::string Writer::runs_of(const doc::Story& story, std::string_view text, doc:
                 const std::size_t p1 = std::min(link.end, b);
                 if (p0 < at || p0 >= p1) continue;
                 content += piece(at, p0);
-                content += "<a href=\"" + attr(link.href) + "\">" + piece(p0, p1) + "</a>";
+                in_link_ = true;
+                std::string inner = piece(p0, p1);
+                in_link_ = false;
+                if (link.to_page) content += this->link(link.href, std::move(inner));
+                else content += "<a href=\"" + attr(link.href) + "\">" + inner + "</a>";
                 at = p1;
             }
         content += piece(at, b);
@@ -571,8 +690,13 @@ std::string Writer::runs_of(const doc::Story& story, std::string_view text, doc:
         }
         const std::string style = run_style(d_, over);
         const std::string style_attr = style.empty() ? std::string() : " style=\"" + style + "\"";
-        if (class_attr.empty() && style_attr.empty()) out += content;
-        else out += "<" + run_element + class_attr + style_attr + ">" + content + "</" + run_element + ">";
+        // A run in another language than its paragraph says its own.
+        std::string lang_attr;
+        if (const std::string lang = tag_of(styles.resolve_char(para_chars, *run.format).language);
+            !lang.empty() && lang != para_lang)
+            lang_attr = " lang=\"" + lang + "\"";
+        if (class_attr.empty() && style_attr.empty() && lang_attr.empty()) out += content;
+        else out += "<" + run_element + class_attr + style_attr + lang_attr + ">" + content + "</" + run_element + ">";
     }
     return out;
 }
@@ -628,21 +752,28 @@ std::string Writer::table(const doc::Table& table, int depth) {
     return out;
 }
 
-std::string Writer::story(const doc::Story& story, int depth, std::string_view lead) {
+std::string Writer::story(const doc::Story& story, int depth, std::string_view lead, bool caption) {
     const doc::Styles& styles = *d_.styles;
     const std::string whole = story.text.str();
     const std::string_view text = whole;
     const std::vector<doc::ByteRange> ranges = story.para_ranges();
 
     std::string out;
-    // The list element open around the paragraphs written so far (its opening tag without the
-    // start, and its closing tag), and the number the next item of an open numbered list shows.
-    std::string list_open, list_close;
-    std::uint32_t list_next = 0;
-    const auto end_list = [&] {
-        out += list_close;
-        list_open.clear();
-        list_close.clear();
+    // The lists open around the paragraph being written, outermost first, each with its item
+    // open: an item indented further than the one before opens a list inside that item.
+    struct OpenList {
+        std::string open;   // its opening tag without the start
+        std::string close;  // its closing tag
+        double indent = 0;
+        std::uint32_t next = 0;  // the number its next item shows
+    };
+    std::vector<OpenList> lists;
+    const auto close_lists = [&](std::size_t keep) {
+        while (lists.size() > keep) {
+            out += "</li>\n";
+            out += lists.back().close;
+            lists.pop_back();
+        }
     };
     // The number each paragraph shows; a story of the document counts on from the stories
     // before it, a cell's or a note's counts on its own.
@@ -656,15 +787,32 @@ std::string Writer::story(const doc::Story& story, int depth, std::string_view l
     doc::RunRange::iterator first_run = runs.begin();
     Counters counts;
     std::size_t counted_to = 0;
+    std::size_t anchors_seen = 0, index_seen = 0;
     // Paragraphs in the same format as the one before resolve alike.
     const doc::ParaFormat* resolved_for = nullptr;
     bool rtl = false;
-    doc::ParaProps resolved;
+    doc::ResolvedPara resolved;
+    std::string para_lang;
     for (std::size_t p = 0; p < ranges.size(); ++p) {
         const doc::ParaFormat& format = p < story.paras.size() ? story.paras[p] : story.paras.back();
         const doc::ByteRange range = ranges[p];
         const std::string_view para_text = text.substr(
             std::min(range.start, text.size()), std::min(range.end, text.size()) - std::min(range.start, text.size()));
+
+        // The text anchors and index references of the paragraph: what points at them points
+        // here.
+        std::vector<std::uint64_t> anchors_here;
+        std::vector<std::size_t> index_here;
+        for (std::size_t i = 0; i < para_text.size();) {
+            const char32_t c = json::utf8::next_or_replacement(para_text, i);
+            if (c == doc::ANCHOR_MARK) {
+                const std::size_t k = anchors_seen++;
+                if (k < story.anchors.size() && story.anchors[k]) anchors_here.push_back(story.anchors[k]->id);
+            } else if (c == doc::INDEX_MARK) {
+                const std::size_t k = index_seen++;
+                if (k < story.indexRefs.size() && story.indexRefs[k]) index_here.push_back(k);
+            }
+        }
 
         // A table stands in a paragraph of its own: the table in the paragraph's place.
         std::string table_html;
@@ -675,25 +823,34 @@ std::string Writer::story(const doc::Story& story, int depth, std::string_view l
             else table_html = table(*t->second, depth);
         }
 
+        // The element: the style's export tag; else a heading of the level the table of
+        // contents gives the style; else a paragraph.
         const doc::ExportTag* tag = styles.export_tag(format.style, false);
         std::string element = tag && is_tag(tag->tag, false) ? tag->tag : "p";
-        // A caption belongs in a figure and the body has none around text: a paragraph then.
-        if (element == "figcaption") element = "p";
+        if (!(tag && is_tag(tag->tag, false)))
+            if (const std::optional<int> level = detail::toc_level(d_, format.style)) element = "h" + std::to_string(*level);
+        // A caption belongs in a figure and the body has none around text: a paragraph then. A
+        // caption's paragraphs are no headings.
+        if (element == "figcaption" || (caption && is_heading(element))) element = "p";
         std::string klass;
         if (tag && !tag->class_.empty()) klass = attr(tag->class_);
         else if (auto c = paras_.find(format.style); c != paras_.end()) klass = c->second;
         else klass = slug(format.style);
         if (!resolved_for || !(*resolved_for == format)) {
-            resolved = styles.resolve_para(format).para;
-            rtl = resolved.direction == doc::TextDirection::RightToLeft;
+            resolved = styles.resolve_para(format);
+            rtl = resolved.para.direction == doc::TextDirection::RightToLeft;
+            para_lang = tag_of(resolved.chars.language);
         }
         resolved_for = &format;
 
         std::string after;  // blocks that follow the paragraph: anchored text frames
-        std::string content = runs_of(story, text, range, first_run, runs.end(), counts, counted_to, after, depth);
+        std::string content;
+        if (std::optional<std::string> line = generated_line(story, p, para_text, depth)) content = std::move(*line);
+        else content = runs_of(story, text, range, first_run, runs.end(), counts, counted_to, after, depth,
+                               resolved.chars, para_lang);
         const bool only_table = !table_html.empty() && is_blank(with_variables(d_, esc(para_text)));
         if (only_table) {
-            end_list();
+            close_lists(0);
             if (p == 0 && !lead.empty()) out += "<p>" + std::string(lead) + "</p>\n";
             out += table_html;
             out += after;
@@ -703,11 +860,12 @@ std::string Writer::story(const doc::Story& story, int depth, std::string_view l
         // A bulleted or numbered paragraph is an item of its list; one in a heading or another
         // block keeps its element and shows its marker as text. List items only inside a list.
         const std::uint32_t number = p < numbers.size() ? numbers[p] : 0;
-        std::optional<ListItem> item = list_item(resolved, number);
+        std::optional<ListItem> item = list_item(resolved.para, number);
         if (item && element != "p" && element != "li") {
             if (item->marker.empty())
-                item->marker = item->numbered ? doc::format(resolved.numberStyle, number) + "." + resolved.listSeparator
-                                              : resolved.bulletChar + resolved.listSeparator;
+                item->marker = item->numbered ? doc::format(resolved.para.numberStyle, number) + "." +
+                                                    resolved.para.listSeparator
+                                              : resolved.para.bulletChar + resolved.para.listSeparator;
             content = this->text(item->marker) + content;
             item.reset();
         } else if (item) {
@@ -718,23 +876,31 @@ std::string Writer::story(const doc::Story& story, int depth, std::string_view l
         }
         std::string value_attr;
         if (!item) {
-            end_list();
-        } else if (item->open != list_open) {
-            end_list();
-            list_open = item->open;
-            list_close = item->close;
-            std::string open = item->open;
-            if (item->numbered && number != 1) open.insert(3, " start=\"" + std::to_string(number) + "\"");
-            out += open + "\n";
-            list_next = number + 1;
-        } else if (item->numbered) {
-            if (number != list_next) value_attr = " value=\"" + std::to_string(number) + "\"";
-            list_next = number + 1;
+            close_lists(0);
+        } else {
+            // Lists indented further than this item end before it; one of another kind at its
+            // indent too. The item then continues the list at its indent, or opens one (inside
+            // the item before, when a list is open).
+            constexpr double SAME = 0.01;
+            const double indent = resolved.para.leftIndent;
+            while (!lists.empty() && lists.back().indent > indent + SAME) close_lists(lists.size() - 1);
+            if (!lists.empty() && lists.back().indent >= indent - SAME && lists.back().open != item->open)
+                close_lists(lists.size() - 1);
+            if (!lists.empty() && lists.back().indent >= indent - SAME) {
+                out += "</li>\n";
+                if (item->numbered && number != lists.back().next) value_attr = " value=\"" + std::to_string(number) + "\"";
+                lists.back().next = number + 1;
+            } else {
+                if (!lists.empty()) out += "\n";
+                std::string open = item->open;
+                if (item->numbered && number != 1) open.insert(3, " start=\"" + std::to_string(number) + "\"");
+                out += open + "\n";
+                lists.push_back({item->open, item->close, indent, number + 1});
+            }
         }
 
-        std::string id_attr;
-        const bool heading = depth == 0 && (element == "h1" || element == "h2" || element == "h3");
-        if (heading) {
+        std::string id;
+        if (depth == 0 && is_heading(element)) {
             std::string label;
             for (std::size_t i = 0; i < para_text.size();) {
                 const std::size_t from = i;
@@ -744,28 +910,120 @@ std::string Writer::story(const doc::Story& story, int depth, std::string_view l
             }
             const std::string_view trimmed = json::utf8::trim(label);
             if (!trimmed.empty()) {
-                const std::string anchor = "h" + std::to_string(headings_++);
-                id_attr = " id=\"" + anchor + "\"";
-                out_.headings.push_back({anchor, std::string(trimmed), element[1] - '0'});
+                id = "h" + std::to_string(headings_++);
+                out_.headings.push_back({id, std::string(trimmed), element[1] - '0'});
             }
         }
+        if (id.empty() && (!anchors_here.empty() || !index_here.empty())) id = "x" + std::to_string(targets_++);
+        for (const std::uint64_t anchor : anchors_here) anchor_ids_.emplace(anchor, id);
+        for (const std::size_t k : index_here)
+            for (const std::string& topic : story.indexRefs[k]->topics)
+                topic_ids_.emplace(std::string(json::utf8::trim(topic)), id);
 
-        out += "<" + element + id_attr + value_attr + " class=\"" + klass + "\"" + (rtl ? " dir=\"rtl\"" : "") + ">";
+        const std::string id_attr = id.empty() ? std::string() : " id=\"" + id + "\"";
+        const std::string lang_attr = para_lang.empty() || para_lang == lang_ ? std::string() : " lang=\"" + para_lang + "\"";
+        out += "<" + element + id_attr + value_attr + " class=\"" + klass + "\"" + (rtl ? " dir=\"rtl\"" : "") +
+               lang_attr + ">";
         if (p == 0) out += lead;
         if (is_blank(para_text)) out += "&#160;";
         out += content;
         if (element == "li") {
+            // The item stays open for a list inside it.
             out += after + table_html;
-            after.clear();
-            table_html.clear();
+            continue;
         }
         out += "</" + element + ">\n";
         out += table_html;
         out += after;
     }
-    end_list();
+    close_lists(0);
     if (ranges.empty() && !lead.empty()) out += "<p>" + std::string(lead) + "</p>\n";
     return out;
+}
+
+std::optional<std::string> Writer::generated_line(const doc::Story& story, std::size_t p, std::string_view para_text,
+                                                  int depth) {
+    if (depth != 0 || d_.story(story.id) != &story) return std::nullopt;
+    if (d_.toc && story.id == d_.toc->story) {
+        if (p == 0 && !d_.toc->title.empty()) return std::nullopt;  // its title, as it is
+        // The page after the tab has no meaning in a book that reflows.
+        std::string label = doc::xref::clean(para_text.substr(0, para_text.find('\t')));
+        if (label.empty()) return std::nullopt;
+        toc_lines_.push_back(label);
+        return link("t" + std::to_string(toc_lines_.size() - 1), text(label));
+    }
+    if (d_.index && story.id == d_.index->story) {
+        if (p == 0 && !d_.index->title.empty()) return std::nullopt;
+        const std::string& between = d_.index->followingTopic;
+        const std::size_t at = between.empty() ? std::string_view::npos : para_text.find(between);
+        std::string topic = doc::xref::clean(para_text.substr(0, at));
+        if (topic.empty()) return std::nullopt;
+        index_lines_.push_back(topic);
+        std::string line = link("i" + std::to_string(index_lines_.size() - 1), text(topic));
+        if (at != std::string_view::npos) line += text(with_variables(d_, para_text.substr(at)));
+        return line;
+    }
+    return std::nullopt;
+}
+
+std::string Writer::tag_of(std::string_view language) {
+    const std::optional<std::string_view> tag = doc::language_tag(language);
+    if (!tag || tag->empty()) return {};
+    const std::string out = detail::language(*tag);
+    return out == *tag ? out : std::string();
+}
+
+void Writer::finish(std::string& html) {
+    // The endnotes where the document's endnote story stands, else after the last section.
+    const std::string notes = notes_at_end();
+    if (const std::size_t at = html.find(ENDNOTES_HERE); at != std::string::npos) html.replace(at, 1, notes);
+    else html += notes;
+
+    // Each contents line goes to the next heading of its text, in order; the navigation holds
+    // those headings, or without contents every heading.
+    std::map<std::string, std::string> targets;
+    std::vector<bool> used(out_.headings.size(), false);
+    std::size_t next = 0;
+    for (std::size_t k = 0; k < toc_lines_.size(); ++k) {
+        std::optional<std::size_t> found;
+        for (std::size_t round = 0; round < 2 && !found; ++round)
+            for (std::size_t j = round == 0 ? next : 0; j < (round == 0 ? out_.headings.size() : next) && !found; ++j)
+                if (!used[j] && doc::xref::clean(out_.headings[j].label) == toc_lines_[k]) found = j;
+        if (!found) continue;
+        used[*found] = true;
+        next = *found + 1;
+        const Heading& h = out_.headings[*found];
+        targets.emplace("t" + std::to_string(k), h.anchor);
+        out_.nav.push_back({h.anchor, toc_lines_[k], h.level});
+    }
+    if (toc_lines_.empty()) out_.nav = out_.headings;
+    for (const auto& [anchor, id] : anchor_ids_) targets.emplace("a" + std::to_string(anchor), id);
+    for (std::size_t k = 0; k < index_lines_.size(); ++k)
+        if (auto t = topic_ids_.find(index_lines_[k]); t != topic_ids_.end()) targets.emplace("i" + std::to_string(k), t->second);
+    for (const auto& [page, id] : page_ids_) targets.emplace("p" + std::to_string(page), id);
+
+    std::string out;
+    out.reserve(html.size());
+    bool open = false;
+    for (std::size_t i = 0; i < html.size();) {
+        const std::size_t mark = html.find_first_of("\x01\x03", i);
+        out.append(html, i, mark == std::string::npos ? std::string::npos : mark - i);
+        if (mark == std::string::npos) break;
+        if (html[mark] == LINK_CLOSE) {
+            if (open) out += "</a>";
+            open = false;
+            i = mark + 1;
+            continue;
+        }
+        const std::size_t text_at = html.find(LINK_TEXT, mark);
+        const std::string key = html.substr(mark + 1, text_at - mark - 1);
+        const auto target = targets.find(key);
+        open = target != targets.end();
+        if (open) out += "<a href=\"#" + target->second + "\">";
+        else if (key.starts_with('p')) left_out("link to a page", "links to pages");
+        i = text_at == std::string::npos ? html.size() : text_at + 1;
+    }
+    html = std::move(out);
 }
 
 std::string Writer::notes_list(std::vector<Note>& notes, std::string_view note_type) {
@@ -783,21 +1041,24 @@ std::string Writer::notes_list(std::vector<Note>& notes, std::string_view note_t
 }
 
 std::string Writer::footnotes() {
-    if (!epub_ || pending_.empty()) return {};
+    if (pending_.empty()) return {};
     std::string out;
+    if (!epub_) out += "<ol class=\"footnotes\" style=\"list-style: none\">\n";
     // Footnotes inside footnotes are met while their parents are written: each round writes them.
     while (!pending_.empty()) {
         std::vector<Note> round = std::move(pending_);
         pending_.clear();
         out += notes_list(round, "footnote");
     }
+    if (!epub_) out += "</ol>\n";
     return out;
 }
 
 std::string Writer::notes_at_end() {
     if (endnotes_.empty()) return {};
     std::string out;
-    const std::string heading = d_.endnoteOptions->heading.empty() ? std::string("Notes") : d_.endnoteOptions->heading;
+    const std::string heading =
+        d_.endnoteOptions->heading.empty() ? std::string(detail::word("Notes", lang_)) : d_.endnoteOptions->heading;
     if (epub_) {
         out += "<section epub:type=\"endnotes\" id=\"endnotes\">\n<h2>" + text(heading) + "</h2>\n";
         while (!endnotes_.empty()) {
@@ -814,6 +1075,7 @@ std::string Writer::notes_at_end() {
             out += notes_list(round, "");
         }
         out += "</ol>\n";
+        out += footnotes();
     }
     out += "</section>\n";
     return out;
@@ -828,19 +1090,108 @@ std::vector<pkg::Warning> Writer::warnings() const {
         if (n == 1) out.push_back(pkg::warning(fmt::format("1 {} left out", one)));
         else out.push_back(pkg::warning(fmt::format("{{}} {} left out", many), n));
     }
+    if (no_alt_.size() == 1) out.push_back(pkg::warning("1 picture without alternative text or caption: {}", no_alt_[0]));
+    else if (no_alt_.size() > 1)
+        out.push_back(pkg::warning("{} pictures without alternative text or caption: {}", no_alt_.size(),
+                                   fmt::format("{}", fmt::join(no_alt_, ", "))));
+    return out;
+}
+
+// A picture's caption: the story block that is its figure's caption, and whether it stands above.
+struct CaptionOf {
+    std::size_t block = 0;
+    bool above = false;
+};
+
+// Whether the item shows a picture (not a sound or a video).
+bool is_picture(const doc::Document& d, const doc::Item& item) {
+    const doc::Graphic* g = item.content.graphic();
+    if (!g) return false;
+    auto asset = d.assets.find(g->asset);
+    return !(asset != d.assets.end() && asset->second &&
+             (asset->second->mime.starts_with("video/") || asset->second->mime.starts_with("audio/")));
+}
+
+// The captions of the pictures among the blocks, by the picture's block: a live caption of the
+// picture, or a short story alone in its frame (three paragraphs at most, no heading) whose frame
+// lies on the picture's page just below it or just above it, overlapping half its width or
+// more; the nearest such frame, one caption a picture. The reading order keeps a grid of
+// portraits row by row, so a caption need not follow its picture there.
+std::map<std::size_t, CaptionOf> pair_captions(const doc::Document& d, const std::vector<Block>& blocks) {
+    constexpr double GAP = 24.0;  // points between a picture and its caption at most
+    constexpr std::size_t MAX_PARAS = 3;
+    constexpr std::size_t MAX_BYTES = 400;
+    std::vector<doc::ItemId> ids;
+    std::vector<std::size_t> pictures, captions;  // block indices
+    std::vector<const doc::Item*> frame_of(blocks.size(), nullptr);
+    for (std::size_t n = 0; n < blocks.size(); ++n) {
+        if (const doc::ItemId* id = blocks[n].graphic()) {
+            const doc::Item* item = d.item(*id);
+            if (!item || !is_picture(d, *item)) continue;
+            frame_of[n] = item;
+            pictures.push_back(n);
+            ids.push_back(*id);
+        } else if (const doc::Story* s = d.story(*blocks[n].story()); s && s->frames.size() == 1) {
+            if (d.endnoteStory == s->id || (d.toc && d.toc->story == s->id) || (d.index && d.index->story == s->id)) continue;
+            const doc::Item* frame = d.item(s->frames.front());
+            if (!frame) continue;
+            frame_of[n] = frame;
+            captions.push_back(n);
+            ids.push_back(frame->id);
+        }
+    }
+    std::map<std::size_t, CaptionOf> out;
+    if (pictures.empty() || captions.empty()) return out;
+    const std::vector<std::uint64_t> pages = doc::item_pages(d.spreads, ids);
+    std::map<doc::ItemId, std::uint64_t> page_of;
+    for (std::size_t k = 0; k < ids.size(); ++k) page_of.emplace(ids[k], pages[k]);
+    const auto is_short = [&](const doc::Story& s) {
+        if (s.paras.size() > MAX_PARAS || s.text.size() > MAX_BYTES) return false;
+        for (const doc::ParaFormat& f : s.paras) {
+            const doc::ExportTag* tag = d.styles->export_tag(f.style, false);
+            if (tag && tag->tag.size() == 2 && tag->tag[0] == 'h') return false;
+            if (detail::toc_level(d, f.style)) return false;
+        }
+        return true;
+    };
+    // (distance, caption block, picture block, above) for each pair that may be one.
+    std::vector<std::tuple<double, std::size_t, std::size_t, bool>> candidates;
+    for (const std::size_t c : captions) {
+        const doc::Item& frame = *frame_of[c];
+        const doc::Story& s = *d.story(*blocks[c].story());
+        for (const std::size_t p : pictures) {
+            const doc::Item& picture = *frame_of[p];
+            if (frame.liveCaption && frame.liveCaption->source == picture.id) {
+                candidates.emplace_back(-1.0, c, p, picture.bounds().y0 > frame.bounds().y0);
+                continue;
+            }
+            if (!is_short(s) || page_of[frame.id] != page_of[picture.id] || page_of[frame.id] == doc::NO_PAGE) continue;
+            const geom::Rect a = picture.bounds(), b = frame.bounds();
+            const double overlap = std::min(a.x1, b.x1) - std::max(a.x0, b.x0);
+            if (!(overlap >= 0.5 * std::min(a.x1 - a.x0, b.x1 - b.x0))) continue;
+            const double below = b.y0 - a.y1, above = a.y0 - b.y1;
+            if (below >= -GAP / 8 && below <= GAP) candidates.emplace_back(std::abs(below), c, p, false);
+            else if (above >= -GAP / 8 && above <= GAP) candidates.emplace_back(std::abs(above), c, p, true);
+        }
+    }
+    std::ranges::stable_sort(candidates, {}, [](const auto& t) { return std::get<0>(t); });
+    std::set<std::size_t> taken;
+    for (const auto& [distance, c, p, above] : candidates) {
+        if (out.contains(p) || taken.contains(c)) continue;
+        out.emplace(p, CaptionOf{c, above});
+        taken.insert(c);
+    }
     return out;
 }
 
 void graphic_block(const doc::Document& d, doc::ItemId id, const SourceFn& source, Shown& shown, Body& out,
-                   Writer& writer) {
+                   Writer& writer, const doc::Story* caption, bool caption_above) {
     const doc::Item* item = d.item(id);
     const doc::Graphic* g = item ? item->content.graphic() : nullptr;
     if (!g) return;
     auto asset = d.assets.find(g->asset);
-    const bool clip = asset != d.assets.end() && asset->second &&
-                      (asset->second->mime.starts_with("video/") || asset->second->mime.starts_with("audio/"));
-    if (!clip) {
-        out.html += writer.picture(*item, *g, true);
+    if (is_picture(d, *item)) {
+        out.html += writer.picture(*item, *g, true, caption, caption_above);
         return;
     }
     const std::string& mime = asset->second->mime;
@@ -887,20 +1238,54 @@ std::vector<Block> reading_order(const doc::Document& document) {
     return articles ? body::article_order(document) : body::layout_order(document);
 }
 
-Body body_html(const doc::Document& document, const SourceFn& source, BodyKind kind) {
+Body body_html(const doc::Document& document, const SourceFn& source, BodyKind kind, std::string_view language) {
     Body out;
+    out.language = language.empty() ? text_language(document) : std::string(language);
     body::Shown shown(document);
     body::Writer writer(document, source, shown, out, kind);
     const std::vector<Block> blocks = reading_order(document);
+    const std::map<std::size_t, body::CaptionOf> captions = body::pair_captions(document, blocks);
+    std::set<std::size_t> caption_blocks;
+    for (const auto& [picture, caption] : captions) caption_blocks.insert(caption.block);
+
+    // A link to a page goes to the first section showing that page's text.
+    {
+        std::vector<doc::ItemId> frames;
+        std::vector<std::size_t> block_of;
+        for (std::size_t n = 0; n < blocks.size(); ++n) {
+            const doc::StoryId* id = blocks[n].story();
+            const doc::Story* story = id ? document.story(*id) : nullptr;
+            if (!story || caption_blocks.contains(n) || document.endnoteStory == *id) continue;
+            for (const doc::ItemId frame : story->frames) {
+                frames.push_back(frame);
+                block_of.push_back(n);
+            }
+        }
+        const std::vector<std::uint64_t> pages = doc::item_pages(document.spreads, frames);
+        for (std::size_t k = 0; k < frames.size(); ++k)
+            if (pages[k] != doc::NO_PAGE) writer.page_target(pages[k], "s" + std::to_string(block_of[k]));
+    }
+
     for (std::size_t n = 0; n < blocks.size(); ++n) {
         const Block& block = blocks[n];
         if (const doc::ItemId* id = block.graphic()) {
-            body::graphic_block(document, *id, source, shown, out, writer);
+            const doc::Story* caption = nullptr;
+            bool above = false;
+            if (auto c = captions.find(n); c != captions.end()) {
+                caption = document.story(*blocks[c->second.block].story());
+                above = c->second.above;
+            }
+            body::graphic_block(document, *id, source, shown, out, writer, caption, above);
             continue;
         }
+        if (caption_blocks.contains(n)) continue;
         const doc::StoryId story_id = *block.story();
-        // The endnote story is made from the endnotes, which the book carries as notes.
-        if (document.endnoteStory == story_id) continue;
+        // The endnote story is made from the endnotes, which the book carries as notes where
+        // the story stands.
+        if (document.endnoteStory == story_id) {
+            if (out.html.find(body::ENDNOTES_HERE) == std::string::npos) out.html += body::ENDNOTES_HERE;
+            continue;
+        }
         const std::string anchor = "s" + std::to_string(n);
         std::string section;
         if (const doc::Story* story = document.story(story_id)) {
@@ -921,16 +1306,45 @@ Body body_html(const doc::Document& document, const SourceFn& source, BodyKind k
         }
         out.html += "<section id=\"" + anchor + "\">\n" + section + "</section>\n";
     }
-    out.html += writer.notes_at_end();
+    out.html += writer.footnotes();  // those of captions after the last section
+    writer.finish(out.html);
     out.reasons = writer.warnings();
     for (const pkg::Warning& w : out.reasons) out.warnings.push_back(w.text());
     return out;
+}
+
+std::string text_language(const doc::Document& document) {
+    const doc::Styles& styles = *document.styles;
+    std::map<std::string, std::size_t> bytes;  // by tag
+    for (const Block& block : reading_order(document)) {
+        const doc::StoryId* id = block.story();
+        const doc::Story* story = id ? document.story(*id) : nullptr;
+        if (!story || story->paras.empty()) continue;
+        const doc::ParaFormat* resolved_for = nullptr;
+        doc::CharProps chars;
+        for (const doc::RunSpan run : story->runs()) {
+            if (run.end <= run.start) continue;
+            const doc::ParaFormat& format = story->paras[std::min(story->para_at(run.start), story->paras.size() - 1)];
+            if (resolved_for != &format) {
+                chars = styles.resolve_para(format).chars;
+                resolved_for = &format;
+            }
+            if (const auto tag = doc::language_tag(styles.resolve_char(chars, *run.format).language))
+                bytes[std::string(*tag)] += run.end - run.start;
+        }
+    }
+    const auto most = std::ranges::max_element(bytes, {}, [](const auto& kv) { return kv.second; });
+    if (most != bytes.end()) return detail::language(most->first);
+    if (const auto tag = doc::language_tag(styles.resolve_para_style("[Basic Paragraph]").chars.language))
+        return detail::language(*tag);
+    return "en";
 }
 
 std::string story_html(const doc::Document& document, doc::StoryId id) {
     const doc::Story* story = document.story(id);
     if (!story) return {};
     Body scratch;
+    scratch.language = text_language(document);
     body::Shown shown(document);
     const SourceFn as_path = [](const std::string& path, std::string_view, std::span<const std::uint8_t>) {
         return std::optional<std::string>(path);
@@ -1079,6 +1493,35 @@ std::optional<std::string> swatch_hex(const doc::Document& document, std::string
     auto c = color::swatch::resolve(document.swatches, swatch, tint);
     if (!c) return std::nullopt;
     return hex(c->to_rgb());
+}
+
+std::string_view word(std::string_view english, std::string_view lang) {
+    struct Row {
+        std::string_view english, fr, de, es, it, pt, nl;
+    };
+    static constexpr Row ROWS[] = {
+        {"Contents", "Table des mati\u00E8res", "Inhalt", "\u00CDndice", "Indice", "\u00CDndice", "Inhoud"},
+        {"Pages", "Pages", "Seiten", "P\u00E1ginas", "Pagine", "P\u00E1ginas", "Pagina's"},
+        {"Notes", "Notes", "Anmerkungen", "Notas", "Note", "Notas", "Noten"},
+    };
+    const std::string_view primary = lang.substr(0, lang.find('-'));
+    for (const Row& r : ROWS) {
+        if (r.english != english) continue;
+        if (json::utf8::equal_ascii_nocase(primary, "fr")) return r.fr;
+        if (json::utf8::equal_ascii_nocase(primary, "de")) return r.de;
+        if (json::utf8::equal_ascii_nocase(primary, "es")) return r.es;
+        if (json::utf8::equal_ascii_nocase(primary, "it")) return r.it;
+        if (json::utf8::equal_ascii_nocase(primary, "pt")) return r.pt;
+        if (json::utf8::equal_ascii_nocase(primary, "nl")) return r.nl;
+    }
+    return english;
+}
+
+std::optional<int> toc_level(const doc::Document& document, std::string_view style) {
+    if (!document.toc) return std::nullopt;
+    for (const doc::TocEntry& e : document.toc->entries)
+        if (e.style == style) return std::clamp<int>(e.level, 1, 6);
+    return std::nullopt;
 }
 
 std::string language(std::optional<std::string_view> wanted) {

@@ -66,7 +66,8 @@ struct ContentsEntry {
 using SourceFn = std::function<std::optional<std::string>(const std::string& path, std::string_view mime,
                                                           std::span<const std::uint8_t> bytes)>;
 
-// A paragraph written as h1, h2 or h3: its element's id, its text and its level (1 to 3).
+// A paragraph written as a heading (h1 to h6): its element's id, its text and its level (1 to
+// 6). Also an entry of the navigation, which points at such a heading.
 struct Heading {
     std::string anchor;
     std::string label;
@@ -77,8 +78,13 @@ struct Heading {
 struct Body {
     std::string html;
     PackageFiles files;
-    std::vector<ContentsEntry> contents;
+    std::vector<ContentsEntry> contents;  // one a story, captions left out
     std::vector<Heading> headings;
+    // The navigation: a heading for each line of the document's table of contents that points
+    // at one, in the contents' order; without a table of contents, every heading.
+    std::vector<Heading> nav;
+    // The language tag the body is written in; a paragraph or run tagged otherwise says its own.
+    std::string language;
     // What the markup could not carry, with how many ("2 pictures without a file that can be
     // read left out").
     std::vector<std::string> warnings;
@@ -95,13 +101,24 @@ struct Body {
 enum class BodyKind { Epub, Html };
 
 // The body markup of the reading order: a section per story (anchor "s{n}" with the block's
-// position), a figure per picture, video or sound whose asset has bytes. In a story's text,
-// footnotes and endnotes become note references with their notes (each linking back), tables
-// become tables (header rows in thead, merged cells spanning), pictures anchored in the text
-// become images in place and text frames anchored there their paragraphs after the paragraph
-// holding them; cross-references show their text. Headings (h1 to h3) of the stories carry
-// ids. The endnote story is left out: its endnotes are the book's own.
-Body body_html(const doc::Document& document, const SourceFn& source, BodyKind kind = BodyKind::Epub);
+// position), a figure per picture, video or sound whose asset has bytes; a picture's caption
+// (a live caption of it, or a short text frame just below or above it) is its figure's caption,
+// not a section. In a story's text, footnotes become note references with their notes beside
+// them (at the end of the section, each linking back), endnotes likewise with their notes where
+// the document's endnote story stands (else at the end); tables become tables (header rows in
+// thead, merged cells spanning), pictures anchored in the text become images in place and text
+// frames anchored there their paragraphs after the paragraph holding them; cross-references,
+// the contents' lines and the index's topics are links to what they name, a link to a page goes
+// to the first content of that page. Paragraphs whose style the table of contents lists are
+// headings of its level (h1 to h6) unless the style has an export tag; headings carry ids.
+// `language` is the language the book declares; empty: the text's own (`text_language`).
+Body body_html(const doc::Document& document, const SourceFn& source, BodyKind kind = BodyKind::Epub,
+               std::string_view language = {});
+
+// The language tag most of the document's text is tagged with (by bytes, over the stories of
+// the reading order); that of "[Basic Paragraph]" when no text has a known language; "en" when
+// neither has.
+std::string text_language(const doc::Document& document);
 
 // The markup of one story, paragraph by paragraph and run by run, as `body_html` writes it, with
 // its footnotes after it; empty for a missing story. Consecutive list items are wrapped in one

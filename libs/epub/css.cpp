@@ -115,15 +115,25 @@ std::string stylesheet(const doc::Document& document) {
     const doc::Styles& styles = *document.styles;
     std::string out =
         "body { margin: 0 5%; font-size: 1em; }\nfigure { margin: 1em 0; text-align: center; }\nfigure img { "
-        "max-width: 100%; }\nh1, h2, h3 { font-size: inherit; margin: 0; }\n";
+        "max-width: 100%; }\nh1, h2, h3, h4, h5, h6 { font-size: inherit; font-weight: inherit; margin: 0; }\n";
     const double size = styles.resolve_para_style(doc::BASIC_PARAGRAPH).chars.size;
     const double base = size >= 1.0 ? size : 1.0;
     const ClassMap paras = para_classes(styles.paragraph);
     const ClassMap chars = char_classes(styles.character);
     for (const doc::ParagraphStyle& s : styles.paragraph) {
         if (s.name == doc::NO_PARAGRAPH_STYLE) continue;
-        out += "p." + paras.at(s.name) + " { " +
-               css::paragraph_rule(document, styles.resolve_para_style(s.name), base) + "}\n";
+        // The rule reaches every element the style's paragraphs are written as: a heading of
+        // its export tag or of its contents level, a list item.
+        const std::string& klass = paras.at(s.name);
+        const doc::ResolvedPara resolved = styles.resolve_para_style(s.name);
+        std::string selector = "p." + klass;
+        const doc::ExportTag* tag = styles.export_tag(s.name, false);
+        if (tag && is_tag(tag->tag, false) && tag->tag != "p" && tag->tag != "figcaption" && tag->tag != "li")
+            selector += ", " + tag->tag + "." + klass;
+        else if (const std::optional<int> level = detail::toc_level(document, s.name); level && !(tag && is_tag(tag->tag, false)))
+            selector += ", h" + std::to_string(*level) + "." + klass;
+        if (resolved.para.listType != doc::ListType::None || (tag && tag->tag == "li")) selector += ", li." + klass;
+        out += selector + " { " + css::paragraph_rule(document, resolved, base) + "}\n";
     }
     for (const doc::CharacterStyle& s : styles.character) {
         if (s.name == doc::NO_CHARACTER_STYLE) continue;

@@ -9,6 +9,7 @@
 #include "doc/document.h"
 #include "epub/body.h"
 #include "epub/detail.h"
+#include "json/utf8.h"
 #include "pkg/base64.h"
 #include "pkg/xml_events.h"
 #include "pkg/zip.h"
@@ -41,9 +42,15 @@ struct Common {
     std::size_t left_out = 0;  // characters XML cannot carry left out of these
 };
 
-Common common(const doc::Document& d, const EpubOptions& o) {
+// The language written: the one asked for when it is a plain tag, else the text's own.
+std::string language(const std::optional<std::string>& wanted, const doc::Document& d) {
+    const std::string asked = detail::language(wanted);
+    return wanted && asked == *wanted ? asked : text_language(d);
+}
+
+Common common(const doc::Document& d, const EpubOptions& o, std::string lang) {
     Common c;
-    c.lang = detail::language(o.language);
+    c.lang = std::move(lang);
     const std::string& title = o.title ? *o.title : d.title;
     // Metadata is plain text: no line-break markup inside it.
     c.etitle = esc_attr(title, c.left_out);
@@ -157,10 +164,13 @@ void tell(const std::vector<pkg::Warning>& reasons, std::vector<std::string>* wa
 std::expected<Bytes, std::string> export_epub(const doc::Document& document, const EpubOptions& options,
                                               std::vector<std::string>* warnings, std::vector<pkg::Warning>* reasons) {
     using package::Common;
-    const Common c = package::common(document, options);
-    const Body body = body_html(document, [](const std::string& path, std::string_view, std::span<const std::uint8_t>) {
-        return std::optional<std::string>(path);
-    });
+    const Body body = body_html(
+        document,
+        [](const std::string& path, std::string_view, std::span<const std::uint8_t>) {
+            return std::optional<std::string>(path);
+        },
+        BodyKind::Epub, package::language(options.language, document));
+    const Common c = package::common(document, options, body.language);
 
     std::string content(package::XML_DECL);
     content += package::DOCTYPE;
@@ -172,13 +182,17 @@ std::expected<Bytes, std::string> export_epub(const doc::Document& document, con
 
     // The contents' labels are the body's own text, whose characters left out are counted there.
     std::size_t left_out = c.left_out;
-    std::string items = package::heading_items(body.headings);
+    std::string items = package::heading_items(body.nav);
     if (items.empty())
         for (const ContentsEntry& e : body.contents)
             items += "<li><a href=\"content.xhtml#" + e.anchor + "\">" + esc(e.label) + "</a></li>";
     if (items.empty()) items = "<li><a href=\"content.xhtml\">" + c.etitle + "</a></li>";
-    const std::string nav =
-        package::nav_document(c, "<nav epub:type=\"toc\" id=\"toc\"><h1>Contents</h1><ol>" + items + "</ol></nav>");
+    // The contents' own title where the document has one: it is in the document's words.
+    const std::string contents_title = document.toc && !json::utf8::is_blank(document.toc->title)
+                                           ? esc_attr(document.toc->title, left_out)
+                                           : std::string(detail::word("Contents", c.lang));
+    const std::string nav = package::nav_document(
+        c, "<nav epub:type=\"toc\" id=\"toc\"><h1>" + contents_title + "</h1><ol>" + items + "</ol></nav>");
 
     std::string manifest =
         "<item id=\"nav\" href=\"nav.xhtml\" media-type=\"application/xhtml+xml\" properties=\"nav\"/>\n"
@@ -258,7 +272,7 @@ struct FixedEpubStream::State {
 
 FixedEpubStream::FixedEpubStream(const doc::Document& document, const EpubOptions& options)
     : state_(std::make_unique<State>()) {
-    state_->c = package::common(document, options);
+    state_->c = package::common(document, options, package::language(options.language, document));
     state_->left_out = state_->c.left_out;
     state_->links = document.hyperlinks.size();
 }
@@ -328,9 +342,9 @@ std::expected<void, std::string> FixedEpubStream::finish(Bytes& out) {
 
     // Readers and checkers require a table of contents; the pages are it.
     const std::string nav = package::nav_document(
-        c, "<nav epub:type=\"toc\" id=\"toc\"><h1>Contents</h1><ol>" + st.entries +
-               "</ol></nav><nav epub:type=\"page-list\" id=\"page-list\"><h1>Pages</h1><ol>" + st.entries +
-               "</ol></nav>");
+        c, "<nav epub:type=\"toc\" id=\"toc\"><h1>" + std::string(detail::word("Contents", c.lang)) + "</h1><ol>" +
+               st.entries + "</ol></nav><nav epub:type=\"page-list\" id=\"page-list\"><h1>" +
+               std::string(detail::word("Pages", c.lang)) + "</h1><ol>" + st.entries + "</ol></nav>");
 
     std::string opf(package::XML_DECL);
     opf += "<package xmlns=\"" + std::string(package::OPF_NS) +
@@ -370,11 +384,11 @@ std::string export_html(const doc::Document& document, const HtmlOptions& option
             if (!detail::is_media_type(mime)) return std::nullopt;
             return "data:" + std::string(mime) + ";base64," + pkg::base64_encode(bytes);
         },
-        BodyKind::Html);
+        BodyKind::Html, package::language(options.language, document));
     std::size_t left_out = 0;
     const std::string etitle = esc_attr(options.title ? *options.title : document.title, left_out);
     package::tell(package::reasons_of(body, left_out), warnings, reasons);
-    const std::string lang = detail::language(options.language);
+    const std::string& lang = body.language;
     std::string out = "<!DOCTYPE html>\n<html lang=\"" + lang +
                       "\">\n<head>\n<meta charset=\"utf-8\">\n<meta name=\"viewport\" content=\"width=device-width, "
                       "initial-scale=1\">\n<meta name=\"generator\" content=\"Brivane\">\n<title>" +

@@ -23,8 +23,9 @@ struct Document;
 namespace brivane::epub {
 
 struct EpubOptions {
-    // The book's language tag; written only when it is letters, digits and "-", else "en".
-    std::string language = "en";
+    // The book's language tag, written when it is letters, digits and "-"; absent (or not such
+    // a tag): the language its text is tagged with (`text_language`).
+    std::optional<std::string> language;
     std::optional<std::string> title;  // the document's title when absent
     std::optional<std::string> author;
     // "urn:brivane:{slug of the title}" when absent.
@@ -35,7 +36,7 @@ struct EpubOptions {
 
 struct HtmlOptions {
     std::optional<std::string> title;     // the document's title when absent
-    std::optional<std::string> language;  // "en" when absent or not a plain language tag
+    std::optional<std::string> language;  // as `EpubOptions::language`
 };
 
 // One page of a fixed-layout book.
@@ -52,7 +53,9 @@ using Bytes = std::vector<std::uint8_t>;
 inline constexpr std::uint32_t DEFLATE_LEVEL = 6;
 
 // The reflowable package, or the archive writer's error text. The navigation document lists the
-// headings (nested by level) when the book has any, else one entry a story. With `warnings`,
+// lines of the document's table of contents that point at headings, else the headings (nested by
+// level), else one entry a story; its heading is the contents' title, else "Contents" in the
+// book's language. With `warnings`,
 // what the book could not carry is said there, with how many, the characters XML cannot carry
 // last ("N characters that XML cannot carry (control characters, U+FFFE, U+FFFF) were left
 // out", counted where they were left out). With `reasons`, the same warnings as their templates

@@ -114,13 +114,21 @@ void draw_marks(Exporter& ex, writer::Surface& surface, const Sheet& sheet, cons
     }
 }
 
-// The structure element a paragraph's export tag asks for.
+// The structure element a paragraph's export tag asks for, or its heading level in the contents.
 writer::StructElement paragraph_element(const doc::Document& document, doc::StoryId id, std::size_t para) {
     writer::StructElement e{"P", std::nullopt, std::nullopt, {}};
     const doc::Story* story = document.story(id);
     std::string tag;
     if (story && para < story->paras.size() && document.styles) {
-        if (const auto* t = document.styles->export_tag(story->paras[para].style, false)) tag = t->tag;
+        const std::string& style = story->paras[para].style;
+        if (const auto* t = document.styles->export_tag(style, false)) tag = t->tag;
+        // A style the table of contents lists heads the text at the contents' level.
+        else if (document.toc)
+            for (const doc::TocEntry& e : document.toc->entries)
+                if (e.style == style) {
+                    tag = fmt::format("h{}", std::clamp<int>(e.level, 1, 6));
+                    break;
+                }
     }
     if (tag.size() == 2 && tag[0] == 'h') {
         int level = tag[1] >= '0' && tag[1] <= '9' ? tag[1] - '0' : 1;

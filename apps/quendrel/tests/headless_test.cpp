@@ -3442,7 +3442,19 @@ TEST_F(Headless, ExportEpubAndHtml) {
         return v;
     };
     const Value reflowable = app.command("file.exportEpub", {{"path", book.string()}, {"cover", true}});
-    EXPECT_EQ(reflowable, with_coarse({{"bytes", fs::file_size(book)}, {"path", book.string()}}));
+    // The placed picture has no text alternative and no caption: the answer names it, before
+    // what preflight finds.
+    const auto said = [&](const fs::path& file) {
+        Value v{{"bytes", fs::file_size(file)},
+                {"path", file.string()},
+                {"warnings", {"1 picture without alternative text or caption: pic.png"}},
+                {"warningReasons",
+                 {{{"args", {"pic.png"}}, {"key", "1 picture without alternative text or caption: {}"}}}}};
+        for (const Value& w : coarse["warnings"]) v["warnings"].push_back(w);
+        for (const Value& w : coarse["warningReasons"]) v["warningReasons"].push_back(w);
+        return v;
+    };
+    EXPECT_EQ(reflowable, said(book));
     EXPECT_TRUE(run_tool(check + "'" + book.string() + "'").second);
     const auto listed = run_tool("unzip -Z1 '" + book.string() + "'");
     EXPECT_TRUE(listed.first.starts_with("mimetype\n")) << listed.first;
@@ -3459,7 +3471,7 @@ TEST_F(Headless, ExportEpubAndHtml) {
 
     const fs::path page = home_ / "page.html";
     const Value html = app.command("file.exportHtml", {{"path", page.string()}});
-    EXPECT_EQ(html, with_coarse({{"bytes", fs::file_size(page)}, {"path", page.string()}}));
+    EXPECT_EQ(html, said(page));
     const std::string python = fs::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
     EXPECT_TRUE(run_tool(python + " -c 'import sys, html5lib; html5lib.HTMLParser(strict=True).parse(open(sys.argv[1], "
                          "\"rb\"))' '" + page.string() + "'")

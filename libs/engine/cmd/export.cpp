@@ -979,7 +979,7 @@ EngineResult<json::Value> export_epub(Session& session, const json::Value& param
 
     const bool fixed = bool_or(params, "fixedLayout", false);
     epub::EpubOptions options;
-    options.language = str_param(params, "language").value_or("en");
+    options.language = str_param(params, "language");
     options.title = str_param(params, "title");
     options.author = str_param(params, "author");
     render::RenderOptions paper;
@@ -1181,7 +1181,7 @@ Rows specs() {
         {.id = EXPORT_EPUB,
          .label = "Export EPUB (Reflowable)…",
          .menu = {"File"},
-         .params = "{path?: text, title?: text, author?: text, language?: \"en\", cover?: bool (the first page as "
+         .params = "{path?: text, title?: text, author?: text, language?: text (the text's own when absent), cover?: bool (the first page as "
                    "the cover image), fixedLayout?: bool (pre-paginated: each page as an image with its text)} → "
                    "{path, bytes} (no path: {base64, bytes})",
          .enabled = has_doc,

@@ -118,7 +118,8 @@ TEST_F(ExportEpubCommands, ReflowableBookInlineAndCover) {
     const auto bytes = decoded(plain);
     EXPECT_EQ(plain.at("bytes").get<std::size_t>(), bytes.size());
     const std::string opf = entry(bytes, "OEBPS/content.opf");
-    EXPECT_NE(opf.find("<dc:language>en</dc:language>"), std::string::npos);
+    // Without a language, the one the text is tagged with ("English: USA").
+    EXPECT_NE(opf.find("<dc:language>en-US</dc:language>"), std::string::npos) << opf;
     EXPECT_NE(opf.find("urn:brivane:mon-livre"), std::string::npos);
     EXPECT_EQ(opf.find("cover"), std::string::npos);
 
@@ -182,7 +183,7 @@ TEST_F(ExportEpubCommands, WritesToAPathAndHtmlInline) {
     const json::Value page = run("file.exportHtml", R"({"title": "T"})");
     const std::string text = page.at("text").get<std::string>();
     EXPECT_EQ(page.at("bytes").get<std::size_t>(), text.size());
-    EXPECT_TRUE(text.starts_with("<!DOCTYPE html>\n<html lang=\"en\">"));
+    EXPECT_TRUE(text.starts_with("<!DOCTYPE html>\n<html lang=\"en-US\">"));
     EXPECT_NE(text.find("<title>T</title>"), std::string::npos);
     EXPECT_NE(text.find("<p class=\"basic-paragraph\">Hello</p>"), std::string::npos);
 

@@ -159,10 +159,14 @@ TEST(EpubBody, AnchorsContentsAndSharedFiles) {
     ASSERT_EQ(body.files.size(), 1u);
     EXPECT_EQ(body.files.begin()->first, path);
     EXPECT_EQ(body.files.begin()->second.mime, "image/png");
+    // A file's name is no text alternative: without one of the document's or a caption the
+    // alternative is empty, and the warnings name the pictures.
     EXPECT_EQ(body.html.find("<figure style=\"page-break-before:always;break-before:page;\"><img src=\"" + path +
-                             "\" alt=\"a &amp; b.png\"/></figure>\n"),
+                             "\" alt=\"\"/></figure>\n"),
               0u)
         << body.html;
+    EXPECT_EQ(body.warnings,
+              (std::vector<std::string>{"2 pictures without alternative text or caption: a & b.png, a & b.png"}));
     EXPECT_NE(body.html.find("<figure><img src=\"" + path + "\""), std::string::npos);
     // The third block is "s2" though the first two are pictures.
     EXPECT_NE(body.html.find("<section id=\"s2\">\n<p class=\"basic-paragraph\">" + eighty), std::string::npos);
@@ -203,11 +207,11 @@ TEST(EpubBody, PicturesReadersCannotShowBecomePng) {
     EXPECT_EQ(brivane::images::mime(*body.files.at(picture).bytes), "image/png");
     EXPECT_EQ(body.files.at(video).mime, "video/mp4");
     // The pictures without a readable file are said, not dropped silently.
-    EXPECT_EQ(body.warnings, (std::vector<std::string>{"2 pictures without a file that can be read left out"}));
-    EXPECT_EQ(body.html, "<figure><img src=\"" + picture + "\" alt=\"scan.tif\"/></figure>\n<figure><video src=\"" +
+    EXPECT_EQ(body.warnings, (std::vector<std::string>{"2 pictures without a file that can be read left out",
+                                                       "2 pictures without alternative text or caption: scan.tif, page.pdf"}));
+    EXPECT_EQ(body.html, "<figure><img src=\"" + picture + "\" alt=\"\"/></figure>\n<figure><video src=\"" +
                              video + "\" controls=\"controls\" loop=\"loop\" poster=\"" + picture +
-                             "\">clip.mp4</video></figure>\n<figure><img src=\"" + page +
-                             "\" alt=\"page.pdf\"/></figure>\n");
+                             "\">clip.mp4</video></figure>\n<figure><img src=\"" + page + "\" alt=\"\"/></figure>\n");
 }
 
 TEST(EpubStory, ParagraphsAndRuns) {

@@ -71,7 +71,7 @@ TEST(EpubStylesheet, ParagraphRules) {
     const std::string css = epub::stylesheet(doc);
     EXPECT_TRUE(
         css.starts_with("body { margin: 0 5%; font-size: 1em; }\nfigure { margin: 1em 0; text-align: center; "
-                        "}\nfigure img { max-width: 100%; }\nh1, h2, h3 { font-size: inherit; margin: 0; }\n"));
+                        "}\nfigure img { max-width: 100%; }\nh1, h2, h3, h4, h5, h6 { font-size: inherit; font-weight: inherit; margin: 0; }\n"));
     // The default fill, "[Black]", in whatever display colour the colour settings give it.
     const std::string big = rule(css, "p.big");
     EXPECT_TRUE(big.starts_with(

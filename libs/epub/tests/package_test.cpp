@@ -141,14 +141,16 @@ TEST(EpubPackage, TitleIsEscapedAndADefaultNavigationEntry) {
     epub::EpubOptions options;
     options.cover = helpers::png();
     options.author = "A <b>";
-    options.language = "fr\" onload=\"x";  // not a language tag: "en"
+    options.language = "fr\" onload=\"x";
     auto bytes = epub::export_epub(doc, options);
     ASSERT_TRUE(bytes.has_value());
     const Entries e = read_all(*bytes);
     const std::string& opf = e.text.at("OEBPS/content.opf");
     EXPECT_NE(opf.find("<dc:title>Tom &amp; Jerry</dc:title>"), std::string::npos);
     EXPECT_NE(opf.find("<dc:identifier id=\"bookid\">urn:brivane:tom---jerry</dc:identifier>"), std::string::npos);
-    EXPECT_NE(opf.find("<dc:language>en</dc:language><dc:creator>A &lt;b&gt;</dc:creator>"), std::string::npos);
+    // Not a language tag: the language the document's text is tagged with ("English: USA").
+    EXPECT_NE(opf.find("<dc:language>en-US</dc:language><dc:creator>A &lt;b&gt;</dc:creator>"), std::string::npos)
+        << opf;
     EXPECT_NE(e.text.at("OEBPS/cover.xhtml").find("alt=\"Tom &amp; Jerry\""), std::string::npos);
     EXPECT_NE(e.text.at("OEBPS/nav.xhtml").find("<ol><li><a href=\"content.xhtml\">Tom &amp; Jerry</a></li></ol>"),
               std::string::npos);
@@ -223,7 +225,8 @@ TEST(EpubHtml, SelfContainedPage) {
     EXPECT_NE(page.find("<img src=\"data:image/png;base64," + png + "\""), std::string::npos);
     EXPECT_EQ(page.find("onerror"), std::string::npos);
     EXPECT_EQ(page.find("odd.mp4"), std::string::npos);
-    EXPECT_NE(page.find("p.heading-1 { "), std::string::npos);
+    // The style's rule reaches the heading its export tag makes of its paragraphs.
+    EXPECT_NE(page.find("p.heading-1, h2.heading-1 { "), std::string::npos);
 
     const std::string path = helpers::temp_path("page.html");
     helpers::write(path, page);
@@ -415,10 +418,10 @@ TEST(EpubLinks, SafeTextLinksBecomeAnchors) {
     // Addresses that are no URI as they stand (a file made before they were refused).
     link(4, 8, {d::HyperlinkDest::Url{"http://exa mple.org"}});
     link(14, 16, {d::HyperlinkDest::Url{"https://e.org/\"x"}});
-    const std::vector<std::string> said{"1 link to a page left out",
-                                        "3 links to addresses a reader may not follow left out"};
+    const std::vector<std::string> said{"3 links to addresses a reader may not follow left out"};
     const std::string web = "the <a href=\"https://example.org/?a=1&amp;b=2\">docs</a> or ";
-    const std::string mail = "<a href=\"mailto:ann@example.org\">mail us</a> now";
+    // The link to the first page goes to the section of the text that page shows.
+    const std::string mail = "<a href=\"mailto:ann@example.org\">mail us</a> <a href=\"#s0\">now</a>";
 
     std::vector<std::string> page_warnings;
     const std::string page = epub::export_html(doc, {}, &page_warnings);
@@ -451,6 +454,235 @@ TEST(EpubNotes, WithoutHeadingsOneEntryAStory) {
                                                                "story</a></li><li><a href=\"content.xhtml#s1\">Second "
                                                                "story</a></li></ol>"),
               std::string::npos);
+}
+
+}  // namespace package_test
+
+namespace package_test {
+
+// What xmllint's XPath gives for the document (HTML with `html`), trimmed; elements are matched by
+// their local names so that the XHTML namespace needs no prefix.
+std::string xpath(std::string_view xml, const std::string& expr, bool html = false) {
+    const std::string path = helpers::temp_path(html ? "xpath.html" : "xpath.xhtml");
+    helpers::write(path, xml);
+    int status = 0;
+    // The HTML reader knows no HTML5 elements and says so on its error stream, which is not the answer.
+    std::string said = helpers::run(std::string("(xmllint ") + (html ? "--html " : "") + "--xpath '" + expr + "' '" +
+                                        path + "' 2>/dev/null)",
+                                    status);
+    std::remove(path.c_str());
+    while (!said.empty() && (said.back() == '\n' || said.back() == ' ')) said.pop_back();
+    return said;
+}
+
+// A small French journal: a table of contents, an article with two levels of headings, a
+// cross-reference to a heading and one to a figure, an index reference, a footnote, an endnote,
+// a nested list and a word in English; two captioned pictures (one with alternative text) and
+// one with neither; an Arabic paragraph; the endnotes' story before the index.
+struct Journal {
+    d::Document doc = helpers::document(2, "Journal");
+    d::StoryId toc, article, notes, index, arabic;
+    d::ItemId courbe, danse, nue;
+    std::uint64_t figure_anchor = 0, heading_anchor = 0;
+
+    static d::ParagraphStyle style(const char* name) {
+        d::ParagraphStyle s;
+        s.name = name;
+        s.basedOn = "[Basic Paragraph]";
+        return s;
+    }
+
+    Journal() {
+        {
+            d::Styles& styles = d::make_mut(doc.styles);
+            for (const char* name : {"Titre 1", "Titre 2", "Légende", "Puce", "Sous-puce"}) styles.paragraph.push_back(style(name));
+            for (d::ParagraphStyle& s : styles.paragraph) {
+                if (s.name == "[Basic Paragraph]") s.chars.language = "French: France";
+                if (s.name == "Puce" || s.name == "Sous-puce") s.para.listType = d::ListType::Bullets;
+                if (s.name == "Sous-puce") s.para.leftIndent = 36.0;
+            }
+        }
+        doc.xrefFormats.push_back({"Paragraphe et page", "« <fullPara /> », page <pageNum />"});
+        doc.xrefFormats.push_back({"Page", "page <pageNum />"});
+        doc.endnoteOptions.mut().heading = "Notes de fin";
+
+        toc = helpers::text(doc, {36, 36, 500, 120},
+                            "Sommaire\nLes fourmis\t1\nUne colonie bien organisée\t1\nLes abeilles\t2").second;
+        doc.toc = d::Toc{toc, "Sommaire", {{"Titre 1", 1}, {"Titre 2", 2}}, true};
+
+        article = helpers::text(doc, {36, 130, 500, 400},
+                                "Les fourmis\nUne colonie bien organisée\nLa colonie compte une reine. Voir  et . Un "
+                                "swarm.\nouvrières\nsoldats\nmâles\nLes abeilles\nFin")
+                      .second;
+        d::Story& a = helpers::story(doc, article);
+        const auto para = [&](std::size_t k, const char* name) { a.paras.mut(k).style = name; };
+        para(0, "Titre 1");
+        para(1, "Titre 2");
+        para(3, "Puce");
+        para(4, "Sous-puce");
+        para(5, "Puce");
+        para(6, "Titre 1");
+        heading_anchor = a.insert_anchor(a.text.find("Une colonie"), "colonie");
+        a.insert_index_ref(a.text.find("colonie compte"), d::IndexRef{{"Colonie"}, {}, {}});
+        a.insert_note(a.text.find(". Voir"), "Une note de bas de page", {});
+        a.insert_xref(a.text.find(" et ."), d::CrossRef{heading_anchor, "Paragraphe et page"});
+        a.insert_endnote(a.text.size(), "Une note de fin", {});
+        const std::size_t swarm = a.text.find("swarm");
+        a.format_chars(swarm, swarm + 5, [](d::CharFormat& f) { f.over.mut().language = "English: UK"; });
+
+        const d::AssetId png = helpers::asset(doc, helpers::png(), "image/png", "courbe.png");
+        const d::AssetId svg = helpers::asset(doc, helpers::png(), "image/png", "danse.png");
+        courbe = helpers::graphic(doc, {36, 420, 236, 520}, png);
+        doc.item_mut(courbe)->altText = "Courbe de croissance de la colonie";
+        const d::StoryId c1 = helpers::text(doc, {36, 524, 236, 544}, "Figure 1 : croissance", "Légende").second;
+        figure_anchor = helpers::story(doc, c1).insert_anchor(0, "figure 1");
+        danse = helpers::graphic(doc, {36, 560, 236, 640}, svg);
+        helpers::text(doc, {36, 644, 236, 664}, "Figure 2 : la danse", "Légende");
+        nue = helpers::graphic(doc, {300, 700, 400, 760}, svg);
+        a.insert_xref(a.text.find(". Un"), d::CrossRef{figure_anchor, "Page"});
+
+        arabic = helpers::text(doc, {36, 36, 500, 100}, "\u0645\u0631\u062D\u0628\u0627 \u0661\u0662", "[Basic Paragraph]", 1).second;
+        d::ParaFormat& ar = helpers::story(doc, arabic).paras.mut(0);
+        ar.para.mut().direction = d::TextDirection::RightToLeft;
+        ar.chars.mut().language = "Arabic";
+
+        notes = helpers::text(doc, {36, 120, 500, 200}, "Notes de fin\n1\tUne note de fin", "[Basic Paragraph]", 1).second;
+        doc.endnoteStory = notes;
+        index = helpers::text(doc, {36, 220, 500, 400}, "Index\nC\nColonie  1\nReine  1", "[Basic Paragraph]", 1).second;
+        d::IndexSpec spec;
+        spec.story = index;
+        doc.index = spec;
+        EXPECT_TRUE(doc.check()) << doc.check().error().message();
+    }
+};
+
+TEST(EpubStructure, FrenchJournalReadsBackAsItsStructure) {
+    Journal j;
+    std::vector<std::string> warnings;
+    auto bytes = epub::export_epub(j.doc, {}, &warnings);
+    ASSERT_TRUE(bytes.has_value()) << bytes.error();
+    const Entries e = read_all(*bytes);
+    const std::string& content = e.text.at("OEBPS/content.xhtml");
+    const std::string& nav = e.text.at("OEBPS/nav.xhtml");
+    const std::string& opf = e.text.at("OEBPS/content.opf");
+    expect_xml_entries_well_formed(e);
+    EXPECT_EQ(helpers::epubcheck(*bytes), "");
+
+    // The language is the text's, a paragraph or run in another says its own.
+    EXPECT_NE(opf.find("<dc:language>fr</dc:language>"), std::string::npos) << opf;
+    EXPECT_EQ(xpath(content, "string(/*/@lang)"), "fr");
+    EXPECT_EQ(xpath(content, "string(//*[@dir=\"rtl\"]/@lang)"), "ar") << content;
+    EXPECT_EQ(xpath(content, "string(//*[local-name()=\"span\"][@lang=\"en-GB\"])"), "swarm");
+    EXPECT_EQ(xpath(content, "count(//*[@lang])"), "3") << content;  // the root, the Arabic paragraph, the word
+
+    // Headings by the levels the contents give their styles; the navigation one entry a line of
+    // the contents, nested, under the contents' own title, never a caption.
+    EXPECT_EQ(xpath(content, "string(//*[local-name()=\"h1\"][1])"), "Les fourmis");
+    EXPECT_EQ(xpath(content, "string(//*[local-name()=\"h2\"][1])"), "Une colonie bien organisée");
+    EXPECT_EQ(xpath(nav, "count(//*[local-name()=\"li\"])"), "3");
+    // The styles' rules reach the headings and list items their paragraphs became.
+    const std::string& css = e.text.at("OEBPS/style.css");
+    for (const char* selector : {"\np.titre-1, h1.titre-1 { ", "\np.titre-2, h2.titre-2 { ", "\np.puce, li.puce { "})
+        EXPECT_NE(css.find(selector), std::string::npos) << selector << css;
+    EXPECT_EQ(xpath(nav, "string(//*[local-name()=\"h1\"])"), "Sommaire");
+    EXPECT_NE(nav.find("<li><a href=\"content.xhtml#h0\">Les fourmis</a><ol><li><a href=\"content.xhtml#h1\">Une "
+                       "colonie bien organisée</a></li></ol></li><li><a href=\"content.xhtml#h2\">Les abeilles</a></li>"),
+              std::string::npos)
+        << nav;
+    // The contents' lines and the index's topics are links to what they name; no page number of
+    // the print edition is left in the contents.
+    EXPECT_NE(content.find("<p class=\"basic-paragraph\"><a href=\"#h1\">Une colonie bien organisée</a></p>"),
+              std::string::npos)
+        << content;
+    EXPECT_NE(content.find("<a href=\"#x0\">Colonie</a>  1"), std::string::npos);
+    EXPECT_EQ(xpath(content, "string(//*[@id=\"x0\"])").substr(0, 10), "La colonie");
+    // Cross-references are links to their targets with the targets' text, and no page.
+    EXPECT_NE(content.find("Voir <a href=\"#h1\">« Une colonie bien organisée »</a> et <a href=\"#x1\">Figure 1 : "
+                           "croissance</a>."),
+              std::string::npos)
+        << content;
+    EXPECT_EQ(content.find("page ?"), std::string::npos);
+    EXPECT_EQ(content.find(", page"), std::string::npos);
+    EXPECT_EQ(xpath(content, "string(//*[@id=\"x1\"])"), "Figure 1 : croissance");
+    // Pictures with their captions in figures; the text alternative is the document's, else the
+    // caption's, never the file's name: a picture with neither is said.
+    EXPECT_EQ(xpath(content, "count(//*[local-name()=\"figure\"])"), "3");
+    EXPECT_EQ(xpath(content, "count(//*[local-name()=\"figcaption\"])"), "2");
+    EXPECT_EQ(xpath(content, "string(//*[local-name()=\"figure\"][1]/*[local-name()=\"img\"]/@alt)"),
+              "Courbe de croissance de la colonie");
+    EXPECT_EQ(xpath(content, "string(//*[local-name()=\"figure\"][2]/*[local-name()=\"img\"]/@alt)"),
+              "Figure 2 : la danse");
+    EXPECT_EQ(xpath(content, "normalize-space(//*[local-name()=\"figure\"][2]/*[local-name()=\"figcaption\"])"),
+              "Figure 2 : la danse");
+    EXPECT_EQ(content.find("courbe.png\""), std::string::npos);
+    EXPECT_EQ(warnings, std::vector<std::string>{"1 picture without alternative text or caption: danse.png"});
+    // The nested list nests; the footnote beside its section, the endnotes where the document
+    // has them, before the index.
+    EXPECT_EQ(xpath(content, "string(//*[local-name()=\"ul\"]/*[local-name()=\"li\"]/*[local-name()=\"ul\"]/*[local-name()=\"li\"])"),
+              "soldats");
+    EXPECT_EQ(xpath(content, "count(//*[local-name()=\"ul\"]/*[local-name()=\"li\"])"), "3");
+    const std::size_t article = content.find(">Les fourmis</h1>");
+    ASSERT_NE(article, std::string::npos);
+    EXPECT_GT(content.find("<aside epub:type=\"footnote\""), article);
+    EXPECT_LT(content.find("<aside epub:type=\"footnote\""), content.find("</section>", article));
+    EXPECT_NE(content.find("<h2>Notes de fin</h2>"), std::string::npos);
+    EXPECT_LT(content.find("epub:type=\"endnotes\""), content.find("<a href=\"#x0\">Colonie</a>"));
+    EXPECT_EQ(content.find("Endnotes"), std::string::npos);
+
+    // The single page: the same structure, parsed strictly.
+    std::vector<std::string> page_warnings;
+    const std::string page = epub::export_html(j.doc, {}, &page_warnings);
+    EXPECT_EQ(page_warnings, warnings);
+    EXPECT_TRUE(page.starts_with("<!DOCTYPE html>\n<html lang=\"fr\">")) << page.substr(0, 80);
+    EXPECT_EQ(xpath(page, "string(//h2[1])", true), "Une colonie bien organisée");
+    EXPECT_EQ(xpath(page, "normalize-space(//figure[2]/figcaption)", true), "Figure 2 : la danse");
+    EXPECT_NE(page.find("Voir <a href=\"#h1\">« Une colonie bien organisée »</a>"), std::string::npos);
+    EXPECT_EQ(xpath(page, "string(//*[@dir=\"rtl\"]/@lang)", true), "ar");
+    // The footnote beside its references, not among the endnotes; the endnotes before the index.
+    EXPECT_LT(page.find("<li id=\"fn1\">"), page.find("<section class=\"notes\""));
+    EXPECT_EQ(xpath(page, "count(//section[@id=\"notes\"]//li)", true), "1");
+    EXPECT_LT(page.find("<section class=\"notes\""), page.find("<a href=\"#x0\">Colonie</a>"));
+    const std::string path = helpers::temp_path("journal.html");
+    helpers::write(path, page);
+    EXPECT_EQ(helpers::html5_strict(path), "");
+    std::remove(path.c_str());
+}
+
+// A yearbook: class headings and captioned portraits in a grid, without a table of contents.
+// The navigation holds the headings only; every caption is its portrait's.
+TEST(EpubStructure, YearbookCaptionsAreNeverInTheNavigation) {
+    d::Document doc = helpers::document(2, "Annuaire");
+    {
+        d::Styles& styles = d::make_mut(doc.styles);
+        d::ParagraphStyle head;
+        head.name = "Classe";
+        styles.paragraph.push_back(head);
+        styles.exportTags["p:Classe"] = {"h1", ""};
+    }
+    const d::AssetId face = helpers::asset(doc, helpers::png(), "image/png", "portrait.png");
+    for (std::uint64_t spread = 0; spread < 2; ++spread) {
+        helpers::text(doc, {36, 36, 500, 60}, spread == 0 ? "Classe de 6e A" : "Classe de 6e B", "Classe", spread);
+        for (int row = 0; row < 2; ++row)
+            for (int col = 0; col < 3; ++col) {
+                const double x = 36 + col * 150, y = 80 + row * 160;
+                helpers::graphic(doc, {x, y, x + 120, y + 120}, face, spread);
+                helpers::text(doc, {x, y + 124, x + 120, y + 140},
+                              "Élève " + std::to_string(spread * 6 + row * 3 + col + 1), "[Basic Paragraph]", spread);
+            }
+    }
+    std::vector<std::string> warnings;
+    auto bytes = epub::export_epub(doc, {}, &warnings);
+    ASSERT_TRUE(bytes.has_value());
+    const Entries e = read_all(*bytes);
+    const std::string& nav = e.text.at("OEBPS/nav.xhtml");
+    const std::string& content = e.text.at("OEBPS/content.xhtml");
+    EXPECT_EQ(xpath(nav, "count(//*[local-name()=\"li\"])"), "2") << nav;
+    EXPECT_EQ(nav.find("Élève"), std::string::npos);
+    EXPECT_EQ(xpath(content, "count(//*[local-name()=\"figcaption\"])"), "12");
+    EXPECT_EQ(xpath(content, "normalize-space(//*[local-name()=\"figure\"][5]/*[local-name()=\"figcaption\"])"), "Élève 5");
+    EXPECT_EQ(xpath(content, "string(//*[local-name()=\"figure\"][5]/*[local-name()=\"img\"]/@alt)"), "Élève 5");
+    EXPECT_TRUE(warnings.empty()) << warnings.front();
+    EXPECT_EQ(helpers::epubcheck(*bytes), "");
 }
 
 }  // namespace package_test

@@ -394,18 +394,23 @@ TEST(Spread, Tagging) {
         styles.exportTags["p:" + style] = doc::ExportTag{tag, {}};
     }
     const auto made = d->add_text_frame(doc::SpreadRef::doc(0), {10, 30, 190, 190}, d->layers.front().id,
-                                        "  Second  \nNinth\nZero\nEx\nQuoted\nOther\nPlain", {});
+                                        "  Second  \nNinth\nZero\nEx\nQuoted\nOther\nPlain\nListed", {});
     ASSERT_TRUE(made);
     auto* story = d->story_mut(made->second);
-    story->paras.resize(7);
-    const char* names[] = {"Two", "Nine", "Zero", "Ex", "Quote", "Other", "[Basic Paragraph]"};
-    for (std::size_t i = 0; i < 7; ++i) story->paras.mut(i).style = names[i];
+    story->paras.resize(8);
+    // A style without an export tag that the table of contents lists heads at its level there.
+    doc::ParagraphStyle listed = d->styles->paragraph.front();
+    listed.name = "Listed";
+    doc::make_mut(d->styles).paragraph.push_back(listed);
+    d->toc = doc::Toc{made->second, "", {{"Listed", 3}}, false};
+    const char* names[] = {"Two", "Nine", "Zero", "Ex", "Quote", "Other", "[Basic Paragraph]", "Listed"};
+    for (std::size_t i = 0; i < 8; ++i) story->paras.mut(i).style = names[i];
 
     const auto x = export_of(d, o);
     test::expect_valid("tagged", x.report.bytes);
     const std::string s = structure(x);
     // Drawing order: the figures before the story; the story's paragraphs in order.
-    const std::vector<std::string> want = {"Figure", "Figure", "H2", "H6", "H1", "H1", "BlockQuote", "P", "P"};
+    const std::vector<std::string> want = {"Figure", "Figure", "H2", "H6", "H1", "H1", "BlockQuote", "P", "P", "H3"};
     std::size_t at = 0;
     for (const auto& w : want) {
         const auto next = s.find(w, at);
