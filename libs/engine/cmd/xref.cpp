@@ -16,6 +16,7 @@
 #include "compose/cache.h"
 #include "compose/xref.h"
 #include "doc/document.h"
+#include "doc/language.h"
 #include "doc/story.h"
 #include "doc/xref.h"
 #include "engine/cmd/families.h"
@@ -99,7 +100,9 @@ EngineResult<std::uint64_t> destination(doc::Document& d, const json::Value& par
 
 EngineResult<json::Value> insert(Session& session, const json::Value& params) {
     return session.edit([&](doc::Document& d, doc::Selection& sel) -> EngineResult<json::Value> {
-        const std::string format = str_param(params, "format").value_or(std::string(DEFAULT_FORMAT));
+        // Unnamed, the built-in format as the document's language names it.
+        const std::string format = str_param(params, "format")
+                                       .value_or(std::string(doc::generated_text(doc::document_language_tag(d), DEFAULT_FORMAT)));
         if (!has_format(d, format)) return std::unexpected(bad(INSERT, said("no cross-reference format `{}`", format)));
         if (!sel.text) return std::unexpected(bad(INSERT, "no insertion point"));
         doc::TextSel& t = *sel.text;

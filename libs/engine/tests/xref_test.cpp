@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "doc/new_document.h"
 #include "doc/story.h"
 #include "doc/xref.h"
 #include "engine/session.h"
@@ -121,6 +122,23 @@ TEST_F(Xrefs, InsertAtTheParagraphOfTheFirstOccurrence) {
     const Value listed = *run("xref.list");
     ASSERT_EQ(listed.size(), 5u);
     EXPECT_EQ(listed[4]["target"], (*own)["target"]);
+}
+
+// In a French document the unnamed format is the French document's own first built-in one.
+TEST_F(Xrefs, DefaultFormatInTheDocumentsLanguage) {
+    doc::NewDocument nd;
+    nd.language = "French: France";
+    doc::Document d = doc::Document::new_(nd);
+    auto made = d.add_text_frame(doc::SpreadRef::doc(0), {36, 36, 300, 300}, d.layers.front().id, "Titre\ntexte",
+                                 doc::ParaFormat{});
+    ASSERT_TRUE(made);
+    story = made->second;
+    frame = made->first;
+    s.add_document(DocState::new_(std::move(d)));
+    caret(12, 12);
+    const auto r = run("xref.insert", {{"paragraph", "Titre"}});
+    ASSERT_TRUE(r) << r.error().message();
+    EXPECT_EQ(text(story).xrefs[0]->format, "Paragraphe entier et num\u00E9ro de page");
 }
 
 TEST_F(Xrefs, SelectionShiftsForANewAnchorBeforeIt) {
