@@ -171,8 +171,8 @@ TEST(FrameLogic, RecoveryFailuresNamedInTheInterfaceLanguage) {
 }
 
 // What the control requests of a frame's logic change, the layout of that frame shows: the
-// language and theme they switch, and the dialog they open in a "test.widgets" reply of the same
-// logic.
+// language and theme they switch; and the dialog they open is in a "test.widgets" reply of the
+// same logic, answered by the first layout that has settled, a few frames at most later.
 TEST(FrameLogic, RequestsShowInTheLayoutThatFollows) {
     const struct {
         const char* from;
@@ -204,6 +204,10 @@ TEST(FrameLogic, RequestsShowInTheLayoutThatFollows) {
         EXPECT_EQ(brivane::ui::i18n::french_flag().load(), *c.to != '\0') << c.to;
         EXPECT_EQ(brivane::ui::theme::current().faint_bg, brivane::ui::theme::Tokens::for_brightness(c.theme).faint_bg)
             << c.to;
+        for (std::uint32_t waited = 0;
+             waited < brivane::ui::MOST_SETTLING_FRAMES && widgets.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
+             ++waited)
+            driver.step();
         ASSERT_EQ(widgets.wait_for(std::chrono::seconds(0)), std::future_status::ready) << c.to;
         const Value reply = widgets.get();
         Value width;
