@@ -377,7 +377,9 @@ TEST(Notices, EveryLibraryTheProgramLoadsIsListed) {
     ASSERT_NE(jbig, nullptr);
     EXPECT_NE(jbig->licence.find("GPL"), std::string_view::npos);
     for (const std::string& name : in_turn) EXPECT_EQ(notices::covering(name), nullptr) << name << " is listed twice";
-    EXPECT_EQ(std::ranges::find(loaded, "icui18n"), loaded.end()) << "the program needs nothing of ICU's i18n part";
+    // The index sorts by ICU's collation, from its i18n part: loaded, and named.
+    EXPECT_NE(std::ranges::find(loaded, "icui18n"), loaded.end());
+    EXPECT_NE(notices::covering("icui18n"), nullptr);
 }
 
 }  // namespace

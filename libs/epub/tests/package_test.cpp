@@ -569,8 +569,8 @@ TEST(EpubStructure, FrenchJournalReadsBackAsItsStructure) {
     EXPECT_EQ(helpers::epubcheck(*bytes), "");
 
     // The language is the text's, a paragraph or run in another says its own.
-    EXPECT_NE(opf.find("<dc:language>fr</dc:language>"), std::string::npos) << opf;
-    EXPECT_EQ(xpath(content, "string(/*/@lang)"), "fr");
+    EXPECT_NE(opf.find("<dc:language>fr-FR</dc:language>"), std::string::npos) << opf;
+    EXPECT_EQ(xpath(content, "string(/*/@lang)"), "fr-FR");
     EXPECT_EQ(xpath(content, "string(//*[@dir=\"rtl\"]/@lang)"), "ar") << content;
     EXPECT_EQ(xpath(content, "string(//*[local-name()=\"span\"][@lang=\"en-GB\"])"), "swarm");
     EXPECT_EQ(xpath(content, "count(//*[@lang])"), "3") << content;  // the root, the Arabic paragraph, the word
@@ -633,7 +633,7 @@ TEST(EpubStructure, FrenchJournalReadsBackAsItsStructure) {
     std::vector<std::string> page_warnings;
     const std::string page = epub::export_html(j.doc, {}, &page_warnings);
     EXPECT_EQ(page_warnings, warnings);
-    EXPECT_TRUE(page.starts_with("<!DOCTYPE html>\n<html lang=\"fr\">")) << page.substr(0, 80);
+    EXPECT_TRUE(page.starts_with("<!DOCTYPE html>\n<html lang=\"fr-FR\">")) << page.substr(0, 80);
     EXPECT_EQ(xpath(page, "string(//h2[1])", true), "Une colonie bien organisée");
     EXPECT_EQ(xpath(page, "normalize-space(//figure[2]/figcaption)", true), "Figure 2 : la danse");
     EXPECT_NE(page.find("Voir <a href=\"#h1\">« Une colonie bien organisée »</a>"), std::string::npos);

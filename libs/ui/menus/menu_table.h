@@ -277,8 +277,6 @@ inline constexpr std::string_view TYPE_ENTRIES[] = {
     "<",
     "ui:app.footnoteOptionsDialog",
     "cmd:footnote.goToReference",
-    "cmd:endnote.goToText",
-    "cmd:endnote.goToReference",
 };
 
 inline constexpr std::string_view OBJECT_ENTRIES[] = {

@@ -50,7 +50,7 @@ const Command& command_of(const Item& item) { return std::get<Command>(item.valu
 TEST(MenuTables, SizesAndEveryEntryReads) {
     ASSERT_EQ(std::size(menus::MENUS), 9u);
     const std::vector<std::pair<std::string_view, std::size_t>> sizes = {
-        {"File", 38}, {"Edit", 48}, {"Layout", 26}, {"Type", 150}, {"Object", 113},
+        {"File", 38}, {"Edit", 48}, {"Layout", 26}, {"Type", 148}, {"Object", 113},
         {"Table", 32}, {"View", 30}, {"Window", 44}, {"Help", 7}};
     std::size_t characters = 0;
     for (std::size_t i = 0; i < sizes.size(); ++i) {
