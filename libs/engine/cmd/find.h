@@ -21,7 +21,7 @@ struct Limits;
 }  // namespace brivane::compose::regex
 
 namespace brivane::doc {
-class Document;
+struct Document;
 }
 
 namespace brivane::engine {
