@@ -50,6 +50,10 @@ struct Step;
 struct Failure;
 }  // namespace brivane::engine::script
 
+namespace brivane::engine::cmd::find {
+struct Walk;
+}
+
 namespace brivane::engine {
 
 // A font scope of the process-wide font database, opened for the fonts beside one document and
@@ -152,6 +156,9 @@ struct DocState {
     // The pages smart text reflow added for the primary story: the only ones it takes away again
     // once they are left empty. Pages the user made stay, empty or not.
     std::vector<doc::PageId> reflow_pages;
+    // Where the last Find Next, Change or Change/Find stopped, with the scope its walk began
+    // with; it holds while the document and the selection are as that stop left them.
+    std::shared_ptr<const cmd::find::Walk> find_walk;
 
     DocState() = default;
     // Defined in session.cpp: the member-wise copy, move and destruction are large code,

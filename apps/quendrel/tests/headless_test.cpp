@@ -1745,7 +1745,7 @@ TEST_F(Headless, ColorCommands) {
     EXPECT_EQ(app.call("app.quit")["ok"], true);
 }
 
-// Story text set and read, find/change with groups, find.next, refused searches (a pattern, a
+// Story text set and read, find/change with groups, find.next, Change and Change/Find, refused searches (a pattern, a
 // story, look-around, a search past its limits) and tracked changes rejected: every step a
 // command request, refusals leave the document bytes alone, undo restores each step.
 TEST_F(Headless, FindChangeStoriesAndTrackedChanges) {
@@ -1785,6 +1785,18 @@ TEST_F(Headless, FindChangeStoriesAndTrackedChanges) {
                           {{"find", "e"}, {"change", "E"}, {"caseSensitive", true}, {"attrs", {{"size", 15}}}}),
               (Value{{"count", 3}}));
     EXPECT_EQ(text(), "whitE-black\nbluE-rEd");
+    app.command("edit.undo");
+    EXPECT_EQ(bytes(), plain);
+    // Change and Change/Find: the match Find Next selected, one undo step each; refused without one.
+    app.command("text.select", {{"story", story}, {"anchor", 0}, {"focus", 0}});
+    const Value upper{{"find", "e"}, {"change", "E"}, {"caseSensitive", true}};
+    EXPECT_EQ(app.run("find.changeFound", upper)["error"],
+              "invalid parameters for `find.changeFound`: no match is selected: Find Next selects one");
+    EXPECT_EQ(app.command("find.next", upper)["start"], 4);
+    EXPECT_EQ(app.command("find.changeNext", upper)["next"]["start"], 15);
+    EXPECT_EQ(app.command("find.changeFound", upper)["start"], 15);
+    EXPECT_EQ(text(), "whitE-black\nbluE-red");
+    app.command("edit.undo");
     app.command("edit.undo");
     EXPECT_EQ(bytes(), plain);
 

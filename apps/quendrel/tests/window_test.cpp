@@ -6826,3 +6826,67 @@ TEST_F(Xvfb, SnippetExportAndPreflightDocumentByRealClicks) {
     EXPECT_EQ(app.call("app.quit")["ok"], true);
     EXPECT_EQ(app.wait(), 0);
 }
+
+// Find/Change in the French window at 1366 × 768, by real keys and clicks: Ctrl+F opens it, the
+// words are typed, Find Next selects the first match, Change/Find changes it and selects the
+// next. Find Next with the Find field emptied is refused by the field's name and the field keeps
+// the keyboard: the next letters typed go into it.
+TEST_F(Xvfb, FindChangeChangesTheFoundMatchAndAnEmptySearchKeepsTheKeyboard) {
+    Program app(home_, window_env());
+    ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
+    RealClicks real(app, [this](const std::string& c) { return tool(c); });
+    ASSERT_EQ(app.call("ui.resize", {{"width", 1366}, {"height", 768}})["ok"], true);
+    ASSERT_TRUE(eventually([&] { return app.ok("ui.inspect")["window"] == Value::array({1366, 768}); }));
+    ASSERT_EQ(app.call("ui.set", {{"language", "fr"}})["ok"], true);
+    app.command("file.new", {{"pages", 1}, {"facingPages", false}});
+    const Value frame = app.command("frame.create", {{"rect", {36, 36, 360, 260}},
+                                                     {"content", "text"},
+                                                     {"text", "The colour of colour and colour."},
+                                                     {"caret", false}});
+    const std::uint64_t story = frame["story"];
+    app.command("text.select", {{"story", story}, {"anchor", 0}, {"focus", 0}});
+    const auto text = [&] { return app.command("story.get", {{"story", story}})["text"].get<std::string>(); };
+    const auto dialog = [&] { return app.ok("ui.inspect")["dialog"]; };
+    const auto field = [&](const char* key) {
+        const Value d = dialog();
+        return d.is_object() && d["fields"].contains(key) ? d["fields"][key] : Value();
+    };
+    const auto selected = [&] {
+        const Value t = app.ok("document.inspect")["selection"]["text"];
+        return t.is_object() ? Value::array({t["anchor"], t["focus"]}) : Value();
+    };
+    ASSERT_TRUE(app.drawn_widget(brivane::ui::TEST_FIELD).is_object());
+    ASSERT_TRUE(tool("xdotool keydown ctrl key f keyup ctrl").first);
+    ASSERT_TRUE(eventually([&] { return dialog().is_object() && dialog()["id"] == "findChange"; })) << dialog();
+    ASSERT_TRUE(real.click("find"));
+    ASSERT_TRUE(tool("xdotool type --delay 40 -- 'colour'").first);
+    ASSERT_TRUE(eventually([&] { return field("find") == "colour"; })) << dialog();
+    ASSERT_TRUE(real.click("change"));
+    ASSERT_TRUE(tool("xdotool type --delay 40 -- 'color'").first);
+    ASSERT_TRUE(eventually([&] { return field("change") == "color"; })) << dialog();
+
+    ASSERT_TRUE(real.click("Find Next"));
+    ASSERT_TRUE(eventually([&] { return field("status") == "Trouv\u00e9"; })) << dialog();
+    EXPECT_EQ(selected(), Value::array({4, 10}));
+    ASSERT_TRUE(real.click("Change/Find"));
+    EXPECT_TRUE(eventually([&] { return text() == "The color of colour and colour."; })) << text();
+    EXPECT_TRUE(eventually([&] { return field("status") == "Correspondance remplac\u00e9e ; suivante trouv\u00e9e"; }))
+        << dialog();
+    EXPECT_EQ(selected(), Value::array({13, 19}));  // the next "colour"
+
+    // Emptied, the Find field is refused by its label and keeps the keyboard.
+    ASSERT_TRUE(real.click("find"));
+    ASSERT_TRUE(tool("xdotool keydown ctrl key a keyup ctrl key BackSpace").first);
+    ASSERT_TRUE(eventually([&] { return field("find") == ""; })) << dialog();
+    ASSERT_TRUE(real.click("Find Next"));
+    EXPECT_TRUE(eventually([&] { return field("status") == "Rechercher est obligatoire"; })) << dialog();
+    EXPECT_EQ(shown_status(app), "Rechercher est obligatoire");
+    ASSERT_TRUE(tool("xdotool type --delay 40 -- 'of'").first);
+    EXPECT_TRUE(eventually([&] { return field("find") == "of"; })) << dialog();
+    EXPECT_EQ(text(), "The color of colour and colour.");
+    const fs::path shots = fs::temp_directory_path() / "quendrel-window-shots";
+    fs::create_directories(shots);
+    EXPECT_TRUE(window_shot(app, shots / "find-change-fr.png"));
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+    EXPECT_EQ(app.wait(), 0);
+}

@@ -354,6 +354,181 @@ std::pair<std::optional<doc::ItemId>, std::optional<std::size_t>> frame_and_page
     return {frame, page};
 }
 
+// ---- the walk: Find Next, Change and Change/Find
+
+// One match of a walk: the index of its range and its bytes in that range's text.
+struct Hit {
+    std::size_t range, start, end;
+};
+
+// The walk standing at the active document's selection; null when none does (the document was
+// edited or the selection moved since).
+const Walk* standing(const DocState& s) {
+    const Walk* w = s.find_walk.get();
+    if (!w || w->doc.lock() != s.doc || w->left != s.selection) return nullptr;
+    return w;
+}
+
+// The scope a walk keeps for the Search choice "selection": the one range it searches.
+std::optional<Range> kept_scope(const json::Value& params, std::span<const Range> ranges) {
+    if (id_param(params, "story") || str_param(params, "scope") != "selection" || ranges.size() != 1)
+        return std::nullopt;
+    return ranges.front();
+}
+
+// Where the next step of a walk starts: the range and the byte after the match the walk stands
+// at, else after the selection; none when neither stands in the ranges.
+std::optional<std::pair<std::size_t, std::size_t>> walk_from(const DocState& s, std::span<const Range> ranges) {
+    if (const Walk* w = standing(s))
+        for (std::size_t k = 0; k < ranges.size(); ++k)
+            if (ranges[k].story == w->match.story && ranges[k].path == w->match.path &&
+                w->match.start >= ranges[k].start && w->match.end <= ranges[k].end)
+                return std::pair{k, w->match.end};
+    return s.selection.text ? match_standing(*s.doc, ranges, *s.selection.text) : std::nullopt;
+}
+
+// The first of `hits` (the walk's, in its order) after where the walk is; past the last, the
+// first, once: the second member says it went round. A walk beginning in the selection it
+// searches begins at its start.
+std::pair<const Hit*, bool> next_hit(const DocState& s, std::span<const Range> ranges, std::span<const Hit> hits,
+                                     bool in_selection) {
+    if (in_selection && !standing(s)) return {&hits.front(), false};
+    const auto here = walk_from(s, ranges);
+    if (!here) return {&hits.front(), false};
+    const auto after = std::ranges::find_if(hits, [&](const Hit& h) {
+        return h.range > here->first ||
+               (h.range == here->first && (h.start > here->second || (h.start == here->second && h.end > h.start)));
+    });
+    if (after != hits.end()) return {&*after, false};
+    return {&hits.front(), true};
+}
+
+// Selects bytes [lo, hi) of the text `r` leads to where a person sees them, asks the view for
+// their page, and notes the walk standing there with the scope it keeps. The answer:
+// {story, start, end, within?, page?}.
+json::Value stop_at(Session& session, DocState& s, const Range& r, std::size_t lo, std::size_t hi,
+                    std::optional<Range> scope) {
+    const doc::Document& d = *s.doc;
+    std::optional<doc::TextSel> shown = shown_at(d, r, lo, hi);
+    if (!shown) shown = doc::TextSel{.story = r.story, .anchor = 0, .focus = 0, .frame = {}, .cell = {}};
+    // The frame and page: of the match in a story's own text, of its cell's or note's mark.
+    const doc::Story* story = d.story(shown->story);
+    std::size_t at = std::min(shown->anchor, shown->focus);
+    if (shown->cell && story) {
+        const auto mark = shown->cell->is_footnote() ? story->note_anchor(shown->cell->row)
+                                                     : story->table_anchor(shown->cell->table);
+        at = mark.value_or(0);
+    }
+    std::optional<std::size_t> page;
+    if (story) std::tie(shown->frame, page) = frame_and_page(session, d, *story, at);
+    doc::Selection sel;
+    sel.text = *shown;
+    s.selection = std::move(sel);
+    s.bump();
+    s.find_walk = std::make_shared<const Walk>(Walk{s.doc, s.selection, Range{r.story, lo, hi, r.path}, std::move(scope)});
+    json::Value out = json::Value::object();
+    out["story"] = r.story.value;
+    out["start"] = lo;
+    out["end"] = hi;
+    if (!r.path.empty()) out["within"] = within(r.path);
+    if (page) {
+        out["page"] = *page;
+        session.ui_requests.push_back(UiRequest::View{json::Value{{"page", *page}}});
+    }
+    return out;
+}
+
+// What a change puts in place of each match: the change text with its codes, and the character
+// attributes of `attrs`; `command` names the refusals.
+struct Changing {
+    bool grep = false;
+    std::string replacement;
+    doc::CharAttrs attrs;
+};
+EngineResult<Changing> changing(const json::Value& params, std::string_view command) {
+    Changing out;
+    out.grep = flag(params, "grep");
+    out.replacement = metachars(str_param(params, "change").value_or(""), out.grep);
+    if (!json::utf8::valid(out.replacement)) return std::unexpected(bad(command, "`change` is not valid UTF-8"));
+    if (const json::Value* a = member(params, "attrs"); a && a->is_object())
+        for (auto it = a->begin(); it != a->end(); ++it) {
+            if (auto refused = check_attr(command, "attrs", AttrRecord::Char, it.key(), it.value()))
+                return std::unexpected(std::move(*refused));
+            if (auto set = out.attrs.set_json(it.key(), it.value()); !set)
+                return std::unexpected(bad(command, set.error().message()));
+        }
+    return out;
+}
+
+// Change and Change/Find: the match the selection holds, among those Count counts, changed in
+// one edit and left selected as changed; with `go_on`, then Find Next from there.
+EngineResult<json::Value> change_one(Session& session, const json::Value& params, std::string_view command,
+                                     bool go_on) {
+    auto pattern = build(params);
+    if (!pattern) return std::unexpected(pattern.error());
+    auto how = changing(params, command);
+    if (!how) return std::unexpected(how.error());
+    auto ranges = scope(session, params);
+    if (!ranges) return std::unexpected(ranges.error());
+    DocState* s = session.active_state();
+    const doc::Document& d = *s->doc;
+    const Walk* walk = standing(*s);
+    // The match to change: the one the walk stands at, else the one the selection shows whole.
+    const auto current = [&](const Range& r, std::size_t lo, std::size_t hi) {
+        if (walk) return r.story == walk->match.story && r.path == walk->match.path && lo == walk->match.start &&
+                         hi == walk->match.end;
+        const std::optional<doc::TextSel>& t = s->selection.text;
+        if (!t || r.path.size() > 1) return false;
+        const std::optional<doc::TextSel> shown = shown_at(d, r, lo, hi);
+        return shown && shown->story == t->story && shown->cell == t->cell &&
+               shown->anchor == std::min(t->anchor, t->focus) && shown->focus == std::max(t->anchor, t->focus);
+    };
+    std::optional<std::size_t> in;
+    doc::Story::Replacement change;
+    auto found = each_match(d, *ranges, **pattern, deadline(),
+                            [&](std::size_t k, std::string_view haystack, std::size_t lo, const regex::Groups& g) {
+                                const regex::Match m = g.whole();
+                                if (!current((*ranges)[k], lo + m.start, lo + m.end)) return true;
+                                in = k;
+                                change = {lo + m.start, lo + m.end,
+                                          how->grep ? regex::expand(how->replacement, haystack, g) : how->replacement};
+                                return false;
+                            });
+    if (!found) return std::unexpected(found.error());
+    if (!in) return std::unexpected(bad(command, "no match is selected: Find Next selects one"));
+    const Range r = (*ranges)[*in];
+    // A live caption is written again from its picture after every edit: the change would not stay.
+    if (r.path.empty() && live_caption_stories(d).contains(r.story))
+        return std::unexpected(bad(command, "the match is in a live caption, which follows its picture"));
+    std::optional<Range> kept = walk ? walk->scope : kept_scope(params, *ranges);
+    auto edited = session.edit([&](doc::Document& to, doc::Selection& sel) -> EngineResult<void> {
+        doc::Story* top = to.story_mut(r.story);
+        doc::Story* story = top ? reach_mut(*top, r.path) : nullptr;
+        if (!story) return std::unexpected(bad(command, "no match is selected: Find Next selects one"));
+        story->replace(change.start, change.end, change.text);
+        if (!how->attrs.is_empty() && !change.text.empty())
+            story->format_chars(change.start, change.start + change.text.size(),
+                                [&](doc::CharFormat& f) { f.over.mut().merge(how->attrs); });
+        keep_selection(sel, *story);
+        return {};
+    });
+    if (!edited) return std::unexpected(edited.error());
+    // The scope the walk keeps holds the changed text as it now is.
+    if (kept && kept->story == r.story && kept->path == r.path && kept->start <= change.start &&
+        change.end <= kept->end)
+        kept->end = kept->end - (change.end - change.start) + change.text.size();
+    s = session.active_state();
+    json::Value changed = stop_at(session, *s, r, change.start, change.start + change.text.size(), std::move(kept));
+    if (!go_on) return changed;
+    json::Value out = json::Value::object();
+    out["changed"] = std::move(changed);
+    // The edit is made: a search that stops now only ends the walk, and says why.
+    auto next = find_next(session, params);
+    out["next"] = next ? std::move(*next) : json::Value();
+    if (!next) out["stopped"] = next.error().message();
+    return out;
+}
+
 }  // namespace
 
 regex::Limits& limits() {
@@ -404,6 +579,8 @@ EngineResult<std::vector<Range>> scope(const Session& session, const json::Value
         return out;
     }
     if (which == "selection") {
+        // A walk keeps the text selected when it began, though the selection is now its match.
+        if (const Walk* w = standing(*s); w && w->scope) return std::vector<Range>{*w->scope};
         // Offsets of a cell's or footnote's text say nothing about the story's own text.
         if (!t || t->cell) return std::unexpected(bad(FIND, "no text selected"));
         return std::vector<Range>{{t->story, std::min(t->anchor, t->focus), std::max(t->anchor, t->focus), {}}};
@@ -443,21 +620,14 @@ EngineResult<json::Value> find(Session& session, const json::Value& params) {
 }
 
 EngineResult<json::Value> change(Session& session, const json::Value& params) {
-    constexpr std::string_view CMD = "find.change";
     auto pattern = build(params);
     if (!pattern) return std::unexpected(pattern.error());
-    const bool grep = flag(params, "grep");
-    const std::string replacement = metachars(str_param(params, "change").value_or(""), grep);
-    if (!json::utf8::valid(replacement)) return std::unexpected(bad(CMD, "`change` is not valid UTF-8"));
+    auto how = changing(params, "find.change");
+    if (!how) return std::unexpected(how.error());
+    const bool grep = how->grep;
+    const std::string& replacement = how->replacement;
+    const doc::CharAttrs& attrs = how->attrs;
     const bool first = flag(params, "first");
-    doc::CharAttrs attrs;
-    if (const json::Value* a = member(params, "attrs"); a && a->is_object())
-        for (auto it = a->begin(); it != a->end(); ++it) {
-            if (auto refused = check_attr(CMD, "attrs", AttrRecord::Char, it.key(), it.value()))
-                return std::unexpected(std::move(*refused));
-            if (auto set = attrs.set_json(it.key(), it.value()); !set)
-                return std::unexpected(bad(CMD, set.error().message()));
-        }
     auto ranges = scope(session, params);
     if (!ranges) return std::unexpected(ranges.error());
 
@@ -519,61 +689,31 @@ EngineResult<json::Value> find_next(Session& session, const json::Value& params)
     auto ranges = scope(session, params);
     if (!ranges) return std::unexpected(ranges.error());
     DocState* s = session.active_state();
-    const doc::Document& d = *s->doc;
     // The matches Count counts, in its order.
-    struct Hit {
-        std::size_t range, start, end;
-    };
     std::vector<Hit> hits;
-    auto found = each_match(d, *ranges, **pattern, deadline(),
+    auto found = each_match(*s->doc, *ranges, **pattern, deadline(),
                             [&](std::size_t k, std::string_view, std::size_t lo, const regex::Groups& g) {
                                 hits.push_back({k, lo + g.whole().start, lo + g.whole().end});
                                 return hits.size() < MAX_RECORDS;
                             });
     if (!found) return std::unexpected(found.error());
     if (hits.empty()) return json::Value(nullptr);
-    // The first match after the selection; past the last, the first of the scope, once.
-    const auto here = s->selection.text ? match_standing(d, *ranges, *s->selection.text) : std::nullopt;
-    const Hit* next = &hits.front();
-    bool wrapped = false;
-    if (here) {
-        const auto after = std::ranges::find_if(hits, [&](const Hit& h) {
-            return h.range > here->first ||
-                   (h.range == here->first && (h.start > here->second || (h.start == here->second && h.end > h.start)));
-        });
-        if (after != hits.end()) next = &*after;
-        else wrapped = true;
-    }
-    const Range& r = (*ranges)[next->range];
-    std::optional<doc::TextSel> shown = shown_at(d, r, next->start, next->end);
-    if (!shown) shown = doc::TextSel{.story = r.story, .anchor = 0, .focus = 0, .frame = {}, .cell = {}};
-    // The frame and page: of the match in a story's own text, of its cell's or note's mark.
-    const doc::Story* story = d.story(shown->story);
-    std::size_t at = std::min(shown->anchor, shown->focus);
-    if (shown->cell && story) {
-        const auto mark = shown->cell->is_footnote() ? story->note_anchor(shown->cell->row)
-                                                     : story->table_anchor(shown->cell->table);
-        at = mark.value_or(0);
-    }
-    std::optional<std::size_t> page;
-    if (story) std::tie(shown->frame, page) = frame_and_page(session, d, *story, at);
-    doc::Selection sel;
-    sel.text = *shown;
-    s->selection = std::move(sel);
-    s->bump();
-    json::Value out = json::Value::object();
-    out["story"] = r.story.value;
-    out["start"] = next->start;
-    out["end"] = next->end;
-    if (!r.path.empty()) out["within"] = within(r.path);
+    // The first match after the walk's place; past the last, the first of the scope, once.
+    std::optional<Range> kept = kept_scope(params, *ranges);
+    const auto [next, wrapped] = next_hit(*s, *ranges, hits, kept.has_value());
+    json::Value out = stop_at(session, *s, (*ranges)[next->range], next->start, next->end, std::move(kept));
     out["index"] = static_cast<std::size_t>(next - hits.data());
     out["count"] = hits.size();
     out["wrapped"] = wrapped;
-    if (page) {
-        out["page"] = *page;
-        session.ui_requests.push_back(UiRequest::View{json::Value{{"page", *page}}});
-    }
     return out;
+}
+
+EngineResult<json::Value> change_found(Session& session, const json::Value& params) {
+    return change_one(session, params, "find.changeFound", false);
+}
+
+EngineResult<json::Value> change_next(Session& session, const json::Value& params) {
+    return change_one(session, params, "find.changeNext", true);
 }
 
 // ---- objects
@@ -695,6 +835,26 @@ Rows specs() {
                    "changed text}} → {count, liveCaptions?: the live captions holding matches, left as their pictures make them}",
          .enabled = has_doc,
          .run = change,
+         .logged = true,
+         .edits = true},
+        {.id = "find.changeFound",
+         .label = "Change",
+         .menu = {"Edit", "Find/Change"},
+         .params = "{find: text, change: text, grep?: bool, caseSensitive?: bool, wholeWord?: bool, scope?: text, "
+                   "story?: id, attrs?: {character attributes applied to changed text}} → {story, start, end, within?, "
+                   "page?} — changes the match Find Next selected (among those `find.find` gives) and leaves the "
+                   "changed text selected",
+         .enabled = has_doc,
+         .run = change_found,
+         .logged = true,
+         .edits = true},
+        {.id = "find.changeNext",
+         .label = "Change/Find",
+         .menu = {"Edit", "Find/Change"},
+         .params = "{…find.changeFound's parameters} → {changed: find.changeFound's answer, next: find.next's answer "
+                   "or null, stopped?: why the search stopped} — changes the selected match, then selects the next",
+         .enabled = has_doc,
+         .run = change_next,
          .logged = true,
          .edits = true},
         {.shortcut = "Cmd+Alt+F",

@@ -2,16 +2,19 @@
 // Find and change: text searches (plain text with caret codes, or GREP with tilde codes) and
 // the object search. One compiled pattern serves a command; nothing survives between commands.
 // A pattern that is refused, or a search that passes its limits or the command's deadline,
-// fails "bad GREP: {}" and changes nothing.
+// fails "bad GREP: {}" and changes nothing. What survives is where a walk stands (`Walk`): the
+// match it last stopped at and the scope it began with, for the next step of the same walk.
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "doc/ids.h"
+#include "doc/selection.h"
 #include "engine/error.h"
 #include "json/value.h"
 
@@ -53,6 +56,16 @@ struct Range {
     bool operator==(const Range&) const = default;
 };
 
+// Where Find Next, Change or Change/Find last stopped: the match, and for the Search choice
+// "selection" the text selected when the walk began, which the walk keeps searching though the
+// selection is now the match. It holds while the document is `doc` and the selection `left`.
+struct Walk {
+    std::weak_ptr<const doc::Document> doc;
+    doc::Selection left;
+    Range match;
+    std::optional<Range> scope;
+};
+
 // `text` with every code of the plain group ("^p", "^t", …, "^^") or of the GREP group ("~b",
 // "\r", "~#", …) replaced, pair by pair in table order.
 std::string metachars(std::string_view text, bool grep);
@@ -62,7 +75,7 @@ std::string metachars(std::string_view text, bool grep);
 EngineResult<std::shared_ptr<const compose::regex::Pattern>> build(const json::Value& params);
 
 // The ranges a text search covers: {story} alone, else scope "story" or "selection" from the
-// text selection, else the whole document: every story in ascending id, each followed by its
+// text selection (for "selection", the scope of the walk standing at the selection, if any), else the whole document: every story in ascending id, each followed by its
 // footnotes, endnotes and table cells (and the texts inside those). The endnote story is left
 // out: it is made again from the endnotes after every edit. A selection in a table cell or
 // footnote has no range in the story's own text: scope "selection" then fails "no text selected".
@@ -72,6 +85,11 @@ EngineResult<std::vector<Range>> scope(const Session& session, const json::Value
 EngineResult<json::Value> find(Session& session, const json::Value& params);
 EngineResult<json::Value> change(Session& session, const json::Value& params);
 EngineResult<json::Value> find_next(Session& session, const json::Value& params);
+// The handlers of `find.changeFound` (Change: the match the selection holds, which stays
+// selected as changed) and `find.changeNext` (Change/Find: the same, then Find Next from there).
+// Without a match selected, "no match is selected: Find Next selects one".
+EngineResult<json::Value> change_found(Session& session, const json::Value& params);
+EngineResult<json::Value> change_next(Session& session, const json::Value& params);
 
 // The items meeting {fill?, stroke?, strokeWeight?, opacity?, kind?, layer?, label?}, spreads
 // then parent spreads, each item before its group's members.

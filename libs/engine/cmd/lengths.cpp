@@ -217,6 +217,8 @@ constexpr NumberRule NUMBER_RULES[] = {
     {"file.new", "columns", Taken::Whole, 1, 216},
     {"file.new", "pages", Taken::Whole},
     BRIVANE_CHAR_RULES("find.change", "attrs"),
+    BRIVANE_CHAR_RULES("find.changeFound", "attrs"),
+    BRIVANE_CHAR_RULES("find.changeNext", "attrs"),
     {"layout.documentSetup", "height", Taken::Number, PAGE_SIDE_LEAST, PAGE_SIDE_LIMIT},
     {"layout.documentSetup", "pages", Taken::Whole},
     {"layout.documentSetup", "width", Taken::Number, PAGE_SIDE_LEAST, PAGE_SIDE_LIMIT},

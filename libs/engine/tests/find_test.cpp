@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -370,6 +371,105 @@ TEST_F(Find, NextStopsWhereCountCounts) {
     EXPECT_EQ(st().selection.text->cell, (doc::CellAddr{d.story(stories[1])->tables.begin()->first, 1, 1}));
 }
 
+// Change and Change/Find go where Count counts: from the first match, each Change/Find changes
+// the selected match (in the story's text, its footnote, its endnote, a table cell) and selects
+// the next, one undo step each; Change changes only the match and leaves it selected as changed.
+// Without a match selected both refuse.
+TEST_F(Find, ChangeAndChangeFindStopWhereCountCounts) {
+    walkers();
+    const Value query{{"find", "walkers"}, {"change", "hikers"}};
+    const auto counted = run("find.find", query);
+    ASSERT_TRUE(counted) << counted.error().message();
+    ASSERT_EQ(counted->size(), 6u) << counted->dump();
+    select(0, 0, 0);
+    const std::size_t steps = st().history.undo.size();
+    for (const char* id : {"find.changeFound", "find.changeNext"})
+        EXPECT_EQ(error(id, query),
+                  "invalid parameters for `" + std::string(id) + "`: no match is selected: Find Next selects one");
+    EXPECT_EQ(st().history.undo.size(), steps);
+    ASSERT_TRUE(run("find.next", query));
+    // The place a stop names, as Count names its matches.
+    const auto place = [](const Value& v) {
+        return Value{{"story", v["story"]}, {"start", v["start"]}, {"within", v.value("within", Value())}};
+    };
+    for (std::size_t k = 0; k < counted->size(); ++k) {
+        const auto r = run("find.changeNext", query);
+        ASSERT_TRUE(r && r->is_object()) << k << (r ? "" : r.error().message());
+        const Value& changed = (*r)["changed"];
+        EXPECT_EQ(place(changed), place((*counted)[k])) << k;
+        EXPECT_EQ(changed["end"], changed["start"].get<std::uint64_t>() + 6) << k;
+        EXPECT_EQ(st().history.undo.size(), steps + k + 1);
+        if (k + 1 < counted->size()) {
+            EXPECT_EQ(place((*r)["next"]), place((*counted)[k + 1])) << k;
+            EXPECT_EQ((*r)["next"]["count"], counted->size() - k - 1) << k;
+            // The next match is selected where it shows.
+            const doc::TextSel& t = *st().selection.text;
+            const doc::Story* shown = st().doc->text_story(t.story, t.cell);
+            ASSERT_TRUE(shown);
+            std::string word = shown->text.substr(t.anchor, t.focus - t.anchor);
+            word[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(word[0])));
+            EXPECT_EQ(word, "walkers") << k;
+        } else {
+            EXPECT_EQ((*r)["next"], Value()) << "none is left";
+        }
+    }
+    EXPECT_EQ(spans({{"find", "walkers"}}), Spans{});
+    EXPECT_EQ(spans({{"find", "hikers"}}).size(), 6u);
+
+    // Back to the start: Change alone changes the match Find Next selected and stays on it.
+    for (std::size_t k = 0; k < counted->size(); ++k) ASSERT_TRUE(run("edit.undo", Value::object()));
+    EXPECT_EQ(spans({{"find", "walkers"}}).size(), 6u);
+    select(0, 0, 0);
+    ASSERT_TRUE(run("find.next", query));
+    const auto one = run("find.changeFound", query);
+    ASSERT_TRUE(one) << one.error().message();
+    EXPECT_EQ(place(*one), place((*counted)[0]));
+    EXPECT_NE(story(0).text.str().find("hikers"), std::string::npos);  // between its two note marks
+    EXPECT_EQ(spans({{"find", "walkers"}}).size(), 5u);
+    EXPECT_EQ(st().history.undo.size(), steps + 1);
+    const doc::TextSel& t = *st().selection.text;
+    EXPECT_EQ(story(0).text.substr(t.anchor, t.focus - t.anchor), "hikers");
+    // The changed text is no match: a second Change refuses, and Find Next goes on from it.
+    EXPECT_EQ(error("find.changeFound", query),
+              "invalid parameters for `find.changeFound`: no match is selected: Find Next selects one");
+    const auto next = run("find.next", query);
+    ASSERT_TRUE(next);
+    EXPECT_EQ(place(*next), place((*counted)[1]));
+    // A match selected by hand is the current one too.
+    select(1, 0, 7);
+    ASSERT_TRUE(run("find.changeFound", query));
+    EXPECT_EQ(story(1).text.substr(0, 6), "hikers");
+}
+
+// With the Search choice "selection", the walk keeps the text selected when it began, though
+// each stop selects its match: Find Next goes round inside it, Count counts it, and Change/Find
+// changes within it, the scope following the changed lengths.
+TEST_F(Find, SelectionScopeKeepsTheTextSelectedWhenTheWalkBegan) {
+    open({"a1 a2 a3 a4"});
+    select(0, 3, 8);  // "a2 a3"
+    const Value query{{"find", "a"}, {"change", "bb"}, {"scope", "selection"}};
+    const auto start = [&](const char* id) -> std::uint64_t {
+        auto r = run(id, query);
+        EXPECT_TRUE(r && r->is_object()) << id << (r ? r->dump() : r.error().message());
+        return r && r->is_object() ? (*r)["start"].get<std::uint64_t>() : 999;
+    };
+    EXPECT_EQ(start("find.next"), 3u);
+    EXPECT_EQ(spans(query), (Spans{{3, 4}, {6, 7}}));
+    EXPECT_EQ(start("find.next"), 6u);
+    EXPECT_EQ(start("find.next"), 3u);  // round, inside the selection
+    auto r = run("find.changeNext", query);
+    ASSERT_TRUE(r) << r.error().message();
+    EXPECT_EQ((*r)["next"]["start"], 7);
+    r = run("find.changeNext", query);
+    ASSERT_TRUE(r) << r.error().message();
+    EXPECT_EQ((*r)["next"], Value());
+    EXPECT_EQ(story().text.str(), "a1 bb2 bb3 a4");
+    EXPECT_EQ(spans({{"find", "b"}, {"scope", "selection"}}), (Spans{{3, 4}, {4, 5}, {7, 8}, {8, 9}}));
+    // Once the person selects elsewhere, the selection is the scope again.
+    select(0, 0, 2);
+    EXPECT_EQ(spans(query), (Spans{{0, 1}}));
+}
+
 // Change All leaves a live caption as its picture makes it: its matches are not counted and the
 // captions are named apart.
 TEST_F(Find, ChangeAllLeavesLiveCaptionsAndSaysSo) {
@@ -391,6 +491,11 @@ TEST_F(Find, ChangeAllLeavesLiveCaptionsAndSaysSo) {
     ASSERT_TRUE(plain);
     EXPECT_EQ(*plain, (Value{{"count", 1}, {"liveCaptions", 2}}));
     EXPECT_EQ(story(2).text.str(), "notes on a JPEG");
+    EXPECT_EQ(story(0).text.str(), "holiday.jpg");
+    // Change refuses a match in a caption, saying why.
+    select(0, 7, 11);
+    EXPECT_EQ(error("find.changeFound", {{"find", ".jpg"}, {"change", ""}}),
+              "invalid parameters for `find.changeFound`: the match is in a live caption, which follows its picture");
     EXPECT_EQ(story(0).text.str(), "holiday.jpg");
 }
 

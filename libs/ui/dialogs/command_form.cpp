@@ -970,14 +970,6 @@ std::optional<CommandField> left_empty(const Dialog& dialog) {
     return std::nullopt;
 }
 
-// Hands the keyboard to the form's field `name`, a number's or a text's.
-void focus(const Dialog& dialog, std::string_view name) {
-    if (const auto noted = dialog.numbers.find(name); noted != dialog.numbers.end() && noted->second.text_id)
-        kit::hand_text_focus(noted->second.text_id);
-    else if (const auto text = dialog.text_ids.find(name); text != dialog.text_ids.end())
-        kit::hand_text_focus(text->second);
-}
-
 }  // namespace command_form_parts
 
 Confirmed confirm_command_form(BrivaneApp& app, const Dialog& dialog) {
@@ -985,14 +977,14 @@ Confirmed confirm_command_form(BrivaneApp& app, const Dialog& dialog) {
     // A required field left empty is the form's to refuse, by its label, rather than the engine's
     // by its parameter; the form stays open with that field holding the keyboard.
     if (const auto empty = command_form_parts::left_empty(dialog)) {
-        command_form_parts::focus(dialog, empty->name);
+        keyboard_to(dialog, empty->name);
         return kept_on_failure(app, dialog,
                                engine::Said("{} is required", {field_label(empty->name)}, {engine::Said::Form::Text}));
     }
     auto args = command_form_parts::args_of(dialog);
     if (!args) {
         // The form stays open on the field that refused, which takes the keyboard back.
-        command_form_parts::focus(dialog, args.error().field);
+        keyboard_to(dialog, args.error().field);
         return kept_on_failure(app, dialog, std::unexpected(std::move(args.error().why)));
     }
     // Pages typed as the window names them become the engine's count.

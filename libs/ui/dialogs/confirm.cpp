@@ -16,6 +16,7 @@
 #include "ui/dialogs/dialog.h"
 #include "ui/dialogs/document.h"
 #include "ui/dialogs/export_pdf.h"
+#include "ui/dialogs/fields.h"
 #include "ui/dialogs/find.h"
 #include "ui/dialogs/fitting.h"
 #include "ui/dialogs/footnotes.h"
@@ -137,16 +138,16 @@ constexpr Row ROWS[] = {
     {"menus", &confirm_menus},
 };
 
-// A number field OK cannot take: its text field and why, the field named by its label.
+// A number field OK cannot take: its key and why, the field named by its label.
 struct Refused {
-    std::uint32_t text_id = 0;
+    std::string key;
     std::string why;
 };
 
 // The first number field whose text its rule refuses; none when every one reads or is blank.
 std::optional<Refused> refused_number(const Dialog& dialog) {
     for (const auto& [key, number] : dialog.numbers)
-        if (auto why = number_refusal(dialog, key)) return Refused{number.text_id, std::move(*why)};
+        if (auto why = number_refusal(dialog, key)) return Refused{key, std::move(*why)};
     return std::nullopt;
 }
 
@@ -218,7 +219,7 @@ Confirmed confirm(BrivaneApp& app) {
     }
     if (auto refused = dialogs_confirm::refused_number(dialog)) {
         // The dialog stays open on the field, which takes the keyboard back.
-        if (refused->text_id) kit::hand_text_focus(refused->text_id);
+        keyboard_to(dialog, refused->key);
         return kept_on_failure(app, dialog, std::unexpected(refused->why));
     }
     if (const dialogs_confirm::Row* r = dialogs_confirm::row(dialog.id)) {

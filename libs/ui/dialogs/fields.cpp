@@ -70,6 +70,7 @@ void text_field(Dialog& dialog, std::string_view key, float width) {
                            : dialog.s(key);
     // Tab and Shift+Tab go through the dialog's fields in the order they are laid out.
     const ImGuiID id = ImGui::GetID(key.data(), key.data() + key.size());
+    dialog.text_ids.insert_or_assign(std::string(key), id);
     widgets::tab_stops::note(id);
     kit::TextField field = kit::TextField::singleline(key).width(width).tab_ends();
     OpeningFocus& opening = opening_focus();
@@ -80,6 +81,13 @@ void text_field(Dialog& dialog, std::string_view key, float width) {
     const kit::TextFieldResponse r = field.show(text);
     if (r.changed) dialog.fields.insert_or_assign(std::string(key), text);
     if (r.tab_pressed) widgets::tab_stops::follow(id, r.tab_back);
+}
+
+void keyboard_to(const Dialog& dialog, std::string_view key) {
+    if (const auto noted = dialog.numbers.find(key); noted != dialog.numbers.end() && noted->second.text_id)
+        kit::hand_text_focus(noted->second.text_id);
+    else if (const auto text = dialog.text_ids.find(key); text != dialog.text_ids.end())
+        kit::hand_text_focus(text->second);
 }
 
 void color_field(Dialog& dialog, std::string_view key) {

@@ -49,6 +49,9 @@ OpeningFocus& opening_focus();
 // interface language's decimal sign); an edit stores the whole text as a JSON string. Its English
 // key in the widget log is `key`.
 void text_field(Dialog& dialog, std::string_view key, float width);
+// Hands the keyboard to the field `key` as the dialog last drew it, a number's or a text's: the
+// one way a refusal naming a field gives that field the keyboard back.
+void keyboard_to(const Dialog& dialog, std::string_view key);
 // The toolkit's colour button over [red, green, blue] (three whole numbers 0 to 255; mid grey for
 // anything else); a change stores the three numbers.
 void color_field(Dialog& dialog, std::string_view key);

@@ -99,6 +99,12 @@ void object_body(BrivaneApp& app, Dialog& dialog) {
     label(dialog.s("status"));
 }
 
+// A text search with nothing to find is refused by the field's label, and that field takes the
+// keyboard back, as every dialog's refused field does.
+const engine::Said NOTHING_TO_FIND{"{} is required", {"Find what"}, {engine::Said::Form::Text}};
+
+bool nothing_to_find(const Dialog& dialog) { return dialog.s("find").empty(); }
+
 void text_body(BrivaneApp& app, Dialog& dialog) {
     if (begin_grid("fc", 2)) {
         cell();
@@ -123,20 +129,31 @@ void text_body(BrivaneApp& app, Dialog& dialog) {
     check(dialog, "wholeWord", "Whole word");
     const std::string& lang = app.ui_state.language;
     const auto run = [&](std::string_view command) {
+        if (nothing_to_find(dialog)) {
+            keyboard_to(dialog, "find");
+            app.refuse(NOTHING_TO_FIND);
+            dialog.fields.insert_or_assign("status", app.ui_state.status_text);
+            return;
+        }
         const Confirmed r = app.run(command, search_args(dialog));
-        dialog.fields.insert_or_assign("status", text_status(lang, command, r));
+        // A refusal as the status bar tells it, in the interface language.
+        dialog.fields.insert_or_assign("status", r ? text_status(lang, command, r) : app.ui_state.status_text);
         // A match found is text to edit: the Type tool holds it, so that once the dialog closes
         // the next letters go into the text, not to the tools' shortcuts.
-        if (command == "find.next" && r && r->is_object()) {
+        if (command != "find.change" && command != "find.find" && r && r->is_object()) {
             const std::string_view tool = app.session.tool ? app.session.tool->id() : std::string_view("selection");
             if (tool != "type" && tool != "verticalType") app.select_tool("type");
         }
     };
+    // The searches, then the changes: one row each, so that the French labels fit the dialog.
     if (clicked("Find Next")) run("find.next");
     ImGui::SameLine();
-    if (clicked("Change All") && !bad_pattern(dialog)) run("find.change");
-    ImGui::SameLine();
     if (clicked("Count")) run("find.find");
+    if (clicked("Change") && !bad_pattern(dialog)) run("find.changeFound");
+    ImGui::SameLine();
+    if (clicked("Change/Find") && !bad_pattern(dialog)) run("find.changeNext");
+    ImGui::SameLine();
+    if (clicked("Change All") && !bad_pattern(dialog)) run("find.change");
     status_line(dialog);
 }
 
@@ -165,6 +182,16 @@ std::string text_status(std::string_view language, std::string_view command, con
         if (r.is_null()) return std::string(i18n::tr(language, "No matches"));
         const bool wrapped = r.is_object() && r.value("wrapped", false);
         return std::string(i18n::tr(language, wrapped ? "Search continued from the start" : "Found"));
+    }
+    if (command == "find.changeFound") return std::string(i18n::tr(language, "Match changed"));
+    if (command == "find.changeNext") {
+        const json::Value next = r.is_object() && r.contains("next") ? r["next"] : json::Value();
+        std::string_view said = "Match changed; no other match";
+        if (next.is_object())
+            said = next.value("wrapped", false) ? "Match changed; search continued from the start" : "Match changed; next found";
+        else if (r.is_object() && r.contains("stopped"))
+            said = "Match changed; the search stopped";
+        return std::string(i18n::tr(language, said));
     }
     if (command == "find.change") {
         const json::Value count = r.is_object() && r.contains("count") ? r["count"] : json::Value();
@@ -195,6 +222,10 @@ std::string object_status(std::string_view language, std::string_view command, c
 
 Confirmed confirm_find_change(BrivaneApp& app, const Dialog& dialog) {
     if (object_mode(dialog)) return json::Value();
+    if (dialogs_find::nothing_to_find(dialog)) {
+        keyboard_to(dialog, "find");
+        return kept_on_failure(app, dialog, dialogs_find::NOTHING_TO_FIND);
+    }
     if (bad_pattern(dialog))
         return kept_on_failure(app, dialog,
                                std::unexpected(std::string(i18n::tr(app.ui_state.language, "The GREP pattern is not valid."))));

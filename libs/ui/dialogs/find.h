@@ -1,8 +1,9 @@
 #pragma once
 // The Find/Change dialog ("findChange"): text, GREP or object search. Unlike other dialogs its
 // buttons act at once (the engine's find commands, through `BrivaneApp::run`) and write their
-// outcome into the field "status"; the dialog stays open. OK is Change All in text mode and
-// nothing in object mode. A GREP pattern the expression engine refuses shows red, and neither
+// outcome into the field "status"; the dialog stays open. Find Next, Change, Change/Find, Change
+// All and Count walk the same matches. OK is Change All in text mode and nothing in object mode;
+// a text search with nothing to find is refused, the Find field taking the keyboard. A GREP pattern the expression engine refuses shows red, and neither
 // Change All nor OK sends it.
 
 #include <string>
@@ -29,8 +30,8 @@ json::Value search_args(const Dialog& dialog);
 // not empty.
 json::Value object_query(const Dialog& dialog);
 
-// The status line after a text button ran `command` ("find.next", "find.change" or
-// "find.find") and got `result`, translated into `language`.
+// The status line after a text button ran `command` ("find.next", "find.changeFound",
+// "find.changeNext", "find.change" or "find.find") and got `result`, translated into `language`.
 std::string text_status(std::string_view language, std::string_view command, const Confirmed& result);
 // The same for the object buttons ("find.objects", "find.changeObjects"): failures count 0.
 std::string object_status(std::string_view language, std::string_view command, const Confirmed& result);

@@ -279,7 +279,7 @@ void printer_profile_rows(BrivaneApp& app, Dialog& dialog) {
     for (const NumberSpec& spec : grid())
         if (const std::optional<std::string> why = dialogs::number_refusal(dialog, spec.key)) {
             app.refuse(*why);
-            keyboard_to(dialog, spec.key);
+            dialogs::keyboard_to(dialog, spec.key);
             return;
         }
     save_printer_profile(app, dialog, name);
@@ -419,12 +419,12 @@ std::expected<json::Value, std::string> bleed_confirm(BrivaneApp& app, const Dia
     // field's name (`dialogs::confirm`); here a field left blank, which takes the keyboard.
     const auto w = num(dialog, "trimWidth"), h = num(dialog, "trimHeight");
     if (!w || !h) {
-        keyboard_to(dialog, w ? "trimHeight" : "trimWidth");
+        dialogs::keyboard_to(dialog, w ? "trimHeight" : "trimWidth");
         return fail(std::string(i18n::tr(language, "Type the trim width and height in mm.")));
     }
     const auto b = num(dialog, "bleed");
     if (!b || !(*b >= 0 && *b <= 20)) {
-        keyboard_to(dialog, "bleed");
+        dialogs::keyboard_to(dialog, "bleed");
         return fail(std::string(i18n::tr(language, "The bleed must be between 0 and 20 mm.")));
     }
     if (const engine::DocState* state = app.session.active_state()) {

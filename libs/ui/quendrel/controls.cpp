@@ -129,9 +129,4 @@ std::optional<double> num(const Dialog& dialog, std::string_view key) {
     return quendrel_controls::snapped(*v / quendrel_controls::unit_of(rule));
 }
 
-void keyboard_to(const Dialog& dialog, std::string_view key) {
-    if (const auto noted = dialog.numbers.find(key); noted != dialog.numbers.end() && noted->second.text_id)
-        kit::hand_text_focus(noted->second.text_id);
-}
-
 }  // namespace brivane::ui::quendrel

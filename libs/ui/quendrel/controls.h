@@ -59,7 +59,5 @@ void number_field(Dialog& dialog, const NumberSpec& spec, float width);
 // holds for it, or as a size when it holds none: a JSON number as it is, or a text as the rule
 // reads it; none when missing, blank, of another kind or unreadable (words such as "inf" too).
 std::optional<double> num(const Dialog& dialog, std::string_view key);
-// Gives the keyboard to the text field of `key` when it was drawn.
-void keyboard_to(const Dialog& dialog, std::string_view key);
 
 }  // namespace brivane::ui::quendrel

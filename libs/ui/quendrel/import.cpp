@@ -248,7 +248,7 @@ std::expected<json::Value, std::string> import_confirm(BrivaneApp& app, const Di
     // A failure keeps the dialog open with the images and every option as they were.
     auto params = import_args(d, app.ui_state.language);
     if (!params) {
-        keyboard_to(d, "thumbnailMm");
+        dialogs::keyboard_to(d, "thumbnailMm");
         return dialogs::kept_on_failure(app, d, std::move(params));
     }
     auto result = app.run("quendrel.importImages", std::move(*params));

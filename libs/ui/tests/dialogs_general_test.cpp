@@ -30,6 +30,7 @@
 #include "ui/dialogs/page_names.h"
 #include "ui/dialogs/print.h"
 #include "ui/i18n.h"
+#include "ui/kit/text_field.h"
 #include "ui/menus/table.h"
 
 namespace dialogs_general_test {
@@ -479,6 +480,14 @@ TEST(GeneralDialogs, FindChangeStatusLines) {
          "0 replacement(s) made; 3 live captions were not changed: they follow their pictures"},
         {"find.change", Value::object(), "null replacement(s) made"},
         {"find.change", std::unexpected(std::string("bad pattern")), "bad pattern"},
+        {"find.changeFound", Value{{"story", 1}}, "Match changed"},
+        {"find.changeNext", Value{{"changed", {{"story", 1}}}, {"next", {{"story", 1}, {"wrapped", false}}}},
+         "Match changed; next found"},
+        {"find.changeNext", Value{{"changed", {{"story", 1}}}, {"next", {{"story", 1}, {"wrapped", true}}}},
+         "Match changed; search continued from the start"},
+        {"find.changeNext", Value{{"changed", {{"story", 1}}}, {"next", nullptr}}, "Match changed; no other match"},
+        {"find.changeNext", Value{{"changed", {{"story", 1}}}, {"next", nullptr}, {"stopped", "x"}},
+         "Match changed; the search stopped"},
         {"find.find", Value::array(), "0 match(es)"},
         {"find.find", Value::array({1, 2}), "2 match(es)"},
         {"find.find", Value::object(), "0 match(es)"},
@@ -500,6 +509,8 @@ TEST(GeneralDialogs, FindChangeStatusLines) {
     for (const auto& c : objects) EXPECT_EQ(dialogs::object_status("", c.command, c.result), c.status) << c.command;
     EXPECT_EQ(dialogs::text_status("fr", "find.next", Value()), "Aucune correspondance");
     EXPECT_EQ(dialogs::text_status("fr", "find.next", Value{{"wrapped", true}}), "Recherche reprise depuis le début");
+    EXPECT_EQ(dialogs::text_status("fr", "find.changeNext", Value{{"next", {{"wrapped", false}}}}),
+              "Correspondance remplac\u00e9e ; suivante trouv\u00e9e");
 }
 
 // ---- the bodies, through frames
@@ -561,6 +572,57 @@ TEST(GeneralDialogsWindow, FindChangeButtons) {
     EXPECT_EQ(w.ran().size(), sent);
     ASSERT_TRUE(w.click("Count"));
     EXPECT_EQ(w.ran().size(), sent + 1);
+}
+
+// Change and Change/Find in frames: Find Next selects the first match, Change/Find changes it and
+// selects the next, Change changes that one and stays on it, each one undo step; without a match
+// selected both are refused. With nothing to find every text button, and OK, is refused by the
+// field's label in French, and the Find field takes the keyboard.
+TEST(GeneralDialogsWindow, FindChangeChangesTheFoundMatchAndRefusesAnEmptySearch) {
+    Window w(Dialog::new_("findChange", Value{{"find", "colour"}, {"change", "color"}}));
+    const std::uint64_t story = text_frame(w.app, "colour, Colour and colour");
+    ASSERT_TRUE(w.app.session.execute("text.select", {{"story", story}, {"anchor", 0}, {"focus", 0}}));
+    const auto undo_steps = [&] { return w.app.session.active_state()->history.undo.size(); };
+    const std::size_t steps = undo_steps();
+    ASSERT_TRUE(w.click("Change"));
+    EXPECT_EQ(w.dialog().s("status"), "No match is selected: Find Next selects one");
+    ASSERT_TRUE(w.click("Find Next"));
+    EXPECT_EQ(w.dialog().s("status"), "Found");
+    ASSERT_TRUE(w.click("Change/Find"));
+    EXPECT_EQ(w.dialog().s("status"), "Match changed; next found");
+    EXPECT_EQ(story_text(w.app, story), "color, Colour and colour");
+    ASSERT_TRUE(w.click("Change"));
+    EXPECT_EQ(w.dialog().s("status"), "Match changed");
+    EXPECT_EQ(story_text(w.app, story), "color, color and colour");
+    ASSERT_TRUE(w.click("Find Next"));
+    ASSERT_TRUE(w.click("Change/Find"));
+    EXPECT_EQ(w.dialog().s("status"), "Match changed; no other match");
+    EXPECT_EQ(story_text(w.app, story), "color, color and color");
+    EXPECT_EQ(undo_steps(), steps + 3);
+    EXPECT_EQ(w.ran(), (std::vector<std::string>{"find.changeFound", "find.next", "find.changeNext", "find.changeFound",
+                                                 "find.next", "find.changeNext"}));
+
+    w.app.ui_state.language = "fr";
+    w.app.ui_state.open_dialog->fields["find"] = "";
+    w.settle();
+    const std::size_t sent = w.ran().size();
+    for (const char* button : {"Find Next", "Change", "Change/Find", "Change All", "Count"}) {
+        ASSERT_TRUE(w.click("change"));  // the keyboard elsewhere
+        ASSERT_NE(brivane::ui::kit::text_focus().id, w.dialog().text_ids.at("find"));
+        ASSERT_TRUE(w.click(button));
+        EXPECT_EQ(w.dialog().s("status"), "Rechercher est obligatoire") << button;
+        EXPECT_EQ(w.app.ui_state.status_text, "Rechercher est obligatoire") << button;
+        EXPECT_EQ(brivane::ui::kit::text_focus().id, w.dialog().text_ids.at("find")) << button;
+    }
+    // OK (Enter) the same: the dialog stays open with the Find field holding the keyboard.
+    ASSERT_TRUE(w.click("change"));
+    w.driver.press(brivane::ui::input::Key::Enter);
+    w.settle();
+    ASSERT_TRUE(w.app.ui_state.open_dialog);
+    EXPECT_EQ(w.dialog().s("status"), "Rechercher est obligatoire");
+    EXPECT_EQ(brivane::ui::kit::text_focus().id, w.dialog().text_ids.at("find"));
+    EXPECT_EQ(w.ran().size(), sent);
+    EXPECT_EQ(story_text(w.app, story), "color, color and color");
 }
 
 TEST(GeneralDialogsWindow, BodiesShowTheirFields) {
