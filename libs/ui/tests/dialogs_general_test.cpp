@@ -599,8 +599,9 @@ TEST(GeneralDialogsWindow, FindChangeChangesTheFoundMatchAndRefusesAnEmptySearch
     EXPECT_EQ(w.dialog().s("status"), "Match changed; no other match");
     EXPECT_EQ(story_text(w.app, story), "color, color and color");
     EXPECT_EQ(undo_steps(), steps + 3);
-    EXPECT_EQ(w.ran(), (std::vector<std::string>{"find.changeFound", "find.next", "find.changeNext", "find.changeFound",
-                                                 "find.next", "find.changeNext"}));
+    // The first match found gives the Type tool the text.
+    EXPECT_EQ(w.ran(), (std::vector<std::string>{"find.changeFound", "find.next", "tool.select", "find.changeNext",
+                                                 "find.changeFound", "find.next", "find.changeNext"}));
 
     w.app.ui_state.language = "fr";
     w.app.ui_state.open_dialog->fields["find"] = "";
