@@ -407,6 +407,10 @@ TEST_F(Headless, BookOfThreeDocuments) {
                                      {"text", fmt::format("{}{}", letter, i + 1)},
                                      {"caret", false}});
         if (letter == 'a') app.command("swatch.create", {{"name", "Brand"}, {"color", "#ff0000"}});
+        // A story b's first page has no room for: nothing of it prints, and its PDF says so.
+        if (letter == 'b')
+            app.command("frame.create",
+                        {{"rect", {72, 200, 300, 202}}, {"content", "text"}, {"text", "gone"}, {"caret", false}});
         app.command("file.saveAs", {{"path", path}});
     };
     make(a, 'a', 3);
@@ -469,7 +473,14 @@ TEST_F(Headless, BookOfThreeDocuments) {
 
     const fs::path pdf = folder / "school.pdf";
     const Value exported = app.command("book.exportPdf", {{"path", pdf.string()}});
-    EXPECT_EQ(exported, (Value{{"bytes", fs::file_size(pdf)}, {"pages", 10}, {"path", pdf.string()}}));
+    // b's overset story named as a single document's export names it, with b's file and page.
+    const std::string overset = "b.qdrl: the story ending on page 4 is overset";
+    EXPECT_EQ(exported, (Value{{"bytes", fs::file_size(pdf)},
+                               {"pages", 10},
+                               {"path", pdf.string()},
+                               {"preflightErrors", 1},
+                               {"warningReasons", {{{"args", {"b.qdrl", "4"}}, {"key", "{}: the story ending on page {} is overset"}}}},
+                               {"warnings", {overset}}}));
     EXPECT_TRUE(run_tool("qpdf --check '" + pdf.string() + "'").second);
     // The book's name is the PDF's title.
     EXPECT_NE(run_tool("pdfinfo '" + pdf.string() + "'").first.find("Title:           school\n"), std::string::npos);
@@ -3624,8 +3635,11 @@ TEST_F(Headless, DataMergeToPdf) {
     Program app(home_);
     ASSERT_TRUE(app.start());
     const fs::path csv = home_ / "people.csv";
+    // Cy's name runs past its frame.
+    std::string cy_name = "Cy";
+    for (int i = 0; i < 16; ++i) cy_name += " Cyrille-Alexandre";
     std::ofstream(csv) << "name,#code,url\nAnn,CODE-ANN,https://a.example/\nBo,CODE-BO,https://b.example/\n"
-                          "Cy,CODE-CY,https://c.example/\n";
+                       << cy_name << ",CODE-CY,https://c.example/\n";
     const fs::path pdf = home_ / "merged.pdf";
     std::uint64_t story = 0, frame = 0;
     const struct {
@@ -3664,14 +3678,22 @@ TEST_F(Headless, DataMergeToPdf) {
          }},
         {"data.merge", [] { return Value::object(); },
          [](const Value& r) {
+             const std::string overset = "Record 3, field name: the text oversets its frame.";
              EXPECT_EQ(r, (Value{{"missingImages", Value::array()},
-                                 {"oversetStories", 0},
+                                 {"oversetStories", 1},
                                  {"pages", 3},
                                  {"records", 3},
-                                 {"warnings", Value::array()}}));
+                                 {"warningReasons", {{{"args", {"3", "name"}}, {"key", overset}}}},
+                                 {"warnings", {overset}}}));
          }},
+        // The merged document's PDF names the same record and field, with its page.
         {"file.exportPdf", [&] { return Value{{"path", pdf.string()}}; },
-         [](const Value& r) { EXPECT_EQ(r["pages"], 3) << r.dump(); }},
+         [](const Value& r) {
+             EXPECT_EQ(r["pages"], 3) << r.dump();
+             EXPECT_EQ(r["preflightErrors"], 1) << r.dump();
+             EXPECT_EQ(r["warnings"], Value::array({"Record 3, field name: the text oversets its frame (page 3)."}))
+                 << r.dump();
+         }},
     };
     for (const auto& step : steps) step.check(app.command(step.id, step.params()));
 
