@@ -473,14 +473,24 @@ TEST_F(Headless, BookOfThreeDocuments) {
 
     const fs::path pdf = folder / "school.pdf";
     const Value exported = app.command("book.exportPdf", {{"path", pdf.string()}});
-    // b's overset story named as a single document's export names it, with b's file and page.
-    const std::string overset = "b.qdrl: the story ending on page 4 is overset";
+    // Every member's findings named as a single document's export names them, each with its
+    // member's file: b's overset story with its page, and the RGB "Brand" every member now has.
+    const auto rgb = [](const char* member) {
+        return Value{{"args", {member, "Brand"}}, {"key", "{}: RGB swatch in a print document: {}"}};
+    };
     EXPECT_EQ(exported, (Value{{"bytes", fs::file_size(pdf)},
                                {"pages", 10},
                                {"path", pdf.string()},
                                {"preflightErrors", 1},
-                               {"warningReasons", {{{"args", {"b.qdrl", "4"}}, {"key", "{}: the story ending on page {} is overset"}}}},
-                               {"warnings", {overset}}}));
+                               {"warningReasons",
+                                {rgb("a.qdrl"),
+                                 {{"args", {"b.qdrl", "4"}}, {"key", "{}: the story ending on page {} is overset"}},
+                                 rgb("b.qdrl"),
+                                 rgb("c.qdrl")}},
+                               {"warnings",
+                                {"a.qdrl: RGB swatch in a print document: Brand", "b.qdrl: the story ending on page 4 is overset",
+                                 "b.qdrl: RGB swatch in a print document: Brand",
+                                 "c.qdrl: RGB swatch in a print document: Brand"}}}));
     EXPECT_TRUE(run_tool("qpdf --check '" + pdf.string() + "'").second);
     // The book's name is the PDF's title.
     EXPECT_NE(run_tool("pdfinfo '" + pdf.string() + "'").first.find("Title:           school\n"), std::string::npos);
@@ -3678,13 +3688,13 @@ TEST_F(Headless, DataMergeToPdf) {
          }},
         {"data.merge", [] { return Value::object(); },
          [](const Value& r) {
-             const std::string overset = "Record 3, field name: the text oversets its frame.";
              EXPECT_EQ(r, (Value{{"missingImages", Value::array()},
                                  {"oversetStories", 1},
                                  {"pages", 3},
                                  {"records", 3},
-                                 {"warningReasons", {{{"args", {"3", "name"}}, {"key", overset}}}},
-                                 {"warnings", {overset}}}));
+                                 {"warningReasons",
+                                  {{{"args", {"3", "name"}}, {"key", "Record {}, field {}: the text oversets its frame."}}}},
+                                 {"warnings", {"Record 3, field name: the text oversets its frame."}}}));
          }},
         // The merged document's PDF names the same record and field, with its page.
         {"file.exportPdf", [&] { return Value{{"path", pdf.string()}}; },

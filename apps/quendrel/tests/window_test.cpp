@@ -607,10 +607,13 @@ TEST_F(Xvfb, CanvasShowsThePageAsRendered) {
     EXPECT_EQ(off, 0u) << "within [" << box[0] << " " << box[1] << "] - [" << box[2] << " " << box[3] << "]";
 }
 
+// A screenshot of the window at `shot` (below).
+bool window_shot(Program& app, const fs::path& shot);
+
 // At 1366 × 768 in French, a placed CMYK TIFF (C 100, no profile of its own) shows on the
 // canvas and in the page's PNG as the working CMYK profile converts its ink, as a swatch of the
-// same ink does; a new working profile (Ghostscript's default CMYK) redraws it in the new
-// profile's colour.
+// same ink does; each new working profile (Ghostscript's default CMYK, then the uncalibrated
+// device CMYK) redraws it in that profile's colour, and the profile it had at first brings it back.
 TEST_F(Xvfb, CmykPictureFollowsTheWorkingProfile) {
     std::vector<std::string> env = window_env();
     env.push_back("BRIVANE_SYNC_RENDER=");
@@ -682,14 +685,20 @@ TEST_F(Xvfb, CmykPictureFollowsTheWorkingProfile) {
 
     const Value profile = app.command("color.loadProfile", {{"path", "/usr/share/color/icc/ghostscript/default_cmyk.icc"}});
     ASSERT_EQ(profile["kind"], "cmyk") << profile.dump();
-    app.command("color.settings", {{"cmyk", profile["name"]}});
-    const Rgb after = converted();
-    ASSERT_GT(std::abs(after[0] - before[0]) + std::abs(after[1] - before[1]) + std::abs(after[2] - before[2]), 12)
-        << "the two profiles should show C 100 apart: " << shown(before) << " " << shown(after);
-    // The frame that applies the new profile redraws the picture.
-    EXPECT_TRUE(eventually([&] { return near(screen = on_screen("after.png"), after); }))
-        << "the picture's middle shows " << shown(screen) << ", the new profile gives " << shown(after);
-    EXPECT_TRUE(near(in_png("after-page.png"), after)) << shown(in_png("after-page.png"));
+    Rgb last = before;
+    for (const std::string name : {profile["name"].get<std::string>(), std::string("Device CMYK (uncalibrated)")}) {
+        SCOPED_TRACE(name);
+        app.command("color.settings", {{"cmyk", name}});
+        const Rgb after = converted();
+        // Told apart beyond the tolerance on either side.
+        ASSERT_GT(std::max({std::abs(after[0] - last[0]), std::abs(after[1] - last[1]), std::abs(after[2] - last[2])}), 6)
+            << "the profiles should show C 100 apart: " << shown(last) << " " << shown(after);
+        // The frame that applies the new profile redraws the picture.
+        EXPECT_TRUE(eventually([&] { return near(screen = on_screen("after.png"), after); }))
+            << "the picture's middle shows " << shown(screen) << ", the new profile gives " << shown(after);
+        EXPECT_TRUE(near(in_png("after-page.png"), after)) << shown(in_png("after-page.png"));
+        last = after;
+    }
 
     app.command("color.settings", {{"cmyk", defaults["cmyk"]}});
     EXPECT_TRUE(eventually([&] { return near(screen = on_screen("again.png"), before); })) << shown(screen);

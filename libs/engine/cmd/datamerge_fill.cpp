@@ -713,7 +713,9 @@ std::vector<RecordFinding> field_findings(const doc::Document& d, std::span<cons
         const compose::ComposedStory composed = compose::compose_story(d, id, {}, &index);
         const std::string text = story->text.str();
         // The frame a finding is in, and its page.
-        const auto in = [&](RecordFinding f, bool last) {
+        const auto in = [&](Said said, bool last) {
+            RecordFinding f;
+            f.said = std::move(said);
             if (!story->frames.empty()) {
                 f.frame = last ? story->frames.back() : story->frames.front();
                 f.page = d.page_of_item(*f.frame);
@@ -722,7 +724,7 @@ std::vector<RecordFinding> field_findings(const doc::Document& d, std::span<cons
         };
         for (const FieldText* t : list) {
             if (composed.overset && t->end > *composed.overset) {
-                RecordFinding over = in({said("Record {}, field {}: the text oversets its frame.", t->record, t->field)}, true);
+                RecordFinding over = in(said("Record {}, field {}: the text oversets its frame.", t->record, t->field), true);
                 over.overset = true;
                 found.emplace_back(t->record, std::move(over));
             }
@@ -734,9 +736,9 @@ std::vector<RecordFinding> field_findings(const doc::Document& d, std::span<cons
                     if (!chars.empty()) chars += ' ';
                     json::utf8::append(chars, c);
                 }
-                RecordFinding glyphs = in({said("Record {}, field {}: {} {} has no glyph for {}.", t->record, t->field,
-                                                face.face ? face.face->family : std::string(),
-                                                face.face ? face.face->style : std::string(), chars)},
+                RecordFinding glyphs = in(said("Record {}, field {}: {} {} has no glyph for {}.", t->record, t->field,
+                                               face.face ? face.face->family : std::string(),
+                                               face.face ? face.face->style : std::string(), chars),
                                           false);
                 glyphs.family = face.face ? face.face->family : std::string();
                 glyphs.style = face.face ? face.face->style : std::string();
@@ -773,7 +775,11 @@ std::vector<RecordFinding> record_findings(const doc::Document& d, const MergedR
     for (const MissingImage& m : merged.missing) {
         const doc::Item* frame = d.item(m.item);
         if (!frame || !std::holds_alternative<doc::Content::Unassigned>(frame->content.value)) continue;
-        found.emplace_back(m.record, RecordFinding{missing_image_said(m), m.item, d.page_of_item(m.item)});
+        RecordFinding empty;
+        empty.said = missing_image_said(m);
+        empty.frame = m.item;
+        empty.page = d.page_of_item(m.item);
+        found.emplace_back(m.record, std::move(empty));
     }
     for (RecordFinding& f : field_findings(d, standing))
         found.emplace_back(static_cast<std::uint32_t>(std::stoull(f.said.args.front())), std::move(f));
