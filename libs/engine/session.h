@@ -54,6 +54,10 @@ namespace brivane::engine::cmd::find {
 struct Walk;
 }
 
+namespace brivane::engine::cmd::datamerge {
+struct MergedRecords;
+}
+
 namespace brivane::engine {
 
 // A font scope of the process-wide font database, opened for the fonts beside one document and
@@ -145,6 +149,9 @@ struct DocState {
     bool show_parents = false;                 // show the parent spreads instead of the spreads
     std::optional<std::uint32_t> preview_record;  // the data-merge record shown
     DocPtr preview_template;                      // the unfilled document while a preview shows
+    // What the data merge that made this document filled in, for its exports to name what prints
+    // wrong by record and field (this session only).
+    std::shared_ptr<const cmd::datamerge::MergedRecords> merged;
     std::shared_ptr<FontScope> font_scope;
     // The answers the checks run after every edit (live captions, the image table, the bleed
     // backgrounds) keep for this document's spreads. Kept with the document, they go with it: a

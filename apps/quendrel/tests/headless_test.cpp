@@ -407,6 +407,10 @@ TEST_F(Headless, BookOfThreeDocuments) {
                                      {"text", fmt::format("{}{}", letter, i + 1)},
                                      {"caret", false}});
         if (letter == 'a') app.command("swatch.create", {{"name", "Brand"}, {"color", "#ff0000"}});
+        // A story b's first page has no room for: nothing of it prints, and its PDF says so.
+        if (letter == 'b')
+            app.command("frame.create",
+                        {{"rect", {72, 200, 300, 202}}, {"content", "text"}, {"text", "gone"}, {"caret", false}});
         app.command("file.saveAs", {{"path", path}});
     };
     make(a, 'a', 3);
@@ -469,7 +473,24 @@ TEST_F(Headless, BookOfThreeDocuments) {
 
     const fs::path pdf = folder / "school.pdf";
     const Value exported = app.command("book.exportPdf", {{"path", pdf.string()}});
-    EXPECT_EQ(exported, (Value{{"bytes", fs::file_size(pdf)}, {"pages", 10}, {"path", pdf.string()}}));
+    // Every member's findings named as a single document's export names them, each with its
+    // member's file: b's overset story with its page, and the RGB "Brand" every member now has.
+    const auto rgb = [](const char* member) {
+        return Value{{"args", {member, "Brand"}}, {"key", "{}: RGB swatch in a print document: {}"}};
+    };
+    EXPECT_EQ(exported, (Value{{"bytes", fs::file_size(pdf)},
+                               {"pages", 10},
+                               {"path", pdf.string()},
+                               {"preflightErrors", 1},
+                               {"warningReasons",
+                                {rgb("a.qdrl"),
+                                 {{"args", {"b.qdrl", "4"}}, {"key", "{}: the story ending on page {} is overset"}},
+                                 rgb("b.qdrl"),
+                                 rgb("c.qdrl")}},
+                               {"warnings",
+                                {"a.qdrl: RGB swatch in a print document: Brand", "b.qdrl: the story ending on page 4 is overset",
+                                 "b.qdrl: RGB swatch in a print document: Brand",
+                                 "c.qdrl: RGB swatch in a print document: Brand"}}}));
     EXPECT_TRUE(run_tool("qpdf --check '" + pdf.string() + "'").second);
     // The book's name is the PDF's title.
     EXPECT_NE(run_tool("pdfinfo '" + pdf.string() + "'").first.find("Title:           school\n"), std::string::npos);
@@ -3636,8 +3657,11 @@ TEST_F(Headless, DataMergeToPdf) {
     Program app(home_);
     ASSERT_TRUE(app.start());
     const fs::path csv = home_ / "people.csv";
+    // Cy's name runs past its frame.
+    std::string cy_name = "Cy";
+    for (int i = 0; i < 16; ++i) cy_name += " Cyrille-Alexandre";
     std::ofstream(csv) << "name,#code,url\nAnn,CODE-ANN,https://a.example/\nBo,CODE-BO,https://b.example/\n"
-                          "Cy,CODE-CY,https://c.example/\n";
+                       << cy_name << ",CODE-CY,https://c.example/\n";
     const fs::path pdf = home_ / "merged.pdf";
     std::uint64_t story = 0, frame = 0;
     const struct {
@@ -3677,13 +3701,21 @@ TEST_F(Headless, DataMergeToPdf) {
         {"data.merge", [] { return Value::object(); },
          [](const Value& r) {
              EXPECT_EQ(r, (Value{{"missingImages", Value::array()},
-                                 {"oversetStories", 0},
+                                 {"oversetStories", 1},
                                  {"pages", 3},
                                  {"records", 3},
-                                 {"warnings", Value::array()}}));
+                                 {"warningReasons",
+                                  {{{"args", {"3", "name"}}, {"key", "Record {}, field {}: the text oversets its frame."}}}},
+                                 {"warnings", {"Record 3, field name: the text oversets its frame."}}}));
          }},
+        // The merged document's PDF names the same record and field, with its page.
         {"file.exportPdf", [&] { return Value{{"path", pdf.string()}}; },
-         [](const Value& r) { EXPECT_EQ(r["pages"], 3) << r.dump(); }},
+         [](const Value& r) {
+             EXPECT_EQ(r["pages"], 3) << r.dump();
+             EXPECT_EQ(r["preflightErrors"], 1) << r.dump();
+             EXPECT_EQ(r["warnings"], Value::array({"Record 3, field name: the text oversets its frame (page 3)."}))
+                 << r.dump();
+         }},
     };
     for (const auto& step : steps) step.check(app.command(step.id, step.params()));
 

@@ -607,6 +607,105 @@ TEST_F(Xvfb, CanvasShowsThePageAsRendered) {
     EXPECT_EQ(off, 0u) << "within [" << box[0] << " " << box[1] << "] - [" << box[2] << " " << box[3] << "]";
 }
 
+// A screenshot of the window at `shot` (below).
+bool window_shot(Program& app, const fs::path& shot);
+
+// At 1366 × 768 in French, a placed CMYK TIFF (C 100, no profile of its own) shows on the
+// canvas and in the page's PNG as the working CMYK profile converts its ink, as a swatch of the
+// same ink does; each new working profile (Ghostscript's default CMYK, then the uncalibrated
+// device CMYK) redraws it in that profile's colour, and the profile it had at first brings it back.
+TEST_F(Xvfb, CmykPictureFollowsTheWorkingProfile) {
+    std::vector<std::string> env = window_env();
+    env.push_back("BRIVANE_SYNC_RENDER=");
+    Program app(home_, env);
+    ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
+    ASSERT_EQ(app.call("ui.resize", {{"width", 1366}, {"height", 768}})["ok"], true);
+    ASSERT_TRUE(eventually([&] { return app.ok("ui.inspect")["window"] == Value::array({1366, 768}); }));
+    ASSERT_EQ(app.call("ui.set", {{"language", "fr"}, {"guides", false}, {"frameEdges", false}})["ok"], true);
+    const fs::path tif = home_ / "cyan.tif";
+    ASSERT_TRUE(tool("convert -size 64x64 'xc:cmyk(100%,0%,0%,0%)' -colorspace CMYK -compress none '" + tif.string() +
+                     "'")
+                    .first);
+    app.command("file.new", {{"width", 600}, {"height", 400}, {"pages", 1}});
+    app.command("file.place", {{"path", tif.string()}, {"rect", {300, 100, 560, 360}}});
+    app.command("edit.deselectAll");
+    const Value ui = quendrel_test::whole_point_view(app);
+    ASSERT_EQ(ui["view"]["zoom"], 1.0) << ui.dump();
+    const double ox = ui["view"]["origin"]["x"], oy = ui["view"]["origin"]["y"];
+    const Value canvas = ui["canvasRect"];
+    // The picture's part on the screen, right of the test runs' controls and clear of the scroll
+    // bars: its middle is where the colour is read.
+    const double cx0 = canvas[0].get<double>(), cy0 = canvas[1].get<double>();
+    const double x0 = std::max({cx0 - ox + 300, cx0, 470.0}), x1 = std::min(cx0 - ox + 560, cx0 + canvas[2].get<double>() - 12);
+    const double y0 = std::max(cy0 - oy + 100, cy0), y1 = std::min(cy0 - oy + 360, cy0 + canvas[3].get<double>() - 12);
+    ASSERT_LT(x0 + 8, x1) << ui.dump();
+    ASSERT_LT(y0 + 8, y1) << ui.dump();
+    const auto mid = std::array<std::uint32_t, 2>{std::uint32_t((x0 + x1) / 2), std::uint32_t((y0 + y1) / 2)};
+    using Rgb = std::array<int, 3>;
+    const auto colour_at = [](const brivane::images::RgbaImage& image, std::uint32_t x, std::uint32_t y) {
+        const std::size_t i = (std::size_t(y) * image.width + x) * 4;
+        return Rgb{image.pixels[i], image.pixels[i + 1], image.pixels[i + 2]};
+    };
+    const auto on_screen = [&](const std::string& name) -> std::optional<Rgb> {
+        const fs::path shot = home_ / name;
+        if (!window_shot(app, shot)) return std::nullopt;
+        const auto image = brivane::images::decode_rgba(bytes_of(shot));
+        if (!image || image->width <= mid[0] || image->height <= mid[1]) return std::nullopt;
+        return colour_at(*image, mid[0], mid[1]);
+    };
+    // The page's PNG through the window's export: the picture's middle at 2 pixels a point.
+    const auto in_png = [&](const std::string& name) -> std::optional<Rgb> {
+        const fs::path png = home_ / name;
+        if (app.run("app.exportPng", {{"path", png.string()}})["ok"] != true) return std::nullopt;
+        const auto image = brivane::images::decode_rgba(bytes_of(png));
+        if (!image || image->width != 1200) return std::nullopt;
+        return colour_at(*image, 860, 460);
+    };
+    // What the working profile makes of C 100 on screen, in 0–255.
+    const auto converted = [&] {
+        const Value rgb = app.command("color.convert", {{"color", {{"model", "cmyk"}, {"c", 1}, {"m", 0}, {"y", 0}, {"k", 0}}},
+                                                        {"to", "rgb"}});
+        return Rgb{int(std::lround(rgb["r"].get<double>() * 255)), int(std::lround(rgb["g"].get<double>() * 255)),
+                   int(std::lround(rgb["b"].get<double>() * 255))};
+    };
+    const auto near = [](const std::optional<Rgb>& got, const Rgb& want) {
+        return got && std::abs((*got)[0] - want[0]) <= 3 && std::abs((*got)[1] - want[1]) <= 3 &&
+               std::abs((*got)[2] - want[2]) <= 3;
+    };
+    const auto shown = [](const std::optional<Rgb>& c) {
+        return c ? fmt::format("({}, {}, {})", (*c)[0], (*c)[1], (*c)[2]) : std::string("nothing");
+    };
+
+    const Value defaults = app.command("color.settings");
+    const Rgb before = converted();
+    std::optional<Rgb> screen;
+    EXPECT_TRUE(eventually([&] { return near(screen = on_screen("before.png"), before); }))
+        << "the picture's middle shows " << shown(screen) << ", the profile gives " << shown(before);
+    EXPECT_TRUE(near(in_png("before-page.png"), before)) << shown(in_png("before-page.png"));
+
+    const Value profile = app.command("color.loadProfile", {{"path", "/usr/share/color/icc/ghostscript/default_cmyk.icc"}});
+    ASSERT_EQ(profile["kind"], "cmyk") << profile.dump();
+    Rgb last = before;
+    for (const std::string name : {profile["name"].get<std::string>(), std::string("Device CMYK (uncalibrated)")}) {
+        SCOPED_TRACE(name);
+        app.command("color.settings", {{"cmyk", name}});
+        const Rgb after = converted();
+        // Told apart beyond the tolerance on either side.
+        ASSERT_GT(std::max({std::abs(after[0] - last[0]), std::abs(after[1] - last[1]), std::abs(after[2] - last[2])}), 6)
+            << "the profiles should show C 100 apart: " << shown(last) << " " << shown(after);
+        // The frame that applies the new profile redraws the picture.
+        EXPECT_TRUE(eventually([&] { return near(screen = on_screen("after.png"), after); }))
+            << "the picture's middle shows " << shown(screen) << ", the new profile gives " << shown(after);
+        EXPECT_TRUE(near(in_png("after-page.png"), after)) << shown(in_png("after-page.png"));
+        last = after;
+    }
+
+    app.command("color.settings", {{"cmyk", defaults["cmyk"]}});
+    EXPECT_TRUE(eventually([&] { return near(screen = on_screen("again.png"), before); })) << shown(screen);
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+    EXPECT_EQ(app.wait(), 0);
+}
+
 // The application bar, the tools column and the status bar over a new document, as drawn in the
 // window, equal their golden images: each channel within 2, and at most 0.5 % of the pixels (40
 // at most), at anti-aliased edges, beyond that.

@@ -23,6 +23,7 @@
 #include "engine/cmd/index.h"
 #include "engine/cmd/interchange.h"
 #include "engine/cmd/layout.h"
+#include "engine/cmd/preflight.h"
 #include "engine/cmd/toc.h"
 #include "engine/prefixed.h"
 #include "engine/said_value.h"
@@ -399,6 +400,9 @@ struct Exported {
     pdf::Bytes bytes;
     std::vector<std::pair<float, float>> sizes;
     std::vector<std::string> warnings;
+    // What Preflight finds in it, as a single document's export answers it ("warnings",
+    // "warningReasons", "preflightErrors"), each warning naming the member.
+    json::Value checked = json::Value::object();
 };
 
 // A member open in the window is exported as it stands there, saved or not: the PDF shows what
@@ -426,6 +430,7 @@ EngineResult<Exported> export_member(Session& session, const std::string& path, 
     const std::string name = std::filesystem::path(path).filename().string();
     for (const std::string& w : report->warnings) out.warnings.push_back(fmt::format("{}: {}", name, w));
     for (const std::string& w : drawn.warnings) out.warnings.push_back(fmt::format("{}: {}", name, w));
+    preflight::add_to_export(*document, cache, out.checked, name);
     const std::uint32_t count = render::pdf_page_count(out.bytes).value_or(0);
     for (std::uint32_t page = 0; page < count; ++page)
         if (auto size = render::pdf_page_size(out.bytes, page))
@@ -471,9 +476,20 @@ EngineResult<json::Value> export_pdf(Session& session, const json::Value& params
                                {fmt::format("{}", fmt::join(findings, "; "))}}));
     }
     json::Value out{{"pages", pages}};
-    std::vector<std::string> warnings;
-    for (const Exported& e : done) warnings.insert(warnings.end(), e.warnings.begin(), e.warnings.end());
-    if (!warnings.empty()) out["warnings"] = warnings;
+    json::Value warnings = json::Value::array();
+    json::Value reasons = json::Value::array();
+    std::uint64_t errors = 0;
+    for (const Exported& e : done) {
+        for (const std::string& w : e.warnings) warnings.push_back(w);
+        for (auto [key, into] : {std::pair{"warnings", &warnings}, std::pair{"warningReasons", &reasons}})
+            if (const json::Value* list = member(e.checked, key); list && list->is_array())
+                for (const json::Value& w : *list) into->push_back(w);
+        if (const json::Value* n = member(e.checked, "preflightErrors"); n && n->is_number_unsigned())
+            errors += n->get<std::uint64_t>();
+    }
+    if (!warnings.empty()) out["warnings"] = std::move(warnings);
+    if (!reasons.empty()) out["warningReasons"] = std::move(reasons);
+    if (errors > 0) out["preflightErrors"] = errors;
     return export_::deliver(params, *merged, std::move(out), export_::Inline::Base64);
 }
 

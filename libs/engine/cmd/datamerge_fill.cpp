@@ -409,8 +409,8 @@ FillReport fill_from(doc::Document& d, std::span<const doc::Placeholder> placeho
             break;
         case doc::PlaceholderRole::Image:
             if (target && !f::place_image(d, *target, p.field, value, options, data_dir, doc_dir)) {
-                report.missing.push_back(MissingImage{p.field, value, number});
-                report.warnings.push_back(said("Record {}, field {}: missing image {}.", number, p.field, value));
+                report.missing.push_back(MissingImage{p.field, value, number, *target});
+                report.warnings.push_back(missing_image_said(report.missing.back()));
             }
             break;
         case doc::PlaceholderRole::Qr:
@@ -697,20 +697,37 @@ std::size_t overset_count(const doc::Document& d) {
     return n;
 }
 
-std::vector<Said> field_warnings(const doc::Document& d, std::span<const FieldText> texts) {
+Said missing_image_said(const MissingImage& missing) {
+    return said("Record {}, field {}: missing image {}.", missing.record, missing.field, missing.path);
+}
+
+std::vector<RecordFinding> field_findings(const doc::Document& d, std::span<const FieldText> texts) {
     std::map<doc::StoryId, std::vector<const FieldText*>> by_story;
     for (const FieldText& t : texts)
         if (t.end > t.start) by_story[t.story].push_back(&t);
-    std::vector<Said> out;
+    std::vector<std::pair<std::uint32_t, RecordFinding>> found;
     const compose::ItemLocations index(d);
     for (const auto& [id, list] : by_story) {
         const doc::Story* story = d.story(id);
         if (!story) continue;
         const compose::ComposedStory composed = compose::compose_story(d, id, {}, &index);
         const std::string text = story->text.str();
+        // The frame a finding is in, and its page.
+        const auto in = [&](Said said, bool last) {
+            RecordFinding f;
+            f.said = std::move(said);
+            if (!story->frames.empty()) {
+                f.frame = last ? story->frames.back() : story->frames.front();
+                f.page = d.page_of_item(*f.frame);
+            }
+            return f;
+        };
         for (const FieldText* t : list) {
-            if (composed.overset && t->end > *composed.overset)
-                out.push_back(said("Record {}, field {}: the text oversets its frame.", t->record, t->field));
+            if (composed.overset && t->end > *composed.overset) {
+                RecordFinding over = in(said("Record {}, field {}: the text oversets its frame.", t->record, t->field), true);
+                over.overset = true;
+                found.emplace_back(t->record, std::move(over));
+            }
             std::vector<preflight::FaceGlyphs> lacking;
             preflight::missing_glyphs(composed, text, t->start, t->end, lacking);
             for (const preflight::FaceGlyphs& face : lacking) {
@@ -719,16 +736,57 @@ std::vector<Said> field_warnings(const doc::Document& d, std::span<const FieldTe
                     if (!chars.empty()) chars += ' ';
                     json::utf8::append(chars, c);
                 }
-                out.push_back(said("Record {}, field {}: {} {} has no glyph for {}.", t->record, t->field,
-                                   face.face ? face.face->family : std::string(),
-                                   face.face ? face.face->style : std::string(), chars));
+                RecordFinding glyphs = in(said("Record {}, field {}: {} {} has no glyph for {}.", t->record, t->field,
+                                               face.face ? face.face->family : std::string(),
+                                               face.face ? face.face->style : std::string(), chars),
+                                          false);
+                glyphs.family = face.face ? face.face->family : std::string();
+                glyphs.style = face.face ? face.face->style : std::string();
+                glyphs.chars = face.chars;
+                found.emplace_back(t->record, std::move(glyphs));
             }
         }
     }
     // In record order, as the merge met them.
-    std::ranges::stable_sort(out, [](const Said& a, const Said& b) {
-        return std::stoull(a.args.front()) < std::stoull(b.args.front());
-    });
+    std::ranges::stable_sort(found, {}, &std::pair<std::uint32_t, RecordFinding>::first);
+    std::vector<RecordFinding> out;
+    out.reserve(found.size());
+    for (auto& [record, f] : found) out.push_back(std::move(f));
+    return out;
+}
+
+std::vector<Said> field_warnings(const doc::Document& d, std::span<const FieldText> texts) {
+    std::vector<Said> out;
+    for (RecordFinding& f : field_findings(d, texts)) out.push_back(std::move(f.said));
+    return out;
+}
+
+std::vector<RecordFinding> record_findings(const doc::Document& d, const MergedRecords& merged) {
+    // A field's place holds while its story reads as the merge wrote it.
+    const auto as_made = [&](doc::StoryId id) {
+        const doc::Story* now = d.story(id);
+        const doc::Story* made = merged.made ? merged.made->story(id) : nullptr;
+        return now && made && (now == made || now->text == made->text);
+    };
+    std::vector<FieldText> standing;
+    for (const FieldText& t : merged.texts)
+        if (as_made(t.story)) standing.push_back(t);
+    std::vector<std::pair<std::uint32_t, RecordFinding>> found;
+    for (const MissingImage& m : merged.missing) {
+        const doc::Item* frame = d.item(m.item);
+        if (!frame || !std::holds_alternative<doc::Content::Unassigned>(frame->content.value)) continue;
+        RecordFinding empty;
+        empty.said = missing_image_said(m);
+        empty.frame = m.item;
+        empty.page = d.page_of_item(m.item);
+        found.emplace_back(m.record, std::move(empty));
+    }
+    for (RecordFinding& f : field_findings(d, standing))
+        found.emplace_back(static_cast<std::uint32_t>(std::stoull(f.said.args.front())), std::move(f));
+    std::ranges::stable_sort(found, {}, &std::pair<std::uint32_t, RecordFinding>::first);
+    std::vector<RecordFinding> out;
+    out.reserve(found.size());
+    for (auto& [record, f] : found) out.push_back(std::move(f));
     return out;
 }
 
@@ -854,7 +912,11 @@ EngineResult<json::Value> merge_cmd(Session& session, const json::Value& params)
                        {"pages", pages},
                        {"records", selected->size()}};
     put_warnings(result, report.warnings);
-    session.add_document(DocState::new_(std::move(out)));
+    DocState made = DocState::new_(std::move(out));
+    // The merged document's exports name what prints wrong by record and field.
+    made.merged = std::make_shared<const MergedRecords>(MergedRecords{made.doc, std::move(report.texts),
+                                                                      std::move(report.missing)});
+    session.add_document(std::move(made));
     return result;
 }
 

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -74,8 +75,15 @@ struct MissingImage {
     std::string field;
     std::string path;  // the cell text
     std::uint32_t record = 0;
-    bool operator==(const MissingImage&) const = default;
+    doc::ItemId item{};  // the frame left empty, in the filled document
+    // The same cell: the frame it left empty aside.
+    bool operator==(const MissingImage& o) const {
+        return field == o.field && path == o.path && record == o.record;
+    }
 };
+
+// "Record {}, field {}: missing image {}.", as the merge says an image cell that placed nothing.
+Said missing_image_said(const MissingImage& missing);
 
 // What filling one record reports, in the order it arose.
 struct FillReport {
@@ -175,11 +183,38 @@ struct MergeReport {
     bool parentWarned = false;  // "A parent-page placeholder…" given once a merge
 };
 
-// What of the filled fields will print wrong, by record and field, as warnings: a field's text
-// that stands past the end of its story's last frame ("Record {}, field {}: the text oversets
-// its frame."), characters its face lacks ("Record {}, field {}: {} {} has no glyph for {}.").
+// What a merge filled into the document it made, kept with that document (this session only):
+// the document as the merge made it, where each record's field text stands and the image
+// cells that placed nothing.
+struct MergedRecords {
+    std::shared_ptr<const doc::Document> made;
+    std::vector<FieldText> texts;
+    std::vector<MissingImage> missing;
+};
+
+// One thing of a record that will print wrong, as its warning says it, with the frame it is in
+// (a field's text: the story's last frame when it oversets, else its first) and that frame's page.
+struct RecordFinding {
+    Said said;
+    std::optional<doc::ItemId> frame;
+    std::optional<std::uint64_t> page;
+    bool overset = false;
+    // For characters a face lacks: the face and the characters.
+    std::string family, style;
+    std::vector<char32_t> chars;
+};
+
+// What of the filled fields will print wrong, by record and field: a field's text that stands
+// past the end of its story's last frame ("Record {}, field {}: the text oversets its frame."),
+// characters its face lacks ("Record {}, field {}: {} {} has no glyph for {}."), in record order.
 // Each story is composed once.
+std::vector<RecordFinding> field_findings(const doc::Document& document, std::span<const FieldText> texts);
+// Their warnings.
 std::vector<Said> field_warnings(const doc::Document& document, std::span<const FieldText> texts);
+// What of `merged` still prints wrong in `document`, a merge's document perhaps edited since:
+// the findings of the field texts whose story reads as the merge wrote it, and each image cell
+// whose frame is still empty; in record order.
+std::vector<RecordFinding> record_findings(const doc::Document& document, const MergedRecords& merged);
 
 // The folders image cells are looked for in.
 struct Folders {

@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <span>
 #include <tuple>
 #include <unordered_map>
 
@@ -29,6 +30,7 @@
 #include "doc/story.h"
 #include "doc/styles/styles.h"
 #include "doc/xref.h"
+#include "engine/cmd/datamerge_fill.h"
 #include "engine/cmd/export.h"
 #include "engine/cmd/links.h"
 #include "engine/said_value.h"
@@ -458,10 +460,11 @@ std::vector<Issue> check(const Session& session, double min_ppi) {
     const DocState* state = session.active_state();
     if (!state || !state->doc) return {};
     const DocPtr snapshot = state->doc;
-    const doc::Document& d = *snapshot;
     std::unique_ptr<compose::Cache> own;
-    const compose::Cache& cache = export_::session_cache(session, own);
+    return check(*snapshot, export_::session_cache(session, own), min_ppi);
+}
 
+std::vector<Issue> check(const doc::Document& d, const compose::Cache& cache, double min_ppi) {
     std::vector<Issue> issues;
     Findings found;
     const fonts::ScopedFonts fonts = fonts::FontDb::global().scoped(d.fontScope);
@@ -595,30 +598,88 @@ EngineResult<json::Value> run(Session& session, const json::Value& params) {
 
 void add_to_export(const Session& session, json::Value& answer) {
     const DocState* state = session.active_state();
-    if (!state || !state->doc || !answer.is_object()) return;
-    const std::vector<Issue> issues = check(session, DEFAULT_PPI);
+    if (!state || !state->doc) return;
+    const DocPtr snapshot = state->doc;
+    std::unique_ptr<compose::Cache> own;
+    add_to_export(*snapshot, export_::session_cache(session, own), answer, {}, state->merged.get());
+}
+
+namespace {
+
+// `w` said of page `name`: " (page {})" before a closing full stop, else after it all.
+Said on_page(Said w, std::string name) {
+    const bool sentence = w.key.ends_with('.');
+    if (sentence) w.key.pop_back();
+    w.key += sentence ? " (page {})." : " (page {})";
+    w.args.push_back(std::move(name));
+    if (!w.forms.empty()) w.forms.push_back(Said::Form::Data);
+    return w;
+}
+
+// Whether the merge's findings say all of `issue` by record and field: an overset story whose
+// field oversets, characters a face lacks that fields of that face lack.
+bool said_by_records(const Issue& issue, std::span<const datamerge::RecordFinding> records) {
+    if (issue.kind == "overset")
+        return issue.item && std::ranges::any_of(records, [&](const datamerge::RecordFinding& r) {
+                   return r.overset && r.frame == issue.item;
+               });
+    // The finding's characters are listed whole only without "and {} more".
+    if (issue.kind != "missingGlyphs" || issue.reason.args.size() != 3 || issue.reason.key.find("more") != std::string::npos)
+        return false;
+    std::vector<char32_t> lacked;
+    for (const datamerge::RecordFinding& r : records)
+        if (r.family == issue.reason.args[0] && r.style == issue.reason.args[1])
+            lacked.insert(lacked.end(), r.chars.begin(), r.chars.end());
+    const std::string& listed = issue.reason.args[2];
+    for (std::size_t at = 0; at < listed.size();) {
+        const char32_t c = json::utf8::next_or_replacement(listed, at);
+        if (c != U' ' && std::ranges::find(lacked, c) == lacked.end()) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void add_to_export(const doc::Document& d, const compose::Cache& cache, json::Value& answer, std::string_view member,
+                   const datamerge::MergedRecords* merged) {
+    if (!answer.is_object()) return;
+    const std::vector<Issue> issues = check(d, cache, DEFAULT_PPI);
+    const std::vector<datamerge::RecordFinding> records =
+        merged ? datamerge::record_findings(d, *merged) : std::vector<datamerge::RecordFinding>{};
     json::Value reasons = answer.contains("warningReasons") && answer["warningReasons"].is_array()
                               ? answer["warningReasons"]
                               : json::Value::array();
-    std::uint64_t errors = 0;
-    for (const Issue& issue : issues) {
-        errors += issue.severity == "error";
-        Said w = issue.reason;
-        if (issue.kind == "overset") {
-            w = issue.page ? said("the story ending on page {} is overset", state->doc->page_name(*issue.page))
-                           : said("a story without a frame on a page is overset");
-        } else if (issue.page) {
-            // The finding as preflight words it, with the page it is on.
-            w.key += " (page {})";
-            w.args.push_back(state->doc->page_name(*issue.page));
-            if (!w.forms.empty()) w.forms.push_back(Said::Form::Data);
+    const auto warn = [&](Said w) {
+        if (!member.empty()) {
+            // A book's member: its file named first, as the book's other warnings are.
+            w.key = "{}: " + w.key;
+            w.args.insert(w.args.begin(), std::string(member));
+            if (!w.forms.empty()) w.forms.insert(w.forms.begin(), Said::Form::Data);
         }
         if (!answer.contains("warnings") || !answer["warnings"].is_array()) answer["warnings"] = json::Value::array();
         answer["warnings"].push_back(w.text());
         if (!w.args.empty()) reasons.push_back(said_value(w));
+    };
+    std::uint64_t errors = 0;
+    for (const Issue& issue : issues) {
+        errors += issue.severity == "error";
+        // A merged document names what its records print wrong by record and field, below.
+        if (said_by_records(issue, records)) continue;
+        if (issue.kind == "overset")
+            warn(issue.page ? said("the story ending on page {} is overset", d.page_name(*issue.page))
+                            : said("a story without a frame on a page is overset"));
+        else if (issue.page)
+            // The finding as preflight words it, with the page it is on.
+            warn(on_page(issue.reason, d.page_name(*issue.page)));
+        else
+            warn(issue.reason);
     }
+    for (const datamerge::RecordFinding& r : records) warn(r.page ? on_page(r.said, d.page_name(*r.page)) : r.said);
     if (!reasons.empty()) answer["warningReasons"] = std::move(reasons);
-    if (errors > 0) answer["preflightErrors"] = errors;
+    if (errors > 0) {
+        const json::Value* before = answer.contains("preflightErrors") ? &answer["preflightErrors"] : nullptr;
+        answer["preflightErrors"] = errors + (before && before->is_number_unsigned() ? before->get<std::uint64_t>() : 0);
+    }
 }
 
 }  // namespace brivane::engine::cmd::preflight

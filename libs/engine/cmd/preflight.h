@@ -15,12 +15,19 @@
 
 namespace brivane::compose {
 struct ComposedStory;
+class Cache;
+}
+namespace brivane::doc {
+struct Document;
 }
 namespace brivane::fonts {
 class FontFace;
 }
 namespace brivane::engine {
 class Session;
+}
+namespace brivane::engine::cmd::datamerge {
+struct MergedRecords;
 }
 
 namespace brivane::engine::cmd::preflight {
@@ -61,6 +68,8 @@ void missing_glyphs(const compose::ComposedStory& composed, std::string_view tex
 
 // The findings for the active document, graphics checked against `min_ppi`; empty without one.
 std::vector<Issue> check(const Session& session, double min_ppi);
+// The same for document `d`, composed through `cache` (a book's member not open in the window).
+std::vector<Issue> check(const doc::Document& d, const compose::Cache& cache, double min_ppi);
 
 // `preflight.run` {minPpi?: 150} → {errors, issues, warnings}; never fails.
 EngineResult<json::Value> run(Session& session, const json::Value& params);
@@ -71,5 +80,11 @@ EngineResult<json::Value> run(Session& session, const json::Value& params);
 // "warningReasons", and the count of preflight errors in "preflightErrors" when there are any.
 // Every export, of the engine or of the interface, answers through this.
 void add_to_export(const Session& session, json::Value& answer);
+// The same for document `d` composed through `cache`; with `member` (a book's member's file
+// name) each warning begins "{member}: " and the errors add to those already counted. With
+// `merged` (what the data merge that made `d` filled in), what its records print wrong is named
+// by record and field with its page, in place of preflight's wording of the same findings.
+void add_to_export(const doc::Document& d, const compose::Cache& cache, json::Value& answer,
+                   std::string_view member = {}, const datamerge::MergedRecords* merged = nullptr);
 
 }  // namespace brivane::engine::cmd::preflight

@@ -608,6 +608,41 @@ TEST_F(Books, ExportPdfJoinsMembers) {
     EXPECT_EQ(error("book.exportPdf"), "nothing to export (no pages selected)");
 }
 
+// The book's PDF names every Preflight finding of every member, with its page and the member's
+// file, as a single document's export does, and counts their errors: a member read from its
+// file and a member open in the window alike.
+TEST_F(Books, ExportPdfNamesEveryMembersFindings) {
+    const auto with_text = [](std::string text, geom::Rect rect, std::string family) {
+        return [=](doc::Document& d) {
+            doc::ParaFormat f;
+            f.chars.mut().fontFamily = family;
+            ASSERT_TRUE(d.add_text_frame(doc::SpreadRef::doc(0), rect, d.layers.front().id, text, f));
+        };
+    };
+    // One line's room for two paragraphs: the second runs over.
+    const std::string a = member("a.qdrl", 1, with_text("One\nTwo", {36, 36, 300, 58}, "Source Serif 4"));
+    const std::string b = member("b.qdrl", 2, with_text("Words", {36, 36, 300, 200}, "Nowhere Sans"));
+    const std::string c = member("c.qdrl", 1);
+    open_book({a, b, c});
+    const std::vector<std::string> expected = {"a.qdrl: the story ending on page 1 is overset",
+                                               "b.qdrl: Missing font: Nowhere Sans (page 1)"};
+    for (const bool opened : {false, true}) {
+        if (opened) ok("file.open", {{"path", b}});
+        const Value r = ok("book.exportPdf");
+        EXPECT_EQ(r["preflightErrors"], 2u) << opened << r.dump();
+        const Value& warnings = r["warnings"];
+        for (const std::string& w : expected)
+            EXPECT_NE(std::find(warnings.begin(), warnings.end(), Value(w)), warnings.end())
+                << opened << ": " << w << " in " << warnings.dump();
+        // Each also as its template, the member's name first, for the interface to translate.
+        const Value& reasons = r["warningReasons"];
+        EXPECT_NE(std::find(reasons.begin(), reasons.end(),
+                            Value{{"args", {"b.qdrl", "Nowhere Sans", "1"}}, {"key", "{}: Missing font: {} (page {})"}}),
+                  reasons.end())
+            << reasons.dump();
+    }
+}
+
 // The book's commands never contradict the documents open in the window: while an open member
 // has unsaved changes the commands that write members refuse; a clean open member takes what
 // they wrote (a later save keeps the new numbers); the book's PDF shows an open member as it

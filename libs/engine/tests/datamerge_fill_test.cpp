@@ -14,12 +14,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include "compose/cache.h"
 #include "doc/story.h"
 #include "engine/cmd/datamerge.h"
 #include "engine/cmd/datamerge_fill.h"
 #include "fixture.h"
 #include "format/base64.h"
 #include "images/png_out.h"
+#include "render/renderer.h"
 
 namespace datamerge_fill_test {
 
@@ -621,6 +623,71 @@ TEST_F(Fill, RecordsThatPrintWrongAreNamed) {
     EXPECT_EQ(merged["oversetStories"], 1);
     // Each with its template and values, for the interface to translate.
     EXPECT_EQ(merged["warningReasons"].size(), 3u) << merged;
+
+    // The merged document's PDF names the same findings by record and field, each with its page,
+    // in place of preflight's wording of them, and counts preflight's errors.
+    const auto on_page = [&](const Value& answer) {
+        std::vector<std::string> out = warnings_of(answer);
+        for (std::string& w : out)
+            if (w.starts_with("Record 2, field name: ") && w.ends_with(" has no glyph for \u4E00 \u4E01 (page 2)."))
+                w = "(glyphs on page 2)";
+        return out;
+    };
+    // The picture, 4 × 2 pixels, is named too, as preflight finds it.
+    const std::string low1 = "photo.png: effective 3 ppi (< 150) (page 1)", low2 = "photo.png: effective 3 ppi (< 150) (page 2)";
+    const std::vector<std::string> by_record = {low1, low2, "(glyphs on page 2)",
+                                                "Record 3, field photo: missing image /nowhere.png (page 3).",
+                                                "Record 3, field name: the text oversets its frame (page 3)."};
+    const Value pdf = ok("file.exportPdf");
+    EXPECT_EQ(on_page(pdf), by_record) << pdf["warnings"];
+    EXPECT_EQ(pdf["preflightErrors"], 2) << pdf["warnings"];
+    // A field's text edited since is named as preflight finds it, by page.
+    const doc::Document& made = *s.active_state()->doc;
+    doc::StoryId third{};
+    for (const auto& [id, story] : made.stories)
+        if (story && story->text.str().starts_with("Name Name")) third = id;
+    ok("story.setText", {{"story", third.value}, {"text", long_name + long_name}});
+    const Value edited = ok("file.exportPdf");
+    EXPECT_EQ(on_page(edited), (std::vector<std::string>{"the story ending on page 3 is overset", low1, low2, "(glyphs on page 2)",
+                                                         "Record 3, field photo: missing image /nowhere.png (page 3)."}))
+        << edited["warnings"];
+}
+
+// The preview shows a record as it will print: characters the field's face lacks are drawn as
+// the canvas draws them in any text, as the face's missing-glyph mark, and the record's page
+// looks as it does with the same text typed in.
+TEST_F(Fill, ThePreviewDrawsMissingGlyphsAsTheCanvasDoes) {
+    open("", {36, 36, 300, 100}, [](doc::Document& d, doc::Story&) { d.settings.mut().glyphFallback = false; });
+    source("name\nNg\u4E00\u4E01\n");
+    place("name", 0);
+    const doc::Document typed = [&] {
+        doc::Document d = document().clone();
+        d.dataMerge.mut().placeholders.clear();
+        EXPECT_TRUE(d.set_story_text(story, "Ng\u4E00\u4E01"));
+        return d;
+    }();
+    const doc::Document plain = [&] {
+        doc::Document d = typed.clone();
+        EXPECT_TRUE(d.set_story_text(story, "Ng"));
+        return d;
+    }();
+    ok("data.preview", {{"record", 1}});
+    const auto page = [](const doc::Document& d) {
+        render::Renderer renderer;
+        const compose::Cache cache;
+        auto image = renderer.render_page(d, cache, 0, false, 2.0, {});
+        return image ? image->pixels : std::vector<std::uint8_t>{};
+    };
+    const std::vector<std::uint8_t> previewed = page(document());
+    ASSERT_FALSE(previewed.empty());
+    EXPECT_EQ(previewed, page(typed)) << "the preview draws the record as typed text is drawn";
+    // Where the lacking characters stand, a mark of ink the plain name has not.
+    const auto inked = [](const std::vector<std::uint8_t>& px) {
+        std::size_t n = 0;
+        for (std::size_t i = 0; i + 3 < px.size(); i += 4) n += px[i] < 128;
+        return n;
+    };
+    EXPECT_GT(inked(previewed), inked(page(plain)) + 20);
 }
 
 }  // namespace datamerge_fill_test

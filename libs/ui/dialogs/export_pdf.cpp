@@ -74,10 +74,9 @@ Confirmed confirm_export_pdf(BrivaneApp& app, const Dialog& dialog) {
         params["path"] = with_extension(paths.front(), "pdf");
         auto result = app.run("book.exportPdf", params);
         if (!result) return std::unexpected(result.error());
-        const json::Value* pages = result->is_object() ? &(*result)["pages"] : nullptr;
-        actions::say_written(app, "Exported {}", params["path"].get<std::string>(),
-                             pages && pages->is_number_unsigned() ? std::optional(pages->get<std::uint64_t>())
-                                                                  : std::nullopt);
+        // The status counts the members' preflight errors and lists every warning, as a single
+        // document's export does.
+        actions::say_exported(app, params["path"].get<std::string>(), *result);
         return *result;
     });
 }

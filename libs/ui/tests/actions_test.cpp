@@ -20,6 +20,7 @@
 #include "doc/styles/styles.h"
 #include "doc/styles/text_styles.h"
 #include "engine/tests/fixture.h"
+#include "format/package.h"
 #include "support/driver.h"
 #include "ui/actions/export.h"
 #include "ui/actions/run_ui.h"
@@ -175,6 +176,53 @@ TEST(ActionsExport, PdfOptionsDialogBeforeThePicker) {
     app.session.set_active(1);
     brivane::ui::dialogs::open_export_pdf(app, false);
     EXPECT_EQ(app.ui_state.open_dialog->s("standard"), "none");
+}
+
+// File › Export Book as PDF… says what the book's members ship wrong as a document's export
+// does: the preflight errors counted in the status and each finding, with its member's file
+// and page, listed behind it; in English and in French.
+TEST(ActionsExport, BookPdfSaysItsMembersFindings) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / fmt::format("actions-book-{}", ::getpid());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    // A story its frame has no room for.
+    brivane::doc::Document d = brivane::engine::testing::document(1);
+    ASSERT_TRUE(d.add_text_frame(brivane::doc::SpreadRef::doc(0), {36, 36, 300, 38}, d.layers.front().id, "gone",
+                                 brivane::doc::ParaFormat{}));
+    const auto saved = brivane::format::save(d);
+    ASSERT_TRUE(saved);
+    const std::string member = (dir / "b.qdrl").string();
+    std::ofstream(member, std::ios::binary).write(reinterpret_cast<const char*>(saved->data()),
+                                                  static_cast<std::streamsize>(saved->size()));
+    for (const std::string language : {"", "fr"}) {
+        SCOPED_TRACE(language);
+        Host host;
+        BrivaneApp app = make_app(host);
+        app.ui_state.language = language;
+        ASSERT_TRUE(app.run("book.new", {{"path", (dir / "book.bvbook").string()}}));
+        ASSERT_TRUE(app.run("book.add", {{"path", member}}));
+        brivane::ui::dialogs::open_export_pdf(app, true);
+        ASSERT_TRUE(app.ui_state.open_dialog);
+        host.save_answer = (dir / "book.pdf").string();
+        const auto done = brivane::ui::dialogs::confirm_export_pdf(app, *app.ui_state.open_dialog);
+        ASSERT_TRUE(done) << done.error();
+        EXPECT_TRUE(fs::exists(dir / "book.pdf"));
+        if (language.empty())
+            EXPECT_EQ(app.ui_state.status_text,
+                      "Exported book.pdf (1 page) with 1 preflight error · 1 warning: click to see them");
+        else
+            EXPECT_EQ(app.ui_state.status_text.find("Exporté : book.pdf (1 page) avec 1 erreur au contrôle en amont"), 0u)
+                << app.ui_state.status_text;
+        ASSERT_EQ(app.ui_state.status_details.size(), 1u);
+        const std::string& said = app.ui_state.status_details[0];
+        EXPECT_NE(said.find("b.qdrl"), std::string::npos) << said;
+        EXPECT_NE(said.find(language.empty() ? "the story ending on page 1 is overset" : "finissant page 1"),
+                  std::string::npos)
+            << said;
+        fs::remove(dir / "book.bvbook");
+    }
+    fs::remove_all(dir);
 }
 
 TEST(ActionsExport, PdfDefaultsAndWriting) {
