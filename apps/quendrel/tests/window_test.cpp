@@ -911,11 +911,7 @@ public:
     RealClicks(Program& app, const std::function<std::pair<bool, std::string>(const std::string&)>& tool)
         : app_(app), tool_(tool) {}
 
-    std::optional<std::array<double, 2>> centre(const std::string& key) { return stable_centre(app_, key); }
-    bool click(const std::string& key, int button = 1) {
-        const auto at = centre(key);
-        return at && click_at((*at)[0], (*at)[1], button);
-    }
+    bool click(const std::string& key, int button = 1) { return press_on(key, "", 0, 0, button); }
     // A click at (x, y) points of the first page of a new document, viewed at 100 % with a
     // whole-point origin: the page (right of the spine at x = 0) stands at the canvas's corner
     // less the origin.
@@ -927,8 +923,7 @@ public:
     // `times` clicks at (dx, dy) points from the centre of the widget (of that kind, when given),
     // 0.1 seconds apart.
     bool click_at(const std::string& key, double dx, double dy, int times, const std::string& kind = "") {
-        const auto at = stable_centre(app_, key, kind);
-        if (!at || !click_at((*at)[0] + dx, (*at)[1] + dy)) return false;
+        if (!press_on(key, kind, dx, dy, 1)) return false;
         for (int i = 1; i < times; ++i)
             if (!tool_("xdotool sleep 0.1 mousedown 1 sleep 0.05 mouseup 1").first) return false;
         return true;
@@ -952,16 +947,36 @@ public:
     // The pointer moved onto the widget's centre, and left there.
     bool move_to(const std::string& key, const std::string& kind = "") {
         const auto at = stable_centre(app_, key, kind);
-        if (!at) return false;
+        return at && move_to((*at)[0], (*at)[1]);
+    }
+    // The pointer moved to (x, y) window points, and left there a moment, as a hand rests it.
+    bool move_to(double x, double y) {
         if (window_.empty()) {
             const auto [found, id] = tool_("xdotool search --name '^Quendrel$'");
             if (!found) return false;
             window_ = id.substr(0, id.find('\n'));
         }
         const double pixels = pixels_per_point();
-        return tool_("xdotool mousemove --window " + window_ + " " + std::to_string(std::lround((*at)[0] * pixels)) +
-                     " " + std::to_string(std::lround((*at)[1] * pixels)) + " sleep 0.15")
+        return tool_("xdotool mousemove --window " + window_ + " " + std::to_string(std::lround(x * pixels)) + " " +
+                     std::to_string(std::lround(y * pixels)) + " sleep 0.15")
             .first;
+    }
+    // A press at (dx, dy) points from the widget's centre, made only once the widget is still
+    // there with the pointer resting on it: a layout that changes after the look (a panel's row
+    // refreshed from the disk, a list grown by a row) would otherwise give the press to whatever
+    // moved in under the pointer.
+    bool press_on(const std::string& key, const std::string& kind, double dx, double dy, int button) {
+        for (int tries = 0; tries < 5; ++tries) {
+            const auto at = stable_centre(app_, key, kind);
+            if (!at || !move_to((*at)[0] + dx, (*at)[1] + dy)) return false;
+            const auto still = stable_centre(app_, key, kind);
+            if (!still) return false;
+            if (std::abs((*still)[0] - (*at)[0]) < 0.5 && std::abs((*still)[1] - (*at)[1]) < 0.5)
+                return tool_("xdotool mousedown " + std::to_string(button) + " sleep 0.08 mouseup " +
+                             std::to_string(button))
+                    .first;
+        }
+        return false;
     }
     // File › the item: two real clicks.
     bool file_menu(const std::string& item) { return click("File") && click(item); }
@@ -3964,8 +3979,11 @@ TEST_F(Xvfb, RelinkAMissingPictureThroughThePicker) {
         fs::create_directories(again.parent_path());
         fs::rename(moved, again);
         ASSERT_EQ(app.call("test.pick", {{"path", again.string()}})["ok"], true);
-        // The panel shows the link missing again (its row laid out anew) before the click.
+        // The panel shows the link missing again (its row drawn anew, which may move the buttons
+        // under it) before the click: the engine knows it first.
         ASSERT_TRUE(eventually([&] { return link_named(app, name).value("status", "") == "missing"; }));
+        ASSERT_TRUE(eventually([&] { return status_of(name) == (language.empty() ? "\xE2\x9A\xA0 Missing" : "\xE2\x9A\xA0 Manquant"); }))
+            << status_of(name);
         quendrel_test::walk::settled(app);
         ASSERT_TRUE(real.click("Relink to Folder\xE2\x80\xA6"));
         EXPECT_TRUE(eventually([&] { return link_named(app, name).value("path", "") == again.string(); }))
