@@ -21,6 +21,7 @@
 #include "doc/resources.h"
 #include "doc/story.h"
 #include "doc/styles/styles.h"
+#include "doc/xref.h"
 #include "json/utf8.h"
 #include "pdf/export.h"
 #include "pdf/forms.h"
@@ -124,19 +125,6 @@ std::optional<std::string> paragraph_text(const doc::Story& story, std::size_t p
     return std::string(story.text.substr(start, end - start));
 }
 
-// The characters of `text` without composition's mark characters (U+E000–U+E1FF: anchors,
-// notes, variables, objects), which stand for no letters of their own.
-std::string without_marks(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size();) {
-        const std::size_t at = i;
-        const char32_t ch = json::utf8::next(text, i);
-        if (ch < 0xE000 || ch > 0xE1FF) out.append(text.substr(at, i - at));
-    }
-    return out;
-}
-
 // The structure element a paragraph's export tag asks for, or its heading level in the contents.
 // A paragraph with right-to-left text carries its stored text as actual text: its glyphs stand
 // in visual order, and readers that go by the structure take the words in the order written.
@@ -166,7 +154,7 @@ writer::StructElement paragraph_element(const doc::Document& document, doc::Stor
         e.role = "BlockQuote";
     }
     if (story && right_to_left)
-        if (const auto text = paragraph_text(*story, para)) e.actual = without_marks(*text);
+        if (const auto text = paragraph_text(*story, para)) e.actual = doc::xref::clean(*text);
     return e;
 }
 
