@@ -538,12 +538,12 @@ std::vector<std::string> element_actual_texts(const std::filesystem::path& pdf) 
     return out;
 }
 
-// Right-to-left lines with digits, Arabic and Hebrew, in a tagged file: the structure element of
-// each paragraph holds the text as the story stores it (typed order, the digits in their place),
-// which readers that go by the structure read out; a left-to-right paragraph needs none. Poppler's
-// reading mode gives the lines as written, spaces around the numbers in place; its raw mode keeps
-// each word whole but, reading a line's pieces from left to right, puts the number before the
-// words that precede it.
+// Right-to-left lines with digits and a left-to-right name, Arabic and Hebrew, in a tagged file:
+// the structure element of each paragraph holds the text as the story stores it (typed order,
+// the digits in their place), which readers that go by the structure read out; a left-to-right
+// paragraph needs none. Poppler's reading mode gives the lines as written, spaces around the
+// numbers and the name in place; its raw mode keeps each word whole but, reading a line's pieces
+// from left to right, puts the number before the words that precede it.
 TEST_F(ExportPdf, RightToLeftParagraphsCarryTheirStoredText) {
     doc::Document d = document(1);
     doc::ParaFormat format;
@@ -553,6 +553,8 @@ TEST_F(ExportPdf, RightToLeftParagraphsCarryTheirStoredText) {
     const std::vector<std::string> lines = {
         "\u0639\u062F\u062F \u0627\u0644\u0637\u0644\u0627\u0628 25 \u0641\u064A \u0627\u0644\u0635\u0641",
         "\u05D9\u05E9 12 \u05EA\u05DC\u05DE\u05D9\u05D3\u05D9\u05DD \u05D1\u05DB\u05D9\u05EA\u05D4",
+        // a left-to-right name of two words between Hebrew words
+        "\u05D4\u05E1\u05E4\u05E8 Les Misérables \u05E2\u05DC \u05D4\u05E9\u05D5\u05DC\u05D7\u05DF",
     };
     double top = 36;
     for (const auto& line : lines) {
@@ -560,7 +562,8 @@ TEST_F(ExportPdf, RightToLeftParagraphsCarryTheirStoredText) {
             d.add_text_frame(doc::SpreadRef::doc(0), {36, top, 400, top + 60}, d.layers.front().id, line, format));
         top += 80;
     }
-    ASSERT_TRUE(d.add_text_frame(doc::SpreadRef::doc(0), {36, top, 400, top + 60}, d.layers.front().id, "Total 37", {}));
+    ASSERT_TRUE(
+        d.add_text_frame(doc::SpreadRef::doc(0), {36, top, 400, top + 60}, d.layers.front().id, "Total 37", {}));
     open(std::move(d));
     const auto path = scratch("rtl-digits.pdf");
     auto r = run(fmt::format(R"({{"path": "{}", "tagged": true}})", path.string()));
