@@ -483,37 +483,50 @@ TEST_F(ExportPdf, ResultShapesAndTheDocumentUnchanged) {
     EXPECT_TRUE(st->history.undo.empty());
 }
 
+// Right-to-left paragraphs in DejaVu Sans, one frame each, 80 points apart from the top of page 1;
+// the top of the next frame.
+double add_rtl_lines(doc::Document& d, const std::vector<std::string>& lines) {
+    doc::ParaFormat format;
+    format.para.mut().direction = doc::TextDirection::RightToLeft;
+    format.chars.mut().fontFamily = "DejaVu Sans";
+    format.chars.mut().fontStyle = "Book";
+    double top = 36;
+    for (const auto& line : lines) {
+        EXPECT_TRUE(
+            d.add_text_frame(doc::SpreadRef::doc(0), {36, top, 400, top + 60}, d.layers.front().id, line, format));
+        top += 80;
+    }
+    return top;
+}
+
+// pdftotext's text without the direction marks poppler puts around right-to-left text and those
+// the file gives it to place the spaces around numbers: no part of the text.
+std::string extracted(const std::filesystem::path& pdf, std::string_view mode) {
+    std::string text = shell(fmt::format("pdftotext {} '{}' -", mode, pdf.string())).first;
+    for (const std::string_view mark : {"\u202A", "\u202B", "\u202C", "\u200F"})
+        for (std::size_t at; (at = text.find(mark)) != std::string::npos;) text.erase(at, mark.size());
+    return text;
+}
+
 // Right-to-left text extracts in the order it is read, as search, copy and screen readers need
 // it: an Arabic line comes out as typed, word by word and letter by letter (a ligature among
 // them), in raw order and in reading order alike, and so does a word whose vowel marks stand
 // above or below its letters (a mark's own height does not cut the word in two).
 TEST_F(ExportPdf, ArabicTextExtractsInLogicalOrder) {
     doc::Document d = document(1);
-    doc::ParaFormat format;
-    format.para.mut().direction = doc::TextDirection::RightToLeft;
-    format.chars.mut().fontFamily = "DejaVu Sans";
-    format.chars.mut().fontStyle = "Book";
     const std::vector<std::string> lines = {
         "\u0633\u0644\u0627\u0645 \u0639\u0644\u064A\u0643\u0645 \u0643\u062A\u0627\u0628",
         "\u0628\u064E\u0627\u0628",  // a fatha over the first letter
         // kasra and fatha, a shadda with its fatha, tanwin: marks above and below, stacked
         "\u0643\u0650\u062A\u064E\u0627\u0628\u064C \u0645\u064F\u062D\u064E\u0645\u0651\u064E\u062F\u064D",
     };
-    double top = 36;
-    for (const auto& line : lines) {
-        ASSERT_TRUE(
-            d.add_text_frame(doc::SpreadRef::doc(0), {36, top, 400, top + 60}, d.layers.front().id, line, format));
-        top += 80;
-    }
+    add_rtl_lines(d, lines);
     open(std::move(d));
     const auto path = scratch("arabic.pdf");
     auto r = run(fmt::format(R"({{"path": "{}"}})", path.string()));
     ASSERT_TRUE(r) << r.error().message();
     for (const char* mode : {"-raw", ""}) {
-        std::string text = shell(fmt::format("pdftotext {} '{}' -", mode, path.string())).first;
-        // The direction marks poppler puts around right-to-left text are no part of it.
-        for (const std::string_view mark : {"\u202A", "\u202B", "\u202C"})
-            for (std::size_t at; (at = text.find(mark)) != std::string::npos;) text.erase(at, mark.size());
+        const std::string text = extracted(path, mode);
         for (const auto& line : lines) EXPECT_NE(text.find(line), std::string::npos) << mode << ": " << text;
     }
 }
@@ -546,22 +559,13 @@ std::vector<std::string> element_actual_texts(const std::filesystem::path& pdf) 
 // from left to right, puts the number before the words that precede it.
 TEST_F(ExportPdf, RightToLeftParagraphsCarryTheirStoredText) {
     doc::Document d = document(1);
-    doc::ParaFormat format;
-    format.para.mut().direction = doc::TextDirection::RightToLeft;
-    format.chars.mut().fontFamily = "DejaVu Sans";
-    format.chars.mut().fontStyle = "Book";
     const std::vector<std::string> lines = {
         "\u0639\u062F\u062F \u0627\u0644\u0637\u0644\u0627\u0628 25 \u0641\u064A \u0627\u0644\u0635\u0641",
         "\u05D9\u05E9 12 \u05EA\u05DC\u05DE\u05D9\u05D3\u05D9\u05DD \u05D1\u05DB\u05D9\u05EA\u05D4",
         // a left-to-right name of two words between Hebrew words
         "\u05D4\u05E1\u05E4\u05E8 Les Misérables \u05E2\u05DC \u05D4\u05E9\u05D5\u05DC\u05D7\u05DF",
     };
-    double top = 36;
-    for (const auto& line : lines) {
-        ASSERT_TRUE(
-            d.add_text_frame(doc::SpreadRef::doc(0), {36, top, 400, top + 60}, d.layers.front().id, line, format));
-        top += 80;
-    }
+    const double top = add_rtl_lines(d, lines);
     ASSERT_TRUE(
         d.add_text_frame(doc::SpreadRef::doc(0), {36, top, 400, top + 60}, d.layers.front().id, "Total 37", {}));
     open(std::move(d));
@@ -570,16 +574,9 @@ TEST_F(ExportPdf, RightToLeftParagraphsCarryTheirStoredText) {
     ASSERT_TRUE(r) << r.error().message();
     EXPECT_EQ(element_actual_texts(path), lines);
 
-    // The direction marks poppler puts around right-to-left text, and those the file gives it to
-    // place the spaces around numbers, are no part of the text.
-    auto plain = [](std::string text) {
-        for (const std::string_view mark : {"\u202A", "\u202B", "\u202C", "\u200F"})
-            for (std::size_t at; (at = text.find(mark)) != std::string::npos;) text.erase(at, mark.size());
-        return text;
-    };
-    const std::string reading = plain(shell(fmt::format("pdftotext '{}' -", path.string())).first);
+    const std::string reading = extracted(path, "");
     for (const auto& line : lines) EXPECT_NE(reading.find(line), std::string::npos) << reading;
-    const std::string raw = plain(shell(fmt::format("pdftotext -raw '{}' -", path.string())).first);
+    const std::string raw = extracted(path, "-raw");
     for (const auto& line : lines)
         for (const auto word : std::views::split(line, ' '))
             EXPECT_NE(raw.find(std::string_view(word.begin(), word.end())), std::string::npos) << raw;
