@@ -133,6 +133,12 @@ std::string rtl_actual(std::string_view text) {
             default: return Kind::Neutral;
         }
     };
+    auto is_mark = [](char32_t c) {
+        const auto category = hb_unicode_general_category(hb_unicode_funcs_get_default(), c);
+        return category == HB_UNICODE_GENERAL_CATEGORY_NON_SPACING_MARK ||
+               category == HB_UNICODE_GENERAL_CATEGORY_SPACING_MARK ||
+               category == HB_UNICODE_GENERAL_CATEGORY_ENCLOSING_MARK;
+    };
     std::string out;
     out.reserve(text.size() + 12);
     std::optional<Kind> strong;  // the last strong character's kind
@@ -141,11 +147,7 @@ std::string rtl_actual(std::string_view text) {
         const std::size_t at = i;
         const char32_t ch = json::utf8::next(text, i);
         const Kind kind = kind_of(ch);
-        const auto category = hb_unicode_general_category(hb_unicode_funcs_get_default(), ch);
-        const bool mark = category == HB_UNICODE_GENERAL_CATEGORY_NON_SPACING_MARK ||
-                          category == HB_UNICODE_GENERAL_CATEGORY_SPACING_MARK ||
-                          category == HB_UNICODE_GENERAL_CATEGORY_ENCLOSING_MARK;
-        if ((at == 0 && mark) ||
+        if ((at == 0 && is_mark(ch)) ||
             (kind == Kind::LeftToRight && previous == Kind::Neutral && strong != Kind::LeftToRight))
             out += "\u200F";
         out.append(text.substr(at, i - at));
