@@ -21,6 +21,7 @@
 #include "doc/resources.h"
 #include "doc/story.h"
 #include "doc/styles/styles.h"
+#include "doc/xref.h"
 #include "json/utf8.h"
 #include "pdf/export.h"
 #include "pdf/forms.h"
@@ -114,9 +115,22 @@ void draw_marks(Exporter& ex, writer::Surface& surface, const Sheet& sheet, cons
     }
 }
 
+// The text of paragraph `para` as the story stores it, line feed excluded; nothing past the end.
+std::optional<std::string> paragraph_text(const doc::Story& story, std::size_t para) {
+    const auto ranges = story.para_ranges();
+    if (para >= ranges.size()) return std::nullopt;
+    const auto& r = ranges[para];
+    const std::size_t end = std::min(r.end, story.text.size());
+    const std::size_t start = std::min(r.start, end);
+    return std::string(story.text.substr(start, end - start));
+}
+
 // The structure element a paragraph's export tag asks for, or its heading level in the contents.
-writer::StructElement paragraph_element(const doc::Document& document, doc::StoryId id, std::size_t para) {
-    writer::StructElement e{"P", std::nullopt, std::nullopt, {}};
+// A paragraph with right-to-left text carries its stored text as actual text: its glyphs stand
+// in visual order, and readers that go by the structure take the words in the order written.
+writer::StructElement paragraph_element(const doc::Document& document, doc::StoryId id, std::size_t para,
+                                        bool right_to_left) {
+    writer::StructElement e{"P", std::nullopt, std::nullopt, {}, std::nullopt};
     const doc::Story* story = document.story(id);
     std::string tag;
     if (story && para < story->paras.size() && document.styles) {
@@ -134,18 +148,13 @@ writer::StructElement paragraph_element(const doc::Document& document, doc::Stor
         int level = tag[1] >= '0' && tag[1] <= '9' ? tag[1] - '0' : 1;
         level = std::clamp(level, 1, 6);
         e.role = fmt::format("H{}", level);
-        if (story) {
-            const auto ranges = story->para_ranges();
-            if (para < ranges.size()) {
-                const auto& r = ranges[para];
-                const std::size_t end = std::min(r.end, story->text.size());
-                const std::size_t start = std::min(r.start, end);
-                e.title = std::string(json::utf8::trim(story->text.substr(start, end - start)));
-            }
-        }
+        if (story)
+            if (const auto text = paragraph_text(*story, para)) e.title = std::string(json::utf8::trim(*text));
     } else if (tag == "blockquote") {
         e.role = "BlockQuote";
     }
+    if (story && right_to_left)
+        if (const auto text = paragraph_text(*story, para)) e.actual = doc::xref::clean(*text);
     return e;
 }
 
@@ -154,13 +163,14 @@ std::vector<writer::StructElement> tag_pass(Exporter& ex) {
     std::vector<writer::StructElement> out;
     for (const auto& entry : ex.tags) {
         if (const auto* node = std::get_if<StructNode>(&entry.value)) {
-            out.push_back({node->role, std::nullopt, node->alt, node->kids});
+            out.push_back({node->role, std::nullopt, node->alt, node->kids, std::nullopt});
             continue;
         }
         const doc::StoryId id = std::get<doc::StoryId>(entry.value);
         auto it = ex.paragraph_tags.lower_bound({id, 0});
         while (it != ex.paragraph_tags.end() && it->first.first == id) {
-            writer::StructElement e = paragraph_element(*ex.document, id, it->first.second);
+            writer::StructElement e =
+                paragraph_element(*ex.document, id, it->first.second, ex.rtl_paragraphs.contains(it->first));
             e.kids = std::move(it->second);
             out.push_back(std::move(e));
             it = ex.paragraph_tags.erase(it);

@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <span>
 #include <string_view>
@@ -252,6 +253,8 @@ public:
     std::map<doc::StoryId, std::size_t> story_tags;
     // (story, paragraph) to the marked content of that paragraph, in drawing order.
     std::map<std::pair<doc::StoryId, std::size_t>, std::vector<writer::MarkedId>> paragraph_tags;
+    // The paragraphs of `paragraph_tags` that hold right-to-left runs.
+    std::set<std::pair<doc::StoryId, std::size_t>> rtl_paragraphs;
     // Placed files prepared for this export, by asset; an entry without a value records that the
     // asset failed and is skipped from then on. `images` holds the image XObject; an SVG is kept
     // as the one-page PDF it was drawn into.

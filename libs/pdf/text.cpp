@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 #include <hb.h>
+#include <unicode/uchar.h>
 
 #include "compose/composed.h"
 #include "doc/document.h"
@@ -112,19 +113,48 @@ void append_backwards(std::string& out, std::string_view bytes) {
     }
 }
 
-// The actual text of a right-to-left run: its text, behind a right-to-left mark (U+200F) when it
-// starts with a combining mark (a word's last vowel mark, standing leftmost). Extraction reverses
-// the run from its first right-to-left character on and would leave such a mark in front of the
-// words; the mark makes the whole run right-to-left and ends up after it, where it shows nothing.
+// The actual text of a right-to-left run, for text extraction that spreads it over the run from
+// left to right and then reads the line backwards, numbers and left-to-right words forwards
+// (poppler): its text in visual order, with a right-to-left mark (U+200F) wherever such a reader
+// would misplace what stands before it. Before a leading combining mark (a word's last vowel
+// mark, standing leftmost), which would otherwise stay in front of the words; and before a
+// number or a left-to-right word whose left neighbour is a space, which would otherwise be read
+// with the number and put after it ("25 في" coming out as "في25 "). The mark shows nothing.
 std::string rtl_actual(std::string_view text) {
     if (text.empty()) return {};
-    std::size_t i = 0;
-    const char32_t first = json::utf8::next(text, i);
-    const auto category = hb_unicode_general_category(hb_unicode_funcs_get_default(), first);
-    const bool mark = category == HB_UNICODE_GENERAL_CATEGORY_NON_SPACING_MARK ||
-                      category == HB_UNICODE_GENERAL_CATEGORY_SPACING_MARK ||
-                      category == HB_UNICODE_GENERAL_CATEGORY_ENCLOSING_MARK;
-    return mark ? fmt::format("\u200F{}", text) : std::string(text);
+    enum class Kind { RightToLeft, LeftToRight, Neutral };
+    auto kind_of = [](char32_t c) {
+        switch (u_charDirection(static_cast<UChar32>(c))) {
+            case U_RIGHT_TO_LEFT:
+            case U_RIGHT_TO_LEFT_ARABIC: return Kind::RightToLeft;
+            case U_LEFT_TO_RIGHT:
+            case U_EUROPEAN_NUMBER:
+            case U_ARABIC_NUMBER: return Kind::LeftToRight;
+            default: return Kind::Neutral;
+        }
+    };
+    auto is_mark = [](char32_t c) {
+        const auto category = hb_unicode_general_category(hb_unicode_funcs_get_default(), c);
+        return category == HB_UNICODE_GENERAL_CATEGORY_NON_SPACING_MARK ||
+               category == HB_UNICODE_GENERAL_CATEGORY_SPACING_MARK ||
+               category == HB_UNICODE_GENERAL_CATEGORY_ENCLOSING_MARK;
+    };
+    std::string out;
+    out.reserve(text.size() + 12);
+    std::optional<Kind> strong;  // the last strong character's kind
+    Kind previous = Kind::RightToLeft;
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t at = i;
+        const char32_t ch = json::utf8::next(text, i);
+        const Kind kind = kind_of(ch);
+        if ((at == 0 && is_mark(ch)) ||
+            (kind == Kind::LeftToRight && previous == Kind::Neutral && strong != Kind::LeftToRight))
+            out += "\u200F";
+        out.append(text.substr(at, i - at));
+        previous = kind;
+        if (kind != Kind::Neutral) strong = kind;
+    }
+    return out;
 }
 
 }  // namespace
@@ -313,6 +343,7 @@ void Exporter::tagged_run(writer::Surface& surface, std::span<const RunStyle> st
     run(surface, styles, glyphs, baseline, line_start, text);
     surface.end_marked();
     paragraph_tags[{*story, para}].push_back(id);
+    if (std::ranges::any_of(glyphs, [](const PlacedGlyph& g) { return g.rtl; })) rtl_paragraphs.insert({*story, para});
 }
 
 void Exporter::run(writer::Surface& surface, std::span<const RunStyle> styles, std::span<const PlacedGlyph> glyphs,

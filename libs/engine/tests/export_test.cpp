@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <ranges>
 
 #include <nlohmann/json.hpp>
 
@@ -482,39 +483,103 @@ TEST_F(ExportPdf, ResultShapesAndTheDocumentUnchanged) {
     EXPECT_TRUE(st->history.undo.empty());
 }
 
+// Right-to-left paragraphs in DejaVu Sans, one frame each, 80 points apart from the top of page 1;
+// the top of the next frame.
+double add_rtl_lines(doc::Document& d, const std::vector<std::string>& lines) {
+    doc::ParaFormat format;
+    format.para.mut().direction = doc::TextDirection::RightToLeft;
+    format.chars.mut().fontFamily = "DejaVu Sans";
+    format.chars.mut().fontStyle = "Book";
+    double top = 36;
+    for (const auto& line : lines) {
+        EXPECT_TRUE(
+            d.add_text_frame(doc::SpreadRef::doc(0), {36, top, 400, top + 60}, d.layers.front().id, line, format));
+        top += 80;
+    }
+    return top;
+}
+
+// pdftotext's text without the direction marks poppler puts around right-to-left text and those
+// the file gives it to place the spaces around numbers: no part of the text.
+std::string extracted(const std::filesystem::path& pdf, std::string_view mode) {
+    std::string text = shell(fmt::format("pdftotext {} '{}' -", mode, pdf.string())).first;
+    for (const std::string_view mark : {"\u202A", "\u202B", "\u202C", "\u200F"})
+        for (std::size_t at; (at = text.find(mark)) != std::string::npos;) text.erase(at, mark.size());
+    return text;
+}
+
 // Right-to-left text extracts in the order it is read, as search, copy and screen readers need
 // it: an Arabic line comes out as typed, word by word and letter by letter (a ligature among
 // them), in raw order and in reading order alike, and so does a word whose vowel marks stand
 // above or below its letters (a mark's own height does not cut the word in two).
 TEST_F(ExportPdf, ArabicTextExtractsInLogicalOrder) {
     doc::Document d = document(1);
-    doc::ParaFormat format;
-    format.para.mut().direction = doc::TextDirection::RightToLeft;
-    format.chars.mut().fontFamily = "DejaVu Sans";
-    format.chars.mut().fontStyle = "Book";
     const std::vector<std::string> lines = {
         "\u0633\u0644\u0627\u0645 \u0639\u0644\u064A\u0643\u0645 \u0643\u062A\u0627\u0628",
         "\u0628\u064E\u0627\u0628",  // a fatha over the first letter
         // kasra and fatha, a shadda with its fatha, tanwin: marks above and below, stacked
         "\u0643\u0650\u062A\u064E\u0627\u0628\u064C \u0645\u064F\u062D\u064E\u0645\u0651\u064E\u062F\u064D",
     };
-    double top = 36;
-    for (const auto& line : lines) {
-        ASSERT_TRUE(
-            d.add_text_frame(doc::SpreadRef::doc(0), {36, top, 400, top + 60}, d.layers.front().id, line, format));
-        top += 80;
-    }
+    add_rtl_lines(d, lines);
     open(std::move(d));
     const auto path = scratch("arabic.pdf");
     auto r = run(fmt::format(R"({{"path": "{}"}})", path.string()));
     ASSERT_TRUE(r) << r.error().message();
     for (const char* mode : {"-raw", ""}) {
-        std::string text = shell(fmt::format("pdftotext {} '{}' -", mode, path.string())).first;
-        // The direction marks poppler puts around right-to-left text are no part of it.
-        for (const std::string_view mark : {"\u202A", "\u202B", "\u202C"})
-            for (std::size_t at; (at = text.find(mark)) != std::string::npos;) text.erase(at, mark.size());
+        const std::string text = extracted(path, mode);
         for (const auto& line : lines) EXPECT_NE(text.find(line), std::string::npos) << mode << ": " << text;
     }
+}
+
+// The actual texts of the file's structure elements, in the order of their objects, as qpdf
+// reads them (a text string as "u:" and its characters).
+std::vector<std::string> element_actual_texts(const std::filesystem::path& pdf) {
+    const auto json =
+        nlohmann::json::parse(shell(fmt::format("qpdf --json=2 --json-key=qpdf '{}'", pdf.string())).first);
+    std::vector<std::pair<int, std::string>> found;
+    for (const auto& [key, object] : json["qpdf"][1].items()) {
+        if (!key.starts_with("obj:") || !object.contains("value") || !object["value"].is_object()) continue;
+        const auto& value = object["value"];
+        if (value.value("/Type", "") != "/StructElem" || !value.contains("/ActualText")) continue;
+        std::string text = value["/ActualText"].get<std::string>();
+        if (text.starts_with("u:")) text.erase(0, 2);
+        found.emplace_back(std::stoi(key.substr(4)), std::move(text));
+    }
+    std::ranges::sort(found);
+    std::vector<std::string> out;
+    for (auto& [number, text] : found) out.push_back(std::move(text));
+    return out;
+}
+
+// Right-to-left lines with digits and a left-to-right name, Arabic and Hebrew, in a tagged file:
+// the structure element of each paragraph holds the text as the story stores it (typed order,
+// the digits in their place), which readers that go by the structure read out; a left-to-right
+// paragraph needs none. Poppler's reading mode gives the lines as written, spaces around the
+// numbers and the name in place; its raw mode keeps each word whole but, reading a line's pieces
+// from left to right, puts the number before the words that precede it.
+TEST_F(ExportPdf, RightToLeftParagraphsCarryTheirStoredText) {
+    doc::Document d = document(1);
+    const std::vector<std::string> lines = {
+        "\u0639\u062F\u062F \u0627\u0644\u0637\u0644\u0627\u0628 25 \u0641\u064A \u0627\u0644\u0635\u0641",
+        "\u05D9\u05E9 12 \u05EA\u05DC\u05DE\u05D9\u05D3\u05D9\u05DD \u05D1\u05DB\u05D9\u05EA\u05D4",
+        // a left-to-right name of two words between Hebrew words
+        "\u05D4\u05E1\u05E4\u05E8 Les Misérables \u05E2\u05DC \u05D4\u05E9\u05D5\u05DC\u05D7\u05DF",
+    };
+    const double top = add_rtl_lines(d, lines);
+    ASSERT_TRUE(
+        d.add_text_frame(doc::SpreadRef::doc(0), {36, top, 400, top + 60}, d.layers.front().id, "Total 37", {}));
+    open(std::move(d));
+    const auto path = scratch("rtl-digits.pdf");
+    auto r = run(fmt::format(R"({{"path": "{}", "tagged": true}})", path.string()));
+    ASSERT_TRUE(r) << r.error().message();
+    EXPECT_EQ(element_actual_texts(path), lines);
+
+    const std::string reading = extracted(path, "");
+    for (const auto& line : lines) EXPECT_NE(reading.find(line), std::string::npos) << reading;
+    const std::string raw = extracted(path, "-raw");
+    for (const auto& line : lines)
+        for (const auto word : std::views::split(line, ' '))
+            EXPECT_NE(raw.find(std::string_view(word.begin(), word.end())), std::string::npos) << raw;
 }
 
 TEST_F(ExportPdf, FlattenedParentPagesWithThreadedText) {

@@ -22,6 +22,7 @@ void write_structure(Document& doc, std::span<const StructElement> elements, std
         Dict d{{"Type", name("StructElem")}, {"S", name(e.role)}, {"P", top}};
         if (e.title) d.set("T", text(*e.title));
         if (e.alt) d.set("Alt", text(*e.alt));
+        if (e.actual) d.set("ActualText", text(*e.actual));
         Array k;
         for (const auto& m : e.kids) {
             Dict mcr{{"Type", name("MCR")}, {"Pg", m.page}};

@@ -22,6 +22,9 @@ struct StructElement {
     std::optional<std::string> title;  // /T
     std::optional<std::string> alt;    // /Alt
     std::vector<MarkedId> kids;
+    // /ActualText: the element's text in reading order, for readers that take the text from the
+    // structure (screen readers, extraction by structure) where the content's order is visual.
+    std::optional<std::string> actual = std::nullopt;
     bool operator==(const StructElement&) const = default;
 };
 
