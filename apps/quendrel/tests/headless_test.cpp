@@ -4574,7 +4574,8 @@ TEST_F(Headless, PagesPanelPicturesAndExit) {
 
 // Menu items whose command answers show the answer: Export Selection as Snippet asks where to
 // write the snippet (the pick answered by the test) and writes it; Preflight Document opens the
-// Preflight panel, its findings counted in the status.
+// Preflight panel, its findings counted in the status; a selection query says what it selected,
+// in the interface's language.
 TEST_F(Headless, MenuItemsShowTheirCommandsAnswer) {
     Program app(home_, {"BRIVANE_UI_TEST=1"});
     ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
@@ -4595,6 +4596,12 @@ TEST_F(Headless, MenuItemsShowTheirCommandsAnswer) {
     const Value ui = app.ok("ui.inspect");
     EXPECT_EQ(ui["ui"]["openPanel"], "preflight");
     EXPECT_EQ(ui["status"], "Preflight: no issues");
+    // A selection query says what it selected, never the object's id.
+    app.ok("ui.menu.invoke", {{"command", "select.firstAbove"}});
+    EXPECT_EQ(app.ok("ui.inspect")["status"], "Object selected");
+    app.ok("ui.set", {{"language", "fr"}});
+    app.ok("ui.menu.invoke", {{"command", "select.lastBelow"}});
+    EXPECT_EQ(app.ok("ui.inspect")["status"], "Objet sélectionné");
     EXPECT_EQ(app.call("app.quit")["ok"], true);
     EXPECT_EQ(app.wait(), 0);
 }
