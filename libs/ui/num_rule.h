@@ -86,6 +86,10 @@ struct NumRule {
     double min = std::numeric_limits<double>::lowest();
     double max = std::numeric_limits<double>::max();
 
+    // A rule of `kind` within [least, most]; a length never beyond what the engine takes of any
+    // length (±1e9 pt), whatever bounds its field gives, so that no length typed in a panel, a bar
+    // or a dialog reaches the engine's refusal.
+    static NumRule held(NumKind kind, double least, double most);
     // A length within [least, most] points shown in `unit`, refused beyond them.
     static NumRule length(geom::Unit unit, double least, double most = std::numeric_limits<double>::max());
     // A whole number within [least, most], refused beyond them and with a fraction.

@@ -15,6 +15,7 @@
 #include "color/swatch.h"
 #include "geom/typed.h"
 #include "doc/document.h"
+#include "engine/cmd/lengths.h"
 #include "ui/i18n.h"
 #include "ui/icons.h"
 #include "ui/input.h"
@@ -139,8 +140,17 @@ double NumKind::default_step() const {
     }
 }
 
+NumRule NumRule::held(NumKind kind, double least, double most) {
+    if (kind.tag == NumKind::Tag::Measure) {
+        constexpr double LIMIT = engine::cmd::GEOMETRY_LIMIT;
+        least = std::clamp(least, -LIMIT, LIMIT);
+        most = std::clamp(most, least, LIMIT);
+    }
+    return {std::move(kind), least, most};
+}
+
 NumRule NumRule::length(geom::Unit unit, double least, double most) {
-    return {NumKind::Measure(unit).refusing(), least, most};
+    return held(NumKind::Measure(unit).refusing(), least, most);
 }
 
 NumRule NumRule::count(double least, double most) { return {NumKind::Count(), least, most}; }
@@ -424,6 +434,8 @@ NumField::Edit NumField::edit(const NumField& f) {
     const float width = std::max(f.width, 1.0f);
     const kit::Rect whole{pos.x, pos.y, pos.x + width, pos.y + HEIGHT};
     const double step = f.step.value_or(f.kind.default_step());
+    // The field's bounds, a length's within what the engine takes.
+    const NumRule rule = f.rule();
     Edit out;
     std::optional<double>& result = out.value;
     kit::DrawListPainter painter;
@@ -456,7 +468,7 @@ NumField::Edit NumField::edit(const NumField& f) {
             chevron(painter, {c.x - 4, c.y + d}, {c.x, c.y - d}, {c.x + 4, c.y + d},
                     f.enabled ? t.icon : t.text_disabled);
             if (f.enabled && r.clicked)
-                result = num::stepped(f.value.value_or(0), step, dir > 0, r.modifiers.shift, f.min, f.max);
+                result = num::stepped(f.value.value_or(0), step, dir > 0, r.modifiers.shift, rule.min, rule.max);
         }
     }
 
@@ -536,7 +548,7 @@ NumField::Edit NumField::edit(const NumField& f) {
         NumEditBuffer kept{text, typed || tr.changed, stepping ? buffer->stepped_from : std::nullopt};
         if (up || down) {
             const double base = num::read(f.kind, text).value_or(f.value.value_or(0));
-            if (auto v = num::stepped(base, step, up, shift, f.min, f.max)) {
+            if (auto v = num::stepped(base, step, up, shift, rule.min, rule.max)) {
                 // The stepped value is sent at once: the text shows it, and is no longer typed.
                 text = num::shown(f.kind, *v, f.parenthesised);
                 kept = {text, false, f.value};
@@ -553,7 +565,7 @@ NumField::Edit NumField::edit(const NumField& f) {
             // A field of a dialog names itself in its refusal and keeps the keyboard.
             const std::string name = f.label.empty() ? num::caption() : f.label;
             const std::optional<std::string> earlier = num::take_refusal();
-            if (auto v = num::committed(f.kind, text, f.value, f.min, f.max)) result = v;
+            if (auto v = num::committed(f.kind, text, f.value, rule.min, rule.max)) result = v;
             if (std::optional<std::string> why = num::take_refusal()) {
                 refused = !name.empty();
                 num::refuse(refused ? num::named(name, *why) : std::move(*why));

@@ -135,8 +135,9 @@ struct NumField {
     // record follows what is typed while the field reads, refuses and commits by its rule.
     std::optional<std::string> held;
 
-    // What reading and refusing follow.
-    NumRule rule() const { return {kind, min, max}; }
+    // What reading, stepping and refusing follow: `min` and `max`, a length's within what the
+    // engine takes (`NumRule::held`).
+    NumRule rule() const { return NumRule::held(kind, min, max); }
 
     // Draws the field and returns the value the user set this frame.
     static std::optional<double> show(const NumField& field);

@@ -4458,6 +4458,14 @@ TEST_F(Headless, ValuesAtTheirLimitsAreRefused) {
          {{"color", {{"c", "10"}, {"m", 0}, {"y", 0}, {"k", 0}}}},
          "invalid parameters for `swatch.create`: `color.c` must be a number"},
         {"layout.documentSetup", {{"width", -0.0}}, "invalid parameters for `layout.documentSetup`: `width` must be between 1 and 15552"},
+        {"layout.pageSize",
+         {{"pages", {1}}, {"width", 20000}},
+         "invalid parameters for `layout.pageSize`: `width` must be between 1 and 15552"},
+        {"file.new", {{"height", 1e6}}, "invalid parameters for `file.new`: `height` must be between 1 and 15552"},
+        {"prefs.set", {{"recoveryMinutes", "5"}}, "invalid parameters for `prefs.set`: `recoveryMinutes` must be a number"},
+        {"style.paragraph.create",
+         {{"name", "Far"}, {"para", {{"leftIndent", "far"}}}},
+         "invalid parameters for `style.paragraph.create`: `para.leftIndent` must be a number"},
         {"layout.marginsAndColumns",
          {{"margins", {1, 2, 3, 4}}},
          "invalid parameters for `layout.marginsAndColumns`: `margins` must be a number or a record of top, bottom, inside and outside"},
@@ -4478,9 +4486,12 @@ TEST_F(Headless, ValuesAtTheirLimitsAreRefused) {
         EXPECT_EQ(reply["ok"], false) << id;
         EXPECT_EQ(reply["error"], error) << id;
     }
-    // What fits is taken: the last page gets the largest number.
+    // What fits is taken: the last page gets the largest number; a page side below the shortest
+    // is that shortest, and the answer says so.
     EXPECT_EQ(app.command("layout.section", {{"page", 2}, {"startNumber", 4294967295u}})["names"],
               Value::array({"1", "4294967295"}));
+    EXPECT_EQ(app.command("layout.pageSize", {{"pages", {2}}, {"width", 0.5}})["warnings"],
+              Value::array({"`width` 0.5 taken as 1 (from 1 to 15552)"}));
     EXPECT_EQ(app.call("app.quit")["ok"], true);
 }
 
@@ -4607,7 +4618,8 @@ TEST_F(Headless, PagesPanelPicturesAndExit) {
 
 // Menu items whose command answers show the answer: Export Selection as Snippet asks where to
 // write the snippet (the pick answered by the test) and writes it; Preflight Document opens the
-// Preflight panel, its findings counted in the status.
+// Preflight panel, its findings counted in the status; a selection query says what it selected,
+// in the interface's language.
 TEST_F(Headless, MenuItemsShowTheirCommandsAnswer) {
     Program app(home_, {"BRIVANE_UI_TEST=1"});
     ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
@@ -4628,6 +4640,12 @@ TEST_F(Headless, MenuItemsShowTheirCommandsAnswer) {
     const Value ui = app.ok("ui.inspect");
     EXPECT_EQ(ui["ui"]["openPanel"], "preflight");
     EXPECT_EQ(ui["status"], "Preflight: no issues");
+    // A selection query says what it selected, never the object's id.
+    app.ok("ui.menu.invoke", {{"command", "select.firstAbove"}});
+    EXPECT_EQ(app.ok("ui.inspect")["status"], "Object selected");
+    app.ok("ui.set", {{"language", "fr"}});
+    app.ok("ui.menu.invoke", {{"command", "select.lastBelow"}});
+    EXPECT_EQ(app.ok("ui.inspect")["status"], "Objet sélectionné");
     EXPECT_EQ(app.call("app.quit")["ok"], true);
     EXPECT_EQ(app.wait(), 0);
 }

@@ -2004,7 +2004,8 @@ TEST_F(Xvfb, UserDictionaryAddAndRemove) {
 
 // The menus by real input at 1366 x 768: Escape closes an open submenu, then its menu; a click on
 // the canvas while a menu is open only closes it (the selected frame stays selected); the Type
-// menu, taller than the window, shows its down arrow and End brings its last item into view.
+// menu, taller than the window, shows its down arrow and End brings its last item into view and
+// takes the arrow away, in either language at 1366 x 768 and at 1440 x 900.
 TEST_F(Xvfb, MenusCloseByEscapeAndAClickAndATallOneScrolls) {
     Program app(home_, window_env());
     ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
@@ -2049,20 +2050,33 @@ TEST_F(Xvfb, MenusCloseByEscapeAndAClickAndATallOneScrolls) {
     EXPECT_EQ(app.ok("document.inspect")["selection"]["items"], Value::array({frame["id"]}));
     EXPECT_TRUE(app.ok("ui.inspect")["picker"].is_null());
 
-    ASSERT_TRUE(real.click_at("Type", 0, 0, 1, "menu"));
-    ASSERT_TRUE(eventually([&] { return shown("down"); })) << app.ok("test.widgets");
-    EXPECT_FALSE(shown("up"));
-    ASSERT_TRUE(key("End"));
-    const auto last_inside = [&] {
-        for (const Value& w : app.ok("test.widgets"))
-            if (w["key"] == "Go to Footnote Reference")
-                return w["rect"][1].get<double>() + w["rect"][3].get<double>() <= 768;
-        return false;
-    };
-    EXPECT_TRUE(eventually([&] { return shown("up") && !shown("down") && last_inside(); }))
-        << shown("up") << shown("down") << last_inside() << " " << entries();
-    ASSERT_TRUE(key("Escape"));
-    EXPECT_TRUE(eventually([&] { return !shown("up"); }));
+    // The Type menu in either language at either size: End shows its last item and no arrow down.
+    const struct {
+        const char* language;
+        int width, height;
+    } looks[] = {{"", 1366, 768}, {"fr", 1366, 768}, {"", 1440, 900}, {"fr", 1440, 900}};
+    for (const auto& look : looks) {
+        SCOPED_TRACE(fmt::format("{} {} x {}", look.language, look.width, look.height));
+        app.ok("ui.set", {{"language", look.language}});
+        app.ok("ui.resize", {{"width", look.width}, {"height", look.height}});
+        ASSERT_TRUE(eventually([&] {
+            return app.ok("ui.inspect")["window"] == Value::array({look.width, look.height});
+        }));
+        ASSERT_TRUE(real.click_at("Type", 0, 0, 1, "menu"));
+        ASSERT_TRUE(eventually([&] { return shown("down"); })) << app.ok("test.widgets");
+        EXPECT_FALSE(shown("up"));
+        ASSERT_TRUE(key("End"));
+        const auto last_inside = [&] {
+            for (const Value& w : app.ok("test.widgets"))
+                if (w["key"] == "Go to Footnote Reference")
+                    return w["rect"][1].get<double>() + w["rect"][3].get<double>() <= look.height;
+            return false;
+        };
+        EXPECT_TRUE(eventually([&] { return shown("up") && !shown("down") && last_inside(); }))
+            << shown("up") << shown("down") << last_inside() << " " << entries();
+        ASSERT_TRUE(key("Escape"));
+        EXPECT_TRUE(eventually([&] { return !shown("up"); }));
+    }
     EXPECT_EQ(app.call("app.quit")["ok"], true);
     EXPECT_EQ(app.wait(), 0);
 }

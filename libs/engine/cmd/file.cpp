@@ -141,11 +141,9 @@ EngineResult<json::Value> new_document(Session& session, const json::Value& para
         if (!from) return std::unexpected(bad(id, said("unknown preset `{}`", *preset)));
         nd = std::move(*from);
     }
+    // The sides are within what a page takes already (the check before every command).
     for (auto [key, target] : {std::pair{"width", &nd.width}, std::pair{"height", &nd.height}})
-        if (auto v = number(params, key)) {
-            if (*v <= 0) return std::unexpected(bad(id, said("`{}` must be positive", key)));
-            *target = *v;
-        }
+        if (auto v = number(params, key)) *target = *v;
     // 0 pages is one, past the most a document holds is that most; the answer says so. The
     // columns are within their range already (the check before every command).
     if (auto pages = id_param(params, "pages")) nd.pages = std::clamp<std::uint64_t>(*pages, 1, MAX_NEW_PAGES);

@@ -191,6 +191,9 @@ struct NumberRule {
     double low = 0.0;
     double high = WHOLE_MAX;
     bool required = false;  // the command does nothing without it
+    // Below `low` is raised to it by the command, which says so; only past `high` is refused, in
+    // the words of the whole range.
+    bool raised = false;
 };
 
 constexpr double G = GEOMETRY_LIMIT;
@@ -215,18 +218,22 @@ constexpr double G = GEOMETRY_LIMIT;
 // command (the lookup is a binary search).
 constexpr NumberRule NUMBER_RULES[] = {
     {"file.new", "columns", Taken::Whole, 1, 216},
+    {"file.new", "height", Taken::Number, PAGE_SIDE_LEAST, PAGE_SIDE_LIMIT},
     {"file.new", "pages", Taken::Whole},
+    {"file.new", "width", Taken::Number, PAGE_SIDE_LEAST, PAGE_SIDE_LIMIT},
     BRIVANE_CHAR_RULES("find.change", "attrs"),
     BRIVANE_CHAR_RULES("find.changeFound", "attrs"),
     BRIVANE_CHAR_RULES("find.changeNext", "attrs"),
+    {"layout.createAlternate", "height", Taken::Number, PAGE_SIDE_LEAST, PAGE_SIDE_LIMIT, false, true},
+    {"layout.createAlternate", "width", Taken::Number, PAGE_SIDE_LEAST, PAGE_SIDE_LIMIT, false, true},
     {"layout.documentSetup", "height", Taken::Number, PAGE_SIDE_LEAST, PAGE_SIDE_LIMIT},
     {"layout.documentSetup", "pages", Taken::Whole},
     {"layout.documentSetup", "width", Taken::Number, PAGE_SIDE_LEAST, PAGE_SIDE_LIMIT},
     {"layout.marginsAndColumns", "columns", Taken::Whole, 1, 216},
     {"layout.marginsAndColumns", "gutter", Taken::Number, -G, G},
     {"layout.marginsAndColumns", "margins", Taken::Measure},
-    {"layout.pageSize", "height", Taken::Number, -G, G},
-    {"layout.pageSize", "width", Taken::Number, -G, G},
+    {"layout.pageSize", "height", Taken::Number, PAGE_SIDE_LEAST, PAGE_SIDE_LIMIT, false, true},
+    {"layout.pageSize", "width", Taken::Number, PAGE_SIDE_LEAST, PAGE_SIDE_LIMIT, false, true},
     {"layout.pages.insert", "count", Taken::Whole},
     {"object.bevel", "highlightOpacity", Taken::Number, 0, 1},
     {"object.bevel", "shadowOpacity", Taken::Number, 0, 1},
@@ -296,7 +303,7 @@ std::optional<EngineError> check_rule(std::string_view id, const NumberRule& rul
     switch (rule.taken) {
     case Taken::Number:
         if (!v.is_number()) return bad(id, said("`{}` must be a number", rule.key));
-        if (!number_within(v, rule.low, rule.high)) return range();
+        if (!number_within(v, rule.raised ? -std::numeric_limits<double>::max() : rule.low, rule.high)) return range();
         break;
     case Taken::Whole: {
         if (!v.is_number()) return bad(id, said("`{}` must be a number", rule.key));
@@ -910,6 +917,27 @@ std::optional<EngineError> check_attr(std::string_view id, std::string_view reco
                                             : said("`{}` must be between {} and {}", name, bound_text(least),
                                                    bound_text(PAGE_SIDE_LIMIT)));
     }
+    return std::nullopt;
+}
+
+std::optional<std::pair<double, double>> attr_range(AttrRecord of, std::string_view key) {
+    const std::string matched = attr_match(key);
+    if (of == AttrRecord::Para) {
+        for (const auto& [length, lowest] : PARA_LENGTHS)
+            if (matched == length) return std::pair(lowest, PAGE_SIDE_LIMIT);
+        return std::nullopt;
+    }
+    // The character rules as `type.char` holds its record "attrs" ("attrs.leading.value": the
+    // leading in points).
+    constexpr std::string_view CHAR_COMMAND = "type.char", RECORD = "attrs.", VALUE = ".value";
+    for (auto rule = std::ranges::lower_bound(NUMBER_RULES, CHAR_COMMAND, {}, &NumberRule::command);
+         rule != std::end(NUMBER_RULES) && rule->command == CHAR_COMMAND; ++rule) {
+        std::string_view member = rule->key.substr(RECORD.size());
+        if (member.ends_with(VALUE)) member.remove_suffix(VALUE.size());
+        if (attr_match(member) == matched) return std::pair(rule->low, rule->high);
+    }
+    for (std::string_view length : CHAR_LENGTHS)
+        if (attr_match(length) == matched) return std::pair(-GEOMETRY_LIMIT, GEOMETRY_LIMIT);
     return std::nullopt;
 }
 

@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "engine/error.h"
 #include "json/value.h"
@@ -79,6 +80,13 @@ enum class AttrRecord : unsigned char { Para, Char };
 // record's reader says those. Nothing when it holds; otherwise BadParams naming it.
 std::optional<EngineError> check_attr(std::string_view id, std::string_view record, AttrRecord of,
                                       std::string_view key, const json::Value& value);
+
+// The range `check_attr` and the table of numbers hold the numeric attribute `key` (as given:
+// "left_indent" too) of a record of kind `of` to, in points for a length, for the fields that edit
+// it to hold: a paragraph's indents and spaces within a page's longest side, a character's size,
+// leading, tracking, scales, tints and skew within theirs, its other lengths within
+// ±GEOMETRY_LIMIT. None for an attribute that is no number the engine bounds.
+std::optional<std::pair<double, double>> attr_range(AttrRecord of, std::string_view key);
 
 // Whether `check_documented` reads a type for `key` in the documentation `doc`.
 bool documents_checked(std::string_view doc, std::string_view key);

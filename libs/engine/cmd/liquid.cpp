@@ -18,6 +18,7 @@
 #include "doc/story.h"
 #include "engine/cmd/families.h"
 #include "engine/cmd/layout.h"
+#include "engine/cmd/lengths.h"
 #include "engine/cmd/object.h"
 #include "engine/session.h"
 
@@ -322,7 +323,7 @@ EngineResult<json::Value> create_alternate(Session& session, const json::Value& 
     }
     if (!session.active_state()) return std::unexpected(EngineError::no_document());
 
-    return session.edit([&](doc::Document& d, doc::Selection&) -> EngineResult<json::Value> {
+    auto done = session.edit([&](doc::Document& d, doc::Selection&) -> EngineResult<json::Value> {
         const std::uint64_t n = layout::page_total(d);
         const doc::Document source = d.clone();
         if (n > 0) {
@@ -398,6 +399,12 @@ EngineResult<json::Value> create_alternate(Session& session, const json::Value& 
         if (!layout::finite_layout(d)) return std::unexpected(bad(ALTERNATE, "result out of range"));
         return json::Value{{"firstPage", n + 1}, {"pages", n}};
     });
+    // A side below the shortest a page takes is that shortest (past the longest was refused);
+    // the answer says so.
+    if (done)
+        for (std::string_view side : {"width", "height"})
+            put_warning(*done, clamp_warning(side, params, PAGE_SIDE_LEAST, PAGE_SIDE_LIMIT));
+    return done;
 }
 
 Rows specs() {

@@ -65,12 +65,37 @@ json::Value all_prefs(const Prefs& prefs, std::vector<std::string>& added) {
     return v;
 }
 
+// A value given for a preference that holds `held`, of its kind, refused in the words every
+// parameter is refused in rather than the reader's; a record's members as `merge` takes them, one
+// level down. A list's entries are the reader's to say.
+std::optional<EngineError> kind_refused(std::string_view id, const std::string& key, const json::Value& held,
+                                        const json::Value& given) {
+    const bool whole = given.is_number_unsigned() || (given.is_number_integer() && given.get<std::int64_t>() >= 0);
+    if (held.is_boolean() && !given.is_boolean()) return bad(id, said("`{}` must be true or false", key));
+    if (held.is_number_float() && !given.is_number()) return bad(id, said("`{}` must be a number", key));
+    if ((held.is_number_unsigned() || held.is_number_integer()) && !whole)
+        return bad(id, said("`{}` must be a whole number, 0 or more", key));
+    if (held.is_string() && !given.is_string()) return bad(id, said("`{}` must be a text", key));
+    if (held.is_array() && !given.is_array()) return bad(id, said("`{}` must be a list", key));
+    if (held.is_object() && !given.is_object()) return bad(id, said("`{}` must be a record of named values", key));
+    if (held.is_object())
+        for (const auto& [inner, v] : given.items())
+            if (auto it = held.find(inner); it != held.end())
+                if (auto refused = kind_refused(id, key + "." + inner, *it, v)) return refused;
+    return std::nullopt;
+}
+
 }  // namespace
 
 EngineResult<json::Value> set(Session& session, const json::Value& params) {
     std::vector<std::string> added;
-    auto merged = merge("prefs.set", all_prefs(session.prefs, added), params, std::nullopt);
+    const json::Value held = all_prefs(session.prefs, added);
+    auto merged = merge("prefs.set", held, params, std::nullopt);
     if (!merged) return merged;
+    if (params.is_object())
+        for (const auto& [key, value] : params.items())
+            if (auto it = held.find(key); it != held.end())
+                if (auto refused = kind_refused("prefs.set", key, *it, value)) return std::unexpected(std::move(*refused));
     auto read = Prefs::from_value(*merged);
     if (!read) return std::unexpected(bad("prefs.set", read.error().message()));
     session.prefs = std::move(*read);

@@ -32,7 +32,7 @@ constexpr std::string_view PAGE_SIZE = "layout.pageSize";
 constexpr std::uint64_t MAX_PAGES = 9999;
 // No page is smaller than this, so margin boxes, liquid rules and exporters never meet a page
 // of size 0 or less.
-constexpr double MIN_PAGE_SIDE = 1.0;
+constexpr double MIN_PAGE_SIDE = PAGE_SIDE_LEAST;
 
 // A number for all four sides, or four numbers; each at least 0. Anything else is none.
 std::optional<std::array<double, 4>> sides_param(const json::Value& params, std::string_view key) {
@@ -198,11 +198,17 @@ EngineResult<json::Value> page_size(Session& session, const json::Value& params)
         width = found->width;
         height = found->height;
     }
-    return session.edit([&](doc::Document& d, doc::Selection&) -> EngineResult<json::Value> {
+    auto done = session.edit([&](doc::Document& d, doc::Selection&) -> EngineResult<json::Value> {
         resize_pages(d, pages, width, height);
         if (!finite_layout(d)) return std::unexpected(bad(PAGE_SIZE, "result out of range"));
         return json::Value{{"pages", pages.size()}};
     });
+    // A side below the shortest a page takes is that shortest (past the longest was refused);
+    // the answer says so.
+    if (done && !str_param(params, "preset"))
+        for (std::string_view side : {"width", "height"})
+            put_warning(*done, clamp_warning(side, params, PAGE_SIDE_LEAST, PAGE_SIDE_LIMIT));
+    return done;
 }
 
 }  // namespace

@@ -29,15 +29,14 @@ constexpr std::string_view APPLY = "style.paragraph.apply";
 constexpr std::string_view GROUP = "style.group";
 
 template <class Attrs>
-EngineResult<Attrs> read_attrs(const json::Value& params, std::string_view key) {
+EngineResult<Attrs> read_attrs(std::string_view id, const json::Value& params, std::string_view key) {
     Attrs out;
     const json::Value* v = member(params, key);
     if (!v || !v->is_object()) return out;
     constexpr AttrRecord of = std::is_same_v<Attrs, doc::ParaAttrs> ? AttrRecord::Para : AttrRecord::Char;
     for (auto it = v->begin(); it != v->end(); ++it) {
-        if (auto refused = check_attr(FAMILY, key, of, it.key(), it.value())) return std::unexpected(std::move(*refused));
-        if (auto set = out.set_json(it.key(), it.value()); !set)
-            return std::unexpected(bad(FAMILY, set.error().message()));
+        if (auto refused = check_attr(id, key, of, it.key(), it.value())) return std::unexpected(std::move(*refused));
+        if (auto set = out.set_json(it.key(), it.value()); !set) return std::unexpected(bad(id, set.error().message()));
     }
     return out;
 }
@@ -69,12 +68,12 @@ bool taken_paragraph(const doc::Styles& styles, std::string_view name) {
 
 }  // namespace
 
-EngineResult<doc::ParaAttrs> read_para_attrs(const json::Value& params, std::string_view key) {
-    return read_attrs<doc::ParaAttrs>(params, key);
+EngineResult<doc::ParaAttrs> read_para_attrs(std::string_view id, const json::Value& params, std::string_view key) {
+    return read_attrs<doc::ParaAttrs>(id, params, key);
 }
 
-EngineResult<doc::CharAttrs> read_char_attrs(const json::Value& params, std::string_view key) {
-    return read_attrs<doc::CharAttrs>(params, key);
+EngineResult<doc::CharAttrs> read_char_attrs(std::string_view id, const json::Value& params, std::string_view key) {
+    return read_attrs<doc::CharAttrs>(id, params, key);
 }
 
 void rename_style(doc::Document& document, Kind kind, std::string_view from, std::string_view to) {
@@ -184,9 +183,9 @@ EngineResult<void> check_style_change(std::string_view id, Kind kind, const doc:
 Result create_para(Session& session, const json::Value& params) {
     const std::string name = str_param(params, "name").value_or("Paragraph Style 1");
     if (auto refused = check_style_name(CREATE, name); !refused) return std::unexpected(refused.error());
-    auto para = read_attrs<doc::ParaAttrs>(params, "para");
+    auto para = read_attrs<doc::ParaAttrs>(CREATE, params, "para");
     if (!para) return std::unexpected(para.error());
-    auto chars = read_attrs<doc::CharAttrs>(params, "chars");
+    auto chars = read_attrs<doc::CharAttrs>(CREATE, params, "chars");
     if (!chars) return std::unexpected(chars.error());
     if (bool_or(params, "fromSelection", false)) lay_selection_under(session, *para, *chars);
     const auto parent = parent_param(CREATE, params);
@@ -217,9 +216,9 @@ Result create_para(Session& session, const json::Value& params) {
 Result edit_para(Session& session, const json::Value& params) {
     const auto name = str_param(params, "name");
     if (!name) return std::unexpected(bad(EDIT, "missing name"));
-    auto para = read_attrs<doc::ParaAttrs>(params, "para");
+    auto para = read_attrs<doc::ParaAttrs>(EDIT, params, "para");
     if (!para) return std::unexpected(para.error());
-    auto chars = read_attrs<doc::CharAttrs>(params, "chars");
+    auto chars = read_attrs<doc::CharAttrs>(EDIT, params, "chars");
     if (!chars) return std::unexpected(chars.error());
     const auto rename = str_param(params, "rename");
     const auto parent = parent_param(EDIT, params);

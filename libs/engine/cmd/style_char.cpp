@@ -33,7 +33,7 @@ bool taken_character(const doc::Styles& styles, std::string_view name) {
 Result create_char(Session& session, const json::Value& params) {
     const std::string name = str_param(params, "name").value_or("Character Style 1");
     if (auto refused = check_style_name(CREATE_CHAR, name); !refused) return std::unexpected(refused.error());
-    auto chars = read_char_attrs(params, "chars");
+    auto chars = read_char_attrs(CREATE_CHAR, params, "chars");
     if (!chars) return std::unexpected(chars.error());
     const auto parent = parent_param(CREATE_CHAR, params);
     if (!parent) return std::unexpected(parent.error());
@@ -60,7 +60,7 @@ Result create_char(Session& session, const json::Value& params) {
 Result edit_char(Session& session, const json::Value& params) {
     const auto name = str_param(params, "name");
     if (!name) return std::unexpected(bad(EDIT_CHAR, "missing name"));
-    auto chars = read_char_attrs(params, "chars");
+    auto chars = read_char_attrs(EDIT_CHAR, params, "chars");
     if (!chars) return std::unexpected(chars.error());
     const auto rename = str_param(params, "rename");
     // A parent given as null takes the style out of any parent.

@@ -26,13 +26,11 @@ namespace brivane::engine::cmd::style {
 
 using Result = EngineResult<json::Value>;
 
-// Refused attribute members name the whole family, whichever command read them.
-inline constexpr std::string_view FAMILY = "style";
-
 // The members of the attribute object under `key` set in key order onto empty overrides (the
-// first refusal stops, naming the family); a value that is not an object gives no overrides.
-EngineResult<doc::ParaAttrs> read_para_attrs(const json::Value& params, std::string_view key);
-EngineResult<doc::CharAttrs> read_char_attrs(const json::Value& params, std::string_view key);
+// first refusal stops, naming the command `id` that read them, as every refusal names its
+// command); a value that is not an object gives no overrides.
+EngineResult<doc::ParaAttrs> read_para_attrs(std::string_view id, const json::Value& params, std::string_view key);
+EngineResult<doc::CharAttrs> read_char_attrs(std::string_view id, const json::Value& params, std::string_view key);
 
 // What a style edit asks for beside attributes: the style, a new name and a new parent.
 struct StyleChange {

@@ -75,7 +75,12 @@ TEST_F(PrefCommands, SetMergesAndChecks) {
         {R"({"autocorrect": true, "bogus": 1})", "invalid parameters for `prefs.set`: unknown preference bogus"},
         {R"({"Autocorrect": true})", "invalid parameters for `prefs.set`: unknown preference Autocorrect"},
         {R"({"alpha": 1, "Zeta": 2})", "invalid parameters for `prefs.set`: unknown preference Zeta"},
-        {R"({"recoveryMinutes": "5"})", "invalid parameters for `prefs.set`: invalid type: string \"5\", expected f64"},
+        // A wrong kind in the words every parameter is refused in, not the reader's.
+        {R"({"recoveryMinutes": "5"})", "invalid parameters for `prefs.set`: `recoveryMinutes` must be a number"},
+        {R"({"autocorrect": 1})", "invalid parameters for `prefs.set`: `autocorrect` must be true or false"},
+        {R"({"historyMemoryMB": 2.5})", "invalid parameters for `prefs.set`: `historyMemoryMB` must be a whole number, 0 or more"},
+        {R"({"autocorrectList": "teh"})", "invalid parameters for `prefs.set`: `autocorrectList` must be a list"},
+        {R"({"smartTextReflow": null})", "invalid parameters for `prefs.set`: `smartTextReflow` must be true or false"},
     };
     for (const auto& [p, message] : refused) EXPECT_EQ(error("prefs.set", p), message) << p;
     EXPECT_EQ(s.prefs, before);

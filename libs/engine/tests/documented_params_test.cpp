@@ -243,6 +243,17 @@ TEST_F(DocumentedParams, FarAndEmptyValuesRefusedByTheirNames) {
         {"layout.documentSetup", R"({"width": 0})", "`width` must be between 1 and 15552"},
         {"layout.documentSetup", R"({"height": -0.0})", "`height` must be between 1 and 15552"},
         {"layout.documentSetup", R"({"height": 20000})", "`height` must be between 1 and 15552"},
+        // Every command that gives a page its size holds it to the one bound.
+        {"layout.pageSize", R"({"pages": [1], "width": 15553})", "`width` must be between 1 and 15552"},
+        {"layout.pageSize", R"({"pages": [1], "height": 1e6})", "`height` must be between 1 and 15552"},
+        {"layout.createAlternate", R"({"name": "Tall", "width": 600, "height": 20000})",
+         "`height` must be between 1 and 15552"},
+        {"file.new", R"({"width": 20000})", "`width` must be between 1 and 15552"},
+        {"file.new", R"({"height": 0})", "`height` must be between 1 and 15552"},
+        {"style.paragraph.create", R"({"name": "Far", "para": {"leftIndent": "far"}})",
+         "`para.leftIndent` must be a number"},
+        {"style.character.create", R"({"name": "Up", "chars": {"baselineShift": true}})",
+         "`chars.baselineShift` must be a number"},
         {"type.para", R"({"attrs": {"leftIndent": 1e308}})", "`attrs.leftIndent` must be between -15552 and 15552", true},
         {"type.para", R"({"attrs": {"leftIndent": -1e308}})", "`attrs.leftIndent` must be between -15552 and 15552", true},
         {"type.para", R"({"attrs": {"left_indent": 1e12}})", "`attrs.left_indent` must be between -15552 and 15552", true},
@@ -276,14 +287,16 @@ TEST_F(DocumentedParams, FarAndEmptyValuesRefusedByTheirNames) {
             st->selection.text.reset();
             st->selection.items = {box};
         }
-        // The style commands' attributes are refused in their family's name, as every other
-        // attribute of theirs is.
-        const std::string_view named = std::string_view(c.command).starts_with("style.") ? "style" : c.command;
-        EXPECT_EQ(refused(c.command, c.params), invalid(named, c.refusal)) << c.command << " " << c.params;
+        // Every refusal names its command, the style commands' attributes' too.
+        EXPECT_EQ(refused(c.command, c.params), invalid(c.command, c.refusal)) << c.command << " " << c.params;
     }
 
     // Just inside: taken and stored.
     EXPECT_EQ(json::Value::parse(run("layout.documentSetup", R"({"width": 15552, "height": 1})"))["width"], 15552.0);
+    // A page side below the shortest is raised to it, and the answer says so.
+    EXPECT_EQ(run("layout.pageSize", R"({"pages": [1], "width": 0.5, "height": 15552})"),
+              R"x({"pages":1,"warnings":["`width` 0.5 taken as 1 (from 1 to 15552)"]})x");
+    EXPECT_EQ(run("layout.pageSize", R"({"pages": [1], "width": 600})"), R"({"pages":1})");
     select_text();
     EXPECT_EQ(run("type.para", R"({"attrs": {"leftIndent": -15552, "space_before": 15552}})"), "null");
     EXPECT_NE(file_text().find("-15552"), std::string::npos);

@@ -83,7 +83,7 @@ TEST_F(Files, New) {
     EXPECT_EQ(error("file.new", params(R"({"preset": "A9"})")),
               "invalid parameters for `file.new`: unknown preset `A9`");
     EXPECT_EQ(error("file.new", params(R"({"width": -5})")),
-              "invalid parameters for `file.new`: `width` must be positive");
+              "invalid parameters for `file.new`: `width` must be between 1 and 15552");
     EXPECT_EQ(s.docs.size(), 2u);
 }
 

@@ -326,7 +326,11 @@ TEST_F(Liquid, AlternateLayoutParameters) {
             old.marker = "old";
             doc.sections.push_back(old);
         });
-        EXPECT_EQ(run("layout.createAlternate", c.params), R"({"firstPage":3,"pages":2})") << c.params;
+        // A side below the shortest a page takes is that shortest, and the answer says so.
+        const std::string warned = c.width == 1 ? fmt::format(R"x(,"warnings":["`width` {} taken as 1 (from 1 to 15552)"])x",
+                                                              json::Value::parse(c.params)["width"].dump())
+                                                : "";
+        EXPECT_EQ(run("layout.createAlternate", c.params), R"({"firstPage":3,"pages":2)" + warned + "}") << c.params;
         ASSERT_EQ(d().sections.size(), 2u) << c.params;
         EXPECT_EQ(d().sections[1].marker, c.marker) << c.params;
         EXPECT_EQ(page(d(), 2).width, c.width) << c.params;

@@ -224,7 +224,8 @@ TEST_F(Setup, PageSize) {
     EXPECT_EQ(run("layout.pageSize", R"({"pages": [1], "preset": "a4", "width": 10})"), R"({"pages":1})");
     EXPECT_NEAR(page(d(), 0).width, 595.2756, 1e-4);
     EXPECT_NEAR(page(d(), 0).height, 841.8898, 1e-4);
-    EXPECT_EQ(run("layout.pageSize", R"({"pages": [1], "width": 0, "height": -3})"), R"({"pages":1})");
+    EXPECT_EQ(run("layout.pageSize", R"({"pages": [1], "width": 0, "height": -3})"),
+              R"x({"pages":1,"warnings":["`width` 0 taken as 1 (from 1 to 15552)","`height` -3 taken as 1 (from 1 to 15552)"]})x");
     EXPECT_EQ(page(d(), 0).width, 1.0);
     EXPECT_EQ(page(d(), 0).height, 1.0);
 

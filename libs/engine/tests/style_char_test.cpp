@@ -62,7 +62,7 @@ TEST_F(CharStyles, CreateNamesParentsAndRefusals) {
          "invalid parameters for `style.character.create`: no character style `Nobody`"},
         {R"({"name": "Kid", "basedOn": "Body 2", "chars": {"size": 9, "fontStyle": "Italic"}})", "Kid"},
         {R"({"name": "Bad", "chars": {"size": 9, "bogus": 1}})",
-         "invalid parameters for `style`: unknown attribute `bogus`"},
+         "invalid parameters for `style.character.create`: unknown attribute `bogus`"},
         {R"({"name": "Bad", "chars": {"size": "big"}})",
          "invalid parameters for `style.character.create`: `chars.size` must be a number"},
         {R"({"name": "Plain", "basedOn": 4})",
@@ -79,7 +79,7 @@ TEST_F(CharStyles, CreateNamesParentsAndRefusals) {
             ASSERT_FALSE(r) << c.p;
             if (c.result) EXPECT_EQ(r.error().message(), c.result) << c.p;
             else
-                EXPECT_TRUE(r.error().message().starts_with("invalid parameters for `style`: ")) << r.error().message();
+                EXPECT_TRUE(r.error().message().starts_with("invalid parameters for `style.character.create`: ")) << r.error().message();
             EXPECT_EQ(st->doc, before) << c.p;
         }
     }
@@ -109,7 +109,7 @@ TEST_F(CharStyles, EditRenamesAndReparentsOrRefuses) {
     const Case cases[] = {
         {R"({"chars": {"size": 1}})", edit + "missing name"},
         {R"({"name": "em"})", edit + "no such style"},
-        {R"({"name": "Em", "chars": {"nope": 1}})", "invalid parameters for `style`: unknown attribute `nope`"},
+        {R"({"name": "Em", "chars": {"nope": 1}})", "invalid parameters for `style.character.edit`: unknown attribute `nope`"},
         {R"({"name": "[None]", "chars": {"size": 30}})", edit + "`[None]` stands for no character style and can't be edited"},
         {R"({"name": "[None]", "rename": "Plain"})", edit + "`[None]` stands for no character style and can't be edited"},
         {R"({"name": "Em", "rename": "Other"})", edit + "a character style named `Other` already exists"},

@@ -70,11 +70,11 @@ TEST_F(Styles, CreateNamesAttributesAndRefusals) {
         {R"({"name": "Child", "basedOn": "Nope"})", "invalid parameters for `style.paragraph.create`: no style `Nope`"},
         {R"({"name": "Child", "basedOn": "Body", "nextStyle": "Later"})", "Child"},
         {R"({"name": "X", "para": {"zeta": 1, "align": "center", "bogus": 1}})",
-         "invalid parameters for `style`: unknown attribute `bogus`"},
+         "invalid parameters for `style.paragraph.create`: unknown attribute `bogus`"},
         {R"({"name": "X", "para": {"zeta": 1, "align": 5}})",
-         "invalid parameters for `style`: `para.align` must be a text"},
+         "invalid parameters for `style.paragraph.create`: `para.align` must be a text"},
         {R"({"name": "X", "chars": {"size": 9, "bogus": true}})",
-         "invalid parameters for `style`: unknown attribute `bogus`"},
+         "invalid parameters for `style.paragraph.create`: unknown attribute `bogus`"},
         {R"({"name": "Sel", "fromSelection": true, "para": {"align": "center"}, "para2": 1})", "Sel"},
     };
     for (const Case& c : cases) {
@@ -154,7 +154,7 @@ TEST_F(Styles, EditCyclesParentsAttributesAndRename) {
          "invalid parameters for `style.paragraph.edit`: a paragraph style named `A` already exists"},
         {R"({"name": "B", "rename": "[Basic Paragraph]"})",
          "invalid parameters for `style.paragraph.edit`: a paragraph style named `[Basic Paragraph]` already exists"},
-        {R"({"name": "A", "para": {"nope": 1}})", "invalid parameters for `style`: unknown attribute `nope`"},
+        {R"({"name": "A", "para": {"nope": 1}})", "invalid parameters for `style.paragraph.edit`: unknown attribute `nope`"},
         {R"({"name": "B", "basedOn": 5, "nextStyle": "Z", "para": {"align": null, "rightIndent": 2}})",
          "invalid parameters for `style.paragraph.edit`: `basedOn` must be a style name, or null for none"},
         {R"({"name": "B", "basedOn": true})",

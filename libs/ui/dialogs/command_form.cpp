@@ -730,7 +730,7 @@ void number_input(const BrivaneApp& app, Dialog& dialog, const CommandField& fie
     }
     Dialog::NumberField& noted = dialog.numbers[field.name];
     noted.label = field_label(field.name);
-    noted.rule = {np.kind, np.min, np.max};
+    noted.rule = widgets::NumRule::held(np.kind, np.min, np.max);
     noted.scale = np.scale;
     // The held field's text field goes by the field's own key, as in every dialog.
     ImGui::PushID(f.id.c_str());
@@ -846,22 +846,6 @@ std::string told_unchanged(std::string_view language, std::string_view id) {
     return i18n::fill(language, "{}: nothing changed", command_form_answer::label(language, id));
 }
 
-Answer told_answer(std::string_view language, std::string_view id, const json::Value& result) {
-    const std::string label = command_form_answer::label(language, id);
-    Answer answer;
-    if (result.is_null() || (result.is_object() && result.empty())) {
-        answer.line = i18n::fill(language, "{}: done", label);
-    } else if (result.is_array()) {
-        answer.line = result.empty()       ? i18n::fill(language, "{}: nothing found", label)
-                      : result.size() == 1 ? i18n::fill(language, "{}: 1 result", label)
-                                           : i18n::fill(language, "{}: {} results", label, result.size());
-        for (const json::Value& entry : result) answer.details.push_back(command_form_answer::words(language, entry, 1));
-    } else {
-        answer.line = i18n::fill(language, "{}: {}", label, command_form_answer::words(language, result));
-    }
-    return answer;
-}
-
 namespace command_form_answer {
 
 // A count in a result: a non-negative whole number member; none otherwise.
@@ -877,6 +861,84 @@ std::string counted(std::string_view language, std::uint64_t n, std::string_view
     if (n == 1) return std::string(i18n::tr(language, one));
     return i18n::fill(language, many, n);
 }
+
+// What a query found, in a sentence of its own: the queries whose answer is a record, which
+// `words` would say by its keys and ids ("Story 3, Pos 12").
+using Finding = std::optional<std::string> (*)(std::string_view language, const json::Value& result);
+struct Found {
+    std::string_view command;
+    Finding say;
+};
+
+// A selection of table cells, which answers their range.
+std::optional<std::string> cells_selected(std::string_view language, const json::Value& result) {
+    const json::Value* range = actions::member(result, "range");
+    if (!range) return std::nullopt;
+    const auto r0 = count(*range, "r0"), c0 = count(*range, "c0"), r1 = count(*range, "r1"), c1 = count(*range, "c1");
+    if (!r0 || !c0 || !r1 || !c1 || *r1 < *r0 || *c1 < *c0) return std::nullopt;
+    return counted(language, (*r1 - *r0 + 1) * (*c1 - *c0 + 1), "", "1 cell selected", "{} cells selected");
+}
+
+// An object selected in its stacking or its group, which answers its id.
+std::optional<std::string> object_selected(std::string_view language, const json::Value& result) {
+    if (!actions::member(result, "id")) return std::nullopt;
+    return std::string(i18n::tr(language, "Object selected"));
+}
+
+// The insertion point moved to a note's reference or text, which answers its story and place.
+template <const char* Where>
+std::optional<std::string> caret_moved(std::string_view language, const json::Value&) {
+    return std::string(i18n::tr(language, Where));
+}
+constexpr char AT_FOOTNOTE_REFERENCE[] = "Insertion point at the footnote reference";
+constexpr char AT_ENDNOTE_TEXT[] = "Insertion point in the endnote text";
+constexpr char AT_ENDNOTE_REFERENCE[] = "Insertion point at the endnote reference";
+
+constexpr Found FOUND[] = {
+    {"table.select", &cells_selected},
+    {"table.selectRow", &cells_selected},
+    {"table.selectColumn", &cells_selected},
+    {"table.selectTable", &cells_selected},
+    {"select.firstAbove", &object_selected},
+    {"select.nextAbove", &object_selected},
+    {"select.nextBelow", &object_selected},
+    {"select.lastBelow", &object_selected},
+    {"select.container", &object_selected},
+    {"select.content", &object_selected},
+    {"select.nextInGroup", &object_selected},
+    {"select.previousInGroup", &object_selected},
+    {"footnote.goToReference", &caret_moved<AT_FOOTNOTE_REFERENCE>},
+    {"endnote.goToText", &caret_moved<AT_ENDNOTE_TEXT>},
+    {"endnote.goToReference", &caret_moved<AT_ENDNOTE_REFERENCE>},
+};
+
+}  // namespace command_form_answer
+
+std::optional<std::string> told_query(std::string_view language, std::string_view id, const json::Value& result) {
+    for (const command_form_answer::Found& row : command_form_answer::FOUND)
+        if (row.command == id) return row.say(language, result);
+    return std::nullopt;
+}
+
+Answer told_answer(std::string_view language, std::string_view id, const json::Value& result) {
+    const std::string label = command_form_answer::label(language, id);
+    Answer answer;
+    if (auto found = told_query(language, id, result)) {
+        answer.line = std::move(*found);
+    } else if (result.is_null() || (result.is_object() && result.empty())) {
+        answer.line = i18n::fill(language, "{}: done", label);
+    } else if (result.is_array()) {
+        answer.line = result.empty()       ? i18n::fill(language, "{}: nothing found", label)
+                      : result.size() == 1 ? i18n::fill(language, "{}: 1 result", label)
+                                           : i18n::fill(language, "{}: {} results", label, result.size());
+        for (const json::Value& entry : result) answer.details.push_back(command_form_answer::words(language, entry, 1));
+    } else {
+        answer.line = i18n::fill(language, "{}: {}", label, command_form_answer::words(language, result));
+    }
+    return answer;
+}
+
+namespace command_form_answer {
 
 // What an edit a form ran did, in a sentence of its own: what was made and where, never the ids
 // or positions its answer carries for automation. `args` are those sent.

@@ -117,6 +117,10 @@ struct Answer {
     std::vector<std::string> details;
 };
 Answer told_answer(std::string_view language, std::string_view id, const json::Value& result);
+// What a query whose answer is a record found, in a sentence of its own ("2 cells selected",
+// "Insertion point at the footnote reference"), never its keys or ids; none for a command that
+// has none, whose answer `told_answer` says in its keys' labels.
+std::optional<std::string> told_query(std::string_view language, std::string_view id, const json::Value& result);
 // What an edit a form ran tells: a sentence of its own for what it made ("Parent B created", "2
 // pages inserted after page 7", "No guides made"), never its answer's ids; else "{label}: nothing
 // changed" when the document did not change (`changed`), "{label}: done" when it did. None for a

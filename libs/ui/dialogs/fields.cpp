@@ -13,7 +13,6 @@
 #include "compose/regex.h"
 #include "doc/document.h"
 #include "doc/styles/styles.h"
-#include "engine/cmd/lengths.h"
 #include "engine/session.h"
 #include "json/utf8.h"
 #include "ui/app.h"
@@ -268,17 +267,13 @@ namespace dialogs_fields {
 
 // The rule of the one number field of the interface for a dialog's field: a length in the unit the
 // field shows (picas when it never showed one), a count, or a number; refused beyond its bounds.
-// A length is never beyond what the engine takes of any length, so that no typed value reaches
-// the engine's refusal.
+// A length is never beyond what the engine takes of any length (`NumRule::held`), so that no
+// typed value reaches the engine's refusal.
 widgets::NumRule rule_of(const Dialog& dialog, std::string_view key, const NumberRule& rule) {
-    if (rule.length) {
-        constexpr double LIMIT = engine::cmd::GEOMETRY_LIMIT;
-        const double least = std::clamp(rule.least.value_or(-LIMIT), -LIMIT, LIMIT);
-        const double most = std::clamp(rule.most.value_or(LIMIT), least, LIMIT);
-        return widgets::NumRule::length(dialog.shown_unit(key, rule.bare.value_or(geom::Unit::picas)), least, most);
-    }
     const double least = rule.least.value_or(std::numeric_limits<double>::lowest());
     const double most = rule.most.value_or(std::numeric_limits<double>::max());
+    if (rule.length)
+        return widgets::NumRule::length(dialog.shown_unit(key, rule.bare.value_or(geom::Unit::picas)), least, most);
     if (rule.whole) return widgets::NumRule::count(least, most);
     return {widgets::NumKind::Plain({}, 3).refusing(), least, most};
 }

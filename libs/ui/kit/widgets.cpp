@@ -84,10 +84,14 @@ namespace {
 // The height of the band at each end of a menu that scrolls, holding its arrow.
 constexpr float SCROLL_BAND = 16;
 
-// Whether a menu window hides items above or below its view. Less than its padding short of an
-// end hides no item: the toolkit stops the scroll a few points short of its own maximum.
-bool more_above(const ImGuiWindow* w) { return w->Scroll.y >= std::max(1.0f, w->WindowPadding.y); }
-bool more_below(const ImGuiWindow* w) { return w->Scroll.y <= w->ScrollMax.y - std::max(1.0f, w->WindowPadding.y); }
+// Whether a menu window hides items above or below its view: its items (as last laid out) reach
+// past the window's top or foot. Judged by the items, not by the scroll against the toolkit's
+// maximum, which the toolkit itself stops short of by its padding: a menu of any length scrolled
+// to its end shows no arrow down.
+bool more_above(const ImGuiWindow* w) { return w->DC.CursorStartPos.y < w->Pos.y - 0.5f; }
+bool more_below(const ImGuiWindow* w) {
+    return w->DC.CursorStartPos.y + w->ContentSize.y > w->Pos.y + w->Size.y + 0.5f;
+}
 
 // Which end band of a scrolling menu window the pointer is on: -1 the top one, 1 the bottom one
 // (each only while there is something to scroll to that way), 0 neither.

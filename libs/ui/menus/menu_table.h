@@ -262,6 +262,8 @@ inline constexpr std::string_view TYPE_ENTRIES[] = {
     "-",
     "cmd:footnote.insert",
     "cmd:endnote.insert",
+    "cmd:endnote.goToText",
+    "cmd:endnote.goToReference",
     "cmd:math.insert",
     ">Story Direction",
     "cmd:type.storyDirection|Horizontal|{\"vertical\": false}",

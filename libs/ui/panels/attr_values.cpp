@@ -1,9 +1,13 @@
 #include "ui/panels/attr_values.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
 #include <nlohmann/json.hpp>
+
+#include "engine/cmd/lengths.h"
+#include "ui/widgets.h"
 
 namespace brivane::ui::panels {
 
@@ -52,5 +56,19 @@ std::uint64_t attr_count(const json::Value* attrs, std::string_view key) {
 }
 
 json::Value finite_or_null(double value) { return std::isfinite(value) ? json::Value(value) : json::Value(nullptr); }
+
+std::optional<AttrBounds> attr_bounds(std::string_view group, std::string_view key) {
+    namespace cmd = engine::cmd;
+    const auto range = cmd::attr_range(group == "para" ? cmd::AttrRecord::Para : cmd::AttrRecord::Char, key);
+    if (!range) return std::nullopt;
+    return AttrBounds{range->first, range->second};
+}
+
+void hold_to_attr(widgets::NumField& field, std::string_view group, std::string_view key) {
+    const auto bounds = attr_bounds(group, key);
+    if (!bounds) return;
+    field.min = std::max(field.min, bounds->min);
+    field.max = std::min(field.max, bounds->max);
+}
 
 }  // namespace brivane::ui::panels

@@ -9,7 +9,22 @@
 
 #include "json/value.h"
 
+namespace brivane::ui::widgets {
+struct NumField;
+}
+
 namespace brivane::ui::panels {
+
+// What the engine takes of the numeric attribute `key` of the record `group` ("para", "chars"),
+// in points for a length: the bounds every field that edits it holds typed, stepped and preset
+// values to, so that no value typed reaches the engine's refusal. None for an attribute the
+// engine does not bound.
+struct AttrBounds {
+    double min, max;
+};
+std::optional<AttrBounds> attr_bounds(std::string_view group, std::string_view key);
+// `field` held to those bounds (within any narrower ones it has already).
+void hold_to_attr(widgets::NumField& field, std::string_view group, std::string_view key);
 
 // The member `key` of the object `group` ("chars", "para") of the attributes; null when either
 // is absent or not what it should be.

@@ -186,43 +186,43 @@ LeadingShown leading_shown(const json::Value* attrs) {
     return {*size * attr_number(attrs, "para", "autoLeading").value_or(1.2), true};
 }
 
+// Each field held to what the engine takes of its attribute.
 widgets::NumField panel_field(CharField which, const json::Value* attrs) {
-    switch (which) {
-    case CharField::Size: {
-        widgets::NumField f = plain_field("pcs", attr_number(attrs, "chars", "size"), " pt", 2, 60);
-        f.min = FONT_SIZE_MIN;
-        f.max = FONT_SIZE_MAX;
+    const auto held = [](widgets::NumField f, std::string_view attribute) {
+        hold_to_attr(f, "chars", attribute);
         return f;
-    }
+    };
+    switch (which) {
+    case CharField::Size: return held(plain_field("pcs", attr_number(attrs, "chars", "size"), " pt", 2, 60), "size");
     case CharField::Leading: {
         const LeadingShown l = leading_shown(attrs);
-        widgets::NumField f =
-            plain_field("pcl", l.value, l.automatic ? kit::shown_text(" (auto)") : std::string(" pt"), 2, 70);
-        f.min = LEADING_MIN;
-        f.max = LEADING_MAX;
-        return f;
+        return held(plain_field("pcl", l.value, l.automatic ? kit::shown_text(" (auto)") : std::string(" pt"), 2, 70),
+                    "leading");
     }
-    case CharField::Tracking: {
-        widgets::NumField f = plain_field("pct", attr_number(attrs, "chars", "tracking"), "", 0, 60);
-        f.min = TRACKING_MIN;
-        f.max = TRACKING_MAX;
-        return f;
-    }
+    case CharField::Tracking: return held(plain_field("pct", attr_number(attrs, "chars", "tracking"), "", 0, 60), "tracking");
     case CharField::Baseline:
         break;
     }
-    return plain_field("pcb", attr_number(attrs, "chars", "baselineShift"), " pt", 2, 70);
+    return held(plain_field("pcb", attr_number(attrs, "chars", "baselineShift"), " pt", 2, 70), "baselineShift");
+}
+
+std::optional<AttributeBounds> character_bounds(std::string_view attribute) {
+    const auto bounds = attr_bounds("chars", attribute);
+    if (!bounds) return std::nullopt;
+    return AttributeBounds{bounds->min, bounds->max};
 }
 
 widgets::NumField option_field(std::string_view key, char which, const json::Value* attrs) {
     const double size = attr_number(attrs, "chars", "size").value_or(OPTIONS_SIZE);
     const bool underline = key == "underline";
-    if (which == 'w')
-        return plain_field(std::string(key) + "w",
-                           attr_number(attrs, "chars", std::string(key) + "Weight").value_or(size / 14), " pt", 2, 60);
-    return plain_field(std::string(key) + "o",
-                       attr_number(attrs, "chars", std::string(key) + "Offset").value_or(size * (underline ? 0.12 : 0.3)),
-                       " pt", 2, 60);
+    const std::string attribute = std::string(key) + (which == 'w' ? "Weight" : "Offset");
+    widgets::NumField f =
+        which == 'w'
+            ? plain_field(std::string(key) + "w", attr_number(attrs, "chars", attribute).value_or(size / 14), " pt", 2, 60)
+            : plain_field(std::string(key) + "o",
+                          attr_number(attrs, "chars", attribute).value_or(size * (underline ? 0.12 : 0.3)), " pt", 2, 60);
+    hold_to_attr(f, "chars", attribute);
+    return f;
 }
 
 std::string_view toggled_capitalization(std::string_view current) {

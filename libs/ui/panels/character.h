@@ -76,17 +76,13 @@ inline constexpr int STYLISTIC_SETS = 20;
 inline constexpr double FONT_SIZE_MIN = 0.1, FONT_SIZE_MAX = 1296;
 inline constexpr double LEADING_MIN = 0, LEADING_MAX = 5000;
 inline constexpr double TRACKING_MIN = -1000, TRACKING_MAX = 10000;
-// The same bounds by attribute name ("size", "leading" in points, "tracking"), for every control
-// that edits these attributes (the panels, the style dialogs); none for an unbounded one.
+// The bounds of a character attribute by name ("size", "leading" in points, "tracking",
+// "baselineShift" …) as the engine takes it (`attr_bounds`), for every control that edits these
+// attributes (the panels, the style dialogs); none for an unbounded one.
 struct AttributeBounds {
     double min, max;
 };
-constexpr std::optional<AttributeBounds> character_bounds(std::string_view attribute) {
-    if (attribute == "size") return AttributeBounds{FONT_SIZE_MIN, FONT_SIZE_MAX};
-    if (attribute == "leading") return AttributeBounds{LEADING_MIN, LEADING_MAX};
-    if (attribute == "tracking") return AttributeBounds{TRACKING_MIN, TRACKING_MAX};
-    return std::nullopt;
-}
+std::optional<AttributeBounds> character_bounds(std::string_view attribute);
 
 // ---- the rules of the panel, reachable without a frame
 

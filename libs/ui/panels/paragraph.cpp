@@ -102,8 +102,9 @@ void paint_row(BrivaneApp& app, const json::Value* attrs, const std::vector<std:
         if (v) (void)app.run("type.para", tint_args(*v));
     } else {
         next_in_row(50);
-        const auto v =
-            widgets::NumField::show(plain_field("pbw", attr_first(attrs, "para", "borderWeights"), " pt", 2, 50));
+        widgets::NumField weight = plain_field("pbw", attr_first(attrs, "para", "borderWeights"), " pt", 2, 50);
+        hold_to_attr(weight, "para", "borderWeights");
+        const auto v = widgets::NumField::show(weight);
         if (v) (void)app.run("type.para", border_weight_args(*v));
     }
 }
@@ -211,6 +212,8 @@ void paragraph_panel(BrivaneApp& app) {
             f.value = attr_number(attrs, "para", p.key);
             f.kind = widgets::NumKind::Measure(document.settings->horizontalUnits);
             f.width = 64;
+            // The indents and spaces the engine takes: none longer than a page.
+            hold_to_attr(f, "para", p.key);
             if (const auto v = widgets::NumField::show(f)) (void)app.run("type.para", indent_args(p.key, *v));
         }
     ImGui::PopStyleVar();
@@ -246,8 +249,9 @@ void paragraph_panel(BrivaneApp& app) {
         parts::next_in_row(50);
         std::optional<double> offset = attr_first(attrs, "para", "borderOffsets");
         if (!offset) offset = attr_first(attrs, "para", "shadingOffsets");
-        if (const auto v = widgets::NumField::show(parts::plain_field("pbo", offset, " pt", 2, 50)))
-            (void)app.run("type.para", offsets_args(*v));
+        widgets::NumField offsets = parts::plain_field("pbo", offset, " pt", 2, 50);
+        hold_to_attr(offsets, "para", "borderOffsets");
+        if (const auto v = widgets::NumField::show(offsets)) (void)app.run("type.para", offsets_args(*v));
     }
 
     // The paragraph style.

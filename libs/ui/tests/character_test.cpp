@@ -112,6 +112,10 @@ TEST(CharacterFields, BoundsOfEachField) {
         {"panel tracking -2000", panel(props::CharField::Tracking), "-2000", -1000},
         {"panel tracking 20000", panel(props::CharField::Tracking), "20000", 10000},
         {"panel baseline stays free", panel(props::CharField::Baseline), "-2000", -2000},
+        // Held to what the engine takes of any length, so no typed value reaches its refusal.
+        {"panel baseline 1e308", panel(props::CharField::Baseline), "1e308", 1e9},
+        {"panel underline weight 1e308", props::option_field("underline", 'w', &attrs), "1e308", 1e9},
+        {"panel strikethrough offset -1e308", props::option_field("strikethrough", 'o', &attrs), "-1e308", -1e9},
         {"section size 0", section(props::SectionField::Size), "0", 0.1},
         {"section size 2000", section(props::SectionField::Size), "2000", 1296},
         {"section leading -1", section(props::SectionField::Leading), "-1", 0},

@@ -141,6 +141,14 @@ TEST(CommandForm, TellsTheCommandsAnswerInWords) {
         {"fr", "spelling.words", Value::array({true, 1.5}), "Mots du dictionnaire utilisateur : 2 résultats",
          {"Oui", "1,5"}},
         {"fr", "edit.stepAndRepeat", {{"created", 3}}, "Dupliquer en série : Créés 3", {}},
+        // A query's record in a sentence of its own, never its ids.
+        {"", "table.selectRow", Value::parse(R"({"range": {"r0": 1, "c0": 0, "r1": 1, "c1": 1}, "story": 3, "table": 7})"),
+         "2 cells selected", {}},
+        {"fr", "table.selectTable", Value::parse(R"({"range": {"r0": 0, "c0": 0, "r1": 0, "c1": 0}, "story": 3, "table": 7})"),
+         "1 cellule sélectionnée", {}},
+        {"fr", "select.nextAbove", {{"id", 13}}, "Objet sélectionné", {}},
+        {"", "footnote.goToReference", {{"story", 3}, {"pos", 12}}, "Insertion point at the footnote reference", {}},
+        {"fr", "endnote.goToText", {{"story", 3}, {"pos", 12}}, "Point d'insertion dans le texte de la note de fin", {}},
     };
     for (const auto& c : cases) {
         const dialogs::Answer a = dialogs::told_answer(c.language, c.id, c.result);

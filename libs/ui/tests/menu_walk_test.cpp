@@ -21,10 +21,12 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "engine/cmd/spec.h"
 #include "engine/session.h"
 #include "support/dialog_window.h"
 #include "support/hook_language.h"
 #include "ui/app.h"
+#include "ui/dialogs/command_form.h"
 #include "ui/dialogs/confirm.h"
 #include "ui/dialogs/dialog.h"
 #include "ui/i18n.h"
@@ -69,12 +71,21 @@ std::vector<Entry> entries() {
 // Items a walk in one process cannot choose: they end it.
 bool ends_the_walk(std::string_view id) { return id == "app.quit"; }
 
-// The three selections the walk chooses every item with.
-enum class Selected { Text, Frame, Nothing };
+// The selections the walk chooses every item with.
+enum class Selected { Text, Frame, Nothing, Cells };
 
-const char* name(Selected s) { return s == Selected::Text ? "text" : s == Selected::Frame ? "frame" : "nothing"; }
+const char* name(Selected s) {
+    switch (s) {
+    case Selected::Text: return "text";
+    case Selected::Frame: return "frame";
+    case Selected::Cells: return "cells";
+    case Selected::Nothing: break;
+    }
+    return "nothing";
+}
 
-// Two pages, a text frame with a story and a rectangle; the selection as asked.
+// Two pages, a text frame with a story (and, for a cell selection, a table of 2 × 2 after its
+// text, two cells of its first column selected) and a rectangle; the selection as asked.
 BrivaneApp fixture(Selected selected, const std::string& language) {
     BrivaneApp app = Window::with_document();
     EXPECT_TRUE(app.run("layout.pages.insert", {{"count", 1}}));
@@ -86,6 +97,13 @@ BrivaneApp fixture(Selected selected, const std::string& language) {
         EXPECT_TRUE(app.run("text.select", {{"story", (*text)["story"]}, {"anchor", 0}, {"focus", 6}}));
     else if (selected == Selected::Frame)
         EXPECT_TRUE(app.run("selection.set", {{"ids", {(*box)["id"]}}}));
+    else if (selected == Selected::Cells) {
+        EXPECT_TRUE(app.run("text.select", {{"story", (*text)["story"]}, {"anchor", 24}, {"focus", 24}}));
+        EXPECT_TRUE(app.run("table.insert", {{"rows", 2}, {"cols", 2}}));
+        EXPECT_TRUE(app.run("table.select", {{"rows", {0, 1}}, {"cols", {0, 0}}}));
+        const auto* state = app.session.active_state();
+        EXPECT_TRUE(state && state->selection.cells);
+    }
     else
         EXPECT_TRUE(app.run("selection.set", {{"ids", Value::array()}}));
     // The view a frame makes first, for the zoom items to change.
@@ -237,6 +255,18 @@ std::vector<std::string> choose(const Entry& e, const Pass& pass, Misses& misses
     if (french)
         if (std::string missed = misses.added(); !missed.empty())
             faults.push_back("texts without a French row: " + missed);
+    // A query's answer is said in words, never by its result's keys and ids ("Story 3, Table 7"):
+    // what the status shows is not what the labels of its keys would say. (Asked after the texts
+    // drawn were judged: the labels looked up here are not drawn.)
+    if (const auto* spec = brivane::engine::cmd::find_command(e.command.id); spec && !spec->edits && told) {
+        BrivaneApp again = fixture(pass.selected, pass.language);
+        const auto result =
+            again.session.execute(e.command.id, e.command.args.is_null() ? Value::object() : e.command.args);
+        if (result && result->is_object() && !result->empty() &&
+            !brivane::ui::dialogs::told_query(pass.language, e.command.id, *result) &&
+            app.ui_state.status_text == brivane::ui::dialogs::told_answer(pass.language, e.command.id, *result).line)
+            faults.push_back(fmt::format("answers in its result's keys: “{}”", app.ui_state.status_text));
+    }
     return faults;
 }
 
@@ -257,7 +287,8 @@ TEST_P(MenuWalk, EveryItemOpensChangesOrSaysInTheInterfaceLanguage) {
 INSTANTIATE_TEST_SUITE_P(
     Passes, MenuWalk,
     ::testing::Values(Pass{"fr", Selected::Text}, Pass{"fr", Selected::Frame}, Pass{"fr", Selected::Nothing},
-                      Pass{"", Selected::Text}, Pass{"", Selected::Frame}, Pass{"", Selected::Nothing}),
+                      Pass{"fr", Selected::Cells}, Pass{"", Selected::Text}, Pass{"", Selected::Frame},
+                      Pass{"", Selected::Nothing}, Pass{"", Selected::Cells}),
     [](const ::testing::TestParamInfo<Pass>& info) {
         return fmt::format("{}_{}", *info.param.language ? "fr" : "en", name(info.param.selected));
     });

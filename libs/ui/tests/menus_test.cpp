@@ -50,7 +50,7 @@ const Command& command_of(const Item& item) { return std::get<Command>(item.valu
 TEST(MenuTables, SizesAndEveryEntryReads) {
     ASSERT_EQ(std::size(menus::MENUS), 9u);
     const std::vector<std::pair<std::string_view, std::size_t>> sizes = {
-        {"File", 38}, {"Edit", 48}, {"Layout", 26}, {"Type", 148}, {"Object", 113},
+        {"File", 38}, {"Edit", 48}, {"Layout", 26}, {"Type", 150}, {"Object", 113},
         {"Table", 32}, {"View", 30}, {"Window", 44}, {"Help", 7}};
     std::size_t characters = 0;
     for (std::size_t i = 0; i < sizes.size(); ++i) {
@@ -451,6 +451,32 @@ TEST(MenuFrames, MenuBarHiddenItemsAndShortcuts) {
     std::vector<std::string> ids;
     for (const auto& c : driver.sink.commands) ids.push_back(c.id);
     EXPECT_EQ(std::count(ids.begin(), ids.end(), "view.rulers"), 2);
+}
+
+// A menu taller than the window shows its arrows, and End brings its last entry into view (its
+// last entries disabled, as the Type menu's endnote go-to items are without an endnote), Home its
+// first, whatever its length.
+TEST(MenuFrames, ATallMenuScrollsToItsEndsByEndAndHome) {
+    BrivaneApp app = app_with_document();
+    app.ui_state.language = "";
+    FrameDriver driver(app);
+    driver.settle();
+    ASSERT_TRUE(driver.click("Type"));
+    driver.settle();
+    ASSERT_TRUE(driver.widget_of("menuScroll", "down"));
+    EXPECT_FALSE(driver.widget_of("menuScroll", "up"));
+    driver.press(input::Key::End);
+    driver.settle();
+    EXPECT_TRUE(driver.widget_of("menuScroll", "up"));
+    EXPECT_FALSE(driver.widget_of("menuScroll", "down"));
+    const brivane::ui::kit::WidgetRecord* last = driver.widget_of("menuItem", "Go to Endnote Reference");
+    ASSERT_TRUE(last);
+    EXPECT_FALSE(last->enabled);
+    EXPECT_LE(last->rect.y1, brivane::ui::kit::WINDOW_SIZE[1]);
+    driver.press(input::Key::Home);
+    driver.settle();
+    EXPECT_FALSE(driver.widget_of("menuScroll", "up"));
+    EXPECT_TRUE(driver.widget_of("menuScroll", "down"));
 }
 
 // Each kind of entry chosen through the menu bar: the road receives the id with the entry's

@@ -455,6 +455,39 @@ TEST(ParagraphPanel, AlignmentAndDirection) {
     EXPECT_EQ(brivane::ui::panels::properties::mirrored_align("towardsSpine"), "towardsSpine");
 }
 
+// The indents, spaces, border weight and offsets hold what the engine takes (none longer than a
+// page): a far value typed is brought within and sent, never refused by the engine.
+TEST(ParagraphPanel, LengthFieldsHoldWhatTheEngineTakes) {
+    Panel p;
+    const struct {
+        const char* field;
+        const char* typed;
+        const char* attribute;
+        double stored;
+    } cases[] = {
+        {"pp0a", "999999pt", "leftIndent", 15552},
+        {"pp0b", "-99999pt", "rightIndent", -15552},
+        {"pp1a", "20000", "firstLineIndent", 15552},  // in the document's unit
+        {"pp2a", "-500000pt", "spaceBefore", -15552},
+        {"pp2b", "15552pt", "spaceAfter", 15552},
+        {"pp2b", "100pt", "spaceAfter", 100},
+    };
+    for (const auto& c : cases) {
+        p.t.runs.clear();
+        p.type_into(c.field, c.typed);
+        p.d.step();
+        ASSERT_FALSE(p.t.runs.empty()) << c.field;
+        EXPECT_EQ(p.t.runs.back().first, "type.para") << c.field;
+        EXPECT_EQ(p.t.para()[c.attribute], c.stored) << c.field;
+        EXPECT_NE(p.t.app.ui_state.status_kind, brivane::ui::StatusKind::Refusal) << p.t.app.ui_state.status_text;
+    }
+    const auto held = brivane::ui::panels::attr_bounds("para", "borderWeights");
+    ASSERT_TRUE(held);
+    EXPECT_EQ(held->min, 0);
+    EXPECT_EQ(held->max, 15552);
+    EXPECT_FALSE(brivane::ui::panels::attr_bounds("para", "align"));
+}
+
 TEST(ParagraphPanel, FieldsInTheHorizontalUnitAndUnreadableTextReverts) {
     Panel p;
     {

@@ -23,6 +23,7 @@
 #include "ui/kit/painter.h"
 #include "ui/kit/text_field.h"
 #include "ui/kit/widgets.h"
+#include "ui/panels/attr_values.h"
 #include "ui/panels/character.h"
 #include "ui/panels/font_menu.h"
 #include "ui/panels/styles.h"
@@ -45,19 +46,16 @@ const json::Value* field(const Dialog& d, std::string_view key) {
 std::string text_of(const json::Value& v) { return v.is_string() ? v.get<std::string>() : std::string(); }
 
 // A numeric field of the dialog: its id, kind and width; the value it shows; what the user set.
-// A numeric field; a character attribute the interface bounds ("size", "leading", "tracking")
-// held to its bounds, as in the Character panel.
+// The attribute it edits (`attribute` of the record `group`, "chars" or "para") held to what the
+// engine takes of it, as in the Character and Paragraph panels.
 std::optional<double> number_field(std::string_view id, widgets::NumKind kind, float width, std::optional<double> value,
-                                   std::string_view attribute = {}) {
+                                   std::string_view attribute = {}, std::string_view group = "chars") {
     widgets::NumField f;
     f.id = std::string(id);
     f.kind = std::move(kind);
     f.width = width;
     f.value = value;
-    if (const auto bounds = panels::properties::character_bounds(attribute)) {
-        f.min = bounds->min;
-        f.max = bounds->max;
-    }
+    if (!attribute.empty()) panels::hold_to_attr(f, group, attribute);
     return widgets::NumField::show(f);
 }
 
@@ -68,8 +66,8 @@ void number_row(Context& c, std::string_view label_text, char group, std::string
     cell();
     label(label_text);
     cell();
-    if (auto v = number_field("ps" + std::string(attribute), kind, width, number_of(c.shown(key, attribute)),
-                              group == 'c' ? attribute : std::string_view()))
+    if (auto v = number_field("ps" + std::string(attribute), kind, width, number_of(c.shown(key, attribute)), attribute,
+                              group == 'c' ? "chars" : "para"))
         c.dialog.fields.insert_or_assign(key, finite_or_null(*v));
 }
 
