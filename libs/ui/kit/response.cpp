@@ -164,6 +164,14 @@ bool drag_source(const DragPayload& payload) {
     return true;
 }
 
+std::optional<DragPayload> payload_in_flight() {
+    const ImGuiPayload* p = ImGui::GetDragDropPayload();
+    if (!p || !p->IsDataType(PAYLOAD_TYPE) || p->DataSize != static_cast<int>(sizeof(DragPayload))) return std::nullopt;
+    DragPayload d;
+    std::memcpy(&d, p->Data, sizeof d);
+    return d;
+}
+
 std::optional<DragPayload> drop_target(std::uint32_t kind) {
     if (!ImGui::BeginDragDropTarget()) return std::nullopt;
     std::optional<DragPayload> out;

@@ -102,6 +102,8 @@ struct DragPayload {
 bool drag_source(const DragPayload& payload);
 // A payload of `kind` dropped on the last item this frame.
 std::optional<DragPayload> drop_target(std::uint32_t kind);
+// The payload being dragged now, whatever it is over; none without a drag of ours.
+std::optional<DragPayload> payload_in_flight();
 
 // The pointer shapes the interface asks for. GLFW 3.3 has the first six as standard cursors;
 // the others are drawn once.
