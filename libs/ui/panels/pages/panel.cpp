@@ -61,7 +61,7 @@ void gap_target(const kit::Rect& gap, std::uint64_t index, const std::vector<std
         const float y = snap((gap.y0 + gap.y1) / 2);
         painter.rect_fill({gap.x0 + 4, y - 1, gap.x1 - 4, y + 1}, SELECTED_BLUE);
     }
-    if (const auto dropped = kit::drop_target(PAGE_DRAG_KIND))
+    if (const auto dropped = kit::drop_target(PAGE_DRAG_KIND, true))
         if (const auto drag = from_payload(*dropped, prefixes)) drop = Drop{*drag, {DropAt::Kind::Gap, index}};
     ImGui::PopID();
     ImGui::PopID();
