@@ -11,7 +11,9 @@
 #include <charconv>
 #include <cmath>
 #include <iterator>
+#include <map>
 #include <memory>
+#include <set>
 #include <utility>
 
 #include <fmt/format.h>
@@ -68,6 +70,20 @@ void follow_pages(Spread& s, const std::vector<ItemPlace>& before, Now now) {
         const double d = s.pages[*page].x - before[i].x;
         if (d != 0.0) shift(s.items[i], d);
     }
+}
+
+// Whether an item lies within the run of its spread's pages from side to side, a hair of
+// rounding allowed; false without pages or for bounds that are not numbers.
+bool within_pages(const Spread& s, const Item& item) {
+    if (s.pages.empty()) return false;
+    double lo = s.pages.front().x, hi = lo;
+    for (const Page& p : s.pages) {
+        lo = std::min(lo, p.x);
+        hi = std::max(hi, p.x + p.width);
+    }
+    constexpr double HAIR = 0.01;
+    const geom::Rect b = item.bounds();
+    return b.x0 >= lo - HAIR && b.x1 <= hi + HAIR;
 }
 
 // The index a page keeps when the page at `gone` is taken out of its list; none for that page.
@@ -462,27 +478,111 @@ DocStatus Document::delete_pages(std::span<const uint64_t> indices) {
 }
 
 DocStatus Document::move_page(uint64_t from, uint64_t to) {
-    const uint64_t total = PageOrder(spreads).total();
-    if (spreads.empty() || from >= total || to >= total)
-        return std::unexpected(DocError(DocError::NoSuchPage{std::max(from, to)}));
-    if (from == to) return {};
-    if (auto ok = check_ids(nextId, static_cast<unsigned __int128>(total) * 2); !ok) return ok;
+    const uint64_t one[] = {from};
+    if (auto moved = move_pages(one, to); !moved) return std::unexpected(std::move(moved.error()));
+    return {};
+}
 
-    // Single-sided, every page that may be shuffled stands alone; a spread kept together stays
-    // whole, so the spreads holding the two pages are what moves.
+DocResult<PagesMoved> Document::move_pages(std::span<const uint64_t> asked, uint64_t to) {
+    if (asked.empty()) return std::unexpected(DocError::message("no pages to move"));
+    const PageOrder order(spreads);
+    const uint64_t total = order.total();
+    const uint64_t greatest = std::max(to, *std::ranges::max_element(asked));
+    if (spreads.empty() || greatest >= total) return std::unexpected(DocError(DocError::NoSuchPage{greatest}));
+    if (auto ok = check_ids(nextId, static_cast<unsigned __int128>(total) * 2); !ok)
+        return std::unexpected(std::move(ok.error()));
+
+    const auto id_at = [&](uint64_t index) {
+        const PagePos at = *order.locate(index);
+        return spreads[at.spread]->pages[at.page].id;
+    };
+    std::set<PageId> asked_ids;
+    for (uint64_t i : asked) asked_ids.insert(id_at(i));
+    const PageId target = id_at(to);
+
+    // What moves as one: single-sided every page stands alone, but a spread kept together.
+    std::vector<std::vector<PageId>> units;
+    for (const Shared<Spread>& s : spreads) {
+        if (kept_whole(*s)) units.emplace_back();
+        for (const Page& p : s->pages) {
+            if (!kept_whole(*s)) units.emplace_back();
+            units.back().push_back(p.id);
+        }
+    }
+    const auto moves = [&](const std::vector<PageId>& u) {
+        return std::ranges::any_of(u, [&](PageId id) { return asked_ids.contains(id); });
+    };
+    // Where the block goes among the pages that stay: `to` of them before it, rounded up past a
+    // kept spread it would split, or the place of a kept spread that moves and holds the target.
+    std::vector<std::size_t> block, rest;
+    uint64_t rest_pages = 0, place = to;
+    for (std::size_t u = 0; u < units.size(); ++u) {
+        const bool moving = moves(units[u]);
+        if (moving && units[u].size() >= 2 && std::ranges::find(units[u], target) != units[u].end())
+            place = rest_pages;
+        (moving ? block : rest).push_back(u);
+        if (!moving) rest_pages += units[u].size();
+    }
+    std::vector<std::size_t> now;
+    uint64_t before = 0;
+    bool placed = false;
+    for (std::size_t u : rest) {
+        if (!placed && before >= place) {
+            now.insert(now.end(), block.begin(), block.end());
+            placed = true;
+        }
+        now.push_back(u);
+        before += units[u].size();
+    }
+    if (!placed) now.insert(now.end(), block.begin(), block.end());
+
+    std::set<PageId> moved_ids;
+    for (std::size_t u : block) moved_ids.insert(units[u].begin(), units[u].end());
+    const auto moved_indices = [&] {
+        std::vector<uint64_t> at;
+        uint64_t n = 0;
+        for (const Shared<Spread>& s : spreads)
+            for (const Page& p : s->pages) {
+                if (moved_ids.contains(p.id)) at.push_back(n);
+                ++n;
+            }
+        return at;
+    };
+    PagesMoved done;
+    done.was = moved_indices();
+    if (std::ranges::is_sorted(now)) {
+        done.pages = done.was;
+        return done;
+    }
+
+    // The items that lie within their spread's pages now, to tell those the move pairs apart.
+    std::set<ItemId> within;
+    for (const Shared<Spread>& s : spreads)
+        for (const Shared<Item>& item : s->items)
+            if (within_pages(*s, *item)) within.insert(item->id);
+
     const bool facing = settings->facingPages;
     settings.mut().facingPages = false;
     regroup(*this);
-    const PageOrder single(spreads);
-    const std::size_t a = single.locate(from)->spread, b = single.locate(to)->spread;
-    if (a != b) {
-        Shared<Spread> moving = spreads[a];
-        spreads.erase(a);
-        spreads.insert(b, std::move(moving));
+    // The spreads are the units now, each found by its first page; a spread without pages (items
+    // with nowhere to go) stays in front.
+    std::map<PageId, Shared<Spread>> by_first;
+    std::vector<Shared<Spread>> reordered;
+    for (std::size_t i = 0; i < spreads.size(); ++i) {
+        if (spreads[i]->pages.empty()) reordered.push_back(spreads[i]);
+        else by_first.emplace(spreads[i]->pages.front().id, spreads[i]);
     }
+    for (std::size_t u : now) reordered.push_back(std::move(by_first.at(units[u].front())));
+    spreads.assign(std::move(reordered));
     settings.mut().facingPages = facing;
     regroup(*this);
-    return {};
+
+    done.pages = moved_indices();
+    done.changed = true;
+    for (const Shared<Spread>& s : spreads)
+        for (const Shared<Item>& item : s->items)
+            if (within.contains(item->id) && !within_pages(*s, *item)) done.overhanging.push_back(item->id);
+    return done;
 }
 
 DocStatus Document::page_to_spread(uint64_t page, uint64_t spread) {

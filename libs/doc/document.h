@@ -59,6 +59,16 @@ template <class T>
 using DocResult = std::expected<T, DocError>;
 using DocStatus = std::expected<void, DocError>;
 
+// What a block move of pages did: where the moved pages are now, and the items that lay within
+// the pages of their spread before and now reach past them onto the pasteboard (a spread-wide
+// picture whose pages were paired apart).
+struct PagesMoved {
+    std::vector<std::uint64_t> pages;  // the moved pages' indices now, ascending
+    std::vector<std::uint64_t> was;    // and before, ascending (a spread kept together counted whole)
+    std::vector<ItemId> overhanging;   // in document order
+    bool changed = false;              // false: every page was already where it was asked to be
+};
+
 // Where an item lies: its spread list and position there, and one index per nesting level,
 // the first into the spread's items, each further one into the members of the group reached.
 struct ItemLocation {
@@ -288,9 +298,17 @@ struct Document {
     // limit and are otherwise ignored) with the items on them, and regroups. Fails with "a
     // document needs at least one page" when the list is as long as the page list.
     [[nodiscard]] DocStatus delete_pages(std::span<const std::uint64_t> pages);
-    // Moves page `from` to position `to` and regroups. A page of a spread kept together moves
-    // with its whole spread, and a page moved onto such a spread goes before or after it whole.
+    // Moves page `from` to position `to` and regroups: `move_pages` of that one page.
     [[nodiscard]] DocStatus move_page(std::uint64_t from, std::uint64_t to);
+    // Moves the listed pages (any order, repeats ignored) as one block, kept in their order, so
+    // that the first of them ends at position `to` (the block ends at the last page when it does
+    // not fit there), and regroups. Each item goes with the page under its centre, at the same
+    // place on it, so a spread moved whole keeps its spread-wide items whole where it lands in
+    // the same pairing. A page of a spread kept together moves with its whole spread; a block
+    // placed inside such a spread goes after it, and one placed on a page of a kept spread that
+    // moves takes that spread's place. Fails with "no such page {}" (the greatest index asked
+    // for) and with "no pages to move" for an empty list, changing nothing.
+    [[nodiscard]] DocResult<PagesMoved> move_pages(std::span<const std::uint64_t> pages, std::uint64_t to);
     // Moves page `page`, with its items, to the end of the spread at position `spread`, which is
     // then kept together (at most 10 pages). No regrouping.
     [[nodiscard]] DocStatus page_to_spread(std::uint64_t page, std::uint64_t spread);

@@ -136,7 +136,8 @@ std::expected<json::Value, std::string> BrivaneApp::run(std::string_view id, jso
         // A panel's edit that opened nothing and said nothing says what it did.
         if (spec && spec->edits && panel_depth > 0 && status_serial == said && session.ui_requests.empty() &&
             app_parts::person_acted()) {
-            tell_done(id);
+            if (auto said = dialogs::told_made(*this, id, args, *result)) status(std::move(*said));
+            else tell_done(id);
             told_serial = status_serial;
         }
         // A placed text file says what it placed, on which page, and what of it was left out.

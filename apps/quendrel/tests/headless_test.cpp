@@ -755,6 +755,69 @@ TEST_F(Headless, PagesAsTheWindowNamesThem) {
     EXPECT_EQ(app.call("app.quit")["ok"], true);
 }
 
+// Move Pages takes a range as the window names pages, in a facing book of 16 pages with a
+// picture across each of two spreads and a mark on each of their pages: a spread moved to where
+// it pairs again keeps its picture whole where it was on it, and the status says where the pages
+// went; one moved to where its pages pair apart says that its picture now lies partly on the
+// pasteboard.
+TEST_F(Headless, MovePagesTakesARange) {
+    Program app(home_, {"BRIVANE_UI_TEST=1"});
+    ASSERT_TRUE(app.start());
+    const auto ok = [&](const std::string& method, Value params = Value::object()) { return app.ok(method, params); };
+    ASSERT_EQ(app.run("file.new", {{"pages", 16}})["ok"], true);
+    ASSERT_EQ(app.call("document.inspect")["result"]["spreads"].size(), 9u);
+    const auto frame = [&](int spread, double x0, double y0, double x1, double y1) -> std::uint64_t {
+        return app.command("frame.create", {{"spread", spread}, {"rect", {x0, y0, x1, y1}}})["id"];
+    };
+    // Pages are 612 wide: the pictures across pages 4–5 and 6–7, and a mark on each of those pages.
+    const std::uint64_t four = frame(2, 100, 100, 1124, 300), six = frame(3, 50, 400, 1174, 500);
+    const std::uint64_t marks[] = {frame(2, 10, 10, 20, 20), frame(2, 622, 10, 632, 20), frame(3, 10, 10, 20, 20),
+                                   frame(3, 622, 10, 632, 20)};
+    // The spread holding an item, by position, and the item's bounds there.
+    const auto where = [&](std::uint64_t id) {
+        const Value doc = app.call("document.inspect")["result"];
+        for (std::size_t s = 0; s < doc["spreads"].size(); ++s)
+            for (const Value& item : doc["spreads"][s]["items"])
+                if (item["id"] == id) return std::pair{Value(s), item["bounds"]};
+        return std::pair{Value(), Value()};
+    };
+    std::vector<std::pair<Value, Value>> before;
+    for (const std::uint64_t id : {four, six, marks[0], marks[1], marks[2], marks[3]}) before.push_back(where(id));
+    const auto move = [&](const char* from, const char* to) {
+        ok("ui.dialog.open", {{"id", "cmd:layout.pages.move"}});
+        ok("ui.dialog.set", {{"field", "from"}, {"value", from}});
+        ok("ui.dialog.set", {{"field", "to"}, {"value", to}});
+        return app.call("ui.dialog.confirm");
+    };
+
+    // Pages 4–5 to 8: they pair again as 8–9, and pages 6–7 as 4–5.
+    ASSERT_EQ(app.run("app.language", {{"lang", "fr"}})["ok"], true);
+    EXPECT_EQ(move("4-5", "8")["ok"], true);
+    EXPECT_EQ(ok("ui.inspect")["status"], "Pages 4\u20135 d\u00e9plac\u00e9es : d\u00e9sormais pages 8\u20139");
+    const std::uint64_t spreads_after[] = {4, 2, 4, 4, 2, 2};
+    std::size_t k = 0;
+    for (const std::uint64_t id : {four, six, marks[0], marks[1], marks[2], marks[3]}) {
+        EXPECT_EQ(where(id), (std::pair{Value(spreads_after[k]), before[k].second})) << "item " << id;
+        ++k;
+    }
+
+    // Pages 8–9 to 3: they land as 3–4, a right page and a left one, and the status says so.
+    ASSERT_EQ(app.run("app.language", {{"lang", ""}})["ok"], true);
+    EXPECT_EQ(move("8-9", "3")["ok"], true);
+    EXPECT_EQ(ok("ui.inspect")["status"],
+              "Pages 8\u20139 moved: now pages 3\u20134 \u00b7 1 item now lies partly on the pasteboard");
+    EXPECT_NE(where(marks[0]).first, where(marks[1]).first) << "old pages 4 and 5 are paired apart";
+    EXPECT_EQ(where(marks[2]).first, where(six).first);
+    EXPECT_EQ(where(marks[3]).first, where(six).first);
+    EXPECT_EQ(where(six).second, before[1].second);
+
+    // A page the book does not have is refused in words, and nothing moves.
+    EXPECT_EQ(move("4-20", "1")["ok"], false);
+    EXPECT_EQ(ok("ui.inspect")["status"], "Page 20 does not exist");
+    ok("ui.dialog.cancel");
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+}
+
 TEST_F(Headless, TypingAndDeletingText) {
     Program app(home_);
     ASSERT_TRUE(app.start());

@@ -5479,6 +5479,87 @@ TEST_F(Xvfb, PlacedTextFillsThePrimaryStoryAndTheDocumentKeepsItsPages) {
     EXPECT_EQ(app.wait(), 0);
 }
 
+// A picture book of 16 square facing pages in French at 1366 × 768, with a picture across pages 4–5 and
+// another across 6–7 and a mark on each of those pages: in the Pages panel pages 4 and 5 are
+// clicked and Shift-clicked (real input), then dragged with a real drag to the gap above the
+// spread of pages 10–11, where the drop mark shows. The spread lands whole as pages 8–9 with its
+// picture and marks where they were on it, the spread after it moves back whole, and the status
+// says where the pages went.
+TEST_F(Xvfb, PagesPanelDragsASelectedSpreadWhole) {
+    Program app(home_, screen_env());
+    ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
+    RealClicks real(app, [this](const std::string& c) { return tool(c); });
+    app.ok("ui.resize", {{"width", 1366}, {"height", 768}});
+    ASSERT_TRUE(eventually([&] { return app.ok("ui.inspect")["window"] == Value::array({1366, 768}); }));
+    app.command("file.new", {{"width", 500}, {"height", 500}, {"pages", 16}});
+    const auto frame = [&](int spread, double x0, double y0, double x1, double y1) -> std::uint64_t {
+        return app.command("frame.create", {{"spread", spread}, {"rect", {x0, y0, x1, y1}}})["id"];
+    };
+    const std::vector<std::uint64_t> items = {frame(2, 40, 40, 960, 300),  frame(3, 20, 320, 980, 480),
+                                              frame(2, 10, 10, 20, 20),    frame(2, 510, 10, 520, 20),
+                                              frame(3, 10, 10, 20, 20),    frame(3, 510, 10, 520, 20)};
+    // The position of the spread holding an item and the item's bounds there.
+    const auto where = [&](std::uint64_t id) {
+        const Value doc = app.ok("document.inspect");
+        for (std::size_t s = 0; s < doc["spreads"].size(); ++s)
+            for (const Value& item : doc["spreads"][s]["items"])
+                if (item["id"] == id) return std::pair{Value(s), item["bounds"]};
+        return std::pair{Value(), Value()};
+    };
+    std::vector<std::pair<Value, Value>> before;
+    for (const std::uint64_t id : items) before.push_back(where(id));
+    const auto selected = [&] {
+        std::vector<std::string> out;
+        for (const Value& w : app.ok("test.widgets"))
+            if (w["kind"] == "page" && w["checked"] == true) out.push_back(w["key"]);
+        return out;
+    };
+
+    ASSERT_TRUE(real.click("pages"));
+    ASSERT_TRUE(real.click("page 4"));
+    ASSERT_TRUE(eventually([&] { return selected() == std::vector<std::string>{"page 4"}; }));
+    ASSERT_TRUE(tool("xdotool keydown shift").first);
+    ASSERT_TRUE(real.click("page 5"));
+    ASSERT_TRUE(tool("xdotool keyup shift").first);
+    ASSERT_TRUE(eventually([&] { return selected() == std::vector<std::string>{"page 4", "page 5"}; }))
+        << app.call("test.widgets").dump();
+
+    // From page 4 to the gap above page 10's picture, as a hand drags: press, a first move past
+    // the drag threshold, the way there, a rest, the release.
+    const auto from = stable_centre(app, "page 4");
+    ASSERT_TRUE(from);
+    const Value ten = app.drawn_widget("page 10");
+    ASSERT_TRUE(ten.is_object());
+    const double gap_x = ten["rect"][0].get<double>() + ten["rect"][2].get<double>() / 2;
+    const double gap_y = ten["rect"][1].get<double>() - 4;
+    const auto [found, window] = tool("xdotool search --name '^Quendrel$'");
+    ASSERT_TRUE(found) << window;
+    const std::string win = window.substr(0, window.find('\n'));
+    ASSERT_TRUE(tool(fmt::format("xdotool mousemove --window {0} {1} {2} sleep 0.15 mousedown 1 sleep 0.1 "
+                                 "mousemove --window {0} {3} {4} sleep 0.1 mousemove --window {0} {5} {6} sleep 0.1 "
+                                 "mousemove --window {0} {7} {8} sleep 0.3",
+                                 win, std::lround((*from)[0]), std::lround((*from)[1]), std::lround((*from)[0] + 8),
+                                 std::lround((*from)[1] + 12), std::lround(gap_x), std::lround(gap_y - 20),
+                                 std::lround(gap_x), std::lround(gap_y)))
+                    .first);
+    const fs::path shots = fs::temp_directory_path() / "quendrel-window-shots";
+    fs::create_directories(shots);
+    EXPECT_TRUE(window_shot(app, shots / "pages-drop-mark.png"));
+    ASSERT_TRUE(tool("xdotool sleep 0.1 mouseup 1").first);
+
+    const std::string said = "Pages 4\u20135 d\u00e9plac\u00e9es : d\u00e9sormais pages 8\u20139";
+    EXPECT_TRUE(eventually([&] { return shown_status(app) == said; })) << shown_status(app);
+    // Pages 4–5 are the fifth spread now, pages 6–7 the third, each item where it was on its spread.
+    const std::uint64_t spreads_after[] = {4, 2, 4, 4, 2, 2};
+    for (std::size_t k = 0; k < items.size(); ++k)
+        EXPECT_EQ(where(items[k]), (std::pair{Value(spreads_after[k]), before[k].second})) << "item " << items[k];
+    EXPECT_TRUE(eventually([&] { return selected() == std::vector<std::string>{"page 8", "page 9"}; }))
+        << "the selection went with its pages";
+    EXPECT_TRUE(window_shot(app, shots / "pages-moved.png"));
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+    EXPECT_EQ(app.wait(), 0);
+}
+
 // ---- data merge warnings in the interface language
 
 // Data Merge › Select Data Source… (a real click), a CSV whose second row has a cell past the

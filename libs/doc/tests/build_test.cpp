@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
 #include <algorithm>
 #include <map>
 #include <random>
@@ -110,7 +113,10 @@ Section section(uint64_t start, std::optional<uint32_t> number = std::nullopt,
     return s;
 }
 
-std::string error_of(const std::expected<void, DocError>& r) { return r ? "ok" : r.error().message(); }
+template <class T>
+std::string error_of(const std::expected<T, DocError>& r) {
+    return r ? "ok" : r.error().message();
+}
 
 TEST(InsertPages, TemplatesAndIdentifiers) {
     // Three single pages; the first differs in size, margins and columns.
@@ -728,6 +734,79 @@ std::optional<std::pair<PageId, double>> page_of_item(const Document& d, ItemId 
     const Spread& s = *d.spreads[at->spread];
     const Page& p = s.pages[*s.page_of(*s.items[at->index])];
     return std::pair{p.id, at->x - p.x};
+}
+
+// An item from x0 to x1 on spread `spread`, topmost: across the spine, a spread-wide picture.
+ItemId add_wide(Document& d, std::size_t spread, double x0, double x1) {
+    const ItemId id(take_ids(d.nextId));
+    make_mut(d.spreads.mut(spread)).items.push_back(make_shared_part<Item>(
+        Item::new_(id, LayerId(1), Shape::Rectangle, geom::shapes::rectangle({x0, 0, x1, 10}))));
+    return id;
+}
+
+// Blocks of pages moved in a facing document of eight pages, [0] [1 2] [3 4] [5 6] [7], with an
+// item on every page and a spread-wide one across each pair: the pages keep their order, every
+// item keeps its place on its page, and the items whose pair the move split are named.
+TEST(MovePages, BlocksInAFacingDocument) {
+    struct Case {
+        std::vector<uint64_t> pages;
+        uint64_t to;
+        std::string order;                // page positions before, in their new order
+        std::vector<uint64_t> now;        // where the moved pages are
+        std::vector<std::size_t> split;   // the pairs, by their first page, left overhanging
+    };
+    const Case cases[] = {
+        {{0}, 2, "1 2 0 3 4 5 6 7", {2}, {1}},                 // one page: its neighbours pair anew
+        {{3, 4}, 5, "0 1 2 5 6 3 4 7", {5, 6}, {}},            // a spread two pages on
+        {{4, 3}, 1, "0 3 4 1 2 5 6 7", {1, 2}, {}},            // back, in page order whatever asked
+        {{1, 2}, 0, "1 2 0 3 4 5 6 7", {0, 1}, {1}},           // to the start, before the lone first page
+        {{1, 2}, 5, "0 3 4 5 6 1 2 7", {5, 6}, {}},            // before the last page
+        {{1, 2}, 7, "0 3 4 5 6 7 1 2", {6, 7}, {1}},           // past the end: at the end
+        {{3, 4, 7}, 1, "0 3 4 7 1 2 5 6", {1, 2, 3}, {1, 5}},  // a range and a page
+        {{3, 4}, 3, "0 1 2 3 4 5 6 7", {3, 4}, {}},            // where they are
+    };
+    for (const Case& c : cases) {
+        Document d = doc_of({std::vector<double>(8, 300.0)}, true);
+        ASSERT_TRUE(d.repaginate());
+        ASSERT_EQ(sides(d.spreads), "R|LR|LR|LR|L");
+        const std::vector<uint64_t> ids = page_ids(d);
+        std::map<ItemId, std::pair<PageId, double>> places;
+        std::map<uint64_t, ItemId> wide;  // by the first page of its pair
+        for (std::size_t s = 0; s < d.spreads.size(); ++s) {
+            const std::vector<Page> pages = d.spreads[s]->pages;
+            for (const Page& p : pages) places[add_item(d, s, p.x + 100)] = {p.id, 100.0};
+            if (pages.size() == 2) {
+                const ItemId w = add_wide(d, s, 20, 580);
+                places[w] = *page_of_item(d, w);
+                wide[2 * s - 1] = w;
+            }
+        }
+        const std::string label = fmt::format("{} to {}", fmt::join(c.pages, ","), c.to);
+        auto moved = d.move_pages(c.pages, c.to);
+        ASSERT_TRUE(moved) << label;
+        std::vector<std::string> order;
+        for (uint64_t id : page_ids(d)) order.push_back(std::to_string(std::ranges::find(ids, id) - ids.begin()));
+        EXPECT_EQ(fmt::format("{}", fmt::join(order, " ")), c.order) << label;
+        EXPECT_EQ(moved->pages, c.now) << label;
+        EXPECT_EQ(moved->changed, c.order != "0 1 2 3 4 5 6 7") << label;
+        std::vector<ItemId> split;
+        for (std::size_t first : c.split) split.push_back(wide.at(first));
+        std::ranges::sort(split);
+        std::vector<ItemId> overhanging = moved->overhanging;
+        std::ranges::sort(overhanging);
+        EXPECT_EQ(overhanging, split) << label;
+        for (const auto& [item, place] : places) EXPECT_EQ(page_of_item(d, item), place) << label;
+        EXPECT_EQ(sides(d.spreads), "R|LR|LR|LR|L") << label;
+    }
+}
+
+TEST(MovePages, Refusals) {
+    Document d = doc_of({{300}, {300}, {300}});
+    const std::string before = text(d);
+    EXPECT_EQ(error_of(d.move_pages({}, 0)), "no pages to move");
+    EXPECT_EQ(error_of(d.move_pages(std::vector<uint64_t>{0, 3}, 1)), "no such page 3");
+    EXPECT_EQ(error_of(d.move_pages(std::vector<uint64_t>{0, 1}, 4)), "no such page 4");
+    EXPECT_EQ(text(d), before);
 }
 
 // A right-to-left pair that a page leaves is laid out in reverse again: its pages trade places,

@@ -21,6 +21,9 @@
 #include "engine/cmd/object.h"
 #include "engine/session.h"
 #include "json/record.h"
+#include "json/utf8.h"
+#include "json/write.h"
+#include "pdf/options.h"
 
 namespace brivane::engine::cmd::layout {
 
@@ -100,14 +103,43 @@ EngineResult<json::Value> delete_pages(Session& session, const json::Value& para
     });
 }
 
+// The pages a move takes, under "from": an index, a list of indices, or a text of page positions
+// from 1 as the print and export ranges read them ("4-5,8").
+EngineResult<std::vector<std::uint64_t>> pages_to_move(const json::Value& params, std::uint64_t total) {
+    const json::Value* v = member(params, "from");
+    if (v && v->is_string() && !json::utf8::is_blank(v->get_ref<const std::string&>())) {
+        auto listed = pdf::parse_page_range(v->get_ref<const std::string&>(), total);
+        if (!listed) return std::unexpected(bad(MOVE, listed.error().message()));
+        return std::vector<std::uint64_t>(listed->begin(), listed->end());
+    }
+    if (v && v->is_array() && !v->empty()) {
+        std::vector<std::uint64_t> listed = index_list(*v);
+        for (const json::Value& e : *v)
+            if (!e.is_number_unsigned() && !(e.is_number_integer() && e.get<std::int64_t>() >= 0))
+                return std::unexpected(bad(MOVE, said("bad page {}", json::to_compact(e))));
+        return listed;
+    }
+    if (const auto from = page_index(params, "from")) return std::vector<std::uint64_t>{*from};
+    return std::unexpected(bad(MOVE, "missing from"));
+}
+
 EngineResult<json::Value> move_page(Session& session, const json::Value& params) {
-    const auto from = page_index(params, "from");
-    if (!from) return std::unexpected(bad(MOVE, "missing from"));
+    const DocState* state = session.active_state();
+    if (!state) return std::unexpected(EngineError::no_document());
+    auto pages = pages_to_move(params, page_total(*state->doc));
+    if (!pages) return std::unexpected(std::move(pages.error()));
     const auto to = page_index(params, "to");
     if (!to) return std::unexpected(bad(MOVE, "missing to"));
     return session.edit([&](doc::Document& d, doc::Selection&) -> EngineResult<json::Value> {
-        if (auto done = d.move_page(*from, *to); !done) return std::unexpected(doc_error(done.error()));
-        return json::Value(nullptr);
+        auto done = d.move_pages(*pages, *to);
+        if (!done) return std::unexpected(doc_error(done.error()));
+        if (!done->changed) return json::Value(nullptr);
+        json::Value now = json::Value::array(), overhanging = json::Value::array();
+        for (const std::uint64_t i : done->pages) now.push_back(i);
+        for (const doc::ItemId id : done->overhanging) overhanging.push_back(id.value);
+        json::Value was = json::Value::array();
+        for (const std::uint64_t i : done->was) was.push_back(i);
+        return json::Value{{"pages", std::move(now)}, {"was", std::move(was)}, {"overhanging", std::move(overhanging)}};
     });
 }
 
@@ -530,7 +562,7 @@ Rows specs() {
         {.id = MOVE,
          .label = "Move Pages…",
          .menu = {"Layout", "Pages"},
-         .params = "{from: index, to: index}",
+         .params = "{from: index|[index]|text (a page index, several, or page positions from 1 as \"4-5,8\"), to: index (where the first of them ends)}",
          .enabled = has_doc,
          .run = move_page,
          .logged = true,

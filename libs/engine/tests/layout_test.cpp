@@ -235,7 +235,7 @@ TEST_F(Layout, MovePages) {
     const std::vector<std::uint64_t> ids = page_ids(d());
     EXPECT_EQ(refused("layout.pages.move", R"({"to": 1})"), "invalid parameters for `layout.pages.move`: missing from");
     EXPECT_EQ(refused("layout.pages.move", R"({"from": 1.0, "to": 1})"),
-              "invalid parameters for `layout.pages.move`: `from` must be a whole number, 0 or more");
+              "invalid parameters for `layout.pages.move`: `from` must be one of the kinds text, id, […]");
     EXPECT_EQ(refused("layout.pages.move", R"({"from": 1, "to": "2"})"),
               "invalid parameters for `layout.pages.move`: `to` must be a whole number, 0 or more");
     EXPECT_EQ(refused("layout.pages.move", R"({"from": 1})"), "invalid parameters for `layout.pages.move`: missing to");
@@ -243,8 +243,51 @@ TEST_F(Layout, MovePages) {
     EXPECT_EQ(refused("layout.pages.move", R"({"from": 12, "to": 2})"), "no such page 12");
     EXPECT_EQ(run("layout.pages.move", R"({"from": 3, "to": 3})"), "null");
     EXPECT_EQ(page_ids(d()), ids);
-    EXPECT_EQ(run("layout.pages.move", R"({"from": 0, "to": 2})"), "null");
+    EXPECT_EQ(run("layout.pages.move", R"({"from": 0, "to": 2})"), R"({"overhanging":[],"pages":[2],"was":[0]})");
     EXPECT_EQ(page_ids(d()), (std::vector{ids[1], ids[2], ids[0], ids[3], ids[4]}));
+}
+
+// Several pages at once, by index, list or range of page positions, in a facing document of eight
+// pages whose pairs each hold a picture across the spine: the answer says where the pages were
+// and are, and names the pictures a move leaves half on the pasteboard.
+TEST_F(Layout, MovePageRanges) {
+    struct Case {
+        const char* params;
+        std::vector<std::size_t> order;  // page positions before, in their new order
+        std::string answer;              // with "{12}" for the picture across pages 2 and 3
+    };
+    const Case cases[] = {
+        {R"({"from": "4-5", "to": 5})", {0, 1, 2, 5, 6, 3, 4, 7}, R"({"overhanging":[],"pages":[5,6],"was":[3,4]})"},
+        {R"({"from": [2, 1], "to": 0})", {1, 2, 0, 3, 4, 5, 6, 7}, R"({"overhanging":[{12}],"pages":[0,1],"was":[1,2]})"},
+        {R"({"from": "4-5,8", "to": 1})", {0, 3, 4, 7, 1, 2, 5, 6},
+         R"({"overhanging":[{12},{56}],"pages":[1,2,3],"was":[3,4,7]})"},
+        {R"({"from": "2-3", "to": 7})", {0, 3, 4, 5, 6, 7, 1, 2}, R"({"overhanging":[{12}],"pages":[6,7],"was":[1,2]})"},
+    };
+    for (const Case& c : cases) {
+        open(pages_doc(8));
+        doc::ItemId wide[4];
+        change([&](doc::Document& x) {
+            for (std::size_t s = 1; s <= 3; ++s) {
+                const std::vector<doc::Page>& pages = x.spreads[s]->pages;
+                wide[s] = add_box(x, s, {pages[0].x + 20, 100, pages[1].x + pages[1].width - 20, 200});
+            }
+        });
+        const std::vector<std::uint64_t> ids = page_ids(d());
+        std::string answer = c.answer;
+        for (const auto& [mark, s] : {std::pair{"{12}", 1}, std::pair{"{34}", 2}, std::pair{"{56}", 3}})
+            if (const auto at = answer.find(mark); at != std::string::npos)
+                answer.replace(at, 4, std::to_string(wide[s].value));
+        EXPECT_EQ(run("layout.pages.move", c.params), answer) << c.params;
+        std::vector<std::uint64_t> order;
+        for (const std::size_t i : c.order) order.push_back(ids[i]);
+        EXPECT_EQ(page_ids(d()), order) << c.params;
+    }
+    EXPECT_EQ(refused("layout.pages.move", R"({"from": "9", "to": 0})"),
+              "invalid parameters for `layout.pages.move`: page 9 does not exist");
+    EXPECT_EQ(refused("layout.pages.move", R"({"from": "4-x", "to": 0})"),
+              "invalid parameters for `layout.pages.move`: bad page range `4-x`");
+    EXPECT_EQ(refused("layout.pages.move", R"({"from": [1, -1], "to": 0})"),
+              "invalid parameters for `layout.pages.move`: bad page -1");
 }
 
 TEST_F(Layout, ApplyParent) {

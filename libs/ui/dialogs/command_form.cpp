@@ -321,8 +321,13 @@ std::expected<json::Value, Refusal> args_of(const Dialog& dialog) {
         } else if (it->second.is_boolean()) {
             params[field.name] = it->second;
         } else if (it->second.is_string()) {
-            if (auto value = typed_value(it->second.get_ref<const std::string&>()))
+            // A page is named as the window names it, never read as a sum ("4-5" is a range).
+            const std::string_view text = it->second.get_ref<const std::string&>();
+            if (page_param(command, field.name)) {
+                if (!utf8::is_blank(text)) params[field.name] = std::string(utf8::trim(text));
+            } else if (auto value = typed_value(text)) {
                 params[field.name] = std::move(*value);
+            }
         }
     }
     return params;
@@ -417,17 +422,20 @@ Dialog command_form_dialog(const BrivaneApp& app, std::string_view id) {
 namespace command_form_pages {
 
 // The parameters of the menus' forms that address a document's page, and how the engine counts
-// them: from 0 (its position) or from 1. A list takes several, separated by commas.
+// them: from 0 (its position) or from 1. A list takes several, separated by commas; a range
+// takes pages and ranges of them ("iv-vi, 8"), sent as the positions the range readers take.
 struct PageParam {
+    enum class Takes : std::uint8_t { One, List, Range };
     std::string_view command;
     std::string_view name;
     std::uint64_t first;
-    bool list;
+    Takes takes;
 };
+using Takes = PageParam::Takes;
 constexpr PageParam PAGE_PARAMS[] = {
-    {"layout.pages.insert", "after", 0, false},      {"layout.pages.move", "from", 0, false},
-    {"layout.pages.move", "to", 0, false},           {"layout.pages.applyParent", "pages", 0, true},
-    {"layout.marginsAndColumns", "pages", 0, true}, {"layout.section", "page", 1, false},
+    {"layout.pages.insert", "after", 0, Takes::One},      {"layout.pages.move", "from", 0, Takes::Range},
+    {"layout.pages.move", "to", 0, Takes::One},           {"layout.pages.applyParent", "pages", 0, Takes::List},
+    {"layout.marginsAndColumns", "pages", 0, Takes::List}, {"layout.section", "page", 1, Takes::One},
 };
 
 const PageParam* find(std::string_view command, std::string_view name) {
@@ -474,13 +482,22 @@ std::expected<json::Value, std::string> pages_as_named(const engine::Session& se
     for (auto it = args.begin(); it != args.end(); ++it) {
         const command_form_pages::PageParam* p = command_form_pages::find(command, it.key());
         if (!p || it->is_null()) continue;
+        const bool list = p->takes == command_form_pages::Takes::List;
+        if (p->takes == command_form_pages::Takes::Range) {
+            std::string typed;
+            for (const std::string& name : command_form_pages::names_in(*it, false)) typed += (typed.empty() ? "" : ",") + name;
+            auto positions = range_as_positions(session, language, typed);
+            if (!positions) return std::unexpected(std::move(positions.error()));
+            *it = std::move(*positions);
+            continue;
+        }
         json::Value found = json::Value::array();
-        for (const std::string& name : command_form_pages::names_in(*it, p->list)) {
+        for (const std::string& name : command_form_pages::names_in(*it, list)) {
             const auto page = document_page_named(session, language, name);
             if (!page) return std::unexpected(std::move(page.error()));
             found.push_back(*page + p->first);
         }
-        if (p->list) *it = std::move(found);
+        if (list) *it = std::move(found);
         else if (found.size() == 1) *it = std::move(found[0]);
         else return std::unexpected(i18n::fill(language, "No page \u201c{}\u201d", it->is_string() ? it->get<std::string>() : it->dump()));
     }
@@ -525,7 +542,11 @@ bool syntax(std::string_view hint) {
 std::string english(std::string_view command, const CommandField& field) {
     if (field.is_bool || !field.choices.empty()) return {};
     if (const command_form_pages::PageParam* p = command_form_pages::find(command, field.name)) {
-        if (p->list)
+        if (p->takes == command_form_pages::Takes::Range)
+            return "Pages as the window names them: one, a range such as 4-5, or several separated by commas";
+        if (command == "layout.pages.move")
+            return "A page as the window names it: the first page moved ends there";
+        if (p->takes == command_form_pages::Takes::List)
             return field.hint.find("default all") != std::string::npos
                        ? "Pages as the window names them, separated by commas; all if left empty"
                        : "Pages as the window names them, separated by commas";
@@ -997,7 +1018,32 @@ std::optional<std::string> changed(const BrivaneApp& app, const json::Value&, co
     return counted(app.ui_state.language, *n, "No object changed", "1 object changed", "{} objects changed");
 }
 
+// Page positions in an answer as the window names them.
+std::string page_runs(const BrivaneApp& app, const json::Value& indices) {
+    std::vector<std::uint64_t> at;
+    for (const json::Value& i : indices)
+        if (i.is_number_unsigned()) at.push_back(i.get<std::uint64_t>());
+    return dialogs::page_runs(app.session, at);
+}
+
+// Where the moved pages went, by the names the places had and have, and the items the move left
+// reaching onto the pasteboard, which the person would not otherwise see at once.
+std::optional<std::string> pages_moved(const BrivaneApp& app, const json::Value&, const json::Value& result) {
+    const json::Value* now = actions::member(result, "pages");
+    const json::Value* was = actions::member(result, "was");
+    const json::Value* over = actions::member(result, "overhanging");
+    if (!now || !was || !now->is_array() || !was->is_array() || now->empty()) return std::nullopt;
+    const std::string_view lang = app.ui_state.language;
+    std::string said = now->size() == 1 ? i18n::fill(lang, "Page {} moved: now page {}", page_runs(app, *was), page_runs(app, *now))
+                                        : i18n::fill(lang, "Pages {} moved: now pages {}", page_runs(app, *was), page_runs(app, *now));
+    if (over && over->is_array() && !over->empty())
+        said += " · " + counted(lang, over->size(), "", "1 item now lies partly on the pasteboard",
+                                     "{} items now lie partly on the pasteboard");
+    return said;
+}
+
 constexpr Told TOLD[] = {
+    {"layout.pages.move", &pages_moved},
     {"layout.parents.new", &parent_made}, {"layout.pages.insert", &pages_inserted},
     {"layout.createGuides", &guides_made}, {"math.insert", &math_inserted},
     {"edit.stepAndRepeat", &copies_made},  {"transform.move", &moved},
@@ -1005,13 +1051,19 @@ constexpr Told TOLD[] = {
 
 }  // namespace command_form_answer
 
+std::optional<std::string> told_made(const BrivaneApp& app, std::string_view id, const json::Value& args,
+                                     const json::Value& result) {
+    for (const command_form_answer::Told& row : command_form_answer::TOLD)
+        if (row.command == id)
+            if (auto said = row.say(app, args, result)) return said;
+    return std::nullopt;
+}
+
 std::optional<std::string> told_edit(const BrivaneApp& app, std::string_view id, const json::Value& args,
                                      const json::Value& result, bool changed) {
     const engine::cmd::CommandSpec* spec = engine::cmd::find_command(id);
     if (!spec || !spec->edits) return std::nullopt;
-    for (const command_form_answer::Told& row : command_form_answer::TOLD)
-        if (row.command == id)
-            if (auto said = row.say(app, args, result)) return said;
+    if (auto said = told_made(app, id, args, result)) return said;
     if (auto said = command_form_answer::changed(app, args, result)) return said;
     const std::string_view lang = app.ui_state.language;
     if (!changed) return told_unchanged(lang, id);

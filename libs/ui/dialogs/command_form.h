@@ -125,6 +125,9 @@ std::optional<std::string> told_query(std::string_view language, std::string_vie
 // pages inserted after page 7", "No guides made"), never its answer's ids; else "{label}: nothing
 // changed" when the document did not change (`changed`), "{label}: done" when it did. None for a
 // command that is no edit, whose answer `told_answer` tells.
+// The sentence of its own alone, none for a command without one: what a panel's edit says too.
+std::optional<std::string> told_made(const BrivaneApp& app, std::string_view id, const json::Value& args,
+                                     const json::Value& result);
 std::optional<std::string> told_edit(const BrivaneApp& app, std::string_view id, const json::Value& args,
                                      const json::Value& result, bool changed);
 // What a command form confirmed as it opened tells, having sent nothing: "{label}: nothing changed".

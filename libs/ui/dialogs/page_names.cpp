@@ -95,4 +95,17 @@ std::expected<std::string, std::string> range_as_positions(const engine::Session
     return joined;
 }
 
+std::string page_runs(const engine::Session& session, const std::vector<std::uint64_t>& pages) {
+    std::string out;
+    for (std::size_t k = 0; k < pages.size();) {
+        std::size_t end = k;
+        while (end + 1 < pages.size() && pages[end + 1] == pages[end] + 1) ++end;
+        if (!out.empty()) out += ", ";
+        out += session.page_label(pages[k]);
+        if (end > k) out += "\u2013" + session.page_label(pages[end]);
+        k = end + 1;
+    }
+    return out;
+}
+
 }  // namespace brivane::ui::dialogs

@@ -6,6 +6,7 @@
 #include <expected>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace brivane::engine {
 class Session;
@@ -28,5 +29,8 @@ std::expected<std::uint64_t, std::string> document_page_named(const engine::Sess
 // parent's, as `document_page_named` refuses it); or "Range {}-{} is reversed".
 std::expected<std::string, std::string> range_as_positions(const engine::Session& session, std::string_view language,
                                                            std::string_view text);
+
+// Page positions (ascending) as the window names them, runs of neighbours joined: "4–5, 8".
+std::string page_runs(const engine::Session& session, const std::vector<std::uint64_t>& pages);
 
 }  // namespace brivane::ui::dialogs

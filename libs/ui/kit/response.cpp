@@ -164,7 +164,15 @@ bool drag_source(const DragPayload& payload) {
     return true;
 }
 
-std::optional<DragPayload> drop_target(std::uint32_t kind) {
+std::optional<DragPayload> payload_in_flight() {
+    const ImGuiPayload* p = ImGui::GetDragDropPayload();
+    if (!p || !p->IsDataType(PAYLOAD_TYPE) || p->DataSize != static_cast<int>(sizeof(DragPayload))) return std::nullopt;
+    DragPayload d;
+    std::memcpy(&d, p->Data, sizeof d);
+    return d;
+}
+
+std::optional<DragPayload> drop_target(std::uint32_t kind, bool own_mark) {
     if (!ImGui::BeginDragDropTarget()) return std::nullopt;
     std::optional<DragPayload> out;
     if (const ImGuiPayload* p = ImGui::GetDragDropPayload(); p && p->IsDataType(PAYLOAD_TYPE) &&
@@ -172,7 +180,8 @@ std::optional<DragPayload> drop_target(std::uint32_t kind) {
         DragPayload d;
         std::memcpy(&d, p->Data, sizeof d);
         if (d.kind == kind) {
-            if (const ImGuiPayload* accepted = ImGui::AcceptDragDropPayload(PAYLOAD_TYPE)) {
+            const ImGuiDragDropFlags flags = own_mark ? ImGuiDragDropFlags_AcceptNoDrawDefaultRect : 0;
+            if (const ImGuiPayload* accepted = ImGui::AcceptDragDropPayload(PAYLOAD_TYPE, flags)) {
                 std::memcpy(&d, accepted->Data, sizeof d);
                 out = d;
             }

@@ -100,8 +100,11 @@ struct DragPayload {
 };
 // Makes the last item a drag source of `payload`; true while it is being dragged.
 bool drag_source(const DragPayload& payload);
-// A payload of `kind` dropped on the last item this frame.
-std::optional<DragPayload> drop_target(std::uint32_t kind);
+// A payload of `kind` dropped on the last item this frame; `own_mark`: the caller draws where the
+// drop would land, so the toolkit's frame about the item is not drawn.
+std::optional<DragPayload> drop_target(std::uint32_t kind, bool own_mark = false);
+// The payload being dragged now, whatever it is over; none without a drag of ours.
+std::optional<DragPayload> payload_in_flight();
 
 // The pointer shapes the interface asks for. GLFW 3.3 has the first six as standard cursors;
 // the others are drawn once.

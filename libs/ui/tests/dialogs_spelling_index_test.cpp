@@ -311,8 +311,11 @@ TEST(CommandForm, PagesAsTheWindowNamesThem) {
     ASSERT_TRUE(app.run("layout.section", {{"page", 1}, {"startNumber", 10}}));
     const auto& session = app.session;
     using V = nlohmann::json;
+    // The pages to move are a range, sent as the positions the range readers take.
     EXPECT_EQ(dialogs::pages_as_named(session, "", "layout.pages.move", V{{"from", 11}, {"to", "10"}}),
-              V({{"from", 1}, {"to", 0}}));
+              V({{"from", "2"}, {"to", 0}}));
+    EXPECT_EQ(dialogs::pages_as_named(session, "", "layout.pages.move", V{{"from", "11-12, 10"}, {"to", "13"}}),
+              V({{"from", "2-3,1"}, {"to", 3}}));
     EXPECT_EQ(dialogs::pages_as_named(session, "", "layout.pages.applyParent", V{{"pages", "10, 12"}, {"parent", "A"}}),
               V({{"pages", V::array({0, 2})}, {"parent", "A"}}));
     EXPECT_EQ(dialogs::pages_as_named(session, "", "layout.marginsAndColumns", V{{"pages", 13}}),

@@ -130,13 +130,58 @@ TEST(PageDrag, PayloadsAndDrops) {
     EXPECT_EQ(from_payload({PAGE_DRAG_KIND, (9 << 1) | 1}, parents), std::nullopt);
 
     Value args;
-    EXPECT_EQ(drop_command({PageDrag::Kind::Page, 3, std::nullopt}, 3, args), std::nullopt) << "onto itself";
-    EXPECT_EQ(drop_command({PageDrag::Kind::Page, 0, std::nullopt}, 3, args), "layout.pages.move");
+    const Document d = engine::testing::document(12);
+    const auto on = [](std::uint64_t page) { return DropAt{DropAt::Kind::Page, page}; };
+    EXPECT_EQ(drop_command(d, {}, {PageDrag::Kind::Page, 3, std::nullopt}, on(3), args), std::nullopt) << "onto itself";
+    EXPECT_EQ(drop_command(d, {}, {PageDrag::Kind::Page, 0, std::nullopt}, on(3), args), "layout.pages.move");
     EXPECT_EQ(args, Value({{"from", 0}, {"to", 3}}));
-    EXPECT_EQ(drop_command({PageDrag::Kind::Parent, 0, std::nullopt}, 2, args), "layout.pages.applyParent");
+    EXPECT_EQ(drop_command(d, {}, {PageDrag::Kind::Parent, 0, std::nullopt}, on(2), args), "layout.pages.applyParent");
     EXPECT_EQ(args, Value({{"pages", {2}}, {"parent", nullptr}}));
-    EXPECT_EQ(drop_command({PageDrag::Kind::Parent, 0, "A"}, 1, args), "layout.pages.applyParent");
+    EXPECT_EQ(drop_command(d, {}, {PageDrag::Kind::Parent, 0, "A"}, on(1), args), "layout.pages.applyParent");
     EXPECT_EQ(args, Value({{"pages", {1}}, {"parent", "A"}}));
+    EXPECT_EQ(drop_command(d, {}, {PageDrag::Kind::Parent, 0, "A"}, {DropAt::Kind::Gap, 1}, args), std::nullopt)
+        << "a parent goes to a page";
+}
+
+// Drops in a facing document of eight pages, [1] [2 3] [4 5] [6 7] [8]: a drag moves every
+// selected page when it starts on one of them, a selected spread goes whole before or after the
+// spread it is dropped on, and a gap between spreads takes the pages in front of the spread after it.
+TEST(PageDrag, SelectedPagesAndGaps) {
+    brivane::doc::NewDocument nd;
+    nd.pages = 8;
+    nd.facingPages = true;
+    const Document d = Document::new_(nd);
+    const std::vector<PageId> all = all_page_ids(d);
+    struct Case {
+        std::vector<std::uint64_t> selected;
+        std::uint64_t dragged;
+        DropAt at;
+        std::optional<Value> args;
+    };
+    const Case cases[] = {
+        {{3, 4}, 3, {DropAt::Kind::Page, 6}, Value{{"from", {3, 4}}, {"to", 5}}},   // a spread on a spread: after it
+        {{3, 4}, 4, {DropAt::Kind::Page, 5}, Value{{"from", {3, 4}}, {"to", 5}}},   // on its left page: after it too
+        {{3, 4}, 3, {DropAt::Kind::Page, 2}, Value{{"from", {3, 4}}, {"to", 1}}},   // back: before it
+        {{3, 4}, 3, {DropAt::Kind::Gap, 4}, Value{{"from", {3, 4}}, {"to", 5}}},    // before the last spread
+        {{3, 4}, 3, {DropAt::Kind::Gap, 5}, Value{{"from", {3, 4}}, {"to", 6}}},    // after the last spread
+        {{3, 4}, 4, {DropAt::Kind::Gap, 2}, std::nullopt},                           // where it is
+        {{3, 4}, 3, {DropAt::Kind::Gap, 3}, std::nullopt},                           // just after itself
+        {{3, 4}, 3, {DropAt::Kind::Page, 4}, std::nullopt},                          // on itself
+        {{3, 4}, 6, {DropAt::Kind::Page, 1}, Value{{"from", 6}, {"to", 1}}},        // an unselected page alone
+        {{3}, 3, {DropAt::Kind::Page, 6}, Value{{"from", 3}, {"to", 6}}},           // a page ends where the other was
+        {{3, 7}, 7, {DropAt::Kind::Gap, 1}, Value{{"from", {3, 7}}, {"to", 1}}},    // pages apart, gathered
+    };
+    for (const Case& c : cases) {
+        std::vector<PageId> selected;
+        for (const std::uint64_t i : c.selected) selected.push_back(all[i]);
+        Value args;
+        const auto id = drop_command(d, selected, {PageDrag::Kind::Page, c.dragged, std::nullopt}, c.at, args);
+        EXPECT_EQ(id.has_value(), c.args.has_value()) << c.dragged << " to " << c.at.index;
+        if (id && c.args) EXPECT_EQ(args, *c.args) << c.dragged << " to " << c.at.index;
+    }
+    EXPECT_TRUE(whole_spreads(d, {3, 4}));
+    EXPECT_TRUE(whole_spreads(d, {0, 3, 4}));
+    EXPECT_FALSE(whole_spreads(d, {2, 3}));
 }
 
 TEST(PagesPanel, ParentRowsAndSpine) {

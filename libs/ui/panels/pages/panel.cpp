@@ -15,6 +15,7 @@
 #include "ui/app.h"
 #include "ui/canvas/view.h"
 #include "ui/chrome/draw.h"
+#include "ui/dialogs/page_names.h"
 #include "ui/i18n.h"
 #include "ui/icons.h"
 #include "ui/kit/layout.h"
@@ -45,8 +46,26 @@ float snap(float v) { return std::round(v * 32) / 32; }
 // A drop recorded while the spreads are drawn, run once they are.
 struct Drop {
     PageDrag drag;
-    std::uint64_t target = 0;
+    DropAt at;
 };
+
+// The gap before a spread row (or after the last) as a drop target while pages are dragged: the
+// drop mark, a line across the panel, shows where they would go.
+void gap_target(const kit::Rect& gap, std::uint64_t index, const std::vector<std::optional<std::string>>& prefixes,
+                std::optional<Drop>& drop) {
+    ImGui::PushID("gap");
+    ImGui::PushID(static_cast<int>(index));
+    (void)draw::hit("##gap", gap);
+    if (gap.contains({ImGui::GetIO().MousePos.x, ImGui::GetIO().MousePos.y})) {
+        kit::DrawListPainter painter;
+        const float y = snap((gap.y0 + gap.y1) / 2);
+        painter.rect_fill({gap.x0 + 4, y - 1, gap.x1 - 4, y + 1}, SELECTED_BLUE);
+    }
+    if (const auto dropped = kit::drop_target(PAGE_DRAG_KIND, true))
+        if (const auto drag = from_payload(*dropped, prefixes)) drop = Drop{*drag, {DropAt::Kind::Gap, index}};
+    ImGui::PopID();
+    ImGui::PopID();
+}
 
 // Leaves parent editing, laying every canvas view out afresh.
 void set_parent_editing(BrivaneApp& app, bool on) {
@@ -153,7 +172,14 @@ void show(BrivaneApp& app) {
     }
 
     const bool in_flight = ImGui::GetDragDropPayload() != nullptr;
+    // Pages dragged (not a parent) may also go between spreads.
+    const bool pages_in_flight = [&] {
+        const auto payload = kit::payload_in_flight();
+        const auto drag = payload ? from_payload(*payload, prefixes) : std::nullopt;
+        return drag && drag->kind == PageDrag::Kind::Page;
+    }();
     std::optional<Drop> drop;
+    std::optional<kit::Rect> last_row;
     std::uint64_t first = 0;
     const double s = 37 / std::max(d.settings->pageHeight, 1.0);
     for (std::size_t i = 0; i < d.spreads.size(); ++i) {
@@ -165,8 +191,10 @@ void show(BrivaneApp& app) {
         const float w = std::max(1.0f, ImGui::GetContentRegionAvail().x);
         ImGui::Dummy(ImVec2(w, SPREAD_ROW_HEIGHT));
         const kit::Rect row{at.x, at.y, at.x + w, at.y + SPREAD_ROW_HEIGHT};
+        last_row = row;
         if (!ImGui::IsRectVisible(ImVec2(row.x0, row.y0), ImVec2(row.x1, row.y1)))
             continue;
+        if (pages_in_flight) gap_target({row.x0, row.y0 - 5, row.x1, row.y0 + 7}, i, prefixes, drop);
         kit::DrawListPainter painter;
         const float centre = row.x0 + w / 2;
         if (canvas_page && !editing && *canvas_page >= spread_first && *canvas_page < first) {
@@ -210,11 +238,11 @@ void show(BrivaneApp& app) {
                 }
             }
             if (kit::drag_source(to_payload(PageDrag{PageDrag::Kind::Page, n, std::nullopt}, prefixes)))
-                drag_ghost(label, t);
+                drag_ghost(dialogs::page_runs(app.session, dragged_pages(d, sel.pages, n)), t);
             if (in_flight && pr.contains({ImGui::GetIO().MousePos.x, ImGui::GetIO().MousePos.y}))
                 painter.rect_stroke({pr.x0 - 1.5f, pr.y0 - 1.5f, pr.x1 + 1.5f, pr.y1 + 1.5f}, 2, SELECTED_BLUE);
             if (const auto payload = kit::drop_target(PAGE_DRAG_KIND))
-                if (const auto drag = from_payload(*payload, prefixes)) drop = Drop{*drag, n};
+                if (const auto drag = from_payload(*payload, prefixes)) drop = Drop{*drag, {DropAt::Kind::Page, n}};
             if (r.clicked || r.double_clicked) {
                 click_page(sel, d, n, r.modifiers, current);
                 if (editing) set_parent_editing(app, false);
@@ -240,6 +268,9 @@ void show(BrivaneApp& app) {
             ImGui::PopID();
         }
     }
+
+    if (pages_in_flight && last_row)
+        gap_target({last_row->x0, last_row->y1 - 5, last_row->x1, last_row->y1 + 7}, d.spreads.size(), prefixes, drop);
 
     // The footer.
     ImGui::Dummy(ImVec2(1, 6));
@@ -271,7 +302,7 @@ void show(BrivaneApp& app) {
     write_selection(key, sel);
     if (drop) {
         json::Value args;
-        if (const auto id = drop_command(drop->drag, drop->target, args)) (void)app.run(*id, std::move(args));
+        if (const auto id = drop_command(d, sel.pages, drop->drag, drop->at, args)) (void)app.run(*id, std::move(args));
     }
 }
 

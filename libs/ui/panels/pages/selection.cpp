@@ -141,15 +141,84 @@ std::optional<PageDrag> from_payload(const kit::DragPayload& payload,
     return PageDrag{PageDrag::Kind::Parent, 0, parents[row]};
 }
 
-std::optional<std::string> drop_command(const PageDrag& drag, std::uint64_t target, json::Value& args) {
-    if (drag.kind == PageDrag::Kind::Page) {
-        if (drag.page == target) return std::nullopt;
-        args = {{"from", drag.page}, {"to", target}};
-        return "layout.pages.move";
+std::vector<std::uint64_t> dragged_pages(const doc::Document& d, const std::vector<doc::PageId>& selected,
+                                         std::uint64_t dragged) {
+    std::vector<std::uint64_t> pages = selected_indices(d, selected);
+    if (std::ranges::find(pages, dragged) == pages.end()) pages = {dragged};
+    return pages;
+}
+
+namespace {
+
+// The first page index of each spread, and the page count after the last.
+std::vector<std::uint64_t> spread_starts(const doc::Document& d) {
+    std::vector<std::uint64_t> starts;
+    std::uint64_t n = 0;
+    for (const auto& s : d.spreads) {
+        starts.push_back(n);
+        if (s) n += s->pages.size();
     }
-    json::Value parent = drag.prefix ? json::Value(*drag.prefix) : json::Value(nullptr);
-    args = {{"pages", json::Value::array({target})}, {"parent", parent}};
-    return "layout.pages.applyParent";
+    starts.push_back(n);
+    return starts;
+}
+
+// The spread holding page `index`, by its position; the spread count beyond the last page.
+std::size_t spread_of(const std::vector<std::uint64_t>& starts, std::uint64_t index) {
+    const auto it = std::ranges::upper_bound(starts.begin(), starts.end() - 1, index);
+    return static_cast<std::size_t>(it - starts.begin()) - 1;
+}
+
+}  // namespace
+
+bool whole_spreads(const doc::Document& d, const std::vector<std::uint64_t>& pages) {
+    if (pages.empty()) return false;
+    const std::vector<std::uint64_t> starts = spread_starts(d);
+    const std::set<std::uint64_t> chosen(pages.begin(), pages.end());
+    for (const std::uint64_t p : pages) {
+        const std::size_t s = spread_of(starts, p);
+        if (s + 1 >= starts.size()) return false;
+        for (std::uint64_t k = starts[s]; k < starts[s + 1]; ++k)
+            if (!chosen.contains(k)) return false;
+    }
+    return true;
+}
+
+std::optional<std::string> drop_command(const doc::Document& d, const std::vector<doc::PageId>& selected,
+                                        const PageDrag& drag, DropAt at, json::Value& args) {
+    if (drag.kind == PageDrag::Kind::Parent) {
+        if (at.kind != DropAt::Kind::Page) return std::nullopt;
+        json::Value parent = drag.prefix ? json::Value(*drag.prefix) : json::Value(nullptr);
+        args = {{"pages", json::Value::array({at.index})}, {"parent", parent}};
+        return "layout.pages.applyParent";
+    }
+    const std::uint64_t total = page_count(d);
+    if (drag.page >= total) return std::nullopt;
+    const std::vector<std::uint64_t> pages = dragged_pages(d, selected, drag.page);
+    const std::vector<std::uint64_t> starts = spread_starts(d);
+    // The place among the pages as they are now where the moved pages go in front of.
+    std::uint64_t before = 0;
+    if (at.kind == DropAt::Kind::Gap) {
+        before = starts[std::min<std::size_t>(at.index, starts.size() - 1)];
+    } else {
+        if (at.index >= total || std::ranges::find(pages, at.index) != pages.end()) return std::nullopt;
+        const bool forward = at.index > pages.front();
+        if (whole_spreads(d, pages)) {
+            const std::size_t s = spread_of(starts, at.index);
+            before = forward ? starts[s + 1] : starts[s];
+        } else {
+            before = forward ? at.index + 1 : at.index;
+        }
+    }
+    // Where the first moved page ends: that place less the moved pages in front of it.
+    const auto ahead = static_cast<std::uint64_t>(std::ranges::count_if(pages, [&](std::uint64_t p) { return p < before; }));
+    const std::uint64_t to = std::min(before - ahead, total - 1);
+    bool stays = true;
+    for (std::size_t k = 0; k < pages.size(); ++k) stays = stays && pages[k] == to + k;
+    if (stays) return std::nullopt;
+    json::Value from = json::Value::array();
+    for (const std::uint64_t p : pages) from.push_back(p);
+    args = {{"from", pages.size() == 1 ? json::Value(pages.front()) : std::move(from)}, {"to", to}};
+    return "layout.pages.move";
 }
 
 std::vector<ParentRow> parent_rows(const doc::Document& d) {

@@ -77,9 +77,29 @@ kit::DragPayload to_payload(const PageDrag& drag, const std::vector<std::optiona
 std::optional<PageDrag> from_payload(const kit::DragPayload& payload,
                                      const std::vector<std::optional<std::string>>& parents);
 
-// The id of the command a drop on page `target` runs, its parameters in `args`; none for a page
-// dropped on itself.
-std::optional<std::string> drop_command(const PageDrag& drag, std::uint64_t target, json::Value& args);
+// Where a drag is let go: on the thumbnail of page `index`, or in the gap before spread `index`
+// (the number of spreads for the gap after the last).
+struct DropAt {
+    enum class Kind : std::uint8_t { Page, Gap };
+    Kind kind = Kind::Page;
+    std::uint64_t index = 0;
+    bool operator==(const DropAt&) const = default;
+};
+
+// The pages a drag of page `dragged` moves, ascending: every selected page when it is one of
+// them, else that page alone.
+std::vector<std::uint64_t> dragged_pages(const doc::Document& d, const std::vector<doc::PageId>& selected,
+                                         std::uint64_t dragged);
+// Whether `pages` (ascending) are whole spreads: every page of each spread they touch.
+bool whole_spreads(const doc::Document& d, const std::vector<std::uint64_t>& pages);
+
+// The id of the command a drop runs, its parameters in `args`; none when nothing would change.
+// Pages (`dragged_pages`) dropped in a gap go there; dropped on a page they end where it was,
+// after it when they come from before it and before it otherwise, whole spreads before or after
+// that page's whole spread, so a spread moved whole is never split by its drop. A parent goes to
+// the page it is dropped on, whatever the selection; dropped in a gap it does nothing.
+std::optional<std::string> drop_command(const doc::Document& d, const std::vector<doc::PageId>& selected,
+                                        const PageDrag& drag, DropAt at, json::Value& args);
 
 // ---- parents and spreads
 
