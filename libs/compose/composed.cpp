@@ -33,6 +33,7 @@ LineGlyphs::LineGlyphs(std::span<const PlacedGlyph> glyphs, std::vector<shape::T
                           .byte_len = g.byte_len,
                           .style = g.style,
                           .tcy = g.tcy,
+                          .source = g.source,
                           .glyph_high = std::uint16_t(g.glyph_id >> 16),
                           .drawn = g.drawn,
                           .upright = g.upright,
@@ -81,6 +82,7 @@ PlacedGlyph LineGlyphs::operator[](std::size_t i) const {
             .glyph_id = std::uint32_t(p.glyph_high) << 16 | g.glyph_low,
             .style = p.style,
             .tcy = p.tcy,
+            .source = p.source,
             .drawn = p.drawn,
             .upright = p.upright,
             .rtl = p.rtl};

@@ -59,7 +59,7 @@ struct ComposeOptions {
 //
 // Stored packed: a line keeps per glyph only what changes from glyph to glyph (position, advance,
 // text offset and the glyph id's low 16 bits, 24 bytes) and a small table of the placements its
-// glyphs share (face, baseline offset, scales, style, cluster length, flags), which each glyph
+// glyphs share (face, baseline offset, scales, style, cluster length, source character, flags), which each glyph
 // names by a 16-bit index. Every value is kept bit for bit; reading a glyph (`[]`, iteration)
 // gives the whole `PlacedGlyph` by value. A line with more placements than 16 bits index keeps its
 // glyphs whole.
@@ -152,11 +152,12 @@ private:
         std::uint32_t byte_len = 0;
         std::uint32_t style = 0;
         std::uint32_t tcy = 0;
+        char32_t source = 0;
         std::uint16_t glyph_high = 0;
         bool drawn = true;
         bool upright = false;
         bool rtl = false;
-        std::uint8_t unused[5] = {};
+        std::uint8_t unused[3] = {};
     };
     struct Data {
         std::size_t size = 0;

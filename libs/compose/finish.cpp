@@ -492,6 +492,7 @@ FinishedLine finish_line(const FinishPara& fp, std::span<const Glyph> line, cons
                 t.glyph_id = id;
                 t.offset = placed[c.first].offset;
                 t.byte_len = 0;
+                t.source = 0;
                 t.drawn = true;
                 visual.push_back(t);
             }
@@ -515,6 +516,7 @@ FinishedLine finish_line(const FinishPara& fp, std::span<const Glyph> line, cons
                     l.advance = 0;
                     l.glyph_id = id;
                     l.byte_len = 0;
+                    l.source = 0;
                     l.drawn = true;
                     visual.push_back(l);
                     x += advance;

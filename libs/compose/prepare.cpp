@@ -49,6 +49,7 @@ std::vector<Glyph> prepend_label(const PrepareContext& ctx, const std::string& t
     auto shaped = shape::shape_para(ctx.fonts, default_styles(), s, text, 0, text.size(), base, metrics, shape::SubstCtx{},
                                     table, {}, {}, {});
     for (Glyph& g : shaped.glyphs) {
+        if (g.source == 0) g.source = shape::source_of(text, g.byte_pos, g.byte_pos + g.byte_len);
         g.byte_pos = at;
         g.byte_len = 0;
     }

@@ -28,7 +28,9 @@ std::pair<std::vector<PlacedGlyph>, double> set(const PlacedGlyph& templ, std::s
     double scale = size / face.units_per_em;
     std::vector<PlacedGlyph> out;
     double pen = 0;
-    for (const fonts::ShapedGlyph& s : fonts::shape_with_context(face, text)) {
+    const auto shaped = fonts::shape_with_context(face, text);
+    for (std::size_t i = 0; i < shaped.size(); ++i) {
+        const fonts::ShapedGlyph& s = shaped[i];
         PlacedGlyph g{.face = templ.face};
         g.x = pen + s.x_offset * scale;
         g.y = -(0.2 * size + 0.88 * base_size) - s.y_offset * scale;
@@ -37,6 +39,15 @@ std::pair<std::vector<PlacedGlyph>, double> set(const PlacedGlyph& templ, std::s
         g.glyph_id = s.glyph_id;
         g.offset = templ.offset;
         g.byte_len = 0;
+        if (i == 0 || shaped[i - 1].cluster != s.cluster) {
+            std::size_t to = text.size();
+            for (std::size_t k = i + 1; k < shaped.size(); ++k)
+                if (shaped[k].cluster > s.cluster) {
+                    to = shaped[k].cluster;
+                    break;
+                }
+            g.source = shape::source_of(text, s.cluster, to);
+        }
         g.style = templ.style;
         g.drawn = true;
         g.upright = shape::is_cjk(s.cluster < text.size() ? first_char(text.substr(s.cluster)) : U' ');

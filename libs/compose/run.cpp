@@ -194,6 +194,7 @@ std::pair<Glyph, double> hyphen_after(const Glyph& last) {
     g.byte_pos = last.byte_pos + last.byte_len;
     g.byte_len = 0;
     g.ch = U'-';
+    g.source = id == face.glyph_for(U'-') ? U'-' : U'\u2010';
     return {g, g.advance};
 }
 

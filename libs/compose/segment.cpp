@@ -326,6 +326,9 @@ void shape_segment(std::string_view text, std::size_t start, std::size_t end,
         if (replacement) {
             g.byte_pos = start;
             g.byte_len = i == 0 ? end - start : 0;
+            // The story holds a mark here: the glyph keeps the character it was shaped from.
+            if (!continues_cluster)
+                g.source = source_of(shaped, s.cluster, cluster_end[i] == SIZE_MAX ? shaped.size() : cluster_end[i]);
         } else {
             g.byte_pos = start + s.cluster;
             std::size_t to = cluster_end[i] == SIZE_MAX ? end : start + cluster_end[i];

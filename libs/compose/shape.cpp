@@ -26,6 +26,14 @@ bool is_drawn(char32_t ch) {
     }
 }
 
+char32_t source_of(std::string_view text, std::size_t from, std::size_t to) {
+    to = std::min(to, text.size());
+    if (from >= to) return 0;
+    std::size_t at = from;
+    const char32_t c = json::utf8::next_or_replacement(text, at);
+    return at >= to ? c : SOURCE_CLUSTER;
+}
+
 PlacedGlyph place(const Glyph& g, std::size_t line_start, double x, double advance, double scale_x,
                   std::vector<Tcy>& tcys) {
     PlacedGlyph p{.face = g.face};
@@ -43,6 +51,7 @@ PlacedGlyph place(const Glyph& g, std::size_t line_start, double x, double advan
     p.drawn = is_drawn(g.ch);
     p.upright = g.upright;
     p.rtl = g.rtl;
+    p.source = g.source;
     if (g.tcy && tcys.size() < UINT32_MAX) {
         tcys.push_back(*g.tcy);
         p.tcy = static_cast<std::uint32_t>(tcys.size());

@@ -91,6 +91,7 @@ struct Glyph {
     std::optional<std::string_view> lang{};  // interned BCP 47 tag; lives for the whole run
     char32_t ch = 0;       // what breaking and spacing see
     char32_t text_ch = 0;  // what the glyph represents (a substituted digit, hidden text's character)
+    char32_t source = 0;   // `PlacedGlyph::source`: the character of generated text it was shaped from
     std::uint32_t glyph_id = 0;
     std::uint32_t style = 0;  // index of the glyph's `RunStyle`
     bool no_break = false;
@@ -106,6 +107,10 @@ struct Glyph {
     std::uint8_t char_align = 0;
 };
 static_assert(std::is_trivially_copyable_v<Glyph>);
+
+// `PlacedGlyph::source` of the first glyph of a cluster of several characters of generated text
+// (a ligature): no one character says it.
+inline constexpr char32_t SOURCE_CLUSTER = 0x1FFFFF;
 
 // A glyph placed in a composed line, read by the renderer, the PDF writer and ruby. Trivially
 // copyable, so a line's glyphs are cheap to build and to share: the face is a `FaceRef`, the rare
@@ -125,9 +130,14 @@ struct PlacedGlyph {
     std::uint32_t glyph_id = 0;
     std::uint32_t style = 0;  // index into the composition's run styles
     std::uint32_t tcy = 0;    // 0: none; k: entry k − 1 of the line's tate-chu-yoko table
-    bool drawn = true;
-    bool upright = false;
-    bool rtl = false;
+    // The character a glyph of generated text (a variable, a cross-reference, a label) was shaped
+    // from, for the text an export says it stands for: 0 for a glyph with story text of its own
+    // and for the further glyphs of a cluster, `SOURCE_CLUSTER` for the first glyph of a cluster
+    // of several characters. Bit fields keep the glyph within its 72 bytes.
+    char32_t source : 21 = 0;
+    bool drawn : 1 = true;
+    bool upright : 1 = false;
+    bool rtl : 1 = false;
 
     // The transform that stands the glyph up in a vertical line whose baseline is at `baseline`:
     // a rotation by −90° about the centre of its tate-chu-yoko `group` (the glyph's entry in the
@@ -138,6 +148,10 @@ struct PlacedGlyph {
 };
 static_assert(std::is_trivially_copyable_v<PlacedGlyph>);
 static_assert(sizeof(PlacedGlyph) <= 72);
+
+// The `source` of the first glyph of a cluster shaped from bytes [from, to) of generated `text`:
+// its one character, `SOURCE_CLUSTER` for several, 0 for none.
+char32_t source_of(std::string_view text, std::size_t from, std::size_t to);
 
 // Whether a glyph standing for `ch` is painted: tabs, line ends, soft hyphens, forced line breaks,
 // hidden text (U+2060), the break and indent marks and table anchors are not.

@@ -106,4 +106,9 @@ std::string_view generated_text(std::string_view tag, std::string_view english) 
     return found == FRENCH.end() ? english : found->second;
 }
 
+NumberMarks number_marks(std::string_view tag) {
+    if (language_subtag(tag) == "fr") return {",", "\u202F"};
+    return {};
+}
+
 }  // namespace brivane::doc

@@ -29,6 +29,14 @@ std::string story_language_tag(const Document& d, const Story& story);
 // The tag of a language name, "und" when unknown.
 std::string tag_of_language(std::string_view name);
 
+// How numbers are written in a language: its decimal mark and the mark between groups of three
+// digits (French: a comma and a narrow no-break space; English: a point and a comma).
+struct NumberMarks {
+    std::string_view decimal = ".";
+    std::string_view thousands = ",";
+};
+NumberMarks number_marks(std::string_view tag);
+
 // A text the program writes into a document, in the language of tag `tag`: the French form for
 // a French tag, else `english` itself. The English texts are the keys.
 std::string_view generated_text(std::string_view tag, std::string_view english);

@@ -175,6 +175,7 @@ RunText run_text(std::span<const PlacedGlyph> glyphs, std::size_t line_start, st
     out.text.reserve(bytes + 8);         // a few more for characters from the reverse map
     bool prev_mapped = false;            // the previous glyph got story text (first or further glyph)
     std::optional<std::size_t> cluster;  // story offset of the last glyph that got its own bytes
+    std::optional<std::size_t> prev_source;  // the story offset of the previous glyph of generated text
     for (std::size_t i = 0; i < glyphs.size(); ++i) {
         const PlacedGlyph& g = glyphs[i];
         const std::size_t pos = line_start + g.offset;
@@ -192,6 +193,7 @@ RunText run_text(std::span<const PlacedGlyph> glyphs, std::size_t line_start, st
                 out.ranges.emplace_back(start, out.text.size());
                 prev_mapped = true;
                 cluster = pos;
+                prev_source.reset();
                 continue;
             }
         }
@@ -200,6 +202,21 @@ RunText run_text(std::span<const PlacedGlyph> glyphs, std::size_t line_start, st
             continue;
         }
         prev_mapped = false;
+        // Generated text: the character the glyph was shaped from; a further glyph of its cluster
+        // (left to right: it follows the first) says the same range.
+        const bool generated = g.source != 0;
+        if (generated && g.source != compose::shape::SOURCE_CLUSTER) {
+            const std::size_t start = out.text.size();
+            json::utf8::append(out.text, g.source);
+            out.ranges.emplace_back(start, out.text.size());
+            prev_source = pos;
+            continue;
+        }
+        if (!generated && !g.rtl && g.byte_len == 0 && prev_source == pos) {
+            out.ranges.push_back(out.ranges.back());
+            continue;
+        }
+        prev_source = generated ? std::optional<std::size_t>(pos) : std::nullopt;
         const auto found = reverse.find(g.glyph_id);
         if (found != reverse.end() || i == 0) {
             const std::size_t start = out.text.size();

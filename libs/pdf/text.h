@@ -6,9 +6,10 @@
 // (U+E000–U+E1FF: anchors, notes, variables, objects), its characters backwards for a
 // right-to-left glyph (the line's glyphs stand in visual order, and extraction reads such text
 // backwards into logical order); for the further glyphs of a cluster the
-// range of its first glyph; otherwise the character the face's reverse map gives the glyph
-// (a footnote number's digit), else U+FFFD for a run's first glyph and the previous glyph's range
-// for a later one. Bad ranges never fail: they fall to the reverse map.
+// range of its first glyph; for a glyph of generated text (a variable, a cross-reference, a
+// label) the character it was shaped from (`PlacedGlyph::source`), a further glyph of its cluster
+// saying the same range; otherwise the character the face's reverse map gives the glyph,
+// else U+FFFD for a run's first glyph and the previous glyph's range for a later one. Bad ranges never fail: they fall to the reverse map.
 
 #include <cstddef>
 #include <cstdint>

@@ -46,9 +46,10 @@ bool utf16_mark(std::string_view bytes) { return bytes.starts_with("\xFF\xFE") |
 
 }  // namespace
 
-std::expected<Imported, ImportError> import(std::string_view name, std::string_view bytes) {
+std::expected<Imported, ImportError> import(std::string_view name, std::string_view bytes,
+                                            const doc::NumberMarks& marks) {
     const std::string lower = json::utf8::ascii_lower(name);
-    if (ends_with(lower, ".xlsx")) return xlsx::import(bytes);
+    if (ends_with(lower, ".xlsx")) return xlsx::import(bytes, marks);
     if (ends_with(lower, ".docx")) return docx::import(bytes);
     if (bytes.size() >= 4 && bytes.substr(0, 4) == std::string_view("PK\x03\x04", 4)) return docx::import(bytes);
     if (ends_with(lower, ".rtf") || bytes.starts_with("{\\rtf")) return rtf::import(bytes);

@@ -11,6 +11,7 @@
 
 #include "doc/attrs/char_attrs.h"
 #include "doc/attrs/para_attrs.h"
+#include "doc/language.h"
 #include "doc/story.h"
 #include "pkg/warning.h"
 
@@ -75,8 +76,10 @@ struct ImportError {
 
 // Reads a text file: `name` is its name or path (only the ending counts), `bytes` the whole file.
 // Plain text is UTF-16 after a byte-order mark FF FE or FE FF, else UTF-8 whose ill-formed bytes
-// become U+FFFD, with the warning "{n} bytes were not UTF-8 and became U+FFFD".
-std::expected<Imported, ImportError> import(std::string_view name, std::string_view bytes);
+// become U+FFFD, with the warning "{n} bytes were not UTF-8 and became U+FFFD". A spreadsheet's
+// numbers are written with `marks`, those of the language of the document they go into.
+std::expected<Imported, ImportError> import(std::string_view name, std::string_view bytes,
+                                            const doc::NumberMarks& marks = {});
 
 // Whether a file of this name goes to the text importer (.txt, .text, .md, .docx, .rtf, .xlsx,
 // in any ASCII case).
@@ -92,7 +95,7 @@ namespace docx {
 std::expected<Imported, ImportError> import(std::string_view bytes);
 }
 namespace xlsx {
-std::expected<Imported, ImportError> import(std::string_view bytes);
+std::expected<Imported, ImportError> import(std::string_view bytes, const doc::NumberMarks& marks);
 }
 
 }  // namespace brivane::textimport

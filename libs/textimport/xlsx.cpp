@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "doc/language.h"
 #include "doc/table.h"
 #include "pkg/numtext.h"
 #include "pkg/zip.h"
@@ -51,8 +52,198 @@ std::string number_text(double d) {
     return pkg::shortest_plain(rounded);
 }
 
+// The number text in the language's marks: the stored number's own text, its point made the
+// language's decimal mark.
+std::string general_text(double d, const doc::NumberMarks& marks) {
+    std::string s = number_text(d);
+    if (const std::size_t at = s.find('.'); at != std::string::npos && std::isfinite(d))
+        s.replace(at, 1, marks.decimal);
+    return s;
+}
+
+// A format code's sections (positive; negative; zero; text), split at the semicolons outside
+// quoted text, escapes and brackets.
+std::vector<std::string_view> sections(std::string_view code) {
+    std::vector<std::string_view> out;
+    std::size_t from = 0;
+    bool quoted = false, bracket = false;
+    for (std::size_t i = 0; i < code.size(); ++i) {
+        const char c = code[i];
+        if (quoted) quoted = c != '"';
+        else if (bracket) bracket = c != ']';
+        else if (c == '"') quoted = true;
+        else if (c == '[') bracket = true;
+        else if (c == '\\' || c == '_' || c == '*') ++i;
+        else if (c == ';') {
+            out.push_back(code.substr(from, i - from));
+            from = i + 1;
+        }
+    }
+    out.push_back(code.substr(std::min(from, code.size())));
+    return out;
+}
+
+// One section of a number format read: the literal text before and after the number, and how
+// the number is written.
+struct NumberPattern {
+    std::string before, after;
+    bool number = false;           // holds a digit placeholder
+    std::size_t int_zeros = 0;     // "0" placeholders before the decimal point: digits always shown
+    std::size_t decimals = 0;      // placeholders after it
+    std::size_t fixed_decimals = 0;  // up to the last "0" after it: decimals always shown
+    bool grouped = false;          // a comma between integer placeholders
+    int percent = 0;
+    int thousands_scale = 0;       // commas after the last integer placeholder: ÷ 1000 each
+    bool general = false;          // a date, time, fraction, exponent, text or General: no pattern
+};
+
+NumberPattern read_pattern(std::string_view section) {
+    NumberPattern p;
+    bool point = false;
+    int pending_commas = 0;
+    const auto literal = [&](std::string_view text) { (p.number ? p.after : p.before) += text; };
+    for (std::size_t i = 0; i < section.size(); ++i) {
+        const char c = section[i];
+        const char lower = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        if (c == '"') {
+            const std::size_t end = section.find('"', i + 1);
+            literal(section.substr(i + 1, (end == std::string_view::npos ? section.size() : end) - i - 1));
+            i = end == std::string_view::npos ? section.size() : end;
+        } else if (c == '\\') {
+            if (i + 1 < section.size()) literal(section.substr(++i, 1));
+        } else if (c == '_' || c == '*') {
+            ++i;  // padding and fill: no text of their own
+        } else if (c == '[') {
+            const std::size_t end = section.find(']', i);
+            const std::string_view inside =
+                section.substr(i + 1, (end == std::string_view::npos ? section.size() : end) - i - 1);
+            // A currency symbol "[$€-40C]"; colours and conditions say nothing in text.
+            if (inside.starts_with('$')) literal(inside.substr(1, inside.find('-') - 1));
+            i = end == std::string_view::npos ? section.size() : end;
+        } else if (c == '0' || c == '#' || c == '?') {
+            if (!point && pending_commas > 0 && p.number) p.grouped = true;
+            pending_commas = 0;
+            p.number = true;
+            if (point) {
+                ++p.decimals;
+                if (c == '0') p.fixed_decimals = p.decimals;
+            } else if (c == '0') {
+                ++p.int_zeros;
+            }
+        } else if (c == '.' && p.number && !point) {
+            point = true;
+        } else if (c == ',' && p.number && !point) {
+            ++pending_commas;
+        } else if (c == '%') {
+            ++p.percent;
+            literal("%");
+        } else if (lower == 'e' && i + 1 < section.size() && (section[i + 1] == '+' || section[i + 1] == '-')) {
+            p.general = true;
+        } else if (c == '/' && p.number) {
+            p.general = true;  // a fraction
+        } else if (c == '@' || lower == 'y' || lower == 'm' || lower == 'd' || lower == 'h' || lower == 's' ||
+                   lower == 'g') {
+            p.general = true;  // text, dates and times, General
+        } else {
+            literal(section.substr(i, 1));
+        }
+    }
+    p.thousands_scale = point ? 0 : pending_commas;
+    return p;
+}
+
+// `digits` with the thousands mark between groups of three.
+std::string grouped(const std::string& digits, std::string_view mark) {
+    std::string out;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) out += mark;
+        out.push_back(digits[i]);
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string_view builtin_format(std::uint32_t id) {
+    switch (id) {
+        case 0: return "General";
+        case 1: return "0";
+        case 2: return "0.00";
+        case 3: return "#,##0";
+        case 4: return "#,##0.00";
+        case 9: return "0%";
+        case 10: return "0.00%";
+        case 11: return "0.00E+00";
+        case 37: return "#,##0 ;(#,##0)";
+        case 38: return "#,##0 ;[Red](#,##0)";
+        case 39: return "#,##0.00;(#,##0.00)";
+        case 40: return "#,##0.00;[Red](#,##0.00)";
+        case 48: return "##0.0E+0";
+        case 49: return "@";
+        default: return {};
+    }
+}
+
+std::string formatted(double value, std::string_view code, const doc::NumberMarks& marks) {
+    if (!std::isfinite(value)) return number_text(value);
+    const auto parts = sections(code);
+    std::string_view section = parts[0];
+    bool own_sign = false;  // the negative section writes its own sign
+    if (value < 0 && parts.size() >= 2) {
+        section = parts[1];
+        own_sign = true;
+    } else if (value == 0 && parts.size() >= 3) {
+        section = parts[2];
+    }
+    const NumberPattern p = read_pattern(section);
+    if (p.general) return general_text(value, marks);
+    if (!p.number && !p.before.empty()) return p.before;  // a section of text alone
+    if (!p.number) return general_text(value, marks);
+    double v = std::fabs(value);
+    for (int i = 0; i < p.percent; ++i) v *= 100;
+    for (int i = 0; i < p.thousands_scale; ++i) v /= 1000;
+    double scaled = v;
+    for (std::size_t i = 0; i < p.decimals; ++i) scaled *= 10;
+    if (!(scaled < 1e15) || p.decimals > 15) return general_text(value, marks);
+    // Rounded half away from zero at the sheet's 15 significant digits, as the sheet shows it.
+    const auto kept = pkg::parse_number(fmt::format("{:.15g}", scaled));
+    const auto n = static_cast<std::uint64_t>(std::round(kept.value_or(scaled)));
+    std::uint64_t unit = 1;
+    for (std::size_t i = 0; i < p.decimals; ++i) unit *= 10;
+    const std::uint64_t whole = n / unit;
+    std::string fraction = p.decimals > 0 ? fmt::format("{:0{}}", n % unit, p.decimals) : std::string();
+    while (fraction.size() > p.fixed_decimals && fraction.back() == '0') fraction.pop_back();
+    std::string digits = whole == 0 ? std::string() : fmt::format("{}", whole);
+    if (digits.size() < p.int_zeros) digits.insert(0, p.int_zeros - digits.size(), '0');
+    std::string out;
+    if (value < 0 && !own_sign && n != 0) out += '-';
+    out += p.before;
+    out += p.grouped ? grouped(digits, marks.thousands) : digits;
+    if (!fraction.empty()) {
+        out += marks.decimal;
+        out += fraction;
+    }
+    out += p.after;
+    return out;
+}
+
+namespace {
+
+// The number format codes of a workbook's cell formats (styles.xml's cellXfs), by index.
+struct Formats {
+    std::vector<std::string> codes;
+    doc::NumberMarks marks;
+
+    std::string_view code(std::optional<std::string_view> style) const {
+        const auto index = style ? unsigned_number(*style) : std::optional<std::uint64_t>(0);
+        if (!index || *index >= codes.size()) return "General";
+        return codes[*index];
+    }
+};
+
 std::string value_of(std::optional<std::string_view> t, std::optional<std::string_view> v,
-                     std::optional<std::string_view> inline_string, const std::vector<std::string>& shared) {
+                     std::optional<std::string_view> inline_string, const std::vector<std::string>& shared,
+                     const Formats* formats = nullptr, std::optional<std::string_view> style = std::nullopt) {
     const std::string_view raw = v.value_or("");
     if (t == "b") return trim(raw) == "1" ? "TRUE" : "FALSE";
     if (t == "s") {
@@ -63,6 +254,7 @@ std::string value_of(std::optional<std::string_view> t, std::optional<std::strin
     if (t == "inlineStr") return std::string(inline_string.value_or(""));
     const auto d = pkg::parse_number(trim(raw));
     if (!d) return std::string(raw);
+    if (formats && (!t || t == "n")) return formatted(*d, formats->code(style), formats->marks);
     return number_text(*d);
 }
 
@@ -98,7 +290,8 @@ protected:
 // The cells of a worksheet, read as events so that a large sheet is never held as a tree.
 class SheetReader final : public Streamed {
 public:
-    SheetReader(const std::vector<std::string>& shared, bool keep_empty) : shared_(shared), keep_empty_(keep_empty) {}
+    SheetReader(const std::vector<std::string>& shared, bool keep_empty, const Formats* formats)
+        : shared_(shared), keep_empty_(keep_empty), formats_(formats) {}
 
     void start(std::string_view name, const pkg::xml::Attributes& attributes) override {
         ++depth_;
@@ -128,12 +321,14 @@ public:
             in_cell_ = true;
             r_.reset();
             t_.reset();
+            s_.reset();
             v_.reset();
             is_.reset();
             attributes.each([&](std::string_view k, std::string_view v) {
                 const std::string key = docx::local(k);
                 if (key == "r" && !r_) r_ = std::string(v);
                 if (key == "t" && !t_) t_ = std::string(v);
+                if (key == "s" && !s_) s_ = std::string(v);
             });
         } else if (in_cell_ && depth_ == 5 && local == "v" && !v_) {
             v_.emplace();
@@ -173,7 +368,7 @@ private:
     void finish_cell() {
         in_cell_ = false;
         const std::uint64_t index = cells_in_row_++;
-        std::string text = value_of(t_, v_, is_, shared_);
+        std::string text = value_of(t_, v_, is_, shared_, formats_, s_);
         if (text.empty() && !keep_empty_) return;
         auto at = r_ ? cell_ref(*r_) : std::nullopt;
         if (!at) at = std::pair{rows_, index};
@@ -182,10 +377,11 @@ private:
 
     const std::vector<std::string>& shared_;
     bool keep_empty_;
+    const Formats* formats_;
     bool sheet_seen_ = false, in_sheet_ = false, in_row_ = false, in_cell_ = false, in_merges_ = false;
     std::uint64_t rows_ = 0;
     std::uint64_t cells_in_row_ = 0;
-    std::optional<std::string> r_, t_, v_, is_;
+    std::optional<std::string> r_, t_, s_, v_, is_;
     std::string* capture_ = nullptr;
     std::uint32_t capture_depth_ = 0;
 };
@@ -253,7 +449,41 @@ struct Sheet {
     std::uint64_t row0 = 0, col0 = 0;  // where the placed grid starts
 };
 
-Result<Sheet> read_sheet(pkg::ZipReader& archive, const std::string& name, bool keep_empty) {
+// The number formats of the workbook's cell formats: styles.xml's own codes (numFmts) and the
+// built-in ones, by cellXfs index. Missing or unreadable styles leave every cell General.
+Result<Formats> read_formats(pkg::ZipReader& archive, const doc::NumberMarks& marks) {
+    Formats out{{}, marks};
+    auto text = docx::part(archive, "xl/styles.xml");
+    if (!text) return std::unexpected(std::move(text.error()));  // past the size bound
+    if (!*text) return out;
+    auto styles = docx::parse(**text);
+    if (!styles) return out;
+    std::map<std::uint64_t, std::string> own;
+    if (const El* list = styles->child("numFmts"))
+        for (const El* f : list->els()) {
+            const auto id = f->attr("numFmtId");
+            const auto code = f->attr("formatCode");
+            const auto n = id ? unsigned_number(*id) : std::nullopt;
+            if (f->name == "numFmt" && n && code) own[*n] = std::string(*code);
+        }
+    if (const El* xfs = styles->child("cellXfs"))
+        for (const El* xf : xfs->els()) {
+            if (xf->name != "xf") continue;
+            const auto id = xf->attr("numFmtId");
+            const auto n = id ? unsigned_number(*id) : std::optional<std::uint64_t>(0);
+            std::string code = "General";
+            if (n) {
+                if (const auto found = own.find(*n); found != own.end()) code = found->second;
+                else if (*n <= UINT32_MAX && !builtin_format(static_cast<std::uint32_t>(*n)).empty())
+                    code = builtin_format(static_cast<std::uint32_t>(*n));
+            }
+            out.codes.push_back(std::move(code));
+        }
+    return out;
+}
+
+Result<Sheet> read_sheet(pkg::ZipReader& archive, const std::string& name, bool keep_empty,
+                         const Formats* formats = nullptr) {
     auto text = docx::part(archive, name);
     if (!text) return std::unexpected(std::move(text.error()));
     if (!*text) return std::unexpected(ImportError::read(pkg::warning("no {} (not an Excel workbook)", name)));
@@ -265,7 +495,7 @@ Result<Sheet> read_sheet(pkg::ZipReader& archive, const std::string& name, bool 
         if (auto ok = stream(**shared_text, reader); !ok) return std::unexpected(std::move(ok.error()));
         shared = std::move(reader.strings);
     }
-    SheetReader reader(shared, keep_empty);
+    SheetReader reader(shared, keep_empty, formats);
     if (auto ok = stream(**text, reader); !ok) return std::unexpected(std::move(ok.error()));
     return Sheet{reader.has_sheet_data(), std::move(reader.cells), std::move(reader.merges), reader.merges_left_out};
 }
@@ -387,7 +617,7 @@ std::optional<std::string> sheet_target(const El* workbook, const El* relationsh
     return part_name(*target);
 }
 
-std::expected<Imported, ImportError> import(std::string_view bytes) {
+std::expected<Imported, ImportError> import(std::string_view bytes, const doc::NumberMarks& marks) {
     auto archive = open(bytes);
     if (!archive) return std::unexpected(std::move(archive.error()));
 
@@ -410,11 +640,13 @@ std::expected<Imported, ImportError> import(std::string_view bytes) {
                 std::ranges::count_if(sheets->els(), [](const El* s) { return s->name == "sheet"; }));
     if (other_sheets > 0) --other_sheets;
     if (*workbook) {
-        auto rels = metadata("xl/_rels/workbook.xml->rels");
+        auto rels = metadata("xl/_rels/workbook.xml.rels");
         if (!rels) return std::unexpected(std::move(rels.error()));
         if (*rels) target = sheet_target(&**workbook, &**rels);
     }
-    auto sheet = read_sheet(*archive, target.value_or("xl/worksheets/sheet1.xml"), false);
+    auto formats = read_formats(*archive, marks);
+    if (!formats) return std::unexpected(std::move(formats.error()));
+    auto sheet = read_sheet(*archive, target.value_or("xl/worksheets/sheet1.xml"), false, &*formats);
     if (!sheet) return std::unexpected(std::move(sheet.error()));
 
     std::vector<Warning> warnings;
@@ -496,7 +728,7 @@ std::expected<std::vector<std::vector<std::string>>, ImportError> records(std::s
             }
         if (!chosen) return std::unexpected(ImportError::read(pkg::warning("no worksheet \"{}\"", *sheet)));
     }
-    auto rels = tree(*archive, "xl/_rels/workbook.xml->rels");
+    auto rels = tree(*archive, "xl/_rels/workbook.xml.rels");
     if (!rels) return std::unexpected(std::move(rels.error()));
     if (!*rels) return std::unexpected(ImportError::read("no workbook relationships"));
     const El* rel = relationship(&**rels, chosen->second);

@@ -1,7 +1,8 @@
 #pragma once
 // Excel workbooks (.xlsx): one worksheet as a story holding one table, or as data-merge records
-// (a header row of field names, then one record per row). Only cell positions and stored
-// values are read: no formatting, formulas, merges or number formats.
+// (a header row of field names, then one record per row). A placed sheet's numbers read as the
+// sheet shows them (its number formats), in the marks of the document's language; records keep
+// the stored values. No other formatting and no formulas are read.
 
 #include <cstdint>
 #include <expected>
@@ -11,13 +12,15 @@
 #include <utility>
 #include <vector>
 
+#include "doc/language.h"
 #include "textimport/docx.h"
 #include "textimport/import.h"
 
 namespace brivane::textimport::xlsx {
 
-// The first worksheet as a table of at most 1000 columns and 100000 / columns rows.
-std::expected<Imported, ImportError> import(std::string_view bytes);
+// The first worksheet as a table of at most 1000 columns and 100000 / columns rows, its numbers
+// written in their cells' number formats with `marks`.
+std::expected<Imported, ImportError> import(std::string_view bytes, const doc::NumberMarks& marks = {});
 
 // The rows of the worksheet named `sheet` (the first one when none): row 0 holds the field
 // names; at most 200 of them and 100000 data rows.
@@ -27,6 +30,15 @@ std::expected<std::vector<std::vector<std::string>>, ImportError> records(std::s
 // The text of one cell element `c`: shared strings, inline strings, booleans as TRUE and FALSE,
 // numbers in plain decimal (dates as their serial numbers), anything else as written.
 std::string value(const docx::El& c, const std::vector<std::string>& shared);
+
+// Number `value` as number format `code` writes it (a cell's format code; "General" for none),
+// with the decimal mark and thousands separator of `marks`: digits, decimals, percent, thousands,
+// literal text, a negative (and zero) section of its own. Dates, times, fractions, exponents and
+// General give the stored number's own text, its point the decimal mark.
+std::string formatted(double value, std::string_view code, const doc::NumberMarks& marks);
+
+// The code of a built-in number format (styles.xml's numFmtId); empty for an id without one.
+std::string_view builtin_format(std::uint32_t id);
 
 // "B7" to (row 6, column 1), both from 0; none for what is not a cell reference.
 std::optional<std::pair<std::uint64_t, std::uint64_t>> cell_ref(std::string_view text);

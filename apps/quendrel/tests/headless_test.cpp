@@ -1121,10 +1121,15 @@ TEST_F(Headless, PlaceWordAndExcelFiles) {
         {"word/footnotes.xml", "<w:footnotes " + w +
                                    "><w:footnote w:id=\"1\"><w:p><w:r><w:t>A note.</w:t></w:r></w:p></w:footnote></w:footnotes>"},
     });
+    // The sheet's numbers as it shows them: thousands and two decimals, a percent, in the marks
+    // of the document they are placed in.
     const fs::path sheet = home_ / "figures.xlsx";
     std::ofstream(sheet, std::ios::binary) << zip({
         {"xl/worksheets/sheet1.xml", "<worksheet><sheetData><row><c r=\"A1\" t=\"inlineStr\"><is><t>year</t></is></c>"
-                                     "<c r=\"B1\"><v>2026</v></c></row></sheetData></worksheet>"},
+                                     "<c r=\"B1\"><v>2026</v></c><c r=\"C1\" s=\"1\"><v>1234.5</v></c>"
+                                     "<c r=\"D1\" s=\"2\"><v>0.125</v></c></row></sheetData></worksheet>"},
+        {"xl/styles.xml", "<styleSheet><cellXfs><xf numFmtId=\"0\"/><xf numFmtId=\"4\"/><xf numFmtId=\"9\"/></cellXfs>"
+                          "</styleSheet>"},
     });
     const fs::path legacy = home_ / "old.doc";
     std::ofstream(legacy, std::ios::binary) << std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) << std::string(56, '\0');
@@ -1153,6 +1158,19 @@ TEST_F(Headless, PlaceWordAndExcelFiles) {
     ASSERT_TRUE(table.is_object()) << table.dump();
     EXPECT_EQ(table["warnings"], Value::array());
     EXPECT_NE(table["story"], story);
+    const auto cells = [&](const Value& placed) {
+        std::vector<std::string> texts;
+        const Value got = app.command("table.get", {{"story", placed["story"]}, {"table", 1}});  // the sheet's grid
+        for (const Value& c : got["cells"]) texts.push_back(c.value("text", ""));
+        return texts;
+    };
+    EXPECT_EQ(cells(table), (std::vector<std::string>{"year", "2026", "1,234.50", "13%"}));
+    // In a French document: a decimal comma and a narrow no-break space between thousands.
+    app.command("file.new", {{"width", 396}, {"height", 612}, {"pages", 1}, {"language", "French: France"}});
+    app.command("frame.create", {{"rect", {36, 36, 360, 300}}, {"content", "text"}, {"caret", false}});
+    const Value french = app.command("file.place", {{"path", sheet.string()}});
+    ASSERT_TRUE(french.is_object()) << french.dump();
+    EXPECT_EQ(cells(french), (std::vector<std::string>{"year", "2026", "1\u202F234,50", "13%"}));
 
     const Value refused = app.call("command", {{"command", "file.place"}, {"params", {{"path", legacy.string()}}}});
     EXPECT_EQ(refused["ok"], false);
@@ -2512,6 +2530,13 @@ TEST_F(Headless, ContentsIndexAndCrossReferences) {
         EXPECT_NE(page_text(page).find(heading), std::string::npos) << heading << " on page " << page;
     EXPECT_NE(page_text(1).find("Chapter 3"), std::string::npos);
     EXPECT_NE(page_text(5).find("Chapter 2"), std::string::npos);  // the reference
+
+    // Generated text extracts as the characters it was made of: an apostrophe (U+2019) and a
+    // modifier letter (U+02BC) drawn with one glyph each read back as themselves.
+    app.command("xref.defineFormat", {{"name", "Apostrophes"}, {"definition", "<paraText /> l\u2019un, l\u02BCautre"}});
+    app.command("xref.setFormat", {{"story", chapters[2]}, {"index", 0}, {"format", "Apostrophes"}});
+    app.command("file.exportPdf", {{"path", pdf.string()}});
+    EXPECT_NE(page_text(5).find("Chapter 2 l\u2019un, l\u02BCautre"), std::string::npos) << page_text(5);
     EXPECT_EQ(app.call("app.quit")["ok"], true);
 }
 
@@ -2962,6 +2987,22 @@ TEST_F(Headless, AnchoredObjectsAndTypeOnAPath) {
     ASSERT_EQ(listed.size(), 1u) << listed.dump();
     EXPECT_EQ(listed[0]["size"], Value::array({40.0, 20.0}));
     EXPECT_EQ(listed[0]["pos"], 0);
+
+    // Taller than a 6 pt fixed leading: on the frame's first line it covers no text, so
+    // Preflight says nothing; with a line above it, that line is covered and said.
+    const auto covering = [&] {
+        Value said = Value::array();
+        const Value found = app.command("preflight.run");
+        for (const Value& i : found["issues"])
+            if (i["kind"] == "inlineCoversText") said.push_back(i["message"]);
+        return said;
+    };
+    app.command("text.select", {{"story", story}, {"anchor", 0}, {"focus", 8}});
+    app.command("type.char", {{"attrs", {{"leading", {{"kind", "points"}, {"value", 6}}}}}});
+    EXPECT_EQ(covering(), Value::array());
+    app.command("text.select", {{"story", story}, {"anchor", 0}, {"focus", 0}});
+    app.command("text.insert", {{"text", "Above\n"}});
+    EXPECT_EQ(covering(), Value::array({"An inline graphic on page 1 covers the lines above it: \u201cHello\u201d"}));
 
     const Value released = app.command("anchored.release", {{"story", story}, {"index", 0}});
     EXPECT_EQ(released, (Value{{"id", rect + 1}}));

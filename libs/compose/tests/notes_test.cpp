@@ -252,7 +252,8 @@ TEST(Footnotes, LongNoteContinuesAndNeverOverprints) {
 
 // A table after text with footnotes, in two frames: no row lies over the notes at the foot of
 // its column, nor across a wrap object; a row that does not fit goes on in the next frame under
-// the repeated header; a row taller than any frame is overset.
+// the repeated header; a row taller than any frame is overset. (The engine's
+// ExportPdf.TableRowsKeepClearOfFootnotesInThePdf reads the same back from the exported PDF.)
 TEST(Footnotes, TableRowsKeepClearOfNotesAndWrap) {
     struct Case {
         const char* what;
@@ -300,10 +301,13 @@ TEST(Footnotes, TableRowsKeepClearOfNotesAndWrap) {
         for (std::size_t f = 0; f < 2; ++f)
             for (const TableFrag& frag : composed.frames[f].tables)
                 for (const PlacedCell& cell : frag.cells) {
-                    if (f == 0) EXPECT_LE(cell.rect.y1, notes_top + 1e-6) << c.what << ": row " << cell.row;
-                    if (f == 0 && c.wrap)
+                    if (f == 0) {
+                        EXPECT_LE(cell.rect.y1, notes_top + 1e-6) << c.what << ": row " << cell.row;
+                    }
+                    if (f == 0 && c.wrap) {
                         EXPECT_TRUE(cell.rect.y1 <= figure.y0 + 1e-6 || cell.rect.y0 >= figure.y1 - 1e-6)
                             << c.what << ": row " << cell.row << " at " << cell.rect.y0;
+                    }
                     repeated = repeated || cell.repeated;
                     rows.insert(cell.row);
                 }

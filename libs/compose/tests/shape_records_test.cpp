@@ -144,6 +144,7 @@ TEST(PlacedGlyph, DrawnAndPlacedFromTheGlyph) {
     g.scale_y = 0.01;
     g.rtl = true;
     g.ch = U'\u00AD';
+    g.source = U'\u2019';
     g.tcy = Tcy{1, 2, 3};
     std::vector<Tcy> tcys{Tcy{}};
     PlacedGlyph pg = place(g, 5, 10, 4, 0.02, tcys);
@@ -161,7 +162,14 @@ TEST(PlacedGlyph, DrawnAndPlacedFromTheGlyph) {
     EXPECT_EQ(pg.style, 3u);
     EXPECT_FALSE(pg.drawn);
     EXPECT_TRUE(pg.rtl);
+    EXPECT_EQ(pg.source, U'\u2019');
     EXPECT_EQ(pg.face, face);
+
+    // The source of a cluster of generated text: its one character, a mark for several.
+    EXPECT_EQ(source_of("l\u2019eau", 1, 4), U'\u2019');
+    EXPECT_EQ(source_of("fi", 0, 2), SOURCE_CLUSTER);
+    EXPECT_EQ(source_of("ab", 1, 1), U'\0');
+    EXPECT_EQ(source_of("ab", 1, 9), U'b');
 }
 
 // Every field of a glyph, numbers by their bits (−0 is not 0, a NaN equals itself).
@@ -170,7 +178,7 @@ bool same_bits(const PlacedGlyph& a, const PlacedGlyph& b) {
     return a.face == b.face && bits(a.x) == bits(b.x) && bits(a.y) == bits(b.y) && bits(a.advance) == bits(b.advance) &&
            bits(a.scale_x) == bits(b.scale_x) && bits(a.scale_y) == bits(b.scale_y) && a.offset == b.offset &&
            a.byte_len == b.byte_len && a.glyph_id == b.glyph_id && a.style == b.style && a.tcy == b.tcy &&
-           a.drawn == b.drawn && a.upright == b.upright && a.rtl == b.rtl;
+           a.source == b.source && a.drawn == b.drawn && a.upright == b.upright && a.rtl == b.rtl;
 }
 
 // A line reads back exactly the glyphs it was made of, by index, by iteration and whole.
@@ -226,6 +234,9 @@ TEST(LineGlyphs, KeepEveryGlyphBitForBit) {
     glyphs[20].y = -1.5;                // a mark set lower
     glyphs[21] = glyphs[4];             // a placement seen before, after others
     glyphs[22].x = -1e300;
+    glyphs[23].source = U'\u2019';     // generated text: the character it was shaped from
+    glyphs[24].source = SOURCE_CLUSTER;
+    glyphs[25].source = U'\U0010FFFF';
     const compose::LineGlyphs line(glyphs, {Tcy{1, 2, 3}});
     expect_kept(glyphs, line, "mixed");
     ASSERT_NE(line.tcy(line[13]), nullptr);

@@ -142,6 +142,28 @@ TEST(ShapeRun, SpecialCharacters) {
     EXPECT_DOUBLE_EQ(glyphs[2].ascent, glyphs[0].ascent + 34);
 }
 
+// Glyphs of generated text keep the characters they were shaped from, for the text an export
+// says they stand for; glyphs of the story's own text keep none.
+TEST(ShapeRun, GeneratedTextKeepsItsCharacters) {
+    doc::CharProps p = family("Source Serif 4");
+    p.fontStyle = "Regular";
+    SubstCtx ctx;
+    ctx.variables =
+        std::make_shared<const std::vector<std::string>>(std::vector<std::string>{"l\u2019eau", "fi", "e\u0301"});
+    std::u32string sources;
+    for (const Glyph& g : run("\uE100", p, ctx)) sources.push_back(g.source);
+    EXPECT_EQ(sources, U"l\u2019eau");
+    // A ligature stands for several characters; a cluster's further glyph for none of its own.
+    const auto fi = run("\uE101", p, ctx);
+    ASSERT_FALSE(fi.empty());
+    EXPECT_EQ(fi[0].source, fi.size() == 1 ? SOURCE_CLUSTER : U'f');
+    const auto accented = run("\uE102", p, ctx);
+    ASSERT_FALSE(accented.empty());
+    EXPECT_EQ(accented[0].source, SOURCE_CLUSTER);
+    for (std::size_t i = 1; i < accented.size(); ++i) EXPECT_EQ(accented[i].source, U'\0');
+    for (const Glyph& g : run("l\u2019eau", p)) EXPECT_EQ(g.source, U'\0');
+}
+
 TEST(ShapeRun, AkiAndJidori) {
     doc::CharProps p = family("Fixture CJK", 10);
     p.fontStyle = "Regular";

@@ -14,6 +14,7 @@
 #include "compose/cache.h"
 #include "compose/story.h"
 #include "doc/item/item.h"
+#include "doc/language.h"
 #include "doc/page.h"
 #include "doc/story.h"
 #include "doc/styles/styles.h"
@@ -405,7 +406,10 @@ EngineResult<void> reflow(doc::Document& document, doc::StoryId story, std::uint
 
 EngineResult<json::Value> place_text(Session& session, const json::Value& params, std::string_view name,
                                      std::string_view bytes) {
-    auto imported = textimport::import(name, bytes);
+    const DocState* state = session.active_state();
+    const doc::NumberMarks marks =
+        state ? doc::number_marks(doc::document_language_tag(*state->doc)) : doc::NumberMarks{};
+    auto imported = textimport::import(name, bytes, marks);
     if (!imported) return std::unexpected(fail(said_from(imported.error().reason())));
     return place_imported(session, params, std::move(*imported));
 }

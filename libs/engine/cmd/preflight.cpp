@@ -418,9 +418,22 @@ void missing_glyphs(const compose::ComposedStory& composed, std::string_view tex
     }
 }
 
-// Inline objects taller than their line's leading holds: drawn over the lines above them (a
-// fixed leading keeps its value, so nothing moves out of their way). One issue for each, naming
-// its page and the opening words of its paragraph.
+// Whether an inline object placed in `frame` reaches into the text of a line above its own in
+// the same column: a fixed leading keeps its value, so nothing moves out of its way. The first
+// line of a column has no text above it to cover.
+bool covers_lines_above(const compose::FrameText& frame, const compose::PlacedObject& o) {
+    const compose::Line& line = frame.lines[o.line];
+    if (!(o.y < line.baseline - line.leading - compose::FIT_TOLERANCE)) return false;
+    for (std::size_t k = 0; k < o.line; ++k) {
+        const compose::Line& above = frame.lines[k];
+        if (above.column != line.column || above.glyphs.empty()) continue;
+        if (above.baseline < line.baseline && o.y < above.baseline + above.descent - compose::FIT_TOLERANCE) return true;
+    }
+    return false;
+}
+
+// Inline objects taller than their line's leading holds, drawn over the lines above them. One
+// issue for each, naming its page and the opening words of its paragraph.
 void inline_objects(const doc::Document& d, const doc::Story& story, const compose::ComposedStory& composed,
                     std::vector<Issue>& issues) {
     std::vector<doc::ByteRange> ranges;
@@ -428,8 +441,8 @@ void inline_objects(const doc::Document& d, const doc::Story& story, const compo
         for (const compose::PlacedObject& o : frame.objects) {
             if (o.line >= frame.lines.size() || o.object >= story.objects.size() || !story.objects[o.object]) continue;
             if (!std::holds_alternative<doc::AnchorPosition::Inline>(story.objects[o.object]->position.value)) continue;
+            if (!covers_lines_above(frame, o)) continue;
             const compose::Line& line = frame.lines[o.line];
-            if (!(o.y < line.baseline - line.leading - compose::FIT_TOLERANCE)) continue;
             if (ranges.empty()) ranges = story.para_ranges();
             const std::size_t para = frame.lines.para_of(line);
             std::string words;

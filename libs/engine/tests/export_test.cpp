@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <ranges>
+#include <set>
 
 #include <nlohmann/json.hpp>
 
@@ -678,6 +679,79 @@ TEST_F(ExportPdf, EveryWordBesideAWrapIsInThePdf) {
             for (std::size_t at = got.find("blister."); at != std::string::npos; at = got.find("blister.", at + 1)) ++blisters;
             EXPECT_EQ(blisters, 12u) << got;
         }
+}
+
+// A table after text with footnotes, read back from the PDF: on the first page no row's text lies
+// in the footnote area, nor over a wrapped figure; every row is there, on the first page or the
+// next under the repeated header.
+TEST_F(ExportPdf, TableRowsKeepClearOfFootnotesInThePdf) {
+    struct Word {
+        double y0, y1;
+        std::string text;
+    };
+    for (const bool wrap : {false, true}) {
+        SCOPED_TRACE(wrap ? "notes and a wrapped figure" : "notes at the foot");
+        s = Session();
+        doc::Document d = document(2);
+        const geom::Rect frame(36, 36, 336, 336), figure(36, 150, 336, 230);
+        auto one = d.add_text_frame(doc::SpreadRef::doc(0), frame, d.layers.front().id, "Body", {});
+        const double x = d.spreads[1]->pages[0].x;
+        auto two = d.add_text_frame(doc::SpreadRef::doc(1), {x + 36, 36, x + 336, 336}, d.layers.front().id, "", {});
+        ASSERT_TRUE(one && two);
+        d.stories.erase(two->second);
+        d.item_mut(two->first)->content.text()->story = one->second;
+        d.story_mut(one->second)->frames.push_back(two->first);
+        if (wrap) d.item_mut(add_box(d, 0, figure))->wrap.mode = doc::WrapMode::BoundingBox;
+        doc::Story& story = *d.story_mut(one->second);
+        for (int n = 1; n <= 3; ++n)
+            story.insert_note(story.text.size(), fmt::format("A footnote of the body text, number {}", n), doc::ParaFormat{});
+        story.insert(story.text.size(), "\n");
+        doc::Table table = doc::Table::new_(1, 10, 3, 1, 0, 300);
+        const std::size_t row_count = table.rows.size();
+        for (auto& row : table.rows) {
+            row.height = 30;  // room for a line of the cell's text inside its insets
+            row.mode = doc::RowHeightMode::Exactly;
+        }
+        for (std::size_t r = 0; r < table.rows.size(); ++r) table.cells[r * 3].text.mut().insert(0, fmt::format("row{}", r));
+        table.options.repeatHeader = true;
+        story.insert_table(story.text.size(), std::move(table));
+        open(std::move(d));
+        const auto path = scratch("table-notes.pdf");
+        auto r = run(fmt::format(R"({{"path": "{}"}})", path.string()));
+        ASSERT_TRUE(r) << r.error().message();
+        // pdftotext's boxes: page by page, each word with its top and bottom from the page's top.
+        const std::string boxes = shell(fmt::format("pdftotext -bbox '{}' -", path.string())).first;
+        std::vector<std::vector<Word>> pages;
+        for (std::size_t at = 0; (at = boxes.find('<', at)) != std::string::npos; ++at) {
+            if (boxes.compare(at, 6, "<page ") == 0) pages.emplace_back();
+            if (boxes.compare(at, 6, "<word ") != 0 || pages.empty()) continue;
+            double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+            int end = 0;
+            if (std::sscanf(boxes.c_str() + at, "<word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\">%n", &x0, &y0,
+                            &x1, &y1, &end) < 4 || end == 0)
+                continue;
+            const std::size_t from = at + static_cast<std::size_t>(end);
+            pages.back().push_back({y0, y1, boxes.substr(from, boxes.find('<', from) - from)});
+        }
+        ASSERT_EQ(pages.size(), 2u) << boxes;
+        double notes_top = 1e9;
+        for (const Word& w : pages[0])
+            if (w.text == "footnote") notes_top = std::min(notes_top, w.y0);
+        ASSERT_LT(notes_top, frame.y1) << boxes;
+        std::set<std::string> rows;
+        for (std::size_t p = 0; p < 2; ++p)
+            for (const Word& w : pages[p]) {
+                if (!w.text.starts_with("row")) continue;
+                rows.insert(w.text);
+                if (p != 0) continue;
+                EXPECT_LE(w.y1, notes_top + 0.5) << w.text << " lies in the footnote area";
+                if (wrap) EXPECT_TRUE(w.y1 <= figure.y0 + 0.5 || w.y0 >= figure.y1 - 0.5) << w.text << " lies over the figure";
+            }
+        EXPECT_EQ(rows.size(), row_count) << boxes;
+        std::size_t headers = 0;
+        for (const auto& page : pages) headers += std::ranges::count_if(page, [](const Word& w) { return w.text == "row0"; });
+        EXPECT_EQ(headers, 2u) << "the header repeats";
+    }
 }
 
 }  // namespace

@@ -384,21 +384,25 @@ TEST(Preflight, OversetTableInRowsAndInTheExportsAnswer) {
 }
 
 // An inline object taller than a fixed leading is drawn over the lines above it: Preflight says
-// so, naming the page and the paragraph; auto leading, which makes room, says nothing.
+// so, naming the page and the paragraph; auto leading, which makes room, says nothing, and
+// neither does an object on the first line of its frame, which has no text above it to cover.
 TEST(Preflight, InlineObjectTallerThanAFixedLeading) {
     const struct {
         const char* what;
         doc::Leading leading;
         double height;
+        bool first_line;
         Messages want;
     } cases[] = {
-        {"fixed 17 pt, 46 pt tall", doc::Leading::points(17), 46,
+        {"fixed 17 pt, 46 pt tall", doc::Leading::points(17), 46, false,
          {"An inline graphic on page 1 covers the lines above it: \u201cThe quadratic formula:\u201d"}},
-        {"fixed 17 pt, 10 pt tall", doc::Leading::points(17), 10, {}},
-        {"auto leading, 46 pt tall", doc::Leading::automatic(), 46, {}},
+        {"fixed 17 pt, 10 pt tall", doc::Leading::points(17), 10, false, {}},
+        {"auto leading, 46 pt tall", doc::Leading::automatic(), 46, false, {}},
+        {"fixed 17 pt, 46 pt tall, the frame's first line", doc::Leading::points(17), 46, true, {}},
     };
     for (const auto& c : cases) {
-        doc::Document d = with_text({{"A first line of the body."}, {"The quadratic formula: "}});
+        doc::Document d = c.first_line ? with_text({{"The quadratic formula: "}})
+                                       : with_text({{"A first line of the body."}, {"The quadratic formula: "}});
         for (auto& [id, story] : d.stories) {
             doc::Story& text = *d.story_mut(id);
             text.format_paras(0, text.text.size(), [&](doc::ParaFormat& f) { f.chars.mut().leading = c.leading; });

@@ -2,10 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "doc/new_document.h"
+#include "doc/styles/styles.h"
+#include "fonts/fontdb.h"
 #include "doc/story.h"
 #include "doc/xref.h"
 #include "engine/session.h"
@@ -245,6 +251,33 @@ TEST_F(Xrefs, ListsAndFormats) {
     ASSERT_EQ(anchors.size(), 1u);
     EXPECT_EQ(anchors[0]["page"], nullptr);
     EXPECT_EQ(anchors[0]["pos"], 0);
+}
+
+// Generated text extracts from the PDF as the characters it was made of: a cross-reference whose
+// format holds U+2019 and U+02BC, which the text face draws with one glyph, reads back as typed,
+// beside body text holding both; neither is the other, whichever the PDF met first.
+TEST_F(Xrefs, GeneratedTextExtractsAsItsCharacters) {
+    const std::string both = "l\u2019eau l\u02BCeau";
+    open("Heading\n" + both, "see ");
+    const doc::CharProps props = d().styles->resolve_para(d().story(story)->paras[0]).chars;
+    const auto face = fonts::FontDb::global().scoped(d().fontScope).face(props.fontFamily, props.fontStyle);
+    ASSERT_NE(face->glyph_for(U'\u2019'), 0u);
+    EXPECT_EQ(face->glyph_for(U'\u2019'), face->glyph_for(U'\u02BC')) << "one glyph for both";
+    caret(4, 4, other);
+    ASSERT_TRUE(run("xref.defineFormat", {{"name", "Apostrophes"}, {"definition", "<paraText /> " + both + " p. <pageNum />"}}));
+    ASSERT_TRUE(run("xref.insert", {{"paragraph", "Heading"}, {"format", "Apostrophes"}}));
+    ASSERT_EQ((*run("xref.list"))[0]["text"], "Heading " + both + " p. 1");
+    const std::string path = ::testing::TempDir() + fmt::format("xref-text-{}.pdf", ::getpid());
+    ASSERT_TRUE(run("file.exportPdf", {{"path", path}}));
+    std::string text;
+    if (FILE* pipe = ::popen(("pdftotext -raw '" + path + "' - 2>/dev/null").c_str(), "r")) {
+        char buf[4096];
+        while (std::size_t n = std::fread(buf, 1, sizeof buf, pipe)) text.append(buf, n);
+        ::pclose(pipe);
+    }
+    std::remove(path.c_str());
+    EXPECT_NE(text.find("see Heading " + both + " p. 1"), std::string::npos) << text;
+    EXPECT_NE(text.find("\n" + both + "\n"), std::string::npos) << text;
 }
 
 }  // namespace xref_test

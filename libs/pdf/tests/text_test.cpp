@@ -238,6 +238,11 @@ TEST(RunText, GlyphRanges) {
         p.byte_len = static_cast<std::uint32_t>(len);
         return p;
     };
+    auto src = [&](std::uint32_t id, std::size_t offset, std::size_t len, char32_t source) {
+        PlacedGlyph p = g(id, offset, len);
+        p.source = source;
+        return p;
+    };
     using R = std::vector<std::pair<std::size_t, std::size_t>>;
     struct Case {
         std::string name;
@@ -257,6 +262,14 @@ TEST(RunText, GlyphRanges) {
         {"off a boundary", {g(1, 3, 1)}, 0, "a", {{0, 1}}},
         {"past the text", {g(7, 40, 2)}, 0, "7", {{0, 1}}},
         {"inserted glyph after another cluster", {g(1, 0, 1), g(7, 1, 0)}, 0, "a7", {{0, 1}, {1, 2}}},
+        // Generated text (the story holds a mark): the character each glyph was shaped from,
+        // not the reverse map's; a cluster's further glyph says its range; a ligature of several
+        // characters falls to the reverse map; the story's own bytes come first.
+        {"generated character", {src(7, 4, 3, U'\u2019'), src(7, 4, 0, U'\u02BC')}, 0, "\u2019\u02BC",
+         {{0, 3}, {3, 5}}},
+        {"generated cluster's further glyph", {src(9, 4, 3, U'x'), src(5, 4, 0, 0)}, 0, "x", {{0, 1}, {0, 1}}},
+        {"generated ligature", {src(7, 4, 3, compose::shape::SOURCE_CLUSTER)}, 0, "7", {{0, 1}}},
+        {"own bytes before the source", {src(1, 0, 1, U'z')}, 0, "a", {{0, 1}}},
     };
     for (const auto& c : cases) {
         const auto got = run_text(c.glyphs, c.line_start, text, reverse);

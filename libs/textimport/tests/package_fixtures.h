@@ -52,14 +52,16 @@ inline std::string docx(std::string_view body, std::string_view styles = {}, std
     return package(parts);
 }
 
-// A workbook whose first sheet, "Sheet1", is `sheet_data` (the inside of sheetData).
-inline std::string xlsx(std::string_view sheet_data, std::string_view shared = {}, bool with_shared = true) {
+// A workbook whose first sheet, "Sheet1", is `sheet_data` (the inside of sheetData), with the
+// styles part `styles` when one is given.
+inline std::string xlsx(std::string_view sheet_data, std::string_view shared = {}, bool with_shared = true,
+                        std::string_view styles = {}) {
     Parts parts{
         {"xl/workbook.xml",
          "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
          "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
          "<sheets><sheet name=\"Sheet1\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
-        {"xl/_rels/workbook.xml->rels",
+        {"xl/_rels/workbook.xml.rels",
          "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
          "<Relationship Id=\"rId1\" Type=\"worksheet\" Target=\"worksheets/sheet1.xml\"/></Relationships>"},
         {"xl/worksheets/sheet1.xml",
@@ -67,6 +69,7 @@ inline std::string xlsx(std::string_view sheet_data, std::string_view shared = {
              std::string(sheet_data) + "</sheetData></worksheet>"},
     };
     if (with_shared) parts.emplace_back("xl/sharedStrings.xml", "<sst>" + std::string(shared) + "</sst>");
+    if (!styles.empty()) parts.emplace_back("xl/styles.xml", std::string(styles));
     return package(parts);
 }
 

@@ -8,7 +8,9 @@
 
 #include "doc/table.h"
 #include "package_fixtures.h"
+#include "doc/language.h"
 #include "textimport/docx.h"
+#include "textimport/import.h"
 #include "textimport/xlsx.h"
 
 namespace xlsx_test {
@@ -123,6 +125,82 @@ TEST(XlsxImport, SheetToTable) {
     EXPECT_EQ(r.warnings, (std::vector<std::string>{"the worksheet is empty"}));
 }
 
+// A sheet's numbers as its number formats show them, in the marks of the document's language.
+TEST(XlsxFormat, NumberFormats) {
+    const brivane::doc::NumberMarks english{}, french = brivane::doc::number_marks("fr-FR");
+    struct Case {
+        double value;
+        std::string code, english, french;
+    };
+    const std::vector<Case> cases = {
+        {1234.5, "#,##0.00", "1,234.50", "1\u202F234,50"},
+        {0.125, "0%", "13%", "13%"},
+        {0.5, "0.0%", "50.0%", "50,0%"},
+        {3.14159, "0.00", "3.14", "3,14"},
+        {1.005, "0.00", "1.01", "1,01"},  // rounded at the sheet's 15 digits, half away from zero
+        {2.5, "0", "3", "3"},
+        {-2.5, "0", "-3", "-3"},
+        {-0.001, "0.00", "0.00", "0,00"},
+        {1234567, "#,##0", "1,234,567", "1\u202F234\u202F567"},
+        {12345678, "#,##0,", "12,346", "12\u202F346"},
+        {-9876.54, "#,##0.0", "-9,876.5", "-9\u202F876,5"},
+        {-12.3, "#,##0.00;(#,##0.00)", "(12.30)", "(12,30)"},
+        {0, "0.00;-0.00;\"none\"", "none", "none"},
+        {12.5, "0.00\" kg\"", "12.50 kg", "12,50 kg"},
+        {12.5, "[$\u20AC-40C] #,##0.00", "\u20AC 12.50", "\u20AC 12,50"},
+        {12.5, "[Red]0.0_)", "12.5", "12,5"},
+        {0.5, "#.##", ".5", ",5"},
+        {1.234, "0.0#", "1.23", "1,23"},
+        {1.5, "0.0#", "1.5", "1,5"},
+        {1.25, "General", "1.25", "1,25"},
+        {45000.25, "dd/mm/yyyy", "45000.25", "45000,25"},  // dates keep their serial numbers
+        {1234.5, "0.00E+00", "1234.5", "1234,5"},
+        {0.75, "# ?/?", "0.75", "0,75"},
+        {7, "@", "7", "7"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(xlsx::formatted(c.value, c.code, english), c.english) << c.code;
+        EXPECT_EQ(xlsx::formatted(c.value, c.code, french), c.french) << c.code;
+    }
+    EXPECT_EQ(xlsx::builtin_format(4), "#,##0.00");
+    EXPECT_EQ(xlsx::builtin_format(9), "0%");
+    EXPECT_EQ(xlsx::builtin_format(14), "");
+}
+
+// The cells' formats come from styles.xml: built-in ids and the workbook's own codes; a sheet
+// without styles, or with unreadable ones, writes its numbers as stored, in the language's marks.
+TEST(XlsxImport, NumbersAsTheSheetShowsThem) {
+    const std::string styles =
+        "<styleSheet><numFmts count='2'><numFmt numFmtId='164' formatCode='0.00'/>"
+        "<numFmt numFmtId='165' formatCode='#,##0.0'/></numFmts>"
+        "<cellXfs count='5'><xf numFmtId='0'/><xf numFmtId='4'/><xf numFmtId='9'/><xf numFmtId='164'/>"
+        "<xf numFmtId='165'/></cellXfs></styleSheet>";
+    const std::string row =
+        "<row><c r='A1' s='1'><v>1234.5</v></c><c r='B1' s='2'><v>0.125</v></c><c r='C1' s='3'><v>3.14159</v></c>"
+        "<c r='D1'><v>1.25</v></c><c r='E1' s='4' t='n'><v>-9876.54</v></c><c r='F1' s='9'><v>0.5</v></c>"
+        "<c r='G1' s='1' t='str'><v>2.5</v></c></row>";
+    const std::string bytes = xlsx(row, {}, false, styles);
+    auto english = xlsx::import(bytes);
+    ASSERT_TRUE(english) << english.error().message();
+    EXPECT_EQ(grid(*english), (Rows{{"1,234.50", "13%", "3.14", "1.25", "-9,876.5", "0.5", "2.5"}}));
+    auto french = xlsx::import(bytes, brivane::doc::number_marks("fr-FR"));
+    ASSERT_TRUE(french) << french.error().message();
+    EXPECT_EQ(grid(*french),
+              (Rows{{"1\u202F234,50", "13%", "3,14", "1,25", "-9\u202F876,5", "0,5", "2.5"}}));
+    // Through the entry, by name.
+    auto entry = import("sheet.xlsx", bytes, brivane::doc::number_marks("fr-FR"));
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(grid(*entry), grid(*french));
+
+    auto broken = xlsx::import(xlsx(row, {}, false, "<styleSheet><cellXfs>"), brivane::doc::number_marks("fr-FR"));
+    ASSERT_TRUE(broken) << broken.error().message();
+    EXPECT_EQ(grid(*broken), (Rows{{"1234,5", "0,125", "3,14159", "1,25", "-9876,54", "0,5", "2.5"}}));
+    // Data-merge records keep the stored values.
+    auto rows = xlsx::records(bytes);
+    ASSERT_TRUE(rows) << rows.error().message();
+    EXPECT_EQ(*rows, (Rows{{"1234.5", "0.125", "3.14159", "1.25", "-9876.54", "0.5", "2.5"}}));
+}
+
 TEST(XlsxImport, MergedRanges) {
     // The merged ranges follow the sheet data.
     const std::string data = "<row>" + cell(1, 1, "a") + cell(1, 2, "b") + "</row><row>" + cell(2, 1, "c") +
@@ -215,7 +293,7 @@ TEST(XlsxImport, WhichWorksheet) {
     for (std::string target : {"/xl/worksheets/s.xml", "worksheets/s.xml"}) {
         const std::string bytes = package(
             {{"xl/workbook.xml", "<workbook><sheets><sheet name='A' r:id='r7' xmlns:r='x'/></sheets></workbook>"},
-             {"xl/_rels/workbook.xml->rels", "<Relationships><Relationship Id='r7' Target='" + target + "'/></Relationships>"},
+             {"xl/_rels/workbook.xml.rels", "<Relationships><Relationship Id='r7' Target='" + target + "'/></Relationships>"},
              {"xl/worksheets/s.xml", "<worksheet><sheetData><row><c><v>5</v></c></row></sheetData></worksheet>"}});
         EXPECT_EQ(grid(placed(bytes)), (Rows{{"5"}})) << target;
         auto rec = xlsx::records(bytes);
@@ -227,7 +305,7 @@ TEST(XlsxImport, WhichWorksheet) {
         package({{"xl/workbook.xml",
                   "<workbook><sheets><sheet name='A' r:id='r7' xmlns:r='x'/><sheet name='B' r:id='r8' "
                   "xmlns:r='x'/><sheet name='C' r:id='r9' xmlns:r='x'/></sheets></workbook>"},
-                 {"xl/_rels/workbook.xml->rels",
+                 {"xl/_rels/workbook.xml.rels",
                   "<Relationships><Relationship Id='r7' Target='worksheets/s.xml'/></Relationships>"},
                  {"xl/worksheets/s.xml", "<worksheet><sheetData><row><c><v>5</v></c></row></sheetData></worksheet>"}}));
     ASSERT_TRUE(three.has_value());
@@ -275,19 +353,19 @@ TEST(XlsxRecords, Errors) {
         {package({{"xl/workbook.xml", "<workbook><sheets><sheet name='x'/></sheets></workbook>"}}), {}, "the workbook has no sheets"},
         {xlsx("<row/>"), "sheet1", "no worksheet \"sheet1\""},
         {package({{"xl/workbook.xml", wb}}), {}, "no workbook relationships"},
-        {package({{"xl/workbook.xml", wb}, {"xl/_rels/workbook.xml->rels", "<Relationships/>"}}), {},
+        {package({{"xl/workbook.xml", wb}, {"xl/_rels/workbook.xml.rels", "<Relationships/>"}}), {},
          "worksheet \"Sheet1\" has no file"},
-        {package({{"xl/workbook.xml", wb}, {"xl/_rels/workbook.xml->rels", "<R><Relationship Id='rId1'/></R>"}}), {},
+        {package({{"xl/workbook.xml", wb}, {"xl/_rels/workbook.xml.rels", "<R><Relationship Id='rId1'/></R>"}}), {},
          "worksheet \"Sheet1\" has no file"},
-        {package({{"xl/workbook.xml", wb}, {"xl/_rels/workbook.xml->rels", rels}}), {},
+        {package({{"xl/workbook.xml", wb}, {"xl/_rels/workbook.xml.rels", rels}}), {},
          "no xl/worksheets/sheet1.xml (not an Excel workbook)"},
         {xlsx(""), {}, "the worksheet is empty"},
-        {package({{"xl/workbook.xml", wb}, {"xl/_rels/workbook.xml->rels", rels}, {"xl/worksheets/sheet1.xml", "<worksheet/>"}}),
+        {package({{"xl/workbook.xml", wb}, {"xl/_rels/workbook.xml.rels", rels}, {"xl/worksheets/sheet1.xml", "<worksheet/>"}}),
          {}, "the worksheet is empty"},
         {xlsx(wide), {}, "the sheet has 201 columns; the limit is 200"},
         {xlsx(tall), {}, "the sheet has 100001 data rows; the limit is 100000"},
         {xlsx("<row><c><v>1</v></row>"), {}, ""},
-        {package({{"xl/workbook.xml", wb}, {"xl/_rels/workbook.xml->rels", rels},
+        {package({{"xl/workbook.xml", wb}, {"xl/_rels/workbook.xml.rels", rels},
                   {"xl/worksheets/sheet1.xml", "<worksheet><sheetData><row><c><v>1</v></c></row>"}}),
          {}, ""},
     };
