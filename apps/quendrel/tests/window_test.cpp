@@ -968,13 +968,26 @@ public:
     bool press_on(const std::string& key, const std::string& kind, double dx, double dy, int button) {
         for (int tries = 0; tries < 5; ++tries) {
             const auto at = stable_centre(app_, key, kind);
-            if (!at || !move_to((*at)[0] + dx, (*at)[1] + dy)) return false;
-            const auto still = stable_centre(app_, key, kind);
-            if (!still) return false;
-            if (std::abs((*still)[0] - (*at)[0]) < 0.5 && std::abs((*still)[1] - (*at)[1]) < 0.5)
+            if (!at) return false;
+            const std::array<double, 2> point{(*at)[0] + dx, (*at)[1] + dy};
+            if (!move_to(point[0], point[1])) return false;
+            if (under(key, kind, point))
                 return tool_("xdotool mousedown " + std::to_string(button) + " sleep 0.08 mouseup " +
                              std::to_string(button))
                     .first;
+        }
+        return false;
+    }
+    // Whether a widget of this key (and kind) covers the point, in a layout that has settled (a
+    // hover may add a tooltip of the same key elsewhere: any one under the point counts).
+    bool under(const std::string& key, const std::string& kind, const std::array<double, 2>& point) {
+        const Value widgets = app_.call("test.widgets")["result"];
+        for (const Value& w : widgets) {
+            if (w["key"] != key || (!kind.empty() && w["kind"] != kind) || !w["rect"].is_array()) continue;
+            const Value& r = w["rect"];
+            if (point[0] >= r[0].get<double>() && point[0] <= r[0].get<double>() + r[2].get<double>() &&
+                point[1] >= r[1].get<double>() && point[1] <= r[1].get<double>() + r[3].get<double>())
+                return true;
         }
         return false;
     }
