@@ -6423,9 +6423,15 @@ std::optional<brivane::images::RgbaImage> screen_of(
     const std::function<std::pair<bool, std::string>(const std::string&)>& tool, const fs::path& png) {
     const auto [found, id] = tool("xdotool search --name '^Quendrel$'");
     if (!found) return std::nullopt;
-    if (!tool("import -window " + id.substr(0, id.find('\n')) + " 'png:" + png.string() + "'").first)
+    // Taken into a file of this process's own and read back from it, then put in place: suites of
+    // two clones run at once share the shots' folder.
+    const fs::path own = png.string() + "." + std::to_string(::getpid());
+    if (!tool("import -window " + id.substr(0, id.find('\n')) + " 'png:" + own.string() + "'").first)
         return std::nullopt;
-    return brivane::images::decode_rgba(bytes_of(png));
+    auto image = brivane::images::decode_rgba(bytes_of(own));
+    std::error_code ignored;
+    fs::rename(own, png, ignored);
+    return image;
 }
 
 // Whether the box (x0, y0, x1, y1, in pixels) shows anything but one plain colour: drawn text.
