@@ -930,37 +930,30 @@ public:
     }
     // A click at (x, y) window points.
     bool click_at(double x, double y, int button = 1) {
-        if (window_.empty()) {
-            const auto [found, id] = tool_("xdotool search --name '^Quendrel$'");
-            if (!found) return false;
-            window_ = id.substr(0, id.find('\n'));
-        }
-        // Widgets are laid out in points; the pointer moves in the window's pixels.
-        const double pixels = pixels_per_point();
-        const std::string line =
-            "xdotool mousemove --window " + window_ + " " + std::to_string(std::lround(x * pixels)) + " " +
-            std::to_string(std::lround(y * pixels)) +
-            // As a hand does it: the pointer rests, then the button goes down and up.
-            " sleep 0.15 mousedown " + std::to_string(button) + " sleep 0.08 mouseup " + std::to_string(button);
+        if (!find_window()) return false;
+        // As a hand does it: the pointer rests, then the button goes down and up.
+        return tool_("xdotool" + pointer_to({x, y}) + " sleep 0.15 mousedown " + std::to_string(button) +
+                     " sleep 0.08 mouseup " + std::to_string(button))
+            .first;
+    }
+    // A drag as a hand makes it through window points: the press at the first point, a move to
+    // each further one with a short rest between, the release at the last after a rest; with
+    // `release` false the button stays down (for a look at the drag under way, then `release`).
+    bool drag(std::initializer_list<std::array<double, 2>> path, bool release = true) {
+        if (path.size() < 2 || !find_window()) return false;
+        std::string line = "xdotool" + pointer_to(*path.begin()) + " sleep 0.15 mousedown 1";
+        for (auto p = path.begin() + 1; p != path.end(); ++p) line += " sleep 0.1" + pointer_to(*p);
+        line += release ? " sleep 0.15 mouseup 1" : " sleep 0.3";
         return tool_(line).first;
     }
+    bool release() { return tool_("xdotool sleep 0.1 mouseup 1").first; }
     // The pointer moved onto the widget's centre, and left there.
     bool move_to(const std::string& key, const std::string& kind = "") {
         const auto at = stable_centre(app_, key, kind);
         return at && move_to((*at)[0], (*at)[1]);
     }
     // The pointer moved to (x, y) window points, and left there a moment, as a hand rests it.
-    bool move_to(double x, double y) {
-        if (window_.empty()) {
-            const auto [found, id] = tool_("xdotool search --name '^Quendrel$'");
-            if (!found) return false;
-            window_ = id.substr(0, id.find('\n'));
-        }
-        const double pixels = pixels_per_point();
-        return tool_("xdotool mousemove --window " + window_ + " " + std::to_string(std::lround(x * pixels)) + " " +
-                     std::to_string(std::lround(y * pixels)) + " sleep 0.15")
-            .first;
-    }
+    bool move_to(double x, double y) { return find_window() && tool_("xdotool" + pointer_to({x, y}) + " sleep 0.15").first; }
     // A press at (dx, dy) points from the widget's centre, made only once the widget is still
     // there with the pointer resting on it: a layout that changes after the look (a panel's row
     // refreshed from the disk, a list grown by a row) would otherwise give the press to whatever
@@ -1007,6 +1000,19 @@ public:
     }
 
 private:
+    bool find_window() {
+        if (!window_.empty()) return true;
+        const auto [found, id] = tool_("xdotool search --name '^Quendrel$'");
+        if (found) window_ = id.substr(0, id.find('\n'));
+        return found;
+    }
+    // The xdotool step that moves the pointer to a point of the window: widgets are laid out in
+    // points, the pointer moves in the window's pixels.
+    std::string pointer_to(const std::array<double, 2>& at) {
+        const double pixels = pixels_per_point();
+        return " mousemove --window " + window_ + " " + std::to_string(std::lround(at[0] * pixels)) + " " +
+               std::to_string(std::lround(at[1] * pixels));
+    }
     // The window's width in pixels over its width in points.
     double pixels_per_point() {
         const auto [found, geometry] = tool_("xdotool getwindowgeometry --shell " + window_);
@@ -5451,15 +5457,7 @@ TEST_F(Xvfb, PlacedTextFillsThePrimaryStoryAndTheDocumentKeepsItsPages) {
         const Value ui = quendrel_test::whole_point_view(app);
         const double x = ui["canvasRect"][0].get<double>() - ui["view"]["origin"]["x"].get<double>();
         const double y = ui["canvasRect"][1].get<double>() - ui["view"]["origin"]["y"].get<double>();
-        const auto [window, id] = tool("xdotool search --name '^Quendrel$'");
-        ASSERT_TRUE(window) << id;
-        const std::string win = id.substr(0, id.find('\n'));
-        ASSERT_TRUE(tool(fmt::format("xdotool mousemove --window {0} {1} {2} sleep 0.15 mousedown 1 sleep 0.1 "
-                                     "mousemove --window {0} {3} {4} sleep 0.1 mousemove --window {0} {5} {6} "
-                                     "sleep 0.15 mouseup 1",
-                                     win, std::lround(x + 150), std::lround(y + 350), std::lround(x + 200),
-                                     std::lround(y + 380), std::lround(x + 250), std::lround(y + 420)))
-                        .first);
+        ASSERT_TRUE(real.drag({{x + 150, y + 350}, {x + 200, y + 380}, {x + 250, y + 420}}));
         ASSERT_TRUE(eventually([&] { return app.ok("document.inspect")["spreads"][0]["items"].size() == 2; }))
             << app.ok("document.inspect")["spreads"][0].dump();
         EXPECT_EQ(pages(), 8u);
@@ -5545,20 +5543,12 @@ TEST_F(Xvfb, PagesPanelDragsASelectedSpreadWhole) {
     ASSERT_TRUE(ten.is_object());
     const double gap_x = ten["rect"][0].get<double>() + ten["rect"][2].get<double>() / 2;
     const double gap_y = ten["rect"][1].get<double>() - 4;
-    const auto [found, window] = tool("xdotool search --name '^Quendrel$'");
-    ASSERT_TRUE(found) << window;
-    const std::string win = window.substr(0, window.find('\n'));
-    ASSERT_TRUE(tool(fmt::format("xdotool mousemove --window {0} {1} {2} sleep 0.15 mousedown 1 sleep 0.1 "
-                                 "mousemove --window {0} {3} {4} sleep 0.1 mousemove --window {0} {5} {6} sleep 0.1 "
-                                 "mousemove --window {0} {7} {8} sleep 0.3",
-                                 win, std::lround((*from)[0]), std::lround((*from)[1]), std::lround((*from)[0] + 8),
-                                 std::lround((*from)[1] + 12), std::lround(gap_x), std::lround(gap_y - 20),
-                                 std::lround(gap_x), std::lround(gap_y)))
-                    .first);
+    const auto [fx, fy] = *from;
+    ASSERT_TRUE(real.drag({{fx, fy}, {fx + 8, fy + 12}, {gap_x, gap_y - 20}, {gap_x, gap_y}}, false));
     const fs::path shots = fs::temp_directory_path() / "quendrel-window-shots";
     fs::create_directories(shots);
     EXPECT_TRUE(window_shot(app, shots / "pages-drop-mark.png"));
-    ASSERT_TRUE(tool("xdotool sleep 0.1 mouseup 1").first);
+    ASSERT_TRUE(real.release());
 
     const std::string said = "Pages 4\u20135 d\u00e9plac\u00e9es : d\u00e9sormais pages 8\u20139";
     EXPECT_TRUE(eventually([&] { return shown_status(app) == said; })) << shown_status(app);
