@@ -317,7 +317,9 @@ std::optional<std::string> fraction_text(double value, const FractionPattern& f,
     const double part = v - static_cast<double>(whole);
     std::uint64_t numerator = 0, denominator = f.denominator;
     if (denominator > 0) {
-        numerator = static_cast<std::uint64_t>(std::llround(part * static_cast<double>(denominator)));
+        const double scaled = part * static_cast<double>(denominator);
+        if (!(scaled < 1e18)) return std::nullopt;
+        numerator = static_cast<std::uint64_t>(std::llround(scaled));
     } else {
         std::uint64_t limit = 1;
         for (std::size_t i = 0; i < std::min<std::size_t>(f.denominator_digits, 15); ++i) limit *= 10;
@@ -574,6 +576,7 @@ std::string formatted(double value, std::string_view code, const doc::NumberMark
     for (int i = 0; i < p.thousands_scale; ++i) v /= 1000;
     std::string exponent;
     if (!p.exponent.empty()) {
+        if (!std::isfinite(v)) return general_text(value, marks);
         // The mantissa keeps the integer digits the code shows; "##0.0E+0" steps the exponent
         // by three (by the integer placeholders), an engineering form.
         const int step = p.int_places > 1 && p.int_places > p.int_zeros ? static_cast<int>(p.int_places) : 1;

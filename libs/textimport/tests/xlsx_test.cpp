@@ -160,6 +160,9 @@ TEST(XlsxFormat, NumberFormats) {
         {0.000123, "0.0E+0", "1.2E-4", "1,2E-4"},
         {-99999, "0.00E+00", "-1.00E+05", "-1,00E+05"},
         {0, "0.00E+00", "0.00E+00", "0,00E+00"},
+        {1e300, "0.00E+00", "1.00E+300", "1,00E+300"},
+        {5e-324, "0.0E+0", "4.9E-324", "4,9E-324"},
+        {1e307, "0.0E+00%", "1" + std::string(307, '0'), "1" + std::string(307, '0')},  // past the doubles
         {12345, "##0.0E+0", "12.3E+3", "12,3E+3"},
         {0.0012345, "##0.0E+0", "1.2E-3", "1,2E-3"},
         // Fractions: the nearest with so many digits below, or of a fixed denominator.
@@ -172,6 +175,7 @@ TEST(XlsxFormat, NumberFormats) {
         {0.2, "# ?/8", "2/8", "2/8"},
         {2, "# ?/?", "2", "2"},
         {0, "0 ?/?", "0", "0"},
+        {1e14, "?/999999999999", "100000000000000", "100000000000000"},  // a numerator past 10^18
         // Dates and times: 1 January 2027 is day 46388, the words are the document language's.
         {46388, "dd/mm/yyyy", "01/01/2027", "01/01/2027"},
         {46388, "d mmmm yyyy", "1 January 2027", "1 janvier 2027"},
