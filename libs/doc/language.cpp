@@ -14,7 +14,7 @@ namespace brivane::doc {
 namespace {
 
 // The French forms of the texts the program writes into documents, in English order.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 54> FRENCH{{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 42> FRENCH{{
     // Cross-reference formats: names, then the formats themselves.
     {"Full Paragraph & Page Number", "Paragraphe entier et numéro de page"},
     {"Full Paragraph", "Paragraphe entier"},
@@ -63,22 +63,46 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 54> FRENCH{{
     {"Symbols", "Symboles"},
     {"See ", "Voir "},
     {"See also ", "Voir aussi "},
-    // Month names of dates.
-    {"January", "janvier"},
-    {"February", "février"},
-    {"March", "mars"},
-    {"April", "avril"},
-    {"May", "mai"},
-    {"June", "juin"},
-    {"July", "juillet"},
-    {"August", "août"},
-    {"September", "septembre"},
-    {"October", "octobre"},
-    {"November", "novembre"},
-    {"December", "décembre"},
 }};
 
 }  // namespace
+
+const DateWords ENGLISH_DATES{
+    {"January", "February", "March", "April", "May", "June", "July", "August", "September", "October", "November",
+     "December"},
+    {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"},
+    {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"},
+    {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"},
+    "AM",
+    "PM",
+    "m/d/yyyy",
+    "m/d/yyyy h:mm",
+    "dddd, mmmm d, yyyy",
+    "h:mm:ss AM/PM",
+};
+
+namespace {
+
+// French abbreviations are not the names' first three letters.
+const DateWords FRENCH_DATES{
+    {"janvier", "février", "mars", "avril", "mai", "juin", "juillet", "août", "septembre", "octobre", "novembre",
+     "décembre"},
+    {"janv.", "févr.", "mars", "avr.", "mai", "juin", "juil.", "août", "sept.", "oct.", "nov.", "déc."},
+    {"dimanche", "lundi", "mardi", "mercredi", "jeudi", "vendredi", "samedi"},
+    {"dim.", "lun.", "mar.", "mer.", "jeu.", "ven.", "sam."},
+    "AM",
+    "PM",
+    "dd/mm/yyyy",
+    "dd/mm/yyyy hh:mm",
+    "dddd d mmmm yyyy",
+    "hh:mm:ss",
+};
+
+}  // namespace
+
+const DateWords& date_words(std::string_view tag) {
+    return language_subtag(tag) == "fr" ? FRENCH_DATES : ENGLISH_DATES;
+}
 
 std::string tag_of_language(std::string_view name) {
     const auto tag = language_tag(name);
@@ -107,7 +131,7 @@ std::string_view generated_text(std::string_view tag, std::string_view english) 
 }
 
 NumberMarks number_marks(std::string_view tag) {
-    if (language_subtag(tag) == "fr") return {",", "\u202F"};
+    if (language_subtag(tag) == "fr") return {",", "\u202F", &date_words(tag)};
     return {};
 }
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <chrono>
 
+#include "doc/calendar.h"
 #include "doc/document.h"
 #include "doc/language.h"
 #include "json/tagged.h"
@@ -32,33 +33,6 @@ std::vector<TextVariable> defaults(std::string_view tag) {
 
 namespace {
 
-struct Civil {
-    int64_t year;
-    unsigned month;  // 1 to 12
-    unsigned day;    // 1 to 31
-};
-
-// The proleptic Gregorian date `days` after 1970-01-01, for any 64-bit day count that a 64-bit
-// count of seconds gives (|days| < 2^47, far from overflow in every step below).
-Civil civil_from_days(int64_t days) {
-    const int64_t z = days + 719468;  // days since 0000-03-01
-    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const int64_t doe = z - era * 146097;                                  // 0 to 146096
-    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;  // 0 to 399
-    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);           // 0 to 365
-    const int64_t mp = (5 * doy + 2) / 153;                                // 0 to 11, from March
-    const auto day = static_cast<unsigned>(doy - (153 * mp + 2) / 5 + 1);
-    const auto month = static_cast<unsigned>(mp < 10 ? mp + 3 : mp - 9);
-    return {yoe + era * 400 + (month <= 2 ? 1 : 0), month, day};
-}
-
-constexpr std::array<std::string_view, 12> MONTHS{"January", "February", "March",     "April",   "May",      "June",
-                                                  "July",    "August",   "September", "October", "November", "December"};
-
-// French abbreviations, which are not the names' first three letters.
-constexpr std::array<std::string_view, 12> FRENCH_SHORT_MONTHS{"janv.", "févr.", "mars", "avr.", "mai", "juin",
-                                                               "juil.", "août", "sept.", "oct.", "nov.", "déc."};
-
 void two_digits(std::string& out, unsigned v) {
     out.push_back(static_cast<char>('0' + v / 10 % 10));
     out.push_back(static_cast<char>('0' + v % 10));
@@ -85,9 +59,9 @@ std::string format_date(int64_t seconds, std::string_view pattern, std::string_v
     const Civil date = civil_from_days(days);
     const auto hour = static_cast<unsigned>(time / 3600);
     const auto minute = static_cast<unsigned>(time % 3600 / 60);
-    const std::string_view month_name = generated_text(tag, MONTHS[date.month - 1]);
-    const bool french = month_name != MONTHS[date.month - 1];
-    const std::string_view short_name = french ? FRENCH_SHORT_MONTHS[date.month - 1] : month_name.substr(0, 3);
+    const DateWords& words = date_words(tag);
+    const std::string_view month_name = words.months[date.month - 1];
+    const std::string_view short_name = words.short_months[date.month - 1];
 
     std::string out;
     out.reserve(pattern.size() + 16);
@@ -110,7 +84,7 @@ std::string format_date(int64_t seconds, std::string_view pattern, std::string_v
         else if (take("H")) out += std::to_string(hour);
         else if (take("h")) out += std::to_string(hour % 12 == 0 ? 12 : hour % 12);
         else if (take("mm")) two_digits(out, minute);
-        else if (take("aa")) out += hour < 12 ? "AM" : "PM";
+        else if (take("aa")) out += hour < 12 ? words.am : words.pm;
         else {
             // One whole character, so that a multi-byte sequence is never split.
             size_t next = i + 1;

@@ -6,9 +6,11 @@
 #include <limits>
 #include <map>
 #include <span>
+#include <tuple>
 
 #include <fmt/format.h>
 
+#include "doc/calendar.h"
 #include "doc/language.h"
 #include "doc/table.h"
 #include "pkg/numtext.h"
@@ -83,69 +85,127 @@ std::vector<std::string_view> sections(std::string_view code) {
     return out;
 }
 
+// The length of the UTF-8 character at `at` (1 for a stray byte), so that no character is split.
+std::size_t char_length(std::string_view s, std::size_t at) {
+    std::size_t next = at + 1;
+    while (next < s.size() && (static_cast<unsigned char>(s[next]) & 0xC0) == 0x80) ++next;
+    return next - at;
+}
+
+char ascii_lower(char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); }
+
+// Whether `s` holds `lower_text`, letters in either case.
+bool contains_folded(std::string_view s, std::string_view lower_text) {
+    for (std::size_t i = 0; i + lower_text.size() <= s.size(); ++i)
+        if (std::ranges::equal(s.substr(i, lower_text.size()), lower_text,
+                               [](char a, char b) { return ascii_lower(a) == b; }))
+            return true;
+    return false;
+}
+
+// A piece of a format section as written: literal text (quoted, escaped, a currency symbol, a
+// character outside ASCII), what a bracket holds (colour, condition, locale, elapsed time), or
+// one character of the code itself.
+struct Token {
+    enum class Kind { Text, Bracket, Code };
+    Kind kind = Kind::Code;
+    std::string_view text;  // the text, the bracket's inside, the code character as written
+    char code = 0;          // the code character, lower case
+};
+
+std::vector<Token> tokens(std::string_view section) {
+    using K = Token::Kind;
+    std::vector<Token> out;
+    for (std::size_t i = 0; i < section.size();) {
+        const char c = section[i];
+        if (c == '"') {
+            const std::size_t end = std::min(section.find('"', i + 1), section.size());
+            out.push_back({K::Text, section.substr(i + 1, end - i - 1)});
+            i = end + 1;
+        } else if (c == '\\' || c == '_' || c == '*') {
+            // An escaped character is written; padding and fill write nothing.
+            const std::size_t n = i + 1 < section.size() ? char_length(section, i + 1) : 0;
+            if (c == '\\') out.push_back({K::Text, section.substr(i + 1, n)});
+            i += 1 + n;
+        } else if (c == '[') {
+            const std::size_t end = std::min(section.find(']', i), section.size());
+            const std::string_view inside = section.substr(i + 1, end - i - 1);
+            // A currency symbol "[$€-40C]" is written; its locale, like colours, is not.
+            if (inside.starts_with('$')) out.push_back({K::Text, inside.substr(1, inside.find('-') - 1)});
+            else out.push_back({K::Bracket, inside});
+            i = end + 1;
+        } else if (static_cast<unsigned char>(c) >= 0x80) {
+            const std::size_t n = char_length(section, i);
+            out.push_back({K::Text, section.substr(i, n)});
+            i += n;
+        } else {
+            out.push_back({K::Code, section.substr(i, 1), ascii_lower(c)});
+            ++i;
+        }
+    }
+    return out;
+}
+
+// ---- numbers
+
 // One section of a number format read: the literal text before and after the number, and how
 // the number is written.
 struct NumberPattern {
     std::string before, after;
     bool number = false;           // holds a digit placeholder
     std::size_t int_zeros = 0;     // "0" placeholders before the decimal point: digits always shown
+    std::size_t int_places = 0;    // placeholders of any kind before it
     std::size_t decimals = 0;      // placeholders after it
     std::size_t fixed_decimals = 0;  // up to the last "0" after it: decimals always shown
     bool grouped = false;          // a comma between integer placeholders
     int percent = 0;
     int thousands_scale = 0;       // commas after the last integer placeholder: ÷ 1000 each
-    bool general = false;          // a date, time, fraction, exponent, text or General: no pattern
+    std::string_view exponent;     // "E+" or "E-" (either case): written as a power of ten
+    std::size_t exponent_digits = 0;  // the exponent's "0" placeholders: digits always shown
+    bool general = false;          // text or General: no pattern
 };
 
-NumberPattern read_pattern(std::string_view section) {
+bool placeholder(char c) { return c == '0' || c == '#' || c == '?'; }
+
+NumberPattern read_pattern(const std::vector<Token>& section) {
     NumberPattern p;
     bool point = false;
     int pending_commas = 0;
     const auto literal = [&](std::string_view text) { (p.number ? p.after : p.before) += text; };
     for (std::size_t i = 0; i < section.size(); ++i) {
-        const char c = section[i];
-        const char lower = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-        if (c == '"') {
-            const std::size_t end = section.find('"', i + 1);
-            literal(section.substr(i + 1, (end == std::string_view::npos ? section.size() : end) - i - 1));
-            i = end == std::string_view::npos ? section.size() : end;
-        } else if (c == '\\') {
-            if (i + 1 < section.size()) literal(section.substr(++i, 1));
-        } else if (c == '_' || c == '*') {
-            ++i;  // padding and fill: no text of their own
-        } else if (c == '[') {
-            const std::size_t end = section.find(']', i);
-            const std::string_view inside =
-                section.substr(i + 1, (end == std::string_view::npos ? section.size() : end) - i - 1);
-            // A currency symbol "[$€-40C]"; colours and conditions say nothing in text.
-            if (inside.starts_with('$')) literal(inside.substr(1, inside.find('-') - 1));
-            i = end == std::string_view::npos ? section.size() : end;
-        } else if (c == '0' || c == '#' || c == '?') {
+        const Token& t = section[i];
+        if (t.kind == Token::Kind::Text) literal(t.text);
+        if (t.kind != Token::Kind::Code) continue;  // colours and conditions say nothing in text
+        const char c = t.code;
+        if (!p.exponent.empty() && p.after.empty() && placeholder(c)) {
+            if (c == '0') ++p.exponent_digits;
+        } else if (placeholder(c) && p.exponent.empty()) {
             if (!point && pending_commas > 0 && p.number) p.grouped = true;
             pending_commas = 0;
             p.number = true;
             if (point) {
                 ++p.decimals;
                 if (c == '0') p.fixed_decimals = p.decimals;
-            } else if (c == '0') {
-                ++p.int_zeros;
+            } else {
+                ++p.int_places;
+                if (c == '0') ++p.int_zeros;
             }
-        } else if (c == '.' && p.number && !point) {
+        } else if (c == '.' && p.number && !point && p.exponent.empty()) {
             point = true;
-        } else if (c == ',' && p.number && !point) {
+        } else if (c == ',' && p.number && !point && p.exponent.empty()) {
             ++pending_commas;
         } else if (c == '%') {
             ++p.percent;
             literal("%");
-        } else if (lower == 'e' && i + 1 < section.size() && (section[i + 1] == '+' || section[i + 1] == '-')) {
-            p.general = true;
-        } else if (c == '/' && p.number) {
-            p.general = true;  // a fraction
-        } else if (c == '@' || lower == 'y' || lower == 'm' || lower == 'd' || lower == 'h' || lower == 's' ||
-                   lower == 'g') {
-            p.general = true;  // text, dates and times, General
+        } else if (c == 'e' && p.number && p.exponent.empty() && i + 1 < section.size() &&
+                   (section[i + 1].code == '+' || section[i + 1].code == '-') &&
+                   section[i + 1].kind == Token::Kind::Code) {
+            p.exponent = std::string_view(t.text.data(), 2);
+            ++i;
+        } else if (c == '@' || c == 'g') {
+            p.general = true;  // text, General
         } else {
-            literal(section.substr(i, 1));
+            literal(t.text);
         }
     }
     p.thousands_scale = point ? 0 : pending_commas;
@@ -162,9 +222,302 @@ std::string grouped(const std::string& digits, std::string_view mark) {
     return out;
 }
 
+// A power of ten as a double, 10^n for |n| up to 330 without overflow on the way.
+double ten_to(int n) { return std::pow(10.0, n); }
+
+// ---- fractions
+
+// A fraction section read ("# ?/?", "?/8"): the literal text around it, its whole part (none:
+// an improper fraction) and its denominator, fixed or at most so many digits.
+struct FractionPattern {
+    std::string before, between, after;
+    bool whole = false;
+    std::size_t whole_zeros = 0;
+    std::size_t denominator_digits = 0;  // the best fraction with a denominator of this many digits
+    std::uint64_t denominator = 0;       // a fixed denominator
+};
+
+std::optional<FractionPattern> read_fraction(const std::vector<Token>& section) {
+    // Placeholder groups before the slash, and the literal text after each.
+    struct Group {
+        std::size_t zeros = 0;
+        std::string text_after;
+    };
+    std::vector<Group> groups;
+    FractionPattern f;
+    std::size_t i = 0;
+    bool in_group = false;
+    for (; i < section.size(); ++i) {
+        const Token& t = section[i];
+        if (t.kind == Token::Kind::Code && t.code == '/' && !groups.empty()) break;
+        if (t.kind == Token::Kind::Bracket) continue;
+        if (t.kind == Token::Kind::Code && placeholder(t.code)) {
+            if (!in_group) groups.emplace_back();
+            in_group = true;
+            groups.back().zeros += t.code == '0';
+            continue;
+        }
+        if (t.kind == Token::Kind::Code && (t.code == '.' || t.code == ',' || t.code == '%' || t.code == '@'))
+            return std::nullopt;
+        in_group = false;
+        (groups.empty() ? f.before : groups.back().text_after) += t.text;
+    }
+    if (i == section.size() || !in_group) return std::nullopt;  // no slash just after a numerator
+    ++i;
+    std::string fixed;
+    for (; i < section.size() && section[i].kind == Token::Kind::Code; ++i) {
+        const char c = section[i].code;
+        if (c >= '1' && c <= '9' && f.denominator_digits == 0) fixed += c;
+        else if (c == '0' && !fixed.empty()) fixed += c;
+        else if (placeholder(c) && fixed.empty()) ++f.denominator_digits;
+        else break;
+    }
+    if (fixed.empty() && f.denominator_digits == 0) return std::nullopt;
+    if (!fixed.empty()) {
+        const auto n = unsigned_number(fixed);
+        if (!n || *n > 1'000'000'000'000'000ULL) return std::nullopt;
+        f.denominator = *n;
+    }
+    for (; i < section.size(); ++i) f.after += section[i].kind == Token::Kind::Bracket ? "" : section[i].text;
+    if (groups.size() >= 2) {
+        f.whole = true;
+        f.whole_zeros = groups[groups.size() - 2].zeros;
+        f.between = groups[groups.size() - 2].text_after;
+    }
+    return f;
+}
+
+// The fraction nearest `x` (0 ≤ x) whose denominator is at most `limit`: the last convergent of
+// its continued fraction within the limit, or the semiconvergent after it when that is nearer.
+std::pair<std::uint64_t, std::uint64_t> nearest_fraction(double x, std::uint64_t limit) {
+    std::uint64_t p0 = 0, q0 = 1, p1 = 1, q1 = 0;
+    double rest = x;
+    for (int step = 0; step < 64; ++step) {
+        const double a = std::floor(rest);
+        if (a > 1e18) break;
+        const auto whole = static_cast<std::uint64_t>(a);
+        if (q1 != 0 && whole > (limit - q0) / q1) break;
+        const std::uint64_t p2 = whole * p1 + p0, q2 = whole * q1 + q0;
+        p0 = p1, q0 = q1, p1 = p2, q1 = q2;
+        if (rest == a) break;
+        rest = 1 / (rest - a);
+    }
+    if (q1 == 0) return {static_cast<std::uint64_t>(std::llround(x)), 1};
+    const std::uint64_t k = (limit - q0) / q1;
+    const std::uint64_t p = p0 + k * p1, q = q0 + k * q1;
+    const double near1 = std::fabs(x - static_cast<double>(p1) / static_cast<double>(q1));
+    const double near2 = std::fabs(x - static_cast<double>(p) / static_cast<double>(q));
+    return near2 < near1 ? std::pair{p, q} : std::pair{p1, q1};
+}
+
+std::optional<std::string> fraction_text(double value, const FractionPattern& f, bool own_sign) {
+    const double v = std::fabs(value);
+    if (!(v < 1e15)) return std::nullopt;
+    std::uint64_t whole = f.whole ? static_cast<std::uint64_t>(std::floor(v)) : 0;
+    const double part = v - static_cast<double>(whole);
+    std::uint64_t numerator = 0, denominator = f.denominator;
+    if (denominator > 0) {
+        const double scaled = part * static_cast<double>(denominator);
+        if (!(scaled < 1e18)) return std::nullopt;
+        numerator = static_cast<std::uint64_t>(std::llround(scaled));
+    } else {
+        std::uint64_t limit = 1;
+        for (std::size_t i = 0; i < std::min<std::size_t>(f.denominator_digits, 15); ++i) limit *= 10;
+        // Bounded so that no numerator passes 10^18.
+        limit = std::min(limit - 1, static_cast<std::uint64_t>(1e18 / (part + 1)));
+        std::tie(numerator, denominator) = nearest_fraction(part, std::max<std::uint64_t>(limit, 1));
+    }
+    if (f.whole && numerator >= denominator) {
+        whole += numerator / denominator;
+        numerator %= denominator;
+    }
+    std::string out;
+    if (value < 0 && !own_sign && (whole > 0 || numerator > 0)) out += '-';
+    out += f.before;
+    std::string whole_text = whole > 0 ? fmt::format("{}", whole) : std::string(f.whole_zeros > 0 ? "0" : "");
+    if (f.whole && numerator == 0) {
+        out += whole_text.empty() ? "0" : whole_text;
+    } else {
+        if (!whole_text.empty()) out += whole_text + f.between;
+        out += fmt::format("{}/{}", numerator, denominator);
+    }
+    out += f.after;
+    return out;
+}
+
+// ---- dates and times
+
+// One piece of a date or time section: a field of the date or time, or literal text.
+struct DatePiece {
+    enum class Kind { Text, Year, Month, Day, Hour, Minute, Second, Fraction, AmPm, Hours, Minutes, Seconds };
+    Kind kind = Kind::Text;
+    std::size_t count = 0;  // the field's letters ("mmm": 3), a fraction's digits, an elapsed field's
+    std::string text;       // literal text; the two letters of an "A/P"
+};
+
+// Whether the code characters from `at` spell `lower_text` ("am/pm").
+bool spells(const std::vector<Token>& section, std::size_t at, std::string_view lower_text) {
+    if (section.size() - at < lower_text.size()) return false;
+    for (std::size_t k = 0; k < lower_text.size(); ++k)
+        if (section[at + k].kind != Token::Kind::Code || section[at + k].code != lower_text[k]) return false;
+    return true;
+}
+
+// The pieces of a date or time section; none when the section names no year, month, day, hour,
+// minute, second or AM/PM outside quoted text and brackets (it is a number's).
+std::optional<std::vector<DatePiece>> date_pieces(const std::vector<Token>& section) {
+    using K = DatePiece::Kind;
+    std::vector<DatePiece> out;
+    bool date = false;
+    const auto text = [&](std::string_view t) {
+        if (out.empty() || out.back().kind != K::Text) out.push_back({K::Text, 0, {}});
+        out.back().text += t;
+    };
+    const auto field = [&](K kind, std::size_t count, std::string letters = {}) {
+        out.push_back({kind, count, std::move(letters)});
+        date = true;
+    };
+    for (std::size_t i = 0; i < section.size();) {
+        const Token& t = section[i];
+        const char c = t.code;
+        if (t.kind == Token::Kind::Text) {
+            text(t.text);
+            ++i;
+        } else if (t.kind == Token::Kind::Bracket) {
+            // "[h]", "[mm]", "[ss]": time elapsed; colours, conditions and locales write nothing.
+            const char first = t.text.empty() ? '\0' : ascii_lower(t.text[0]);
+            const bool same = std::ranges::all_of(t.text, [&](char x) { return ascii_lower(x) == first; });
+            if (same && first == 'h') field(K::Hours, t.text.size());
+            else if (same && first == 'm') field(K::Minutes, t.text.size());
+            else if (same && first == 's') field(K::Seconds, t.text.size());
+            ++i;
+        } else if (spells(section, i, "am/pm")) {
+            field(K::AmPm, 0);
+            i += 5;
+        } else if (spells(section, i, "a/p")) {
+            field(K::AmPm, 0, std::string(t.text) + std::string(section[i + 2].text));
+            i += 3;
+        } else if (c == 'y' || c == 'm' || c == 'd' || c == 'h' || c == 's') {
+            std::size_t n = 1;
+            while (i + n < section.size() && section[i + n].kind == Token::Kind::Code && section[i + n].code == c) ++n;
+            field(c == 'y' ? K::Year : c == 'm' ? K::Month : c == 'd' ? K::Day : c == 'h' ? K::Hour : K::Second, n);
+            i += n;
+        } else if (c == '.' && spells(section, i + 1, "0") && !out.empty() &&
+                   (out.back().kind == K::Second || out.back().kind == K::Seconds)) {
+            std::size_t n = 0;
+            while (spells(section, i + 1 + n, "0")) ++n;
+            out.push_back({K::Fraction, std::min<std::size_t>(n, 3), {}});  // the sheet keeps milliseconds
+            i += 1 + n;
+        } else {
+            text(t.text);
+            ++i;
+        }
+    }
+    if (!date) return std::nullopt;
+    // "m" and "mm" are minutes just after an hour or just before a second, else the month.
+    const auto neighbour = [&](std::size_t k, std::ptrdiff_t step) {
+        for (auto j = static_cast<std::ptrdiff_t>(k) + step; j >= 0 && j < std::ssize(out); j += step)
+            if (out[static_cast<std::size_t>(j)].kind != K::Text) return out[static_cast<std::size_t>(j)].kind;
+        return K::Text;
+    };
+    for (std::size_t k = 0; k < out.size(); ++k) {
+        if (out[k].kind != K::Month || out[k].count > 2) continue;
+        const K before = neighbour(k, -1), after = neighbour(k, 1);
+        if (before == K::Hour || before == K::Hours || after == K::Second || after == K::Seconds)
+            out[k].kind = K::Minute;
+    }
+    return out;
+}
+
+// The section the system's long date "[$-F800]" or long time "[$-F400]" stands for, in the
+// language's own form; else `section` itself.
+std::string_view system_form(std::string_view section, const doc::DateWords& words) {
+    if (contains_folded(section, "[$-f800]")) return words.long_date;
+    if (contains_folded(section, "[$-f400]")) return words.long_time;
+    return section;
+}
+
+// Serial `value` as the date pieces show it, in the language's words; none when it lies outside
+// the days the sheet can show (before its first, after 31 December 9999). In the 1900 date
+// system day 1 is 1 January 1900 and day 60 the 29 February 1900 the sheet counts (so that its
+// weekdays before March 1900 are a day off, as the sheet shows them); in the 1904 system day 0
+// is 1 January 1904.
+std::optional<std::string> date_text(double value, const std::vector<DatePiece>& pieces,
+                                     const doc::NumberMarks& marks, bool date1904) {
+    using K = DatePiece::Kind;
+    const std::uint64_t end = date1904 ? 2957004 : 2958466;
+    if (!(value >= 0 && value < static_cast<double>(end))) return std::nullopt;
+    std::size_t digits = 0;
+    bool twelve = false;
+    for (const DatePiece& p : pieces) {
+        if (p.kind == K::Fraction) digits = std::max(digits, p.count);
+        twelve = twelve || p.kind == K::AmPm;
+    }
+    std::uint64_t per_second = 1;
+    for (std::size_t i = 0; i < digits; ++i) per_second *= 10;
+    const std::uint64_t per_day = 86400 * per_second;
+    // Rounded to the finest unit shown, so that 23:59:59.6 shows as the next day's 0:00:00.
+    const auto units = static_cast<std::uint64_t>(std::llround(value * static_cast<double>(per_day)));
+    const std::uint64_t serial = units / per_day;
+    if (serial >= end) return std::nullopt;
+    const std::uint64_t in_day = units % per_day;
+    const std::uint64_t hour = in_day / (3600 * per_second), minute = in_day / (60 * per_second) % 60;
+    const std::uint64_t second = in_day / per_second % 60;
+
+    doc::Civil date{1900, 1, 0};    // day 0: the sheet's "0 January 1900"
+    std::uint64_t weekday = 0;  // from Sunday
+    if (date1904) {
+        date = doc::civil_from_days(static_cast<std::int64_t>(serial) - 24107);
+        weekday = (serial + 5) % 7;
+    } else {
+        if (serial == 60) date = {1900, 2, 29};
+        else if (serial > 0) date = doc::civil_from_days(static_cast<std::int64_t>(serial) - (serial < 60 ? 25568 : 25569));
+        weekday = (serial + 6) % 7;
+    }
+    const doc::DateWords& words = *marks.dates;
+    const auto number = [](std::uint64_t n, std::size_t count) { return fmt::format("{:0{}}", n, count >= 2 ? 2 : 1); };
+    std::string out;
+    for (const DatePiece& p : pieces) {
+        const std::string_view month = words.months[date.month - 1];
+        switch (p.kind) {
+            case K::Text: out += p.text; break;
+            case K::Year: out += p.count <= 2 ? number(static_cast<std::uint64_t>(date.year % 100), 2) : fmt::format("{}", date.year); break;
+            case K::Month:
+                if (p.count <= 2) out += number(date.month, p.count);
+                else if (p.count == 3) out += words.short_months[date.month - 1];
+                else if (p.count == 5) out += month.substr(0, char_length(month, 0));  // its initial
+                else out += month;
+                break;
+            case K::Day:
+                if (p.count <= 2) out += number(date.day, p.count);
+                else if (p.count == 3) out += words.short_days[weekday];
+                else out += words.days[weekday];
+                break;
+            case K::Hour: out += number(twelve ? (hour + 11) % 12 + 1 : hour, p.count); break;
+            case K::Minute: out += number(minute, p.count); break;
+            case K::Second: out += number(second, p.count); break;
+            case K::Fraction: {
+                std::uint64_t shown = in_day % per_second;
+                for (std::size_t i = p.count; i < digits; ++i) shown /= 10;
+                out += marks.decimal;
+                out += fmt::format("{:0{}}", shown, p.count);
+                break;
+            }
+            case K::AmPm:
+                if (p.text.size() == 2) out += p.text[hour < 12 ? 0 : 1];
+                else out += hour < 12 ? words.am : words.pm;
+                break;
+            case K::Hours: out += fmt::format("{:0{}}", units / (3600 * per_second), p.count); break;
+            case K::Minutes: out += fmt::format("{:0{}}", units / (60 * per_second), p.count); break;
+            case K::Seconds: out += fmt::format("{:0{}}", units / per_second, p.count); break;
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
-std::string_view builtin_format(std::uint32_t id) {
+std::string_view builtin_format(std::uint32_t id, const doc::NumberMarks& marks) {
     switch (id) {
         case 0: return "General";
         case 1: return "0";
@@ -174,17 +527,32 @@ std::string_view builtin_format(std::uint32_t id) {
         case 9: return "0%";
         case 10: return "0.00%";
         case 11: return "0.00E+00";
+        case 12: return "# ?/?";
+        case 13: return "# ??" "/??";
+        // The short date, alone or with a time, is the reader's: in the document's language.
+        case 14: return marks.dates->short_date;
+        case 15: return "d-mmm-yy";
+        case 16: return "d-mmm";
+        case 17: return "mmm-yy";
+        case 18: return "h:mm AM/PM";
+        case 19: return "h:mm:ss AM/PM";
+        case 20: return "h:mm";
+        case 21: return "h:mm:ss";
+        case 22: return marks.dates->short_date_time;
         case 37: return "#,##0 ;(#,##0)";
         case 38: return "#,##0 ;[Red](#,##0)";
         case 39: return "#,##0.00;(#,##0.00)";
         case 40: return "#,##0.00;[Red](#,##0.00)";
+        case 45: return "mm:ss";
+        case 46: return "[h]:mm:ss";
+        case 47: return "mmss.0";
         case 48: return "##0.0E+0";
         case 49: return "@";
         default: return {};
     }
 }
 
-std::string formatted(double value, std::string_view code, const doc::NumberMarks& marks) {
+std::string formatted(double value, std::string_view code, const doc::NumberMarks& marks, bool date1904) {
     if (!std::isfinite(value)) return number_text(value);
     const auto parts = sections(code);
     std::string_view section = parts[0];
@@ -195,13 +563,40 @@ std::string formatted(double value, std::string_view code, const doc::NumberMark
     } else if (value == 0 && parts.size() >= 3) {
         section = parts[2];
     }
-    const NumberPattern p = read_pattern(section);
+    const std::vector<Token> written = tokens(system_form(section, *marks.dates));
+    if (const auto pieces = date_pieces(written)) return date_text(value, *pieces, marks, date1904).value_or(general_text(value, marks));
+    if (const auto fraction = read_fraction(written))
+        return fraction_text(value, *fraction, own_sign).value_or(general_text(value, marks));
+    const NumberPattern p = read_pattern(written);
     if (p.general) return general_text(value, marks);
     if (!p.number && !p.before.empty()) return p.before;  // a section of text alone
     if (!p.number) return general_text(value, marks);
     double v = std::fabs(value);
     for (int i = 0; i < p.percent; ++i) v *= 100;
     for (int i = 0; i < p.thousands_scale; ++i) v /= 1000;
+    std::string exponent;
+    if (!p.exponent.empty()) {
+        if (!std::isfinite(v)) return general_text(value, marks);
+        // The mantissa keeps the integer digits the code shows; "##0.0E+0" steps the exponent
+        // by three (by the integer placeholders), an engineering form.
+        const int step = p.int_places > 1 && p.int_places > p.int_zeros ? static_cast<int>(p.int_places) : 1;
+        const int shown = step > 1 ? step : static_cast<int>(std::max<std::size_t>(p.int_zeros, 1));
+        int power = 0;
+        if (v > 0) {
+            const int magnitude = static_cast<int>(std::floor(std::log10(v)));
+            power = step > 1 ? (magnitude >= 0 ? magnitude / step : -((-magnitude + step - 1) / step)) * step
+                             : magnitude - (shown - 1);
+            double mantissa = v * ten_to(-power / 2) * ten_to(-power + power / 2);
+            const double unit = ten_to(static_cast<int>(std::min<std::size_t>(p.decimals, 15)));
+            if (std::round(mantissa * unit) / unit >= ten_to(shown)) {
+                power += step;
+                mantissa /= ten_to(step);
+            }
+            v = mantissa;
+        }
+        exponent = fmt::format("{}{}{:0{}}", p.exponent.substr(0, 1), power < 0 ? "-" : p.exponent[1] == '+' ? "+" : "",
+                               std::abs(power), std::min<std::size_t>(p.exponent_digits, 3));
+    }
     double scaled = v;
     for (std::size_t i = 0; i < p.decimals; ++i) scaled *= 10;
     if (!(scaled < 1e15) || p.decimals > 15) return general_text(value, marks);
@@ -223,6 +618,7 @@ std::string formatted(double value, std::string_view code, const doc::NumberMark
         out += marks.decimal;
         out += fraction;
     }
+    out += exponent;
     out += p.after;
     return out;
 }
@@ -233,6 +629,7 @@ namespace {
 struct Formats {
     std::vector<std::string> codes;
     doc::NumberMarks marks;
+    bool date1904 = false;  // workbook.xml's workbookPr: dates counted from 1904
 
     std::string_view code(std::optional<std::string_view> style) const {
         const auto index = style ? unsigned_number(*style) : std::optional<std::uint64_t>(0);
@@ -254,7 +651,7 @@ std::string value_of(std::optional<std::string_view> t, std::optional<std::strin
     if (t == "inlineStr") return std::string(inline_string.value_or(""));
     const auto d = pkg::parse_number(trim(raw));
     if (!d) return std::string(raw);
-    if (formats && (!t || t == "n")) return formatted(*d, formats->code(style), formats->marks);
+    if (formats && (!t || t == "n")) return formatted(*d, formats->code(style), formats->marks, formats->date1904);
     return number_text(*d);
 }
 
@@ -474,8 +871,8 @@ Result<Formats> read_formats(pkg::ZipReader& archive, const doc::NumberMarks& ma
             std::string code = "General";
             if (n) {
                 if (const auto found = own.find(*n); found != own.end()) code = found->second;
-                else if (*n <= UINT32_MAX && !builtin_format(static_cast<std::uint32_t>(*n)).empty())
-                    code = builtin_format(static_cast<std::uint32_t>(*n));
+                else if (*n <= UINT32_MAX && !builtin_format(static_cast<std::uint32_t>(*n), marks).empty())
+                    code = builtin_format(static_cast<std::uint32_t>(*n), marks);
             }
             out.codes.push_back(std::move(code));
         }
@@ -646,6 +1043,11 @@ std::expected<Imported, ImportError> import(std::string_view bytes, const doc::N
     }
     auto formats = read_formats(*archive, marks);
     if (!formats) return std::unexpected(std::move(formats.error()));
+    if (*workbook)
+        if (const El* properties = (*workbook)->child("workbookPr")) {
+            const auto system = properties->attr("date1904");
+            formats->date1904 = system == "1" || system == "true";
+        }
     auto sheet = read_sheet(*archive, target.value_or("xl/worksheets/sheet1.xml"), false, &*formats);
     if (!sheet) return std::unexpected(std::move(sheet.error()));
 

@@ -32,13 +32,16 @@ std::expected<std::vector<std::vector<std::string>>, ImportError> records(std::s
 std::string value(const docx::El& c, const std::vector<std::string>& shared);
 
 // Number `value` as number format `code` writes it (a cell's format code; "General" for none),
-// with the decimal mark and thousands separator of `marks`: digits, decimals, percent, thousands,
-// literal text, a negative (and zero) section of its own. Dates, times, fractions, exponents and
-// General give the stored number's own text, its point the decimal mark.
-std::string formatted(double value, std::string_view code, const doc::NumberMarks& marks);
+// in the language of `marks`: digits, decimals, percent, thousands, literal text, a negative (and
+// zero) section of its own, fractions ("# ?/?"), powers of ten ("0.00E+00"), and dates and times
+// (the serial counted from 1900, or from 1904 with `date1904`; month and day names and AM/PM in
+// the language's words; a serial outside the days a sheet can show keeps its number). Text
+// sections and General give the stored number's own text, its point the decimal mark.
+std::string formatted(double value, std::string_view code, const doc::NumberMarks& marks, bool date1904 = false);
 
 // The code of a built-in number format (styles.xml's numFmtId); empty for an id without one.
-std::string_view builtin_format(std::uint32_t id);
+// The short date (14, and 22 with a time) is the language's of `marks`.
+std::string_view builtin_format(std::uint32_t id, const doc::NumberMarks& marks = {});
 
 // "B7" to (row 6, column 1), both from 0; none for what is not a cell reference.
 std::optional<std::pair<std::uint64_t, std::uint64_t>> cell_ref(std::string_view text);

@@ -1121,15 +1121,16 @@ TEST_F(Headless, PlaceWordAndExcelFiles) {
         {"word/footnotes.xml", "<w:footnotes " + w +
                                    "><w:footnote w:id=\"1\"><w:p><w:r><w:t>A note.</w:t></w:r></w:p></w:footnote></w:footnotes>"},
     });
-    // The sheet's numbers as it shows them: thousands and two decimals, a percent, in the marks
-    // of the document they are placed in.
+    // The sheet's numbers as it shows them: thousands and two decimals, a percent, a date (the
+    // short date, day 46388), in the marks and the date form of the document they are placed in.
     const fs::path sheet = home_ / "figures.xlsx";
     std::ofstream(sheet, std::ios::binary) << zip({
         {"xl/worksheets/sheet1.xml", "<worksheet><sheetData><row><c r=\"A1\" t=\"inlineStr\"><is><t>year</t></is></c>"
                                      "<c r=\"B1\"><v>2026</v></c><c r=\"C1\" s=\"1\"><v>1234.5</v></c>"
-                                     "<c r=\"D1\" s=\"2\"><v>0.125</v></c></row></sheetData></worksheet>"},
-        {"xl/styles.xml", "<styleSheet><cellXfs><xf numFmtId=\"0\"/><xf numFmtId=\"4\"/><xf numFmtId=\"9\"/></cellXfs>"
-                          "</styleSheet>"},
+                                     "<c r=\"D1\" s=\"2\"><v>0.125</v></c><c r=\"E1\" s=\"3\"><v>46388</v></c></row></sheetData>"
+                                     "</worksheet>"},
+        {"xl/styles.xml", "<styleSheet><cellXfs><xf numFmtId=\"0\"/><xf numFmtId=\"4\"/><xf numFmtId=\"9\"/>"
+                          "<xf numFmtId=\"14\"/></cellXfs></styleSheet>"},
     });
     const fs::path legacy = home_ / "old.doc";
     std::ofstream(legacy, std::ios::binary) << std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) << std::string(56, '\0');
@@ -1164,13 +1165,14 @@ TEST_F(Headless, PlaceWordAndExcelFiles) {
         for (const Value& c : got["cells"]) texts.push_back(c.value("text", ""));
         return texts;
     };
-    EXPECT_EQ(cells(table), (std::vector<std::string>{"year", "2026", "1,234.50", "13%"}));
-    // In a French document: a decimal comma and a narrow no-break space between thousands.
+    EXPECT_EQ(cells(table), (std::vector<std::string>{"year", "2026", "1,234.50", "13%", "1/1/2027"}));
+    // In a French document: a decimal comma and a narrow no-break space between thousands, the
+    // day before the month.
     app.command("file.new", {{"width", 396}, {"height", 612}, {"pages", 1}, {"language", "French: France"}});
     app.command("frame.create", {{"rect", {36, 36, 360, 300}}, {"content", "text"}, {"caret", false}});
     const Value french = app.command("file.place", {{"path", sheet.string()}});
     ASSERT_TRUE(french.is_object()) << french.dump();
-    EXPECT_EQ(cells(french), (std::vector<std::string>{"year", "2026", "1\u202F234,50", "13%"}));
+    EXPECT_EQ(cells(french), (std::vector<std::string>{"year", "2026", "1\u202F234,50", "13%", "01/01/2027"}));
 
     const Value refused = app.call("command", {{"command", "file.place"}, {"params", {{"path", legacy.string()}}}});
     EXPECT_EQ(refused["ok"], false);

@@ -125,7 +125,8 @@ TEST(XlsxImport, SheetToTable) {
     EXPECT_EQ(r.warnings, (std::vector<std::string>{"the worksheet is empty"}));
 }
 
-// A sheet's numbers as its number formats show them, in the marks of the document's language.
+// A sheet's numbers as its number formats show them, in the marks of the document's language;
+// dates in its words, the short date of built-in format 14 in its own form.
 TEST(XlsxFormat, NumberFormats) {
     const brivane::doc::NumberMarks english{}, french = brivane::doc::number_marks("fr-FR");
     struct Case {
@@ -153,40 +154,122 @@ TEST(XlsxFormat, NumberFormats) {
         {1.234, "0.0#", "1.23", "1,23"},
         {1.5, "0.0#", "1.5", "1,5"},
         {1.25, "General", "1.25", "1,25"},
-        {45000.25, "dd/mm/yyyy", "45000.25", "45000,25"},  // dates keep their serial numbers
-        {1234.5, "0.00E+00", "1234.5", "1234,5"},
-        {0.75, "# ?/?", "0.75", "0,75"},
         {7, "@", "7", "7"},
+        // Powers of ten, and the engineering form's steps of three.
+        {1234.5, "0.00E+00", "1.23E+03", "1,23E+03"},
+        {0.000123, "0.0E+0", "1.2E-4", "1,2E-4"},
+        {-99999, "0.00E+00", "-1.00E+05", "-1,00E+05"},
+        {0, "0.00E+00", "0.00E+00", "0,00E+00"},
+        {1e300, "0.00E+00", "1.00E+300", "1,00E+300"},
+        {5e-324, "0.0E+0", "4.9E-324", "4,9E-324"},
+        {1e307, "0.0E+00%", "1" + std::string(307, '0'), "1" + std::string(307, '0')},  // past the doubles
+        {12345, "##0.0E+0", "12.3E+3", "12,3E+3"},
+        {0.0012345, "##0.0E+0", "1.2E-3", "1,2E-3"},
+        // Fractions: the nearest with so many digits below, or of a fixed denominator.
+        {0.75, "# ?/?", "3/4", "3/4"},
+        {1.25, "# ?/?", "1 1/4", "1 1/4"},
+        {-1.25, "# ?/?", "-1 1/4", "-1 1/4"},
+        {3.14159, "# ??" "/??", "3 14/99", "3 14/99"},
+        {0.3333, "# ???" "/???", "1/3", "1/3"},
+        {2.5, "?/?", "5/2", "5/2"},
+        {0.2, "# ?/8", "2/8", "2/8"},
+        {2, "# ?/?", "2", "2"},
+        {0, "0 ?/?", "0", "0"},
+        {1e14, "?/999999999999", "100000000000000", "100000000000000"},  // a numerator past 10^18
+        // Dates and times: 1 January 2027 is day 46388, the words are the document language's.
+        {46388, "dd/mm/yyyy", "01/01/2027", "01/01/2027"},
+        {46388, "d mmmm yyyy", "1 January 2027", "1 janvier 2027"},
+        {46388, "ddd d mmm yy", "Fri 1 Jan 27", "ven. 1 janv. 27"},
+        {46391, "dddd d mmmm", "Monday 4 January", "lundi 4 janvier"},
+        {46391, "ddd", "Mon", "lun."},
+        {46419, "d-mmm", "1-Feb", "1-f\u00E9vr."},
+        {46388, "mmmmm", "J", "j"},
+        {46388, "m/d/yy", "1/1/27", "1/1/27"},
+        {46388.75, "h:mm AM/PM", "6:00 PM", "6:00 PM"},
+        {46388.25, "hh:mm:ss am/pm", "06:00:00 AM", "06:00:00 AM"},
+        {46388.75, "h a/p", "6 p", "6 p"},
+        {0.5, "h:mm AM/PM", "12:00 PM", "12:00 PM"},
+        {46388.75, "yyyy-mm-dd hh:mm", "2027-01-01 18:00", "2027-01-01 18:00"},
+        {0.5 + 754.0 / 86400, "h:mm:ss", "12:12:34", "12:12:34"},
+        {1.5 / 86400, "mm:ss.00", "00:01.50", "00:01,50"},
+        {1.26 / 86400, "ss.0", "01.3", "01,3"},
+        {1.5, "[h]:mm", "36:00", "36:00"},
+        {0.0625, "[mm]:ss", "90:00", "90:00"},
+        {0.0000578703704, "[ss]", "05", "05"},
+        {46388.9999999, "dd/mm/yyyy hh:mm:ss", "02/01/2027 00:00:00", "02/01/2027 00:00:00"},  // to the second
+        {0.5 + 59.4 / 86400, "h:mm", "12:00", "12:00"},  // minutes are not rounded up
+        // The 1900 system's first days and the 29 February 1900 it counts.
+        {0, "yyyy-mm-dd", "1900-01-00", "1900-01-00"},
+        {1, "ddd yyyy-mm-dd", "Sun 1900-01-01", "dim. 1900-01-01"},
+        {59, "yyyy-mm-dd", "1900-02-28", "1900-02-28"},
+        {60, "yyyy-mm-dd", "1900-02-29", "1900-02-29"},
+        {61, "dddd yyyy-mm-dd", "Thursday 1900-03-01", "jeudi 1900-03-01"},
+        {2958465, "yyyy-mm-dd", "9999-12-31", "9999-12-31"},
+        // Out of range: the number as stored.
+        {-1, "dd/mm/yyyy", "-1", "-1"},
+        {2958466, "dd/mm/yyyy", "2958466", "2958466"},
+        {1e300, "h:mm", "1" + std::string(300, '0'), "1" + std::string(300, '0')},
+        // Locales, colours, literal text and sections.
+        {45000.5, "[$-40C]d mmmm yyyy;@", "15 March 2023", "15 mars 2023"},
+        {45000, "[Red]dd/mm/yy", "15/03/23", "15/03/23"},
+        {45000, "yyyy \"ann\u00E9e\" mm", "2023 ann\u00E9e 03", "2023 ann\u00E9e 03"},
+        {45000, "d\\-mmm", "15-Mar", "15-mars"},
+        {45000, "[$-F800]dddd, mmmm dd, yyyy", "Wednesday, March 15, 2023", "mercredi 15 mars 2023"},
+        {0.5, "[$-F400]h:mm:ss AM/PM", "12:00:00 PM", "12:00:00"},
+        {-45000, "dd/mm/yyyy;(0)", "(45000)", "(45000)"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(xlsx::formatted(c.value, c.code, english), c.english) << c.code;
-        EXPECT_EQ(xlsx::formatted(c.value, c.code, french), c.french) << c.code;
+        EXPECT_EQ(xlsx::formatted(c.value, c.code, english), c.english) << c.code << " " << c.value;
+        EXPECT_EQ(xlsx::formatted(c.value, c.code, french), c.french) << c.code << " " << c.value;
     }
     EXPECT_EQ(xlsx::builtin_format(4), "#,##0.00");
     EXPECT_EQ(xlsx::builtin_format(9), "0%");
-    EXPECT_EQ(xlsx::builtin_format(14), "");
+    EXPECT_EQ(xlsx::builtin_format(50), "");
+    // The 1904 system: day 0 is Friday 1 January 1904.
+    EXPECT_EQ(xlsx::formatted(0, "dddd yyyy-mm-dd", english, true), "Friday 1904-01-01");
+    EXPECT_EQ(xlsx::formatted(44926, "yyyy-mm-dd", english, true), "2027-01-01");
+    EXPECT_EQ(xlsx::formatted(2957004, "yyyy-mm-dd", english, true), "2957004");
+    // Built-in formats: the short date in the document language's form.
+    const struct {
+        std::uint32_t id;
+        std::string english, french;
+    } builtins[] = {
+        {14, "1/1/2027", "01/01/2027"},         {15, "1-Jan-27", "1-janv.-27"},  {16, "1-Jan", "1-janv."},
+        {17, "Jan-27", "janv.-27"},             {18, "6:30 PM", "6:30 PM"},      {19, "6:30:00 PM", "6:30:00 PM"},
+        {20, "18:30", "18:30"},                 {21, "18:30:00", "18:30:00"},    {22, "1/1/2027 18:30", "01/01/2027 18:30"},
+        {45, "30:00", "30:00"},                 {46, "1113330:30:00", "1113330:30:00"}, {47, "3000.0", "3000,0"},
+    };
+    for (const auto& b : builtins) {
+        const double serial = 46388 + 18.5 / 24;
+        EXPECT_EQ(xlsx::formatted(serial, xlsx::builtin_format(b.id, english), english), b.english) << b.id;
+        EXPECT_EQ(xlsx::formatted(serial, xlsx::builtin_format(b.id, french), french), b.french) << b.id;
+    }
 }
 
 // The cells' formats come from styles.xml: built-in ids and the workbook's own codes; a sheet
 // without styles, or with unreadable ones, writes its numbers as stored, in the language's marks.
+// A date cell (built-in 14, the language's short date) and a time cell read as the sheet shows
+// them, counted from 1904 where the workbook says so.
 TEST(XlsxImport, NumbersAsTheSheetShowsThem) {
     const std::string styles =
-        "<styleSheet><numFmts count='2'><numFmt numFmtId='164' formatCode='0.00'/>"
-        "<numFmt numFmtId='165' formatCode='#,##0.0'/></numFmts>"
-        "<cellXfs count='5'><xf numFmtId='0'/><xf numFmtId='4'/><xf numFmtId='9'/><xf numFmtId='164'/>"
-        "<xf numFmtId='165'/></cellXfs></styleSheet>";
+        "<styleSheet><numFmts count='3'><numFmt numFmtId='164' formatCode='0.00'/>"
+        "<numFmt numFmtId='165' formatCode='#,##0.0'/><numFmt numFmtId='166' formatCode='dddd d mmmm h:mm AM/PM'/>"
+        "</numFmts><cellXfs count='7'><xf numFmtId='0'/><xf numFmtId='4'/><xf numFmtId='9'/><xf numFmtId='164'/>"
+        "<xf numFmtId='165'/><xf numFmtId='14'/><xf numFmtId='166'/></cellXfs></styleSheet>";
     const std::string row =
         "<row><c r='A1' s='1'><v>1234.5</v></c><c r='B1' s='2'><v>0.125</v></c><c r='C1' s='3'><v>3.14159</v></c>"
         "<c r='D1'><v>1.25</v></c><c r='E1' s='4' t='n'><v>-9876.54</v></c><c r='F1' s='9'><v>0.5</v></c>"
-        "<c r='G1' s='1' t='str'><v>2.5</v></c></row>";
+        "<c r='G1' s='1' t='str'><v>2.5</v></c><c r='H1' s='5'><v>46388</v></c><c r='I1' s='6'><v>46391.75</v></c>"
+        "</row>";
     const std::string bytes = xlsx(row, {}, false, styles);
     auto english = xlsx::import(bytes);
     ASSERT_TRUE(english) << english.error().message();
-    EXPECT_EQ(grid(*english), (Rows{{"1,234.50", "13%", "3.14", "1.25", "-9,876.5", "0.5", "2.5"}}));
+    EXPECT_EQ(grid(*english), (Rows{{"1,234.50", "13%", "3.14", "1.25", "-9,876.5", "0.5", "2.5", "1/1/2027",
+                                     "Monday 4 January 6:00 PM"}}));
     auto french = xlsx::import(bytes, brivane::doc::number_marks("fr-FR"));
     ASSERT_TRUE(french) << french.error().message();
-    EXPECT_EQ(grid(*french),
-              (Rows{{"1\u202F234,50", "13%", "3,14", "1,25", "-9\u202F876,5", "0,5", "2.5"}}));
+    EXPECT_EQ(grid(*french), (Rows{{"1\u202F234,50", "13%", "3,14", "1,25", "-9\u202F876,5", "0,5", "2.5", "01/01/2027",
+                                    "lundi 4 janvier 6:00 PM"}}));
     // Through the entry, by name.
     auto entry = import("sheet.xlsx", bytes, brivane::doc::number_marks("fr-FR"));
     ASSERT_TRUE(entry);
@@ -194,11 +277,29 @@ TEST(XlsxImport, NumbersAsTheSheetShowsThem) {
 
     auto broken = xlsx::import(xlsx(row, {}, false, "<styleSheet><cellXfs>"), brivane::doc::number_marks("fr-FR"));
     ASSERT_TRUE(broken) << broken.error().message();
-    EXPECT_EQ(grid(*broken), (Rows{{"1234,5", "0,125", "3,14159", "1,25", "-9876,54", "0,5", "2.5"}}));
+    EXPECT_EQ(grid(*broken),
+              (Rows{{"1234,5", "0,125", "3,14159", "1,25", "-9876,54", "0,5", "2.5", "46388", "46391,75"}}));
     // Data-merge records keep the stored values.
     auto rows = xlsx::records(bytes);
     ASSERT_TRUE(rows) << rows.error().message();
-    EXPECT_EQ(*rows, (Rows{{"1234.5", "0.125", "3.14159", "1.25", "-9876.54", "0.5", "2.5"}}));
+    EXPECT_EQ(*rows, (Rows{{"1234.5", "0.125", "3.14159", "1.25", "-9876.54", "0.5", "2.5", "46388", "46391.75"}}));
+
+    // A workbook counting its dates from 1904: day 44926 is 1 January 2027 there.
+    for (const char* system : {"1", "true", "0"}) {
+        const std::string from_1904 = package({
+            {"xl/workbook.xml", fmt::format("<workbook xmlns:r='r'><workbookPr date1904='{}'/><sheets>"
+                                            "<sheet name='S' sheetId='1' r:id='rId1'/></sheets></workbook>",
+                                            system)},
+            {"xl/_rels/workbook.xml.rels",
+             "<Relationships><Relationship Id='rId1' Target='worksheets/sheet1.xml'/></Relationships>"},
+            {"xl/worksheets/sheet1.xml", "<worksheet><sheetData><row><c r='A1' s='5'><v>44926</v></c></row>"
+                                         "</sheetData></worksheet>"},
+            {"xl/styles.xml", styles},
+        });
+        auto placed_1904 = xlsx::import(from_1904, brivane::doc::number_marks("fr-FR"));
+        ASSERT_TRUE(placed_1904) << placed_1904.error().message();
+        EXPECT_EQ(grid(*placed_1904), (Rows{{std::string(system) == "0" ? "31/12/2022" : "01/01/2027"}})) << system;
+    }
 }
 
 TEST(XlsxImport, MergedRanges) {
