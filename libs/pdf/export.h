@@ -180,13 +180,14 @@ public:
     void plain_text(writer::Surface& surface, std::string_view text, const writer::PdfColor& colour, double x, double y,
                     double size);
     // One run (glyphs of one line sharing face, style, scales and baseline shift) of a line that
-    // starts at story offset `line_start`, as a tagged span when `story` is set.
+    // starts at story offset `line_start`, whose generated clusters' texts are `texts`, as a
+    // tagged span when `story` is set.
     void tagged_run(writer::Surface& surface, std::span<const compose::shape::RunStyle> styles,
-                    std::span<const compose::shape::PlacedGlyph> glyphs, double baseline, std::size_t line_start,
-                    std::string_view text);
+                    std::span<const compose::shape::PlacedGlyph> glyphs, std::span<const std::string> texts,
+                    double baseline, std::size_t line_start, std::string_view text);
     void run(writer::Surface& surface, std::span<const compose::shape::RunStyle> styles,
-             std::span<const compose::shape::PlacedGlyph> glyphs, double baseline, std::size_t line_start,
-             std::string_view text);
+             std::span<const compose::shape::PlacedGlyph> glyphs, std::span<const std::string> texts, double baseline,
+             std::size_t line_start, std::string_view text);
     // A run as filled and stroked outlines under `transform` (the run's own, see `run`).
     void outline_run(writer::Surface& surface, std::span<const compose::shape::PlacedGlyph> glyphs,
                      const geom::Affine& transform, const std::optional<writer::PdfColor>& fill,
