@@ -256,6 +256,10 @@ public:
     std::map<std::pair<doc::StoryId, std::size_t>, std::vector<writer::MarkedId>> paragraph_tags;
     // The paragraphs of `paragraph_tags` that hold right-to-left runs.
     std::set<std::pair<doc::StoryId, std::size_t>> rtl_paragraphs;
+    // The text of each run of generated text (a variable, a cross-reference, a number) drawn for a
+    // tagged story, by story and the offset of the mark it stands for, in the order written: a
+    // paragraph's actual text says it where the story holds the mark.
+    std::map<std::pair<doc::StoryId, std::size_t>, std::string> generated_texts;
     // Placed files prepared for this export, by asset; an entry without a value records that the
     // asset failed and is skipped from then on. `images` holds the image XObject; an SVG is kept
     // as the one-page PDF it was drawn into.

@@ -364,6 +364,13 @@ void Exporter::tagged_run(writer::Surface& surface, std::span<const RunStyle> st
     run(surface, styles, glyphs, texts, baseline, line_start, text);
     surface.end_marked();
     paragraph_tags[{*story, para}].push_back(id);
+    // What the story's marks of generated text were drawn as (a line-end hyphen or ruby stands at
+    // a character of the story's own, not at a mark).
+    for (const PlacedGlyph& g : glyphs) {
+        const std::size_t pos = line_start + g.offset;
+        if (g.source != 0 && pos < text.size() && holds_mark(text.substr(pos, 3)))
+            generated_texts[{*story, pos}] += compose::shape::source_text(g.source, texts);
+    }
     if (std::ranges::any_of(glyphs, [](const PlacedGlyph& g) { return g.rtl; })) rtl_paragraphs.insert({*story, para});
 }
 
