@@ -14,13 +14,15 @@ inline constexpr std::size_t MAX_PLACEMENTS = 1u << 16;
 
 }  // namespace composed
 
-LineGlyphs::LineGlyphs(std::span<const PlacedGlyph> glyphs, std::vector<shape::Tcy> tcys) {
+LineGlyphs::LineGlyphs(std::span<const PlacedGlyph> glyphs, std::vector<shape::Tcy> tcys,
+                       std::vector<std::string> texts) {
     static_assert(sizeof(Placement) == 56, "a placement without padding bytes");
     // Byte for byte, so a glyph reads back exactly what it was given (−0 stays −0).
     const auto same = [](const Placement& a, const Placement& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
     auto data = std::make_shared<Data>();
     data->size = glyphs.size();
     data->tcys = std::move(tcys);
+    data->texts = std::move(texts);
     std::vector<Packed> packed;
     packed.reserve(glyphs.size());
     std::vector<Placement> table;
@@ -107,6 +109,10 @@ std::span<const shape::Tcy> LineGlyphs::tcys() const {
     return data_ ? std::span<const shape::Tcy>(data_->tcys) : std::span<const shape::Tcy>();
 }
 
+std::span<const std::string> LineGlyphs::texts() const {
+    return data_ ? std::span<const std::string>(data_->texts) : std::span<const std::string>();
+}
+
 const shape::Tcy* LineGlyphs::tcy(const PlacedGlyph& g) const {
     const auto table = tcys();
     return g.tcy > 0 && g.tcy <= table.size() ? &table[g.tcy - 1] : nullptr;
@@ -114,13 +120,16 @@ const shape::Tcy* LineGlyphs::tcy(const PlacedGlyph& g) const {
 
 std::size_t LineGlyphs::heap_bytes() const {
     if (!data_) return 0;
+    std::size_t texts = data_->texts.capacity() * sizeof(std::string);
+    for (const std::string& t : data_->texts)
+        if (t.capacity() > std::string().capacity()) texts += t.capacity() + 1;  // past the string's own buffer
     return sizeof(Data) + data_->glyphs.capacity() * sizeof(Packed) + data_->placements.capacity() * sizeof(Placement) +
-           data_->whole.capacity() * sizeof(PlacedGlyph) + data_->tcys.capacity() * sizeof(shape::Tcy);
+           data_->whole.capacity() * sizeof(PlacedGlyph) + data_->tcys.capacity() * sizeof(shape::Tcy) + texts;
 }
 
 bool operator==(const LineGlyphs& a, const LineGlyphs& b) {
     if (a.same(b)) return true;
-    return std::ranges::equal(a, b) && std::ranges::equal(a.tcys(), b.tcys());
+    return std::ranges::equal(a, b) && std::ranges::equal(a.tcys(), b.tcys()) && std::ranges::equal(a.texts(), b.texts());
 }
 
 FrameLines::FrameLines(std::vector<Line> lines) {

@@ -54,8 +54,8 @@ struct ComposeOptions {
     std::shared_ptr<const XrefIndex> xrefs;
 };
 
-// The glyphs of one line in visual order, with the line's tate-chu-yoko table. Immutable and
-// shared: copying a `LineGlyphs` copies a pointer.
+// The glyphs of one line in visual order, with the line's tate-chu-yoko table and the texts of
+// its clusters of generated text. Immutable and shared: copying a `LineGlyphs` copies a pointer.
 //
 // Stored packed: a line keeps per glyph only what changes from glyph to glyph (position, advance,
 // text offset and the glyph id's low 16 bits, 24 bytes) and a small table of the placements its
@@ -66,9 +66,11 @@ struct ComposeOptions {
 class LineGlyphs {
 public:
     LineGlyphs() = default;
-    explicit LineGlyphs(std::span<const PlacedGlyph> glyphs, std::vector<shape::Tcy> tcys = {});
-    explicit LineGlyphs(const std::vector<PlacedGlyph>& glyphs, std::vector<shape::Tcy> tcys = {})
-        : LineGlyphs(std::span<const PlacedGlyph>(glyphs), std::move(tcys)) {}
+    explicit LineGlyphs(std::span<const PlacedGlyph> glyphs, std::vector<shape::Tcy> tcys = {},
+                        std::vector<std::string> texts = {});
+    explicit LineGlyphs(const std::vector<PlacedGlyph>& glyphs, std::vector<shape::Tcy> tcys = {},
+                        std::vector<std::string> texts = {})
+        : LineGlyphs(std::span<const PlacedGlyph>(glyphs), std::move(tcys), std::move(texts)) {}
 
     // Reads glyph by glyph, each a `PlacedGlyph` by value.
     class Iterator {
@@ -123,6 +125,10 @@ public:
     // The tate-chu-yoko placement of `g`, a glyph of this line; null when it has none.
     const shape::Tcy* tcy(const PlacedGlyph& g) const;
     std::span<const shape::Tcy> tcys() const;
+    // The texts of the line's clusters of generated text, which `PlacedGlyph::source` names.
+    std::span<const std::string> texts() const;
+    // What `g`, a glyph of this line, says as generated text (`shape::source_text`).
+    std::string source_text(const PlacedGlyph& g) const { return shape::source_text(g.source, texts()); }
     // Whether both share one array: the cheap "unchanged" test between compositions.
     bool same(const LineGlyphs& other) const { return data_ == other.data_; }
     // What identifies the shared arrays (null for none), and the heap bytes they take.
@@ -165,6 +171,7 @@ private:
         std::vector<Placement> placements;
         std::vector<PlacedGlyph> whole;  // instead of the two above when the placements overflow
         std::vector<shape::Tcy> tcys;
+        std::vector<std::string> texts;
     };
     std::shared_ptr<const Data> data_;
 };

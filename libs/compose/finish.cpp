@@ -405,7 +405,7 @@ FinishedLine finish_line(const FinishPara& fp, std::span<const Glyph> line, cons
     std::vector<PlacedGlyph>& placed = work.placed;
     placed.clear();
     placed.reserve(n);
-    std::vector<shape::Tcy> tcys;
+    shape::LineTables tables;
     double pen = line_x + offset;
     for (Cluster& c : clusters) {
         c.pen = pen;
@@ -413,7 +413,7 @@ FinishedLine finish_line(const FinishPara& fp, std::span<const Glyph> line, cons
             const double h = work.hscale[i];
             const double advance = g[i].advance * h + work.extra[i];
             placed.push_back(shape::place(g[i], span.start, pen + g[i].offset_along * h + c.kashida,
-                                          advance - work.kashida[i], g[i].scale_x * h, tcys));
+                                          advance - work.kashida[i], g[i].scale_x * h, tables, fp.texts));
             placed.back().rtl = false;
             pen += advance;
         }
@@ -460,8 +460,8 @@ FinishedLine finish_line(const FinishPara& fp, std::span<const Glyph> line, cons
     }
 
     if (order.empty() && leaders.empty() && !any_kashida) {
-        if (fp.fonts && fp.styles) ruby::annotate(*fp.fonts, *fp.styles, placed, fp.glyph_fallback);
-        out.glyphs = LineGlyphs(placed, std::move(tcys));
+        if (fp.fonts && fp.styles) ruby::annotate(*fp.fonts, *fp.styles, placed, fp.glyph_fallback, tables.texts);
+        out.glyphs = LineGlyphs(placed, std::move(tables.tcys), std::move(tables.texts));
         return out;
     }
 
@@ -525,8 +525,8 @@ FinishedLine finish_line(const FinishPara& fp, std::span<const Glyph> line, cons
         }
     }
 
-    if (fp.fonts && fp.styles) ruby::annotate(*fp.fonts, *fp.styles, visual, fp.glyph_fallback);
-    out.glyphs = LineGlyphs(std::move(visual), std::move(tcys));
+    if (fp.fonts && fp.styles) ruby::annotate(*fp.fonts, *fp.styles, visual, fp.glyph_fallback, tables.texts);
+    out.glyphs = LineGlyphs(std::move(visual), std::move(tables.tcys), std::move(tables.texts));
     return out;
 }
 

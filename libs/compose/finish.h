@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "compose/breaker.h"
@@ -40,6 +41,8 @@ struct FinishPara {
     const fonts::ScopedFonts* fonts = nullptr;
     const std::vector<shape::RunStyle>* styles = nullptr;
     bool glyph_fallback = true;
+    // The texts of generated clusters that the glyphs' `source` names (the preparation's).
+    std::span<const std::string> texts{};
 };
 
 // Where and how one line is set.

@@ -176,7 +176,7 @@ ShapedPara shape_para(const fonts::ScopedFonts& fonts, const doc::Styles& styles
         }
         std::string_view body = text.substr(piece.start, piece.end - piece.start);
         if (body.find("\uE00A") == std::string_view::npos && body.find("\uE00F") == std::string_view::npos) {
-            shape_run(fonts, text, piece.start, piece.end, piece.props, m, style, subst, out.glyphs);
+            shape_run(fonts, text, piece.start, piece.end, piece.props, m, style, subst, out.glyphs, table.texts);
             continue;
         }
         // Note reference marks take formats of their own.
@@ -194,15 +194,15 @@ ShapedPara shape_para(const fonts::ScopedFonts& fonts, const doc::Styles& styles
             std::size_t at = i;
             char32_t c = json::utf8::next_or_replacement(text, i);
             if (c != 0xE00A && c != 0xE00F) continue;
-            if (from < at) shape_run(fonts, text, from, at, piece.props, m, style, subst, out.glyphs);
+            if (from < at) shape_run(fonts, text, from, at, piece.props, m, style, subst, out.glyphs, table.texts);
             bool foot_mark = c == 0xE00A;
             std::uint32_t mark_style = foot_mark ? foot_style : end_style;
             ShapeMetrics mm = metrics;
             mm.fallback = metrics.fallback || table.styles[mark_style].missing_font;
-            shape_run(fonts, text, at, i, foot_mark ? foot_props : end_props, mm, mark_style, subst, out.glyphs);
+            shape_run(fonts, text, at, i, foot_mark ? foot_props : end_props, mm, mark_style, subst, out.glyphs, table.texts);
             from = i;
         }
-        if (from < piece.end) shape_run(fonts, text, from, piece.end, piece.props, m, style, subst, out.glyphs);
+        if (from < piece.end) shape_run(fonts, text, from, piece.end, piece.props, m, style, subst, out.glyphs, table.texts);
     }
 
     if (subst.vertical) set_tate_chu_yoko(out.glyphs);

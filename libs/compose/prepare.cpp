@@ -49,7 +49,7 @@ std::vector<Glyph> prepend_label(const PrepareContext& ctx, const std::string& t
     auto shaped = shape::shape_para(ctx.fonts, default_styles(), s, text, 0, text.size(), base, metrics, shape::SubstCtx{},
                                     table, {}, {}, {});
     for (Glyph& g : shaped.glyphs) {
-        if (g.source == 0) g.source = shape::source_of(text, g.byte_pos, g.byte_pos + g.byte_len);
+        if (g.source == 0) g.source = shape::source_of(text, g.byte_pos, g.byte_pos + g.byte_len, table.texts);
         g.byte_pos = at;
         g.byte_len = 0;
     }
@@ -169,7 +169,7 @@ Prepared prepare(const PrepareContext& ctx, const ParaJob& job) {
                                                                   : p.base.size * p.para.autoLeading;
 
     std::unordered_map<std::string, bool> missing;
-    shape::StyleTable table{p.styles, missing};
+    shape::StyleTable table{p.styles, missing, &p.texts};
     const Ranges foreign = foreign_ranges(ctx.document, ctx.story, job.start, job.end, p.base);
     p.has_tab = ctx.text.substr(job.start, job.end - job.start).find('\t') != std::string_view::npos;
     std::vector<Glyph> glyphs = shape_with_line_styles(ctx, job, p, foreign, table);
@@ -237,7 +237,8 @@ FinishedLine finish_prepared(const Prepared& p, std::span<const Glyph> glyphs, c
                         .base_level = std::uint8_t(p.para.direction == doc::TextDirection::RightToLeft ? 1 : 0),
                         .fonts = &fonts,
                         .styles = &styles,
-                        .glyph_fallback = glyph_fallback};
+                        .glyph_fallback = glyph_fallback,
+                        .texts = p.texts};
     return finish_line(fp, as_is ? glyphs : std::span<const Glyph>(own), span);
 }
 

@@ -95,6 +95,7 @@ struct Prepared {
     double leading = 0;
     bool has_tab = false;
     std::vector<shape::RunStyle> styles;   // what the glyphs' `style` indexes
+    std::vector<std::string> texts;        // the generated clusters' texts their `source` names
     std::vector<Overlay> line_styles;      // the nested line styles as applied
     std::optional<double> broken_for;      // the width `breaks` were made for
     std::vector<breaker::LineBreak> breaks;

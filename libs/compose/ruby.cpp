@@ -23,7 +23,7 @@ char32_t first_char(std::string_view text) {
 }  // namespace
 
 std::pair<std::vector<PlacedGlyph>, double> set(const PlacedGlyph& templ, std::string_view text, double size,
-                                                double base_size) {
+                                                double base_size, std::vector<std::string>& texts) {
     const fonts::FontFace& face = *templ.face;
     double scale = size / face.units_per_em;
     std::vector<PlacedGlyph> out;
@@ -46,7 +46,7 @@ std::pair<std::vector<PlacedGlyph>, double> set(const PlacedGlyph& templ, std::s
                     to = shaped[k].cluster;
                     break;
                 }
-            g.source = shape::source_of(text, s.cluster, to);
+            g.source = shape::source_of(text, s.cluster, to, &texts);
         }
         g.style = templ.style;
         g.drawn = true;
@@ -58,16 +58,16 @@ std::pair<std::vector<PlacedGlyph>, double> set(const PlacedGlyph& templ, std::s
 }
 
 std::vector<PlacedGlyph> kenten(const fonts::ScopedFonts& fonts, const PlacedGlyph& base, std::string_view mark,
-                                bool fallback, double base_size) {
+                                bool fallback, double base_size, std::vector<std::string>& texts) {
     if (mark.empty()) mark = DEFAULT_MARK;
     double size = 0.5 * base_size;
     PlacedGlyph templ = base;
     std::shared_ptr<fonts::FontFace> other;
     if (fallback && !base.face->covers(first_char(mark)))
         if ((other = fonts.fallback_for(first_char(mark), base.face->id, std::nullopt))) templ.face = fonts::FaceRef::of(other);
-    auto [marks, width] = set(templ, mark, size, base_size);
+    auto [marks, width] = set(templ, mark, size, base_size, texts);
     if (fallback && !marks.empty() && marks.front().glyph_id == 0)
-        std::tie(marks, width) = set(templ, MISSING_MARK, size, base_size);
+        std::tie(marks, width) = set(templ, MISSING_MARK, size, base_size, texts);
     if (marks.empty()) return marks;
 
     const fonts::FontFace& face = *marks.front().face;
@@ -85,7 +85,7 @@ std::vector<PlacedGlyph> kenten(const fonts::ScopedFonts& fonts, const PlacedGly
 }
 
 void annotate(const fonts::ScopedFonts& fonts, std::span<const shape::RunStyle> styles, std::vector<PlacedGlyph>& glyphs,
-              bool fallback) {
+              bool fallback, std::vector<std::string>& texts) {
     auto style_of = [&](const PlacedGlyph& g) { return g.style < styles.size() ? &styles[g.style] : nullptr; };
     bool any = false;
     for (const PlacedGlyph& g : glyphs)
@@ -94,7 +94,7 @@ void annotate(const fonts::ScopedFonts& fonts, std::span<const shape::RunStyle> 
 
     std::vector<PlacedGlyph> added;
     auto add_marks = [&](const PlacedGlyph& g, const shape::RunStyle& r) {
-        auto marks = kenten(fonts, g, r.kenten_char, fallback || r.missing_font, r.size);
+        auto marks = kenten(fonts, g, r.kenten_char, fallback || r.missing_font, r.size, texts);
         added.insert(added.end(), marks.begin(), marks.end());
     };
     std::size_t n = glyphs.size();
@@ -122,7 +122,7 @@ void annotate(const fonts::ScopedFonts& fonts, std::span<const shape::RunStyle> 
             lo = std::min(lo, glyphs[i].x);
             hi = std::max(hi, glyphs[i].x + glyphs[i].advance);
         }
-        auto [ruby, w] = set(g, *r->ruby, 0.5 * r->size, r->size);
+        auto [ruby, w] = set(g, *r->ruby, 0.5 * r->size, r->size, texts);
         if (w >= hi - lo) {
             for (PlacedGlyph& rg : ruby) rg.x += (lo + hi - w) / 2;
         } else {

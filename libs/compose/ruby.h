@@ -5,6 +5,7 @@
 // or to "•"; nothing fails.
 
 #include <span>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -14,18 +15,20 @@
 namespace brivane::compose::ruby {
 
 // `text` shaped left to right in the face of `templ` at `size`, set above a base of `base_size`:
-// the placed glyphs from x 0 and their total advance.
+// the placed glyphs from x 0 and their total advance. The texts of clusters of several characters
+// go to `texts`, the line's table.
 std::pair<std::vector<shape::PlacedGlyph>, double> set(const shape::PlacedGlyph& templ, std::string_view text,
-                                                       double size, double base_size);
+                                                       double size, double base_size, std::vector<std::string>& texts);
 
 // The emphasis marks of one base glyph: `mark` ("﹅" when empty) at half the base size, centred on
 // the base. With `fallback`, a face lacking the mark takes a fallback face's, or "•".
 std::vector<shape::PlacedGlyph> kenten(const fonts::ScopedFonts& fonts, const shape::PlacedGlyph& base,
-                                       std::string_view mark, bool fallback, double base_size);
+                                       std::string_view mark, bool fallback, double base_size,
+                                       std::vector<std::string>& texts);
 
 // Appends the ruby and emphasis marks of the line `glyphs`, whose styles index `styles`.
-// `fallback` is the paragraph's glyph-fallback setting.
+// `fallback` is the paragraph's glyph-fallback setting; `texts` is the line's table of cluster texts.
 void annotate(const fonts::ScopedFonts& fonts, std::span<const shape::RunStyle> styles,
-              std::vector<shape::PlacedGlyph>& glyphs, bool fallback);
+              std::vector<shape::PlacedGlyph>& glyphs, bool fallback, std::vector<std::string>& texts);
 
 }  // namespace brivane::compose::ruby

@@ -200,7 +200,7 @@ std::pair<Glyph, double> hyphen_after(const Glyph& last) {
 
 void shape_run(const fonts::ScopedFonts& fonts, std::string_view text, std::size_t start, std::size_t end,
                const doc::CharProps& props, const ShapeMetrics& metrics, std::uint32_t style, const SubstCtx& subst,
-               std::vector<Glyph>& glyphs) {
+               std::vector<Glyph>& glyphs, std::vector<std::string>* texts) {
     if (start > end || !on_boundary(text, start) || !on_boundary(text, end))
         throw BoundaryError(fmt::format("run {}..{} is off the character boundaries of the text", start, end));
     std::shared_ptr<fonts::FontFace> run_face = fonts.face(props.fontFamily, props.fontStyle);
@@ -215,7 +215,7 @@ void shape_run(const fonts::ScopedFonts& fonts, std::string_view text, std::size
     Context context = initial_context(text, start);
     auto segment = [&](std::size_t from, std::size_t to, std::optional<std::string_view> replacement,
                        const std::shared_ptr<fonts::FontFace>& face) {
-        shape_segment(text, from, to, replacement, props, face, metrics, style, glyphs, subst.vertical);
+        shape_segment(text, from, to, replacement, props, face, metrics, style, glyphs, subst.vertical, WORD_CACHE, texts);
     };
     auto close = [&](std::size_t p) {
         if (seg_start < p) segment(seg_start, p, std::nullopt, current);

@@ -225,7 +225,7 @@ std::vector<ShapedGlyph> shape_cached(const fonts::FontFace& face, std::string_v
 void shape_segment(std::string_view text, std::size_t start, std::size_t end,
                    std::optional<std::string_view> replacement, const doc::CharProps& props,
                    const std::shared_ptr<fonts::FontFace>& face_ptr, const ShapeMetrics& metrics, std::uint32_t style,
-                   std::vector<Glyph>& out, bool vertical, WordCache& cache) {
+                   std::vector<Glyph>& out, bool vertical, WordCache& cache, std::vector<std::string>* texts) {
     if (start > end || !segment_on_boundary(text, start) || !segment_on_boundary(text, end))
         throw BoundaryError(fmt::format("segment {}..{} is off the character boundaries of a text of {} bytes", start,
                                         end, text.size()));
@@ -328,7 +328,8 @@ void shape_segment(std::string_view text, std::size_t start, std::size_t end,
             g.byte_len = i == 0 ? end - start : 0;
             // The story holds a mark here: the glyph keeps the character it was shaped from.
             if (!continues_cluster)
-                g.source = source_of(shaped, s.cluster, cluster_end[i] == SIZE_MAX ? shaped.size() : cluster_end[i]);
+                g.source =
+                    source_of(shaped, s.cluster, cluster_end[i] == SIZE_MAX ? shaped.size() : cluster_end[i], texts);
         } else {
             g.byte_pos = start + s.cluster;
             std::size_t to = cluster_end[i] == SIZE_MAX ? end : start + cluster_end[i];

@@ -26,16 +26,41 @@ bool is_drawn(char32_t ch) {
     }
 }
 
-char32_t source_of(std::string_view text, std::size_t from, std::size_t to) {
+char32_t source_of(std::string_view text, std::size_t from, std::size_t to, std::vector<std::string>* texts) {
     to = std::min(to, text.size());
     if (from >= to) return 0;
     std::size_t at = from;
     const char32_t c = json::utf8::next_or_replacement(text, at);
-    return at >= to ? c : SOURCE_CLUSTER;
+    if (at >= to) return c;
+    return texts ? source_of_text(text.substr(from, to - from), *texts) : SOURCE_CLUSTER;
+}
+
+char32_t source_of_text(std::string_view cluster, std::vector<std::string>& texts) {
+    // Newest first: a run of generated text repeats its ligatures close together.
+    for (std::size_t k = texts.size(); k-- > 0;)
+        if (texts[k] == cluster) return SOURCE_TEXT + char32_t(k);
+    if (texts.size() >= MAX_SOURCE_TEXTS) return SOURCE_CLUSTER;
+    texts.emplace_back(cluster);
+    return SOURCE_TEXT + char32_t(texts.size() - 1);
+}
+
+std::string source_text(char32_t source, std::span<const std::string> texts) {
+    std::string out;
+    if (source >= SOURCE_TEXT) {
+        if (source != SOURCE_CLUSTER && source - SOURCE_TEXT < texts.size()) out = texts[source - SOURCE_TEXT];
+    } else if (source != 0) {
+        json::utf8::append(out, source);
+    }
+    return out;
+}
+
+char32_t move_source(char32_t source, std::span<const std::string> from, std::vector<std::string>& to) {
+    if (source < SOURCE_TEXT || source == SOURCE_CLUSTER) return source;
+    return source - SOURCE_TEXT < from.size() ? source_of_text(from[source - SOURCE_TEXT], to) : SOURCE_CLUSTER;
 }
 
 PlacedGlyph place(const Glyph& g, std::size_t line_start, double x, double advance, double scale_x,
-                  std::vector<Tcy>& tcys) {
+                  LineTables& tables, std::span<const std::string> texts) {
     PlacedGlyph p{.face = g.face};
     p.x = x;
     p.y = g.offset_across - g.baseline_shift;
@@ -51,10 +76,10 @@ PlacedGlyph place(const Glyph& g, std::size_t line_start, double x, double advan
     p.drawn = is_drawn(g.ch);
     p.upright = g.upright;
     p.rtl = g.rtl;
-    p.source = g.source;
-    if (g.tcy && tcys.size() < UINT32_MAX) {
-        tcys.push_back(*g.tcy);
-        p.tcy = static_cast<std::uint32_t>(tcys.size());
+    p.source = move_source(g.source, texts, tables.texts);
+    if (g.tcy && tables.tcys.size() < UINT32_MAX) {
+        tables.tcys.push_back(*g.tcy);
+        p.tcy = static_cast<std::uint32_t>(tables.tcys.size());
     }
     return p;
 }

@@ -109,8 +109,13 @@ struct Glyph {
 static_assert(std::is_trivially_copyable_v<Glyph>);
 
 // `PlacedGlyph::source` of the first glyph of a cluster of several characters of generated text
-// (a ligature): no one character says it.
+// (a ligature, a letter with a combining mark) whose text was not kept: no one character says it.
 inline constexpr char32_t SOURCE_CLUSTER = 0x1FFFFF;
+// The sources past the last character name the text of such a cluster instead: `SOURCE_TEXT + k`
+// is entry k of the table of cluster texts beside the glyphs (the preparation's for a `Glyph`, the
+// line's for a `PlacedGlyph`), so that an export says the cluster as it was written.
+inline constexpr char32_t SOURCE_TEXT = 0x110000;
+inline constexpr std::size_t MAX_SOURCE_TEXTS = SOURCE_CLUSTER - SOURCE_TEXT;
 
 // A glyph placed in a composed line, read by the renderer, the PDF writer and ruby. Trivially
 // copyable, so a line's glyphs are cheap to build and to share: the face is a `FaceRef`, the rare
@@ -132,8 +137,9 @@ struct PlacedGlyph {
     std::uint32_t tcy = 0;    // 0: none; k: entry k − 1 of the line's tate-chu-yoko table
     // The character a glyph of generated text (a variable, a cross-reference, a label) was shaped
     // from, for the text an export says it stands for: 0 for a glyph with story text of its own
-    // and for the further glyphs of a cluster, `SOURCE_CLUSTER` for the first glyph of a cluster
-    // of several characters. Bit fields keep the glyph within its 72 bytes.
+    // and for the further glyphs of a cluster; for the first glyph of a cluster of several
+    // characters `SOURCE_TEXT` plus the index of its text in the line's table (`LineGlyphs::texts`),
+    // `SOURCE_CLUSTER` when none was kept. Bit fields keep the glyph within its 72 bytes.
     char32_t source : 21 = 0;
     bool drawn : 1 = true;
     bool upright : 1 = false;
@@ -150,18 +156,40 @@ static_assert(std::is_trivially_copyable_v<PlacedGlyph>);
 static_assert(sizeof(PlacedGlyph) <= 72);
 
 // The `source` of the first glyph of a cluster shaped from bytes [from, to) of generated `text`:
-// its one character, `SOURCE_CLUSTER` for several, 0 for none.
-char32_t source_of(std::string_view text, std::size_t from, std::size_t to);
+// its one character; for several, the entry of their text in `texts` (added when new), or
+// `SOURCE_CLUSTER` without a table or when it is full; 0 for none.
+char32_t source_of(std::string_view text, std::size_t from, std::size_t to, std::vector<std::string>* texts);
+
+// The `source` naming `cluster` in `texts`, added when it is not there yet; `SOURCE_CLUSTER` when
+// the table is full.
+char32_t source_of_text(std::string_view cluster, std::vector<std::string>& texts);
+
+// The text a glyph of generated text with source `source` stands for, its cluster texts being
+// `texts`: its character, or its cluster's text; empty when it has none of its own (story text, a
+// cluster's further glyph) or its cluster's text was not kept.
+std::string source_text(char32_t source, std::span<const std::string> texts);
+
+// The source `source` of a glyph whose cluster texts are `from`, as a source naming the same
+// text in `to` (the line's table a glyph of the paragraph is placed into); characters unchanged.
+char32_t move_source(char32_t source, std::span<const std::string> from, std::vector<std::string>& to);
 
 // Whether a glyph standing for `ch` is painted: tabs, line ends, soft hyphens, forced line breaks,
 // hidden text (U+2060), the break and indent marks and table anchors are not.
 bool is_drawn(char32_t ch);
 
+// The side tables of a line being placed, which its glyphs refer to: tate-chu-yoko placements
+// (`PlacedGlyph::tcy`) and the texts of clusters of generated text (`PlacedGlyph::source`).
+struct LineTables {
+    std::vector<Tcy> tcys;
+    std::vector<std::string> texts;
+};
+
 // The placed form of `g` at `x` along a line that starts at story offset `line_start`, with its
-// final advance and horizontal scale. A glyph with a tate-chu-yoko placement appends it to `tcys`,
-// the line's table, and refers to it.
+// final advance and horizontal scale. A glyph with a tate-chu-yoko placement appends it to the
+// line's table, and refers to it; a glyph naming a cluster text of `texts` (its paragraph's) names
+// it in the line's table.
 PlacedGlyph place(const Glyph& g, std::size_t line_start, double x, double advance, double scale_x,
-                  std::vector<Tcy>& tcys);
+                  LineTables& tables, std::span<const std::string> texts = {});
 
 // The drawing attributes of a run, shared by index by every glyph of it.
 struct RunStyle {
@@ -202,6 +230,9 @@ struct RunStyle {
 struct StyleTable {
     std::vector<RunStyle>& styles;
     std::unordered_map<std::string, bool>& missing_families;
+    // The texts of the clusters of several characters of generated text, which their glyphs'
+    // `source` names; without it such a glyph gets `SOURCE_CLUSTER`.
+    std::vector<std::string>* texts = nullptr;
 
     // Whether `family` is unavailable in `fonts`, asked once per family; an empty family counts
     // as available.
@@ -363,13 +394,15 @@ std::vector<fonts::ShapedGlyph> shape_cached(const fonts::FontFace& face, std::s
 // Shapes the segment [start, end) of the story text `text` (one face, one set of attributes) and
 // appends one `Glyph` per shaped glyph to `out`, in logical order. `replacement`, when given, is
 // shaped instead of the segment's bytes (a substituted digit, the text of a special character);
-// the story text then only gives the glyphs' characters. In a vertical story East Asian characters
-// are shaped upright, the rest sideways. Throws `BoundaryError` when start or end is off a
-// character boundary or out of the text.
+// the story text then only gives the glyphs' characters, and each cluster's first glyph keeps
+// its `source` (`source_of` with `texts`). In a vertical story East Asian characters are shaped
+// upright, the rest sideways. Throws `BoundaryError` when start or end is off a character
+// boundary or out of the text.
 void shape_segment(std::string_view text, std::size_t start, std::size_t end,
                    std::optional<std::string_view> replacement, const doc::CharProps& props,
                    const std::shared_ptr<fonts::FontFace>& face, const ShapeMetrics& metrics, std::uint32_t style,
-                   std::vector<Glyph>& out, bool vertical, WordCache& cache = WORD_CACHE);
+                   std::vector<Glyph>& out, bool vertical, WordCache& cache = WORD_CACHE,
+                   std::vector<std::string>* texts = nullptr);
 
 // ---------------------------------------------------------------------------------------------
 // Run and paragraph shaping.
@@ -378,11 +411,12 @@ void shape_segment(std::string_view text, std::size_t start, std::size_t end,
 // face per character (the run's, or with `metrics.fallback` a fallback face for characters it
 // lacks), substitutes digits, replaces the marks of page numbers, notes, cross-references and
 // variables by their texts or by control glyphs, and shapes each stretch of one face with
-// `shape_segment`. Then applies aki, tsume and jidori to the glyphs it appended. Throws
-// `BoundaryError` for a range off the text's character boundaries.
+// `shape_segment` (the texts of generated clusters going to `texts`). Then applies aki, tsume and
+// jidori to the glyphs it appended. Throws `BoundaryError` for a range off the text's character
+// boundaries.
 void shape_run(const fonts::ScopedFonts& fonts, std::string_view text, std::size_t start, std::size_t end,
                const doc::CharProps& props, const ShapeMetrics& metrics, std::uint32_t style, const SubstCtx& subst,
-               std::vector<Glyph>& glyphs);
+               std::vector<Glyph>& glyphs, std::vector<std::string>* texts = nullptr);
 
 // The zero-advance glyph (the face's space) that stands for the mark `ch` at `byte_pos`.
 Glyph control_glyph(const std::shared_ptr<fonts::FontFace>& face, const doc::CharProps& props, const ShapeMetrics& metrics,

@@ -115,21 +115,37 @@ void draw_marks(Exporter& ex, writer::Surface& surface, const Sheet& sheet, cons
     }
 }
 
-// The text of paragraph `para` as the story stores it, line feed excluded; nothing past the end.
-std::optional<std::string> paragraph_text(const doc::Story& story, std::size_t para) {
+using GeneratedTexts = std::map<std::pair<doc::StoryId, std::size_t>, std::string>;
+
+// The text of paragraph `para` of story `id` as the story stores it, line feed excluded; nothing
+// past the end. With `generated`, the text drawn for each mark of generated text stands before
+// the mark.
+std::optional<std::string> paragraph_text(const doc::Story& story, doc::StoryId id, std::size_t para,
+                                          const GeneratedTexts* generated = nullptr) {
     const auto ranges = story.para_ranges();
     if (para >= ranges.size()) return std::nullopt;
     const auto& r = ranges[para];
     const std::size_t end = std::min(r.end, story.text.size());
     const std::size_t start = std::min(r.start, end);
-    return std::string(story.text.substr(start, end - start));
+    std::string out;
+    std::size_t at = start;
+    if (generated)
+        for (auto it = generated->lower_bound({id, start}); it != generated->end() && it->first.first == id &&
+                                                             it->first.second < end;
+             ++it) {
+            out += story.text.substr(at, it->first.second - at);
+            out += it->second;
+            at = it->first.second;
+        }
+    out += story.text.substr(at, end - at);
+    return out;
 }
 
 // The structure element a paragraph's export tag asks for, or its heading level in the contents.
 // A paragraph with right-to-left text carries its stored text as actual text: its glyphs stand
 // in visual order, and readers that go by the structure take the words in the order written.
 writer::StructElement paragraph_element(const doc::Document& document, doc::StoryId id, std::size_t para,
-                                        bool right_to_left) {
+                                        bool right_to_left, const GeneratedTexts& generated) {
     writer::StructElement e{"P", std::nullopt, std::nullopt, {}, std::nullopt};
     const doc::Story* story = document.story(id);
     std::string tag;
@@ -149,12 +165,12 @@ writer::StructElement paragraph_element(const doc::Document& document, doc::Stor
         level = std::clamp(level, 1, 6);
         e.role = fmt::format("H{}", level);
         if (story)
-            if (const auto text = paragraph_text(*story, para)) e.title = std::string(json::utf8::trim(*text));
+            if (const auto text = paragraph_text(*story, id, para)) e.title = std::string(json::utf8::trim(*text));
     } else if (tag == "blockquote") {
         e.role = "BlockQuote";
     }
     if (story && right_to_left)
-        if (const auto text = paragraph_text(*story, para)) e.actual = doc::xref::clean(*text);
+        if (const auto text = paragraph_text(*story, id, para, &generated)) e.actual = doc::xref::clean(*text);
     return e;
 }
 
@@ -170,7 +186,8 @@ std::vector<writer::StructElement> tag_pass(Exporter& ex) {
         auto it = ex.paragraph_tags.lower_bound({id, 0});
         while (it != ex.paragraph_tags.end() && it->first.first == id) {
             writer::StructElement e =
-                paragraph_element(*ex.document, id, it->first.second, ex.rtl_paragraphs.contains(it->first));
+                paragraph_element(*ex.document, id, it->first.second, ex.rtl_paragraphs.contains(it->first),
+                                  ex.generated_texts);
             e.kids = std::move(it->second);
             out.push_back(std::move(e));
             it = ex.paragraph_tags.erase(it);

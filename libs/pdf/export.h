@@ -180,13 +180,14 @@ public:
     void plain_text(writer::Surface& surface, std::string_view text, const writer::PdfColor& colour, double x, double y,
                     double size);
     // One run (glyphs of one line sharing face, style, scales and baseline shift) of a line that
-    // starts at story offset `line_start`, as a tagged span when `story` is set.
+    // starts at story offset `line_start`, whose generated clusters' texts are `texts`, as a
+    // tagged span when `story` is set.
     void tagged_run(writer::Surface& surface, std::span<const compose::shape::RunStyle> styles,
-                    std::span<const compose::shape::PlacedGlyph> glyphs, double baseline, std::size_t line_start,
-                    std::string_view text);
+                    std::span<const compose::shape::PlacedGlyph> glyphs, std::span<const std::string> texts,
+                    double baseline, std::size_t line_start, std::string_view text);
     void run(writer::Surface& surface, std::span<const compose::shape::RunStyle> styles,
-             std::span<const compose::shape::PlacedGlyph> glyphs, double baseline, std::size_t line_start,
-             std::string_view text);
+             std::span<const compose::shape::PlacedGlyph> glyphs, std::span<const std::string> texts, double baseline,
+             std::size_t line_start, std::string_view text);
     // A run as filled and stroked outlines under `transform` (the run's own, see `run`).
     void outline_run(writer::Surface& surface, std::span<const compose::shape::PlacedGlyph> glyphs,
                      const geom::Affine& transform, const std::optional<writer::PdfColor>& fill,
@@ -255,6 +256,10 @@ public:
     std::map<std::pair<doc::StoryId, std::size_t>, std::vector<writer::MarkedId>> paragraph_tags;
     // The paragraphs of `paragraph_tags` that hold right-to-left runs.
     std::set<std::pair<doc::StoryId, std::size_t>> rtl_paragraphs;
+    // The text of each run of generated text (a variable, a cross-reference, a number) drawn for a
+    // tagged story, by story and the offset of the mark it stands for, in the order written: a
+    // paragraph's actual text says it where the story holds the mark.
+    std::map<std::pair<doc::StoryId, std::size_t>, std::string> generated_texts;
     // Placed files prepared for this export, by asset; an entry without a value records that the
     // asset failed and is skipped from then on. `images` holds the image XObject; an SVG is kept
     // as the one-page PDF it was drawn into.

@@ -167,7 +167,7 @@ GlyphChars reverse_map(std::span<const std::pair<char32_t, std::uint32_t>> chars
 }
 
 RunText run_text(std::span<const PlacedGlyph> glyphs, std::size_t line_start, std::string_view text,
-                 const GlyphChars& reverse) {
+                 const GlyphChars& reverse, std::span<const std::string> texts) {
     RunText out;
     out.ranges.reserve(glyphs.size());
     std::size_t bytes = 0;
@@ -202,17 +202,20 @@ RunText run_text(std::span<const PlacedGlyph> glyphs, std::size_t line_start, st
             continue;
         }
         prev_mapped = false;
-        // Generated text: the character the glyph was shaped from; a further glyph of its cluster
+        // Generated text: the character or the cluster the glyph was shaped from, backwards for
+        // a right-to-left glyph as the story's clusters are; a further glyph of its cluster
         // (left to right: it follows the first) says the same range.
         const bool generated = g.source != 0;
-        if (generated && g.source != compose::shape::SOURCE_CLUSTER) {
+        if (const std::string said = generated ? compose::shape::source_text(g.source, texts) : std::string();
+            !said.empty()) {
             const std::size_t start = out.text.size();
-            json::utf8::append(out.text, g.source);
+            if (g.rtl) append_backwards(out.text, said);
+            else out.text += said;
             out.ranges.emplace_back(start, out.text.size());
             prev_source = pos;
             continue;
         }
-        if (!generated && !g.rtl && g.byte_len == 0 && prev_source == pos) {
+        if (!generated && g.byte_len == 0 && prev_source == pos) {
             out.ranges.push_back(out.ranges.back());
             continue;
         }
@@ -305,8 +308,8 @@ void Exporter::frame_text(writer::Surface& surface, const compose::ComposedStory
             if (frame.vertical) {
                 if (const auto xf = line.vertical_xf(g)) {
                     surface.push_transform(*xf);
-                    tagged_run(surface, styles, glyphs.subspan(b, 1), line.baseline, frame.lines.first_byte(line),
-                               text);
+                    tagged_run(surface, styles, glyphs.subspan(b, 1), line.glyphs.texts(), line.baseline,
+                               frame.lines.first_byte(line), text);
                     surface.pop();
                     ++b;
                     continue;
@@ -315,7 +318,8 @@ void Exporter::frame_text(writer::Surface& surface, const compose::ComposedStory
             std::size_t e = b + 1;
             if (g.glyph_id != 0)
                 while (e < n && joins(g, glyphs[e], frame.vertical)) ++e;
-            tagged_run(surface, styles, glyphs.subspan(b, e - b), line.baseline, frame.lines.first_byte(line), text);
+            tagged_run(surface, styles, glyphs.subspan(b, e - b), line.glyphs.texts(), line.baseline,
+                       frame.lines.first_byte(line), text);
             b = e;
         }
         for (const auto& g : glyphs) {
@@ -349,22 +353,29 @@ void Exporter::frame_text(writer::Surface& surface, const compose::ComposedStory
 }
 
 void Exporter::tagged_run(writer::Surface& surface, std::span<const RunStyle> styles,
-                          std::span<const PlacedGlyph> glyphs, double baseline, std::size_t line_start,
-                          std::string_view text) {
-    if (!story) return run(surface, styles, glyphs, baseline, line_start, text);
+                          std::span<const PlacedGlyph> glyphs, std::span<const std::string> texts, double baseline,
+                          std::size_t line_start, std::string_view text) {
+    if (!story) return run(surface, styles, glyphs, texts, baseline, line_start, text);
     std::size_t para = 0;
     const auto found = document->stories.find(*story);
     if (found != document->stories.end() && found->second)
         para = found->second->para_at(line_start + glyphs.front().offset);
     const writer::MarkedId id = surface.begin_span();
-    run(surface, styles, glyphs, baseline, line_start, text);
+    run(surface, styles, glyphs, texts, baseline, line_start, text);
     surface.end_marked();
     paragraph_tags[{*story, para}].push_back(id);
+    // What the story's marks of generated text were drawn as (a line-end hyphen or ruby stands at
+    // a character of the story's own, not at a mark).
+    for (const PlacedGlyph& g : glyphs) {
+        const std::size_t pos = line_start + g.offset;
+        if (g.source != 0 && pos < text.size() && holds_mark(text.substr(pos, 3)))
+            generated_texts[{*story, pos}] += compose::shape::source_text(g.source, texts);
+    }
     if (std::ranges::any_of(glyphs, [](const PlacedGlyph& g) { return g.rtl; })) rtl_paragraphs.insert({*story, para});
 }
 
 void Exporter::run(writer::Surface& surface, std::span<const RunStyle> styles, std::span<const PlacedGlyph> glyphs,
-                   double baseline, std::size_t line_start, std::string_view text) {
+                   std::span<const std::string> texts, double baseline, std::size_t line_start, std::string_view text) {
     if (glyphs.empty()) return;
     const PlacedGlyph& first = glyphs.front();
     if (first.style >= styles.size()) return;  // composition never hands such a glyph over
@@ -391,7 +402,7 @@ void Exporter::run(writer::Surface& surface, std::span<const RunStyle> styles, s
         const auto chars = face.chars();
         reverse = std::make_shared<const GlyphChars>(reverse_map(chars));
     }
-    const RunText rt = run_text(glyphs, line_start, text, *reverse);
+    const RunText rt = run_text(glyphs, line_start, text, *reverse, texts);
     std::vector<writer::GlyphRecord> records(glyphs.size());
     const double em = h * size;
     for (std::size_t i = 0; i < glyphs.size(); ++i) {

@@ -7,7 +7,8 @@
 // right-to-left glyph (the line's glyphs stand in visual order, and extraction reads such text
 // backwards into logical order); for the further glyphs of a cluster the
 // range of its first glyph; for a glyph of generated text (a variable, a cross-reference, a
-// label) the character it was shaped from (`PlacedGlyph::source`), a further glyph of its cluster
+// label) the text it was shaped from (`PlacedGlyph::source`: its character, or its cluster's text
+// from the line's table, backwards for a right-to-left glyph), a further glyph of its cluster
 // saying the same range; otherwise the character the face's reverse map gives the glyph,
 // else U+FFFD for a run's first glyph and the previous glyph's range for a later one. Bad ranges never fail: they fall to the reverse map.
 
@@ -34,9 +35,10 @@ struct RunText {
     std::vector<std::pair<std::size_t, std::size_t>> ranges;  // per glyph, [start, end) of `text`
 };
 
-// The text of a run of glyphs of a line that starts at story offset `line_start`.
+// The text of a run of glyphs of a line that starts at story offset `line_start`, whose texts of
+// generated clusters are `texts` (`LineGlyphs::texts`).
 RunText run_text(std::span<const compose::shape::PlacedGlyph> glyphs, std::size_t line_start, std::string_view text,
-                 const GlyphChars& reverse);
+                 const GlyphChars& reverse, std::span<const std::string> texts = {});
 
 // The reverse map of a face's (character, glyph) pairs in ascending character order.
 GlyphChars reverse_map(std::span<const std::pair<char32_t, std::uint32_t>> chars);

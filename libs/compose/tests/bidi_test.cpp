@@ -136,8 +136,8 @@ TEST(ResolveMirroring, UnicodeDataSample) {
 
 TEST(VerticalXf, RotationAboutTheCentre) {
     auto glyphs = glyphs_of("a");
-    std::vector<Tcy> tcys;
-    PlacedGlyph p = place(glyphs[0], 0, 10, glyphs[0].advance, glyphs[0].scale_x, tcys);
+    LineTables tables;
+    PlacedGlyph p = place(glyphs[0], 0, 10, glyphs[0].advance, glyphs[0].scale_x, tables);
     EXPECT_FALSE(p.vertical_xf(100, nullptr));
     struct Case {
         const char* what;

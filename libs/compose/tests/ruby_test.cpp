@@ -25,10 +25,10 @@ std::vector<PlacedGlyph> line(const std::string& text, const std::shared_ptr<fon
     std::vector<Glyph> glyphs;
     shape_segment(text, 0, text.size(), std::nullopt, p, face, {}, 0, glyphs, false);
     std::vector<PlacedGlyph> out;
-    std::vector<Tcy> tcys;
+    LineTables tables;
     double x = 0;
     for (std::size_t i = 0; i < glyphs.size(); ++i) {
-        PlacedGlyph g = place(glyphs[i], 0, x, glyphs[i].advance, glyphs[i].scale_x, tcys);
+        PlacedGlyph g = place(glyphs[i], 0, x, glyphs[i].advance, glyphs[i].scale_x, tables);
         g.style = styles[std::min(i, styles.size() - 1)];
         out.push_back(g);
         x += glyphs[i].advance;
@@ -76,7 +76,8 @@ TEST(Ruby, Alignment) {
     for (const Case& c : cases) {
         auto glyphs = line(c.base, face, c.base_styles);
         std::size_t n = glyphs.size();
-        ruby::annotate(fonts, c.styles, glyphs, true);
+        std::vector<std::string> texts;
+        ruby::annotate(fonts, c.styles, glyphs, true, texts);
         ASSERT_EQ(glyphs.size(), n + c.expected.size()) << c.what;
         EXPECT_EQ(xs(std::span(glyphs).subspan(n)), c.expected) << c.what;
         for (std::size_t i = n; i < glyphs.size(); ++i) {
@@ -92,7 +93,8 @@ TEST(Ruby, EmphasisMarks) {
     std::vector<RunStyle> styles{with_ruby(std::nullopt, true)};
     auto glyphs = line(KANJI + KANJI, face, {0});
     glyphs[1].advance = 0;  // a zero-advance glyph gets no mark
-    ruby::annotate(fixture_fonts().with_fixture(), styles, glyphs, false);
+    std::vector<std::string> texts;
+    ruby::annotate(fixture_fonts().with_fixture(), styles, glyphs, false, texts);
     ASSERT_EQ(glyphs.size(), 3u);
     EXPECT_EQ(glyphs[2].glyph_id, face->glyph_for(U'\uFE45'));
     // The mark's box (400 to 600 across, 300 to 500 up) centred on the base, its foot at 0.92 em.
@@ -116,7 +118,7 @@ TEST(Ruby, EmphasisMarks) {
     };
     for (const Case& c : cases) {
         auto fonts = c.fixture_in_scope ? fixture_fonts().with_fixture() : fixture_fonts().without_fixture();
-        auto marks = ruby::kenten(fonts, base, "", c.fallback, 10);
+        auto marks = ruby::kenten(fonts, base, "", c.fallback, 10, texts);
         ASSERT_EQ(marks.size(), 1u) << c.what;
         EXPECT_EQ(marks[0].face->family, c.family) << c.what;
         EXPECT_EQ(marks[0].glyph_id, c.glyph) << c.what;

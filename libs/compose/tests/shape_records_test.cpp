@@ -146,8 +146,8 @@ TEST(PlacedGlyph, DrawnAndPlacedFromTheGlyph) {
     g.ch = U'\u00AD';
     g.source = U'\u2019';
     g.tcy = Tcy{1, 2, 3};
-    std::vector<Tcy> tcys{Tcy{}};
-    PlacedGlyph pg = place(g, 5, 10, 4, 0.02, tcys);
+    LineTables tables{.tcys = {Tcy{}}};
+    PlacedGlyph pg = place(g, 5, 10, 4, 0.02, tables);
     EXPECT_DOUBLE_EQ(pg.y, -2);
     EXPECT_DOUBLE_EQ(pg.x, 10);
     EXPECT_DOUBLE_EQ(pg.advance, 4);
@@ -155,8 +155,8 @@ TEST(PlacedGlyph, DrawnAndPlacedFromTheGlyph) {
     EXPECT_DOUBLE_EQ(pg.scale_y, 0.01);
     EXPECT_EQ(pg.offset, 2u);  // relative to the line's start
     EXPECT_EQ(pg.tcy, 2u);
-    EXPECT_EQ(tcys.back(), (Tcy{1, 2, 3}));
-    EXPECT_EQ(place(g, 9, 0, 0, 1, tcys).offset, 0u);  // never before the line's start
+    EXPECT_EQ(tables.tcys.back(), (Tcy{1, 2, 3}));
+    EXPECT_EQ(place(g, 9, 0, 0, 1, tables).offset, 0u);  // never before the line's start
     EXPECT_EQ(pg.byte_len, 2u);
     EXPECT_EQ(pg.glyph_id, 42u);
     EXPECT_EQ(pg.style, 3u);
@@ -165,11 +165,37 @@ TEST(PlacedGlyph, DrawnAndPlacedFromTheGlyph) {
     EXPECT_EQ(pg.source, U'\u2019');
     EXPECT_EQ(pg.face, face);
 
-    // The source of a cluster of generated text: its one character, a mark for several.
-    EXPECT_EQ(source_of("l\u2019eau", 1, 4), U'\u2019');
-    EXPECT_EQ(source_of("fi", 0, 2), SOURCE_CLUSTER);
-    EXPECT_EQ(source_of("ab", 1, 1), U'\0');
-    EXPECT_EQ(source_of("ab", 1, 9), U'b');
+    // The source of a cluster of generated text: its one character; for several, their text's
+    // entry in the table (each text once), or a mark without one.
+    std::vector<std::string> texts{"ffl"};
+    EXPECT_EQ(source_of("l\u2019eau", 1, 4, &texts), U'\u2019');
+    EXPECT_EQ(source_of("a fine", 2, 4, &texts), SOURCE_TEXT + 1);
+    EXPECT_EQ(source_of("fi", 0, 2, &texts), SOURCE_TEXT + 1);
+    EXPECT_EQ(source_of("waffle", 2, 5, &texts), SOURCE_TEXT);
+    EXPECT_EQ(texts, (std::vector<std::string>{"ffl", "fi"}));
+    EXPECT_EQ(source_of("fi", 0, 2, nullptr), SOURCE_CLUSTER);
+    EXPECT_EQ(source_of("ab", 1, 1, &texts), U'\0');
+    EXPECT_EQ(source_of("ab", 1, 9, &texts), U'b');
+    // What each source says: its character, its cluster's text, nothing for none or a text not kept.
+    const std::pair<char32_t, std::string> said[] = {
+        {U'\u2019', "\u2019"}, {SOURCE_TEXT + 1, "fi"}, {SOURCE_TEXT + 2, ""}, {SOURCE_CLUSTER, ""}, {0, ""}};
+    for (const auto& [source, text] : said) EXPECT_EQ(source_text(source, texts), text) << std::hex << std::uint32_t(source);
+
+    // Placed, a glyph of a cluster names its text in the line's table, which keeps each text once.
+    g.tcy.reset();
+    std::vector<std::string> para{"e\u0301", "fi"};
+    LineTables line{.texts = {"ffl"}};
+    for (const char32_t source : {char32_t(SOURCE_TEXT + 1), SOURCE_TEXT, char32_t(SOURCE_TEXT + 1)}) {
+        g.source = source;
+        const char32_t placed = place(g, 0, 0, 0, 1, line, para).source;
+        EXPECT_EQ(source_text(placed, line.texts), para[source - SOURCE_TEXT]);
+    }
+    EXPECT_EQ(line.texts, (std::vector<std::string>{"ffl", "fi", "e\u0301"}));
+    g.source = SOURCE_TEXT + 2;  // past the paragraph's table
+    EXPECT_EQ(place(g, 0, 0, 0, 1, line, para).source, SOURCE_CLUSTER);
+    g.source = U'x';
+    EXPECT_EQ(place(g, 0, 0, 0, 1, line, para).source, U'x');
+    EXPECT_EQ(line.texts.size(), 3u);
 }
 
 // Every field of a glyph, numbers by their bits (−0 is not 0, a NaN equals itself).
@@ -237,8 +263,14 @@ TEST(LineGlyphs, KeepEveryGlyphBitForBit) {
     glyphs[23].source = U'\u2019';     // generated text: the character it was shaped from
     glyphs[24].source = SOURCE_CLUSTER;
     glyphs[25].source = U'\U0010FFFF';
-    const compose::LineGlyphs line(glyphs, {Tcy{1, 2, 3}});
+    glyphs[26].source = SOURCE_TEXT + 1;  // a ligature's text in the line's table
+    glyphs[27].source = SOURCE_TEXT + char32_t(MAX_SOURCE_TEXTS - 1);
+    const compose::LineGlyphs line(glyphs, {Tcy{1, 2, 3}}, {"fi", "ffl"});
     expect_kept(glyphs, line, "mixed");
+    EXPECT_EQ(line.source_text(line[26]), "ffl");
+    EXPECT_EQ(line.source_text(line[23]), "\u2019");
+    EXPECT_EQ(line.source_text(line[27]), "");
+    EXPECT_EQ(line.source_text(line[1]), "");
     ASSERT_NE(line.tcy(line[13]), nullptr);
     EXPECT_EQ(*line.tcy(line[13]), (Tcy{1, 2, 3}));
     EXPECT_EQ(line.tcy(line[12]), nullptr);
@@ -254,6 +286,8 @@ TEST(LineGlyphs, KeepEveryGlyphBitForBit) {
     expect_kept(text, packed, "text");
     EXPECT_LT(packed.heap_bytes(), text.size() * 32);
     EXPECT_EQ(compose::LineGlyphs(text), packed);  // glyph by glyph
+    EXPECT_EQ(compose::LineGlyphs(text, {}, {"fi"}), compose::LineGlyphs(text, {}, {"fi"}));  // and the texts
+    EXPECT_NE(compose::LineGlyphs(text, {}, {"fi"}), compose::LineGlyphs(text, {}, {"ffi"}));
     text[999].x += 1;
     EXPECT_NE(compose::LineGlyphs(text), packed);
 
@@ -263,7 +297,9 @@ TEST(LineGlyphs, KeepEveryGlyphBitForBit) {
     for (int k = 0; k < 5000; ++k) cycling.push_back(glyph(serif, k, 0.01 * (k % 200), 3));
     for (int k = 0; k < 70'000; ++k) distinct.push_back(glyph(serif, k, 0.001 * k, 3));
     expect_kept(cycling, compose::LineGlyphs(cycling), "cycling");
-    expect_kept(distinct, compose::LineGlyphs(distinct), "distinct");
+    const compose::LineGlyphs whole(distinct, {}, {"fi"});
+    expect_kept(distinct, whole, "distinct");
+    EXPECT_EQ(whole.texts().size(), 1u);  // the cluster texts with the glyphs kept whole
 }
 
 }  // namespace shape_records_test

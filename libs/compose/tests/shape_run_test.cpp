@@ -153,14 +153,25 @@ TEST(ShapeRun, GeneratedTextKeepsItsCharacters) {
     std::u32string sources;
     for (const Glyph& g : run("\uE100", p, ctx)) sources.push_back(g.source);
     EXPECT_EQ(sources, U"l\u2019eau");
-    // A ligature stands for several characters; a cluster's further glyph for none of its own.
-    const auto fi = run("\uE101", p, ctx);
-    ASSERT_FALSE(fi.empty());
-    EXPECT_EQ(fi[0].source, fi.size() == 1 ? SOURCE_CLUSTER : U'f');
-    const auto accented = run("\uE102", p, ctx);
+    // A ligature and a letter with its combining mark stand for several characters: their text,
+    // kept once in the table beside the glyphs; a cluster's further glyph stands for none of its own.
+    std::vector<std::string> texts;
+    const auto with_texts = [&](const std::string& text) {
+        std::vector<Glyph> out;
+        shape_run(fixture_fonts().with_fixture(), text, 0, text.size(), p, {}, 3, ctx, out, &texts);
+        return out;
+    };
+    const auto fi = with_texts("\uE101");
+    ASSERT_EQ(fi.size(), 1u) << "the face forms the fi ligature";
+    EXPECT_EQ(fi[0].source, SOURCE_TEXT);
+    const auto accented = with_texts("\uE102");
     ASSERT_FALSE(accented.empty());
-    EXPECT_EQ(accented[0].source, SOURCE_CLUSTER);
+    EXPECT_EQ(accented[0].source, SOURCE_TEXT + 1);
     for (std::size_t i = 1; i < accented.size(); ++i) EXPECT_EQ(accented[i].source, U'\0');
+    EXPECT_EQ(with_texts("\uE101")[0].source, SOURCE_TEXT);
+    EXPECT_EQ(texts, (std::vector<std::string>{"fi", "e\u0301"}));
+    // Without a table the cluster is marked as one no character says.
+    EXPECT_EQ(run("\uE101", p, ctx)[0].source, SOURCE_CLUSTER);
     for (const Glyph& g : run("l\u2019eau", p)) EXPECT_EQ(g.source, U'\0');
 }
 

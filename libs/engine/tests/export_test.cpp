@@ -484,14 +484,13 @@ TEST_F(ExportPdf, ResultShapesAndTheDocumentUnchanged) {
     EXPECT_TRUE(st->history.undo.empty());
 }
 
-// Right-to-left paragraphs in DejaVu Sans, one frame each, 80 points apart from the top of page 1;
+// Right-to-left paragraphs in DejaVu Sans, one frame each, 80 points apart from `top` on page 1;
 // the top of the next frame.
-double add_rtl_lines(doc::Document& d, const std::vector<std::string>& lines) {
+double add_rtl_lines(doc::Document& d, const std::vector<std::string>& lines, double top = 36) {
     doc::ParaFormat format;
     format.para.mut().direction = doc::TextDirection::RightToLeft;
     format.chars.mut().fontFamily = "DejaVu Sans";
     format.chars.mut().fontStyle = "Book";
-    double top = 36;
     for (const auto& line : lines) {
         EXPECT_TRUE(
             d.add_text_frame(doc::SpreadRef::doc(0), {36, top, 400, top + 60}, d.layers.front().id, line, format));
@@ -555,9 +554,10 @@ std::vector<std::string> element_actual_texts(const std::filesystem::path& pdf) 
 // Right-to-left lines with digits and a left-to-right name, Arabic and Hebrew, in a tagged file:
 // the structure element of each paragraph holds the text as the story stores it (typed order,
 // the digits in their place), which readers that go by the structure read out; a left-to-right
-// paragraph needs none. Poppler's reading mode gives the lines as written, spaces around the
-// numbers and the name in place; its raw mode keeps each word whole but, reading a line's pieces
-// from left to right, puts the number before the words that precede it.
+// paragraph needs none; generated text (a page number) is said where its mark stands. Poppler's
+// reading mode gives the lines as written, spaces around the numbers and the name in place; its
+// raw mode keeps each word whole but, reading a line's pieces from left to right, puts the number
+// before the words that precede it.
 TEST_F(ExportPdf, RightToLeftParagraphsCarryTheirStoredText) {
     doc::Document d = document(1);
     const std::vector<std::string> lines = {
@@ -569,11 +569,15 @@ TEST_F(ExportPdf, RightToLeftParagraphsCarryTheirStoredText) {
     const double top = add_rtl_lines(d, lines);
     ASSERT_TRUE(
         d.add_text_frame(doc::SpreadRef::doc(0), {36, top, 400, top + 60}, d.layers.front().id, "Total 37", {}));
+    const std::string page = "\u05E2\u05DE\u05D5\u05D3 ";  // "page", then the page number's mark
+    add_rtl_lines(d, {page + "\uE000"}, top + 80);
     open(std::move(d));
     const auto path = scratch("rtl-digits.pdf");
     auto r = run(fmt::format(R"({{"path": "{}", "tagged": true}})", path.string()));
     ASSERT_TRUE(r) << r.error().message();
-    EXPECT_EQ(element_actual_texts(path), lines);
+    std::vector<std::string> actual = lines;
+    actual.push_back(page + "1");
+    EXPECT_EQ(element_actual_texts(path), actual);
 
     const std::string reading = extracted(path, "");
     for (const auto& line : lines) EXPECT_NE(reading.find(line), std::string::npos) << reading;

@@ -12,6 +12,7 @@
 #include "doc/new_document.h"
 #include "doc/styles/styles.h"
 #include "fonts/fontdb.h"
+#include "fonts/shape.h"
 #include "doc/story.h"
 #include "doc/xref.h"
 #include "engine/session.h"
@@ -254,15 +255,18 @@ TEST_F(Xrefs, ListsAndFormats) {
 }
 
 // Generated text extracts from the PDF as the characters it was made of: a cross-reference whose
-// format holds U+2019 and U+02BC, which the text face draws with one glyph, reads back as typed,
-// beside body text holding both; neither is the other, whichever the PDF met first.
+// format holds U+2019 and U+02BC, which the text face draws with one glyph, the ligatures "ffi"
+// and "fi", and a letter with a combining mark, reads back as typed, beside body text holding
+// the same; neither apostrophe is the other, whichever the PDF met first.
 TEST_F(Xrefs, GeneratedTextExtractsAsItsCharacters) {
-    const std::string both = "l\u2019eau l\u02BCeau";
+    const std::string both = "l\u2019eau l\u02BCeau offices fine cafe\u0301";
     open("Heading\n" + both, "see ");
     const doc::CharProps props = d().styles->resolve_para(d().story(story)->paras[0]).chars;
     const auto face = fonts::FontDb::global().scoped(d().fontScope).face(props.fontFamily, props.fontStyle);
     ASSERT_NE(face->glyph_for(U'\u2019'), 0u);
     EXPECT_EQ(face->glyph_for(U'\u2019'), face->glyph_for(U'\u02BC')) << "one glyph for both";
+    for (const char* ligature : {"ffi", "fi"})
+        EXPECT_EQ(fonts::shape_with_context(*face, ligature).size(), 1u) << "the face forms " << ligature;
     caret(4, 4, other);
     ASSERT_TRUE(run("xref.defineFormat", {{"name", "Apostrophes"}, {"definition", "<paraText /> " + both + " p. <pageNum />"}}));
     ASSERT_TRUE(run("xref.insert", {{"paragraph", "Heading"}, {"format", "Apostrophes"}}));

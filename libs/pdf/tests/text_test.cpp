@@ -243,6 +243,11 @@ TEST(RunText, GlyphRanges) {
         p.source = source;
         return p;
     };
+    auto rtl = [](PlacedGlyph p) {
+        p.rtl = true;
+        return p;
+    };
+    using compose::shape::SOURCE_TEXT;
     using R = std::vector<std::pair<std::size_t, std::size_t>>;
     struct Case {
         std::string name;
@@ -268,11 +273,20 @@ TEST(RunText, GlyphRanges) {
         {"generated character", {src(7, 4, 3, U'\u2019'), src(7, 4, 0, U'\u02BC')}, 0, "\u2019\u02BC",
          {{0, 3}, {3, 5}}},
         {"generated cluster's further glyph", {src(9, 4, 3, U'x'), src(5, 4, 0, 0)}, 0, "x", {{0, 1}, {0, 1}}},
-        {"generated ligature", {src(7, 4, 3, compose::shape::SOURCE_CLUSTER)}, 0, "7", {{0, 1}}},
+        // A ligature or a letter with its mark: its cluster's text from the line's table,
+        // backwards when right to left (as a story's cluster); a cluster whose text was not kept
+        // falls to the reverse map.
+        {"generated ligature", {src(7, 4, 3, SOURCE_TEXT)}, 0, "ffi", {{0, 3}}},
+        {"generated ligature's further glyph", {src(7, 4, 3, SOURCE_TEXT), g(5, 4, 0)}, 0, "ffi", {{0, 3}, {0, 3}}},
+        {"generated right-to-left cluster", {rtl(src(9, 4, 3, SOURCE_TEXT + 1)), rtl(g(5, 4, 0))}, 0,
+         "\u0650\u0628", {{0, 4}, {0, 4}}},
+        {"generated cluster not kept", {src(7, 4, 3, compose::shape::SOURCE_CLUSTER)}, 0, "7", {{0, 1}}},
+        {"generated cluster past the table", {src(7, 4, 3, SOURCE_TEXT + 2)}, 0, "7", {{0, 1}}},
         {"own bytes before the source", {src(1, 0, 1, U'z')}, 0, "a", {{0, 1}}},
     };
+    const std::vector<std::string> texts{"ffi", "\u0628\u0650"};  // the line's cluster texts
     for (const auto& c : cases) {
-        const auto got = run_text(c.glyphs, c.line_start, text, reverse);
+        const auto got = run_text(c.glyphs, c.line_start, text, reverse, texts);
         EXPECT_EQ(got.text, c.text) << c.name;
         EXPECT_EQ(got.ranges, c.ranges) << c.name;
     }
