@@ -227,12 +227,19 @@ public:
     // The same without the gradient-feather mask.
     void item_inner(writer::Surface& surface, const doc::Item& item, const geom::Affine& transform,
                     const std::optional<std::string>& page_name);
+    // Whether the text frames of `sp` hold at least as many letters that read left to right as
+    // right to left.
+    bool reads_left_to_right(const doc::Spread& sp);
     // The composition of a story for a page name, asked of the cache once per export.
     std::shared_ptr<const compose::ComposedStory> composed(doc::StoryId story,
                                                            const std::optional<std::string>& page_name);
 
     // Set while a text frame is drawn inside a tagged structure.
     std::optional<doc::StoryId> story;
+    // Whether the spread being drawn holds more letters that read left to right than right to
+    // left: poppler reads a page's lines in its main direction, and the text a right-to-left run
+    // gives it follows (see `Exporter::run`).
+    bool left_to_right_page = true;
     std::vector<std::string> warnings;
     // The templates of the warnings raised, shared by an export and its forks.
     struct Templates {

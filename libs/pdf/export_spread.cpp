@@ -6,6 +6,8 @@
 #include <cmath>
 #include <numbers>
 
+#include <unicode/uchar.h>
+
 #include "compose/cache.h"
 #include "compose/composed.h"
 #include "compose/path_text.h"
@@ -14,6 +16,7 @@
 #include "doc/item/item.h"
 #include "doc/story.h"
 #include "geom/corners.h"
+#include "json/utf8.h"
 #include "pdf/export.h"
 #include "pdf/writer/document.h"
 #include "pdf/writer/embed.h"
@@ -149,6 +152,7 @@ void Exporter::spread(writer::Surface& surface, std::size_t index) {
     for (std::size_t s = 0; s < index; ++s) first += d.spreads[s]->pages.size();
     const bool tagged = options->tagged;
     const auto shown = [](const doc::Item& it) { return !it.hidden && !it.nonprinting; };
+    left_to_right_page = reads_left_to_right(sp);
 
     for (auto layer = d.layers.rbegin(); layer != d.layers.rend(); ++layer) {
         if (!layer->visible || !layer->printable) continue;
@@ -218,6 +222,26 @@ void Exporter::spread(writer::Surface& surface, std::size_t index) {
             }
         }
     }
+}
+
+bool Exporter::reads_left_to_right(const doc::Spread& sp) {
+    long count = 0;  // letters left to right less letters right to left, as poppler counts them
+    for (const auto& held : sp.items) {
+        const auto* text = held->content.text();
+        const doc::Story* s = text ? document->story(text->story) : nullptr;
+        if (!s || held->hidden || held->nonprinting) continue;
+        const std::string_view all = flat_text(*s);
+        for (const auto& f : composed(text->story, std::nullopt)->frames) {
+            if (f.item != held->id || f.start >= f.end || f.end > all.size()) continue;
+            const std::string_view shown = all.substr(f.start, f.end - f.start);
+            for (std::size_t i = 0; i < shown.size();) {
+                const auto direction = u_charDirection(static_cast<UChar32>(json::utf8::next(shown, i)));
+                if (direction == U_LEFT_TO_RIGHT) ++count;
+                else if (direction == U_RIGHT_TO_LEFT || direction == U_RIGHT_TO_LEFT_ARABIC) --count;
+            }
+        }
+    }
+    return count >= 0;
 }
 
 std::shared_ptr<const compose::ComposedStory> Exporter::composed(doc::StoryId id,

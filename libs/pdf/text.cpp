@@ -6,12 +6,14 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <tuple>
 
 #include <fmt/format.h>
 #include <hb.h>
 #include <unicode/uchar.h>
 
 #include "compose/composed.h"
+#include "compose/vars.h"
 #include "doc/document.h"
 #include "doc/item/graphic.h"
 #include "fonts/fontdb.h"
@@ -113,6 +115,21 @@ void append_backwards(std::string& out, std::string_view bytes) {
     }
 }
 
+// How poppler groups a character when it reads a line back: right-to-left letters, what reads
+// left to right (letters and digits), and the rest.
+enum class Reading { RightToLeft, Strong, Neutral };
+
+Reading reading_of(char32_t c) {
+    switch (u_charDirection(static_cast<UChar32>(c))) {
+        case U_RIGHT_TO_LEFT:
+        case U_RIGHT_TO_LEFT_ARABIC: return Reading::RightToLeft;
+        case U_LEFT_TO_RIGHT:
+        case U_EUROPEAN_NUMBER:
+        case U_ARABIC_NUMBER: return Reading::Strong;
+        default: return Reading::Neutral;
+    }
+}
+
 // The actual text of a right-to-left run, for text extraction that spreads it over the run from
 // left to right and then reads the line backwards, numbers and left-to-right words forwards
 // (poppler): its text in visual order, with a right-to-left mark (U+200F) wherever such a reader
@@ -120,25 +137,20 @@ void append_backwards(std::string& out, std::string_view bytes) {
 // mark, standing leftmost), which would otherwise stay in front of the words; and before a
 // number or a left-to-right word whose left neighbour is a space, which would otherwise be read
 // with the number and put after it ("25 في" coming out as "في25 "). The mark shows nothing.
-std::string rtl_actual(std::string_view text) {
+bool is_mark(char32_t c) {
+    const auto category = hb_unicode_general_category(hb_unicode_funcs_get_default(), c);
+    return category == HB_UNICODE_GENERAL_CATEGORY_NON_SPACING_MARK ||
+           category == HB_UNICODE_GENERAL_CATEGORY_SPACING_MARK ||
+           category == HB_UNICODE_GENERAL_CATEGORY_ENCLOSING_MARK;
+}
+
+// `marked` gets the offsets of `text` before which a mark went; `cuts`, the offsets where the
+// text is said in pieces, each of which is read on its own, so that one beginning with a
+// combining mark gets the mark too.
+
+std::string rtl_actual(std::string_view text, std::span<const std::size_t> cuts, std::vector<std::size_t>& marked) {
     if (text.empty()) return {};
-    enum class Kind { RightToLeft, LeftToRight, Neutral };
-    auto kind_of = [](char32_t c) {
-        switch (u_charDirection(static_cast<UChar32>(c))) {
-            case U_RIGHT_TO_LEFT:
-            case U_RIGHT_TO_LEFT_ARABIC: return Kind::RightToLeft;
-            case U_LEFT_TO_RIGHT:
-            case U_EUROPEAN_NUMBER:
-            case U_ARABIC_NUMBER: return Kind::LeftToRight;
-            default: return Kind::Neutral;
-        }
-    };
-    auto is_mark = [](char32_t c) {
-        const auto category = hb_unicode_general_category(hb_unicode_funcs_get_default(), c);
-        return category == HB_UNICODE_GENERAL_CATEGORY_NON_SPACING_MARK ||
-               category == HB_UNICODE_GENERAL_CATEGORY_SPACING_MARK ||
-               category == HB_UNICODE_GENERAL_CATEGORY_ENCLOSING_MARK;
-    };
+    using Kind = Reading;
     std::string out;
     out.reserve(text.size() + 12);
     std::optional<Kind> strong;  // the last strong character's kind
@@ -146,10 +158,12 @@ std::string rtl_actual(std::string_view text) {
     for (std::size_t i = 0; i < text.size();) {
         const std::size_t at = i;
         const char32_t ch = json::utf8::next(text, i);
-        const Kind kind = kind_of(ch);
-        if ((at == 0 && is_mark(ch)) ||
-            (kind == Kind::LeftToRight && previous == Kind::Neutral && strong != Kind::LeftToRight))
+        const Kind kind = reading_of(ch);
+        const bool cut = at == 0 || std::ranges::binary_search(cuts, at);
+        if ((cut && is_mark(ch)) || (kind == Kind::Strong && previous == Kind::Neutral && strong != Kind::Strong)) {
             out += "\u200F";
+            marked.push_back(at);
+        }
         out.append(text.substr(at, i - at));
         previous = kind;
         if (kind != Kind::Neutral) strong = kind;
@@ -157,7 +171,105 @@ std::string rtl_actual(std::string_view text) {
     return out;
 }
 
+// The actual text of a right-to-left run on a page that poppler reads left to right: it spreads
+// the text over the run from left to right, keeps what does not read right to left as it stands
+// and says each stretch of right-to-left letters backwards. So the text is the run's stored
+// text with each such stretch (from a right-to-left letter to the last one before a
+// left-to-right letter or a digit, its marks with it) said backwards behind a right-to-left
+// mark, and a left-to-right mark where what follows the stretch begins with a space, which
+// would otherwise be read with the letters before it. Both of poppler's orders then read the
+// line as written.
+std::string ltr_page_actual(std::string_view stored) {
+    using Kind = Reading;
+    auto kind_at = [&](std::size_t at) { return reading_of(json::utf8::next(stored, at)); };
+    std::string out;
+    out.reserve(stored.size() + 16);
+    for (std::size_t i = 0; i < stored.size();) {
+        if (kind_at(i) != Kind::RightToLeft) {
+            // What reads left to right up to the next right-to-left letter, as it stands.
+            std::size_t end = i;
+            while (end < stored.size() && kind_at(end) != Kind::RightToLeft) json::utf8::next(stored, end);
+            out.append(stored.substr(i, end - i));
+            i = end;
+            continue;
+        }
+        std::size_t end = i;
+        for (std::size_t k = i; k < stored.size();) {
+            const std::size_t from = k;
+            const char32_t c = json::utf8::next(stored, k);
+            const Kind kind = reading_of(c);
+            if (kind == Kind::Strong) break;
+            if (kind == Kind::RightToLeft || (from == end && u_charDirection(static_cast<UChar32>(c)) == U_DIR_NON_SPACING_MARK))
+                end = k;
+        }
+        out += "\u200F";
+        append_backwards(out, stored.substr(i, end - i));
+        i = end;
+        if (i < stored.size() && kind_at(i) == Kind::Neutral) out += "\u200E";
+    }
+    return out;
+}
+
+// Whether `c` is drawn by no glyph of its own and may stand between the clusters of one run:
+// a direction mark, a joiner, composition's mark characters.
+bool unseen(char32_t c) {
+    return (c >= 0xE000 && c <= 0xE1FF) || u_charType(static_cast<UChar32>(c)) == U_FORMAT_CHAR;
+}
+
 }  // namespace
+
+std::string stored_text(std::span<const PlacedGlyph> glyphs, std::span<const std::string> texts,
+                        std::size_t line_start, std::string_view text) {
+    // Each piece's story offset, its order among the run's glyphs and its text: a cluster's
+    // bytes, or the text a glyph of generated text was shaped from.
+    struct Piece {
+        std::size_t pos;
+        std::size_t order;
+        std::string_view bytes;
+        std::string generated;
+    };
+    std::vector<Piece> pieces;
+    pieces.reserve(glyphs.size());
+    for (std::size_t i = 0; i < glyphs.size(); ++i) {
+        const PlacedGlyph& g = glyphs[i];
+        const std::size_t pos = line_start + g.offset;
+        const bool own = g.byte_len > 0 && pos <= text.size() && g.byte_len <= text.size() - pos &&
+                         on_boundary(text, pos) && on_boundary(text, pos + g.byte_len) &&
+                         !holds_mark(text.substr(pos, g.byte_len));
+        if (own) {
+            pieces.push_back({pos, i, text.substr(pos, g.byte_len), {}});
+        } else if (std::string said = compose::shape::source_text(g.source, texts); !said.empty()) {
+            // Generated text stands at its anchor's offset, its glyphs in visual order: read
+            // backwards when they run right to left.
+            pieces.push_back({pos, g.rtl ? glyphs.size() - i : i, {}, std::move(said)});
+        }
+    }
+    // In story order; at one offset a cluster before the generated text anchored there.
+    std::ranges::sort(pieces, [](const Piece& a, const Piece& b) {
+        return std::tuple(a.pos, !a.generated.empty(), a.order) < std::tuple(b.pos, !b.generated.empty(), b.order);
+    });
+    std::string out;
+    out.reserve(4 * glyphs.size());
+    auto append = [&](std::string_view bytes) { out += compose::vars::clean(bytes); };
+    std::optional<std::size_t> end;  // where the last cluster said ends
+    for (const Piece& p : pieces) {
+        if (!p.generated.empty()) {
+            out += p.generated;
+            continue;
+        }
+        if (end && p.pos < *end) continue;  // within a cluster already said
+        if (end && p.pos > *end) {
+            // What lies between two clusters of the run is said when no glyph draws it.
+            const std::string_view gap = text.substr(*end, p.pos - *end);
+            bool invisible = true;
+            for (std::size_t i = 0; i < gap.size() && invisible;) invisible = unseen(json::utf8::next(gap, i));
+            if (invisible) append(gap);
+        }
+        append(p.bytes);
+        end = p.pos + p.bytes.size();
+    }
+    return out;
+}
 
 GlyphChars reverse_map(std::span<const std::pair<char32_t, std::uint32_t>> chars) {
     GlyphChars map;
@@ -421,13 +533,53 @@ void Exporter::run(writer::Surface& surface, std::span<const RunStyle> styles, s
     }
     surface.push_transform(xf);
     set_paints(surface, fill, stroke, st.stroke_weight);
-    // A right-to-left run is said as one span, in the order its glyphs stand: text extraction
-    // takes it as one word and reads its right-to-left letters backwards, into the order they
-    // were typed, the order of the words included.
     const bool rtl = std::ranges::any_of(glyphs, [](const PlacedGlyph& g) { return g.rtl; });
-    const std::string actual = rtl ? rtl_actual(rt.text) : std::string();
-    surface.draw_glyphs({0, 0}, records, *font, rt.text, static_cast<float>(size),
-                        actual.empty() ? std::nullopt : std::optional<std::string_view>(actual));
+    if (!rtl) {
+        surface.draw_glyphs({0, 0}, records, *font, rt.text, static_cast<float>(size));
+    } else {
+        // A right-to-left run says its text as the story stores it, which replaces its glyphs
+        // for readers that take the outermost actual text. Poppler takes the innermost, which
+        // is said in the order it reads back into the order typed.
+        const std::string stored = stored_text(glyphs, texts, line_start, text);
+        surface.begin_actual_text(stored);
+        if (left_to_right_page) {
+            // One span, one word to poppler.
+            surface.draw_glyphs({0, 0}, records, *font, rt.text, static_cast<float>(size), ltr_page_actual(stored));
+        } else {
+            // On a page read right to left poppler orders a line's words by where they stand,
+            // and its raw order follows the drawing: each stretch of one direction is a span of
+            // its own, in the order they are read, holding its part of the text in the order its
+            // glyphs stand.
+            struct Stretch {
+                std::size_t from, to, pos;  // glyphs [from, to), the first story offset
+            };
+            std::vector<Stretch> stretches;
+            std::vector<std::size_t> cuts;  // where each stretch's text begins
+            for (std::size_t i = 0; i < glyphs.size(); ++i) {
+                const std::size_t pos = line_start + glyphs[i].offset;
+                if (i == 0 || glyphs[i].rtl != glyphs[i - 1].rtl) {
+                    stretches.push_back({i, i + 1, pos});
+                    cuts.push_back(rt.ranges[i].first);
+                } else {
+                    stretches.back() = {stretches.back().from, i + 1, std::min(stretches.back().pos, pos)};
+                }
+            }
+            std::vector<std::size_t> marked;
+            const std::string actual = rtl_actual(rt.text, cuts, marked);
+            auto out_at = [&](std::size_t at) {
+                return at + 3 * static_cast<std::size_t>(std::ranges::lower_bound(marked, at) - marked.begin());
+            };
+            std::ranges::stable_sort(stretches, {}, &Stretch::pos);
+            for (const Stretch& s : stretches) {
+                const std::size_t a = out_at(rt.ranges[s.from].first);
+                const std::size_t b = s.to < glyphs.size() ? out_at(rt.ranges[s.to].first) : actual.size();
+                const float x = static_cast<float>((glyphs[s.from].x - first.x) / h);
+                surface.draw_glyphs({x, 0}, std::span(records).subspan(s.from, s.to - s.from), *font, rt.text,
+                                    static_cast<float>(size), std::string_view(actual).substr(a, b - a));
+            }
+        }
+        surface.end_marked();
+    }
     surface.clear_fill();
     surface.clear_stroke();
     surface.pop();

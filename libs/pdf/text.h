@@ -40,6 +40,13 @@ struct RunText {
 RunText run_text(std::span<const compose::shape::PlacedGlyph> glyphs, std::size_t line_start, std::string_view text,
                  const GlyphChars& reverse, std::span<const std::string> texts = {});
 
+// The text of a run of glyphs as the story stores it, for a run drawn in another order than
+// its text reads (right to left): the clusters in story order with the unseen characters between
+// them (direction marks) in place, generated text at its anchor (its clusters' texts in
+// `texts`), composition's mark characters dropped and tabs as spaces.
+std::string stored_text(std::span<const compose::shape::PlacedGlyph> glyphs, std::span<const std::string> texts,
+                        std::size_t line_start, std::string_view text);
+
 // The reverse map of a face's (character, glyph) pairs in ascending character order.
 GlyphChars reverse_map(std::span<const std::pair<char32_t, std::uint32_t>> chars);
 

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <ranges>
+#include <regex>
 #include <set>
 
 #include <nlohmann/json.hpp>
@@ -24,6 +25,7 @@
 #include "fixture.h"
 #include "format/base64.h"
 #include "geom/shapes.h"
+#include "json/utf8.h"
 #include "render/tests/pdf_builder.h"
 
 namespace export_test {
@@ -503,7 +505,7 @@ double add_rtl_lines(doc::Document& d, const std::vector<std::string>& lines, do
 // the file gives it to place the spaces around numbers: no part of the text.
 std::string extracted(const std::filesystem::path& pdf, std::string_view mode) {
     std::string text = shell(fmt::format("pdftotext {} '{}' -", mode, pdf.string())).first;
-    for (const std::string_view mark : {"\u202A", "\u202B", "\u202C", "\u200F"})
+    for (const std::string_view mark : {"\u202A", "\u202B", "\u202C", "\u200F", "\u200E"})
         for (std::size_t at; (at = text.find(mark)) != std::string::npos;) text.erase(at, mark.size());
     return text;
 }
@@ -551,13 +553,37 @@ std::vector<std::string> element_actual_texts(const std::filesystem::path& pdf) 
     return out;
 }
 
+// The actual texts of the page content's spans, in content order, decoded from UTF-16.
+std::vector<std::string> span_actual_texts(const std::filesystem::path& pdf) {
+    const auto plain = pdf.string() + ".qdf";
+    EXPECT_EQ(shell(fmt::format("qpdf --qdf --object-streams=disable '{}' '{}'", pdf.string(), plain)).second, 0);
+    const std::string file = slurp(plain);
+    std::vector<std::string> out;
+    static const std::regex span(R"(/Span\s*<<\s*/ActualText\s*<[Ff][Ee][Ff][Ff]([0-9A-Fa-f]*)>)");
+    for (auto m = std::sregex_iterator(file.begin(), file.end(), span); m != std::sregex_iterator(); ++m) {
+        const std::string hex = (*m)[1].str();
+        std::vector<char32_t> units;
+        for (std::size_t i = 0; i + 4 <= hex.size(); i += 4) units.push_back(std::stoul(hex.substr(i, 4), nullptr, 16));
+        std::string text;
+        for (std::size_t i = 0; i < units.size(); ++i) {
+            char32_t c = units[i];
+            if (c >= 0xD800 && c < 0xDC00 && i + 1 < units.size()) c = 0x10000 + ((c - 0xD800) << 10) + (units[++i] - 0xDC00);
+            json::utf8::append(text, c);
+        }
+        out.push_back(std::move(text));
+    }
+    return out;
+}
+
 // Right-to-left lines with digits and a left-to-right name, Arabic and Hebrew, in a tagged file:
 // the structure element of each paragraph holds the text as the story stores it (typed order,
 // the digits in their place), which readers that go by the structure read out; a left-to-right
-// paragraph needs none; generated text (a page number) is said where its mark stands. Poppler's
-// reading mode gives the lines as written, spaces around the numbers and the name in place; its
-// raw mode keeps each word whole but, reading a line's pieces from left to right, puts the number
-// before the words that precede it.
+// paragraph needs none; generated text (a page number) is said where its mark stands. Each
+// line's run holds the same text as its actual text, tagged or not. On a page mostly right to
+// left, poppler's reading mode gives the lines as written, spaces around the numbers and the name
+// in place, and its raw mode, which follows the drawing, the words in the order written, a
+// stretch of the other direction on a line of its own. On a page mostly left to right both its
+// modes give each line as written.
 TEST_F(ExportPdf, RightToLeftParagraphsCarryTheirStoredText) {
     doc::Document d = document(1);
     const std::vector<std::string> lines = {
@@ -578,13 +604,44 @@ TEST_F(ExportPdf, RightToLeftParagraphsCarryTheirStoredText) {
     std::vector<std::string> actual = lines;
     actual.push_back(page + "1");
     EXPECT_EQ(element_actual_texts(path), actual);
+    // Each line's run says its text as stored, tagged or not, around what poppler reads.
+    const auto untagged = scratch("rtl-digits-untagged.pdf");
+    ASSERT_TRUE(run(fmt::format(R"({{"path": "{}"}})", untagged.string())));
+    for (const auto& file : {path, untagged}) {
+        const auto spans = span_actual_texts(file);
+        for (const auto& line : actual)
+            EXPECT_NE(std::ranges::find(spans, line), spans.end()) << file << ": " << ::testing::PrintToString(spans);
+    }
 
     const std::string reading = extracted(path, "");
     for (const auto& line : lines) EXPECT_NE(reading.find(line), std::string::npos) << reading;
     const std::string raw = extracted(path, "-raw");
+    std::size_t read = 0;  // where the last word was found
     for (const auto& line : lines)
-        for (const auto word : std::views::split(line, ' '))
-            EXPECT_NE(raw.find(std::string_view(word.begin(), word.end())), std::string::npos) << raw;
+        for (const auto piece : std::views::split(line, ' ')) {
+            const std::string_view word(piece.begin(), piece.end());
+            const std::size_t at = raw.find(word, read);
+            ASSERT_NE(at, std::string::npos) << word << " after " << read << " in " << raw;
+            read = at + word.size();
+        }
+
+    // Among French paragraphs, on a page poppler reads left to right, both its orders give each
+    // line as written.
+    doc::Document french = document(1);
+    const double below = add_rtl_lines(french, lines);
+    ASSERT_TRUE(french.add_text_frame(
+        doc::SpreadRef::doc(0), {36, below, 500, below + 200}, french.layers.front().id,
+        "Le programme de la fête de l’école, avec les horaires de chaque classe et les noms des élèves", {}));
+    open(std::move(french));
+    const auto among = scratch("rtl-among-french.pdf");
+    ASSERT_TRUE(run(fmt::format(R"({{"path": "{}"}})", among.string())));
+    for (const char* mode : {"", "-raw"}) {
+        const std::string text = extracted(among, mode);
+        for (const auto& line : lines) EXPECT_NE(text.find(line), std::string::npos) << mode << ": " << text;
+    }
+    const auto spans = span_actual_texts(among);
+    for (const auto& line : lines)
+        EXPECT_NE(std::ranges::find(spans, line), spans.end()) << ::testing::PrintToString(spans);
 }
 
 TEST_F(ExportPdf, FlattenedParentPagesWithThreadedText) {

@@ -295,6 +295,39 @@ TEST(RunText, GlyphRanges) {
     EXPECT_EQ(reverse_map(chars), (GlyphChars{{5, U'A'}, {6, U'C'}}));
 }
 
+// A run's text as the story stores it, whatever order its glyphs stand in.
+TEST(RunText, StoredTextInStoryOrder) {
+    auto g = [](std::size_t offset, std::size_t len, char32_t source = 0, bool rtl = false) {
+        PlacedGlyph p{fonts::FaceRef::of(serif())};
+        p.glyph_id = 1;
+        p.offset = static_cast<std::uint32_t>(offset);
+        p.byte_len = static_cast<std::uint32_t>(len);
+        p.source = source;
+        p.rtl = rtl;
+        return p;
+    };
+    struct Case {
+        std::string name;
+        std::string text;
+        std::vector<PlacedGlyph> glyphs;
+        std::string stored;
+    };
+    const Case cases[] = {
+        {"visual order", "\u05D0\u05D1 \u05D2\u05D3", {g(7, 2), g(5, 2), g(4, 1), g(2, 2), g(0, 2)},
+         "\u05D0\u05D1 \u05D2\u05D3"},
+        {"a direction mark between", "\u05D0\u200F12", {g(5, 1), g(6, 1), g(0, 2)}, "\u05D0\u200F12"},
+        {"another run's letter left out", "abc", {g(2, 1), g(0, 1)}, "ac"},
+        {"tab as a space, composition's mark dropped", "a\tb\uE001c", {g(0, 1), g(1, 1), g(2, 1), g(6, 1)}, "a bc"},
+        {"a cluster of two glyphs said once", "\u05D1\u05BC", {g(0, 4), g(0, 4)}, "\u05D1\u05BC"},
+        {"generated text at its anchor, backwards when right to left", "a\uE001b",
+         {g(4, 1), g(1, 3, U'y', true), g(1, 0, U'x', true), g(0, 1)}, "axyb"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(stored_text(c.glyphs, {}, 0, c.text), c.stored) << c.name;
+    // A generated cluster says its whole text.
+    const std::string texts[] = {"ffi"};
+    EXPECT_EQ(stored_text(std::vector{g(0, 1), g(1, 3, compose::shape::SOURCE_TEXT)}, texts, 0, "a\uE001"), "affi");
+}
+
 TEST(FrameText, Runs) {
     const std::string text = "abcdef";
     const auto italic = face_of("Source Serif 4", "Italic");

@@ -798,6 +798,14 @@ MarkedId Surface::begin_span() {
     return r;
 }
 
+void Surface::begin_actual_text(std::string_view text) {
+    auto& m = *impl_;
+    m.out() += "/Span<</ActualText";
+    append_utf16_hex(m.out(), text, true);
+    m.out() += ">>BDC\n";
+    ++m.frames.back().marked;
+}
+
 void Surface::end_marked() {
     auto& f = impl_->frames.back();
     if (f.marked == 0) return;

@@ -158,6 +158,8 @@ public:
     void begin_artifact();
     void begin_page_artifact();
     MarkedId begin_span();
+    // "/Span<</ActualText (text)>>BDC": what the content up to its `end_marked` stands for.
+    void begin_actual_text(std::string_view text);
     void end_marked();
 
     // Ends the page's current content stream here and begins the next one: the page's content
