@@ -165,7 +165,7 @@ writer::StructElement paragraph_element(const doc::Document& document, doc::Stor
         level = std::clamp(level, 1, 6);
         e.role = fmt::format("H{}", level);
         if (story)
-            if (const auto text = paragraph_text(*story, id, para)) e.title = std::string(json::utf8::trim(*text));
+            if (const auto text = paragraph_text(*story, id, para, &generated)) e.title = doc::xref::clean(*text);
     } else if (tag == "blockquote") {
         e.role = "BlockQuote";
     }

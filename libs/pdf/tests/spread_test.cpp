@@ -384,7 +384,7 @@ TEST(Spread, Tagging) {
     g.content = std::move(members);
     put(*d, g);
 
-    // Paragraph tags of a story.
+    // Paragraph tags of a story; a heading's title says the page number its mark stands for.
     auto& styles = doc::make_mut(d->styles);
     for (const auto& [style, tag] : std::vector<std::pair<std::string, std::string>>{
              {"Two", "h2"}, {"Nine", "h9"}, {"Zero", "h0"}, {"Ex", "hx"}, {"Quote", "blockquote"}, {"Other", "div"}}) {
@@ -394,7 +394,7 @@ TEST(Spread, Tagging) {
         styles.exportTags["p:" + style] = doc::ExportTag{tag, {}};
     }
     const auto made = d->add_text_frame(doc::SpreadRef::doc(0), {10, 30, 190, 190}, d->layers.front().id,
-                                        "  Second  \nNinth\nZero\nEx\nQuoted\nOther\nPlain\nListed", {});
+                                        "  Second  \nNinth \uE000\nZero\nEx\nQuoted\nOther\nPlain\nListed", {});
     ASSERT_TRUE(made);
     auto* story = d->story_mut(made->second);
     story->paras.resize(8);
@@ -419,7 +419,7 @@ TEST(Spread, Tagging) {
     }
     EXPECT_EQ(s.find("Syntax"), std::string::npos) << s;
     for (const char* entry : {"/MarkInfo<</Marked true>>", "/StructParents 0", "/Alt(A blue square)", "/T(Second)",
-                              "/T(Ninth)", "/S/Figure/P"})
+                              "/T(Ninth 1)", "/S/Figure/P"})
         EXPECT_NE(x.text().find(entry), std::string::npos) << entry;
     // The graphic without alternative text has none.
     const auto t = x.text();
