@@ -52,6 +52,7 @@ struct Fill;
 struct Item;
 struct StrokeType;
 struct Graphic;
+struct Spread;
 struct Story;
 }  // namespace brivane::doc
 namespace brivane::pdf::writer {
