@@ -566,8 +566,10 @@ void Exporter::run(writer::Surface& surface, std::span<const RunStyle> styles, s
             }
             std::vector<std::size_t> marked;
             const std::string actual = rtl_actual(rt.text, cuts, marked);
+            // Where offset `at` of the run's text lands in `actual`, past the marks put before it.
+            constexpr std::size_t mark_bytes = std::string_view("\u200F").size();
             auto out_at = [&](std::size_t at) {
-                return at + 3 * static_cast<std::size_t>(std::ranges::lower_bound(marked, at) - marked.begin());
+                return at + mark_bytes * static_cast<std::size_t>(std::ranges::lower_bound(marked, at) - marked.begin());
             };
             std::ranges::stable_sort(stretches, {}, &Stretch::pos);
             for (const Stretch& s : stretches) {
