@@ -335,6 +335,9 @@ json::Value inspect(const BrivaneApp& app) {
         {"perf",
          {{"fps", finite(app.fps)},
           {"frameMs", finite(app.frame_ms)},
+          // The zoom the pane's page image was drawn at (none before the first): a test waits
+          // for it after a zoom, since an edit that reaches the pane first is drawn with it.
+          {"imageZoom", app.canvas_cache && app.canvas_cache->shown ? finite(app.canvas_cache->shown->zoom) : json::Value()},
           {"patches", app.canvas_cache ? app.canvas_cache->patches : 0},
           {"renderMs", finite(app.render_ms)}}},
         {"tool", s.tool ? std::string(s.tool->id()) : std::string("selection")},

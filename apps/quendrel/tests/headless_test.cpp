@@ -3331,14 +3331,14 @@ TEST_F(Headless, CanvasPageImageRepairedAfterAMove) {
     EXPECT_EQ(shown["currentPage"], 0);
     EXPECT_EQ(shown["view"]["fitted"], true);
     EXPECT_EQ(app.call("ui.set", {{"zoom", 1}})["ok"], true);
-    // Once the page image at that zoom has been drawn (its render time measured anew): a move
-    // reaching the program before it would be drawn with it, whole, rather than patched.
+    // Once the page image at that zoom has been drawn: a move reaching the pane before it would
+    // be drawn with it, whole, rather than patched.
     Value zoomed;
     eventually([&] {
         zoomed = app.call("ui.inspect")["result"];
-        return zoomed["view"]["zoom"] == 1.0 && zoomed["perf"]["renderMs"] != shown["perf"]["renderMs"];
+        return zoomed["view"]["zoom"] == 1.0 && zoomed["perf"]["imageZoom"] == 1.0;
     }, std::chrono::milliseconds(5));
-    EXPECT_EQ(zoomed["view"]["zoom"], 1.0);
+    ASSERT_EQ(zoomed["perf"]["imageZoom"], 1.0) << "the page image at zoom 1 was never drawn: " << zoomed.dump();
     const std::uint64_t patches = zoomed["perf"]["patches"];
     // A move at the same zoom rewrites only the changed area of the image, once (by the frame
     // after the command's, which a quick request may still beat): waited for, then counted.
