@@ -130,13 +130,7 @@ Reading reading_of(char32_t c) {
     }
 }
 
-// The actual text of a right-to-left run, for text extraction that spreads it over the run from
-// left to right and then reads the line backwards, numbers and left-to-right words forwards
-// (poppler): its text in visual order, with a right-to-left mark (U+200F) wherever such a reader
-// would misplace what stands before it. Before a leading combining mark (a word's last vowel
-// mark, standing leftmost), which would otherwise stay in front of the words; and before a
-// number or a left-to-right word whose left neighbour is a space, which would otherwise be read
-// with the number and put after it ("25 في" coming out as "في25 "). The mark shows nothing.
+// Whether `c` is a combining mark (a vowel mark, an accent).
 bool is_mark(char32_t c) {
     const auto category = hb_unicode_general_category(hb_unicode_funcs_get_default(), c);
     return category == HB_UNICODE_GENERAL_CATEGORY_NON_SPACING_MARK ||
@@ -144,29 +138,35 @@ bool is_mark(char32_t c) {
            category == HB_UNICODE_GENERAL_CATEGORY_ENCLOSING_MARK;
 }
 
-// `marked` gets the offsets of `text` before which a mark went; `cuts`, the offsets where the
-// text is said in pieces, each of which is read on its own, so that one beginning with a
-// combining mark gets the mark too.
-
+// The actual text of a right-to-left run, for text extraction that spreads it over the run from
+// left to right and then reads the line backwards, numbers and left-to-right words forwards
+// (poppler): its text in visual order, with a right-to-left mark (U+200F) wherever such a reader
+// would misplace what stands before it. Before a combining mark that begins the text or one of
+// the pieces it is said in (at the offsets `cuts`, each piece read on its own): a word's last
+// vowel mark, standing leftmost, would otherwise stay in front of the words. And before a number
+// or a left-to-right word whose left neighbour is a space, which would otherwise be read with the
+// number and put after it ("25 في" coming out as "في25 "). The mark shows nothing; `marked` gets
+// the offsets of `text` before which one went.
 std::string rtl_actual(std::string_view text, std::span<const std::size_t> cuts, std::vector<std::size_t>& marked) {
     if (text.empty()) return {};
-    using Kind = Reading;
     std::string out;
     out.reserve(text.size() + 12);
-    std::optional<Kind> strong;  // the last strong character's kind
-    Kind previous = Kind::RightToLeft;
+    std::optional<Reading> strong;  // the last strong character's kind
+    Reading previous = Reading::RightToLeft;
     for (std::size_t i = 0; i < text.size();) {
         const std::size_t at = i;
         const char32_t ch = json::utf8::next(text, i);
-        const Kind kind = reading_of(ch);
+        const Reading kind = reading_of(ch);
         const bool cut = at == 0 || std::ranges::binary_search(cuts, at);
-        if ((cut && is_mark(ch)) || (kind == Kind::Strong && previous == Kind::Neutral && strong != Kind::Strong)) {
+        const bool number_after_space =
+            kind == Reading::Strong && previous == Reading::Neutral && strong != Reading::Strong;
+        if ((cut && is_mark(ch)) || number_after_space) {
             out += "\u200F";
             marked.push_back(at);
         }
         out.append(text.substr(at, i - at));
         previous = kind;
-        if (kind != Kind::Neutral) strong = kind;
+        if (kind != Reading::Neutral) strong = kind;
     }
     return out;
 }
@@ -180,15 +180,14 @@ std::string rtl_actual(std::string_view text, std::span<const std::size_t> cuts,
 // would otherwise be read with the letters before it. Both of poppler's orders then read the
 // line as written.
 std::string ltr_page_actual(std::string_view stored) {
-    using Kind = Reading;
     auto kind_at = [&](std::size_t at) { return reading_of(json::utf8::next(stored, at)); };
     std::string out;
     out.reserve(stored.size() + 16);
     for (std::size_t i = 0; i < stored.size();) {
-        if (kind_at(i) != Kind::RightToLeft) {
+        if (kind_at(i) != Reading::RightToLeft) {
             // What reads left to right up to the next right-to-left letter, as it stands.
             std::size_t end = i;
-            while (end < stored.size() && kind_at(end) != Kind::RightToLeft) json::utf8::next(stored, end);
+            while (end < stored.size() && kind_at(end) != Reading::RightToLeft) json::utf8::next(stored, end);
             out.append(stored.substr(i, end - i));
             i = end;
             continue;
@@ -197,15 +196,15 @@ std::string ltr_page_actual(std::string_view stored) {
         for (std::size_t k = i; k < stored.size();) {
             const std::size_t from = k;
             const char32_t c = json::utf8::next(stored, k);
-            const Kind kind = reading_of(c);
-            if (kind == Kind::Strong) break;
-            if (kind == Kind::RightToLeft || (from == end && u_charDirection(static_cast<UChar32>(c)) == U_DIR_NON_SPACING_MARK))
-                end = k;
+            const Reading kind = reading_of(c);
+            if (kind == Reading::Strong) break;
+            const bool its_mark = from == end && u_charDirection(static_cast<UChar32>(c)) == U_DIR_NON_SPACING_MARK;
+            if (kind == Reading::RightToLeft || its_mark) end = k;
         }
         out += "\u200F";
         append_backwards(out, stored.substr(i, end - i));
         i = end;
-        if (i < stored.size() && kind_at(i) == Kind::Neutral) out += "\u200E";
+        if (i < stored.size() && kind_at(i) == Reading::Neutral) out += "\u200E";
     }
     return out;
 }
