@@ -200,7 +200,7 @@ std::unique_ptr<BrivaneApp> create_app(const LaunchArgs& launch, std::shared_ptr
         serve_requests(*app, requests);
     }
     for (const std::string& path : launch.paths) {
-        if (auto r = app->run("file.open", {{"path", path}}); !r) {
+        if (auto r = brivane::ui::opening::open_document(*app, path); !r) {
             // The file is named once: before the reason, unless the reason names it already.
             const std::string why = brivane::engine::told(r.error());
             if (why.find(path) != std::string::npos) std::fprintf(stderr, "quendrel: %s\n", why.c_str());
@@ -220,6 +220,8 @@ void exit_app(BrivaneApp& app, ControlRequests& requests) {
     save_settings(app);
     // A clean exit leaves no lock behind; one with documents kept for recovery keeps it.
     if (app.session.recovery_dir) brivane::engine::recovery::release(*app.session.recovery_dir);
+    // Nor do the documents' files stay locked, as the destructors that would free them never run.
+    for (auto& state : app.session.docs) state->lock.reset();
     record("Exiting application");
     std::fflush(nullptr);
     // The server's threads never stop: leave without running destructors under them.

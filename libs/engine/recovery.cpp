@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/cmd/file.h"
+#include "engine/doc_lock.h"
 #include "engine/prefixed.h"
 #include "engine/said_value.h"
 #include "engine/session.h"
@@ -276,6 +277,8 @@ EngineResult<json::Value> open(Session& session, const fs::path& folder) {
         if (auto p = f.info.find("path"); p != f.info.end() && p->is_string()) path = p->get<std::string>();
         DocState state = DocState::new_(std::move(read->document), path);
         state.saved.reset();  // unsaved: nothing on disk holds these changes
+        // Its file is this document's again, locked as any open document's is.
+        if (path && !path->empty() && !doc_lock::holder(*path)) state.lock = doc_lock::take(*path);
         state.saved_version = 0;
         const std::string base = base_name(own_prefix(), state.uid);
         // Take the files over under this session's names before anything else can go wrong.

@@ -208,6 +208,31 @@ DocState* Session::state_by_uid(std::uint64_t uid) {
     return nullptr;
 }
 
+namespace {
+
+namespace fs = std::filesystem;
+
+// Whether two paths name one file: the same file on disk, or, for files not there (yet), the same
+// place once both are made absolute and their links followed.
+bool same_file(const fs::path& a, const fs::path& b) {
+    std::error_code ec;
+    if (fs::equivalent(a, b, ec) && !ec) return true;
+    ec.clear();
+    const fs::path ca = fs::weakly_canonical(fs::absolute(a, ec), ec);
+    if (ec) return false;
+    const fs::path cb = fs::weakly_canonical(fs::absolute(b, ec), ec);
+    return !ec && ca == cb;
+}
+
+}  // namespace
+
+std::optional<std::size_t> Session::open_index(const fs::path& path, std::optional<std::size_t> except) const {
+    if (path.empty()) return std::nullopt;
+    for (std::size_t i = 0; i < docs.size(); ++i)
+        if (i != except && docs[i]->path && !docs[i]->path->empty() && same_file(*docs[i]->path, path)) return i;
+    return std::nullopt;
+}
+
 std::size_t Session::add_document(DocState state) {
     if (DocState* a = active_state()) a->end_preview();
     docs.push_back(std::make_unique<DocState>(std::move(state)));

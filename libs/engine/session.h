@@ -54,6 +54,10 @@ namespace brivane::engine::cmd::find {
 struct Walk;
 }
 
+namespace brivane::engine::doc_lock {
+class Lock;
+}
+
 namespace brivane::engine::cmd::datamerge {
 struct MergedRecords;
 }
@@ -153,6 +157,11 @@ struct DocState {
     // wrong by record and field (this session only).
     std::shared_ptr<const cmd::datamerge::MergedRecords> merged;
     std::shared_ptr<FontScope> font_scope;
+    // This program's lock on the document's file, which tells other running copies that it is
+    // open here; none for a document without a file, or opened read-only.
+    std::shared_ptr<doc_lock::Lock> lock;
+    // Opened while another copy of the program held the file: saving over it is refused.
+    bool read_only = false;
     // The answers the checks run after every edit (live captions, the image table, the bleed
     // backgrounds) keep for this document's spreads. Kept with the document, they go with it: a
     // closed document's spreads are not held until another document's next edit (which would
@@ -323,6 +332,10 @@ public:
     EngineResult<DocState*> doc_mut();
     // The open document with this uid, or null.
     DocState* state_by_uid(std::uint64_t uid);
+    // The open document whose file is `path` (however it is spelled: relative, through a symbolic
+    // link), other than `except`; none when the file is not open.
+    std::optional<std::size_t> open_index(const std::filesystem::path& path,
+                                          std::optional<std::size_t> except = std::nullopt) const;
 
     // The label of page `index` (0-based): its section name, or index + 1 without a document or
     // with absolute page numbers.

@@ -165,6 +165,7 @@ std::expected<json::Value, std::string> BrivaneApp::run(std::string_view id, jso
                                             *result);
         }
         // A document opened without some of what it holds (a font left out) says so.
+        if (id == "file.open") opening::tell_opened(*this, args, *result);
         if (id == "file.open" || id == "file.openBytes") {
             const json::Value* warnings = actions::member(*result, "warnings");
             if (warnings && warnings->is_array() && !warnings->empty())

@@ -29,6 +29,7 @@
 #include "json/value.h"
 #include "render/renderer.h"
 #include "ui/closing.h"
+#include "ui/opening.h"
 #include "ui/input.h"
 #include "ui/kit/frame.h"
 #include "ui/kit/log.h"
@@ -387,9 +388,12 @@ public:
     // Whether a picker is open, or the question before a close: while one is, shortcuts do
     // nothing and the canvas takes no input, and the main window's input is dropped as long as
     // the picker is a window of its own.
-    bool picking() const { return pending_pick != nullptr || closing != nullptr; }
+    bool picking() const { return pending_pick != nullptr || closing != nullptr || !open_questions.empty(); }
     // A close or quit asked by the user, while it waits for answers (`closing::quit`).
     std::shared_ptr<CloseRequest> closing;
+    // Files another copy of the program holds, each waiting for the person's word before it opens
+    // (`opening::open_document`), oldest first.
+    std::deque<OpenQuestion> open_questions;
     // Test runs only: the answers of the next picks, oldest first ("test.pick").
     std::deque<Picked> queued_picks;
     struct PendingPick {

@@ -55,8 +55,8 @@ std::expected<json::Value, std::string> BrivaneApp::open_picked_path(std::string
         indesign::refuse_indd(*this, path);
         return app_files::null_value();
     }
-    auto result = run(command, actions::in_view(*this, command, {{"path", path}}));
-    if (result && command == "file.open" && app_files::ends_with_lower(path, ".idml")) indesign::after_import(*this);
+    auto result = opening::open_document(*this, path);
+    if (result && !result->is_null() && app_files::ends_with_lower(path, ".idml")) indesign::after_import(*this);
     return result;
 }
 
@@ -92,10 +92,10 @@ void BrivaneApp::open_dropped(const std::vector<std::string>& paths) {
             (void)run("quendrel.newFromTemplate",
                       {{"template", "vierge"}, {"layout", true}, {"lang", ui_state.language}});
         // The engine's readers read the file, once, and check its size.
-        const std::string command = open ? "file.open" : "file.place";
-        auto result = run(command, actions::in_view(*this, command, {{"path", path}}));
+        auto result = open ? opening::open_document(*this, path)
+                           : run("file.place", actions::in_view(*this, "file.place", {{"path", path}}));
         if (!result) status(result.error());
-        else if (open && app_files::ends_with_lower(path, ".idml")) indesign::after_import(*this);
+        else if (open && !result->is_null() && app_files::ends_with_lower(path, ".idml")) indesign::after_import(*this);
     }
 }
 

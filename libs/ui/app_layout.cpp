@@ -264,6 +264,7 @@ void BrivaneApp::ui() {
     dialogs::show(*this);
     show_file_dialog();
     closing::show(*this);
+    opening::show(*this);
     about::show(*this);
     indesign::show(*this);
     menus::palette(*this);

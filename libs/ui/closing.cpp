@@ -16,6 +16,7 @@
 #include "ui/kit/log.h"
 #include "ui/kit/text.h"
 #include "ui/kit/widgets.h"
+#include "ui/modals.h"
 #include "ui/rtl.h"
 #include "ui/theme.h"
 
@@ -23,7 +24,6 @@ namespace brivane::ui::closing {
 
 namespace closing_parts {
 
-constexpr float WIDTH = 440;
 constexpr std::string_view QUIT_CANCELLED = "Quit cancelled: the program stays open";
 constexpr std::string_view CLOSE_CANCELLED = "Close cancelled: the document stays open";
 
@@ -192,33 +192,10 @@ std::string question(const BrivaneApp& app) {
 
 void show(BrivaneApp& app) {
     if (!app.closing || !app.closing->asking || app.closing->saving) return;
-    const theme::Tokens tokens = theme::current();
-    const ImVec2 display = ImGui::GetIO().DisplaySize;
-    const std::string text = question(app);
-    std::optional<Answer> chosen;
-    kit::ModalLayer layer;
-    layer.open("closeQuestion", false);
-    kit::show_modals(layer, {0, 0, display.x, display.y}, kit::Rgba{0, 0, 0, 100}, [&](const std::string&) {
-        ImGui::BeginGroup();
-        ImGui::Dummy(ImVec2(parts::WIDTH, 0));
-        kit::TextFormat format;
-        format.font = theme::text_style(theme::TextStyle::Body);
-        format.colour = tokens.text_strong;
-        rtl::galley_item(
-            rtl::layout(kit::text_context(), rtl::wrapped_job(text, format, rtl::WrapMode::Wrap, parts::WIDTH)));
-        kit::log_item("question", QUESTION, text);
-        ImGui::Dummy(ImVec2(0, 12));
-        if (kit::button(DONT_SAVE).clicked) chosen = Answer::DontSave;
-        ImGui::SameLine();
-        if (kit::button("Cancel").clicked || kit::key_pressed(input::Key::Escape)) chosen = Answer::Cancel;
-        ImGui::SameLine();
-        ImGui::PushStyleColor(ImGuiCol_Button, kit::straight(tokens.accent));
-        ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(255, 255, 255, 255));
-        if (kit::button("Save").clicked || kit::key_pressed(input::Key::Enter)) chosen = Answer::Save;
-        ImGui::PopStyleColor(2);
-        ImGui::EndGroup();
-    });
-    if (chosen) answer(app, *chosen);
+    constexpr std::string_view BUTTONS[] = {DONT_SAVE, "Cancel", "Save"};
+    constexpr Answer ANSWERS[] = {Answer::DontSave, Answer::Cancel, Answer::Save};
+    if (const auto chosen = question_modal("closeQuestion", QUESTION, question(app), BUTTONS, 1))
+        answer(app, ANSWERS[*chosen]);
 }
 
 }  // namespace brivane::ui::closing

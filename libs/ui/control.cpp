@@ -370,6 +370,9 @@ json::Value inspect(const BrivaneApp& app) {
         // The question before a close, as shown; null when none is asked.
         const std::string question = closing::question(app);
         out["closeQuestion"] = question.empty() ? json::Value() : json::Value(question);
+        // The question before opening a file another copy holds; null when none is asked.
+        const std::string held = opening::question(app);
+        out["openQuestion"] = held.empty() ? json::Value() : json::Value(held);
     }
     return out;
 }

@@ -142,6 +142,62 @@ TEST_F(Headless, DocumentsFromTheCommandLine) {
     EXPECT_EQ(app.wait(), 0);
 }
 
+// Two running copies and one file: the second is told that the first holds it, and opens it only
+// read-only or at its word; the file opened twice in one copy is brought forward. Once the first
+// closes it, or ends without closing it, the file is free again.
+TEST_F(Headless, TwoProgramsOpenOneFile) {
+    const fs::path file = home_ / "twice.qdrl";
+    const fs::path lock = home_ / ".~lock.twice.qdrl#";
+    Program first(home_);
+    ASSERT_TRUE(first.start());
+    first.command("file.new");
+    ASSERT_EQ(first.call("app.save", {{"path", file.string()}})["ok"], true);
+    ASSERT_TRUE(fs::exists(lock));
+    first.command("file.new");
+    const Value again = first.command("file.open", {{"path", (home_ / "." / "twice.qdrl").string()}});
+    EXPECT_EQ(again["index"], 0);
+    EXPECT_EQ(again["alreadyOpen"], true);
+    EXPECT_EQ(first.ok("ui.inspect")["documents"].size(), 2u);
+
+    const fs::path other = home_ / "other";
+    fs::create_directories(other / "tmp");
+    Program second(other, {"BRIVANE_UI_TEST=1"}, {file.string()});
+    ASSERT_TRUE(second.start());
+    // From the command line the person is asked; from a script the answer says it.
+    const Value asked = second.ok("ui.inspect");
+    EXPECT_EQ(asked["documents"].size(), 0u);
+    ASSERT_TRUE(asked["openQuestion"].is_string()) << asked.dump();
+    EXPECT_NE(asked["openQuestion"].get<std::string>().find("twice.qdrl est ouvert dans une autre copie du programme"),
+              std::string::npos)
+        << asked["openQuestion"];
+    const Value refused = second.run("file.open", {{"path", file.string()}});
+    EXPECT_EQ(refused["ok"], false);
+    EXPECT_NE(refused["error"].get<std::string>().find("twice.qdrl is open in another copy of the program ("),
+              std::string::npos)
+        << refused.dump();
+    const Value read_only = second.command("file.open", {{"path", file.string()}, {"readOnly", true}});
+    EXPECT_EQ(read_only["readOnly"], true);
+    const Value save = second.run("file.save");
+    EXPECT_EQ(save["ok"], false);
+    EXPECT_NE(save["error"].get<std::string>().find("twice.qdrl is open read-only"), std::string::npos) << save.dump();
+    ASSERT_EQ(second.run("file.close")["ok"], true);
+
+    // Closed in the first copy, the file is free; so it is when the first copy is killed.
+    ASSERT_EQ(first.run("file.close", {{"index", 0}})["ok"], true);
+    EXPECT_FALSE(fs::exists(lock));
+    EXPECT_FALSE(second.command("file.open", {{"path", file.string()}}).contains("readOnly"));
+    EXPECT_TRUE(fs::exists(lock));
+    const Value held = first.run("file.open", {{"path", file.string()}});
+    EXPECT_EQ(held["ok"], false) << held.dump();
+    second.kill(SIGKILL);
+    EXPECT_TRUE(fs::exists(lock)) << "a crash leaves the lock file";
+    const Value taken = first.command("file.open", {{"path", file.string()}});
+    EXPECT_FALSE(taken.contains("readOnly"));
+    EXPECT_EQ(first.call("app.quit")["ok"], true);
+    first.wait();
+    EXPECT_FALSE(fs::exists(lock)) << "a clean exit removes it";
+}
+
 TEST_F(Headless, RefusedSettingsAreKept) {
     fs::create_directories(home_ / ".config/Quendrel");
     std::ofstream(home_ / ".config/Quendrel/prefs.json") << "{\"polygonSides\": ";

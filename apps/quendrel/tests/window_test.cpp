@@ -2945,6 +2945,42 @@ TEST_F(Xvfb, QuitWithUnsavedWorkAsksFirst) {
     }
 }
 
+// A file that another running copy holds, named on the command line: the window asks, in French,
+// and Open Read-Only opens it read-only, saying so; dropped on the window again, it is brought
+// forward and the status says it is already open.
+TEST_F(Xvfb, AFileHeldByAnotherCopyIsAskedAbout) {
+    const fs::path file = home_ / "twice.qdrl";
+    const fs::path other = home_ / "other";
+    fs::create_directories(other / "tmp");
+    Program holder(other, {"BRIVANE_HEADLESS=1"});
+    ASSERT_TRUE(holder.start()) << slurp(holder.stderr_path());
+    holder.command("file.new", {{"width", 300}, {"height", 200}, {"pages", 1}});
+    holder.command("file.saveAs", {{"path", file.string()}});
+
+    Program app(home_, window_env(), {file.string()});
+    ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
+    RealClicks real(app, [this](const std::string& c) { return tool(c); });
+    const auto question = [&] { return app.ok("ui.inspect")["openQuestion"]; };
+    ASSERT_TRUE(eventually([&] { return question().is_string(); }));
+    EXPECT_EQ(question().get<std::string>().rfind("twice.qdrl est ouvert dans une autre copie du programme (", 0), 0u)
+        << question();
+    EXPECT_EQ(app.ok("ui.inspect")["documents"].size(), 0u);
+    ASSERT_TRUE(app.drawn_widget("openQuestion").is_object());
+    EXPECT_TRUE(window_shot(app, home_ / "open-question.png"));
+    ASSERT_TRUE(real.click(std::string(brivane::ui::opening::READ_ONLY)));
+    ASSERT_TRUE(eventually([&] { return question().is_null(); }));
+    Value ui = app.ok("ui.inspect");
+    ASSERT_EQ(ui["documents"].size(), 1u) << ui.dump();
+    EXPECT_EQ(ui["status"], "twice.qdrl ouvert en lecture seule : une autre copie du programme le tient ouvert");
+
+    ASSERT_EQ(app.call("test.drop", {{"paths", Value::array({file.string()})}})["ok"], true);
+    ASSERT_TRUE(eventually([&] { return app.ok("ui.inspect")["status"] == "twice.qdrl est d\u00E9j\u00E0 ouvert"; }))
+        << app.ok("ui.inspect")["status"];
+    EXPECT_EQ(app.ok("ui.inspect")["documents"].size(), 1u);
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+    EXPECT_EQ(app.wait(), 0);
+}
+
 // File › Save As… in the in-window dialog, the name "report" typed over the suggested one in a
 // folder that holds report.qdrl: the question names report.qdrl, and Replace writes it.
 TEST_F(Xvfb, SaveAsABareNameOverADocumentAsks) {

@@ -24,6 +24,7 @@
 #include "engine/cmd/object.h"
 #include "engine/cmd/object_handlers.h"
 #include "engine/cmd/place_text.h"
+#include "engine/doc_lock.h"
 #include "engine/recovery.h"
 #include "engine/said_value.h"
 #include "engine/session.h"
@@ -206,10 +207,26 @@ void find_links(doc::Document& document, const fs::path& path) {
 
 }  // namespace
 
+// How a file another copy of the program holds open may be opened here: read-only (saving over
+// it refused) or anyway, at the caller's word; refused without one. Nothing to say when nobody
+// holds it.
+EngineResult<bool> read_only_for_lock(const fs::path& path, const json::Value& params) {
+    const auto holder = doc_lock::holder(path);
+    if (!holder) return false;
+    if (bool_or(params, "readOnly", false)) return true;
+    if (bool_or(params, "ignoreLock", false)) return false;
+    Said held = doc_lock::held_said(path, *holder);
+    held.key += ": open it with `readOnly` to read it, or `ignoreLock` to edit it anyway";
+    return std::unexpected(bad("file.open", std::move(held)));
+}
+
 EngineResult<json::Value> open(Session& session, const json::Value& params) {
     const auto path = str_param(params, "path");
     if (!path) return std::unexpected(bad("file.open", "missing `path`"));
+    if (auto open = bring_forward(session, *path)) return std::move(*open);
     if (interchange::is_idml_name(*path)) return interchange::open_idml(session, json::Value{{"path", *path}});
+    const auto read_only = read_only_for_lock(*path, params);
+    if (!read_only) return std::unexpected(read_only.error());
     auto bytes = format::read_file(*path);
     if (!bytes) return std::unexpected(EngineError::doc(said_from(bytes.error())));
     // Fonts first: the document's text finds them when it is laid out.
@@ -222,10 +239,14 @@ EngineResult<json::Value> open(Session& session, const json::Value& params) {
     if (session.hooks.resolve_sources_on_open) session.hooks.resolve_sources_on_open(read->document, fs::path(*path));
     DocState state = DocState::new_(std::move(read->document), fs::path(*path));
     state.font_scope = std::move(scope);
+    // The lock tells other copies the file is open here; one held by another copy stays its own.
+    state.read_only = *read_only;
+    if (!*read_only && !doc_lock::holder(*path)) state.lock = doc_lock::take(*path);
     const std::size_t index = session.add_document(std::move(state));
     std::vector<std::string> warnings = report.warnings;
     warnings.insert(warnings.end(), read->warnings.begin(), read->warnings.end());
     json::Value out{{"index", index}, {"documentFonts", report.faces}, {"warnings", strings(warnings)}};
+    if (*read_only) out["readOnly"] = true;
     add_font_reasons(out, report);
     return out;
 }
@@ -250,6 +271,24 @@ EngineResult<json::Value> open_bytes(Session& session, const json::Value& params
 
 enum class SaveKind { Save, SaveAs, Copy };
 
+// A save never goes over a file that another open document stands for: a tab of this program
+// (which would then save over it in turn), another copy of the program, or, for a document opened
+// read-only, its own file, which that other copy holds.
+std::optional<EngineError> refuse_save_over(const Session& session, const DocState& state, const fs::path& path,
+                                            std::string_view id) {
+    const std::string name = json::utf8::repair_subparts(path.filename().string());
+    const bool own = state.path && session.open_index(path) == session.active;
+    if (own && state.read_only)
+        return bad(id, said("{} is open read-only, as another copy of the program holds it: save it under another name",
+                            name));
+    if (!own && session.open_index(path, session.active))
+        return bad(id, said("{} is open in another tab: close it before saving over it", name));
+    // Its own file is locked here, or was opened with the person's word while another copy held it.
+    if (own) return std::nullopt;
+    if (const auto holder = doc_lock::holder(path)) return bad(id, doc_lock::held_said(path, *holder));
+    return std::nullopt;
+}
+
 EngineResult<json::Value> write_document(Session& session, const json::Value& params, SaveKind kind,
                                          std::string_view id) {
     auto found = session.doc_mut();
@@ -264,6 +303,8 @@ EngineResult<json::Value> write_document(Session& session, const json::Value& pa
         path = state.path;
     }
     if (!path || path->empty()) return std::unexpected(bad(id, "missing `path`"));
+    if (auto refused = refuse_save_over(session, state, *path, id)) return std::unexpected(std::move(*refused));
+    const bool same_file = state.path && session.open_index(*path) == session.active;
     DocPtr snapshot = state.doc;
     const std::uint64_t version = state.version;
     // A document still bearing the title it was made with, or the name of the file it was last
@@ -298,7 +339,11 @@ EngineResult<json::Value> write_document(Session& session, const json::Value& pa
             state.doc = snapshot;
             if (named) state.untitled = false;
         }
+        // The file saved to is this document's from now on, and locked as such.
+        if (!same_file) state.lock.reset();
         state.path = *path;
+        if (!state.lock) state.lock = doc_lock::take(*path);
+        state.read_only = false;
         state.saved = snapshot;
         state.saved_version = version;
         if (session.recovery_dir) recovery::discard(*session.recovery_dir, state.uid);
@@ -431,6 +476,16 @@ EngineResult<json::Value> snippet_export(Session& session, const json::Value& pa
 }
 
 }  // namespace
+
+std::optional<json::Value> bring_forward(Session& session, const fs::path& path) {
+    const auto index = session.open_index(path);
+    if (!index) return std::nullopt;
+    session.set_active(*index);
+    return json::Value{{"index", *index},
+                       {"alreadyOpen", true},
+                       {"documentFonts", 0},
+                       {"warnings", json::Value::array()}};
+}
 
 EngineResult<std::vector<std::uint8_t>> snippet_bytes(const Session& session) {
     auto clip = edit::clip_doc(session);
@@ -915,8 +970,11 @@ Rows specs() {
          .id = "file.open",
          .label = "Open…",
          .menu = {"File"},
-         .params = "{path: text} — a document file; the fonts in a `Document Fonts` folder beside it load first → "
-                   "{index, documentFonts, warnings}",
+         .params = "{path: text, readOnly?: false, ignoreLock?: false} — a document file; the fonts in a `Document "
+                   "Fonts` folder beside it load first. A file open already is made active, not read again "
+                   "(`alreadyOpen`); one that another running copy of the program holds is refused unless "
+                   "`readOnly` (saving over it refused) or `ignoreLock` → {index, documentFonts, warnings, "
+                   "alreadyOpen?, readOnly?}",
          .enabled = always,
          .run = open,
          .logged = true},

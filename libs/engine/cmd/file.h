@@ -69,6 +69,11 @@ void add_font_reasons(json::Value& out, const FontReport& report);
 std::pair<std::shared_ptr<FontScope>, FontReport> load_document_fonts(doc::Document& document,
                                                                       const std::filesystem::path& path);
 
+// A file that is open already is not read again: the document open from it is made active, and
+// the answer of the opening commands is its index, {index, alreadyOpen: true, documentFonts: 0,
+// warnings: []}. None when `path` is not open.
+std::optional<json::Value> bring_forward(Session& session, const std::filesystem::path& path);
+
 // The package bytes of the clipboard document of the active document's selection; the error of
 // building it, or of writing it.
 EngineResult<std::vector<std::uint8_t>> snippet_bytes(const Session& session);

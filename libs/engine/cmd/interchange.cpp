@@ -54,6 +54,8 @@ EngineResult<json::Value> export_idml(Session& session, const json::Value& param
 }
 
 EngineResult<json::Value> open_idml(Session& session, const json::Value& params) {
+    if (auto path = str_param(params, "path"); path && !member(params, "base64"))
+        if (auto open = file::bring_forward(session, *path)) return std::move(*open);
     auto source = file::read_source(params);
     if (!source) return std::unexpected(source.error());
     std::vector<pkg::Warning> kept_otherwise;

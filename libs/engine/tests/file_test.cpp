@@ -1,13 +1,18 @@
 // The document-file commands, crash recovery and snippets.
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <stdexcept>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "doc/item/item.h"
@@ -40,6 +45,11 @@ fs::path fresh_dir(const std::string& name) {
 }
 
 std::string text_of(const doc::Document& d) { return *json::to_file_text(d); }
+
+std::string slurp_text(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
 struct Files : ::testing::Test {
     Session s;
@@ -100,12 +110,15 @@ TEST_F(Files, SaveThenOpenGivesTheSameDocument) {
     EXPECT_EQ(st.saved_version, st.version);
     EXPECT_EQ(st.path, file);
     ASSERT_TRUE(run("file.save"));  // its own path now
+    const std::string saved_text = text_of(*st.doc);
+    s.add_document(DocState::new_(document(1)));
+    ASSERT_TRUE(run("file.close", R"({"index": 0})"));
 
     auto opened = run("file.open", json::Value{{"path", file.string()}});
     ASSERT_TRUE(opened) << opened.error().message();
     EXPECT_EQ(opened->dump(), R"({"documentFonts":0,"index":1,"warnings":[]})");
     const DocState& again = *s.active_state();
-    EXPECT_EQ(text_of(*again.doc), text_of(*st.doc));
+    EXPECT_EQ(text_of(*again.doc), saved_text);
     EXPECT_EQ(*again.doc->assets.at(doc::AssetId{50})->bytes, (std::vector<std::uint8_t>{1, 2, 3, 4}));
     EXPECT_EQ(again.title(), "a.qdrl");
     EXPECT_FALSE(again.unsaved());
@@ -117,6 +130,111 @@ TEST_F(Files, SaveThenOpenGivesTheSameDocument) {
         error("file.open", json::Value{{"path", (dir / "bad.qdrl").string()}}).rfind("not a Brivane document: ", 0),
         0u);
     EXPECT_EQ(s.docs.size(), 2u);
+}
+
+// A file is open at most once: every road that opens it again, however the path is spelled,
+// brings the open document forward and reads nothing.
+TEST_F(Files, AFileOpenAlreadyIsBroughtForward) {
+    const fs::path file = dir / "twice.qdrl";
+    s.add_document(DocState::new_(sample()));
+    ASSERT_TRUE(run("file.saveAs", json::Value{{"path", file.string()}}));
+    ASSERT_TRUE(run("file.exportIdml", json::Value{{"path", (dir / "twice.idml").string()}}));
+    ASSERT_TRUE(run("file.open", json::Value{{"path", (dir / "twice.idml").string()}}));
+    fs::create_symlink(file, dir / "link.qdrl");
+    fs::create_directories(dir / "sub");
+    // Relative paths from a folder of the test's own, the process's folder put back however it ends.
+    struct Cwd {
+        fs::path was = fs::current_path();
+        ~Cwd() { fs::current_path(was); }
+    } cwd;
+    fs::current_path(dir / "sub");
+    struct Road {
+        const char* command;
+        json::Value params;
+        std::size_t index;
+    };
+    const Road roads[] = {
+        {"file.open", {{"path", file.string()}}, 0},
+        {"file.open", {{"path", "../twice.qdrl"}}, 0},
+        {"file.open", {{"path", (dir / "sub" / ".." / "." / "twice.qdrl").string()}}, 0},
+        {"file.open", {{"path", (dir / "link.qdrl").string()}}, 0},
+        {"file.open", {{"path", (dir / "twice.idml").string()}}, 1},
+        {"file.openIdml", {{"path", (dir / "twice.idml").string()}}, 1},
+    };
+    for (const Road& road : roads) {
+        ASSERT_TRUE(run("file.new"));
+        const std::size_t before = s.docs.size();
+        auto r = run(road.command, road.params);
+        ASSERT_TRUE(r) << road.params.dump() << ": " << r.error().message();
+        EXPECT_EQ((*r)["index"], road.index) << road.params.dump();
+        EXPECT_EQ((*r)["alreadyOpen"], true) << road.params.dump();
+        EXPECT_EQ(s.docs.size(), before) << road.params.dump();
+        EXPECT_EQ(*s.active, road.index) << road.params.dump();
+    }
+
+    // Saving another document over a file open in another tab is refused, and writes nothing.
+    const auto bytes = format::read_file(file);
+    for (const char* command : {"file.saveAs", "file.saveACopy", "file.save"})
+        EXPECT_EQ(error(command, json::Value{{"path", (dir / "link.qdrl").string()}}),
+                  fmt::format("invalid parameters for `{}`: link.qdrl is open in another tab: close it before saving "
+                              "over it",
+                              command));
+    EXPECT_EQ(format::read_file(file), bytes);
+    // Once it is closed, the file opens again as a new document.
+    ASSERT_TRUE(run("file.close", R"({"index": 0})"));
+    auto reopened = run("file.open", json::Value{{"path", file.string()}});
+    ASSERT_TRUE(reopened);
+    EXPECT_FALSE(reopened->contains("alreadyOpen"));
+}
+
+// A file another running copy of the program holds is said when it is opened, and opened only
+// read-only or at the caller's word; a lock left by a copy that ended is taken over.
+TEST_F(Files, ALockFileTellsAFileOpenElsewhere) {
+    const fs::path file = dir / "held.qdrl";
+    s.add_document(DocState::new_(sample()));
+    ASSERT_TRUE(run("file.saveAs", json::Value{{"path", file.string()}}));
+    const fs::path lock = dir / ".~lock.held.qdrl#";
+    ASSERT_TRUE(fs::exists(lock)) << "the open document's file is locked";
+    ASSERT_TRUE(run("file.close"));
+    EXPECT_FALSE(fs::exists(lock)) << "closing removes the lock";
+
+    // Another copy: a lock file kept locked by someone else, naming its process.
+    std::ofstream(lock) << "4242\n" << [] {
+        char host[256] = {};
+        ::gethostname(host, sizeof host - 1);
+        return std::string(host);
+    }() << "\nann\n";
+    const int other = ::open(lock.c_str(), O_RDWR);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+    const std::string refusal = error("file.open", json::Value{{"path", file.string()}});
+    EXPECT_NE(refusal.find("held.qdrl is open in another copy of the program (ann on "), std::string::npos) << refusal;
+    EXPECT_NE(refusal.find(", process 4242): open it with `readOnly`"), std::string::npos) << refusal;
+    EXPECT_TRUE(s.docs.empty());
+    auto read_only = run("file.open", json::Value{{"path", file.string()}, {"readOnly", true}});
+    ASSERT_TRUE(read_only) << read_only.error().message();
+    EXPECT_EQ((*read_only)["readOnly"], true);
+    ASSERT_TRUE(run("edit.transparencyBlendSpace", R"({"space": "rgb"})"));
+    EXPECT_EQ(error("file.save", params("{}")),
+              "invalid parameters for `file.save`: held.qdrl is open read-only, as another copy of the program holds "
+              "it: save it under another name");
+    // Saved under another name, it is the person's own file, locked here.
+    ASSERT_TRUE(run("file.saveAs", json::Value{{"path", (dir / "mine.qdrl").string()}}));
+    EXPECT_TRUE(fs::exists(dir / ".~lock.mine.qdrl#"));
+    ASSERT_TRUE(run("file.save"));
+    ASSERT_TRUE(run("file.close"));
+    auto anyway = run("file.open", json::Value{{"path", file.string()}, {"ignoreLock", true}});
+    ASSERT_TRUE(anyway) << anyway.error().message();
+    EXPECT_FALSE(anyway->contains("readOnly"));
+    ASSERT_TRUE(run("file.save")) << "saved at the person's word";
+    ASSERT_TRUE(run("file.close"));
+    EXPECT_TRUE(fs::exists(lock)) << "the other copy's lock stays its own";
+
+    // The other copy ends without closing: its lock file stays, held by nobody.
+    ::close(other);
+    auto taken = run("file.open", json::Value{{"path", file.string()}});
+    ASSERT_TRUE(taken) << taken.error().message();
+    EXPECT_EQ(slurp_text(lock).substr(0, std::to_string(::getpid()).size() + 1), std::to_string(::getpid()) + "\n");
 }
 
 TEST_F(Files, SaveAsCopyAndAFailedSave) {
@@ -341,9 +459,9 @@ TEST_F(Files, PathsThatAreNotFilesAreRefusedAtOnce) {
     const fs::path fifo = dir / "pipe.txt";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const std::string refused = fifo.string() + ": not a regular file";
+    EXPECT_EQ(error("file.open", json::Value{{"path", fifo.string()}}), refused);
     s.add_document(DocState::new_(sample(), fifo));
     const std::pair<const char*, json::Value> cases[] = {
-        {"file.open", json::Value{{"path", fifo.string()}}},
         {"file.revert", json::Value::object()},
         {"file.place", json::Value{{"path", fifo.string()}}},
         {"snippet.place", json::Value{{"path", fifo.string()}}},

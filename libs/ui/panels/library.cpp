@@ -317,7 +317,7 @@ void book(BrivaneApp& app) {
         book_row_button(app, i);
         ImGui::PopID();
         if (mark.clicked) (void)app.run("book.styleSource", {{"index", i}});
-        else if (open.clicked) (void)app.run("file.open", {{"path", path}});
+        else if (open.clicked) (void)opening::open_document(app, path);
     }
     ImGui::Separator();
 
