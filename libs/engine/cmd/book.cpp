@@ -88,18 +88,59 @@ std::optional<std::string> has_book(const Session& session) {
     return "no book open";
 }
 
+namespace {
+
+// ---- a member that cannot be read, named
+
+std::string member_name(const std::string& path) {
+    return json::utf8::repair_subparts(std::filesystem::path(path).filename().string());
+}
+
+// A member file that is not there.
+std::optional<EngineError> missing_member(const std::string& path) {
+    std::error_code ec;
+    if (std::filesystem::exists(path, ec) || (ec && ec != std::errc::no_such_file_or_directory)) return std::nullopt;
+    return doc_error(said("{} is missing (moved or deleted)", member_name(path)));
+}
+
+// A member file there but not readable as a document: why, in a few words the interface
+// translates.
+EngineError unreadable_member(const std::string& path, std::string why) {
+    return doc_error(said("{} could not be read: {}", member_name(path), SystemText{std::move(why)}));
+}
+
+}  // namespace
+
 EngineResult<doc::Document> load(const std::string& path) {
+    if (auto missing = missing_member(path)) return std::unexpected(std::move(*missing));
     auto bytes = format::read_file(path);
-    if (!bytes) return std::unexpected(doc_error(said_from(bytes.error())));
+    if (!bytes) {
+        const std::string told = bytes.error().message();
+        const std::size_t colon = told.rfind(": ");
+        return std::unexpected(unreadable_member(path, colon == std::string::npos ? told : told.substr(colon + 2)));
+    }
     if (interchange::is_idml_name(path)) {
         // Linked files are looked for as when the package is opened.
         auto imported = interchange::reimport(*bytes, path);
-        if (!imported) return std::unexpected(doc_error(prefixed(said("{}: ", path), imported.error().detail_said())));
+        if (!imported) return std::unexpected(unreadable_member(path, "not an IDML package"));
         return std::move(*imported);
     }
     auto read = file::from_bytes(*bytes);
-    if (!read) return std::unexpected(read.error());
+    if (!read) {
+        const bool newer = read.error().message().find("from a newer") != std::string::npos;
+        return std::unexpected(
+            unreadable_member(path, newer ? "made by a newer version of the program" : "not a document"));
+    }
     return std::move(read->document);
+}
+
+EngineResult<void> check_members(Session& session) {
+    if (!session.book) return std::unexpected(bad("book", "no book open"));
+    for (const std::string& path : session.book->documents) {
+        if (session.open_index(path)) continue;
+        if (auto read = load(path); !read) return std::unexpected(read.error());
+    }
+    return {};
 }
 
 EngineResult<void> save(const Book& book) {
@@ -281,10 +322,15 @@ EngineResult<json::Value> list(Session& session, const json::Value&) {
     json::Value entries = json::Value::array();
     std::uint64_t first = 1;
     for (const std::string& path : (*book)->documents) {
-        // A member that cannot be read counts no pages; the listing goes on.
+        // A member that cannot be read counts no pages, and says why; the listing goes on.
         auto read = load(path);
         const std::uint64_t pages = read ? export_::page_count(*read) : 0;
-        entries.push_back({{"firstPage", first}, {"pages", pages}, {"path", path}});
+        json::Value entry{{"firstPage", first}, {"pages", pages}, {"path", path}};
+        if (!read) {
+            entry["missing"] = missing_member(path).has_value();
+            entry["problem"] = said_value(read.error().detail_said());
+        }
+        entries.push_back(std::move(entry));
         first += pages;
     }
     return json::Value{{"documents", std::move(entries)}, {"path", (*book)->path}, {"styleSource", (*book)->styleSource}};
@@ -442,6 +488,7 @@ EngineResult<json::Value> export_pdf(Session& session, const json::Value& params
     auto book = open_book(session);
     if (!book) return std::unexpected(book.error());
     const std::vector<std::string> members = (*book)->documents;
+    if (auto checked = check_members(session); !checked) return std::unexpected(checked.error());
     // What each member's PDF is made with: the print settings asked for (the standard, printer's
     // marks, each member's own bleed), never the pages, which are each member's own.
     json::Value member_params = json::Value::object();

@@ -54,6 +54,11 @@ std::optional<std::string> has_book(const Session& session);
 // A member document from its file: IDML when the path ends in ".idml" (case ignored), else a
 // native package or bare JSON document.
 EngineResult<doc::Document> load(const std::string& path);
+// Every member of the open book can be read (open in the window, or its file a document): else
+// the first one that cannot, named, and why ("chap3.qdrl is missing (moved or deleted)",
+// "chap2.qdrl could not be read: not a document"). What the book's export checks before it asks
+// for anything.
+EngineResult<void> check_members(Session& session);
 // Writes the book file to the book's path, whole or not at all.
 EngineResult<void> save(const Book& book);
 

@@ -46,12 +46,6 @@ std::string slurp(const fs::path& p) {
 
 void spit(const fs::path& p, std::string_view bytes) { std::ofstream(p, std::ios::binary) << bytes; }
 
-// The native reader's message for these bytes, as the commands pass it on.
-std::string reader_error(std::string_view bytes) {
-    auto read = cmd::file::from_bytes({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
-    return read ? "(read)" : read.error().message();
-}
-
 // The operating system's text for an error number, as "{path}: {reason}" messages carry it.
 std::string os_text(int error) { return std::strerror(error); }
 
@@ -308,8 +302,8 @@ TEST_F(Books, AddPositionsAndFailures) {
     spit(junk, "not a document");
     const std::string before = slurp(at("book.bvbook"));
     const std::string absent = at("absent.qdrl");
-    EXPECT_EQ(error("book.add", {{"path", absent}}), fmt::format("{}: {}", absent, os_text(ENOENT)));
-    EXPECT_EQ(error("book.add", {{"path", junk}}), reader_error("not a document"));
+    EXPECT_EQ(error("book.add", {{"path", absent}}), "absent.qdrl is missing (moved or deleted)");
+    EXPECT_EQ(error("book.add", {{"path", junk}}), "junk.qdrl could not be read: not a document");
     EXPECT_EQ(s.book->documents.size(), 2u);
     EXPECT_EQ(slurp(at("book.bvbook")), before);
 
@@ -362,10 +356,15 @@ TEST_F(Books, ListCountsPages) {
               (Value{{"documents", {entry(a, 3, 1), entry(b, 5, 4), entry(c, 2, 9)}},
                      {"path", at("book.bvbook")},
                      {"styleSource", 0}}));
-    // An unreadable member counts no pages; the next starts where it does.
+    // An unreadable member counts no pages, and says why; the next starts where it does.
     spit(b, "garbage");
     const Value listed = ok("book.list");
-    EXPECT_EQ(listed["documents"], (Value{entry(a, 3, 1), entry(b, 0, 4), entry(c, 2, 4)}));
+    Value unreadable = entry(b, 0, 4);
+    unreadable["missing"] = false;
+    unreadable["problem"] = {{"args", {"b.qdrl", "not a document"}},
+                             {"forms", {"data", "text"}},
+                             {"key", "{} could not be read: {}"}};
+    EXPECT_EQ(listed["documents"], (Value{entry(a, 3, 1), unreadable, entry(c, 2, 4)}));
 }
 
 // A member whose numbering would pass the last page number stops the pagination there, with the
@@ -392,13 +391,48 @@ TEST_F(Books, AMissingMemberLeavesEveryFileAsItWas) {
     const std::string a_bytes = slurp(a), b_bytes = slurp(b);
     for (const char* command : {"book.paginate", "book.syncStyles"}) {
         const std::string refusal = error(command);
-        EXPECT_NE(refusal.find(c), std::string::npos) << command << ": " << refusal;
+        EXPECT_NE(refusal.find("chap3.qdrl"), std::string::npos) << command << ": " << refusal;
         EXPECT_TRUE(slurp(a) == a_bytes) << command;
         EXPECT_TRUE(slurp(b) == b_bytes) << command;
         EXPECT_FALSE(std::filesystem::exists(c)) << command;
     }
     // The listing still counts what it can read.
     EXPECT_EQ(ok("book.list")["documents"][1]["firstPage"], 4);
+}
+
+// A member that cannot be read is named with why, by every command that reads the members, and
+// the export says it before it writes anything; the listing marks it.
+TEST_F(Books, AMemberThatCannotBeReadIsNamedWithWhy) {
+    const std::string a = member("chap1.qdrl", 2), b = member("chap2.qdrl", 2), c = member("chap3.qdrl", 2);
+    open_book({a, b, c});
+    spit(b, "{\"not\": \"a document\"");
+    std::filesystem::remove(c);
+    const std::string unreadable = "chap2.qdrl could not be read: not a document";
+    struct Case {
+        const char* command;
+        Value params;
+    };
+    const Case cases[] = {
+        {"book.paginate", Value::object()},
+        {"book.syncStyles", Value::object()},
+        {"book.exportPdf", {{"path", at("book.pdf")}}},
+    };
+    for (const Case& k : cases) EXPECT_EQ(error(k.command, k.params), unreadable) << k.command;
+    EXPECT_FALSE(std::filesystem::exists(at("book.pdf")));
+    auto checked = book::check_members(s);
+    ASSERT_FALSE(checked);
+    EXPECT_EQ(checked.error().message(), unreadable);
+    spit(b, bytes(document(2)));
+    EXPECT_EQ(book::check_members(s).error().message(), "chap3.qdrl is missing (moved or deleted)");
+    EXPECT_EQ(error("book.exportPdf", {{"path", at("book.pdf")}}), "chap3.qdrl is missing (moved or deleted)");
+    const Value listed = ok("book.list")["documents"];
+    EXPECT_EQ(listed[2]["missing"], true);
+    EXPECT_EQ(listed[2]["problem"]["key"], "{} is missing (moved or deleted)");
+    EXPECT_FALSE(listed[1].contains("problem"));
+    // Open in the window, a member is read from there: its file is not needed.
+    ok("file.open", {{"path", a}});
+    ok("file.saveAs", {{"path", c}});
+    EXPECT_TRUE(book::check_members(s));
 }
 
 TEST_F(Books, PaginateNumbersOn) {
@@ -438,7 +472,7 @@ TEST_F(Books, PaginateNumbersOn) {
     open_book({c, a, b});
     spit(a, "garbage");
     const std::string b_bytes = slurp(b), c_bytes = slurp(c);
-    EXPECT_EQ(error("book.paginate"), reader_error("garbage"));
+    EXPECT_EQ(error("book.paginate"), "a.qdrl could not be read: not a document");
     EXPECT_EQ(slurp(c), c_bytes);
     EXPECT_EQ(slurp(b), b_bytes);
 
@@ -478,7 +512,7 @@ TEST_F(Books, IdmlMembersAreReadNeverWritten) {
 
     const std::string broken = at("broken.idml");
     spit(broken, "not a zip");
-    EXPECT_EQ(error("book.add", {{"path", broken}}).rfind(broken + ": ", 0), 0u);
+    EXPECT_EQ(error("book.add", {{"path", broken}}), "broken.idml could not be read: not an IDML package");
 }
 
 // ---- styles and swatches
@@ -598,7 +632,7 @@ TEST_F(Books, ExportPdfJoinsMembers) {
     // A member that fails stops everything and writes nothing.
     const std::string out2 = at("none.pdf");
     spit(b, "garbage");
-    EXPECT_EQ(error("book.exportPdf", {{"path", out2}}), reader_error("garbage"));
+    EXPECT_EQ(error("book.exportPdf", {{"path", out2}}), "b.qdrl could not be read: not a document");
     EXPECT_FALSE(fs::exists(out2));
 
     const std::string nowhere = at("missing/x.pdf");

@@ -7,6 +7,7 @@
 #include <imgui.h>
 #include <nlohmann/json.hpp>
 
+#include "engine/cmd/book.h"
 #include "engine/session.h"
 #include "ui/actions/export.h"
 #include "ui/app.h"
@@ -63,6 +64,9 @@ Confirmed confirm_export_pdf(BrivaneApp& app, const Dialog& dialog) {
     }
     if (!book) return actions::export_pdf(app, args);
     if (!app.session.book) return std::unexpected(std::string("no book open"));
+    // A member that cannot be read is named before anything is asked.
+    if (auto checked = engine::cmd::book::check_members(app.session); !checked)
+        return kept_on_failure(app, dialog, checked.error().reason());
     const std::string suggested =
         fmt::format("{}.pdf", std::filesystem::path(app.session.book->path).stem().string());
     return app.pick({PickMode::Save, "", suggested, "pdf", "Export Book as PDF"}, [args](BrivaneApp& app, Picked paths) -> Confirmed {

@@ -18,6 +18,7 @@
 #include <fmt/format.h>
 
 #include "engine/cmd/book.h"
+#include "engine/said_value.h"
 #include "engine/session.h"
 #include "json/utf8.h"
 #include "json/write.h"
@@ -311,10 +312,23 @@ void book(BrivaneApp& app) {
         draw::tooltip(open, "Open");
         ImGui::SameLine();
         ImGui::AlignTextToFramePadding();
-        plain(page_range(count_member(d, "firstPage", 1), count_member(d, "pages", 0)), 10.5f, t.text_dim,
-              fmt::format("pages/{}", i));
+        // A member that cannot be read is marked, and says why below its row.
+        std::optional<std::string> why;
+        if (const auto problem = d.find("problem"); problem != d.end()) {
+            const bool missing = d.contains("missing") && d["missing"] == true;
+            const std::string_view mark = missing ? "Missing" : "Unreadable";
+            plain(fmt::format("\xE2\x9A\xA0 {}", i18n::tr(app.ui_state.language, mark)), 10.5f, t.text_strong,
+                  fmt::format("problem/{}", i));
+            if (const auto said = engine::said_of(*problem)) why = app.shown(*said);
+        } else {
+            plain(page_range(count_member(d, "firstPage", 1), count_member(d, "pages", 0)), 10.5f, t.text_dim,
+                  fmt::format("pages/{}", i));
+        }
         ImGui::SameLine();
         book_row_button(app, i);
+        if (why)
+            rtl::wrapped_text_item(fmt::format("problemText/{}", i), *why, {std::string(kit::PROPORTIONAL), 10.5f},
+                                   t.text_dim, std::max(1.0f, ImGui::GetContentRegionAvail().x));
         ImGui::PopID();
         if (mark.clicked) (void)app.run("book.styleSource", {{"index", i}});
         else if (open.clicked) (void)opening::open_document(app, path);
