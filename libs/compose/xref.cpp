@@ -3,7 +3,9 @@
 #include "compose/cache.h"
 #include "compose/story.h"
 #include "doc/document.h"
+#include "doc/language.h"
 #include "doc/story.h"
+#include "doc/xref.h"
 #include "json/utf8.h"
 
 namespace brivane::compose {
@@ -33,7 +35,7 @@ namespace xref {
 
 std::string_view definition(const doc::Document& d, std::string_view format) {
     for (const auto& f : d.xrefFormats)
-        if (f.name == format) return f.definition;
+        if (f.name == format) return doc::xref::definition_in(f, doc::document_language_tag(d));
     return "<fullPara />";
 }
 

@@ -1,6 +1,8 @@
 #include "doc/xref.h"
 
 #include <algorithm>
+#include <array>
+#include <utility>
 
 #include "doc/attrs/numbering.h"
 #include "doc/document.h"
@@ -17,25 +19,56 @@ namespace brivane::doc::xref {
 
 namespace utf8 = json::utf8;
 
+namespace {
+
+// The built-in formats by their English names and definitions, in their fixed order.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 11> BUILT_IN{{
+    {"Full Paragraph & Page Number", "\"<fullPara />\" on page <pageNum />"},
+    {"Full Paragraph", "\"<fullPara />\""},
+    {"Paragraph Text & Page Number", "\"<paraText />\" on page <pageNum />"},
+    {"Paragraph Text", "\"<paraText />\""},
+    {"Paragraph Number & Page Number", "<paraNum /> on page <pageNum />"},
+    {"Paragraph Number", "<paraNum />"},
+    {"Text Anchor Name & Page Number", "\"<txtAnchrName />\" on page <pageNum />"},
+    {"Text Anchor Name", "\"<txtAnchrName />\""},
+    {"Page Number", "page <pageNum />"},
+    {"Partial Paragraph & Page Number", "\"<partialPara delim=\":\" includeDelim=\"false\" />\" on page <pageNum />"},
+    {"Partial Paragraph", "\"<partialPara delim=\":\" includeDelim=\"false\" />\""},
+}};
+
+// The languages the program writes its texts in: a built-in format may bear its name in any.
+constexpr std::array<std::string_view, 2> WRITTEN_IN{"en-US", "fr-FR"};
+
+}  // namespace
+
 std::vector<XrefFormat> default_formats(std::string_view tag) {
-    std::vector<XrefFormat> out{
-        {"Full Paragraph & Page Number", "\"<fullPara />\" on page <pageNum />"},
-        {"Full Paragraph", "\"<fullPara />\""},
-        {"Paragraph Text & Page Number", "\"<paraText />\" on page <pageNum />"},
-        {"Paragraph Text", "\"<paraText />\""},
-        {"Paragraph Number & Page Number", "<paraNum /> on page <pageNum />"},
-        {"Paragraph Number", "<paraNum />"},
-        {"Text Anchor Name & Page Number", "\"<txtAnchrName />\" on page <pageNum />"},
-        {"Text Anchor Name", "\"<txtAnchrName />\""},
-        {"Page Number", "page <pageNum />"},
-        {"Partial Paragraph & Page Number", "\"<partialPara delim=\":\" includeDelim=\"false\" />\" on page <pageNum />"},
-        {"Partial Paragraph", "\"<partialPara delim=\":\" includeDelim=\"false\" />\""},
-    };
-    for (XrefFormat& f : out) {
-        f.name = generated_text(tag, f.name);
-        f.definition = generated_text(tag, f.definition);
-    }
+    std::vector<XrefFormat> out;
+    out.reserve(BUILT_IN.size());
+    for (const auto& [name, definition] : BUILT_IN)
+        out.push_back({std::string(generated_text(tag, name)), std::string(generated_text(tag, definition))});
     return out;
+}
+
+std::optional<std::string_view> built_in_name(std::string_view name) {
+    for (const auto& entry : BUILT_IN)
+        for (std::string_view tag : WRITTEN_IN)
+            if (generated_text(tag, entry.first) == name) return entry.first;
+    return std::nullopt;
+}
+
+const XrefFormat* find_built_in(const std::vector<XrefFormat>& formats, std::string_view english) {
+    for (const XrefFormat& f : formats)
+        if (built_in_name(f.name) == english) return &f;
+    return nullptr;
+}
+
+std::string_view definition_in(const XrefFormat& format, std::string_view tag) {
+    const auto english = built_in_name(format.name);
+    if (!english) return format.definition;
+    const auto entry = std::ranges::find(BUILT_IN, *english, &std::pair<std::string_view, std::string_view>::first);
+    for (std::string_view written : WRITTEN_IN)
+        if (generated_text(written, entry->second) == format.definition) return generated_text(tag, entry->second);
+    return format.definition;
 }
 
 std::optional<std::string> attr(std::string_view tag, std::string_view name) {

@@ -78,6 +78,17 @@ namespace xref {
 // The eleven formats a new document starts with, in their fixed order.
 std::vector<XrefFormat> default_formats(std::string_view tag = "en-US");
 
+// The built-in format a format name stands for, as its English name: a built-in keeps the name it
+// was made with in whichever language the document then had, so each is known by its name in
+// every language the program writes. None for a format of the person's own.
+std::optional<std::string_view> built_in_name(std::string_view name);
+// The format of `formats` that is the built-in `english` (its English name), whatever language
+// it was named in; null when the document has none.
+const XrefFormat* find_built_in(const std::vector<XrefFormat>& formats, std::string_view english);
+// The definition a reference in `format` shows in a document of language `tag`: a built-in
+// format whose definition is still a built-in one's speaks that language; any other its own.
+std::string_view definition_in(const XrefFormat& format, std::string_view tag);
+
 // The text a source shows: the definition with its blocks replaced by the values and its
 // straight double quotes made typographic. Never fails.
 std::string expand(std::string_view definition, const XrefValues& values);

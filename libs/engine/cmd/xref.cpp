@@ -100,9 +100,15 @@ EngineResult<std::uint64_t> destination(doc::Document& d, const json::Value& par
 
 EngineResult<json::Value> insert(Session& session, const json::Value& params) {
     return session.edit([&](doc::Document& d, doc::Selection& sel) -> EngineResult<json::Value> {
-        // Unnamed, the built-in format as the document's language names it.
-        const std::string format = str_param(params, "format")
-                                       .value_or(std::string(doc::generated_text(doc::document_language_tag(d), DEFAULT_FORMAT)));
+        // Unnamed, the built-in default, in whichever language the document named it.
+        std::string format;
+        if (const auto named = str_param(params, "format")) {
+            format = *named;
+        } else if (const doc::XrefFormat* built_in = doc::xref::find_built_in(d.xrefFormats, DEFAULT_FORMAT)) {
+            format = built_in->name;
+        } else {
+            format = doc::generated_text(doc::document_language_tag(d), DEFAULT_FORMAT);
+        }
         if (!has_format(d, format)) return std::unexpected(bad(INSERT, said("no cross-reference format `{}`", format)));
         if (!sel.text) return std::unexpected(bad(INSERT, "no insertion point"));
         doc::TextSel& t = *sel.text;

@@ -148,6 +148,41 @@ TEST_F(Xrefs, DefaultFormatInTheDocumentsLanguage) {
     EXPECT_EQ(text(story).xrefs[0]->format, "Paragraphe entier et num\u00E9ro de page");
 }
 
+// A reference without a format takes the built-in default whatever language the document and its
+// formats were made in, and its text speaks the document's language of now.
+TEST_F(Xrefs, TheDefaultFormatAfterALanguageChange) {
+    struct Case {
+        const char* made_in;
+        const char* set_to;
+        const char* format;  // the default's name as the document made it
+        const char* on_page;
+    };
+    const Case cases[] = {
+        {"English: USA", "French: France", "Full Paragraph & Page Number", "\u00AB\u00A0Title\u00A0\u00BB, page 1"},
+        {"French: France", "English: USA", "Paragraphe entier et num\u00E9ro de page", "\u201CTitle\u201D on page 1"},
+        {"English: USA", "English: USA", "Full Paragraph & Page Number", "\u201CTitle\u201D on page 1"},
+    };
+    for (const Case& c : cases) {
+        Session fresh;
+        doc::NewDocument nd;
+        nd.language = c.made_in;
+        doc::Document d = doc::Document::new_(nd);
+        auto made = d.add_text_frame(doc::SpreadRef::doc(0), {36, 36, 300, 300}, d.layers.front().id, "Title\ntext",
+                                     doc::ParaFormat{});
+        ASSERT_TRUE(made);
+        fresh.prefs.smartTextReflow = false;
+        fresh.add_document(DocState::new_(std::move(d)));
+        ASSERT_TRUE(fresh.execute("style.paragraph.edit",
+                                  {{"name", "[Basic Paragraph]"}, {"chars", {{"language", c.set_to}}}}));
+        fresh.active_state()->selection.text = doc::TextSel{made->second, 10, 10, made->first, std::nullopt};
+        const auto r = fresh.execute("xref.insert", {{"paragraph", "Title"}});
+        ASSERT_TRUE(r) << c.made_in << " → " << c.set_to << ": " << r.error().message();
+        const doc::Document& now = *fresh.active_state()->doc;
+        EXPECT_EQ(now.story(made->second)->xrefs[0]->format, c.format) << c.set_to;
+        EXPECT_EQ((*fresh.execute("xref.list", Value::object()))[0]["text"], c.on_page) << c.set_to;
+    }
+}
+
 TEST_F(Xrefs, SelectionShiftsForANewAnchorBeforeIt) {
     struct Case {
         std::uint64_t anchor, focus;
