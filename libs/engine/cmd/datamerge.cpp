@@ -771,7 +771,7 @@ Rows specs() {
         {.id = "data.options",
          .label = "Data Merge Options",
          .params = "{records?: text, one?: 0–4294967295 (whole), range?: text, perPage?: text, arrange?: text, "
-                   "insets?: [top, left, bottom, right], columnSpacing?: number, rowSpacing?: number, fitting?: text, "
+                   "insets?: [top, right, bottom, left], columnSpacing?: number, rowSpacing?: number, fitting?: text, "
                    "center?: bool, linkImages?: bool, limit?: 0–4294967295 (whole) | null}",
          .enabled = has_doc,
          .run = options_cmd,
@@ -792,8 +792,8 @@ Rows specs() {
         {.id = "data.merge",
          .label = "Create Merged Document…",
          .params = "{csv?: text | rows?: [{…}] | path?: text | bytes?: text, name?: text, records?: text, one?: "
-                   "0–4294967295 (whole), range?: text, perPage?: text, arrange?: text, insets?: [top, left, bottom, "
-                   "right], columnSpacing?: number, rowSpacing?: number, fitting?: text, center?: bool, linkImages?: "
+                   "0–4294967295 (whole), range?: text, perPage?: text, arrange?: text, insets?: [top, right, bottom, "
+                   "left], columnSpacing?: number, rowSpacing?: number, fitting?: text, center?: bool, linkImages?: "
                    "bool, limit?: 0–4294967295 (whole) | null, "
                    "title?: \"{} merged\"} → {records, pages, missingImages, oversetStories, warnings}",
          .enabled = has_doc,

@@ -26,6 +26,7 @@
 #include "engine/session.h"
 #include "fonts/fontdb.h"
 #include "geom/qr.h"
+#include "geom/units.h"
 #include "json/write.h"
 #include "images/images.h"
 #include "json/utf8.h"
@@ -535,15 +536,23 @@ TilePlan tile(const TileSpec& s) {
     const double across = (s.x1 - s.x0) + s.columnSpacing;
     const double down = (s.y1 - s.y0) + s.rowSpacing;
     const bool can_across = across > 0.01, can_down = down > 0.01;
+    // The tiles stay inside the insets on every side: the first record stays where the template
+    // has it unless that is nearer the top or left edge than the inset, and then moves in.
+    const double dx0 = std::max(0.0, s.insets[3] - s.x0);
+    const double dy0 = std::max(0.0, s.insets[0] - s.y0);
     const double right = s.width - s.insets[1] + 0.01;
     const double bottom = s.height - s.insets[2] + 0.01;
     const auto column_fits = [&](std::uint32_t c) {
-        return c == 0 || (can_across && s.x1 + static_cast<double>(c) * across <= right);
+        return c == 0 || (can_across && s.x1 + dx0 + static_cast<double>(c) * across <= right);
     };
-    const auto row_fits = [&](std::uint32_t r) { return r == 0 || (can_down && s.y1 + static_cast<double>(r) * down <= bottom); };
+    const auto row_fits = [&](std::uint32_t r) {
+        return r == 0 || (can_down && s.y1 + dy0 + static_cast<double>(r) * down <= bottom);
+    };
+    while (plan.across < s.records && column_fits(plan.across)) ++plan.across;
+    while (plan.down < s.records && row_fits(plan.down)) ++plan.down;
     plan.cells.reserve(s.records);
     if (s.records > 1 && !column_fits(1) && !row_fits(1)) {
-        for (std::uint32_t i = 0; i < s.records; ++i) plan.cells.push_back(TileCell{i, i, 0.0, 0.0, 0, 0});
+        for (std::uint32_t i = 0; i < s.records; ++i) plan.cells.push_back(TileCell{i, i, dx0, dy0, 0, 0});
         plan.pages = s.records;
         plan.onePerPage = true;
         return plan;
@@ -572,7 +581,7 @@ TilePlan tile(const TileSpec& s) {
                 column = row = 0;
             }
         }
-        plan.cells.push_back(TileCell{i, page, column * across, row * down, column, row});
+        plan.cells.push_back(TileCell{i, page, dx0 + column * across, dy0 + row * down, column, row});
     }
     plan.pages = saturating_add(page, 1);
     return plan;
@@ -643,6 +652,17 @@ EngineResult<void> copy_records(doc::Document& out, const doc::Document& tpl, co
     return {};
 }
 
+namespace {
+
+// How many records a page holds when they take more than one, and what stops another across.
+Said tiles_said(const TilePlan& plan, double page_width, geom::Unit unit) {
+    const std::uint64_t per_page = std::uint64_t{plan.across} * plan.down;
+    return said("{} records a page ({} × {}): {} across do not fit in {}", per_page, plan.across, plan.down,
+                std::uint64_t{plan.across} + 1, geom::format_measure_prec(unit, 1, page_width));
+}
+
+}  // namespace
+
 EngineResult<void> tile_records(doc::Document& out, const doc::Document& tpl, const MergeData& data,
                                 std::span<const std::uint32_t> selected, const doc::MergeOptions& options,
                                 const Folders& folders, MergeReport& report) {
@@ -666,6 +686,8 @@ EngineResult<void> tile_records(doc::Document& out, const doc::Document& tpl, co
     const TilePlan plan = tile(spec);
     if (plan.onePerPage)
         report.warnings.push_back(said("Only one record fits on the page, so each record has its own page."));
+    else if (plan.pages > 1)
+        report.warnings.push_back(tiles_said(plan, first->width, tpl.settings->horizontalUnits));
     if (plan.pages > 1) {
         auto inserted = out.insert_pages(0, plan.pages - 1, first->parent);
         if (!inserted) return std::unexpected(EngineError::from(inserted.error()));
@@ -676,6 +698,11 @@ EngineResult<void> tile_records(doc::Document& out, const doc::Document& tpl, co
     for (const TileCell& c : plan.cells) {
         const std::uint32_t row = selected[c.record];
         if (c.record == 0 && c.page == 0 && c.column == 0 && c.row == 0) {
+            // The template's own items are the first record, moved inside the insets.
+            if (c.dx != 0.0 || c.dy != 0.0)
+                for (const doc::Item* item : items)
+                    if (doc::Item* moved = out.item_mut(item->id))
+                        moved->xf = moved->xf.with_translation(moved->xf.translation() + geom::Vec2{c.dx, c.dy});
             fill_at(out, data, row, options, identity_map(out), folders, report);
             continue;
         }

@@ -137,7 +137,7 @@ std::vector<TypedMark> typed_marks(std::string_view text);
 struct TileSpec {
     double x0 = 0.0, y0 = 0.0, x1 = 0.0, y1 = 0.0;  // the footprint
     double width = 0.0, height = 0.0;               // the page
-    std::array<double, 4> insets{0.0, 0.0, 0.0, 0.0};
+    std::array<double, 4> insets{0.0, 0.0, 0.0, 0.0};  // top, right, bottom, left, as the options hold them
     double columnSpacing = 0.0;
     double rowSpacing = 0.0;
     std::uint32_t records = 0;
@@ -157,6 +157,7 @@ struct TilePlan {
     std::vector<TileCell> cells;
     std::uint32_t pages = 0;
     bool onePerPage = false;
+    std::uint32_t across = 1, down = 1;  // the records a full page holds side by side and one below another
 };
 
 // Where each record of a tiled merge goes. Pure.

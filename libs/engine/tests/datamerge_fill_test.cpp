@@ -103,6 +103,26 @@ TEST(Tile, Plans) {
     EXPECT_EQ(dm::tile(zero).pages, 0u);
     EXPECT_TRUE(dm::tile(zero).cells.empty());
 
+    // Each inset keeps the tiles off its side: top, right, bottom, left in turn.
+    struct Inset {
+        std::array<double, 4> insets;
+        std::vector<T> cells;
+        std::uint32_t across, down;
+    };
+    const Inset insets[] = {
+        {{20, 0, 0, 0}, {{0, 0, 0, 0, 10}, {0, 1, 0, 50, 10}, {0, 0, 1, 0, 50}, {0, 1, 1, 50, 50}}, 2, 2},
+        {{0, 10, 0, 0}, {{0, 0, 0, 0, 0}, {0, 0, 1, 0, 40}, {1, 0, 0, 0, 0}, {1, 0, 1, 0, 40}}, 1, 2},
+        {{0, 0, 30, 0}, {{0, 0, 0, 0, 0}, {0, 1, 0, 50, 0}, {1, 0, 0, 0, 0}, {1, 1, 0, 50, 0}}, 2, 1},
+        {{0, 0, 0, 20}, {{0, 0, 0, 10, 0}, {0, 0, 1, 10, 40}, {1, 0, 0, 10, 0}, {1, 0, 1, 10, 40}}, 1, 2},
+    };
+    for (const Inset& k : insets) {
+        dm::TileSpec four{10, 10, 50, 40, 100, 100, k.insets, 10, 10, 4, true};
+        const dm::TilePlan plan = dm::tile(four);
+        EXPECT_EQ(cells(plan), k.cells) << k.insets[0] << " " << k.insets[1] << " " << k.insets[2] << " " << k.insets[3];
+        EXPECT_EQ(plan.across, k.across);
+        EXPECT_EQ(plan.down, k.down);
+    }
+
     // A footprint too wide for a second column tiles down only; steps of a huge page saturate.
     dm::TileSpec tall{0, 0, 80, 10, 100, 100, {0, 0, 0, 0}, 0, 0, 12, false};
     const dm::TilePlan down = dm::tile(tall);
@@ -560,7 +580,8 @@ TEST_F(Merge, MissingFileAndTiles) {
     fs::remove(csv);
     const Value r = ok("data.merge", {{"perPage", "multiple"}, {"insets", {0, 0, 0, 0}}, {"rowSpacing", 10}});
     // The frame spans (10, 10)–(150, 100) on a 200 × 300 page: one column, three rows a page.
-    EXPECT_EQ(r["warnings"], (Value{"The data file is missing. This merge used the cached rows."}));
+    EXPECT_EQ(r["warnings"], (Value{"The data file is missing. This merge used the cached rows.",
+                                    "3 records a page (1 × 3): 2 across do not fit in 16p8"}));
     EXPECT_EQ(r["pages"], 2);
     EXPECT_EQ(r["records"], 5);
     EXPECT_EQ(page_texts(*st().doc), (std::vector<std::string>{"0:p0 A@10,10", "0:p0 B@10,110", "0:p0 C@10,210",
@@ -575,6 +596,33 @@ TEST_F(Merge, MissingFileAndTiles) {
     EXPECT_EQ(own["warnings"], (Value{"The data file is missing. This merge used the cached rows.",
                                       "Only one record fits on the page, so each record has its own page."}));
     EXPECT_EQ(own["pages"], 2);
+}
+
+// Several records a page keep inside the insets on every side: four records, an inset on each
+// side in turn (top, right, bottom, left), each record's frame read back.
+TEST_F(Merge, TilesKeepInsideEveryInset) {
+    struct Case {
+        Value insets;
+        double column_spacing;
+        std::vector<std::string> frames;
+    };
+    const Case cases[] = {
+        {{50, 0, 0, 0}, 0, {"0:p0 A@10,50", "0:p0 B@10,150", "1:p0 C@10,50", "1:p0 D@10,150"}},
+        // Steps of 50 across: two columns fit the page's 200 pt, not 190.
+        {{0, 0, 0, 0}, -90, {"0:p0 A@10,10", "0:p0 B@60,10", "0:p0 C@10,110", "0:p0 D@60,110"}},
+        {{0, 10, 0, 0}, -90, {"0:p0 A@10,10", "0:p0 B@10,110", "0:p0 C@10,210", "1:p0 D@10,10"}},
+        {{0, 0, 110, 0}, 0, {"0:p0 A@10,10", "1:p0 B@10,10", "2:p0 C@10,10", "3:p0 D@10,10"}},
+        {{0, 0, 0, 50}, 0, {"0:p0 A@50,10", "0:p0 B@50,110", "0:p0 C@50,210", "1:p0 D@50,10"}},
+    };
+    for (const Case& c : cases) {
+        open_pages(1, false);
+        const Value r = ok("data.merge", {{"perPage", "multiple"},
+                                          {"insets", c.insets},
+                                          {"rowSpacing", 10},
+                                          {"columnSpacing", c.column_spacing}});
+        EXPECT_EQ(page_texts(*st().doc), c.frames) << c.insets.dump();
+        EXPECT_TRUE(st().doc->check()) << st().doc->check().error().message();
+    }
 }
 
 }  // namespace datamerge_fill_test
