@@ -4,6 +4,7 @@
 
 #include "epub/package.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "doc/anchored.h"
@@ -646,6 +647,68 @@ TEST(EpubStructure, FrenchJournalReadsBackAsItsStructure) {
     helpers::write(path, page);
     EXPECT_EQ(helpers::html5_strict(path), "");
     std::remove(path.c_str());
+}
+
+// A picture anchored in the text with its caption paragraph after it, and a placed picture with
+// a live caption that says only its file name: each is a figure with its caption; the
+// alternative is the caption's words, never a file name, and neither is said to lack one.
+TEST(EpubStructure, InlineAndLiveCaptionsMakeFigures) {
+    d::Document doc = helpers::document(1, "Ruches");
+    {
+        d::Styles& styles = d::make_mut(doc.styles);
+        d::ParagraphStyle caption;
+        caption.name = "Légende";
+        styles.paragraph.push_back(caption);
+    }
+    const d::AssetId ruche = helpers::asset(doc, helpers::png(), "image/png", "ruche.png");
+    const d::AssetId courbe = helpers::asset(doc, helpers::png(), "image/png", "courbe.png");
+    const d::StoryId body = helpers::text(doc, {36, 36, 500, 400}, "Les ruches\n\nFigure 3 : une ruche\nLa suite").second;
+    d::Story& text = helpers::story(doc, body);
+    text.paras.mut(2).style = "Légende";
+    d::Item inline_picture = d::Item::new_(d::ItemId{++doc.nextId}, doc.layers.front().id, d::Shape::Rectangle,
+                                           brivane::geom::shapes::rectangle({0, 0, 20, 20}));
+    d::Graphic g;
+    g.asset = ruche;
+    g.size = {2, 2};
+    inline_picture.content = g;
+    text.insert_object(text.text.find("\nFigure"), d::AnchoredObject{std::move(inline_picture), {}});
+    const d::ItemId placed = helpers::graphic(doc, {36, 420, 236, 520}, courbe);
+    const d::ItemId caption = helpers::text(doc, {36, 524, 236, 544}, "courbe.png", "Légende").first;
+    doc.item_mut(caption)->liveCaption = d::LiveCaption{placed, "{name}"};
+    ASSERT_TRUE(doc.check()) << doc.check().error().message();
+
+    std::vector<std::string> warnings;
+    auto bytes = epub::export_epub(doc, {}, &warnings);
+    ASSERT_TRUE(bytes.has_value()) << bytes.error();
+    const Entries e = read_all(*bytes);
+    const std::string& content = e.text.at("OEBPS/content.xhtml");
+    expect_xml_entries_well_formed(e);
+    EXPECT_EQ(helpers::epubcheck(*bytes), "");
+    EXPECT_TRUE(warnings.empty()) << warnings.front();
+    const std::string figure = "//*[local-name()=\"figure\"]";
+    const auto caption_of = [&](int n) {
+        return xpath(content, fmt::format("normalize-space(({})[{}]/*[local-name()=\"figcaption\"])", figure, n));
+    };
+    const auto alt_of = [&](int n) {
+        return xpath(content, fmt::format("string(({})[{}]/*[local-name()=\"img\"]/@alt)", figure, n));
+    };
+    EXPECT_EQ(xpath(content, "count(" + figure + ")"), "2") << content;
+    EXPECT_EQ(xpath(content, "count(" + figure + "/*[local-name()=\"figcaption\"])"), "2") << content;
+    EXPECT_EQ(caption_of(1), "Figure 3 : une ruche");
+    EXPECT_EQ(alt_of(1), "Figure 3 : une ruche");
+    EXPECT_EQ(caption_of(2), "courbe.png");
+    EXPECT_EQ(alt_of(2), "");
+    EXPECT_EQ(content.find("alt=\"courbe"), std::string::npos) << content;
+    // The caption is written once, inside its figure; the text around it goes on as paragraphs.
+    EXPECT_EQ(xpath(content, "count(//*[local-name()=\"p\"][normalize-space()=\"Figure 3 : une ruche\"])"), "1");
+    EXPECT_EQ(xpath(content, "normalize-space((" + figure + ")[1]/following-sibling::*[1])"), "La suite");
+
+    // The single page likewise.
+    std::vector<std::string> page_warnings;
+    const std::string page = epub::export_html(doc, {}, &page_warnings);
+    EXPECT_TRUE(page_warnings.empty()) << page_warnings.front();
+    EXPECT_EQ(xpath(page, "string(//figure[1]/img/@alt)", true), "Figure 3 : une ruche");
+    EXPECT_EQ(xpath(page, "normalize-space(//figure[1]/figcaption)", true), "Figure 3 : une ruche");
 }
 
 // A yearbook: class headings and captioned portraits in a grid, without a table of contents.
