@@ -239,6 +239,18 @@ TEST(EpubHtml, SelfContainedPage) {
 
 namespace package_test {
 
+// A 20-point picture of `asset` to anchor in a story's text.
+d::AnchoredObject anchored_picture(d::Document& doc, d::AssetId asset, std::string alt = {}) {
+    d::Item item = d::Item::new_(d::ItemId{++doc.nextId}, doc.layers.front().id, d::Shape::Rectangle,
+                                 brivane::geom::shapes::rectangle({0, 0, 20, 20}));
+    d::Graphic g;
+    g.asset = asset;
+    g.size = {2, 2};
+    item.content = g;
+    item.altText = std::move(alt);
+    return d::AnchoredObject{std::move(item), {}};
+}
+
 // A book of two chapters in one story: headings at two levels, a footnote, an endnote, a table
 // with a header row and merged cells, two pictures and a text frame anchored in the text.
 struct NotesBook {
@@ -249,16 +261,7 @@ struct NotesBook {
     d::Story& text() { return helpers::story(doc, story); }
     void add(std::string_view more) { text().insert(text().text.size(), more); }
 
-    d::AnchoredObject picture(std::string alt) {
-        d::Item item = d::Item::new_(d::ItemId{++doc.nextId}, doc.layers.front().id, d::Shape::Rectangle,
-                                     brivane::geom::shapes::rectangle({0, 0, 20, 20}));
-        d::Graphic g;
-        g.asset = red;
-        g.size = {2, 2};
-        item.content = g;
-        item.altText = std::move(alt);
-        return d::AnchoredObject{std::move(item), {}};
-    }
+    d::AnchoredObject picture(std::string alt) { return anchored_picture(doc, red, std::move(alt)); }
 
     NotesBook() {
         {
@@ -649,29 +652,24 @@ TEST(EpubStructure, FrenchJournalReadsBackAsItsStructure) {
     std::remove(path.c_str());
 }
 
+void add_paragraph_style(d::Document& doc, const char* name) {
+    d::ParagraphStyle style;
+    style.name = name;
+    d::make_mut(doc.styles).paragraph.push_back(std::move(style));
+}
+
 // A picture anchored in the text with its caption paragraph after it, and a placed picture with
 // a live caption that says only its file name: each is a figure with its caption; the
 // alternative is the caption's words, never a file name, and neither is said to lack one.
 TEST(EpubStructure, InlineAndLiveCaptionsMakeFigures) {
     d::Document doc = helpers::document(1, "Ruches");
-    {
-        d::Styles& styles = d::make_mut(doc.styles);
-        d::ParagraphStyle caption;
-        caption.name = "Légende";
-        styles.paragraph.push_back(caption);
-    }
+    add_paragraph_style(doc, "Légende");
     const d::AssetId ruche = helpers::asset(doc, helpers::png(), "image/png", "ruche.png");
     const d::AssetId courbe = helpers::asset(doc, helpers::png(), "image/png", "courbe.png");
     const d::StoryId body = helpers::text(doc, {36, 36, 500, 400}, "Les ruches\n\nFigure 3 : une ruche\nLa suite").second;
     d::Story& text = helpers::story(doc, body);
     text.paras.mut(2).style = "Légende";
-    d::Item inline_picture = d::Item::new_(d::ItemId{++doc.nextId}, doc.layers.front().id, d::Shape::Rectangle,
-                                           brivane::geom::shapes::rectangle({0, 0, 20, 20}));
-    d::Graphic g;
-    g.asset = ruche;
-    g.size = {2, 2};
-    inline_picture.content = g;
-    text.insert_object(text.text.find("\nFigure"), d::AnchoredObject{std::move(inline_picture), {}});
+    text.insert_object(text.text.find("\nFigure"), anchored_picture(doc, ruche));
     const d::ItemId placed = helpers::graphic(doc, {36, 420, 236, 520}, courbe);
     const d::ItemId caption = helpers::text(doc, {36, 524, 236, 544}, "courbe.png", "Légende").first;
     doc.item_mut(caption)->liveCaption = d::LiveCaption{placed, "{name}"};
@@ -715,13 +713,8 @@ TEST(EpubStructure, InlineAndLiveCaptionsMakeFigures) {
 // The navigation holds the headings only; every caption is its portrait's.
 TEST(EpubStructure, YearbookCaptionsAreNeverInTheNavigation) {
     d::Document doc = helpers::document(2, "Annuaire");
-    {
-        d::Styles& styles = d::make_mut(doc.styles);
-        d::ParagraphStyle head;
-        head.name = "Classe";
-        styles.paragraph.push_back(head);
-        styles.exportTags["p:Classe"] = {"h1", ""};
-    }
+    add_paragraph_style(doc, "Classe");
+    d::make_mut(doc.styles).exportTags["p:Classe"] = {"h1", ""};
     const d::AssetId face = helpers::asset(doc, helpers::png(), "image/png", "portrait.png");
     for (std::uint64_t spread = 0; spread < 2; ++spread) {
         helpers::text(doc, {36, 36, 500, 60}, spread == 0 ? "Classe de 6e A" : "Classe de 6e B", "Classe", spread);
