@@ -329,6 +329,31 @@ std::string without_page(std::string_view definition) {
     return out;
 }
 
+// Whether the item shows a picture (not a sound or a video).
+bool is_picture(const doc::Document& d, const doc::Item& item);
+
+// Whether paragraphs in the style are a picture's caption: the style is tagged as one for export,
+// or is named so (the starter templates' English and French caption styles).
+bool is_caption_style(const doc::Document& d, const std::string& style) {
+    if (const doc::ExportTag* tag = d.styles->export_tag(style, false); tag && tag->tag == "figcaption") return true;
+    return style == "Caption" || style == "caption" || style == "L\u00E9gende" || style == "l\u00E9gende";
+}
+
+// Whether the text is only the picture's file name (what a caption made from "{name}" says), with
+// or without its extension: no description of what the picture shows.
+bool is_file_name(std::string_view text, const doc::Asset& asset) {
+    const std::string_view t = json::utf8::trim(text);
+    if (t.empty()) return false;
+    const auto same = [&](std::string_view name) {
+        if (name.empty()) return false;
+        if (const std::size_t slash = name.find_last_of("/\\"); slash != std::string_view::npos)
+            name.remove_prefix(slash + 1);
+        const std::size_t dot = name.rfind('.');
+        return t == name || (dot != std::string_view::npos && dot > 0 && t == name.substr(0, dot));
+    };
+    return same(asset.name) || (asset.link && same(*asset.link));
+}
+
 // ---- the story writer: paragraphs, runs, notes, tables and objects anchored in text
 
 // How deeply cells, notes and anchored frames are followed into one another: deeper than any
@@ -472,6 +497,9 @@ private:
     std::vector<std::string> toc_lines_;    // the labels of the contents lines written, in order
     std::vector<std::string> index_lines_;  // the topics of the index entries written, in order
     std::vector<std::string> no_alt_;       // the pictures without a text alternative, by name
+    // The caption paragraph's text of the inline picture being written, which is its figure's
+    // caption; none outside such a picture.
+    std::optional<std::string> inline_caption_;
     std::map<std::string, std::pair<std::string, std::size_t>> left_;
     // By story, in order of their starts.
     std::map<doc::StoryId, std::vector<Link>> links_;
@@ -497,16 +525,19 @@ std::string Writer::picture(const doc::Item& item, const doc::Graphic& g, bool f
     }
     out_.files[path] = shown_as;
     // The text alternative is the document's own for the picture, else what its caption says; a
-    // file's name says nothing of what the picture shows, so without either the picture is left
-    // unnamed to readers and said.
+    // file's name says nothing of what the picture shows, so it is never the alternative. A
+    // picture with neither is left unnamed to readers and said; one whose caption is its file
+    // name is named by that caption beside it.
     std::string alt = item.altText;
-    if (json::utf8::is_blank(alt) && caption) {
-        alt = doc::xref::clean(caption->text.str());
-        std::ranges::replace(alt, '\n', ' ');
-    }
+    std::string caption_text;
+    if (caption) caption_text = doc::xref::clean(caption->text.str());
+    else if (inline_caption_) caption_text = *inline_caption_;
+    std::ranges::replace(caption_text, '\n', ' ');
+    if (json::utf8::is_blank(alt) && !is_file_name(caption_text, *asset->second)) alt = caption_text;
     if (json::utf8::is_blank(alt)) {
         alt.clear();
-        no_alt_.push_back(asset->second->name.empty() ? "#" + std::to_string(item.id.value) : asset->second->name);
+        if (json::utf8::is_blank(caption_text))
+            no_alt_.push_back(asset->second->name.empty() ? "#" + std::to_string(item.id.value) : asset->second->name);
     }
     const std::string img = "<img src=\"" + attr(*src) + "\" alt=\"" + attr(alt) + "\"/>";
     if (!figure) return img;
@@ -787,24 +818,29 @@ std::string Writer::story(const doc::Story& story, int depth, std::string_view l
     doc::RunRange::iterator first_run = runs.begin();
     Counters counts;
     std::size_t counted_to = 0;
-    std::size_t anchors_seen = 0, index_seen = 0;
+    std::size_t anchors_seen = 0, index_seen = 0, objects_seen = 0;
+    bool in_figure = false;  // the paragraph being written is the caption of the picture before it
     // Paragraphs in the same format as the one before resolve alike.
     const doc::ParaFormat* resolved_for = nullptr;
     bool rtl = false;
     doc::ResolvedPara resolved;
     std::string para_lang;
+    const auto text_of = [&](doc::ByteRange r) {
+        return text.substr(std::min(r.start, text.size()), std::min(r.end, text.size()) - std::min(r.start, text.size()));
+    };
     for (std::size_t p = 0; p < ranges.size(); ++p) {
         const doc::ParaFormat& format = p < story.paras.size() ? story.paras[p] : story.paras.back();
         const doc::ByteRange range = ranges[p];
-        const std::string_view para_text = text.substr(
-            std::min(range.start, text.size()), std::min(range.end, text.size()) - std::min(range.start, text.size()));
+        const std::string_view para_text = text_of(range);
 
         // The text anchors and index references of the paragraph: what points at them points
         // here.
         std::vector<std::uint64_t> anchors_here;
         std::vector<std::size_t> index_here;
+        const std::size_t first_object = objects_seen;
         for (std::size_t i = 0; i < para_text.size();) {
             const char32_t c = json::utf8::next_or_replacement(para_text, i);
+            if (c == doc::OBJECT_MARK) ++objects_seen;
             if (c == doc::ANCHOR_MARK) {
                 const std::size_t k = anchors_seen++;
                 if (k < story.anchors.size() && story.anchors[k]) anchors_here.push_back(story.anchors[k]->id);
@@ -831,7 +867,7 @@ std::string Writer::story(const doc::Story& story, int depth, std::string_view l
             if (const std::optional<int> level = detail::toc_level(d_, format.style)) element = "h" + std::to_string(*level);
         // A caption belongs in a figure and the body has none around text: a paragraph then. A
         // caption's paragraphs are no headings.
-        if (element == "figcaption" || (caption && is_heading(element))) element = "p";
+        if (element == "figcaption" || (caption && is_heading(element)) || in_figure) element = "p";
         std::string klass;
         if (tag && !tag->class_.empty()) klass = attr(tag->class_);
         else if (auto c = paras_.find(format.style); c != paras_.end()) klass = c->second;
@@ -843,11 +879,29 @@ std::string Writer::story(const doc::Story& story, int depth, std::string_view l
         }
         resolved_for = &format;
 
+        // A paragraph holding only a picture anchored in the text, followed by a paragraph in a
+        // caption style: the two are one figure, the caption its figcaption.
+        const std::uint32_t number = p < numbers.size() ? numbers[p] : 0;
+        const bool figure_here = !in_figure && element == "p" && !format.table && (p != 0 || lead.empty()) &&
+                                 objects_seen == first_object + 1 && p + 1 < ranges.size() &&
+                                 p + 1 < story.paras.size() && !story.paras[p + 1].table &&
+                                 is_caption_style(d_, story.paras[p + 1].style) &&
+                                 !list_item(resolved.para, number) &&
+                                 json::utf8::trim(para_text) == doc::mark_text(doc::OBJECT_MARK) &&
+                                 first_object < story.objects.size() && story.objects[first_object] &&
+                                 story.objects[first_object]->item.content.graphic() &&
+                                 is_picture(d_, story.objects[first_object]->item);
+        if (figure_here) {
+            inline_caption_ = doc::xref::clean(text_of(ranges[p + 1]));
+            if (json::utf8::is_blank(*inline_caption_)) inline_caption_.reset();
+        }
         std::string after;  // blocks that follow the paragraph: anchored text frames
         std::string content;
         if (std::optional<std::string> line = generated_line(story, p, para_text, depth)) content = std::move(*line);
         else content = runs_of(story, text, range, first_run, runs.end(), counts, counted_to, after, depth,
                                resolved.chars, para_lang);
+        const bool open_figure = figure_here && inline_caption_;
+        inline_caption_.reset();
         const bool only_table = !table_html.empty() && is_blank(with_variables(d_, esc(para_text)));
         if (only_table) {
             close_lists(0);
@@ -859,8 +913,7 @@ std::string Writer::story(const doc::Story& story, int depth, std::string_view l
 
         // A bulleted or numbered paragraph is an item of its list; one in a heading or another
         // block keeps its element and shows its marker as text. List items only inside a list.
-        const std::uint32_t number = p < numbers.size() ? numbers[p] : 0;
-        std::optional<ListItem> item = list_item(resolved.para, number);
+        std::optional<ListItem> item = in_figure ? std::nullopt : list_item(resolved.para, number);
         if (item && element != "p" && element != "li") {
             if (item->marker.empty())
                 item->marker = item->numbered ? doc::format(resolved.para.numberStyle, number) + "." +
@@ -921,6 +974,11 @@ std::string Writer::story(const doc::Story& story, int depth, std::string_view l
                 topic_ids_.emplace(std::string(json::utf8::trim(topic)), id);
 
         const std::string id_attr = id.empty() ? std::string() : " id=\"" + id + "\"";
+        if (open_figure) {
+            out += "<figure" + id_attr + ">" + content + after + "<figcaption>\n";
+            in_figure = true;
+            continue;
+        }
         const std::string lang_attr = para_lang.empty() || para_lang == lang_ ? std::string() : " lang=\"" + para_lang + "\"";
         out += "<" + element + id_attr + value_attr + " class=\"" + klass + "\"" + (rtl ? " dir=\"rtl\"" : "") +
                lang_attr + ">";
@@ -935,6 +993,10 @@ std::string Writer::story(const doc::Story& story, int depth, std::string_view l
         out += "</" + element + ">\n";
         out += table_html;
         out += after;
+        if (in_figure) {
+            out += "</figcaption></figure>\n";
+            in_figure = false;
+        }
     }
     close_lists(0);
     if (ranges.empty() && !lead.empty()) out += "<p>" + std::string(lead) + "</p>\n";
@@ -1103,7 +1165,6 @@ struct CaptionOf {
     bool above = false;
 };
 
-// Whether the item shows a picture (not a sound or a video).
 bool is_picture(const doc::Document& d, const doc::Item& item) {
     const doc::Graphic* g = item.content.graphic();
     if (!g) return false;

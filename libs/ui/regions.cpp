@@ -15,6 +15,7 @@
 #include "ui/kit/layout.h"
 #include "ui/kit/widgets.h"
 #include "ui/menus/bar.h"
+#include "ui/quendrel/toc.h"
 #include "ui/theme.h"
 
 namespace brivane::ui {
@@ -33,6 +34,8 @@ std::expected<json::Value, std::string> quick_toc(BrivaneApp& app) {
         app.status(std::string(i18n::tr(
             app.ui_state.language,
             "No headings yet: apply the Heading 1 / Heading 2 styles, then Layout › Update Table of Contents.")));
+    else
+        say_toc_made(app, *made);
     return made;
 }
 }  // namespace quendrel

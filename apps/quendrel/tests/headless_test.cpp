@@ -2598,6 +2598,54 @@ TEST_F(Headless, ContentsIndexAndCrossReferences) {
     EXPECT_EQ(app.call("app.quit")["ok"], true);
 }
 
+// The contents never take the text a person wrote: the quick contents with a selected frame
+// holding notes keeps the notes and puts the table in a new frame; the dialog's OK with an empty
+// frame selected fills that frame. Each is one step to undo, and the status names the page.
+TEST_F(Headless, ContentsKeepTheSelectedFramesText) {
+    Program app(home_, {"BRIVANE_UI_TEST=1"});
+    ASSERT_TRUE(app.start());
+    ASSERT_EQ(app.run("app.language", {{"lang", "fr"}})["ok"], true);
+    ASSERT_EQ(app.run("file.new", {{"pages", 3}, {"facingPages", false}})["ok"], true);
+    app.command("style.paragraph.create", {{"name", "Titre 1"}});
+    const auto text_frame = [&](int spread, const char* text) {
+        return app.command("frame.create",
+                           {{"spread", spread}, {"rect", {36, 36, 300, 300}}, {"content", "text"}, {"text", text}});
+    };
+    const auto story_text = [&](std::uint64_t story) -> std::string {
+        return app.command("story.get", {{"story", story}}).value("text", "(none)");
+    };
+    const auto undo_steps = [&] { return app.command("document.history")["undo"].size(); };
+    const auto status = [&] { return app.ok("ui.inspect")["status"].get<std::string>(); };
+    const std::uint64_t chapter = text_frame(1, "Chapitre un")["story"];
+    app.command("text.select", {{"story", chapter}, {"anchor", 0}, {"focus", 0}});
+    app.command("style.paragraph.apply", {{"name", "Titre 1"}});
+    const Value notes = text_frame(0, "Mes notes, tapées à la main");
+
+    app.command("selection.set", {{"ids", {notes["id"]}}});
+    std::size_t before = undo_steps();
+    const Value quick = app.command("app.quickToc");
+    ASSERT_TRUE(quick.contains("story")) << quick.dump();
+    EXPECT_NE(quick["story"], notes["story"]);
+    EXPECT_EQ(story_text(notes["story"]), "Mes notes, tapées à la main");
+    EXPECT_EQ(story_text(quick["story"]), "Sommaire\nChapitre un\t2");
+    EXPECT_EQ(undo_steps(), before + 1);
+    EXPECT_EQ(status(), "Table des matières générée page " + quick["page"].get<std::string>() + " : 1 entrée");
+    app.command("edit.undo");
+    EXPECT_EQ(app.run("toc.update")["ok"], false);
+    EXPECT_EQ(story_text(notes["story"]), "Mes notes, tapées à la main");
+
+    const Value empty = text_frame(2, "");
+    app.command("selection.set", {{"ids", {empty["id"]}}});
+    before = undo_steps();
+    app.command("app.tocDialog");
+    ASSERT_EQ(app.call("ui.dialog.confirm")["ok"], true);
+    EXPECT_EQ(story_text(empty["story"]), "Sommaire\nChapitre un\t2");
+    EXPECT_EQ(story_text(notes["story"]), "Mes notes, tapées à la main");
+    EXPECT_EQ(undo_steps(), before + 1);
+    EXPECT_EQ(status(), "Table des matières générée page 3 : 1 entrée");
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+}
+
 TEST_F(Headless, SpellingFontsAndPlaceholder) {
     Program app(home_);
     ASSERT_TRUE(app.start());

@@ -238,7 +238,6 @@ EngineResult<json::Value> fill_index(Session& session, const doc::IndexSpec& spe
     return session.edit([&](doc::Document& d, doc::Selection& sel) -> EngineResult<json::Value> {
         ensure_styles(d);
         doc::StoryId target;
-        std::optional<doc::ItemId> framed;  // the frame made for a new index
         if (existing) {
             target = *existing;
         } else {
@@ -246,7 +245,6 @@ EngineResult<json::Value> fill_index(Session& session, const doc::IndexSpec& spe
                                             placement ? placement->rect : std::nullopt, GENERATE);
             if (!made) return std::unexpected(made.error());
             target = made->second;
-            framed = made->first;
             sel = doc::Selection{};
             sel.items = {made->first};
         }
@@ -256,8 +254,7 @@ EngineResult<json::Value> fill_index(Session& session, const doc::IndexSpec& spe
         stored.story = target;
         d.index = std::move(stored);
         json::Value out = result(target, entries);
-        // A new index frame may go onto a page added for it, out of sight: the answer says which.
-        if (const auto page = framed ? d.page_of_item(*framed) : std::nullopt) out["page"] = d.page_name(*page);
+        say_page(d, target, out);
         return out;
     });
 }
@@ -370,8 +367,8 @@ Rows specs() {
          .label = "Generate Index…",
          .menu = {"Layout", "Index"},
          .params = "{title?: \"Index\", sectionHeadings?: true, runIn?: false, page?: 1-based page for a new frame, "
-                   "rect?: [x0,y0,x1,y1]} — replaces the existing index → {story, entries, page? (where a new index "
-                   "frame went)}",
+                   "rect?: [x0,y0,x1,y1]} — replaces the existing index → {story, entries, page? (the page of its first "
+                   "frame)}",
          .enabled = has_doc,
          .run = generate,
          .logged = true,

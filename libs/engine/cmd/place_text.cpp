@@ -106,6 +106,20 @@ std::uint32_t drop_empty_tail(doc::Document& d, doc::StoryId story, const std::s
 
 doc::ParaFormat default_format() { return doc::ParaFormat::default_(); }
 
+// The paragraph `index` of `story` takes the placed text's first paragraph's style and overrides
+// (a table it anchors stays its own): a paste merges the first placed paragraph into the one it
+// lands in, which would lose a title's style.
+void take_first_format(doc::Story& story, std::size_t index, const doc::Story& placed) {
+    if (placed.paras.empty() || index >= story.paras.size()) return;
+    const doc::ParaFormat& from = placed.paras.front();
+    doc::ParaFormat& into = story.paras.mut(index);
+    const auto table = into.table;
+    into.style = from.style;
+    into.para = from.para;
+    into.chars = from.chars;
+    into.table = table;
+}
+
 // Replaces the frame's story text with `imported`; the first paragraph takes the imported first
 // paragraph's style and overrides. Turns any other frame into an empty text frame first.
 // `imported` is given away: its tables go over to the frame's story (a placed sheet's grid is held
@@ -132,15 +146,7 @@ EngineResult<doc::StoryId> fill_frame(doc::Document& d, doc::ItemId frame, doc::
     if (!s) return std::unexpected(EngineError::doc(said("no such story {}", to_string(id))));
     s->delete_(0, s->text.size());
     s->insert_story_given(0, imported);
-    if (!imported.paras.empty() && !s->paras.empty()) {
-        const doc::ParaFormat& from = imported.paras.front();
-        doc::ParaFormat& first = s->paras.mut(0);
-        const auto table = first.table;
-        first.style = from.style;
-        first.para = from.para;
-        first.chars = from.chars;
-        first.table = table;
-    }
+    take_first_format(*s, 0, imported);
     return id;
 }
 
@@ -148,6 +154,7 @@ struct Target {
     enum class Kind { Text, Frame, NewFrame } kind = Kind::NewFrame;
     doc::TextSel text;
     doc::ItemId frame;
+    bool passed_full = false;  // a selected frame holding text was kept, the text put beside it
 };
 
 // The frame a text caret is in: the one it names, else its story's first.
@@ -165,12 +172,22 @@ Target decide_target(const DocState& state, const json::Value& params) {
         if (!frame || in_view(*state.doc, *frame, params)) return {Target::Kind::Text, *state.selection.text, {}};
     }
     if (auto frame = id_param(params, "frame")) return {Target::Kind::Frame, {}, doc::ItemId{*frame}};
+    // A selected frame takes the text when it holds none; one holding text is kept as it is
+    // (the person never asked to lose it) and the text goes in a new frame.
+    bool passed_full = false;
     for (doc::ItemId id : state.selection.items) {
         const doc::Item* item = state.doc->item(id);
         if (!item || !in_view(*state.doc, id, params)) continue;
-        if (item->content.text() || std::holds_alternative<doc::Content::Unassigned>(item->content.value))
+        if (const doc::TextFrame* frame = item->content.text()) {
+            const doc::Story* story = state.doc->story(frame->story);
+            if (!story || story->text.empty()) return {Target::Kind::Frame, {}, id};
+            passed_full = true;
+            continue;
+        }
+        if (std::holds_alternative<doc::Content::Unassigned>(item->content.value))
             return {Target::Kind::Frame, {}, id};
     }
+    if (passed_full) return {Target::Kind::NewFrame, {}, {}, true};
     // With no frame or rectangle chosen, an empty primary story takes the text, so that smart
     // reflow lays it out over the pages made for it (a new frame on the page in view would push
     // them all to the end, empty); a story that holds text is never replaced unasked. The page
@@ -490,7 +507,16 @@ EngineResult<json::Value> place_imported(Session& session, const json::Value& pa
             const std::size_t lo = s->snap(std::min(target.text.anchor, target.text.focus));
             const std::size_t hi = s->snap(std::max(target.text.anchor, target.text.focus));
             s->delete_(lo, hi);
+            // The first placed paragraph keeps its own style where it is a paragraph of its own:
+            // at the start of an empty paragraph, or at the start of one that the placed text's
+            // line feed leaves after it.
+            const bool at_start = lo == 0 || s->text[lo - 1] == '\n';
+            const bool empty_para = lo == s->text.size() || s->text[lo] == '\n';
+            const bool whole = imported.story.text.find('\n', 0) != doc::StoryText::npos;
+            const std::size_t para = s->para_at(lo);
             const std::size_t end = s->insert_story_given(lo, imported.story);
+            if (at_start && (empty_para || whole) && !imported.story.text.empty())
+                take_first_format(*s, para, imported.story);
             sel.text->anchor = end;
             sel.text->focus = end;
         } else {
@@ -539,6 +565,8 @@ EngineResult<json::Value> place_imported(Session& session, const json::Value& pa
         json::Value reasons = json::Value::array();
         for (const pkg::Warning& w : imported.reasons)
             if (!w.args.empty()) reasons.push_back(said_value(Said(w.key, w.args)));
+        if (target.passed_full)
+            out["warnings"].push_back("the selected frame holds text: it was kept, and the text placed in a new frame");
         if (past_last) {
             out["warnings"].push_back(past_last->text());
             reasons.push_back(said_value(*past_last));

@@ -64,6 +64,17 @@ EngineResult<json::Value> fill_placeholder(Session& session, const json::Value& 
     if (!story) return std::unexpected(bad(CMD, "select a text frame"));
     s = session.active_state();
     if (!s) return std::unexpected(EngineError::no_document());
+    // Filler takes an empty story, or one holding filler already; what a person wrote is never
+    // replaced by it.
+    if (const doc::Story* held = s->doc->story(*story); held && !held->text.empty()) {
+        std::string passage;
+        for (std::size_t i = 0; passage.size() < held->text.size() && i < MAX_SENTENCES; ++i) {
+            passage += SENTENCES[i % SENTENCES.size()];
+            if (i % SENTENCES.size() == SENTENCES.size() - 1) passage += ' ';
+        }
+        if (!passage.starts_with(held->text.str()))
+            return std::unexpected(bad(CMD, "the frame holds text: placeholder text fills an empty frame"));
+    }
 
     // Three sentences more at a time until the story overflows its frames, then back to the last
     // whole sentence before the first text that found no room.

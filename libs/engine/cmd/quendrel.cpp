@@ -204,7 +204,7 @@ Rows specs() {
         {.id = "quendrel.insertToc",
          .label = "Insert Table of Contents",
          .params = "{page?: 0-based page for a new frame, title?: \"Contents\"} — Heading 1 and Heading 2 paragraphs "
-                   "with their page numbers, in the selected text frame (replaced) or a new frame on the page → "
+                   "with their page numbers, in the selected text frame when empty, else a new frame on the page → "
                    "{story, entries}",
          .enabled = has_doc,
          .run = insert_toc,

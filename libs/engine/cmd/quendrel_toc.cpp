@@ -1,8 +1,6 @@
 // `quendrel.insertToc`: a table of contents of the starter templates' heading styles in one
-// step, in the selected text frame (which it replaces) or in a new frame on a page. The work is
-// done by `edit.clear` and `toc.generate`, run as any caller runs them.
-
-#include <cmath>
+// step, in the selected text frame when it is empty, or in a new frame on a page; the work is
+// `toc.generate`'s.
 
 #include <nlohmann/json.hpp>
 
@@ -12,6 +10,7 @@
 #include "doc/styles/text_styles.h"
 #include "engine/cmd/quendrel.h"
 #include "engine/cmd/spec.h"
+#include "engine/cmd/toc.h"
 #include "engine/session.h"
 
 namespace brivane::engine::cmd::quendrel {
@@ -22,8 +21,6 @@ constexpr std::string_view INSERT_TOC = "quendrel.insertToc";
 
 // The heading styles by level, the French name first.
 constexpr std::array<std::array<std::string_view, 2>, 2> HEADINGS{{{"Titre 1", "Heading 1"}, {"Titre 2", "Heading 2"}}};
-
-json::Value number_or_null(double v) { return std::isfinite(v) ? json::Value(v) : json::Value(nullptr); }
 
 }  // namespace quendrel_toc
 
@@ -42,32 +39,20 @@ EngineResult<json::Value> insert_toc(Session& session, const json::Value& params
         return std::unexpected(
             bad(INSERT_TOC, "the document has no Heading 1 or Heading 2 paragraph style (Titre 1, Titre 2)"));
 
+    // The contents go in the selected text frame when it is empty; a selected frame holding
+    // text is kept as it is, and the contents take a new frame on its page.
     std::uint64_t page = id_param(params, "page").value_or(0);
-    std::optional<geom::Rect> rect;
-    std::optional<doc::StoryId> frame_story;
     for (const doc::ItemId id : state->selection.items) {
         const doc::Item* item = d.item(id);
         if (!item || !item->content.text()) continue;
-        frame_story = item->content.text()->story;
-        const geom::Rect b = item->bounds();
-        if (const auto at = d.find(id); at && at->spread.kind == doc::SpreadRef::Kind::Doc) {
-            std::uint64_t first = 0;
-            for (std::size_t s = 0; s < at->spread.index && s < d.spreads.size(); ++s) first += d.spreads[s]->pages.size();
-            if (const doc::Spread* spread = d.spread(at->spread)) {
-                page = first + spread->page_at_x(0.5 * (b.x0 + b.x1)).value_or(0);
-                rect = b;
-            }
-        }
+        if (const auto at = d.page_of_item(id)) page = *at;
         break;
     }
     const std::string title = str_param(params, "title").value_or("Contents");
     json::Value request{{"entries", std::move(entries)}, {"title", title}, {"page", page + 1}};
-    if (rect) request["rect"] = {number_or_null(rect->x0), number_or_null(rect->y0), number_or_null(rect->x1),
-                                 number_or_null(rect->y1)};
-    if (frame_story && !(d.toc && d.toc->story == *frame_story))
-        if (auto cleared = session.execute("edit.clear", json::Value::object()); !cleared)
-            return std::unexpected(cleared.error());
-    return session.execute("toc.generate", request);
+    if (const auto empty = empty_selected_frame(d, state->selection)) request["frame"] = empty->value;
+    // Run as this command's own work, so that it is one step to undo.
+    return toc::generate(session, request);
 }
 
 }  // namespace brivane::engine::cmd::quendrel

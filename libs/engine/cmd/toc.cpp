@@ -23,6 +23,7 @@
 #include "doc/document.h"
 #include "doc/item/item.h"
 #include "doc/language.h"
+#include "doc/selection.h"
 #include "doc/story.h"
 #include "doc/styles/text_styles.h"
 #include "doc/styles/styles.h"
@@ -113,6 +114,23 @@ EngineResult<void> rewrite_story(doc::Document& document, doc::StoryId id,
             f = std::move(fresh);
         });
     return {};
+}
+
+std::optional<doc::ItemId> empty_selected_frame(const doc::Document& document, const doc::Selection& selection) {
+    for (const doc::ItemId id : selection.items) {
+        const doc::Item* item = document.item(id);
+        const doc::TextFrame* frame = item ? item->content.text() : nullptr;
+        if (!frame) continue;
+        const doc::Story* story = document.story(frame->story);
+        return story && story->text.empty() ? std::optional(id) : std::nullopt;
+    }
+    return std::nullopt;
+}
+
+void say_page(const doc::Document& document, doc::StoryId story, json::Value& answer) {
+    const doc::Story* s = document.story(story);
+    if (!s || s->frames.empty()) return;
+    if (const auto page = document.page_of_item(s->frames.front())) answer["page"] = document.page_name(*page);
 }
 
 namespace toc {
@@ -289,28 +307,37 @@ EngineResult<json::Value> generate(Session& session, const json::Value& params) 
     const bool page_numbers = numbers && numbers->is_boolean() ? numbers->get<bool>() : true;
     const std::optional<geom::Rect> rect = rect_param(params, "rect");
     const std::uint64_t page = page_index_param(params);
+    const std::optional<std::uint64_t> into = id_param(params, "frame");
     return session.edit([&](doc::Document& d, doc::Selection&) -> EngineResult<json::Value> {
         // Untitled, the contents take the title of the document's language.
         const std::string title =
             given_title.value_or(std::string(doc::generated_text(doc::document_language_tag(d), "Contents")));
         doc::Toc record{{}, title, *listed, page_numbers};
         std::optional<double> width;
-        std::optional<doc::ItemId> framed;
         if (d.toc && d.story(d.toc->story)) {
             record.story = d.toc->story;
+        } else if (into) {
+            // An empty frame the person chose takes the contents, as it stands; one holding text
+            // is refused, never cleared.
+            const doc::Item* frame = d.item(doc::ItemId{*into});
+            const doc::TextFrame* text = frame ? frame->content.text() : nullptr;
+            if (!text) return std::unexpected(bad(GENERATE, "`frame` names no text frame"));
+            const doc::Story* story = d.story(text->story);
+            if (!story || !story->text.empty())
+                return std::unexpected(bad(GENERATE, "the frame holds text: the contents go in an empty frame or a new one"));
+            record.story = text->story;
+            width = inner_width(*frame);
         } else {
             const auto made = frame_on_page(d, page, rect, GENERATE);
             if (!made) return std::unexpected(made.error());
             record.story = made->second;
-            framed = made->first;
             if (const doc::Item* frame = d.item(made->first)) width = inner_width(*frame);
         }
         const auto count = fill(d, record, width);
         if (!count) return std::unexpected(count.error());
         d.toc = std::move(record);
         json::Value out = result(d.toc->story, *count);
-        // A new frame may go onto a page added for it, out of sight: the answer says which.
-        if (const auto at = framed ? d.page_of_item(*framed) : std::nullopt) out["page"] = d.page_name(*at);
+        say_page(d, d.toc->story, out);
         return out;
     });
 }
@@ -327,8 +354,8 @@ Rows specs() {
          .label = "Table of Contents…",
          .menu = {"Layout"},
          .params = "{entries: [{style, level?: 1}] | styles: [names], title?: \"Contents\", pageNumbers?: true, "
-                   "page?: 1-based page for a new frame (its margins), rect?: [x0,y0,x1,y1] (spread coords)} → "
-                   "{story, entries, page? (where a new frame went)}",
+                   "page?: 1-based page for a new frame (its margins), rect?: [x0,y0,x1,y1] (spread coords), frame?: id (an "
+                   "empty text frame to hold a new table)} → {story, entries, page? (the page of its first frame)}",
          .enabled = has_doc,
          .run = generate,
          .logged = true,

@@ -22,6 +22,7 @@ namespace brivane::doc {
 struct Document;
 struct Item;
 struct ParagraphStyle;
+struct Selection;
 }  // namespace brivane::doc
 
 namespace brivane::engine {
@@ -55,6 +56,16 @@ double inner_width(const doc::Item& item);
 // each paragraph in its style with no overrides (an anchored table reference survives).
 EngineResult<void> rewrite_story(doc::Document& document, doc::StoryId story,
                                  std::span<const std::pair<std::string, std::string>> paragraphs);
+
+// The first selected text frame, when its story holds no text: a generated text may go there.
+// A frame holding text is never one: what a person wrote is not replaced unasked, and the
+// generated text goes in a new frame instead.
+std::optional<doc::ItemId> empty_selected_frame(const doc::Document& document, const doc::Selection& selection);
+
+// Sets `page` in a generated text's answer to the name of the page its story's first frame is on
+// (none on a parent or the pasteboard): the status says where the text went, which may be out of
+// sight.
+void say_page(const doc::Document& document, doc::StoryId story, json::Value& answer);
 
 namespace toc {
 

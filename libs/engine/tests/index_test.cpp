@@ -248,10 +248,10 @@ TEST_F(Index, GenerateAndUpdate) {
     marker(index, 0, {"Inside"});
     EXPECT_EQ(Value::parse(run("index.list", "{}")).size(), 5u);
     EXPECT_EQ(run("index.generate", R"({"title": "", "sectionHeadings": false, "page": 9})"),
-              fmt::format(R"({{"entries":4,"story":{}}})", index.value));
+              fmt::format(R"({{"entries":4,"page":"2","story":{}}})", index.value));
     EXPECT_EQ(text(index).text, "42  1\nCats  1\u20132\nblack  2\nFelines  See Cats");
     EXPECT_EQ(d().styles->paragraph.size(), styles + 5);
-    EXPECT_EQ(run("index.update", "{}"), fmt::format(R"({{"entries":4,"story":{}}})", index.value));
+    EXPECT_EQ(run("index.update", "{}"), fmt::format(R"({{"entries":4,"page":"2","story":{}}})", index.value));
     EXPECT_FALSE(d().index->sectionHeadings);
 }
 

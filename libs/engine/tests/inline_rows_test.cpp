@@ -142,7 +142,7 @@ const std::vector<Row>& rows() {
         {R"~(variables.insert)~", R"~(Insert Variable)~", {R"~(Type)~", R"~(Text Variables)~"}, std::nullopt, "has_text", true, true,
          R"~({name: text} — at the text insertion point)~"},
         {R"~(toc.generate)~", R"~(Table of Contents…)~", {R"~(Layout)~"}, std::nullopt, "has_doc", true, true,
-         R"~({entries: [{style, level?: 1}] | styles: [names], title?: "Contents", pageNumbers?: true, page?: 1-based page for a new frame (its margins), rect?: [x0,y0,x1,y1] (spread coords)} → {story, entries, page? (where a new frame went)})~"},
+         R"~({entries: [{style, level?: 1}] | styles: [names], title?: "Contents", pageNumbers?: true, page?: 1-based page for a new frame (its margins), rect?: [x0,y0,x1,y1] (spread coords), frame?: id (an empty text frame to hold a new table)} → {story, entries, page? (the page of its first frame)})~"},
         {R"~(toc.update)~", R"~(Update Table of Contents)~", {R"~(Layout)~"}, std::nullopt, "toc::has_toc", true, true,
          R"~({} — regenerate the existing table of contents)~"},
         {R"~(toc.entries)~", R"~(Table of Contents Entries)~", {}, std::nullopt, "has_doc", false, false,

@@ -183,8 +183,9 @@ TEST_F(Place, TargetPrecedence) {
 }
 
 // A frame selected, or holding the caret, on another spread than the page in view is passed over:
-// the text goes onto the page in view and the answer names it. A script that names no page
-// places into the selection as before.
+// the text goes onto the page in view and the answer names it. A selected frame holding text is
+// never replaced: the text goes in a new frame, and the answer says the frame was kept. The
+// selected text at a caret is replaced, as typing over it would.
 TEST_F(Place, TargetOffTheSpreadInView) {
     struct Case {
         const char* what;
@@ -196,9 +197,9 @@ TEST_F(Place, TargetOffTheSpreadInView) {
     const Case cases[] = {
         {"selected frame, page 2 in view", false, R"({"page": 2})", false, "2"},
         {"caret, page 3 in view", true, R"({"page": 3})", false, "3"},
-        {"selected frame, its own page in view", false, R"({"page": 1})", true, "1"},
+        {"selected frame, its own page in view", false, R"({"page": 1})", false, "1"},
         {"caret, its own page in view", true, R"({"page": 1})", true, "1"},
-        {"a script names no page", false, "{}", true, "1"},
+        {"a script names no page", false, "{}", false, "1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -219,6 +220,8 @@ TEST_F(Place, TargetOffTheSpreadInView) {
         EXPECT_NE(placed.text.find("Report"), std::string::npos);
         ASSERT_FALSE(placed.frames.empty());
         EXPECT_EQ(doc().page_name(*doc().page_of_item(placed.frames[0])), c.page);
+        const bool kept_in_view = !c.caret && std::string_view(c.page) == "1";
+        EXPECT_EQ((*r)["warnings"].dump().find("the selected frame holds text") != std::string::npos, kept_in_view);
     }
 }
 
@@ -466,6 +469,50 @@ TEST_F(FilePlace, StylesOfATextFileAndTheirClashes) {
     EXPECT_EQ(refused(params(R"({"name": "letter.docx", "base64": "aGk="})")).rfind("invalid parameters for `place.styles`: ", 0), 0u);
     const std::string missing = (dir / "missing.docx").string();
     EXPECT_EQ(refused(json::Value{{"path", missing}}).rfind(missing + ": ", 0), 0u);
+}
+
+// A Word file placed at a caret keeps its first paragraph's style where that paragraph stands on
+// its own: in an empty paragraph (a frame just drawn), or at the start of a paragraph its line
+// feed pushes on. Placed inside a paragraph's text, the first paragraph joins it.
+TEST_F(FilePlace, AWordFileAtACaretKeepsItsParagraphStyles) {
+    const std::string styles = "<w:style w:type='paragraph' w:styleId='H1'><w:name w:val='Heading 1'/></w:style>"
+                               "<w:style w:type='paragraph' w:styleId='Body'><w:name w:val='Body'/></w:style>";
+    const std::string text = "<w:p><w:pPr><w:pStyle w:val='H1'/></w:pPr><w:r><w:t>Title</w:t></w:r></w:p>"
+                             "<w:p><w:pPr><w:pStyle w:val='Body'/></w:pPr><w:r><w:t>Text</w:t></w:r></w:p>";
+    const std::string path = write("thesis.docx", package_fixtures::docx(text, styles));
+    struct Case {
+        const char* what;
+        const char* before;  // the frame's text, its paragraphs in the caret style
+        std::size_t caret;
+        const char* after;
+        std::vector<std::string> styles;
+    };
+    const std::string caret_style = "Caret";
+    const Case cases[] = {
+        {"an empty frame just drawn", "", 0, "Title\nText", {"Heading 1", "Body"}},
+        {"an empty paragraph between two", "Before\n\nAfter", 7, "Before\nTitle\nText\nAfter",
+         {caret_style, "Heading 1", "Body", caret_style}},
+        {"the start of a paragraph", "Hello", 0, "Title\nTextHello", {"Heading 1", "Body"}},
+        {"the end of a paragraph", "Hello", 5, "HelloTitle\nText", {caret_style, "Body"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        s = Session();
+        doc::Document d = document(1);
+        doc::ParaFormat caret;
+        caret.style = caret_style;
+        auto made = d.add_text_frame(doc::SpreadRef::doc(0), {36, 36, 300, 300}, d.layers.front().id, c.before, caret);
+        ASSERT_TRUE(made);
+        open(std::move(d));
+        s.active_state()->selection.text = doc::TextSel{made->second, c.caret, c.caret, made->first, {}};
+        auto r = s.execute("file.place", json::Value{{"path", path}});
+        ASSERT_TRUE(r) << r.error().message();
+        const doc::Story& story = *doc().story(made->second);
+        EXPECT_EQ(story.text, c.after);
+        std::vector<std::string> got;
+        for (const doc::ParaFormat& f : story.paras) got.push_back(f.style);
+        EXPECT_EQ(got, c.styles);
+    }
 }
 
 // A sheet of two far cells places a grid of empty cells (a far corner is cut to the first 1000

@@ -38,10 +38,10 @@ struct Placeholder : ::testing::Test {
     Session s;
     std::vector<doc::ItemId> frames;
     std::vector<doc::StoryId> stories;
-    void open(std::vector<geom::Rect> rects) {
+    void open(std::vector<geom::Rect> rects, const char* text = "") {
         doc::Document d = engine::testing::document();
         for (const geom::Rect& r : rects) {
-            auto made = d.add_text_frame(doc::SpreadRef::doc(0), r, d.layers.front().id, "old text", {});
+            auto made = d.add_text_frame(doc::SpreadRef::doc(0), r, d.layers.front().id, text, {});
             ASSERT_TRUE(made);
             frames.push_back(made->first);
             stories.push_back(made->second);
@@ -50,6 +50,11 @@ struct Placeholder : ::testing::Test {
     }
     DocState& st() { return *s.active_state(); }
     std::string story_text(std::size_t i) { return st().doc->story(stories[i])->text.str(); }
+    void change_text(std::size_t i, const std::string& text) {
+        doc::Document d = st().doc->clone();
+        ASSERT_TRUE(d.set_story_text(stories[i], text));
+        st().doc = std::make_shared<const doc::Document>(std::move(d));
+    }
 };
 
 // The filler as it must look: a prefix of the passage repeated (joined by spaces), whole sentences.
@@ -102,8 +107,25 @@ TEST_F(Placeholder, ALargeFrameTakesFourHundredSentences) {
     EXPECT_EQ(story_text(0), repeated);
 }
 
+// Filler never replaces what a person wrote: a frame holding text is refused and kept; one
+// holding filler is filled again.
+TEST_F(Placeholder, AFrameHoldingTextIsKept) {
+    open({{36, 36, 300, 120}}, "Mes notes, tapées à la main");
+    st().selection.items = {frames[0]};
+    const auto refused = s.execute("type.fillWithPlaceholder", Value::object());
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message(), "invalid parameters for `type.fillWithPlaceholder`: the frame holds text: "
+                                         "placeholder text fills an empty frame");
+    EXPECT_EQ(story_text(0), "Mes notes, tapées à la main");
+    EXPECT_TRUE(st().history.undo.empty());
+    EXPECT_FALSE(s.execute("type.fillWithPlaceholder", {{"frame", frames[0].value}}));
+    change_text(0, "Vemo ellum quisque");
+    ASSERT_TRUE(s.execute("type.fillWithPlaceholder", Value::object()));
+    expect_filler(story_text(0), *st().doc, stories[0]);
+}
+
 TEST_F(Placeholder, NothingToFill) {
-    open({{36, 36, 300, 120}});
+    open({{36, 36, 300, 120}}, "old text");
     st().selection.items = {frames[0]};
     // An item that is not there: its conversion fails, and that is the answer.
     auto r = s.execute("type.fillWithPlaceholder", {{"frame", 999999}});

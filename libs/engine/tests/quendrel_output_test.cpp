@@ -397,33 +397,48 @@ TEST(QuendrelInsertToc, StylesPagesAndTheSelectedFrame) {
               "invalid parameters for `quendrel.insertToc`: the document has no Heading 1 or Heading 2 paragraph style "
               "(Titre 1, Titre 2)");
 
-    // A selected text frame on the third page is replaced by the table, in its place; a selected
-    // frame that is not text is passed over.
-    Session s = toc_session({"Titre 1"});
-    doc::Document d = doc_of(s);
-    const geom::Rect r{d.spreads[2]->pages[0].x + 20, 30, d.spreads[2]->pages[0].x + 200, 300};
-    const auto frame = d.add_text_frame(doc::SpreadRef::doc(2), r, d.layers.front().id, "old", doc::ParaFormat::default_());
-    ASSERT_TRUE(frame);
-    const doc::ItemId shape{++d.nextId};
-    (void)d.insert_item(doc::SpreadRef::doc(0), doc::Item::new_(shape, d.layers.front().id, doc::Shape::Rectangle,
-                                                                geom::shapes::rectangle({0, 0, 10, 10})));
-    s.active_state()->doc = std::make_shared<const doc::Document>(std::move(d));
-    s.active_state()->selection.items = {shape, frame->first};
-    const std::size_t undo = s.active_state()->history.undo.size();
-    ASSERT_TRUE(s.execute("quendrel.insertToc", {{"page", 0}}));
-    const doc::Document& after = doc_of(s);
-    EXPECT_EQ(after.item(frame->first), nullptr) << "cleared first";
-    EXPECT_EQ(toc_page(after), 2u);
-    const doc::Item& toc_frame = *after.item(after.story(after.toc->story)->frames.front());
-    EXPECT_EQ(toc_frame.bounds(), r);
-    // edit.clear and toc.generate one step each, and the whole command one more.
-    EXPECT_EQ(s.active_state()->history.undo.size(), undo + 3);
-
-    // The frame showing the table already is kept.
-    s.active_state()->selection.items = {toc_frame.id};
-    const doc::ItemId kept = toc_frame.id;
-    ASSERT_TRUE(s.execute("quendrel.insertToc", Value::object()));
-    EXPECT_NE(doc_of(s).item(kept), nullptr);
+    // The selected text frame on the third page, after a selected shape that is passed over:
+    // empty, it takes the table; holding text, it keeps its text and the table goes in a new
+    // frame on its page; the table's own frame is rewritten where it stands. One step to undo.
+    struct Selected {
+        const char* what;
+        const char* text;  // the selected frame's text; null: the table's own frame
+        bool holds_table;  // the table went in the selected frame
+    };
+    const Selected selected[] = {
+        {"an empty frame", "", true},
+        {"a frame holding text", "Chapitre 1 : tout ce que j'ai écrit", false},
+        {"the table's own frame", nullptr, true},
+    };
+    for (const Selected& c : selected) {
+        Session s = toc_session({"Titre 1"});
+        doc::Document d = doc_of(s);
+        const geom::Rect r{d.spreads[2]->pages[0].x + 20, 30, d.spreads[2]->pages[0].x + 200, 300};
+        const auto frame = d.add_text_frame(doc::SpreadRef::doc(2), r, d.layers.front().id, c.text ? c.text : "",
+                                            doc::ParaFormat::default_());
+        ASSERT_TRUE(frame);
+        const doc::ItemId shape{++d.nextId};
+        (void)d.insert_item(doc::SpreadRef::doc(0), doc::Item::new_(shape, d.layers.front().id, doc::Shape::Rectangle,
+                                                                    geom::shapes::rectangle({0, 0, 10, 10})));
+        s.active_state()->doc = std::make_shared<const doc::Document>(std::move(d));
+        if (!c.text) {
+            s.active_state()->selection.items = {frame->first};
+            ASSERT_TRUE(s.execute("quendrel.insertToc", {{"page", 2}})) << c.what;
+            ASSERT_EQ(doc_of(s).toc->story, frame->second) << c.what;
+        }
+        s.active_state()->selection.items = {shape, frame->first};
+        const std::size_t undo = s.active_state()->history.undo.size();
+        const auto made = s.execute("quendrel.insertToc", {{"page", 0}});
+        ASSERT_TRUE(made) << c.what << ": " << error_of(made);
+        const doc::Document& after = doc_of(s);
+        ASSERT_NE(after.item(frame->first), nullptr) << c.what << ": the selected frame stays";
+        ASSERT_TRUE(after.toc) << c.what;
+        EXPECT_EQ(after.toc->story == frame->second, c.holds_table) << c.what;
+        if (c.text && !c.holds_table) EXPECT_EQ(after.story(frame->second)->text.str(), c.text) << c.what;
+        EXPECT_EQ(toc_page(after), 2u) << c.what;
+        EXPECT_EQ((*made)["page"], "3") << c.what << ": the answer names the page";
+        EXPECT_EQ(s.active_state()->history.undo.size(), undo + 1) << c.what;
+    }
 }
 
 }  // namespace quendrel_output_test

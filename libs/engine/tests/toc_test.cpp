@@ -192,7 +192,7 @@ TEST_F(Toc, GenerateWritesStylesOnce) {
     const std::size_t styles = d().styles->paragraph.size();
     EXPECT_EQ(run("toc.generate", R"({"styles": ["H1"], "title": "", "pageNumbers": false, "page": 9, )"
                                   R"("rect": [0, 0, 10, 10]})"),
-              fmt::format(R"({{"entries":5,"story":{}}})", id));
+              fmt::format(R"({{"entries":5,"page":"2","story":{}}})", id));
     EXPECT_EQ(story(id).text, "Low\nLeft\nRight\nTwo\nStraddle");
     EXPECT_EQ(items(), before + 1);
     EXPECT_EQ(d().styles->paragraph.size(), styles);
@@ -246,6 +246,52 @@ TEST_F(Toc, NewFramePlacement) {
     ASSERT_NE(run("toc.generate", R"({"styles": ["H1"], "rect": [40, 20, 60, 90]})").find("story"), std::string::npos);
     EXPECT_EQ(d().item(story(d().toc->story.value).frames.at(0))->bounds(), (geom::Rect{40, 20, 60, 90}));
     EXPECT_EQ(style("TOC Level 1")->para.tabs->at(0).position, 36.0);
+}
+
+// A chosen `frame` takes a new table only when it holds no text: what a person wrote is never
+// cleared for it.
+TEST_F(Toc, GenerateIntoAChosenFrame) {
+    struct Case {
+        const char* what;
+        const char* text;  // the frame's text; null: a shape, not a text frame
+        const char* error;
+    };
+    const Case cases[] = {
+        {"an empty text frame", "", ""},
+        {"a frame holding text", "Chapter one, as written",
+         "invalid parameters for `toc.generate`: the frame holds text: the contents go in an empty frame or a new one"},
+        {"a shape", nullptr, "invalid parameters for `toc.generate`: `frame` names no text frame"},
+    };
+    for (const Case& c : cases) {
+        open(headings());
+        doc::ItemId id;
+        change([&](doc::Document& d) {
+            if (c.text) {
+                id = d.add_text_frame(doc::SpreadRef::doc(1), {40, 40, 300, 300}, d.layers.front().id, c.text,
+                                      doc::ParaFormat{})
+                         .value()
+                         .first;
+                return;
+            }
+            id = doc::ItemId{++d.nextId};
+            (void)d.insert_item(doc::SpreadRef::doc(1), doc::Item::new_(id, d.layers.front().id, doc::Shape::Rectangle,
+                                                                        geom::shapes::rectangle({0, 0, 10, 10})));
+        });
+        const std::size_t before = items();
+        const std::string params = fmt::format(R"({{"styles": ["H1"], "frame": {}}})", id.value);
+        if (*c.error) {
+            EXPECT_EQ(refused("toc.generate", params), c.error) << c.what;
+            EXPECT_FALSE(d().toc) << c.what;
+            if (c.text) EXPECT_EQ(d().story(d().item(id)->content.text()->story)->text.str(), c.text) << c.what;
+            continue;
+        }
+        const std::string answer = run("toc.generate", params);
+        ASSERT_TRUE(Value::accept(answer)) << c.what << ": " << answer;
+        const Value r = Value::parse(answer);
+        EXPECT_EQ(d().item(id)->content.text()->story.value, r["story"]) << c.what;
+        EXPECT_EQ(r["page"], "2") << c.what;
+        EXPECT_EQ(items(), before) << c.what << ": no frame made";
+    }
 }
 
 TEST_F(Toc, FillWithoutAFrame) {

@@ -4,6 +4,7 @@
 
 #include "epub/package.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "doc/anchored.h"
@@ -238,6 +239,18 @@ TEST(EpubHtml, SelfContainedPage) {
 
 namespace package_test {
 
+// A 20-point picture of `asset` to anchor in a story's text.
+d::AnchoredObject anchored_picture(d::Document& doc, d::AssetId asset, std::string alt = {}) {
+    d::Item item = d::Item::new_(d::ItemId{++doc.nextId}, doc.layers.front().id, d::Shape::Rectangle,
+                                 brivane::geom::shapes::rectangle({0, 0, 20, 20}));
+    d::Graphic g;
+    g.asset = asset;
+    g.size = {2, 2};
+    item.content = g;
+    item.altText = std::move(alt);
+    return d::AnchoredObject{std::move(item), {}};
+}
+
 // A book of two chapters in one story: headings at two levels, a footnote, an endnote, a table
 // with a header row and merged cells, two pictures and a text frame anchored in the text.
 struct NotesBook {
@@ -248,16 +261,7 @@ struct NotesBook {
     d::Story& text() { return helpers::story(doc, story); }
     void add(std::string_view more) { text().insert(text().text.size(), more); }
 
-    d::AnchoredObject picture(std::string alt) {
-        d::Item item = d::Item::new_(d::ItemId{++doc.nextId}, doc.layers.front().id, d::Shape::Rectangle,
-                                     brivane::geom::shapes::rectangle({0, 0, 20, 20}));
-        d::Graphic g;
-        g.asset = red;
-        g.size = {2, 2};
-        item.content = g;
-        item.altText = std::move(alt);
-        return d::AnchoredObject{std::move(item), {}};
-    }
+    d::AnchoredObject picture(std::string alt) { return anchored_picture(doc, red, std::move(alt)); }
 
     NotesBook() {
         {
@@ -648,17 +652,69 @@ TEST(EpubStructure, FrenchJournalReadsBackAsItsStructure) {
     std::remove(path.c_str());
 }
 
+void add_paragraph_style(d::Document& doc, const char* name) {
+    d::ParagraphStyle style;
+    style.name = name;
+    d::make_mut(doc.styles).paragraph.push_back(std::move(style));
+}
+
+// A picture anchored in the text with its caption paragraph after it, and a placed picture with
+// a live caption that says only its file name: each is a figure with its caption; the
+// alternative is the caption's words, never a file name, and neither is said to lack one.
+TEST(EpubStructure, InlineAndLiveCaptionsMakeFigures) {
+    d::Document doc = helpers::document(1, "Ruches");
+    add_paragraph_style(doc, "Légende");
+    const d::AssetId ruche = helpers::asset(doc, helpers::png(), "image/png", "ruche.png");
+    const d::AssetId courbe = helpers::asset(doc, helpers::png(), "image/png", "courbe.png");
+    const d::StoryId body = helpers::text(doc, {36, 36, 500, 400}, "Les ruches\n\nFigure 3 : une ruche\nLa suite").second;
+    d::Story& text = helpers::story(doc, body);
+    text.paras.mut(2).style = "Légende";
+    text.insert_object(text.text.find("\nFigure"), anchored_picture(doc, ruche));
+    const d::ItemId placed = helpers::graphic(doc, {36, 420, 236, 520}, courbe);
+    const d::ItemId caption = helpers::text(doc, {36, 524, 236, 544}, "courbe.png", "Légende").first;
+    doc.item_mut(caption)->liveCaption = d::LiveCaption{placed, "{name}"};
+    ASSERT_TRUE(doc.check()) << doc.check().error().message();
+
+    std::vector<std::string> warnings;
+    auto bytes = epub::export_epub(doc, {}, &warnings);
+    ASSERT_TRUE(bytes.has_value()) << bytes.error();
+    const Entries e = read_all(*bytes);
+    const std::string& content = e.text.at("OEBPS/content.xhtml");
+    expect_xml_entries_well_formed(e);
+    EXPECT_EQ(helpers::epubcheck(*bytes), "");
+    EXPECT_TRUE(warnings.empty()) << warnings.front();
+    const std::string figure = "//*[local-name()=\"figure\"]";
+    const auto caption_of = [&](int n) {
+        return xpath(content, fmt::format("normalize-space(({})[{}]/*[local-name()=\"figcaption\"])", figure, n));
+    };
+    const auto alt_of = [&](int n) {
+        return xpath(content, fmt::format("string(({})[{}]/*[local-name()=\"img\"]/@alt)", figure, n));
+    };
+    EXPECT_EQ(xpath(content, "count(" + figure + ")"), "2") << content;
+    EXPECT_EQ(xpath(content, "count(" + figure + "/*[local-name()=\"figcaption\"])"), "2") << content;
+    EXPECT_EQ(caption_of(1), "Figure 3 : une ruche");
+    EXPECT_EQ(alt_of(1), "Figure 3 : une ruche");
+    EXPECT_EQ(caption_of(2), "courbe.png");
+    EXPECT_EQ(alt_of(2), "");
+    EXPECT_EQ(content.find("alt=\"courbe"), std::string::npos) << content;
+    // The caption is written once, inside its figure; the text around it goes on as paragraphs.
+    EXPECT_EQ(xpath(content, "count(//*[local-name()=\"p\"][normalize-space()=\"Figure 3 : une ruche\"])"), "1");
+    EXPECT_EQ(xpath(content, "normalize-space((" + figure + ")[1]/following-sibling::*[1])"), "La suite");
+
+    // The single page likewise.
+    std::vector<std::string> page_warnings;
+    const std::string page = epub::export_html(doc, {}, &page_warnings);
+    EXPECT_TRUE(page_warnings.empty()) << page_warnings.front();
+    EXPECT_EQ(xpath(page, "string(//figure[1]/img/@alt)", true), "Figure 3 : une ruche");
+    EXPECT_EQ(xpath(page, "normalize-space(//figure[1]/figcaption)", true), "Figure 3 : une ruche");
+}
+
 // A yearbook: class headings and captioned portraits in a grid, without a table of contents.
 // The navigation holds the headings only; every caption is its portrait's.
 TEST(EpubStructure, YearbookCaptionsAreNeverInTheNavigation) {
     d::Document doc = helpers::document(2, "Annuaire");
-    {
-        d::Styles& styles = d::make_mut(doc.styles);
-        d::ParagraphStyle head;
-        head.name = "Classe";
-        styles.paragraph.push_back(head);
-        styles.exportTags["p:Classe"] = {"h1", ""};
-    }
+    add_paragraph_style(doc, "Classe");
+    d::make_mut(doc.styles).exportTags["p:Classe"] = {"h1", ""};
     const d::AssetId face = helpers::asset(doc, helpers::png(), "image/png", "portrait.png");
     for (std::uint64_t spread = 0; spread < 2; ++spread) {
         helpers::text(doc, {36, 36, 500, 60}, spread == 0 ? "Classe de 6e A" : "Classe de 6e B", "Classe", spread);

@@ -1,15 +1,14 @@
 #include "ui/quendrel/toc.h"
 
 #include <algorithm>
-#include <cmath>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
 
 #include "doc/document.h"
-#include "doc/item/item.h"
 #include "doc/styles/styles.h"
 #include "doc/styles/text_styles.h"
+#include "engine/cmd/toc.h"
 #include "ui/app.h"
 #include "ui/canvas/view.h"
 #include "ui/dialogs/confirm.h"
@@ -38,15 +37,6 @@ bool above_zero(const json::Value& v) {
     return v.is_number_integer() && v.get<std::int64_t>() > 0;
 }
 
-json::Value finite_or_null(double v) { return std::isfinite(v) ? json::Value(v) : json::Value(); }
-
-// The first selected text frame of the active document, in selection order.
-const doc::Item* selected_text_frame(const engine::DocState& state) {
-    for (doc::ItemId id : state.selection.items)
-        if (const doc::Item* item = state.doc->item(id); item && item->content.text()) return item;
-    return nullptr;
-}
-
 }  // namespace quendrel_toc
 
 Dialog toc_dialog(const BrivaneApp& app) {
@@ -67,7 +57,7 @@ Dialog toc_dialog(const BrivaneApp& app) {
     return Dialog::new_("qdToc", {{"title", title}, {"pageNumbers", true}, {"levels", std::move(levels)}});
 }
 
-void toc_body(BrivaneApp&, Dialog& dialog) {
+void toc_body(BrivaneApp& app, Dialog& dialog) {
     constexpr float WIDTH = 420;
     ImGui::Dummy(ImVec2(WIDTH, 0));
     dialogs::label("Title:");
@@ -115,10 +105,14 @@ void toc_body(BrivaneApp&, Dialog& dialog) {
     ImGui::EndChild();
     if (changed) dialog.fields.insert_or_assign("levels", std::move(levels));
     ImGui::Dummy(ImVec2(0, 4));
-    note(
-        "Level 1, 2 or 3 for the styles to list (\u2014 leaves a style out). The table of contents goes in the "
-        "selected text frame, or in a new frame on the current page.",
-        10.5f, theme::current().text_dim, WIDTH);
+    // What OK does, said before it is pressed: where the contents go, and that a table the
+    // document has already is the one rewritten.
+    note(!engine::cmd::toc::has_toc(app.session)
+             ? "Level 1, 2 or 3 for the styles to list (\u2014 leaves a style out). The document's table of "
+               "contents is replaced where it stands, by this one."
+             : "Level 1, 2 or 3 for the styles to list (\u2014 leaves a style out). The table of contents goes in the "
+               "selected text frame when it is empty, else in a new frame on the current page: no text is replaced.",
+         10.5f, theme::current().text_dim, WIDTH);
 }
 
 std::expected<json::Value, std::string> toc_confirm(BrivaneApp& app, const Dialog& dialog) {
@@ -134,24 +128,22 @@ std::expected<json::Value, std::string> toc_confirm(BrivaneApp& app, const Dialo
         {"title", title != dialog.fields.end() && title->second.is_string() ? title->second : json::Value("")},
         {"pageNumbers", numbers != dialog.fields.end() && numbers->second.is_boolean() && numbers->second.get<bool>()},
         {"page", canvas::current_page(app).value_or(0) + 1}};
+    // An empty selected text frame takes the contents; one holding text is left as it is, and the
+    // contents go in a new frame on the page in view.
     if (const engine::DocState* state = app.session.active_state())
-        if (const doc::Item* frame = quendrel_toc::selected_text_frame(*state)) {
-            const auto& toc = state->doc->toc;
-            if (!toc || frame->content.text()->story != toc->story) {
-                const geom::Rect box = frame->bounds();
-                if (auto cleared = app.run("edit.clear", json::Value::object()); !cleared) return cleared;
-                args["rect"] = {quendrel_toc::finite_or_null(box.x0), quendrel_toc::finite_or_null(box.y0),
-                                quendrel_toc::finite_or_null(box.x1), quendrel_toc::finite_or_null(box.y1)};
-            }
-        }
+        if (const auto empty = engine::cmd::empty_selected_frame(*state->doc, state->selection))
+            args["frame"] = empty->value;
     auto done = app.run("toc.generate", std::move(args));
-    // A new frame says on which page it went: the page may have been added out of sight.
-    if (done)
-        dialogs::generated_status(app, *done,
-                                  {"Table of contents generated on page {}: 1 entry",
-                                   "Table of contents generated on page {}: {} entries",
-                                   "Table of contents generated: 1 entry", "Table of contents generated: {} entries"});
+    if (done) say_toc_made(app, *done);
     return done;
+}
+
+void say_toc_made(BrivaneApp& app, const json::Value& answer) {
+    // The page is said: the contents may have gone out of sight.
+    dialogs::generated_status(app, answer,
+                              {"Table of contents generated on page {}: 1 entry",
+                               "Table of contents generated on page {}: {} entries",
+                               "Table of contents generated: 1 entry", "Table of contents generated: {} entries"});
 }
 
 void update_toc(BrivaneApp& app) {

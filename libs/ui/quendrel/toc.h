@@ -1,7 +1,7 @@
 #pragma once
 // The table-of-contents dialog "qdToc": a title, page numbers, and a level (left out, 1, 2 or 3)
-// for each paragraph style of the document; on OK the engine builds the table in place of the
-// selected text frame or in a new frame on the page in view.
+// for each paragraph style of the document; on OK the engine builds the table in the selected
+// text frame when it is empty, else in a new frame on the page in view: no text is replaced.
 
 #include <expected>
 #include <string>
@@ -25,9 +25,12 @@ Dialog toc_dialog(const BrivaneApp& app);
 void toc_body(BrivaneApp& app, Dialog& dialog);
 
 // The OK step: the styles with a level above 0 become the entries of "toc.generate" on the page
-// in view; a selected text frame that is not the table's own is deleted first and its place
-// given. "choose at least one paragraph style" when no style has a level.
+// in view, in the selected text frame when it is empty; one command, one step to undo. "choose
+// at least one paragraph style" when no style has a level.
 std::expected<json::Value, std::string> toc_confirm(BrivaneApp& app, const Dialog& dialog);
+
+// The status after a table of contents was made: how many entries, on which page.
+void say_toc_made(BrivaneApp& app, const json::Value& answer);
 
 // Brings the active document's table of contents up to date ("toc.update") before an export,
 // when it has one whose story is still there; a failure shows only as the status text.

@@ -720,7 +720,7 @@ TEST(QuendrelToc, OpensWithTheStylesAndTheTable) {
     EXPECT_TRUE(host.runs.empty());
 }
 
-TEST(QuendrelToc, ConfirmSendsTheEntriesAndReplacesTheSelectedFrame) {
+TEST(QuendrelToc, ConfirmSendsTheEntriesAndKeepsTheSelectedFramesText) {
     Host host;
     BrivaneApp app = toc_app(host, true);
     app.ui_state.open_dialog = q::toc_dialog(app);
@@ -747,17 +747,26 @@ TEST(QuendrelToc, ConfirmSendsTheEntriesAndReplacesTheSelectedFrame) {
         EXPECT_EQ(app.ui_state.status_text,
                   fmt::format("Table of contents generated on page {}: 0 entries", doc.page_name(*page)));
     }
-    // A selected text frame is replaced: cleared first, its box given.
-    brivane::engine::DocState& state = *app.session.active_state();
-    const brivane::doc::ItemId frame = state.doc->all_items().front();
-    ASSERT_TRUE(state.doc->item(frame)->content.text());
-    state.selection.items = {frame};
-    const auto box = state.doc->item(frame)->bounds();
-    host.runs.clear();
-    (void)q::toc_confirm(app, d);
-    ASSERT_EQ(host.runs.size(), 2u);
-    EXPECT_EQ(host.runs[0].first, "edit.clear");
-    EXPECT_EQ(host.runs[1].second["rect"], (Value{box.x0, box.y0, box.x1, box.y1}));
+    // A selected text frame takes the table only when it is empty: one holding text keeps it,
+    // and the table goes in a new frame; nothing is cleared either way.
+    for (const char* text : {"Chapter one, as written", ""}) {
+        brivane::engine::DocState& state = *app.session.active_state();
+        brivane::doc::Document doc = *state.doc;
+        doc.toc.reset();
+        const auto made = doc.add_text_frame(brivane::doc::SpreadRef::doc(1), {40, 40, 200, 200},
+                                             doc.layers.front().id, text, brivane::doc::ParaFormat::default_());
+        ASSERT_TRUE(made);
+        state.doc = std::make_shared<const brivane::doc::Document>(std::move(doc));
+        state.selection.items = {made->first};
+        host.runs.clear();
+        ASSERT_TRUE(q::toc_confirm(app, d)) << text;
+        ASSERT_EQ(host.runs.size(), 1u) << text;
+        EXPECT_EQ(host.runs[0].first, "toc.generate");
+        const brivane::doc::Document& after = *app.session.active_state()->doc;
+        EXPECT_EQ(after.story(made->second)->text.str() == text, *text != 0) << text;
+        EXPECT_EQ(after.toc->story == made->second, *text == 0) << text;
+        EXPECT_EQ(host.runs[0].second.contains("frame"), *text == 0) << text;
+    }
 
     // The table's own frame is regenerated in place; the table is updated before an export.
     brivane::engine::DocState& now = *app.session.active_state();
