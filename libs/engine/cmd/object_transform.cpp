@@ -505,7 +505,7 @@ bool has_key(const json::Value& params, std::string_view key) { return params.is
 
 Result transform_info(Session& session, const json::Value& params) {
     constexpr std::string_view id = "transform.info";
-    auto listed = targets(session, params);
+    auto listed = frame_targets(session, params);
     if (!listed) return std::unexpected(listed.error());
     const DocState* state = session.active_state();
     if (!state) return std::unexpected(EngineError::no_document());
@@ -522,7 +522,7 @@ Result transform_info(Session& session, const json::Value& params) {
 }
 
 Result transform_set(Session& session, const json::Value& params) {
-    auto listed = targets(session, params);
+    auto listed = frame_targets(session, params);
     if (!listed) return std::unexpected(listed.error());
     const auto ref = id_param(params, "ref");
     const bool values = std::ranges::any_of(std::array{"rotation", "shear", "scaleX", "scaleY"},
