@@ -373,15 +373,28 @@ bool place_table(const doc::Table& t, std::size_t mark, std::size_t para, const 
         const std::size_t g = std::max(std::min(group_end[r], body_end), r + 1);
         double GH = 0;
         for (std::size_t i = r; i < g; ++i) GH += heights[i];
-        // Beside text wrap: while only the header rows stand in this column, they and the group
-        // move below the wrap; after body rows, the group goes on in the next column.
+        // Beside text wrap the group goes on below the object, as body lines do, when the column
+        // has room left there (with the header rows again when they repeat); otherwise in the
+        // next column.
         bool blocked = false;
         for (std::size_t tries = 0; tries < 64; ++tries) {
             const std::optional<Met> met = wrap_met(y, y + GH);
             if (!met) break;
-            if (groups_here > 0 || met->next_column || met->bottom + HH + GH > limit) {
+            const bool header_again = groups_here == 0 || t.options.repeatHeader;
+            if (met->next_column || met->bottom + (header_again ? HH : 0.0) + GH > limit) {
                 blocked = true;
                 break;
+            }
+            if (groups_here > 0) {
+                // The rows above the object make a piece of their own; the footer stays for the
+                // column's end.
+                emit_piece(false);
+                placed.clear();
+                groups_here = 0;
+                top = y = met->bottom;
+                at_top = true;
+                if (t.options.repeatHeader) place_rows(0, H, true);
+                continue;
             }
             const bool header_here = !placed.empty();
             placed.clear();

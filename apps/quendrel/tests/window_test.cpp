@@ -3907,6 +3907,43 @@ TEST_F(Xvfb, InsertEndnoteThenTypeTheNote) {
     ASSERT_TRUE(shot_then_quit(app, home_ / "endnote-typed.png"));
 }
 
+// Ctrl+B with the caret in a text frame of a millimetre document, in French at 1366 × 768:
+// Text Frame Options opens on that frame's values, its gutter in millimetres, and OK (Enter)
+// sets the frame's columns.
+TEST_F(Xvfb, TextFrameOptionsFromTheCaret) {
+    Program app(home_, window_env());
+    ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
+    RealClicks real(app, [this](const std::string& c) { return tool(c); });
+    ASSERT_EQ(app.call("ui.resize", {{"width", 1366}, {"height", 768}})["ok"], true);
+    ASSERT_EQ(app.call("ui.set", {{"language", "fr"}})["ok"], true);
+    app.command("file.new", {{"units", "millimeters"}});
+    const Value frame =
+        app.command("frame.create", {{"rect", {36, 36, 360, 300}}, {"content", "text"}, {"text", "Le texte"}});
+    ASSERT_TRUE(frame["id"].is_number_unsigned()) << frame.dump();
+    app.command("object.textFrameOptions", {{"ids", {frame["id"]}}, {"columns", 2}, {"gutter", 36}});
+    app.command("edit.deselectAll");
+    app.command("tool.select", {{"tool", "type"}});
+    ASSERT_TRUE(real.click_on_page(200, 150));
+    ASSERT_TRUE(eventually([&] { return app.ok("document.inspect")["selection"]["text"].is_object(); }))
+        << app.ok("document.inspect")["selection"].dump();
+    const auto dialog = [&] { return app.ok("ui.inspect")["dialog"]; };
+    ASSERT_TRUE(tool("xdotool key ctrl+b").first);
+    ASSERT_TRUE(eventually([&] { return dialog()["id"] == "textFrameOptions"; })) << dialog();
+    EXPECT_EQ(dialog()["fields"]["columns"], 2) << dialog();
+    EXPECT_EQ(dialog()["fields"]["gutter"], "12,7 mm") << dialog();
+    ASSERT_TRUE(type_into_field(app, real, [this](const std::string& c) { return tool(c); }, "columns", "3"));
+    const auto columns = [&] {
+        const Value spreads = app.ok("document.inspect")["spreads"];
+        for (const Value& item : spreads[0]["items"])
+            if (item["id"] == frame["id"]) return item["columns"];
+        return Value();
+    };
+    EXPECT_TRUE(eventually([&] { return dialog().is_null() && columns() == 3; }))
+        << dialog() << " " << app.ok("ui.inspect")["status"];
+    EXPECT_NE(app.ok("ui.inspect")["status"], "Aucune s\u00e9lection");
+    ASSERT_TRUE(shot_then_quit(app, home_ / "frame-options-caret.png"));
+}
+
 // ---- what the panels do reaches the document
 
 // How many pixels of two window images of one size differ, by more than 24 in a channel, inside a

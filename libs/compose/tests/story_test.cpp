@@ -487,4 +487,47 @@ TEST(ComposeStory, WrapEdgesAtEveryHeight) {
     }
 }
 
+
+// A table that meets a wrapped object after its first rows goes on below the object in the same
+// frame, as body lines do, when room is left there; with no room below, the rows move on to the
+// next frame as before. No row is set across the object.
+TEST(ComposeStory, TableRowsGoOnBelowAWrappedObject) {
+    struct Case {
+        const char* what;
+        doc::WrapMode mode;
+        double object_bottom;
+        bool below;  // rows are set below the object in the first frame
+    };
+    const Case cases[] = {
+        {"bounding box", doc::WrapMode::BoundingBox, 320, true},
+        {"jump object", doc::WrapMode::JumpObject, 320, true},
+        {"bounding box down to the frame's foot", doc::WrapMode::BoundingBox, 740, false},
+        {"next column", doc::WrapMode::JumpToNextColumn, 320, false},
+    };
+    for (const Case& c : cases) {
+        Fixture f("", {{36, 36, 336, 736}, {36, 36, 336, 736}});
+        std::vector<std::vector<std::string>> rows(30, std::vector<std::string>(2, "cell"));
+        f.text().insert_table(
+            0, doc::Table::from_strings(1, rows, doc::ParaFormat::default_(), doc::CharFormat::default_(), 300));
+        add_wrap(f.d, {0, 200, 400, c.object_bottom}, c.mode);
+        const ComposedStory out = f.compose();
+        ASSERT_EQ(out.frames.size(), 2u) << c.what;
+        EXPECT_FALSE(out.overset) << c.what;
+        std::set<std::size_t> seen;
+        std::size_t under = 0, above = 0;
+        for (const TableFrag& t : out.frames[0].tables)
+            for (const PlacedCell& cell : t.cells) {
+                EXPECT_TRUE(cell.rect.y1 <= 200 + 0.01 || cell.rect.y0 >= c.object_bottom - 0.01)
+                    << c.what << ": row " << cell.row << " at " << cell.rect.y0 << ".." << cell.rect.y1;
+                (cell.rect.y0 >= c.object_bottom - 0.01 ? under : above) += 1;
+                seen.insert(cell.row);
+            }
+        for (const TableFrag& t : out.frames[1].tables)
+            for (const PlacedCell& cell : t.cells) seen.insert(cell.row);
+        EXPECT_GT(above, 0u) << c.what;
+        EXPECT_EQ(under > 0, c.below) << c.what;
+        EXPECT_EQ(seen.size(), 30u) << c.what << ": every row is set once";
+    }
+}
+
 }  // namespace story_test

@@ -90,20 +90,8 @@ bool carry(doc::Item& item, doc::LiquidRule rule, const geom::Rect& b, const geo
     if (rule == doc::LiquidRule::Scale) {
         // Stroke weights keep their drawn width.
         if (!object::scale_item(item, m, false, std::abs(kx))) return false;
-    } else if (item.content.group()) {
-        item.xf = m * item.xf;
-    } else {
-        const auto inverse = item.xf.inverse();
-        if (!inverse) return false;
-        const geom::Affine a = *inverse * m * item.xf;
-        object::bake(item, a);
-        if (doc::Graphic* g = item.content.graphic()) {
-            const geom::Point origin = a.apply({0.0, 0.0});
-            g->xf.m[4] += origin.x;
-            g->xf.m[5] += origin.y;
-            const geom::Rect frame = item.path.bounds().value_or(geom::Rect{});
-            if (auto fit = g->fitted(frame, g->autoFit)) g->xf = *fit;
-        }
+    } else if (!object::reframe(item, m, geom::Point{0.0, 0.0})) {  // the picture kept from the top-left corner
+        return false;
     }
     return object::finite_item(item);
 }

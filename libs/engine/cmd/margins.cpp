@@ -50,9 +50,8 @@ struct BoxMap {
 };
 
 // Maps one item (spread coordinates): a group through its transform, anything else through its
-// outline, point by point, its transform kept; a placed graphic moves with the frame's local
-// origin and is fitted again by its own mode. The item stays as it is when its transform has no
-// inverse or the result is not finite.
+// outline, point by point, its transform kept, its placed graphic carried with it. The item stays
+// as it is when its transform has no inverse or the result is not finite.
 void map_item(doc::Document& d, doc::SpreadRef at, std::size_t index, const BoxMap& box) {
     const doc::Spread* spread = d.spread(at);
     if (!spread || index >= spread->items.size()) return;
@@ -63,6 +62,7 @@ void map_item(doc::Document& d, doc::SpreadRef at, std::size_t index, const BoxM
     } else {
         const auto inverse = changed.xf.inverse();
         if (!inverse) return;
+        const geom::Rect before = changed.path.bounds().value_or(geom::Rect{});
         const auto map = [&](geom::Point& p) { p = inverse->apply(box.apply(changed.xf.apply(p))); };
         for (geom::SubPath& sub : changed.path.subpaths)
             for (geom::Anchor& a : sub.anchors) {
@@ -70,13 +70,8 @@ void map_item(doc::Document& d, doc::SpreadRef at, std::size_t index, const BoxM
                 map(a.handle_in);
                 map(a.handle_out);
             }
-        if (doc::Graphic* g = changed.content.graphic()) {
-            const geom::Affine local = *inverse * m * changed.xf;
-            g->xf.m[4] += local.m[4];
-            g->xf.m[5] += local.m[5];
-            const geom::Rect frame = changed.path.bounds().value_or(geom::Rect{});
-            if (auto fit = g->fitted(frame, g->autoFit)) g->xf = *fit;
-        }
+        // The picture keeps its place from the frame's top-left corner.
+        object::carry_content(changed, *inverse * m * changed.xf, before, geom::Point{0.0, 0.0});
     }
     // An item the new margins would carry past the coordinate limit stays where it is.
     if (!object::bounded_item(changed)) return;

@@ -918,7 +918,7 @@ Rows specs() {
                    "(°), shear? (°, clamped to -85–85, and the answer says so), ref?: 0..8, ids?} — reference-point "
                    "based geometry; rotation and shear are absolute (Transformations are Totals decides whether "
                    "nested objects measure them on the pasteboard)",
-         .enabled = has_selection,
+         .enabled = has_selection_or_caret,
          .run = transform_set,
          .logged = true,
          .edits = true},
@@ -926,7 +926,7 @@ Rows specs() {
          .label = "Transform Values",
          .params = "{ids?} → {scaleX, scaleY (%), rotation, shear (°), content?: the same for a placed graphic} of the "
                    "first target",
-         .enabled = has_selection,
+         .enabled = has_selection_or_caret,
          .run = transform_info},
         {.id = "object.arrange",
          .label = "Arrange",
@@ -1066,7 +1066,7 @@ Rows specs() {
          .menu = {"Object", "Effects"},
          .params = "{on?: bool, distance?: number, angle?: number, globalLight?: bool, opacity?: number, size?: "
                    "number, spread? (%), color?: name (swatch), ids?}",
-         .enabled = has_selection,
+         .enabled = has_selection_or_caret,
          .run = drop_shadow,
          .logged = true,
          .edits = true},
@@ -1075,7 +1075,7 @@ Rows specs() {
          .menu = {"Object", "Effects"},
          .params = "{on?: bool, distance?: number, angle?: number, globalLight?: bool, opacity?: number, size?: "
                    "number, choke? (%), color?: name, ids?}",
-         .enabled = has_selection,
+         .enabled = has_selection_or_caret,
          .run = inner_shadow,
          .logged = true,
          .edits = true},
@@ -1083,7 +1083,7 @@ Rows specs() {
          .label = "Outer Glow",
          .menu = {"Object", "Effects"},
          .params = "{on?: bool, opacity?: number, size?: number, spread? (%), color?: name, ids?}",
-         .enabled = has_selection,
+         .enabled = has_selection_or_caret,
          .run = outer_glow,
          .logged = true,
          .edits = true},
@@ -1101,7 +1101,7 @@ Rows specs() {
          .menu = {"Object", "Effects"},
          .params = "{on?: bool, opacity?: number, size?: number, choke? (%), center?: bool (glow from the centre), "
                    "color?: name, ids?}",
-         .enabled = has_selection,
+         .enabled = has_selection_or_caret,
          .run = inner_glow,
          .logged = true,
          .edits = true},
@@ -1110,7 +1110,7 @@ Rows specs() {
          .menu = {"Object", "Effects"},
          .params = "{on?: bool, size?: number, depth? (%), angle?: number, globalLight?: bool, highlight?: name, "
                    "highlightOpacity?: 0..1, shadow?: name, shadowOpacity?: 0..1, ids?}",
-         .enabled = has_selection,
+         .enabled = has_selection_or_caret,
          .run = bevel,
          .logged = true,
          .edits = true},
@@ -1119,7 +1119,7 @@ Rows specs() {
          .menu = {"Object", "Effects"},
          .params = "{on?: bool, opacity?: number, angle?: number, distance?: number, size?: number, invert?: bool, "
                    "color?: name, ids?}",
-         .enabled = has_selection,
+         .enabled = has_selection_or_caret,
          .run = satin,
          .logged = true,
          .edits = true},
@@ -1127,7 +1127,7 @@ Rows specs() {
          .label = "Directional Feather",
          .menu = {"Object", "Effects"},
          .params = "{on?: bool, widths?: number|[top, left, bottom, right], ids?}",
-         .enabled = has_selection,
+         .enabled = has_selection_or_caret,
          .run = directional_feather,
          .logged = true,
          .edits = true},
@@ -1135,7 +1135,7 @@ Rows specs() {
          .label = "Basic Feather",
          .menu = {"Object", "Effects"},
          .params = "{width (0 = off), ids?}",
-         .enabled = has_selection,
+         .enabled = has_selection_or_caret,
          .run = feather,
          .logged = true,
          .edits = true},
@@ -1158,7 +1158,7 @@ Rows specs() {
                    "that stays put, 0 top left), columnsKind?: fixedNumber|fixedWidth|flexibleWidth, ignoreWrap?: "
                    "bool, balanceColumns?: bool, columnRule?: bool, vertical?: bool (sets the story direction of the "
                    "frames' stories, as Type ▸ Story Direction), ids?}",
-         .enabled = has_selection,
+         .enabled = has_selection_or_caret,
          .run = text_frame_options,
          .logged = true,
          .edits = true},
@@ -1176,7 +1176,7 @@ Rows specs() {
          .menu = {"Window"},
          .params = "{mode: none|boundingBox|contour|jumpObject|jumpToNextColumn, offset?: number|[t,l,b,r], invert?: "
                    "bool, ids?}",
-         .enabled = has_selection,
+         .enabled = has_selection_or_caret,
          .run = text_wrap,
          .logged = true,
          .edits = true},
@@ -1185,7 +1185,7 @@ Rows specs() {
          .menu = {"Object", "Fitting"},
          .params = "{mode: fillProportionally|fitProportionally|fitContentToFrame|centerContent|fitFrameToContent, "
                    "ids?}",
-         .enabled = has_selection,
+         .enabled = has_selection_or_caret,
          .run = fit,
          .logged = true,
          .edits = true},
@@ -1196,7 +1196,7 @@ Rows specs() {
                    "none|fillProportionally|fitProportionally|fitContentToFrame|centerContent, align?: 0..8 "
                    "(reference point, 4 = centre), crop?: number|[t,l,b,r] (negative adds "
                    "space), ids?}",
-         .enabled = has_selection,
+         .enabled = has_selection_or_caret,
          .run = fitting_options,
          .logged = true,
          .edits = true},

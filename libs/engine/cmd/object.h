@@ -142,6 +142,18 @@ bool bounded_item(const doc::Item& item);
 // or group through its `xf`, stroke weights divided by `w` without `scale_strokes`. Fails when
 // the item's transform can't be inverted.
 EngineResult<void> scale_item(doc::Item& item, const geom::Affine& t, bool scale_strokes, double w);
+// The one way a frame follows a move or size change `m` (its container's coordinates), whatever
+// road asks for it (the transform fields, a handle drag, layout adjustment, liquid rules): a group
+// through its transform, so its members follow; any other item through its path, its placed
+// graphic carried along by `carry_content`. Fails when the item's transform can't be inverted.
+// `at` as in `carry_content`.
+EngineResult<void> reframe(doc::Item& item, const geom::Affine& m, std::optional<geom::Point> at = std::nullopt);
+// Moves the graphic of a frame whose path `a` (item coordinates) has just reshaped from the box
+// `before` with the frame: by how the point of `before` at fractions `at` (0..1 across, down)
+// moved, or by default, on each axis, the edge that moved least (so a moved frame carries its
+// picture and a dragged side crops it); then fitted again when the frame's fitting says so.
+void carry_content(doc::Item& item, const geom::Affine& a, const geom::Rect& before,
+                   std::optional<geom::Point> at = std::nullopt);
 // Multiplies the stroke weight of the item and, for a group, of every member, by `k`.
 void scale_weights(doc::Item& item, double k);
 // Maps the item's path and its fill's gradient vector through `a`; `xf` and content unchanged.

@@ -194,19 +194,12 @@ std::optional<Gap> find_gap(std::span<const Candidate> candidates, geom::Point a
     return gap;
 }
 
-// Resizes one item from its box `b` to `to` in its container's coordinates: a group through its
-// transform, any other item through its path.
+// Resizes one item from its box `b` to `to` in its container's coordinates, its content following.
 EngineResult<void> resize_to(doc::Item& item, const geom::Rect& b, const geom::Rect& to) {
     const double sx = to.width() / std::max(b.width(), 1e-9);
     const double sy = to.height() / std::max(b.height(), 1e-9);
     const geom::Affine m(sx, 0, 0, sy, to.x0 - b.x0 * sx, to.y0 - b.y0 * sy);
-    if (item.is_group()) {
-        item.xf = m * item.xf;
-    } else {
-        const auto inverse = item.xf.inverse();
-        if (!inverse) return std::unexpected(not_invertible());
-        bake(item, *inverse * m * item.xf);
-    }
+    if (auto done = reframe(item, m); !done) return done;
     if (!m.is_finite() || !bounded_item(item)) return std::unexpected(out_of_range(GAP));
     return {};
 }

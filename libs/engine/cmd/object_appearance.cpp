@@ -79,11 +79,17 @@ Result effect(Session& session, const json::Value& params, std::string_view id,
         if (!fits_f32(params, key)) return std::unexpected(out_of_range(id));
     const auto on = bool_param(params, "on");
     const Keys keys{params};
-    return per_item(session, params, [&](doc::Item& item) {
-        auto& record = get(item.effects);
-        record.on = on.value_or(!record.on);
-        fields(record, keys);
-    });
+    // The Effects dialog acts on the frame that holds the caret as well.
+    auto listed = frame_targets(session, params);
+    if (!listed) return std::unexpected(listed.error());
+    return set_flag(
+        session, *listed,
+        [&](doc::Item& item) {
+            auto& record = get(item.effects);
+            record.on = on.value_or(!record.on);
+            fields(record, keys);
+        },
+        false);
 }
 
 }  // namespace

@@ -142,7 +142,7 @@ Result content(Session& session, const json::Value& params) {
 
 Result fit(Session& session, const json::Value& params) {
     constexpr std::string_view id = "object.fit";
-    auto listed = targets(session, params);
+    auto listed = frame_targets(session, params);
     if (!listed) return std::unexpected(listed.error());
     const std::string word = str_param(params, "mode").value_or("fitProportionally");
     const auto mode = fit_mode(word);
@@ -169,7 +169,7 @@ Result fit(Session& session, const json::Value& params) {
 
 Result fitting_options(Session& session, const json::Value& params) {
     constexpr std::string_view id = "object.fittingOptions";
-    auto listed = targets(session, params);
+    auto listed = frame_targets(session, params);
     if (!listed) return std::unexpected(listed.error());
     std::optional<doc::Fitting> fitting;
     if (auto word = str_param(params, "fitting")) {
@@ -572,7 +572,7 @@ Result text_wrap(Session& session, const json::Value& params) {
     const doc::WrapMode mode = enum_param<doc::WrapMode>(params, "mode").value_or(doc::WrapMode::BoundingBox);
     const auto offsets = sides_param(params, "offset");
     const auto invert = frame_bool_param(params, "invert");
-    auto listed = targets(session, params);
+    auto listed = frame_targets(session, params);
     if (!listed) return std::unexpected(listed.error());
     return set_flag(
         session, *listed,

@@ -54,14 +54,6 @@ EngineResult<void> check_range(const doc::Document& d, const Locations& where, s
     return {};
 }
 
-// The path and gradient vector reshaped by `t` (container coordinates), the transform kept.
-EngineResult<void> reshape(doc::Item& item, const geom::Affine& t) {
-    const auto inverse = item.xf.inverse();
-    if (!inverse) return std::unexpected(not_invertible());
-    bake(item, *inverse * t * item.xf);
-    return {};
-}
-
 // The edit shared by the commands that change each existing target in place and answer null.
 template <class F>
 Result each_target(Session& session, std::span<const doc::ItemId> ids, std::string_view id, F&& change) {
@@ -104,6 +96,38 @@ EngineResult<void> scale_item(doc::Item& item, const geom::Affine& t, bool scale
         if (scale_strokes) item.stroke.weight *= w;
     }
     return {};
+}
+
+EngineResult<void> reframe(doc::Item& item, const geom::Affine& m, std::optional<geom::Point> at) {
+    if (item.is_group()) {
+        item.xf = m * item.xf;
+        return {};
+    }
+    const auto inverse = item.xf.inverse();
+    if (!inverse) return std::unexpected(not_invertible());
+    const geom::Affine a = *inverse * m * item.xf;
+    const geom::Rect before = item.path.bounds().value_or(geom::Rect{});
+    bake(item, a);
+    carry_content(item, a, before, at);
+    return {};
+}
+
+void carry_content(doc::Item& item, const geom::Affine& a, const geom::Rect& before, std::optional<geom::Point> at) {
+    doc::Graphic* g = item.content.graphic();
+    if (!g) return;
+    const geom::Rect after = item.path.bounds().value_or(geom::Rect{});
+    geom::Point f = at.value_or(geom::Point{0.0, 0.0});
+    if (!at) {
+        // The edge that moved least holds the picture: none for a moved frame, the kept side for
+        // a dragged one.
+        f.x = std::abs(after.x1 - before.x1) < std::abs(after.x0 - before.x0) ? 1.0 : 0.0;
+        f.y = std::abs(after.y1 - before.y1) < std::abs(after.y0 - before.y0) ? 1.0 : 0.0;
+    }
+    const geom::Point q{before.x0 + f.x * before.width(), before.y0 + f.y * before.height()};
+    const geom::Point moved = a.apply(q);
+    const geom::Affine shift = geom::Affine::translate({moved.x - q.x, moved.y - q.y});
+    if (shift.is_finite()) g->xf = shift * g->xf;
+    if (auto fit = g->fitted(after, g->autoFit)) g->xf = *fit;
 }
 
 void scale_weights(doc::Item& item, double k) {
@@ -230,13 +254,8 @@ Result transform_resize(Session& session, const json::Value& params) {
             } else if (content) {
                 if (auto done = scale_item(item, t, scale_strokes, weight_factor(sx, sy)); !done)
                     return std::unexpected(done.error());
-            } else if (item.is_group()) {
-                item.xf = t * item.xf;
-            } else {
-                if (auto done = reshape(item, t); !done) return std::unexpected(done.error());
-                if (doc::Graphic* g = item.content.graphic(); g && g->autoFit != doc::Fitting::None)
-                    if (const auto box = item.path.bounds())
-                        if (auto fitted = g->fitted(*box, g->autoFit)) g->xf = *fitted;
+            } else if (auto done = reframe(item, t); !done) {
+                return std::unexpected(done.error());
             }
         }
         if (auto ok = check_range(d, where, ids, id); !ok) return std::unexpected(ok.error());
@@ -471,9 +490,9 @@ Result transform_geometry(Session& session, const json::Value& params, std::span
         const geom::Affine t{sx, 0.0, 0.0, sy, next.x0 - sx * gb->x0, next.y0 - sy * gb->y0};
         for (const doc::ItemId target : ids)
             if (const doc::ItemLocation* at = where.find(target)) {
-                doc::Item& item = *item_mut_at(d, *at);
-                if (item.is_group()) item.xf = t * item.xf;
-                else if (auto done = reshape(item, t); !done) return std::unexpected(done.error());
+                // The content follows the reference point the fields move the frame by.
+                if (auto done = reframe(*item_mut_at(d, *at), t, geom::Point{fx, fy}); !done)
+                    return std::unexpected(done.error());
             }
         if (auto ok = check_range(d, where, ids, SET); !ok) return std::unexpected(ok.error());
         return json::Value();
@@ -486,7 +505,7 @@ bool has_key(const json::Value& params, std::string_view key) { return params.is
 
 Result transform_info(Session& session, const json::Value& params) {
     constexpr std::string_view id = "transform.info";
-    auto listed = targets(session, params);
+    auto listed = frame_targets(session, params);
     if (!listed) return std::unexpected(listed.error());
     const DocState* state = session.active_state();
     if (!state) return std::unexpected(EngineError::no_document());
@@ -503,7 +522,7 @@ Result transform_info(Session& session, const json::Value& params) {
 }
 
 Result transform_set(Session& session, const json::Value& params) {
-    auto listed = targets(session, params);
+    auto listed = frame_targets(session, params);
     if (!listed) return std::unexpected(listed.error());
     const auto ref = id_param(params, "ref");
     const bool values = std::ranges::any_of(std::array{"rotation", "shear", "scaleX", "scaleY"},

@@ -6,6 +6,7 @@
 
 #include "doc/document.h"
 #include "doc/item/item.h"
+#include "doc/story.h"
 #include "engine/session.h"
 #include "json/record.h"
 
@@ -69,6 +70,13 @@ std::optional<std::string> has_selection(const Session& s) {
     const DocState* d = active(s);
     if (!d) return "no document open";
     if (d->selection.items.empty()) return "nothing selected";
+    return std::nullopt;
+}
+
+std::optional<std::string> has_selection_or_caret(const Session& s) {
+    const DocState* d = active(s);
+    if (!d) return "no document open";
+    if (selected_or_caret_frame(*d).empty()) return "nothing selected";
     return std::nullopt;
 }
 
@@ -243,6 +251,21 @@ EngineResult<std::vector<doc::ItemId>> targets(const Session& session, const jso
     if (auto id = id_param(params, "id")) return std::vector<doc::ItemId>{doc::ItemId(*id)};
     if (const DocState* d = session.active_state()) return d->selection.items;
     return std::unexpected(EngineError::no_document());
+}
+
+EngineResult<std::vector<doc::ItemId>> frame_targets(const Session& session, const json::Value& params) {
+    if (member(params, "ids") || id_param(params, "id")) return targets(session, params);
+    if (const DocState* d = session.active_state()) return selected_or_caret_frame(*d);
+    return std::unexpected(EngineError::no_document());
+}
+
+std::vector<doc::ItemId> selected_or_caret_frame(const DocState& state) {
+    if (!state.selection.items.empty() || !state.selection.text || !state.doc) return state.selection.items;
+    const doc::TextSel& t = *state.selection.text;
+    if (t.frame && state.doc->item(*t.frame)) return {*t.frame};
+    const doc::Story* story = state.doc->story(t.story);
+    if (story && !story->frames.empty()) return {story->frames.front()};
+    return {};
 }
 
 const json::Value* member(const json::Value& params, std::string_view key) {

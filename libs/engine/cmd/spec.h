@@ -21,6 +21,7 @@
 
 namespace brivane::engine {
 class Session;
+struct DocState;
 }
 
 namespace brivane::engine::cmd {
@@ -77,6 +78,8 @@ std::optional<std::string> always(const Session&);
 std::optional<std::string> has_doc(const Session&);
 // "no document open"; "nothing selected" (a text selection alone is not enough)
 std::optional<std::string> has_selection(const Session&);
+// "no document open"; "nothing selected" (selected items, or a caret or text selection in a frame)
+std::optional<std::string> has_selection_or_caret(const Session&);
 // "no document open"; "no text insertion point"
 std::optional<std::string> has_text(const Session&);
 // "no document open"; "select text or a text frame" (a text frame may sit inside a group)
@@ -114,6 +117,12 @@ std::optional<std::vector<doc::ItemId>> named_targets(const CommandSpec& spec, c
 // The items a command works on: "ids" (even empty), else "id", else the active document's
 // selected items; `NoDocument` without one. Existence is not checked.
 EngineResult<std::vector<doc::ItemId>> targets(const Session& session, const json::Value& params);
+// The same for the commands that set a frame's own options (text frame, wrap, fitting, effects,
+// the transform fields): with no item selected, the frame that holds the caret or text selection.
+EngineResult<std::vector<doc::ItemId>> frame_targets(const Session& session, const json::Value& params);
+// The selected items, else the frame that holds the caret or text selection (the one the
+// selection names, else its story's first frame), else none.
+std::vector<doc::ItemId> selected_or_caret_frame(const DocState& state);
 
 // The parameter `key` when the parameters are an object holding it; else null.
 const json::Value* member(const json::Value& params, std::string_view key);

@@ -268,10 +268,9 @@ TEST_F(Margins, GroupsThroughTheirTransformGraphicsRefitted) {
     // The member's own path is untouched.
     EXPECT_EQ(g.content.group()->items[0]->path.bounds(), (geom::Rect{0, 0, 540, 100}));
 
-    // "none": moved with the frame's local origin, not scaled; a fitting mode: fitted anew.
+    // "none": moved with the frame's top-left corner, not scaled; a fitting mode: fitted anew.
     expect_rect(bounds(loose), {72, 300, 576, 400}, "loose frame");
-    const double shift = 72 - k * 36;
-    EXPECT_EQ(d().item(loose)->content.graphic()->xf, geom::Affine::translate({36 + shift, 300}));
+    EXPECT_EQ(d().item(loose)->content.graphic()->xf, geom::Affine::translate({72, 300}));
     (void)member;
     EXPECT_EQ(d().item(fitted)->content.graphic()->xf, (geom::Affine{504.0 / 100, 0, 0, 2, 72, 300}));
 }

@@ -600,20 +600,49 @@ TEST_F(Frames, TextFrameOptionsVerticalAndTheCaretStory) {
     EXPECT_TRUE(st->doc->story(story)->vertical);
     EXPECT_EQ(st->doc->story(story)->rev, rev + 1);
 
-    // A caret alone: the frames of its story. `execute` asks for a selected object first, so the
-    // handler is called directly.
+    // A caret alone: the frames of its story.
     select({});
     st->selection.text = doc::TextSel{story, 0, 0, first, std::nullopt};
-    EXPECT_EQ(error("object.textFrameOptions", {{"columns", 2}}),
-              "command `object.textFrameOptions` is not available right now: nothing selected");
-    auto r = cmd::find_command("object.textFrameOptions")->run(s, {{"columns", 2}});
-    ASSERT_TRUE(r);
+    auto r = run("object.textFrameOptions", {{"columns", 2}});
+    ASSERT_TRUE(r) << r.error().message();
     EXPECT_EQ(*r, (Value{{"changed", 2}}));
     EXPECT_EQ(options(first).columns, 2u);
     EXPECT_EQ(options(second).columns, 2u);
     // A caret in a story that is gone: nothing to change.
     st->selection.text->story = doc::StoryId{9999};
     EXPECT_EQ(*cmd::find_command("object.textFrameOptions")->run(s, {{"columns", 3}}), (Value{{"changed", 0}}));
+}
+
+// The commands of a frame's own options, run with the caret in a text frame and nothing else
+// selected, act on the frame that holds the caret; a command of the selection itself still asks
+// for one.
+TEST_F(Frames, FrameOptionsActOnTheFrameOfTheCaret) {
+    const auto [frame, story] = text();
+    const doc::ItemId other = add({200, 0, 300, 50});
+    const struct {
+        const char* id;
+        Value params;
+        std::function<bool(const doc::Item&)> done;
+    } cases[] = {
+        {"object.textWrap", {{"mode", "jumpObject"}}, [](const doc::Item& i) { return i.wrap.mode == doc::WrapMode::JumpObject; }},
+        {"object.dropShadow", {{"on", true}}, [](const doc::Item& i) { return i.effects.dropShadow.on; }},
+        {"transform.set", {{"x", 50}}, [](const doc::Item& i) { return std::abs(i.bounds().x0 - 50) < 1e-9; }},
+    };
+    const DocPtr start = st->doc;
+    for (const auto& c : cases) {
+        st->doc = start;
+        select({});
+        st->selection.text = doc::TextSel{story, 0, 0, frame, std::nullopt};
+        auto r = run(c.id, c.params);
+        ASSERT_TRUE(r) << c.id << ": " << r.error().message();
+        EXPECT_TRUE(c.done(item(frame))) << c.id;
+        EXPECT_EQ(st->doc->item(other), start->item(other)) << c.id << ": the other frame is left alone";
+    }
+    EXPECT_EQ((*run("transform.info"))["rotation"], 0);
+    EXPECT_EQ(error("object.fill", {{"swatch", "[Black]"}}), "command `object.fill` is not available right now: nothing selected");
+    st->selection.text.reset();
+    EXPECT_EQ(error("object.textWrap", {{"mode", "none"}}),
+              "command `object.textWrap` is not available right now: nothing selected");
 }
 
 TEST_F(Frames, TextWrap) {

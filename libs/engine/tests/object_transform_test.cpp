@@ -1,15 +1,23 @@
 // The transform commands, the transform panel and Transform Again.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <numbers>
 
+#include <fmt/format.h>
+
+#include "compose/cache.h"
 #include "doc/new_document.h"
 #include "doc/story.h"
 #include "engine/cmd/object.h"
 #include "engine/cmd/spec.h"
+#include "images/png_out.h"
 #include "object_fixture.h"
+#include "render/renderer.h"
 
 namespace object_transform_test {
 
@@ -399,6 +407,62 @@ TEST_F(Transforms, SetXMeasuresFromTheRulersZero) {
         expect_near(bounds(wide), {-14, 10, 386, 110});
         ASSERT_TRUE(run("transform.set", {{"x", w}, {"ref", 4}}));  // the middle on the spine
         expect_near(bounds(wide), {w - 200, 10, w + 200, 110});
+    }
+}
+
+// Every road that moves or sizes a picture frame carries its picture: a 300 × 200 red picture
+// filling its frame still fills it, read from the drawn page, after each road from the same start.
+TEST_F(Transforms, PictureFollowsItsFrameOnEveryRoad) {
+    const std::filesystem::path png = std::filesystem::temp_directory_path() / fmt::format("red-{}.png", getpid());
+    {
+        std::vector<std::uint8_t> rgba(300 * 200 * 4, 0);
+        for (std::size_t i = 0; i < rgba.size(); i += 4) rgba[i] = rgba[i + 3] = 255;
+        const auto bytes = images::encode_png(rgba, 300, 200);
+        ASSERT_TRUE(bytes);
+        std::ofstream(png, std::ios::binary).write(reinterpret_cast<const char*>(bytes->data()), std::streamsize(bytes->size()));
+    }
+    select({});  // a frame of its own, not the selected box
+    auto placed = run("file.place", {{"path", png.string()}, {"x", 100}, {"y", 100}});
+    std::filesystem::remove(png);
+    ASSERT_TRUE(placed) << placed.error().message();
+    const doc::ItemId pic{(*placed)["id"].get<std::uint64_t>()};
+    const DocPtr start = st->doc;
+    const struct {
+        const char* id;
+        json::Value params;
+    } roads[] = {
+        {"transform.set", {{"x", 150}}},
+        {"transform.set", {{"y", 40}}},
+        {"transform.set", {{"x", 50}, {"width", 250}}},
+        {"transform.set", {{"x", 420}, {"height", 150}, {"ref", 8}}},
+        {"object.align", {{"edge", "left"}, {"to", "page"}}},
+        {"object.align", {{"edge", "bottom"}, {"to", "margins"}}},
+        {"transform.move", {{"dx", -60}, {"dy", 25}}},
+        {"layout.marginsAndColumns", {{"margins", 90}, {"adjustLayout", true}}},
+    };
+    render::Renderer renderer;
+    for (const auto& [id, params] : roads) {
+        st->doc = start;
+        select({pic});
+        auto done = run(id, params);
+        ASSERT_TRUE(done) << id << " " << params.dump() << ": " << done.error().message();
+        const geom::Rect frame = bounds(pic);
+        EXPECT_NE(frame, start->item(pic)->bounds()) << id << " " << params.dump() << " moved nothing";
+        const compose::Cache cache;
+        const auto page = renderer.render_page(*st->doc, cache, 0, false, 1.0, {});
+        ASSERT_TRUE(page);
+        ASSERT_LE(frame.x1, page->width);
+        ASSERT_LE(frame.y1, page->height);
+        ASSERT_GE(std::min(frame.x0, frame.y0), 0.0) << id << " " << params.dump() << " " << geom::debug_string(frame);
+        std::size_t white = 0, seen = 0;
+        for (double y = frame.y0 + 2; y < frame.y1 - 2; y += 4)
+            for (double x = frame.x0 + 2; x < frame.x1 - 2; x += 4) {
+                const std::size_t at = (std::size_t(y) * page->width + std::size_t(x)) * 4;
+                ++seen;
+                white += page->pixels[at + 1] > 128;  // green: the paper, not the picture
+            }
+        EXPECT_GT(seen, 100u) << id << " " << params.dump();
+        EXPECT_EQ(white, 0u) << id << " " << params.dump() << ": paper inside the frame " << geom::debug_string(frame);
     }
 }
 

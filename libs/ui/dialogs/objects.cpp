@@ -10,6 +10,7 @@
 #include "doc/document.h"
 #include "doc/item/item.h"
 #include "geom/units.h"
+#include "engine/cmd/spec.h"
 #include "engine/session.h"
 #include "ui/app.h"
 #include "ui/canvas/view.h"
@@ -161,7 +162,8 @@ Dialog text_frame_options_dialog(const BrivaneApp& app) {
     if (state && state->doc) {
         const doc::Document& d = *state->doc;
         const geom::Unit unit = d.settings->horizontalUnits;
-        for (const doc::ItemId id : state->selection.items) {
+        // The selected frames, or the one that holds the caret: its values, in the document's units.
+        for (const doc::ItemId id : engine::cmd::selected_or_caret_frame(*state)) {
             const doc::Item* item = d.item(id);
             const doc::TextFrame* tf = item ? item->content.text() : nullptr;
             if (!tf) continue;
