@@ -393,6 +393,62 @@ DocStatus check_insert_ids(uint64_t nextId, uint64_t count, uint64_t total) {
     return check_ids(nextId, static_cast<unsigned __int128>(count) * 2 + total + 1);
 }
 
+// A section starts on a page, not at a position: the page operations note each section's first
+// page before the pages change and put every section back on it afterwards, so pages inserted
+// after a page join its section and a section keeps its numbering wherever its pages go.
+class SectionPins {
+public:
+    explicit SectionPins(const Document& d) {
+        for (const Shared<Spread>& s : d.spreads)
+            for (const Page& p : s->pages) order_.push_back(p.id);
+    }
+
+    // Each section on the page it started on. A section whose first page went starts on the next
+    // page of it that is left, and goes with its last. The first page's section stays first
+    // unless another comes to the front. One beyond the last page stays as far beyond it.
+    void restore(Document& d) const {
+        if (d.sections.empty()) return;
+        std::map<PageId, uint64_t> now;
+        uint64_t total = 0;
+        for (const Shared<Spread>& s : d.spreads)
+            for (const Page& p : s->pages) now.emplace(p.id, total++);
+        const uint64_t was = order_.size();
+        std::vector<uint64_t> starts;
+        for (const Section& s : d.sections) starts.push_back(s.start);
+        std::ranges::sort(starts);
+        const auto next_start = [&](uint64_t start) {
+            const auto it = std::ranges::upper_bound(starts, start);
+            return it == starts.end() ? was : std::min(*it, was);
+        };
+        std::vector<std::pair<Section, bool>> kept;  // with whether it started on the first page
+        kept.reserve(d.sections.size());
+        for (const Section& s : d.sections) {
+            Section moved = s;
+            if (s.start >= was) {
+                moved.start = total + (s.start - was);
+            } else {
+                std::optional<uint64_t> at;
+                for (uint64_t i = s.start; i < next_start(s.start) && !at; ++i)
+                    if (const auto found = now.find(order_[i]); found != now.end()) at = found->second;
+                if (!at) continue;
+                moved.start = *at;
+            }
+            kept.emplace_back(std::move(moved), s.start == 0);
+        }
+        if (std::ranges::none_of(kept, [](const auto& k) { return k.first.start == 0; }))
+            for (auto& [section, first] : kept)
+                if (first) section.start = 0;
+        std::vector<Section> out;
+        out.reserve(kept.size());
+        for (auto& k : kept) out.push_back(std::move(k.first));
+        std::ranges::stable_sort(out, {}, &Section::start);
+        d.sections = std::move(out);
+    }
+
+private:
+    std::vector<PageId> order_;  // the pages before the change, in order
+};
+
 }  // namespace
 
 DocResult<std::vector<PageId>> Document::insert_pages(std::optional<uint64_t> after, uint64_t count,
@@ -403,6 +459,7 @@ DocResult<std::vector<PageId>> Document::insert_pages(std::optional<uint64_t> af
     if (auto ok = check_insert_ids(nextId, count, total); !ok) return std::unexpected(std::move(ok.error()));
 
     const uint64_t m = !after ? 0 : *after >= total ? total : *after + 1;
+    const SectionPins sections(*this);
 
     // The page before the insertion point (the first page when inserting at the start) lends
     // its size, margins and columns.
@@ -430,6 +487,7 @@ DocResult<std::vector<PageId>> Document::insert_pages(std::optional<uint64_t> af
         follow_pages(s, before, [&](std::size_t i) { return std::optional(i < p ? i : i + ids.size()); });
     }
     regroup(*this);
+    sections.restore(*this);
     return ids;
 }
 
@@ -438,6 +496,7 @@ DocStatus Document::delete_pages(std::span<const uint64_t> indices) {
     const uint64_t total = order.total();
     if (indices.size() >= total) return std::unexpected(DocError::message("a document needs at least one page"));
     if (auto ok = check_ids(nextId, total); !ok) return ok;
+    const SectionPins sections(*this);
 
     std::vector<std::pair<std::size_t, std::size_t>> doomed;
     doomed.reserve(indices.size());
@@ -474,6 +533,7 @@ DocStatus Document::delete_pages(std::span<const uint64_t> indices) {
     for (std::size_t i = spreads.size(); i-- > 0;)
         if (spreads[i]->pages.empty() && spreads[i]->items.empty()) spreads.erase(i);
     regroup(*this);
+    sections.restore(*this);
     return {};
 }
 
@@ -561,6 +621,7 @@ DocResult<PagesMoved> Document::move_pages(std::span<const uint64_t> asked, uint
         for (const Shared<Item>& item : s->items)
             if (within_pages(*s, *item)) within.insert(item->id);
 
+    const SectionPins sections(*this);
     const bool facing = settings->facingPages;
     settings.mut().facingPages = false;
     regroup(*this);
@@ -576,6 +637,7 @@ DocResult<PagesMoved> Document::move_pages(std::span<const uint64_t> asked, uint
     spreads.assign(std::move(reordered));
     settings.mut().facingPages = facing;
     regroup(*this);
+    sections.restore(*this);
 
     done.pages = moved_indices();
     done.changed = true;
@@ -593,6 +655,7 @@ DocStatus Document::page_to_spread(uint64_t page, uint64_t spread) {
     if (at.spread == spread) return {};
     if (spreads[spread]->pages.size() >= MAX_SPREAD_PAGES)
         return std::unexpected(DocError::message("a spread holds at most 10 pages"));
+    const SectionPins sections(*this);
 
     Spread& source = make_mut(spreads.mut(at.spread));
     const std::vector<ItemPlace> places = item_places(source);
@@ -638,6 +701,7 @@ DocStatus Document::page_to_spread(uint64_t page, uint64_t spread) {
         target.items.push_back(std::move(item));
     }
     if (emptied) spreads.erase(spreads.begin() + static_cast<std::ptrdiff_t>(at.spread));
+    sections.restore(*this);
     return {};
 }
 

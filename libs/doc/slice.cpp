@@ -2,9 +2,9 @@
 //
 // A copy shares its side entries and tables with its source. A paste renews what must be
 // unique in the receiving story: footnote and anchor ids come from the marks' new entries,
-// tables get ids above the receiver's. Endnote and editorial-note marks travel without their
-// entries: pasted, they get new empty ones. A story given away to be pasted gives its tables
-// over instead of having them copied.
+// tables get ids above the receiver's. Endnotes and editorial notes travel with their text and
+// take new ids, as footnotes do, so that a copied reference never arrives with an empty note. A
+// story given away to be pasted gives its tables over instead of having them copied.
 
 #include <algorithm>
 #include <iterator>
@@ -80,6 +80,8 @@ Story Story::extract(size_t start, size_t end) const {
         return shared_slice(list, before.of(mark), through.of(mark));
     };
     copy.notes = slice(notes, FOOTNOTE_MARK);
+    copy.endnotes = slice(endnotes, ENDNOTE_MARK);
+    copy.editorial = slice(editorial, EDITORIAL_MARK);
     copy.anchors = slice(anchors, ANCHOR_MARK);
     copy.xrefs = slice(xrefs, XREF_MARK);
     copy.indexRefs = slice(indexRefs, INDEX_MARK);
@@ -97,17 +99,6 @@ Story Story::extract(size_t start, size_t end) const {
 }
 
 namespace {
-
-// Inserts `n` entries made by make(k), k counting from 0, at `index` (lowered to the list's
-// length), in one splice.
-template <class Entry, class Make>
-void insert_made(SideList<Entry>& list, size_t index, size_t n, Make make) {
-    if (n == 0) return;
-    std::vector<Shared<Entry>> made;
-    made.reserve(n);
-    for (size_t k = 0; k < n; ++k) made.push_back(make(k));
-    list.insert(index, made);
-}
 
 // Inserts at `index` (lowered to the list's length), in one splice, an entry for each of the
 // first `n` of `from`, made by make(entry) from the entry there, or from an empty handle
@@ -355,10 +346,14 @@ size_t Story::paste(size_t pos, const Story& other, Story* given) {
     copied_notes(notes, before.of(FOOTNOTE_MARK), other.notes, pasted.of(FOOTNOTE_MARK), next_note_id());
     copied_notes(endnotes, before.of(ENDNOTE_MARK), other.endnotes, pasted.of(ENDNOTE_MARK), next_endnote_id());
     {
-        const uint64_t first = next_editorial_id();
-        insert_made(editorial, before.of(EDITORIAL_MARK), pasted.of(EDITORIAL_MARK), [&](size_t k) {
-            return make_shared_part<EditorialNote>(EditorialNote{add_clamped(first, k), "", ""});
-        });
+        uint64_t id = next_editorial_id();
+        insert_from(editorial, before.of(EDITORIAL_MARK), other.editorial, pasted.of(EDITORIAL_MARK),
+                    [&](const Shared<EditorialNote>& from) {
+                        auto note = from ? make_shared_part<EditorialNote>(EditorialNote{id, from->author, from->text})
+                                         : make_shared_part<EditorialNote>(EditorialNote{id, "", ""});
+                        id = add_clamped(id, 1);
+                        return note;
+                    });
     }
     insert_shared(xrefs, before.of(XREF_MARK), other.xrefs, pasted.of(XREF_MARK),
                   [] { return make_shared_part<CrossRef>(); });

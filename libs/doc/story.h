@@ -570,8 +570,8 @@ struct Story {
     // ---- copy and paste (slice.cpp)
 
     // A free-standing copy of start..end: the formats of the paragraphs it touches, its runs,
-    // its footnotes, anchors, cross-references, index markers, objects and tables (shared).
-    // Endnote and editorial-note marks come without entries.
+    // its footnotes, endnotes, editorial notes, anchors, cross-references, index markers,
+    // objects and tables (shared).
     Story extract(size_t start, size_t end) const;
     // Pastes `other` at `pos`; returns the position after the pasted text.
     size_t insert_story(size_t pos, const Story& other) { return paste(pos, other, nullptr); }

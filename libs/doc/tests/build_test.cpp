@@ -6,6 +6,7 @@
 #include <fmt/ranges.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <random>
 #include <string>
@@ -645,6 +646,48 @@ TEST(Sections, NumbersAndNames) {
     Document d;
     for (uint64_t s = 1; s <= 100000; ++s) d.sections.push_back(section(s));
     EXPECT_EQ(d.page_number(100000), 100001u);
+}
+
+// A section stays on the page it starts on, whatever the page operations do around it: pages
+// inserted after a page join its section, which keeps its numbering. Pages i, ii, iii, then a
+// section numbered from 4 on the fourth page.
+TEST(Sections, StayOnTheirPages) {
+    using NS = NumberStyle;
+    struct Case {
+        const char* what;
+        std::function<DocStatus(Document&)> change;
+        std::string names;
+    };
+    const auto ok = [](auto r) { return r ? DocStatus{} : DocStatus(std::unexpected(r.error())); };
+    const Case cases[] = {
+        {"nothing", [](Document&) { return DocStatus{}; }, "i ii iii 4 5 6"},
+        {"insert after ii", [&](Document& d) { return ok(d.insert_pages(1, 1, std::nullopt)); }, "i ii iii iv 4 5 6"},
+        {"insert before the first", [&](Document& d) { return ok(d.insert_pages(std::nullopt, 2, std::nullopt)); },
+         "i ii iii iv v 4 5 6"},
+        {"insert after iii", [&](Document& d) { return ok(d.insert_pages(2, 1, std::nullopt)); }, "i ii iii iv 4 5 6"},
+        {"insert after the last", [&](Document& d) { return ok(d.insert_pages(5, 1, std::nullopt)); },
+         "i ii iii 4 5 6 7"},
+        {"delete ii", [](Document& d) { const uint64_t p[] = {1}; return d.delete_pages(p); }, "i ii 4 5 6"},
+        {"delete the section's first page", [](Document& d) { const uint64_t p[] = {3}; return d.delete_pages(p); },
+         "i ii iii 4 5"},
+        {"delete the whole section", [](Document& d) { const uint64_t p[] = {3, 4, 5}; return d.delete_pages(p); },
+         "i ii iii"},
+        {"delete the first page", [](Document& d) { const uint64_t p[] = {0}; return d.delete_pages(p); },
+         "i ii 4 5 6"},
+        {"move ii to the end", [](Document& d) { return d.move_page(1, 5); }, "i ii 4 5 6 7"},
+        {"move the section's page to the front", [](Document& d) { return d.move_page(3, 0); }, "4 i ii iii iv v"},
+        {"move the first page to the end", [](Document& d) { return d.move_page(0, 5); }, "i ii 4 5 6 7"},
+        {"page 6 into the first spread", [](Document& d) { return d.page_to_spread(5, 0); }, "i ii iii iv 4 5"},
+    };
+    for (const Case& c : cases) {
+        Document d = doc_of({{612}, {612}, {612}, {612}, {612}, {612}});
+        d.sections = std::vector<Section>{section(0, 1, NS::LowerRoman), section(3, 4)};
+        ASSERT_TRUE(c.change(d)) << c.what;
+        std::string names;
+        const uint64_t total = page_ids(d).size();
+        for (uint64_t i = 0; i < total; ++i) names += (i ? " " : "") + d.page_name(i);
+        EXPECT_EQ(names, c.names) << c.what;
+    }
 }
 
 // Random inserts, deletes and moves, checked against a plain list of page identifiers; every

@@ -539,7 +539,10 @@ TEST(StorySlice, Extract) {
     const Story one = n.extract(3, 6);
     ASSERT_EQ(one.notes.size(), 1u);
     EXPECT_TRUE(same_part(one.notes[0], n.notes[1]));
-    EXPECT_TRUE(n.extract(9, 12).endnotes.empty());
+    // An endnote is copied with its mark, as a footnote is.
+    const Story endnote = n.extract(9, 12);
+    ASSERT_EQ(endnote.endnotes.size(), 1u);
+    EXPECT_TRUE(same_part(endnote.endnotes[0], n.endnotes[0]));
 
     Story t = make("ab\n" + TM + "\ncd");
     t.paras.mut(1).table = 5;
@@ -587,7 +590,7 @@ TEST(StorySlice, Paste) {
     EXPECT_EQ(*seven.anchors[0], (TextAnchor{7 * M24 + 1, "N"}));
     EXPECT_TRUE(same_part(seven.xrefs[0], anchor_src.xrefs[0]));
 
-    // Endnote and editorial-note marks get new empty entries.
+    // Endnote and editorial-note marks without entries get new empty ones.
     Story en = make(EN);
     en.endnotes.push_back(make_shared_part<Footnote>(Footnote{4, Story::new_(StoryId{0})}));
     Story en_src = make(EN + ED);
@@ -595,6 +598,21 @@ TEST(StorySlice, Paste) {
     EXPECT_EQ(ids(en.endnotes), (std::vector<uint64_t>{5, 4}));
     EXPECT_EQ(*en.editorial[0], (EditorialNote{1, "", ""}));
     EXPECT_EQ(broken(en), "");
+
+    // Copied from another story, an endnote and an editorial note bring their text under the
+    // receiving story's next ids, and a copy of the endnote's text: the source keeps its own.
+    Story noted = make("a" + EN + ED + "b");
+    noted.endnotes.push_back(make_shared_part<Footnote>(Footnote{1, Story::with_text(StoryId{0}, "Source", ParaFormat{})}));
+    noted.editorial.push_back(make_shared_part<EditorialNote>(EditorialNote{1, "Ann", "Check"}));
+    Story into = make("x" + EN);
+    into.endnotes.push_back(make_shared_part<Footnote>(Footnote{7, Story::new_(StoryId{0})}));
+    into.insert_story(0, noted.extract(1, 7));
+    EXPECT_EQ(ids(into.endnotes), (std::vector<uint64_t>{8, 7}));
+    EXPECT_EQ(into.endnotes[0]->text.text, "Source");
+    EXPECT_FALSE(same_part(into.endnotes[0], noted.endnotes[0]));
+    ASSERT_EQ(into.editorial.size(), 1u);
+    EXPECT_EQ(*into.editorial[0], (EditorialNote{1, "Ann", "Check"}));
+    EXPECT_EQ(broken(into), "");
 }
 
 TEST(StorySlice, PastedTablesTakeNewIds) {

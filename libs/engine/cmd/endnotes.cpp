@@ -19,6 +19,7 @@
 #include "doc/notes.h"
 #include "doc/page.h"
 #include "doc/story.h"
+#include "engine/cmd/endnote_frame.h"
 #include "engine/cmd/families.h"
 #include "engine/session.h"
 #include "json/record.h"
@@ -326,6 +327,15 @@ EngineResult<json::Value> go_to_reference(Session& session, const json::Value&) 
 }
 
 }  // namespace
+
+EngineResult<bool> show_endnotes(doc::Document& d) {
+    if (d.endnoteStory && d.story(*d.endnoteStory)) return false;
+    bool any = false;
+    for (const auto& [id, story] : d.stories) any = any || (story && !story->endnotes.empty());
+    if (!any) return false;
+    if (auto made = make_endnote_frame(d); !made) return std::unexpected(std::move(made.error()));
+    return true;
+}
 
 Rows specs() {
     return {

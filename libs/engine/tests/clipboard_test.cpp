@@ -385,6 +385,34 @@ TEST_F(Clip, FormattedPasteMatchesCrLfAndStripsNotesInCells) {
     EXPECT_TRUE(st->doc->check());
 }
 
+// A copied note reference brings its note's text into another document: a footnote, and an
+// endnote, which that document shows in an endnote frame of its own as its first endnote.
+TEST_F(Clip, PastedNoteReferencesBringTheirText) {
+    add_text("alpha beta");
+    change([&](doc::Document& d) {
+        doc::Story& text = doc::make_mut(d.stories[story]);
+        text.insert_note(5, "Foot", {});
+        return text.insert_endnote(1, "End", {});
+    });
+    select_text(0, story_text(story).size());
+    ASSERT_TRUE(run("edit.copy"));
+    ASSERT_TRUE(run("file.new"));
+    st = s.active_state();
+    EXPECT_FALSE(st->doc->endnoteStory);
+    add_text("into");
+    select_text(4, 4);
+    auto r = run("edit.paste");
+    ASSERT_TRUE(r) << r.error().message();
+    const doc::Story& pasted = *st->doc->stories.at(story);
+    ASSERT_EQ(pasted.notes.size(), 1u);
+    EXPECT_EQ(pasted.notes[0]->text.text, "Foot");
+    ASSERT_EQ(pasted.endnotes.size(), 1u);
+    EXPECT_EQ(pasted.endnotes[0]->text.text, "End");
+    ASSERT_TRUE(st->doc->endnoteStory);
+    EXPECT_NE(story_text(*st->doc->endnoteStory).find("End"), std::string::npos) << story_text(*st->doc->endnoteStory);
+    EXPECT_TRUE(st->doc->check());
+}
+
 TEST_F(Clip, AnchoredPasteTakesFreshIds) {
     const doc::ItemId box = add({10, 10, 30, 40});
     const doc::ItemId pic = add({50, 50, 60, 60});
