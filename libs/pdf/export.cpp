@@ -358,6 +358,17 @@ std::expected<ExportReport, PdfError> export_pdf_with_report(std::shared_ptr<con
 
     if (const auto nodes = links::outline(d, list))
         pdf.set_catalog("Outlines", writer::write_outline(pdf, outline_items(*nodes, pages, heights)));
+    // A reader names the pages as the document does (i, ii, 1 …), not by their place in the file.
+    writer::Array labels;
+    for (const links::LabelRange& range : links::page_labels(d, options, list)) {
+        writer::Dict label;
+        if (range.style) label.set("S", writer::name(std::string(1, *range.style)));
+        if (!range.prefix.empty()) label.set("P", writer::text(range.prefix));
+        if (range.style && range.start != 1) label.set("St", range.start);
+        labels.push_back(range.sheet);
+        labels.push_back(std::move(label));
+    }
+    pdf.set_catalog("PageLabels", writer::Dict{{"Nums", std::move(labels)}});
 
     const auto draw = [&](Exporter& on, std::size_t i, writer::Page& page) {
         draw_sheet(on, list[i], pages[i], widths[i], heights[i], i, title, date, page);
