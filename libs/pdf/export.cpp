@@ -18,6 +18,8 @@
 #include "compose/cache.h"
 #include "compose/pool.h"
 #include "doc/document.h"
+#include "doc/language.h"
+#include "fonts/fontdb.h"
 #include "doc/resources.h"
 #include "doc/story.h"
 #include "doc/styles/styles.h"
@@ -318,6 +320,24 @@ bool settle(writer::Document& pdf, SheetAhead& a, writer::Page& page) {
     return true;
 }
 
+// The font the form's text fields are filled with: one holding the letters of the document's
+// language and of the fields' own texts; none without text fields or when it cannot be made.
+std::unique_ptr<forms::FieldFont> field_font(const doc::Document& d, std::span<const forms::Field> fields) {
+    std::string texts;
+    bool typed = false;  // a field a reader types into or picks a text in
+    for (const forms::Field& f : fields) {
+        if (f.field.kind == doc::FieldKind::CheckBox || f.field.kind == doc::FieldKind::Signature) continue;
+        typed = true;
+        texts += f.field.value;
+        for (const std::string& o : f.field.options) texts += o;
+    }
+    if (!typed) return nullptr;
+    const auto face = fonts::FontDb::global().scoped(0).face("Source Sans 3", "Regular");
+    if (!face) return nullptr;
+    auto font = forms::field_font(*face, doc::document_language_tag(d), texts);
+    return font ? std::make_unique<forms::FieldFont>(std::move(*font)) : nullptr;
+}
+
 }  // namespace
 
 std::expected<ExportReport, PdfError> export_pdf_with_report(std::shared_ptr<const doc::Document> document,
@@ -421,7 +441,7 @@ std::expected<ExportReport, PdfError> export_pdf_with_report(std::shared_ptr<con
             // that is not embedded, embedded video): adding them would break the conformance
             // the file claims.
             ex.warn("PDF/A: form fields and media were left out");
-        } else if (auto added = forms::add_fields(bytes, fields, media)) {
+        } else if (auto added = forms::add_fields(bytes, fields, media, field_font(d, fields).get())) {
             bytes = std::move(*added);
         } else {
             ex.warn("form fields and media couldn't be added to this PDF");
