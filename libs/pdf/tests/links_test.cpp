@@ -63,6 +63,18 @@ std::vector<Sheet> sheets_of(const doc::Document& d, PdfOptions o = {}) {
     return s ? *s : std::vector<Sheet>{};
 }
 
+// Every cross-reference of the document's text leads to its first paragraph, as a page number;
+// the story.
+doc::StoryId to_first_paragraph(doc::Document& d) {
+    const auto story = *d.settings->primaryStory;
+    const auto anchor = d.paragraph_anchor(story, 0);
+    EXPECT_TRUE(anchor);
+    d.story_mut(story)->xrefs.for_each_mut([&](doc::Shared<doc::CrossRef>& x) {
+        x = std::make_shared<doc::CrossRef>(doc::CrossRef{anchor.value_or(0), "Page Number"});
+    });
+    return story;
+}
+
 TEST(Links, TextRectangles) {
     const compose::Cache cache;
     // 240 words run over both pages.
@@ -195,13 +207,10 @@ TEST(Links, Buttons) {
 TEST(Links, CrossReferences) {
     const compose::Cache cache;
     auto d = document(2, "Target\nSee \xEE\x80\x8C, \xEE\x80\x8C and \xEE\x80\x8C.");
-    const auto story = *d->settings->primaryStory;
-    const auto anchor = d->paragraph_anchor(story, 0);
-    ASSERT_TRUE(anchor);
-    doc::Story& s = *d->story_mut(story);
+    doc::Story& s = *d->story_mut(*d->settings->primaryStory);
     ASSERT_EQ(s.xrefs.size(), 3u);
     s.xrefs.resize(2);
-    s.xrefs.for_each_mut([&](doc::Shared<doc::CrossRef>& x) { x = std::make_shared<doc::CrossRef>(doc::CrossRef{*anchor, "Page Number"}); });
+    to_first_paragraph(*d);
     const auto list = sheets_of(*d);
     const auto found = links::annotations(*d, cache, list, 0);
     ASSERT_EQ(found.size(), 2u);
@@ -217,11 +226,7 @@ TEST(Links, CrossReferences) {
 TEST(Links, CrossReferenceCoversItsText) {
     const compose::Cache cache;
     auto d = document(1, "Target\nSee \xEE\x80\x8C.");
-    const auto story = *d->settings->primaryStory;
-    const auto anchor = d->paragraph_anchor(story, 0);
-    ASSERT_TRUE(anchor);
-    d->story_mut(story)->xrefs.for_each_mut(
-        [&](doc::Shared<doc::CrossRef>& x) { x = std::make_shared<doc::CrossRef>(doc::CrossRef{*anchor, "Page Number"}); });
+    const auto story = to_first_paragraph(*d);
     const std::size_t mark = d->story(story)->text.find("\xEE\x80\x8C");
     const auto composed = cache.get(*d, story);
     std::optional<double> before_end, after_start;
