@@ -13,6 +13,8 @@
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
+#include <unicode/uscript.h>
+#include <unicode/utf16.h>
 
 #include "color/color.h"
 #include "compose/cache.h"
@@ -332,9 +334,22 @@ std::unique_ptr<forms::FieldFont> field_font(const doc::Document& d, std::span<c
         for (const std::string& o : f.field.options) texts += o;
     }
     if (!typed) return nullptr;
-    const auto face = fonts::FontDb::global().scoped(0).face("Source Sans 3", "Regular");
+    const fonts::ScopedFonts db = fonts::FontDb::global().scoped(0);
+    auto face = db.face("Source Sans 3", "Regular");
     if (!face) return nullptr;
-    auto font = forms::field_font(*face, doc::document_language_tag(d), texts);
+    const std::string language = doc::document_language_tag(d);
+    // A language written in a script the face lacks takes the face its fallback finds for it.
+    UScriptCode scripts[4];
+    UErrorCode status = U_ZERO_ERROR;
+    UChar sample[8];
+    if (uscript_getCode(language.c_str(), scripts, 4, &status) > 0 && U_SUCCESS(status)) {
+        const std::int32_t n = uscript_getSampleString(scripts[0], sample, 8, &status);
+        UChar32 ch = 0;
+        if (U_SUCCESS(status) && n > 0) U16_GET(sample, 0, 0, n, ch);
+        if (ch > 0 && !face->covers(static_cast<char32_t>(ch)))
+            if (auto other = db.fallback_for(static_cast<char32_t>(ch), face->id, language)) face = std::move(other);
+    }
+    auto font = forms::field_font(*face, language, texts);
     return font ? std::make_unique<forms::FieldFont>(std::move(*font)) : nullptr;
 }
 
