@@ -24,8 +24,9 @@ void append_outline(const fonts::Outline& outline, const geom::Affine& a, geom::
     }
 }
 
-// The height of `line` that runs along the path.
-double reference_height(const Line& line, doc::PathAlign align) {
+}  // namespace
+
+double path_reference_height(const Line& line, doc::PathAlign align) {
     switch (align) {
     case doc::PathAlign::Baseline: return line.baseline;
     case doc::PathAlign::Ascender: return line.baseline - line.ascent;
@@ -34,8 +35,6 @@ double reference_height(const Line& line, doc::PathAlign align) {
     }
     return line.baseline;
 }
-
-}  // namespace
 
 std::vector<std::pair<std::uint32_t, geom::BezPath>> path_glyphs(const ComposedStory& composed,
                                                                    const FrameText& frame, const geom::BezPath& path,
@@ -50,7 +49,7 @@ std::vector<std::pair<std::uint32_t, geom::BezPath>> path_glyphs(const ComposedS
         return out.emplace_back(style, geom::BezPath{}).second;
     };
     for (const Line& line : frame.lines) {
-        const double r = reference_height(line, type.align);
+        const double r = path_reference_height(line, type.align);
         for (const PlacedGlyph& g : line.glyphs) {
             if (!g.drawn || !g.face.get()) continue;
             const auto outline = db.outline(*g.face, g.glyph_id);

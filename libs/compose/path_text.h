@@ -18,6 +18,9 @@ class FontDb;
 
 namespace brivane::compose {
 
+// The height of `line` that runs along the path for an alignment.
+double path_reference_height(const Line& line, doc::PathAlign align);
+
 // (run style index into `composed.styles`, the outlines of all glyphs of that style in the
 // frame's text space), in the order each style is first met. Glyphs without an outline (spaces),
 // invisible glyphs and glyphs that cannot be placed (an empty path) are left out; glyphs beyond

@@ -13,11 +13,15 @@
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
+#include <unicode/uscript.h>
+#include <unicode/utf16.h>
 
 #include "color/color.h"
 #include "compose/cache.h"
 #include "compose/pool.h"
 #include "doc/document.h"
+#include "doc/language.h"
+#include "fonts/fontdb.h"
 #include "doc/resources.h"
 #include "doc/story.h"
 #include "doc/styles/styles.h"
@@ -318,6 +322,37 @@ bool settle(writer::Document& pdf, SheetAhead& a, writer::Page& page) {
     return true;
 }
 
+// The font the form's text fields are filled with: one holding the letters of the document's
+// language and of the fields' own texts; none without text fields or when it cannot be made.
+std::unique_ptr<forms::FieldFont> field_font(const doc::Document& d, std::span<const forms::Field> fields) {
+    std::string texts;
+    bool typed = false;  // a field a reader types into or picks a text in
+    for (const forms::Field& f : fields) {
+        if (f.field.kind == doc::FieldKind::CheckBox || f.field.kind == doc::FieldKind::Signature) continue;
+        typed = true;
+        texts += f.field.value;
+        for (const std::string& o : f.field.options) texts += o;
+    }
+    if (!typed) return nullptr;
+    const fonts::ScopedFonts db = fonts::FontDb::global().scoped(0);
+    auto face = db.face("Source Sans 3", "Regular");
+    if (!face) return nullptr;
+    const std::string language = doc::document_language_tag(d);
+    // A language written in a script the face lacks takes the face its fallback finds for it.
+    UScriptCode scripts[4];
+    UErrorCode status = U_ZERO_ERROR;
+    UChar sample[8];
+    if (uscript_getCode(language.c_str(), scripts, 4, &status) > 0 && U_SUCCESS(status)) {
+        const std::int32_t n = uscript_getSampleString(scripts[0], sample, 8, &status);
+        UChar32 ch = 0;
+        if (U_SUCCESS(status) && n > 0) U16_GET(sample, 0, 0, n, ch);
+        if (ch > 0 && !face->covers(static_cast<char32_t>(ch)))
+            if (auto other = db.fallback_for(static_cast<char32_t>(ch), face->id, language)) face = std::move(other);
+    }
+    auto font = forms::field_font(*face, language, texts);
+    return font ? std::make_unique<forms::FieldFont>(std::move(*font)) : nullptr;
+}
+
 }  // namespace
 
 std::expected<ExportReport, PdfError> export_pdf_with_report(std::shared_ptr<const doc::Document> document,
@@ -358,6 +393,17 @@ std::expected<ExportReport, PdfError> export_pdf_with_report(std::shared_ptr<con
 
     if (const auto nodes = links::outline(d, list))
         pdf.set_catalog("Outlines", writer::write_outline(pdf, outline_items(*nodes, pages, heights)));
+    // A reader names the pages as the document does (i, ii, 1 …), not by their place in the file.
+    writer::Array labels;
+    for (const links::LabelRange& range : links::page_labels(d, options, list)) {
+        writer::Dict label;
+        if (range.style) label.set("S", writer::name(std::string(1, *range.style)));
+        if (!range.prefix.empty()) label.set("P", writer::text(range.prefix));
+        if (range.style && range.start != 1) label.set("St", range.start);
+        labels.push_back(range.sheet);
+        labels.push_back(std::move(label));
+    }
+    pdf.set_catalog("PageLabels", writer::Dict{{"Nums", std::move(labels)}});
 
     const auto draw = [&](Exporter& on, std::size_t i, writer::Page& page) {
         draw_sheet(on, list[i], pages[i], widths[i], heights[i], i, title, date, page);
@@ -410,7 +456,7 @@ std::expected<ExportReport, PdfError> export_pdf_with_report(std::shared_ptr<con
             // that is not embedded, embedded video): adding them would break the conformance
             // the file claims.
             ex.warn("PDF/A: form fields and media were left out");
-        } else if (auto added = forms::add_fields(bytes, fields, media)) {
+        } else if (auto added = forms::add_fields(bytes, fields, media, field_font(d, fields).get())) {
             bytes = std::move(*added);
         } else {
             ex.warn("form fields and media couldn't be added to this PDF");

@@ -318,23 +318,28 @@ std::expected<ExportReport, PdfError> export_pdf_with_report(std::shared_ptr<con
 std::expected<Bytes, PdfError> export_pdf(std::shared_ptr<const doc::Document> document, const compose::Cache& cache,
                                           const PdfOptions& options);
 
-// One finished PDF file to merge, with the size (width, height in points) of each page to take.
+// One finished PDF file to merge, with the size (width, height in points) of each page to take
+// and the name its entry in the merged file's outline carries.
 struct MergePart {
     ByteView bytes;
     std::vector<std::pair<float, float>> sizes;
+    std::string name;
 };
 
-// The parts' pages one after the other, each embedded on a new page of its listed size (sides
-// raised to at least 1 point; a NaN side is 1) with the part page's trim and bleed boxes scaled
-// with it, as a PDF of `standard` with "Brivane" as creator and producer and the title when not
-// empty: plain PDF 1.7; PDF/A-2b with the writer's output intent and identification, the pages
-// copied as PDF/A-2b wants them; PDF/X-4 (1.6) with the generic CMYK output intent, the PDF/X
-// keys and identification added to the finished file and the pages blending in CMYK. The
-// caller checks a PDF/X-4 file's findings (`pdfx::check_pdfx4`). Annotations, outlines and
-// every other document-level entry of the inputs are left behind. Fails with NothingToExport
-// for no parts, no sizes or a size that is not finite, and with Writer for a part that is not
-// a readable PDF (the reader's description), a page holding what PDF/A-2b forbids and the
-// copy cannot mend, or a PDF/X-4 output intent that could not be added.
+// The parts' pages one after the other, each copied at its listed size (sides raised to at least
+// 1 point, a NaN side 1; a page of another size is scaled to it, a size beyond the part's last
+// page gives a blank page) with everything a reader finds on it: its boxes, links (their
+// destinations on the merged file's pages), form fields (a name another part already uses made
+// unique), its share of the structure tree (each part's elements under one root, saying its
+// language) and its page label. The outline holds one entry per part, named and leading to its
+// first page, with the part's own outline under it. "Brivane" is creator and producer, the
+// title given when not empty; PDF/A-2b adds its identification to the XMP packet and the first
+// part's output intent (the parts are made to the same standard). A PDF/X-4 file, made for the
+// print shop, carries what the pages draw and nothing more: every page is embedded on a new page
+// with its trim and bleed boxes, the generic CMYK output intent, the PDF/X keys and blending in
+// CMYK; the caller checks its findings (`pdfx::check_pdfx4`). Fails with NothingToExport for no
+// parts, no sizes or a size that is not finite, and with Writer for a part that is not a
+// readable PDF (the reader's description) or a file that cannot be written.
 std::expected<Bytes, PdfError> merge_pdfs(const std::vector<MergePart>& parts, const std::optional<std::string>& title,
                                           Standard standard = Standard::None);
 

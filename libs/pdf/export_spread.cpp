@@ -16,6 +16,7 @@
 #include "doc/item/item.h"
 #include "doc/story.h"
 #include "geom/corners.h"
+#include "geom/warp.h"
 #include "json/utf8.h"
 #include "pdf/export.h"
 #include "pdf/writer/document.h"
@@ -25,6 +26,53 @@
 namespace brivane::pdf {
 
 namespace {
+
+// The text of a type-on-a-path frame, drawn as outlines, again as invisible text: readers
+// search, copy and read aloud only text. Each run of glyphs of one face and style is set level
+// across the width its glyphs take on the path, at the height of their middle: readers put
+// letters into words only along level (or upright) lines, never along a curve.
+void path_text_layer(Exporter& ex, writer::Surface& surface, const compose::ComposedStory& composed,
+                     const compose::FrameText& frame, const geom::BezPath& path, const doc::PathType& type,
+                     std::string_view text) {
+    const geom::PathWarp warp(path, type.flip);
+    for (const compose::Line& line : frame.lines) {
+        const double across = line.baseline - compose::path_reference_height(line, type.align);
+        std::vector<compose::PlacedGlyph> glyphs;
+        for (const auto& g : line.glyphs) glyphs.push_back(g);
+        for (std::size_t i = 0, j = 0; i < glyphs.size(); i = j) {
+            j = i + 1;
+            while (j < glyphs.size() && glyphs[j].face == glyphs[i].face && glyphs[j].style == glyphs[i].style) ++j;
+            const fonts::FontFace* face = glyphs[i].face.get();
+            if (!face || glyphs[i].style >= composed.styles.size()) continue;
+            const double size = composed.styles[glyphs[i].style].size;
+            const double from = glyphs[i].x, to = glyphs[j - 1].x + glyphs[j - 1].advance;
+            const auto font = ex.font(*face);
+            if (!font || !(size > 0) || !(to > from)) continue;
+            // Where the glyphs stand: their origins on the path, moved off it to their baseline.
+            double x0 = INFINITY, x1 = -INFINITY, y = 0;
+            std::size_t placed = 0;
+            std::vector<writer::GlyphRecord> records;
+            for (std::size_t k = i; k < j; ++k) {
+                const compose::PlacedGlyph& g = glyphs[k];
+                if (const auto at = warp.at(type.start + g.x + g.advance * 0.5)) {
+                    const double px = at->point.x - across * std::sin(at->angle);
+                    const double half = g.advance * 0.5;
+                    x0 = std::min(x0, px - half * std::cos(at->angle));
+                    x1 = std::max(x1, px + half * std::cos(at->angle));
+                    y += at->point.y + across * std::cos(at->angle);
+                    ++placed;
+                }
+                const std::size_t pos = frame.lines.byte_pos(line, g);
+                records.push_back({g.glyph_id, pos, pos + g.byte_len, static_cast<float>(g.advance / size), 0, 0, 0});
+            }
+            if (placed == 0 || !(x1 > x0)) continue;
+            const double stretch = std::max((x1 - x0) / (to - from), 0.2);
+            surface.push_transform(geom::Affine{stretch, 0, 0, 1, x0, y / static_cast<double>(placed)});
+            surface.draw_invisible_glyphs({0, 0}, records, *font, text, static_cast<float>(size));
+            surface.pop();
+        }
+    }
+}
 
 // Drawing deeper than this is refused: documents nest far less, and a crafted one must not
 // exhaust the stack.
@@ -448,6 +496,8 @@ void Exporter::item_inner(writer::Surface& surface, const doc::Item& it, const g
                 surface.draw_path(*glyphs);
                 surface.clear_fill();
             }
+            if (text_story) path_text_layer(*this, surface, *composed, *frame, elements, *text->options.path,
+                                            flat_text(*text_story));
         } else if (frame) {
             const geom::Affine local = document->text_local(it);
             const bool turned = local != geom::Affine::identity();

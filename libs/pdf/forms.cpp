@@ -1,10 +1,18 @@
 #include "pdf/forms.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <utility>
 
 #include <fmt/format.h>
+#include <unicode/uchar.h>
+#include <unicode/uscript.h>
+
+#include "fonts/fontdb.h"
+#include "json/utf8.h"
+#include "pdf/writer/document.h"
+#include "pdf/writer/subset_core.h"
 
 #include "doc/document.h"
 #include "doc/item/item.h"
@@ -18,6 +26,9 @@ namespace brivane::pdf::forms {
 namespace t = transitions;
 
 namespace {
+
+// The form resources' name of the field font.
+constexpr const char* FIELD_FONT = "QFld";
 
 // Calls `visit(sheet index, rectangle in PDF page coordinates, item)` for every shown item
 // that keeps some area inside its sheet's bleed box.
@@ -86,7 +97,97 @@ std::string check_box_appearance(double w, double h, bool on) {
                        num(h), content.size(), content);
 }
 
+// The objects of the field font from `first` on: the composite font (`first`), its descendant,
+// descriptor, program and character map.
+void append_font(t::Update& update, std::uint64_t first, const FieldFont& font) {
+    std::string widths;
+    for (const FieldFont::Glyph& g : font.glyphs) widths += fmt::format("{} [{}]", g.glyph, g.width);
+    std::string cmap =
+        "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CIDSystemInfo << /Registry (Adobe) "
+        "/Ordering (UCS) /Supplement 0 >> def /CMapName /Adobe-Identity-UCS def /CMapType 2 def\n"
+        "1 begincodespacerange <0000> <FFFF> endcodespacerange\n";
+    for (std::size_t at = 0; at < font.glyphs.size(); at += 100) {
+        const std::size_t n = std::min<std::size_t>(100, font.glyphs.size() - at);
+        cmap += fmt::format("{} beginbfchar\n", n);
+        for (std::size_t k = at; k < at + n; ++k) {
+            std::string utf8;
+            json::utf8::append(utf8, font.glyphs[k].ch);
+            const std::u16string units = json::utf8::to_utf16(utf8);
+            std::string hex;
+            for (const char16_t u : units) hex += fmt::format("{:04X}", static_cast<unsigned>(u));
+            cmap += fmt::format("<{:04X}> <{}>\n", font.glyphs[k].glyph, hex);
+        }
+        cmap += "endbfchar\n";
+    }
+    cmap += "endcmap CMapName currentdict /CMap defineresource pop end end";
+    const auto stream = [](std::string_view entries, std::string_view data) {
+        if (auto packed = writer::Document::pack(data, 6))
+            return fmt::format("<<{}/Filter/FlateDecode/Length {}>>\nstream\n{}\nendstream", entries, packed->size(),
+                               *packed);
+        return fmt::format("<<{}/Length {}>>\nstream\n{}\nendstream", entries, data.size(), data);
+    };
+    std::string name;
+    if (!writer::append_name(name, font.name)) name = "/Font";
+    update.append(first, fmt::format("<</Type/Font/Subtype/Type0/BaseFont{}/Encoding/Identity-H/DescendantFonts[{} 0 "
+                                     "R]/ToUnicode {} 0 R>>",
+                                     name, first + 1, first + 4));
+    update.append(first + 1,
+                  fmt::format("<</Type/Font/Subtype/CIDFontType2/BaseFont{}/CIDSystemInfo<</Registry(Adobe)/Ordering("
+                              "Identity)/Supplement 0>>/FontDescriptor {} 0 R/DW 500/W[{}]/CIDToGIDMap/Identity>>",
+                              name, first + 2, widths));
+    update.append(first + 2, fmt::format("<</Type/FontDescriptor/FontName{}/Flags 32/FontBBox[-500 {} 1500 {}]"
+                                         "/ItalicAngle 0/Ascent {}/Descent {}/CapHeight {}/StemV 80/FontFile2 {} 0 R>>",
+                                         name, font.descent, font.ascent, font.ascent, font.descent, font.cap_height,
+                                         first + 3));
+    update.append(first + 3, stream(fmt::format("/Length1 {}", font.program.size()), font.program));
+    update.append(first + 4, stream("", cmap));
+}
+
 }  // namespace
+
+std::optional<FieldFont> field_font(const fonts::FontFace& face, std::string_view language, std::string_view text) {
+    // The scripts the language is written in; Latin when ICU does not know it.
+    UScriptCode scripts[8];
+    UErrorCode status = U_ZERO_ERROR;
+    const std::string tag(language);
+    int count = uscript_getCode(tag.c_str(), scripts, 8, &status);
+    if (U_FAILURE(status) || count <= 0) {
+        scripts[0] = USCRIPT_LATIN;
+        count = 1;
+    }
+    const auto in_language = [&](char32_t ch) {
+        status = U_ZERO_ERROR;
+        const UScriptCode script = uscript_getScript(static_cast<UChar32>(ch), &status);
+        if (U_FAILURE(status)) return false;
+        return std::find(scripts, scripts + count, script) != scripts + count;
+    };
+    std::vector<char32_t> wanted;
+    for (char32_t ch = 0x20; ch <= 0xFF; ++ch)
+        if (ch < 0x7F || ch >= 0xA0) wanted.push_back(ch);
+    for (const auto& [ch, glyph] : face.chars())
+        if (glyph != 0 && u_isgraph(static_cast<UChar32>(ch)) && in_language(ch)) wanted.push_back(ch);
+    for (const char32_t ch : json::utf8::decode(text)) wanted.push_back(ch);
+    std::map<std::uint32_t, char32_t> by_glyph;  // the first character of each glyph
+    for (const char32_t ch : wanted)
+        if (const auto glyph = face.glyph_for(ch); glyph != 0) by_glyph.emplace(glyph, ch);
+    if (by_glyph.empty()) return std::nullopt;
+    std::vector<std::uint32_t> glyphs;
+    for (const auto& [glyph, ch] : by_glyph) glyphs.push_back(glyph);
+    auto program = writer::subset_font(face.data.bytes(), face.index, {}, glyphs);
+    if (!program) return std::nullopt;
+    FieldFont out;
+    out.program = std::move(*program);
+    std::string name = face.family + "-" + face.style;
+    std::erase(name, ' ');
+    out.name = name;
+    const double em = face.units_per_em > 0 ? face.units_per_em : 1000;
+    for (const auto& [glyph, ch] : by_glyph)
+        out.glyphs.push_back({ch, glyph, static_cast<int>(std::lround(face.advance(glyph) * 1000 / em))});
+    out.ascent = static_cast<int>(std::lround(face.ascent * 1000 / em));
+    out.descent = -static_cast<int>(std::lround(face.descent * 1000 / em));
+    out.cap_height = static_cast<int>(std::lround(face.cap_height * 1000 / em));
+    return out;
+}
 
 std::string pdf_string(std::string_view utf8) {
     std::string out;
@@ -114,7 +215,8 @@ std::vector<Media> collect_media(const doc::Document& document, std::span<const 
     return out;
 }
 
-std::optional<Bytes> add_fields(ByteView bytes, std::span<const Field> fields, std::span<const Media> media) {
+std::optional<Bytes> add_fields(ByteView bytes, std::span<const Field> fields, std::span<const Media> media,
+                                const FieldFont* field_font) {
     if (fields.empty() && media.empty()) return Bytes(bytes.begin(), bytes.end());
     auto update = t::Update::begin(bytes);
     if (!update) return std::nullopt;
@@ -157,6 +259,18 @@ std::optional<Bytes> add_fields(ByteView bytes, std::span<const Field> fields, s
         font = update->new_object();
         update->append(font, "<</Type/Font/Subtype/Type1/BaseFont/Helvetica/Encoding/WinAnsiEncoding>>");
     }
+    std::uint64_t own_font = 0;
+    if (!fields.empty() && field_font) {
+        own_font = update->new_object();
+        for (int i = 0; i < 4; ++i) update->new_object();
+        append_font(*update, own_font, *field_font);
+    }
+    // The font a field's text is drawn in: its own when there is one. Check boxes draw their own
+    // appearances (and a reader ticks them in ZapfDingbats, which the resources name).
+    const auto font_key = [&](doc::FieldKind kind) {
+        if (kind == doc::FieldKind::CheckBox) return std::string_view("Helv");
+        return own_font ? std::string_view(FIELD_FONT) : std::string_view("Helv");
+    };
     // Frames whose fields bear one name are one field of the PDF, each frame a widget of it, so
     // that a reader never holds two fields of one name (which it would fill with one value
     // anyway). A frame of another kind than the first of its name cannot share that field: it
@@ -214,9 +328,10 @@ std::optional<Bytes> add_fields(ByteView bytes, std::span<const Field> fields, s
     // widget, "/Parent n 0 R" for a widget of a shared field) and after them.
     const auto widget_head = [&](const Field& f, const std::string& owner) {
         return fmt::format(
-            "/Type/Annot/Subtype/Widget{}/Rect{}/F 4/P {} 0 R/MK<</BC[0.45 0.45 0.45]/BG[1 1 1]>>/DA(/Helv {:.1f} Tf "
+            "/Type/Annot/Subtype/Widget{}/Rect{}/F 4/P {} 0 R/MK<</BC[0.45 0.45 0.45]/BG[1 1 1]>>/DA(/{} {:.1f} Tf "
             "0 g)",
-            owner, rect_text(f.rect), (*pages)[f.sheet], f.field.fontSize > 0 ? f.field.fontSize : 0.0);
+            owner, rect_text(f.rect), (*pages)[f.sheet], font_key(f.field.kind),
+            f.field.fontSize > 0 ? f.field.fontSize : 0.0);
     };
     const auto widget_tail = [&](const Field& f, const doc::FormField& field) -> std::string {
         if (field.kind != doc::FieldKind::CheckBox) return {};
@@ -286,10 +401,11 @@ std::optional<Bytes> add_fields(ByteView bytes, std::span<const Field> fields, s
     if (!field_nums.empty()) {
         std::string list;
         for (const std::uint64_t n : field_nums) list += fmt::format("{}{} 0 R", list.empty() ? "" : " ", n);
+        const std::string own = own_font ? fmt::format("/{} {} 0 R", FIELD_FONT, own_font) : std::string();
         const auto spliced = t::splice_trimmed(
-            *catalog,
-            fmt::format("/AcroForm<</Fields[{}]/NeedAppearances true/DA(/Helv 0 Tf 0 g)/DR<</Font<</Helv {} 0 R>>>>>>",
-                        list, font));
+            *catalog, fmt::format("/AcroForm<</Fields[{}]/NeedAppearances true/DA(/{} 0 Tf 0 g)/DR<</Font<</Helv {} 0 "
+                                  "R/ZaDb<</Type/Font/Subtype/Type1/BaseFont/ZapfDingbats>>{}>>>>>>",
+                                  list, own_font ? FIELD_FONT : "Helv", font, own));
         if (!spliced) return std::nullopt;
         update->append(root, *spliced);
     }

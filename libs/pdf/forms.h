@@ -25,6 +25,9 @@
 namespace brivane::doc {
 struct Document;
 }
+namespace brivane::fonts {
+class FontFace;
+}
 
 namespace brivane::pdf {
 struct Sheet;
@@ -59,8 +62,31 @@ std::vector<Field> collect(const doc::Document& document, std::span<const Sheet>
 // The same for graphic frames with media options whose asset has bytes.
 std::vector<Media> collect_media(const doc::Document& document, std::span<const Sheet> sheets);
 
-// The update that adds them; an unchanged copy when both lists are empty.
-std::optional<Bytes> add_fields(ByteView bytes, std::span<const Field> fields, std::span<const Media> media);
+// The font a reader fills text fields with: a TrueType program keeping the face's glyph numbers,
+// written as a composite font whose codes are those glyph numbers, so a reader finds every
+// character it holds (Helvetica's WinAnsi has no Ł or Ż).
+struct FieldFont {
+    std::string name;     // the face's PostScript name
+    std::string program;  // the TrueType program
+    struct Glyph {
+        char32_t ch = 0;
+        std::uint32_t glyph = 0;
+        int width = 0;  // thousandths of an em
+    };
+    std::vector<Glyph> glyphs;  // ascending by glyph
+    int ascent = 0, descent = 0, cap_height = 0;  // thousandths of an em, descent negative
+};
+
+// The field font of `face` holding every character of its map in the scripts of `language` (a
+// tag such as "pl-PL"), Latin-1's printable characters and those of `text` (the fields' own
+// values); none when the face cannot give them.
+std::optional<FieldFont> field_font(const fonts::FontFace& face, std::string_view language, std::string_view text);
+
+// The update that adds them; an unchanged copy when both lists are empty. Text and choice fields
+// are drawn in `font` when given (in Helvetica otherwise); the form's resources hold it,
+// Helvetica and ZapfDingbats, which readers draw check boxes with.
+std::optional<Bytes> add_fields(ByteView bytes, std::span<const Field> fields, std::span<const Media> media,
+                                const FieldFont* font = nullptr);
 
 // A PDF text string: a literal when the text is printable ASCII (tab, line feed and carriage
 // return included), else UTF-16BE with a byte-order mark in hexadecimal ("<FEFF00E9>").

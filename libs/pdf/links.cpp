@@ -1,5 +1,6 @@
 #include "pdf/links.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <fmt/format.h>
@@ -13,6 +14,7 @@
 #include "doc/xref.h"
 #include "json/utf8.h"
 #include "pdf/export.h"
+#include "pdf/options.h"
 
 namespace brivane::pdf::links {
 
@@ -108,16 +110,22 @@ std::vector<geom::Rect> source_rects(const doc::Document& document, const compos
         const geom::Affine xf = found->outer * document.text_xf(*found->item);
         for (const auto& line : frame.lines) {
             if (!(frame.lines.first_byte(line) < text.end && text.start < frame.lines.end_byte(line))) continue;
-            std::optional<compose::PlacedGlyph> first, last;
+            // Every glyph of a cluster whose text lies in the range. The glyphs of generated text (a
+            // cross-reference's page number, on as many lines as it takes) carry no bytes of their
+            // own but stand at their mark's position, and so do a cluster's further glyphs.
+            std::vector<std::size_t> clusters;
             for (const auto& g : line.glyphs) {
                 const std::size_t at = frame.lines.byte_pos(line, g);
-                if (g.byte_len == 0 || at < text.start || at >= text.end) continue;
-                if (!first) first = g;
-                last = g;
+                if ((g.byte_len > 0 || g.source != 0) && at >= text.start && at < text.end) clusters.push_back(at);
             }
-            if (!first) continue;
-            const geom::Rect r{first->x, line.baseline - line.ascent, last->x + last->advance,
-                               line.baseline + line.descent};
+            if (clusters.empty()) continue;
+            double x0 = INFINITY, x1 = -INFINITY;
+            for (const auto& g : line.glyphs) {
+                if (std::ranges::find(clusters, frame.lines.byte_pos(line, g)) == clusters.end()) continue;
+                x0 = std::fmin(x0, std::fmin(g.x, g.x + g.advance));
+                x1 = std::fmax(x1, std::fmax(g.x, g.x + g.advance));
+            }
+            const geom::Rect r{x0, line.baseline - line.ascent, x1, line.baseline + line.descent};
             out.push_back(mapped_box(xf, r));
         }
     }
@@ -215,6 +223,81 @@ std::vector<Annotation> annotations(const doc::Document& document, const compose
             for (const auto& r : source_rects(document, cache, source, s))
                 add(r, Dest{*p}, fmt::format("Cross-reference: {}", xref.format));
         }
+    }
+    return out;
+}
+
+namespace {
+
+// Page `n` numbered the way PDF's page-label style `style` numbers it.
+std::string pdf_numbering(char style, std::uint32_t n) {
+    if (style == 'D') return std::to_string(n);
+    std::string out;
+    if (style == 'R' || style == 'r') {
+        static constexpr std::pair<std::uint32_t, const char*> roman[] = {
+            {1000, "M"}, {900, "CM"}, {500, "D"}, {400, "CD"}, {100, "C"}, {90, "XC"}, {50, "L"},
+            {40, "XL"},  {10, "X"},   {9, "IX"},  {5, "V"},    {4, "IV"},  {1, "I"}};
+        for (const auto& [value, letters] : roman)
+            for (; n >= value; n -= value) out += letters;
+    } else {
+        // A to Z, then AA to ZZ, AAA …: the letter repeated.
+        out.assign((n - 1) / 26 + 1, static_cast<char>('A' + (n - 1) % 26));
+    }
+    if (style == 'r' || style == 'a')
+        for (char& c : out) c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+// The section that numbers page `index`: the one starting last at or before it, the last of
+// equals in list order.
+const doc::Section* section_of(const doc::Document& document, std::uint64_t index) {
+    const doc::Section* found = nullptr;
+    for (const doc::Section& s : document.sections)
+        if (s.start <= index && (!found || s.start >= found->start)) found = &s;
+    return found;
+}
+
+}  // namespace
+
+std::vector<LabelRange> page_labels(const doc::Document& document, const PdfOptions& options,
+                                    std::span<const Sheet> sheets) {
+    std::vector<LabelRange> out;
+    // The section and number of the sheet before, while its range can go on.
+    const doc::Section* section = nullptr;
+    std::uint32_t number = 0;
+    for (std::size_t j = 0; j < sheets.size(); ++j) {
+        const std::size_t index = options.pages && j < options.pages->size() ? (*options.pages)[j] : j;
+        if (options.spreads || (options.pages && j >= options.pages->size())) {
+            out.push_back({j, std::nullopt, sheets[j].label, 1});
+            section = nullptr;
+            continue;
+        }
+        const doc::Section* s = section_of(document, index);
+        const std::uint32_t n = document.page_number(index);
+        if (!out.empty() && out.back().style && s == section && n == number + 1 &&
+            out.back().prefix + pdf_numbering(*out.back().style, n) == sheets[j].label) {
+            number = n;
+            continue;
+        }
+        std::optional<char> style = 'D';
+        std::string prefix = s && s->includePrefix ? s->prefix : std::string();
+        if (s) switch (s->style) {
+                case doc::NumberStyle::Arabic: style = 'D'; break;
+                case doc::NumberStyle::UpperRoman: style = 'R'; break;
+                case doc::NumberStyle::LowerRoman: style = 'r'; break;
+                case doc::NumberStyle::UpperLetters: style = 'A'; break;
+                case doc::NumberStyle::LowerLetters: style = 'a'; break;
+                default: style = std::nullopt;
+            }
+        // Whatever PDF would number otherwise than the document names the page stands as it is.
+        if (!style || n == 0 || prefix + pdf_numbering(*style, n) != sheets[j].label) {
+            out.push_back({j, std::nullopt, sheets[j].label, 1});
+            section = nullptr;
+            continue;
+        }
+        out.push_back({j, style, std::move(prefix), n});
+        section = s;
+        number = n;
     }
     return out;
 }

@@ -27,6 +27,7 @@ struct Bookmark;
 
 namespace brivane::pdf {
 struct Sheet;
+struct PdfOptions;
 }
 
 namespace brivane::pdf::links {
@@ -77,5 +78,21 @@ std::vector<geom::Rect> source_rects(const doc::Document& document, const compos
 std::optional<std::vector<OutlineNode>> outline(const doc::Document& document, std::span<const Sheet> sheets);
 std::optional<OutlineNode> outline_node(const doc::Document& document, std::span<const Sheet> sheets,
                                         const doc::Bookmark& bookmark);
+// One range of the file's page labels: from PDF page `sheet` on, each page is named `prefix`
+// followed by its number in `style` (PDF's 'D', 'R', 'r', 'A' or 'a'; none: the prefix alone),
+// counting from `start`.
+struct LabelRange {
+    std::size_t sheet = 0;
+    std::optional<char> style;
+    std::string prefix;
+    std::uint32_t start = 1;
+    bool operator==(const LabelRange&) const = default;
+};
+
+// The page labels that name every sheet of an export of `options` as the document names its
+// pages (its sections' numbering and prefixes); a name PDF's numbering cannot say (leading
+// zeros, symbols, a spread's names joined) is its page's prefix alone.
+std::vector<LabelRange> page_labels(const doc::Document& document, const PdfOptions& options,
+                                    std::span<const Sheet> sheets);
 
 }  // namespace brivane::pdf::links

@@ -291,6 +291,27 @@ std::vector<std::uint8_t> Rendered::to_png() const {
     return std::move(*png);
 }
 
+std::vector<std::uint8_t> Rendered::to_png(double ppi) const {
+    std::vector<std::uint8_t> png = to_png();
+    // After the signature and the IHDR chunk (8 + 25 bytes), before any other.
+    constexpr std::size_t AFTER_HEADER = 33;
+    if (png.size() < AFTER_HEADER || !(ppi > 0) || !std::isfinite(ppi)) return png;
+    const auto per_metre = static_cast<std::uint32_t>(std::lround(std::min(ppi, 1e6) / 0.0254));
+    std::uint8_t chunk[21] = {0, 0, 0, 9, 'p', 'H', 'Y', 's'};
+    for (int k = 0; k < 2; ++k)
+        for (int b = 0; b < 4; ++b) chunk[8 + 4 * k + b] = static_cast<std::uint8_t>(per_metre >> (24 - 8 * b));
+    chunk[16] = 1;  // the unit is the metre
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (std::size_t i = 4; i < 17; ++i) {
+        crc ^= chunk[i];
+        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    crc ^= 0xFFFFFFFFu;
+    for (int b = 0; b < 4; ++b) chunk[17 + b] = static_cast<std::uint8_t>(crc >> (24 - 8 * b));
+    png.insert(png.begin() + AFTER_HEADER, std::begin(chunk), std::end(chunk));
+    return png;
+}
+
 std::vector<std::uint8_t> Rendered::to_compact_png() const {
     const std::uint64_t bytes = std::uint64_t(width) * height * 4;
     if (bytes != pixels.size()) return to_png();

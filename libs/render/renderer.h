@@ -82,6 +82,9 @@ struct Rendered {
     // The image as a PNG file (straight alpha); empty, after an error on the `brivane_render`
     // logger, when it cannot be encoded.
     std::vector<std::uint8_t> to_png() const;
+    // The same saying its resolution, `ppi` pixels an inch (a pHYs chunk), so that other programs
+    // place it at its size.
+    std::vector<std::uint8_t> to_png(double ppi) const;
     // The same in its smallest plain form when the image is opaque (a page on its paper): a
     // palette PNG for a page of at most 256 colours, else RGB; `to_png` otherwise.
     std::vector<std::uint8_t> to_compact_png() const;

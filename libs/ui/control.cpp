@@ -138,7 +138,7 @@ json::Value render_page(BrivaneApp& app, const json::Value& params) {
     const compose::Cache* shared = app.session.cache ? app.session.cache->shared_cache() : nullptr;
     auto image = app.renderer->render_page(*state->doc, shared ? *shared : empty_cache, page, bleed, scale, {});
     if (!image) return err("no such page");
-    const std::vector<std::uint8_t> png = image->to_png();
+    const std::vector<std::uint8_t> png = image->to_png(72.0 * scale);
     if (png.empty()) return err("PNG encode: failed");
     if (auto path = string_param(params, "path")) {
         if (!app.services.write_file) return err("no writer");

@@ -4195,6 +4195,12 @@ TEST_F(Headless, InterfaceActions) {
     const Value image = app.run("app.exportPng", {{"path", png.string()}, {"page", 1}, {"scale", 0.5}});
     ASSERT_EQ(image["ok"], true) << image.dump();
     EXPECT_EQ(slurp(png).substr(1, 3), "PNG");
+    // It says its resolution: half of 72 pixels an inch, so other programs place it at its size.
+    const std::string written = slurp(png);
+    const auto said = brivane::images::stored_resolution(
+        {reinterpret_cast<const std::uint8_t*>(written.data()), written.size()});
+    ASSERT_TRUE(said);
+    EXPECT_NEAR(said->x, 36.0, 0.01);
 
     EXPECT_EQ(app.run("app.language", {{"lang", "en"}})["error"], "unknown language `en`");
     EXPECT_EQ(app.run("app.nothing", Value::object())["error"], "unknown command `app.nothing`");

@@ -444,6 +444,7 @@ EngineResult<json::Value> sync_styles(Session& session, const json::Value&) {
 // One member's PDF and the sizes of its pages as the PDF reads back.
 struct Exported {
     pdf::Bytes bytes;
+    std::string name;  // its entry in the book's outline: the document's title, else its file's name
     std::vector<std::pair<float, float>> sizes;
     std::vector<std::string> warnings;
     // What Preflight finds in it, as a single document's export answers it ("warnings",
@@ -471,7 +472,8 @@ EngineResult<Exported> export_member(Session& session, const std::string& path, 
     const export_::Prepared drawn = export_::prepare_pages(document, cache, *settings);
     auto report = pdf::export_pdf_with_report(drawn.doc, cache, *settings);
     if (!report) return std::unexpected(doc_error(report.error().message()));
-    Exported out{std::move(report->bytes), {}, {}};
+    Exported out{std::move(report->bytes), document->title, {}, {}};
+    if (out.name.empty()) out.name = std::filesystem::path(path).stem().string();
     // Each warning names the member it is about.
     const std::string name = std::filesystem::path(path).filename().string();
     for (const std::string& w : report->warnings) out.warnings.push_back(fmt::format("{}: {}", name, w));
@@ -508,7 +510,7 @@ EngineResult<json::Value> export_pdf(Session& session, const json::Value& params
     }
     std::vector<pdf::MergePart> parts;
     parts.reserve(done.size());
-    for (const Exported& e : done) parts.push_back({e.bytes, e.sizes});
+    for (const Exported& e : done) parts.push_back({e.bytes, e.sizes, json::utf8::repair(e.name)});
     // The book's name is the PDF's title, unless one is given.
     std::string title = str_param(params, "title").value_or(std::filesystem::path((*book)->path).stem().string());
     auto merged = pdf::merge_pdfs(parts, json::utf8::repair(title), standard);

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -27,6 +28,12 @@
 #include "format/package.h"
 #include "pdf/pdfx.h"
 #include "render/pdf_pages.h"
+
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFNumberTreeObjectHelper.hh>
+#include <qpdf/QPDFOutlineDocumentHelper.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageLabelDocumentHelper.hh>
 
 namespace book_test {
 
@@ -642,6 +649,111 @@ TEST_F(Books, ExportPdfJoinsMembers) {
     EXPECT_EQ(error("book.exportPdf"), "nothing to export (no pages selected)");
 }
 
+// The book's PDF keeps what each member's own PDF has: its cross-reference links (leading to the
+// book's page of their target), its structure tree, its page labels and its bookmarks, under one
+// outline entry per member.
+TEST_F(Books, ExportPdfKeepsWhatEachMembersPdfHas) {
+    const auto prepared = [](std::string title, bool roman) {
+        return [title, roman](doc::Document& d) {
+            d.title = title;
+            auto made = d.add_text_frame(doc::SpreadRef::doc(0), {20, 20, 280, 200}, d.layers.front().id,
+                                         "Target\nSee \xEE\x80\x8C.", doc::ParaFormat{});
+            ASSERT_TRUE(made);
+            const auto anchor = d.paragraph_anchor(made->second, 0);
+            ASSERT_TRUE(anchor);
+            d.story_mut(made->second)->xrefs.for_each_mut([&](doc::Shared<doc::CrossRef>& x) {
+                x = std::make_shared<doc::CrossRef>(doc::CrossRef{*anchor, "Page Number"});
+            });
+            if (roman) {
+                doc::Section front, body;
+                front.style = doc::NumberStyle::LowerRoman;
+                body.start = 2;
+                body.startNumber = 1;
+                d.sections = {front, body};
+            }
+            d.bookmarks = {{title + " start", 1, {{title + " inside", 0, {}}}}};
+        };
+    };
+    const std::string a = member("a.qdrl", 3, prepared("Alpha", true));
+    const std::string b = member("b.qdrl", 2, prepared("Beta", false));
+    const auto decoded = [](const Value& r) { return format::base64_decode(r["base64"].get<std::string>()); };
+    const auto opened = [](const std::vector<std::uint8_t>& bytes) {
+        auto q = std::make_shared<QPDF>();
+        q->processMemoryFile("pdf", reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        return q;
+    };
+    // Each member's own PDF, made as the book makes it.
+    std::vector<std::vector<std::uint8_t>> own;
+    for (const std::string& m : {a, b}) {
+        ok("file.open", {{"path", m}});
+        own.push_back(decoded(ok("file.exportPdf", {{"tagged", true}})));
+        ok("file.close");
+    }
+    open_book({a, b});
+    const std::vector<std::uint8_t> merged = decoded(ok("book.exportPdf", {{"tagged", true}}));
+    auto book = opened(merged);
+    auto pages = QPDFPageDocumentHelper(*book).getAllPages();
+    ASSERT_EQ(pages.size(), 5u);
+    QPDFPageLabelDocumentHelper labels(*book);
+    std::size_t first = 0, elements = 0;
+    for (std::size_t m = 0; m < own.size(); ++m) {
+        auto member = opened(own[m]);
+        auto member_pages = QPDFPageDocumentHelper(*member).getAllPages();
+        QPDFPageLabelDocumentHelper member_labels(*member);
+        for (std::size_t i = 0; i < member_pages.size(); ++i) {
+            auto theirs = member_pages[i].getObjectHandle().getKey("/Annots");
+            auto ours = pages[first + i].getObjectHandle().getKey("/Annots");
+            ASSERT_EQ(ours.isArray(), theirs.isArray()) << m << " " << i;
+            if (theirs.isArray()) {
+                ASSERT_EQ(ours.getArrayNItems(), theirs.getArrayNItems());
+                for (int k = 0; k < ours.getArrayNItems(); ++k) {
+                    // The target page, by its place in the file.
+                    const auto to = ours.getArrayItem(k).getKey("/Dest").getArrayItem(0).getObjGen();
+                    const auto was = theirs.getArrayItem(k).getKey("/Dest").getArrayItem(0).getObjGen();
+                    EXPECT_EQ(to, pages[first].getObjectHandle().getObjGen());
+                    EXPECT_EQ(was, member_pages[0].getObjectHandle().getObjGen());
+                    EXPECT_EQ(ours.getArrayItem(k).getKey("/Rect").unparse(),
+                              theirs.getArrayItem(k).getKey("/Rect").unparse());
+                }
+            }
+            // The same page name: the label's style, prefix and number.
+            EXPECT_EQ(labels.getLabelForPage(static_cast<long long>(first + i)).unparse(),
+                      member_labels.getLabelForPage(static_cast<long long>(i)).unparse())
+                << m << " " << i;
+        }
+        auto tree = member->getRoot().getKey("/StructTreeRoot");
+        ASSERT_TRUE(tree.isDictionary());
+        elements += tree.getKey("/K").isArray() ? static_cast<std::size_t>(tree.getKey("/K").getArrayNItems()) : 1;
+        first += member_pages.size();
+    }
+    EXPECT_EQ(labels.getLabelForPage(0).getKey("/S").unparse(), "/r");
+    // One root holding every member's elements, each page finding its own through the parent tree.
+    auto tree = book->getRoot().getKey("/StructTreeRoot");
+    ASSERT_TRUE(tree.isDictionary());
+    EXPECT_EQ(static_cast<std::size_t>(tree.getKey("/K").getArrayNItems()), elements);
+    std::set<long long> keys;
+    for (auto& p : pages) {
+        auto key = p.getObjectHandle().getKey("/StructParents");
+        if (key.isInteger()) {
+            EXPECT_TRUE(keys.insert(key.getIntValue()).second);
+        }
+    }
+    EXPECT_EQ(keys.size(), 5u);
+    QPDFNumberTreeObjectHelper parents(tree.getKey("/ParentTree"), *book);
+    for (const long long k : keys) EXPECT_TRUE(parents.hasIndex(k)) << k;
+    // The outline: a member's entry at its first page, its bookmarks under it.
+    QPDFOutlineDocumentHelper outline(*book);
+    auto top = outline.getTopLevelOutlines();
+    ASSERT_EQ(top.size(), 2u);
+    EXPECT_EQ(top[0].getTitle(), "Alpha");
+    EXPECT_EQ(top[1].getTitle(), "Beta");
+    EXPECT_EQ(top[1].getDest().getArrayItem(0).getObjGen(), pages[3].getObjectHandle().getObjGen());
+    ASSERT_EQ(top[1].getKids().size(), 1u);
+    EXPECT_EQ(top[1].getKids()[0].getTitle(), "Beta start");
+    EXPECT_EQ(top[1].getKids()[0].getDest().getArrayItem(0).getObjGen(), pages[4].getObjectHandle().getObjGen());
+    EXPECT_EQ(top[1].getKids()[0].getKids()[0].getTitle(), "Beta inside");
+}
+
 // The book's PDF names every Preflight finding of every member, with its page and the member's
 // file, as a single document's export does, and counts their errors: a member read from its
 // file and a member open in the window alike.
@@ -815,7 +927,7 @@ TEST_F(Books, ExportPdfForPrint) {
 
     ok("book.exportPdf", {{"path", out}, {"standard", "a2b"}});
     const std::string archive = slurp(out);
-    EXPECT_NE(archive.find("/S/GTS_PDFA1"), std::string::npos);
+    EXPECT_NE(archive.find("/GTS_PDFA1"), std::string::npos);
     const std::string meta = shell(fmt::format("pdfinfo -meta '{}'", out));
     EXPECT_NE(meta.find("pdfaid:part>2<"), std::string::npos) << meta;
     EXPECT_NE(meta.find("pdfaid:conformance>B<"), std::string::npos) << meta;

@@ -92,6 +92,22 @@ TEST(Driver, ThreadedTextRoundTrip) {
     EXPECT_NE(second.find('w'), std::string::npos);
 }
 
+// Text set on a curved path is drawn as outlines and kept as text: pdftotext finds its words,
+// in order, on the page that shows them.
+TEST(Driver, TextOnAPathKeepsItsWords) {
+    const compose::Cache cache;
+    const auto d = threaded(1, "Menu du jour: soupe maison");
+    doc::Item& frame = *d->item_mut(d->story(d->stories.begin()->first)->frames.front());
+    frame.path.subpaths = {{{geom::Anchor::with_handles({20, 200}, {20, 200}, {80, 80}),
+                             geom::Anchor::with_handles({280, 200}, {220, 80}, {280, 200})},
+                            false}};
+    frame.content.text()->options.path = doc::PathType{};
+    const auto r = exported(d, fixed(), cache);
+    const std::string text = pdftotext("curve.pdf", r.bytes);
+    EXPECT_NE(text.find(" Menu du jour: soupe maison "), std::string::npos) << text;
+    test::expect_valid("curve", r.bytes);
+}
+
 // Sheets drawn ahead on the pool give the file of sheets drawn one by one (an export made on a
 // pool thread draws in turn), compressed or not: with the "fi" ligature first drawn on later
 // sheets for "fi" and for U+FB01 (the second draws again, with actual text) and a notice first

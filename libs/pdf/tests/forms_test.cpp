@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -15,6 +16,7 @@
 #include "doc/item/item.h"
 #include "doc/resources.h"
 #include "files.h"
+#include "fonts/fontdb.h"
 #include "geom/shapes.h"
 #include "pdf/export.h"
 #include "pdf/transitions.h"
@@ -113,7 +115,8 @@ TEST(Forms, FieldObjects) {
                   fmt::format("\n<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 100]/Annots[{} 0 R]>>\n", num));
         EXPECT_EQ(body_of(*out, 1),
                   fmt::format("\n<</Type/Catalog/Pages 2 0 R/AcroForm<</Fields[{} 0 R]/NeedAppearances "
-                              "true/DA(/Helv 0 Tf 0 g)/DR<</Font<</Helv 4 0 R>>>>>>>>\n",
+                              "true/DA(/Helv 0 Tf 0 g)/DR<</Font<</Helv 4 0 R/ZaDb<</Type/Font/Subtype/Type1/"
+                              "BaseFont/ZapfDingbats>>>>>>>>>>\n",
                               num));
         EXPECT_EQ(transitions::last_trailer(*out)->size, num + 1);
     }
@@ -276,6 +279,37 @@ TEST(Forms, ReadBackByQpdf) {
     EXPECT_FALSE(q.anyWarnings());
     const auto gs = test::ghostscript("fields.pdf", *out);
     EXPECT_EQ(gs.status, 0) << gs.output;
+}
+
+// Text fields are filled in a font of the form's resources that holds the document language's
+// letters, and check boxes find the font readers tick them with: poppler fills "Łukasz Żak"
+// without a font missing.
+TEST(Forms, FilledInTheLanguagesLetters) {
+    const auto face = fonts::FontDb::global().scoped(0).face("Source Sans 3", "Regular");
+    ASSERT_TRUE(face);
+    const auto font = field_font(*face, "pl-PL", "");
+    ASSERT_TRUE(font);
+    for (const char32_t ch : {U'\u0141', U'\u017B', U'\u0105', U'\u015B', U'A', U'\u00E9'})
+        EXPECT_TRUE(std::ranges::any_of(font->glyphs, [&](const FieldFont::Glyph& g) { return g.ch == ch; }))
+            << static_cast<std::uint32_t>(ch);
+    const Bytes written = test::written_file(1);
+    const Field fields[] = {
+        {0, {10, 10, 190, 40}, field(doc::FieldKind::TextField, "Name", "\xC5\x81ukasz \xC5\xBB" "ak", false, false, 12)},
+        {0, {10, 50, 30, 70}, field(doc::FieldKind::CheckBox, "Agree", "Yes")},
+    };
+    const auto out = add_fields(written, fields, {}, &*font);
+    ASSERT_TRUE(out);
+    const std::string text = text_of(*out);
+    EXPECT_NE(text.find("/DA(/QFld 12.0 Tf 0 g)"), std::string::npos);
+    EXPECT_NE(text.find("/QFld "), std::string::npos);
+    EXPECT_NE(text.find("/ZaDb<</Type/Font/Subtype/Type1/BaseFont/ZapfDingbats>>"), std::string::npos);
+    const auto drawn = test::run("pdftoppm -r 36 -png '" + test::write_temp("filled.pdf", *out) + "' '" +
+                                 test::write_temp("filled", {}) + "'");
+    EXPECT_EQ(drawn.status, 0) << drawn.output;
+    EXPECT_EQ(drawn.output.find("couldn't find a font"), std::string::npos) << drawn.output;
+    EXPECT_EQ(drawn.output.find("Unknown font tag"), std::string::npos) << drawn.output;
+    const auto check = test::qpdf_check("filled.pdf", *out);
+    EXPECT_EQ(check.status, 0) << check.output;
 }
 
 // Frames whose fields bear one name are one field of the PDF with a widget for each; a frame of

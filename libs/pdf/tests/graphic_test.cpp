@@ -669,20 +669,39 @@ std::vector<std::pair<double, double>> page_sizes(const Bytes& bytes) {
 
 TEST(Merge, PagesInOrder) {
     const Bytes a = pages_pdf(3, true), b = pages_pdf(2, false);
-    const auto merged = merge_pdfs({{a, {{300, 400}, {0.5f, 800}, {150, 200}}}, {b, {{300, 400}, {NAN, 400}}}},
-                                   std::string("Book"));
+    const auto merged = merge_pdfs(
+        {{a, {{300, 400}, {0.5f, 800}, {150, 200}}, "A"}, {b, {{300, 400}, {NAN, 400}}, "B"}}, std::string("Book"));
     ASSERT_TRUE(merged) << merged.error().message();
     EXPECT_EQ(page_sizes(*merged), (std::vector<std::pair<double, double>>{
                                        {300, 400}, {1, 800}, {150, 200}, {300, 400}, {1, 400}}));
     auto q = read(*merged);
-    EXPECT_FALSE(q->getRoot().hasKey("/Outlines"));
-    for (auto& p : QPDFPageDocumentHelper(*q).getAllPages()) EXPECT_FALSE(p.getObjectHandle().hasKey("/Annots"));
+    auto pages = QPDFPageDocumentHelper(*q).getAllPages();
+    // Each part's links stay on its pages, leading to the merged file's page of their target,
+    // their rectangles scaled with a page drawn at another size.
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        auto annots = pages[i].getObjectHandle().getKey("/Annots");
+        ASSERT_EQ(annots.isArray() && annots.getArrayNItems() == 1, i < 3) << i;
+        if (i >= 3) continue;
+        auto link = annots.getArrayItem(0);
+        EXPECT_EQ(link.getKey("/Dest").getArrayItem(0).getObjGen(), pages[0].getObjectHandle().getObjGen());
+        EXPECT_NEAR(link.getKey("/Rect").getArrayItem(2).getNumericValue(), i == 2 ? 25 : i == 1 ? 50.0 / 300 : 50,
+                    0.01);
+    }
+    // One outline entry per part at its first page, the part's own outline under it.
+    auto outlines = q->getRoot().getKey("/Outlines");
+    auto first = outlines.getKey("/First"), second = first.getKey("/Next");
+    EXPECT_EQ(first.getKey("/Title").getUTF8Value(), "A");
+    EXPECT_EQ(second.getKey("/Title").getUTF8Value(), "B");
+    EXPECT_EQ(second.getKey("/Dest").getArrayItem(0).getObjGen(), pages[3].getObjectHandle().getObjGen());
+    EXPECT_EQ(first.getKey("/First").getKey("/Title").getUTF8Value(), "Start");
+    EXPECT_EQ(first.getKey("/First").getKey("/Parent").getObjGen(), first.getObjGen());
+    EXPECT_FALSE(second.hasKey("/First"));
     EXPECT_EQ(q->getTrailer().getKey("/Info").getKey("/Title").getUTF8Value(), "Book");
     EXPECT_EQ(q->getTrailer().getKey("/Info").getKey("/Producer").getUTF8Value(), "Brivane");
     expect_valid(*merged);
 
     // A shorter size list takes only those pages.
-    const auto two = merge_pdfs({{a, {{300, 400}, {300, 400}}}}, std::nullopt);
+    const auto two = merge_pdfs({{a, {{300, 400}, {300, 400}}, "A"}}, std::nullopt);
     ASSERT_TRUE(two);
     EXPECT_EQ(page_sizes(*two).size(), 2u);
 }
@@ -692,10 +711,10 @@ TEST(Merge, Errors) {
     const float inf = std::numeric_limits<float>::infinity();
     const std::string nothing = "nothing to export (no pages selected)";
     EXPECT_EQ(merge_pdfs({}, std::nullopt).error().message(), nothing);
-    EXPECT_EQ(merge_pdfs({{a, {}}}, std::nullopt).error().message(), nothing);
-    EXPECT_EQ(merge_pdfs({{a, {{inf, 100}}}}, std::nullopt).error().message(), nothing);
+    EXPECT_EQ(merge_pdfs({{a, {}, "A"}}, std::nullopt).error().message(), nothing);
+    EXPECT_EQ(merge_pdfs({{a, {{inf, 100}}, "A"}}, std::nullopt).error().message(), nothing);
     const Bytes text = to_bytes(fixtures::bytes_of("not a PDF at all"));
-    const auto bad = merge_pdfs({{a, {{100, 100}}}, {text, {{100, 100}}}}, std::nullopt);
+    const auto bad = merge_pdfs({{a, {{100, 100}}, "A"}, {text, {{100, 100}}, "T"}}, std::nullopt);
     ASSERT_FALSE(bad);
     EXPECT_EQ(bad.error().kind, PdfError::Kind::Writer);
     EXPECT_EQ(bad.error().message().rfind("PDF writer error: ", 0), 0u);

@@ -63,6 +63,18 @@ std::vector<Sheet> sheets_of(const doc::Document& d, PdfOptions o = {}) {
     return s ? *s : std::vector<Sheet>{};
 }
 
+// Every cross-reference of the document's text leads to its first paragraph, as a page number;
+// the story.
+doc::StoryId to_first_paragraph(doc::Document& d) {
+    const auto story = *d.settings->primaryStory;
+    const auto anchor = d.paragraph_anchor(story, 0);
+    EXPECT_TRUE(anchor);
+    d.story_mut(story)->xrefs.for_each_mut([&](doc::Shared<doc::CrossRef>& x) {
+        x = std::make_shared<doc::CrossRef>(doc::CrossRef{anchor.value_or(0), "Page Number"});
+    });
+    return story;
+}
+
 TEST(Links, TextRectangles) {
     const compose::Cache cache;
     // 240 words run over both pages.
@@ -195,13 +207,10 @@ TEST(Links, Buttons) {
 TEST(Links, CrossReferences) {
     const compose::Cache cache;
     auto d = document(2, "Target\nSee \xEE\x80\x8C, \xEE\x80\x8C and \xEE\x80\x8C.");
-    const auto story = *d->settings->primaryStory;
-    const auto anchor = d->paragraph_anchor(story, 0);
-    ASSERT_TRUE(anchor);
-    doc::Story& s = *d->story_mut(story);
+    doc::Story& s = *d->story_mut(*d->settings->primaryStory);
     ASSERT_EQ(s.xrefs.size(), 3u);
     s.xrefs.resize(2);
-    s.xrefs.for_each_mut([&](doc::Shared<doc::CrossRef>& x) { x = std::make_shared<doc::CrossRef>(doc::CrossRef{*anchor, "Page Number"}); });
+    to_first_paragraph(*d);
     const auto list = sheets_of(*d);
     const auto found = links::annotations(*d, cache, list, 0);
     ASSERT_EQ(found.size(), 2u);
@@ -210,6 +219,75 @@ TEST(Links, CrossReferences) {
         EXPECT_EQ(a.target, (std::variant<Uri, Dest>{Dest{0}}));
         EXPECT_LT(a.x0, a.x1);
     }
+}
+
+// A cross-reference's link covers every glyph its generated text is drawn with, from the end of
+// the word before to the start of the text after.
+TEST(Links, CrossReferenceCoversItsText) {
+    const compose::Cache cache;
+    auto d = document(1, "Target\nSee \xEE\x80\x8C.");
+    const auto story = to_first_paragraph(*d);
+    const std::size_t mark = d->story(story)->text.find("\xEE\x80\x8C");
+    const auto composed = cache.get(*d, story);
+    std::optional<double> before_end, after_start;
+    for (const auto& line : composed->frames[0].lines)
+        for (const auto& g : line.glyphs) {
+            const std::size_t at = composed->frames[0].lines.byte_pos(line, g);
+            if (at == mark - 1) before_end = g.x + g.advance;
+            if (at == mark + 3) after_start = g.x;
+        }
+    ASSERT_TRUE(before_end && after_start);
+    const auto rects = links::source_rects(*d, cache, text_source(story, mark, mark + 3), 0);
+    ASSERT_EQ(rects.size(), 1u);
+    // "page 1" is several glyphs wide, and the link spans all of them.
+    EXPECT_NEAR(rects[0].width(), *after_start - *before_end, 0.01);
+    EXPECT_GT(rects[0].width(), 15.0);
+    const auto found = links::annotations(*d, cache, sheets_of(*d), 0);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_NEAR(found[0].x1 - found[0].x0, rects[0].width(), 0.01);
+}
+
+// The file's page labels name the pages as the sections do, over every page or a range of them,
+// and read back so through qpdf.
+TEST(Links, PageLabels) {
+    using links::LabelRange;
+    auto d = document(6, "");
+    const auto section = [](std::uint64_t start, std::optional<std::uint32_t> number, doc::NumberStyle style,
+                            std::string prefix = "") {
+        doc::Section s;
+        s.start = start;
+        s.startNumber = number;
+        s.style = style;
+        s.prefix = std::move(prefix);
+        s.includePrefix = !s.prefix.empty();
+        return s;
+    };
+    d->sections = {section(0, std::nullopt, doc::NumberStyle::LowerRoman), section(2, 1, doc::NumberStyle::Arabic),
+                   section(4, 7, doc::NumberStyle::ArabicLeadingZero),
+                   section(5, 3, doc::NumberStyle::UpperLetters, "A-")};
+    const struct {
+        std::optional<std::vector<std::size_t>> pages;
+        bool spreads;
+        std::vector<LabelRange> want;
+    } cases[] = {
+        {std::nullopt, false,
+         {{0, 'r', "", 1}, {2, 'D', "", 1}, {4, std::nullopt, "07", 1}, {5, 'A', "A-", 3}}},
+        {std::vector<std::size_t>{1, 2, 3}, false, {{0, 'r', "", 2}, {1, 'D', "", 1}}},
+        {std::vector<std::size_t>{3, 0}, false, {{0, 'D', "", 2}, {1, 'r', "", 1}}},
+    };
+    for (const auto& c : cases) {
+        PdfOptions o;
+        o.pages = c.pages;
+        o.spreads = c.spreads;
+        EXPECT_EQ(links::page_labels(*d, o, sheets_of(*d, o)), c.want);
+    }
+    const compose::Cache cache;
+    const auto r = export_pdf_with_report(d, cache, PdfOptions{});
+    ASSERT_TRUE(r);
+    const auto json = test::run("qpdf --json --json-key=pagelabels '" + test::write_temp("labels.pdf", r->bytes) + "'");
+    for (const char* entry : {"\"/S\": \"/r\"", "\"/P\": \"u:07\"", "\"/P\": \"u:A-\"", "\"/St\": 3"})
+        EXPECT_NE(json.output.find(entry), std::string::npos) << entry << json.output;
+    EXPECT_EQ(test::qpdf_check("labels.pdf", r->bytes).status, 0);
 }
 
 TEST(Links, Outline) {

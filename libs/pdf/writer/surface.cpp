@@ -169,6 +169,7 @@ struct Surface::Impl {
     Resources& res;
     Document& doc;
     Ref page;
+    bool invisible_text = false;  // `text` writes render mode 3, neither filled nor stroked
     std::vector<Frame> frames;
     std::vector<State> states;  // states[0] is the page itself, never popped
     std::size_t floor = 1;      // pops below this belong to an enclosing mask drawing
@@ -549,7 +550,8 @@ void Surface::Impl::text(PointF start, std::span<const GlyphRecord> glyphs, cons
     if (cur().hidden || glyphs.empty()) return;
     const FillStyle* f = fill ? &*fill : nullptr;
     const StrokeStyle* s = stroke ? &*stroke : nullptr;
-    if (!f && !s) return;
+    if (invisible_text) f = nullptr, s = nullptr;
+    else if (!f && !s) return;
     if (!std::isfinite(size) || !std::isfinite(start.x) || !std::isfinite(start.y))
         return doc.fail("a drawing holds a number PDF cannot write");
     FontSet& fonts = doc.fonts();
@@ -579,7 +581,7 @@ void Surface::Impl::text(PointF start, std::span<const GlyphRecord> glyphs, cons
     if (f && !set_paint(f->paint, false)) f = nullptr;
     if (s && !set_paint(s->paint, true)) s = nullptr;
     if (s) write_stroke_state(*s);
-    if (!f && !s) {
+    if (!f && !s && !invisible_text) {
         out() += "Q\n";
         return;
     }
@@ -588,7 +590,8 @@ void Surface::Impl::text(PointF start, std::span<const GlyphRecord> glyphs, cons
     out().push_back(' ');
     write_real(size);
     out() += " Tf\n";
-    if (!f) out() += "1 Tr\n";
+    if (invisible_text) out() += "3 Tr\n";
+    else if (!f) out() += "1 Tr\n";
     else if (s) out() += "2 Tr\n";
     // The text matrix undoes the page's flip, so that glyphs stand upright in y-down space.
     out() += "1 0 0 -1 ";
@@ -761,6 +764,13 @@ void Surface::draw_path(const Path& path) {
 void Surface::draw_glyphs(PointF start, std::span<const GlyphRecord> glyphs, const Font& font, std::string_view text,
                           float size, std::optional<std::string_view> actual) {
     impl_->text(start, glyphs, font, text, size, actual);
+}
+
+void Surface::draw_invisible_glyphs(PointF start, std::span<const GlyphRecord> glyphs, const Font& font,
+                                    std::string_view text, float size) {
+    impl_->invisible_text = true;
+    impl_->text(start, glyphs, font, text, size, std::nullopt);
+    impl_->invisible_text = false;
 }
 
 void Surface::draw_xobject(Ref xobject, const geom::Affine& transform) {

@@ -149,6 +149,10 @@ public:
     // advance and draws nothing.
     void draw_glyphs(PointF start, std::span<const GlyphRecord> glyphs, const Font& font, std::string_view text,
                      float size, std::optional<std::string_view> actual = std::nullopt);
+    // The same glyphs as invisible text (render mode 3), whatever fill and stroke are set: what
+    // text extraction and search read where the drawing shows the glyphs otherwise (as outlines).
+    void draw_invisible_glyphs(PointF start, std::span<const GlyphRecord> glyphs, const Font& font,
+                               std::string_view text, float size);
     // Paints an image or form XObject under `transform` (from the XObject's space: the unit
     // square of an image, the form's own space, into user space), in its own q ... Q.
     void draw_xobject(Ref xobject, const geom::Affine& transform);

@@ -12,6 +12,7 @@
 #include <spdlog/spdlog.h>
 
 #include "fixtures.h"
+#include "images/images.h"
 #include "json/record.h"
 
 namespace renderer_test {
@@ -354,6 +355,19 @@ TEST(Renderer, ToPng) {
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     EXPECT_EQ(std::system(("pngcheck -q " + path).c_str()), 0);
     std::remove(path.c_str());
+
+    // Told its resolution, the file says it in pixels a metre; the pixels are the same.
+    for (const double ppi : {72.0, 144.0, 300.0}) {
+        const auto at = img.to_png(ppi);
+        const auto said = brivane::images::stored_resolution(at);
+        ASSERT_TRUE(said) << ppi;
+        EXPECT_NEAR(said->x, ppi, 0.01);
+        EXPECT_NEAR(said->y, ppi, 0.01);
+        EXPECT_EQ(at.size(), bytes.size() + 21);
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(at.data()), std::streamsize(at.size()));
+        EXPECT_EQ(std::system(("pngcheck -q " + path).c_str()), 0) << ppi;
+        std::remove(path.c_str());
+    }
 
     const Rendered short_pixels{{1, 2, 3}, 1, 1};
     EXPECT_FALSE(short_pixels.to_png().empty()) << "missing bytes count as zero";

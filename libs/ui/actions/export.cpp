@@ -205,7 +205,8 @@ Answer export_png(BrivaneApp& app, const json::Value& args) {
         const compose::Cache* shared = app.session.cache ? app.session.cache->shared_cache() : nullptr;
         auto image = renderer.render_page(*state->doc, shared ? *shared : empty_cache, page, false, scale, options);
         if (!image) return std::unexpected(std::string("no such page"));
-        const x::Bytes png = image->to_png();
+        // The page's points at the scale asked for: 72 pixels an inch at scale 1.
+        const x::Bytes png = image->to_png(72.0 * scale);
         if (png.empty()) return std::unexpected(std::string("PNG encode: failed"));
         if (auto w = x::write(app, path, png); !w) return std::unexpected(w.error());
         // The page image is told what ships wrong as every export is: overset stories and errors.

@@ -320,7 +320,7 @@ std::vector<File> files(const compose::Cache& cache) {
     }
     if (first && second) {
         std::vector<std::pair<float, float>> a(6, {float(W), float(H)}), b(3, {float(2 * W + 12), float(H)});
-        auto merged = merge_pdfs({{first->bytes, a}, {second->bytes, b}}, "Merged");
+        auto merged = merge_pdfs({{first->bytes, a, "plain"}, {second->bytes, b, "twoup"}}, "Merged");
         EXPECT_TRUE(merged);
         std::vector<Boxes> boxes(6, plain_page(W, H));
         boxes.insert(boxes.end(), 3, plain_page(2 * W + 12, H));
