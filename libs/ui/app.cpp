@@ -196,10 +196,11 @@ std::expected<json::Value, std::string> BrivaneApp::run_told(
     return result;
 }
 
-void BrivaneApp::tell_done(std::string_view id) {
+void BrivaneApp::tell_done(std::string_view id, std::string_view entry) {
     const engine::cmd::CommandSpec* spec = engine::cmd::find_command(id);
     const auto ui = spec ? std::nullopt : menus::ui_label(id);
-    std::string label(i18n::tr(ui_state.language, spec ? spec->label : ui ? ui->first : id));
+    std::string label(
+        i18n::tr(ui_state.language, !entry.empty() ? entry : spec ? spec->label : ui ? ui->first : id));
     // "New Hyperlink…" names what the command opens; what it did ends without the dots.
     if (label.ends_with("\u2026")) label.resize(label.size() - std::string_view("\u2026").size());
     status(i18n::fill(ui_state.language, "{}: done", label));

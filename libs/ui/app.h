@@ -304,8 +304,9 @@ public:
     // (in the interface language); without a note, "{label}: done" with the command's label.
     std::expected<json::Value, std::string> run_told(
         std::string_view id, json::Value args, const std::function<std::string(const json::Value&)>& note = {});
-    // Shows "{label}: done" for the command, its label translated.
-    void tell_done(std::string_view id);
+    // Shows "{label}: done" for the command, its label translated; `label`, when given, is the
+    // label of the entry that ran it with arguments of its own ("Generate Live Caption").
+    void tell_done(std::string_view id, std::string_view label = {});
     // Carries out the interface requests the engine queued, then makes sure the active document
     // has its pane-0 view.
     void after_engine();

@@ -4,11 +4,15 @@
 #include <cfloat>
 #include <cmath>
 #include <optional>
+#include <span>
+#include <string>
+#include <vector>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "compose/cache.h"
+#include "engine/cmd/lengths.h"
 #include "engine/cmd/spec.h"
 #include "engine/layout.h"
 #include "format/base64.h"
@@ -20,6 +24,7 @@
 #include "ui/chrome/dock.h"
 #include "ui/dialogs/confirm.h"
 #include "ui/dialogs/file_dialog.h"
+#include "ui/i18n.h"
 #include "ui/kit/response.h"
 #include "ui/menus/bar.h"
 #include "ui/menus/menu_table.h"
@@ -350,9 +355,12 @@ json::Value inspect(const BrivaneApp& app) {
     if (app.widget_log) {
         const std::size_t in_frame = std::max<std::size_t>(app.input_in_frame, app.input_held ? 1 : 0);
         out["pendingInput"] = app.input_queue.size() + in_frame + app.injected_drops.size();
-        out["status"] = app.ui_state.status_text;
+        // As the status bar draws them, in the interface's language.
+        out["status"] = kit::translate::owned(app.ui_state.status_text);
         // The list behind the status text (an export's warnings), which a click on it opens.
-        out["statusDetails"] = app.ui_state.status_details;
+        json::Value details = json::Value::array();
+        for (const std::string& line : app.ui_state.status_details) details.push_back(kit::translate::owned(line));
+        out["statusDetails"] = std::move(details);
         // The picker waiting for the user: how it asks ("open", "openSeveral", "save", "folder"),
         // the kind of file and the suggested name, and whether it is the in-window dialog.
         if (app.pending_pick) {
@@ -450,7 +458,87 @@ json::Value save_screenshot(BrivaneApp& app, const std::optional<std::string>& p
     return ok({{"height", capture.height}, {"path", *path}, {"width", capture.width}});
 }
 
+namespace {
+
+// The keys each method reads, so that a key it does not read is refused by name as a command
+// refuses one, never passed over: a client's typo would otherwise change what it asked in silence.
+struct MethodKeys {
+    std::string_view method;
+    std::vector<std::string_view> keys;
+};
+
+const std::vector<MethodKeys>& method_keys() {
+    static const std::vector<MethodKeys> table = {
+        {"command", {"command", "id", "params"}},
+        {"engine.execute", {"command", "id", "params"}},
+        {"engine.commands", {}},
+        {"ui.render", {"page", "scale", "bleed", "path"}},
+        {"ui.inspect", {}},
+        {"document.inspect", {}},
+        {"app.open", {"path"}},
+        {"app.save", {"path"}},
+        {"app.export", {"path", "page", "scale"}},
+        {"app.quit", {}},
+        {"ui.focus", {}},
+        {"ui.resize", {"width", "height"}},
+        {"ui.set",
+         {"brightness", "panel", "status", "rulers", "frameEdges", "guides", "baselineGrid", "textThreads",
+          "screenMode", "zoom", "page", "fit", "controlBar", "closePanel", "openPanel", "dockExpanded", "language",
+          "tooltipDelay"}},
+        {"ui.menu.list", {}},
+        {"ui.menu.invoke", {"command", "id", "params"}},
+        {"ui.dialog.open", {"id", "fields"}},
+        {"ui.dialog.set", {"field", "value"}},
+        {"ui.dialog.confirm", {}},
+        {"ui.dialog.cancel", {}},
+        {"ui.tool.list", {}},
+        {"ui.tool.select", {"tool"}},
+        {"ui.key", {"key", "text", "alt", "ctrl", "shift", "cmd"}},
+        {"ui.text", {"text"}},
+        {"ui.move", {"x", "y"}},
+        {"ui.click", {"x", "y", "button", "count", "alt", "ctrl", "shift", "cmd"}},
+        {"ui.drag", {"x", "y", "toX", "toY", "steps", "button", "count", "alt", "ctrl", "shift", "cmd"}},
+        {"ui.pointer", {"events", "mods"}},
+        {"ui.scroll", {"x", "y", "dx", "dy", "alt", "ctrl", "shift", "cmd"}},
+        {"ui.screenshot", {"path", "focus"}},
+        {"test.events", {}},
+        {"test.widgets", {}},
+        {"test.pick", {"path", "paths", "cancel"}},
+        {"test.drop", {"paths"}},
+    };
+    return table;
+}
+
+// The first key of `params` that `keys` does not hold, refused in the words of a command's
+// refusal; `at` names the record it stands in ("events[0].").
+std::optional<std::string> stray_key(std::string_view method, std::span<const std::string_view> keys,
+                                     const json::Value& params, const std::string& at = {}) {
+    if (!params.is_object()) return std::nullopt;
+    for (const auto& [key, value] : params.items())
+        if (std::ranges::find(keys, key) == keys.end())
+            return engine::cmd::not_a_parameter(at + key, method, keys).text();
+    return std::nullopt;
+}
+
+std::optional<std::string> refused_key(std::string_view method, const json::Value& params) {
+    const auto& table = method_keys();
+    const auto row = std::ranges::find(table, method, &MethodKeys::method);
+    if (row == table.end()) return std::nullopt;
+    if (auto stray = stray_key(method, row->keys, params)) return stray;
+    // Each pointer event is a record of its own.
+    if (method == "ui.pointer")
+        if (const json::Value* events = member(params, "events"); events && events->is_array()) {
+            static constexpr std::string_view EVENT[] = {"kind", "x", "y", "space", "mods"};
+            for (std::size_t i = 0; i < events->size(); ++i)
+                if (auto stray = stray_key(method, EVENT, (*events)[i], fmt::format("events[{}].", i))) return stray;
+        }
+    return std::nullopt;
+}
+
+}  // namespace
+
 Outcome handle(BrivaneApp& app, std::string_view method, const json::Value& params) {
+    if (auto refused = refused_key(method, params)) return err(std::move(*refused));
     if (method == "command" || method == "engine.execute") {
         if (!params.is_object()) return err("missing `command`");
         return command(app, params);

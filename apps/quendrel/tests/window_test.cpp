@@ -2454,7 +2454,7 @@ TEST_F(Xvfb, CommandFormAndFrameFittingOptions) {
     ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
     RealClicks real(app, [this](const std::string& c) { return tool(c); });
     app.command("file.new", {{"width", 400}, {"height", 300}, {"pages", 1}});
-    app.ok("ui.set", {{"dockTab", "layers"}});
+    app.ok("ui.set", {{"panel", "layers"}});
     const auto inspect = [&] { return app.call("ui.inspect")["result"]; };
     const auto dialog = [&] { return inspect()["dialog"]; };
     const auto type_into = [&](const std::string& key, const std::string& text, bool replace) {

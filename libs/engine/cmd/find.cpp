@@ -632,23 +632,38 @@ EngineResult<json::Value> change(Session& session, const json::Value& params) {
     if (!ranges) return std::unexpected(ranges.error());
 
     const Clock::time_point until = deadline();
+    using Pending = doc::Story::Replacement;
+    // The matches Count counts, by range, each range's in text order, found in the document as it
+    // is, so that a change of nothing edits nothing and leaves no step to undo.
+    const doc::Document& now = *session.active_state()->doc;
+    std::vector<std::vector<Pending>> by_range(ranges->size());
+    auto found = each_match(now, *ranges, **pattern, until,
+                            [&](std::size_t k, std::string_view haystack, std::size_t lo, const regex::Groups& g) {
+                                if (first && !by_range[k].empty()) return true;  // one a text
+                                const regex::Match m = g.whole();
+                                by_range[k].push_back({lo + m.start, lo + m.end,
+                                                       grep ? regex::expand(replacement, haystack, g) : replacement});
+                                return true;
+                            });
+    if (!found) return std::unexpected(found.error());
+    // A live caption's text is made again from its picture after every edit: a change there
+    // would not stay, so it is left as it is, counted apart and named.
+    const std::set<doc::StoryId> live = live_caption_stories(now);
+    std::set<doc::StoryId> kept_live;
+    bool any = false;
+    for (std::size_t k = 0; k < ranges->size(); ++k) {
+        if (by_range[k].empty()) continue;
+        if ((*ranges)[k].path.empty() && live.contains((*ranges)[k].story)) kept_live.insert((*ranges)[k].story);
+        else any = true;
+    }
+    if (!any) {
+        json::Value out = json::Value::object();
+        out["count"] = 0;
+        if (!kept_live.empty()) out["liveCaptions"] = kept_live.size();
+        return out;
+    }
+    kept_live.clear();
     return session.edit([&](doc::Document& d, doc::Selection& sel) -> EngineResult<json::Value> {
-        using Pending = doc::Story::Replacement;
-        // The matches Count counts, by range, each range's in text order.
-        std::vector<std::vector<Pending>> by_range(ranges->size());
-        auto found = each_match(d, *ranges, **pattern, until,
-                                [&](std::size_t k, std::string_view haystack, std::size_t lo, const regex::Groups& g) {
-                                    if (first && !by_range[k].empty()) return true;  // one a text
-                                    const regex::Match m = g.whole();
-                                    by_range[k].push_back({lo + m.start, lo + m.end,
-                                                           grep ? regex::expand(replacement, haystack, g) : replacement});
-                                    return true;
-                                });
-        if (!found) return std::unexpected(found.error());
-        // A live caption's text is made again from its picture after every edit: a change there
-        // would not stay, so it is left as it is, counted apart and named.
-        const std::set<doc::StoryId> live = live_caption_stories(d);
-        std::set<doc::StoryId> kept_live;
         std::size_t count = 0;
         for (std::size_t k = 0; k < ranges->size(); ++k) {
             const Range& r = (*ranges)[k];
@@ -861,7 +876,7 @@ Rows specs() {
          .id = "find.next",
          .label = "Find Next",
          .menu = {"Edit"},
-         .params = "{find: text, grep?: bool, …} → {story, start, end, within?, index, count, wrapped, page?} — "
+         .params = "{find: text, grep?: bool, …find.find's parameters} → {story, start, end, within?, index, count, wrapped, page?} — "
                    "selects the next of the matches `find.find` gives after the selection (past the last, the first: "
                    "wrapped) and shows its page; null without a match",
          .enabled = has_doc,

@@ -839,6 +839,244 @@ std::optional<EngineError> check_ids(std::string_view id, std::string_view doc, 
     return std::nullopt;
 }
 
+namespace {
+
+// The keys a value takes, as the documentation spells them: a record whose members it names
+// (`closed`), a list whose entries are such records, or neither, whose keys are its reader's.
+struct KeyShape {
+    bool closed = false;
+    std::vector<std::pair<std::string, KeyShape>> members;
+    std::vector<KeyShape> entries;  // one shape, for a list of records
+    const KeyShape* member(std::string_view key) const {
+        for (const auto& [name, shape] : members)
+            if (name == key) return &shape;
+        return nullptr;
+    }
+};
+
+constexpr std::string_view ELLIPSIS = "\u2026";
+
+// The documented form of a value that is a record, "{a, b?: …}": its inside parsed as keys.
+KeyShape record_shape(std::string_view inside, int depth);
+
+// What the hint after a key ("bool|{crop, bleed}", "[{name, level}]", "[x, y]") says of the keys
+// its value takes: the union of the records it writes; a list of records; or nothing said.
+KeyShape hint_shape(std::string_view hint, int depth) {
+    KeyShape out;
+    bool record = false, open = false;
+    for (std::string_view alt : split_outside(trimmed(hint), "|")) {
+        alt = trimmed(alt);
+        if (alt.empty()) continue;
+        const char open_at = alt.front();
+        if (open_at != '{' && open_at != '[') continue;
+        // The bracket's inside, up to its closing one.
+        const char close_at = open_at == '{' ? '}' : ']';
+        int level = 0;
+        std::size_t end = std::string_view::npos;
+        for (std::size_t i = 0; i < alt.size(); ++i) {
+            if (opening(alt[i])) ++level;
+            else if (closing(alt[i]) && --level == 0) {
+                end = i;
+                break;
+            }
+        }
+        if (end == std::string_view::npos || alt[end] != close_at) {
+            open = true;
+            continue;
+        }
+        const std::string_view inside = trimmed(alt.substr(1, end - 1));
+        if (open_at == '{') {
+            record = true;
+            KeyShape r = record_shape(inside, depth + 1);
+            if (!r.closed) open = true;
+            for (auto& m : r.members)
+                if (!out.member(m.first)) out.members.push_back(std::move(m));
+        } else if (inside.starts_with('{') && inside.ends_with('}') && out.entries.empty()) {
+            // A list of records: "[{name, level}]".
+            KeyShape r = hint_shape(inside, depth + 1);
+            if (r.closed) out.entries.push_back(std::move(r));
+        }
+    }
+    out.closed = record && !open;
+    if (!out.closed) out.members.clear();
+    return out;
+}
+
+// A word that stands for a value, not a key: an alternative "null", "true" or "false".
+bool literal_word(std::string_view w) { return w == "null" || w == "true" || w == "false"; }
+
+// The command another command's documentation takes its keys from: "…find.objects criteria",
+// "…same as style.cell.create", "…find.changeFound's parameters".
+const CommandSpec* referred_command(std::string_view entry) {
+    for (std::size_t i = 0; i < entry.size();) {
+        while (i < entry.size() && !name_char(entry[i])) ++i;
+        std::size_t j = i;
+        while (j < entry.size() && (name_char(entry[j]) || entry[j] == '.')) ++j;
+        std::string_view word = entry.substr(i, j - i);
+        while (word.ends_with('.')) word.remove_suffix(1);
+        if (word.find('.') != std::string_view::npos)
+            if (const CommandSpec* row = find_command(word)) return row;
+        i = j;
+    }
+    return nullptr;
+}
+
+KeyShape record_shape(std::string_view inside, int depth) {
+    KeyShape out;
+    out.closed = true;
+    // A documentation that refers to itself, or too deeply, is taken as saying nothing.
+    if (depth > 8) return {};
+    for (std::string_view entry : split_outside(inside, ",")) {
+        // Whole alternatives ("path | base64") and keys given together ("name + base64").
+        std::vector<std::string_view> alts;
+        for (std::string_view alt : split_outside(entry, " | "))
+            for (std::string_view part : split_outside(alt, " + ")) alts.push_back(part);
+        for (std::string_view alt : alts) {
+            alt = trimmed(alt);
+            if (alt.empty()) continue;
+            if (alt.starts_with(ELLIPSIS)) {
+                // Another command's keys, or any key.
+                const CommandSpec* row = referred_command(alt.substr(ELLIPSIS.size()));
+                const KeyShape theirs = row ? record_shape(brace_group(row->params), depth + 1) : KeyShape{};
+                if (!theirs.closed) return {};
+                for (const auto& m : theirs.members)
+                    if (!out.member(m.first)) out.members.push_back(m);
+                continue;
+            }
+            if (!name_char(alt.front()) || (alt.front() >= '0' && alt.front() <= '9')) continue;  // a value
+            std::size_t end = 0;
+            while (end < alt.size() && name_char(alt[end])) ++end;
+            const std::string_view key = alt.substr(0, end);
+            std::string_view rest = alt.substr(end);
+            while (rest.starts_with('?')) rest.remove_prefix(1);
+            const std::string_view after = trimmed(rest);
+            if (literal_word(key) && (after.empty() || after.starts_with('('))) continue;
+            // Words, not a key: the record is described, its members are its reader's.
+            if (!after.empty() && !after.starts_with(':') && !after.starts_with('(')) return {};
+            KeyShape shape;
+            if (after.starts_with(':')) {
+                const std::string_view hint = trimmed(after.substr(1));
+                // "{kind:…}": the key's value is left open, and so the record it stands in.
+                if (hint == ELLIPSIS) return {};
+                shape = hint_shape(hint, depth);
+            }
+            if (!out.member(key)) out.members.emplace_back(std::string(key), std::move(shape));
+        }
+    }
+    return out;
+}
+
+// The keys a reader that a family shares takes beside each row's own documentation, written once
+// here: the cells a table command works on, which every command on a table's cells reads through
+// the one target reader (`table.select` and `table.get` name them as their own).
+constexpr std::string_view TABLE_TARGET_KEYS[] = {"story", "table", "rows", "cols", "row", "col"};
+constexpr std::string_view TABLE_TARGET_COMMANDS[] = {
+    "style.cell.apply",      "style.cell.create",      "style.cell.edit",       "style.table.apply",
+    "table.convertToText",   "table.delete",           "table.deleteColumn",    "table.deleteRow",
+    "table.distributeColumns", "table.get",            "table.insertColumn",    "table.insertColumnLeft",
+    "table.insertColumnRight", "table.insertRow",      "table.insertRowAbove",  "table.insertRowBelow",
+    "table.merge",           "table.moveColumn",       "table.moveRow",         "table.options",
+    "table.placeGraphic",    "table.select",           "table.selectColumn",    "table.selectRow",
+    "table.selectTable",     "table.setCell",          "table.setColumnWidth",  "table.setRowHeight",
+    "table.sortRows",        "table.splitHorizontally", "table.splitVertically", "table.textCell",
+    "table.unmerge",
+};
+
+// The keys command `id`'s documentation names at its top level and below, with those its
+// family's shared readers take: a row of no leading brace group says nothing checkable.
+KeyShape documented_shape(std::string_view id, std::string_view doc) {
+    if (!doc.starts_with('{')) return {};
+    KeyShape shape = record_shape(brace_group(doc), 0);
+    if (shape.closed && std::ranges::find(TABLE_TARGET_COMMANDS, id) != std::end(TABLE_TARGET_COMMANDS))
+        for (std::string_view key : TABLE_TARGET_KEYS)
+            if (!shape.member(key)) shape.members.emplace_back(std::string(key), KeyShape{});
+    return shape;
+}
+
+// How many edits (a letter added, dropped, changed, or two swapped) turn `a` into `b`, letter
+// case aside.
+std::size_t edits_between(std::string_view a, std::string_view b) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+    for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+    for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i)
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t cost = lower(a[i - 1]) == lower(b[j - 1]) ? 0 : 1;
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
+            if (i > 1 && j > 1 && lower(a[i - 1]) == lower(b[j - 2]) && lower(a[i - 2]) == lower(b[j - 1]))
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+        }
+    return d[a.size()][b.size()];
+}
+
+std::optional<EngineError> keys_within(std::string_view id, const KeyShape& shape, const json::Value& value,
+                                       const std::string& at) {
+    if (!value.is_object()) return std::nullopt;
+    for (const auto& [key, member] : value.items()) {
+        const KeyShape* known = shape.member(key);
+        if (!known) {
+            std::vector<std::string_view> named;
+            for (const auto& m : shape.members) named.push_back(m.first);
+            return bad(id, not_a_parameter(at + key, id, named));
+        }
+        if (member.is_object() && known->closed) {
+            if (auto refused = keys_within(id, *known, member, at + key + ".")) return refused;
+        } else if (member.is_array() && !known->entries.empty()) {
+            for (std::size_t i = 0; i < member.size(); ++i)
+                if (auto refused = keys_within(id, known->entries.front(), member[i], fmt::format("{}{}[{}].", at, key, i)))
+                    return refused;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+Said not_a_parameter(std::string_view key, std::string_view of, std::span<const std::string_view> named) {
+    // The key as given, its last part (`margins.topp`: `topp`) set beside the names of its record.
+    std::string_view last = key;
+    if (const std::size_t dot = last.rfind('.'); dot != std::string_view::npos) last.remove_prefix(dot + 1);
+    const std::string_view record = key.substr(0, key.size() - last.size());
+    std::optional<std::string_view> nearest;
+    std::size_t best = std::numeric_limits<std::size_t>::max();
+    for (std::string_view name : named) {
+        const std::size_t d = edits_between(last, name);
+        if (d < best) {
+            best = d;
+            nearest = name;
+        }
+    }
+    // Near enough to be the one meant: a letter or two off, not a different word.
+    if (nearest && best <= std::max<std::size_t>(1, std::min(last.size(), nearest->size()) / 3))
+        return said("`{}` is not a parameter of `{}` (did you mean `{}`?)", key, of, fmt::format("{}{}", record, *nearest));
+    if (named.empty() && record.empty()) return said("`{}` is not a parameter of `{}`, which takes none", key, of);
+    return said("`{}` is not a parameter of `{}`", key, of);
+}
+
+std::vector<std::string> documented_keys(std::string_view id, std::string_view doc) {
+    std::vector<std::string> out;
+    const auto walk = [&](const auto& self, const KeyShape& shape, const std::string& at) -> void {
+        if (!shape.closed) return;
+        for (const auto& [name, member] : shape.members) {
+            out.push_back(at + name);
+            self(self, member, at + name + ".");
+            if (!member.entries.empty()) self(self, member.entries.front(), at + name + "[].");
+        }
+    };
+    walk(walk, documented_shape(id, doc), "");
+    return out;
+}
+
+bool documents_every_key(std::string_view id, std::string_view doc) { return documented_shape(id, doc).closed; }
+
+std::optional<EngineError> check_keys(std::string_view id, std::string_view doc, const json::Value& params) {
+    if (!params.is_object() || params.empty()) return std::nullopt;
+    const KeyShape shape = documented_shape(id, doc);
+    if (!shape.closed) return std::nullopt;
+    return keys_within(id, shape, params, "");
+}
+
 std::optional<EngineError> check_params(std::string_view id, std::string_view doc, const json::Value& params) {
     // Coordinates and lengths past the one geometry bound never reach the handler.
     if (auto refused = check_lengths(id, params, length_params(id))) return refused;

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "engine/error.h"
 #include "json/value.h"
@@ -67,8 +68,28 @@ std::optional<EngineError> check_documented(std::string_view id, std::string_vie
 // read as no list, and the command worked on the selection instead.
 std::optional<EngineError> check_ids(std::string_view id, std::string_view doc, const json::Value& params);
 
-// Every check above, in order, as run before every command `id` documented by `doc`: lengths,
-// the table of numbers, `ids`, then the rest of the documentation.
+// Every key of `params`, and of each record and list in it whose members the documentation `doc`
+// names ("margins?: {top, bottom, inside, outside}", "entries: [{style, level}]"), is one `doc`
+// names. A record written with "…" or in words takes any key; an entry "…find.find's parameters"
+// names that command's keys. Nothing when all are named; otherwise BadParams for `id` naming the
+// first that is not, with the named key nearest to it: "`bleeed` is not a parameter of
+// `file.new` (did you mean `bleed`?)".
+std::optional<EngineError> check_keys(std::string_view id, std::string_view doc, const json::Value& params);
+
+// The refusal of the key `key` ("margins.topp": a member of the record `margins`) given to `of`,
+// whose record there takes the keys `named`: the nearest of them when it is a letter or two away.
+Said not_a_parameter(std::string_view key, std::string_view of, std::span<const std::string_view> named);
+
+// Every key the documentation `doc` of command `id` names, in its order, the members of its
+// records and of the records its lists hold after their key ("margins", "margins.top",
+// "entries", "entries[].style"), then the keys its family's shared readers take (the cells of a
+// table command: "table", "rows"…); empty when it names none or takes any key.
+std::vector<std::string> documented_keys(std::string_view id, std::string_view doc);
+// Whether `doc` names every key command `id` takes at the top level.
+bool documents_every_key(std::string_view id, std::string_view doc);
+
+// Every check above but the keys, in order, as run before every command `id` documented by `doc`
+// once it is available: lengths, the table of numbers, `ids`, then the rest of the documentation.
 std::optional<EngineError> check_params(std::string_view id, std::string_view doc, const json::Value& params);
 
 // The attribute records a command gives by key ({"attrs": {"leftIndent": 12}}).

@@ -460,6 +460,8 @@ void inline_objects(const doc::Document& d, const doc::Story& story, const compo
             Issue covers = issue("warning", "inlineCoversText", [&] {
                 const std::optional<std::uint64_t> page = d.page_of_item(frame.item);
                 const std::string name = page ? d.page_name(*page) : std::string("?");
+                // A paragraph of nothing but the graphic has no words to quote.
+                if (words.empty()) return said("An inline graphic on page {} covers the lines above it", name);
                 return said("An inline graphic on page {} covers the lines above it: “{}”", name, words);
             }());
             covers.item = frame.item;

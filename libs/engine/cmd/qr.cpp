@@ -138,7 +138,7 @@ EngineResult<json::Value> qr_code(Session& session, const json::Value& params) {
                 const bool open = std::holds_alternative<doc::Content::Unassigned>(found->content.value) ||
                                   found->content.group();
                 if (!open || found->shape == doc::Shape::Group)
-                    return std::unexpected(bad(ID, "select an empty frame, a QR code, or give `rect`"));
+                    return std::unexpected(bad(ID, "select an empty frame or a QR code: this frame already holds a picture or text"));
                 const doc::ItemId id{++d.nextId};
                 auto item = qr_item(id, found->layer, *payload, found->path.bounds().value_or(geom::Rect{}), color);
                 if (!item) return std::unexpected(item.error());

@@ -148,8 +148,8 @@ Rows specs() {
                    "where?: end|after, page?: 0-based page for `after`, reuse?: true (fill empty pages first), "
                    "titles?: false (the file name as a Heading 1 page title, non-printing), imageToc?: false "
                    "(editable grouped thumbnails and filenames after the last imported page), thumbnailMm?: 20 "
-                   "(5–80), tableBackground?: white|black, textColor?: name (swatch), fontFamily?: \"Inter\"} → "
-                   "{pages, first, lowResolution}",
+                   "(5–80), tableBackground?: white|black, textColor?: name (swatch), fontFamily?: \"Inter\", lang?: "
+                   "\"fr\"|\"\" (the language of the titles and the table)} → {pages, first, lowResolution}",
          .enabled = has_doc,
          .run = import_images,
          .logged = true,

@@ -41,6 +41,12 @@ EngineResult<Attrs> read_attrs(std::string_view id, const json::Value& params, s
     return out;
 }
 
+bool taken_paragraph(const doc::Styles& styles, std::string_view name) {
+    return styles.find_paragraph(name) != nullptr;
+}
+
+}  // namespace
+
 // The attributes resolved at the selection, as full overrides under the ones given; anything
 // that cannot be read leaves the given ones alone.
 void lay_selection_under(Session& session, doc::ParaAttrs& para, doc::CharAttrs& chars) {
@@ -61,12 +67,6 @@ void lay_selection_under(Session& session, doc::ParaAttrs& para, doc::CharAttrs&
         }
     }
 }
-
-bool taken_paragraph(const doc::Styles& styles, std::string_view name) {
-    return styles.find_paragraph(name) != nullptr;
-}
-
-}  // namespace
 
 EngineResult<doc::ParaAttrs> read_para_attrs(std::string_view id, const json::Value& params, std::string_view key) {
     return read_attrs<doc::ParaAttrs>(id, params, key);
@@ -483,7 +483,7 @@ Rows specs() {
          .edits = true},
         {.id = "style.character.create",
          .label = "New Character Style…",
-         .params = "{name: text, basedOn?, chars?: {…}}",
+         .params = "{name: text, basedOn?, chars?: {…}, fromSelection?: bool}",
          .enabled = has_doc,
          .run = create_char,
          .logged = true,

@@ -35,6 +35,11 @@ Result create_char(Session& session, const json::Value& params) {
     if (auto refused = check_style_name(CREATE_CHAR, name); !refused) return std::unexpected(refused.error());
     auto chars = read_char_attrs(CREATE_CHAR, params, "chars");
     if (!chars) return std::unexpected(chars.error());
+    // The look of the selected text, under the attributes given.
+    if (bool_or(params, "fromSelection", false)) {
+        doc::ParaAttrs unused;
+        lay_selection_under(session, unused, *chars);
+    }
     const auto parent = parent_param(CREATE_CHAR, params);
     if (!parent) return std::unexpected(parent.error());
     const auto based_on = str_param(params, "basedOn");

@@ -31,6 +31,9 @@ using Result = EngineResult<json::Value>;
 // command); a value that is not an object gives no overrides.
 EngineResult<doc::ParaAttrs> read_para_attrs(std::string_view id, const json::Value& params, std::string_view key);
 EngineResult<doc::CharAttrs> read_char_attrs(std::string_view id, const json::Value& params, std::string_view key);
+// The attributes resolved at the selection, as full overrides under the ones given (`para`,
+// `chars`); anything that cannot be read leaves the given ones alone.
+void lay_selection_under(Session& session, doc::ParaAttrs& para, doc::CharAttrs& chars);
 
 // What a style edit asks for beside attributes: the style, a new name and a new parent.
 struct StyleChange {

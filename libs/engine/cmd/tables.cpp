@@ -697,7 +697,8 @@ Rows specs() {
         {.id = "table.setCell",
          .label = "Cell Options",
          .params = "{fill?: name (swatch), tint?: number (clamped to 0–1, and the answer says so), insets?: "
-                   "number|[t,l,b,r], vj?: top|center|bottom|justify, text?: text, stroke?: {weight?, color?, tint? "
+                   "number|[t,l,b,r], vj?: top|center|bottom|justify, verticalJustification?: top|center|bottom|justify "
+                   "(the same, when `vj` is not given), text?: text, stroke?: {weight?, color?, tint? "
                    "(clamped to 0–1, and the answer says so), type?: solid|dashed|dotted, edges?: "
                    "all|outer|inner|top|left|bottom|right}}",
          .enabled = in_table,

@@ -226,7 +226,8 @@ Rows format_rows() {
         {.id = "type.char",
          .label = "Character Formatting",
          .params = "{attrs: {fontFamily?, fontStyle?, size?, leading?: {kind:auto}|{kind:points,value}, tracking?, "
-                   "kerning?, hScale?, vScale?, baselineShift?, fill?, capitalization?, underline?, …}}",
+                   "kerning?, hScale?, vScale?, baselineShift?, fill?, capitalization?, underline?, …} | …the attributes "
+                   "themselves, without `attrs`}",
          .enabled = has_text_or_frames,
          .run = char_cmd,
          .logged = true,
@@ -234,7 +235,7 @@ Rows format_rows() {
         {.id = "type.para",
          .label = "Paragraph Formatting",
          .params = "{attrs: {align?, leftIndent?, firstLineIndent?, spaceBefore?, spaceAfter?, dropCapLines?, "
-                   "hyphenate?, composer?, tabs?, …}}",
+                   "hyphenate?, composer?, tabs?, …} | …the attributes themselves, without `attrs`}",
          .enabled = has_text_or_frames,
          .run = para_cmd,
          .logged = true,

@@ -338,6 +338,95 @@ TEST_F(DocumentedParams, EveryKeyOfTheTableIsTypedAndRefusesAWrongType) {
     EXPECT_GT(typed, 1000u);
 }
 
+// A key a command does not name is refused by its name, in the words every refusal uses, with
+// the named key it is nearest to: every key of every row's documentation (the members of its
+// records and of the records its lists hold too) misspelt and sent alone, through the road every
+// caller takes, whatever the command needs to be available. Nothing changes: the document, the
+// selection and the history stay as they were. A row that takes nothing says so.
+TEST_F(DocumentedParams, EveryCommandRefusesAKeyItDoesNotName) {
+    const engine::DocPtr original = st->doc;
+    const doc::Selection selection = st->selection;
+    const std::size_t undo = st->history.undo.size();
+    const auto refusal = [&](std::string_view id, const json::Value& params) -> std::string {
+        auto r = s.execute(id, params);
+        EXPECT_FALSE(r) << id << " took " << params.dump();
+        EXPECT_EQ(s.active_state(), st) << id;
+        EXPECT_EQ(st->doc, original) << id << " " << params.dump();
+        EXPECT_EQ(st->selection, selection) << id;
+        EXPECT_EQ(st->history.undo.size(), undo) << id;
+        return r ? std::string("(ok)") : r.error().message();
+    };
+
+    // The faults met, in the words they are now refused in.
+    struct Case {
+        const char* command;
+        const char* params;
+        const char* refusal;
+    };
+    const Case met[] = {
+        {"file.new", R"({"bleeed": 9})", "`bleeed` is not a parameter of `file.new` (did you mean `bleed`?)"},
+        {"file.new", R"({"margins": {"topp": 9, "bottom": 9, "inside": 9, "outside": 9}})",
+         "`margins.topp` is not a parameter of `file.new` (did you mean `margins.top`?)"},
+        {"frame.create", R"({"rect": [0, 0, 100, 100], "textt": "Hello"})",
+         "`textt` is not a parameter of `frame.create` (did you mean `text`?)"},
+        {"links.list", R"({"x": 1})", "`x` is not a parameter of `links.list`, which takes none"},
+        {"object.stroke", R"({"swatch": "[Black]", "colour": "red"})", "`colour` is not a parameter of `object.stroke`"},
+    };
+    for (const Case& c : met)
+        EXPECT_EQ(refusal(c.command, json::Value::parse(c.params)), invalid(c.command, c.refusal)) << c.params;
+
+    // The rows whose documentation takes any key, and why.
+    const Listed any_key[] = {
+        {"type.char", "", "the attributes themselves, which the attributes' reader refuses by name"},
+        {"type.para", "", "the attributes themselves, which the attributes' reader refuses by name"},
+    };
+    std::size_t tried = 0;
+    for (const engine::cmd::CommandSpec& row : engine::cmd::command_specs()) {
+        const std::vector<std::string> keys = engine::cmd::documented_keys(row.id, row.params);
+        EXPECT_EQ(!engine::cmd::documents_every_key(row.id, row.params), listed(any_key, row.id, ""))
+            << row.id << ": " << row.params;
+        if (listed(any_key, row.id, "")) continue;
+        if (keys.empty()) {
+            EXPECT_TRUE(row.params.starts_with("{}")) << row.id << " names no key it takes: " << row.params;
+            EXPECT_EQ(refusal(row.id, {{"stray", 1}}),
+                      invalid(row.id, fmt::format("`stray` is not a parameter of `{}`, which takes none", row.id)));
+            continue;
+        }
+        for (const std::string& key : keys) {
+            // "margins.top": {"margins": {"topp": 1}}; "entries[].style": {"entries": [{"stylee": 1}]}.
+            std::vector<std::string> steps;
+            for (std::size_t from = 0;;) {
+                const std::size_t dot = key.find('.', from);
+                steps.push_back(key.substr(from, dot == std::string::npos ? std::string::npos : dot - from));
+                if (dot == std::string::npos) break;
+                from = dot + 1;
+            }
+            const std::string typo = steps.back() + steps.back().back();
+            const std::string sibling = key.substr(0, key.size() - steps.back().size()) + typo;
+            if (std::ranges::find(keys, sibling) != keys.end()) continue;
+            json::Value value = {{typo, 1}};
+            std::string shown = typo;
+            for (std::size_t i = steps.size() - 1; i-- > 0;) {
+                const bool list = steps[i].ends_with("[]");
+                const std::string name = list ? steps[i].substr(0, steps[i].size() - 2) : steps[i];
+                value = json::Value{{name, list ? json::Value::array({std::move(value)}) : std::move(value)}};
+                shown = name + (list ? "[0]." : ".") + shown;
+            }
+            ++tried;
+            const std::string said = refusal(row.id, value);
+            // The nearest named key: this one, or a sibling as near to the typo.
+            const std::string opening = invalid(row.id, fmt::format("`{}` is not a parameter of `{}` (did you mean `", shown, row.id));
+            ASSERT_TRUE(said.starts_with(opening)) << said;
+            const std::string meant = said.substr(opening.size(), said.size() - opening.size() - 3);
+            std::string meant_key = meant;
+            for (std::size_t at; (at = meant_key.find("[0]")) != std::string::npos;) meant_key.replace(at, 3, "[]");
+            EXPECT_NE(std::ranges::find(keys, meant_key), keys.end()) << said;
+            EXPECT_TRUE(said.ends_with("`?)")) << said;
+        }
+    }
+    EXPECT_GT(tried, 1000u);
+}
+
 // The sweep over `engine.commands`: every key a row's documentation names, sent a far number
 // and values of the other kinds, through the road every caller takes. A value the documentation
 // does not allow is refused before the command runs, naming the key, with the document, the

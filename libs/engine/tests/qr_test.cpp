@@ -203,7 +203,7 @@ TEST_F(QrCodes, IntoFramesAndReencoded) {
     for (const doc::ItemId refused : {text, graphic, group}) {
         select({refused});
         EXPECT_EQ(error("object.qrCode", Value{{"content", "x"}}),
-                  "invalid parameters for `object.qrCode`: select an empty frame, a QR code, or give `rect`");
+                  "invalid parameters for `object.qrCode`: select an empty frame or a QR code: this frame already holds a picture or text");
     }
 }
 

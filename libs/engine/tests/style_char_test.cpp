@@ -67,7 +67,10 @@ TEST_F(CharStyles, CreateNamesParentsAndRefusals) {
          "invalid parameters for `style.character.create`: `chars.size` must be a number"},
         {R"({"name": "Plain", "basedOn": 4})",
          "invalid parameters for `style.character.create`: `basedOn` must be a style name, or null for none"},
-        {R"({"name": "Plain", "basedOn": null, "para": {"bogus": 1}})", "Plain"},
+        // A paragraph's attributes are no character style's: refused by name, never passed over.
+        {R"({"name": "Plain", "basedOn": null, "para": {"bogus": 1}})",
+         "invalid parameters for `style.character.create`: `para` is not a parameter of `style.character.create`"},
+        {R"({"name": "Plain", "basedOn": null})", "Plain"},
     };
     for (const Case& c : cases) {
         const auto before = st->doc;

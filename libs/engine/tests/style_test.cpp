@@ -75,7 +75,10 @@ TEST_F(Styles, CreateNamesAttributesAndRefusals) {
          "invalid parameters for `style.paragraph.create`: `para.align` must be a text"},
         {R"({"name": "X", "chars": {"size": 9, "bogus": true}})",
          "invalid parameters for `style.paragraph.create`: unknown attribute `bogus`"},
-        {R"({"name": "Sel", "fromSelection": true, "para": {"align": "center"}, "para2": 1})", "Sel"},
+        {R"({"name": "Sel", "fromSelection": true, "para": {"align": "center"}, "para2": 1})",
+         "invalid parameters for `style.paragraph.create`: `para2` is not a parameter of `style.paragraph.create` (did "
+         "you mean `para`?)"},
+        {R"({"name": "Sel", "fromSelection": true, "para": {"align": "center"}})", "Sel"},
     };
     for (const Case& c : cases) {
         const std::size_t before = styles().paragraph.size();

@@ -444,7 +444,9 @@ TEST_F(Unnamed, ApplyColorReusesOrMakesHiddenSwatches) {
          1},
         {ids(R"({"color": [1, 0, 0.5]})", doc::ItemId{999}), R"({"swatch":"R=255 G=0 B=128"})", 1},
         {R"({"color": "orange"})", "invalid parameters for `object.color`: `color` must be \"#rrggbb\", [r, g, b] (0–255) or c, m, y and k (0–100)", 0},
-        {R"({"colour": [1, 1, 1]})", "invalid parameters for `object.color`: missing or bad color", 0},
+        {R"({"colour": [1, 1, 1]})",
+         "invalid parameters for `object.color`: `colour` is not a parameter of `object.color` (did you mean `color`?)", 0},
+        {R"({})", "invalid parameters for `object.color`: missing or bad color", 0},
     };
     std::size_t made = start;
     for (const Case& c : cases) {

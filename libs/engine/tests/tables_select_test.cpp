@@ -64,7 +64,7 @@ TEST_F(TableSelect, SelectsRangesRowsColumnsAndTables) {
         {"table.select", {{"rows", {3, 1}}, {"table", 0}}, std::nullopt, {1, 0, 3, 2}},  // the id set below
         {"table.selectRow", Value::object(), doc::CellRange{1, 1, 2, 1}, {1, 0, 2, 2}},
         {"table.selectRow", {{"rows", {2, 3}}}, std::nullopt, {2, 0, 3, 2}},
-        {"table.selectColumn", {{"what", "row"}}, std::nullopt, {0, 1, 3, 1}},
+        {"table.selectColumn", Value::object(), std::nullopt, {0, 1, 3, 1}},
         {"table.selectTable", Value::object(), doc::CellRange{1, 1, 1, 1}, {0, 0, 3, 2}},
     };
     for (const Case& c : cases) {

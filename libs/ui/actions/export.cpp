@@ -76,8 +76,9 @@ json::Value warnings_of(const json::Value& result) {
 
 // `text` as the status line, with the warnings in `warnings` (texts, or templates with their
 // values, translated before they are filled) counted after it and listed behind it, one click
-// away; the text alone without any.
-void add_warnings(BrivaneApp& app, std::string text, const json::Value& warnings) {
+// away; the text alone without any. `errors`: how many of them are preflight errors, which the
+// text counts already, so that they are not counted again as warnings.
+void add_warnings(BrivaneApp& app, std::string text, const json::Value& warnings, std::uint64_t errors = 0) {
     std::vector<std::string> list;
     if (warnings.is_array()) {
         for (const json::Value& w : warnings) {
@@ -91,7 +92,10 @@ void add_warnings(BrivaneApp& app, std::string text, const json::Value& warnings
     }
     if (list.empty()) return app.status(std::move(text));
     const std::string_view lang = app.ui_state.language;
-    text = i18n::fill(lang, "{} · {}: click to see them", text, counted(lang, list.size(), "1 warning", "{} warnings"));
+    const std::uint64_t others = list.size() > errors ? list.size() - errors : 0;
+    text = others == 0 ? i18n::fill(lang, "{}: click to see them", text)
+                       : i18n::fill(lang, "{} · {}: click to see them", text,
+                                    counted(lang, others, "1 warning", "{} warnings"));
     app.report(std::move(text), std::move(list));
 }
 
@@ -128,7 +132,7 @@ void say_written(BrivaneApp& app, std::string_view english, std::string_view pat
     const std::string_view lang = app.ui_state.language;
     std::string text = i18n::fill(lang, english, quendrel::file_name(path));
     if (pages) text = i18n::fill(lang, "{} ({})", text, x::counted(lang, *pages, "1 page", "{} pages"));
-    x::add_warnings(app, x::with_errors(lang, std::move(text), preflight_errors), warnings);
+    x::add_warnings(app, x::with_errors(lang, std::move(text), preflight_errors), warnings, preflight_errors);
 }
 
 void say_exported(BrivaneApp& app, std::string_view path, const json::Value& result) {
@@ -215,8 +219,8 @@ Answer export_png(BrivaneApp& app, const json::Value& args) {
         const std::string_view lang = app.ui_state.language;
         std::string text = i18n::fill(lang, "Exported {} ({} × {} pixels)", quendrel::file_name(path), image->width,
                                       image->height);
-        x::add_warnings(app, x::with_errors(lang, std::move(text), x::count(checked, "preflightErrors").value_or(0)),
-                        x::warnings_of(checked));
+        const std::uint64_t errors = x::count(checked, "preflightErrors").value_or(0);
+        x::add_warnings(app, x::with_errors(lang, std::move(text), errors), x::warnings_of(checked), errors);
         json::Value out{{"height", image->height}, {"path", path}, {"width", image->width}};
         if (checked.contains("warnings")) out["warnings"] = checked["warnings"];
         return out;

@@ -195,8 +195,6 @@ void proxy_rule(kit::Painter& p, float x0, float x1, float y) {
     p.line({snap(x0 + 6), y + 0.5f}, {snap(x1 - 6), y + 0.5f}, 1, PROXY_RULE);
 }
 
-kit::MemoryKey text_key() { return kit::text_key({"proxy_text"}); }
-
 void screen_menu(BrivaneApp& app) {
     if (!kit::begin_popup("##screen_mode_menu")) return;
     constexpr std::pair<const char*, const char*> modes[] = {
@@ -381,9 +379,8 @@ void fill_stroke_proxy(BrivaneApp& app, float width) {
     const float col_x0 = origin.x;
     const float x0 = col_x0 + (width - 30) / 2;
     float y = origin.y;
-    kit::IdMemory& memory = kit::memory();
     bool stroke_front = panels::stroke_is_target();
-    bool text_active = memory.get_or<bool>(toolbar_parts::text_key(), false);
+    bool text_active = panels::text_is_chosen();
     // What the chips show: the selection's paints; with nothing selected, no fill and a black
     // stroke.
     const std::optional<panels::SelInfo> summary = panels::sel_info(app);
@@ -464,7 +461,7 @@ void fill_stroke_proxy(BrivaneApp& app, float width) {
         if (active) toolbar_parts::paint_boxed(painter, b, t);
         icons::paint(painter, {b.x0 + 1.5f, b.y0 + 1.5f, b.x1 - 1.5f, b.y1 - 1.5f},
                      k == 0 ? "format-container" : "format-text", active ? t.text_strong : t.icon);
-        if (r.clicked) memory.set(toolbar_parts::text_key(), k == 1);
+        if (r.clicked) panels::set_text_chosen(k == 1);
     }
     y += 13 + 5;
 

@@ -624,6 +624,16 @@ std::optional<engine::Said> said_with_labels(const engine::Said& reason, const s
     return out;
 }
 
+json::Value documented_fields(std::string_view id, const Dialog& dialog) {
+    json::Value out = json::Value::object();
+    const engine::cmd::CommandSpec* spec = engine::cmd::find_command(id);
+    if (!spec) return out;
+    const std::vector<std::string> keys = engine::cmd::documented_keys(id, spec->params);
+    for (const auto& [key, value] : dialog.fields)
+        if (std::ranges::find(keys, key) != keys.end()) out[key] = value;
+    return out;
+}
+
 std::vector<CommandField> command_fields(std::string_view signature) {
     std::vector<CommandField> out;
     for (std::string_view entry : command_form_parts::entries(signature)) {

@@ -108,6 +108,11 @@ std::string shown_hint(std::string_view language, std::string_view command, cons
 // told so, for the command that refused.
 std::optional<engine::Said> said_with_labels(const engine::Said& reason, const std::vector<CommandField>& fields);
 
+// The fields of `dialog` that command `id` names as its parameters, as they stand: what a dialog
+// that keeps fields of its own beside them (its status line, a folder it shows) sends, so that no
+// key the command does not take is ever sent.
+json::Value documented_fields(std::string_view id, const Dialog& dialog);
+
 // What a command run from its form answered, told in words in `language`: the line for the
 // status bar ("Hyphenation Exceptions: 2 results", "User Dictionary: Words 2", "{label}: done"
 // for an answer of nothing) and, for a list, one line per entry. Keys are said as labels,

@@ -118,6 +118,7 @@ constexpr Row ROWS[] = {
     {"print", &confirm_print},
     {"exportPdf", &confirm_export_pdf},
     {"newWorkspace", &confirm_new_workspace},
+    {"newSwatch", &panels::swatches::confirm_new_swatch},
     {"deleteSwatch", &panels::swatches::confirm_delete_swatch},
     {"deleteParagraphStyle", &panels::styles::confirm_delete_style},
     {"paragraphStyleOptions", &confirm_paragraph_style_options},

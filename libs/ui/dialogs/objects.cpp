@@ -1,5 +1,7 @@
 #include "ui/dialogs/objects.h"
 
+#include "ui/dialogs/command_form.h"
+
 #include <limits>
 #include <optional>
 #include <vector>
@@ -109,8 +111,7 @@ json::Value insert_table_args(const Dialog& d) {
 }
 
 json::Value qr_code_args(const Dialog& d, const engine::DocState* state, std::optional<std::uint64_t> page) {
-    json::Value args = json::Value::object();
-    for (const auto& [key, value] : d.fields) args[key] = value;
+    json::Value args = documented_fields("object.qrCode", d);
     if (state && state->selection.items.empty()) {
         const QrPlace at = qr_place(*state->doc, page.value_or(0));
         args["rect"] = json::Value::array({at.x + 36, 36.0, at.x + 180, 180.0});

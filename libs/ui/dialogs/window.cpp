@@ -73,6 +73,7 @@ constexpr std::pair<std::string_view, std::string_view> TITLES[] = {
     {"preferences", "Preferences"},
     {"colorPicker", "Color Picker"},
     {"newWorkspace", "New Workspace"},
+    {"newSwatch", "New Color Swatch"},
     {"deleteSwatch", "Delete Swatch"},
     {"deleteParagraphStyle", "Delete Paragraph Style"},
     {"layerOptions", "Object Layer Options"},
@@ -134,6 +135,7 @@ constexpr std::pair<std::string_view, Body> BODIES[] = {
     {"colorSettings", &color_settings},
     {"layerOptions", &layer_options},
     {"colorPicker", &color_picker},
+    {"newSwatch", &panels::swatches::new_swatch_body},
     {"deleteSwatch", &panels::swatches::delete_swatch_body},
     {"deleteParagraphStyle", &panels::styles::delete_style_body},
 };

@@ -314,6 +314,26 @@ bool carry_out(BrivaneApp& app, std::string_view id, const json::Value& args) {
     return result.has_value();
 }
 
+// The label of the menu entry that runs `id` with `args`: an entry that gives its command
+// arguments names what it does ("Generate Live Caption" for `object.caption` {live: true});
+// empty for an entry without arguments, whose command's label says it.
+std::string entry_label(std::string_view id, const json::Value& args) {
+    if (args.is_null() || (args.is_object() && args.empty())) return {};
+    const auto find = [&](const auto& self, const std::vector<Item>& items) -> std::string {
+        for (const Item& item : items) {
+            if (const auto* sub = std::get_if<Submenu>(&item.value)) {
+                if (std::string found = self(self, sub->items); !found.empty()) return found;
+            } else if (const auto* cmd = std::get_if<Command>(&item.value); cmd && cmd->id == id && cmd->args == args) {
+                return cmd->label;
+            }
+        }
+        return {};
+    };
+    for (const auto& [title, items] : menu_tree())
+        if (std::string found = find(find, items); !found.empty()) return found;
+    return {};
+}
+
 }  // namespace menus_bar
 
 void activate(BrivaneApp& app, std::string_view id, const json::Value& args) {
@@ -334,10 +354,11 @@ void activate(BrivaneApp& app, std::string_view id, const json::Value& args) {
     const engine::cmd::CommandSpec* spec = engine::cmd::find_command(id);
     state = app.session.active_state();
     const bool same = state && state->uid == uid;
-    if (same && state->doc.get() != doc) app.tell_done(id);
+    const std::string label = menus_bar::entry_label(id, args);
+    if (same && state->doc.get() != doc) app.tell_done(id, label);
     else if (spec && (spec->edits || id.starts_with("select.")) && same && state->version == version)
         app.status(dialogs::told_unchanged(app.ui_state.language, id));
-    else if (spec && spec->edits && !same) app.tell_done(id);
+    else if (spec && spec->edits && !same) app.tell_done(id, label);
 }
 
 // ---- drawing

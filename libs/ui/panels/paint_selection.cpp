@@ -52,11 +52,25 @@ std::optional<SelInfo> paint_sel_info(const BrivaneApp& app) {
 namespace {
 
 kit::MemoryKey stroke_target_key() { return kit::text_key({"proxy_stroke_front"}); }
+kit::MemoryKey text_chosen_key() { return kit::text_key({"proxy_text"}); }
 
 }  // namespace
 
 bool stroke_is_target() { return kit::memory().get_or<bool>(stroke_target_key(), false); }
 
 void set_stroke_target(bool stroke) { kit::memory().set(stroke_target_key(), stroke); }
+
+bool text_is_chosen() { return kit::memory().get_or<bool>(text_chosen_key(), false); }
+
+void set_text_chosen(bool text) { kit::memory().set(text_chosen_key(), text); }
+
+bool paints_text(const BrivaneApp& app) {
+    const engine::DocState* state = app.session.active_state();
+    if (!state) return false;
+    if (state->selection.text) return true;
+    if (!text_is_chosen()) return false;
+    const doc::Item* item = first_selected_item(app);
+    return item && item->content.text();
+}
 
 }  // namespace brivane::ui::panels

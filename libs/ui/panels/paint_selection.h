@@ -39,4 +39,14 @@ SelInfo item_paint_info(const doc::Item& item);
 bool stroke_is_target();
 void set_stroke_target(bool stroke);
 
+// Whether the person chose that formatting affects the text of the selected text frames rather
+// than the frames: the tools panel's "Formatting affects text" (J), kept for the program run; it
+// starts on the container.
+bool text_is_chosen();
+void set_text_chosen(bool text);
+// Whether the next paint a panel applies goes to text: an insertion point or a text selection,
+// or a text frame selected while the person chose "Formatting affects text". One rule for the
+// Swatches, Color and Gradient panels.
+bool paints_text(const BrivaneApp& app);
+
 }  // namespace brivane::ui::panels

@@ -13,6 +13,7 @@
 #include "ui/dialogs/confirm.h"
 #include "ui/brand.h"
 #include "ui/canvas/view.h"
+#include "ui/dialogs/command_form.h"
 #include "ui/dialogs/dialog.h"
 #include "ui/dialogs/fields.h"
 #include "ui/i18n.h"
@@ -216,10 +217,9 @@ void import_body(BrivaneApp& app, Dialog& d) {
 }
 
 std::expected<json::Value, std::string> import_args(const Dialog& d, const std::string& language) {
-    json::Value params = json::Value::object();
-    for (const auto& [key, value] : d.fields) params[key] = value;
+    // The options the command takes, the images by their paths (the folder is only shown).
+    json::Value params = dialogs::documented_fields("quendrel.importImages", d);
     params.erase("folder");
-    params.erase("status");
     params["lang"] = language;
     if (d.b("imageToc")) {
         const std::optional<double> size = num(d, "thumbnailMm");

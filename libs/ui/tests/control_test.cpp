@@ -70,6 +70,36 @@ TEST(Control, UnknownMethodsAndCase) {
     EXPECT_TRUE(app.quit_requested);
 }
 
+// A key a method does not read is refused by its name, as a command refuses one, and nothing runs.
+TEST(Control, KeysAMethodDoesNotReadAreRefusedByName) {
+    BrivaneApp app = make_app();
+    struct Case {
+        const char* method;
+        Value params;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"ui.render", {{"pagee", 0}}, "`pagee` is not a parameter of `ui.render` (did you mean `page`?)"},
+        {"ui.inspect", {{"x", 1}}, "`x` is not a parameter of `ui.inspect`, which takes none"},
+        {"ui.set", {{"dockTab", "layers"}}, "`dockTab` is not a parameter of `ui.set`"},
+        {"ui.pointer", {{"events", Value::array({{{"kind", "down"}, {"xx", 1}}})}},
+         "`events[0].xx` is not a parameter of `ui.pointer` (did you mean `events[0].x`?)"},
+        {"command", {{"command", "file.new"}, {"parms", Value::object()}},
+         "`parms` is not a parameter of `command` (did you mean `params`?)"},
+        {"app.quit", {{"now", true}}, "`now` is not a parameter of `app.quit`, which takes none"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(handle(app, c.method, c.params), (Value{{"error", c.error}, {"ok", false}})) << c.method;
+    EXPECT_FALSE(app.quit_requested);
+    EXPECT_TRUE(app.session.docs.empty());
+    // An engine command's own key, through the method, in the engine's words.
+    EXPECT_EQ(handle(app, "command", {{"command", "file.new"}, {"params", {{"bleeed", 9}}}}),
+              (Value{{"error", "invalid parameters for `file.new`: `bleeed` is not a parameter of `file.new` (did you "
+                               "mean `bleed`?)"},
+                     {"ok", false}}));
+    EXPECT_TRUE(app.session.docs.empty());
+}
+
 TEST(Control, DocumentRoundTrip) {
     BrivaneApp app = make_app();
     ASSERT_EQ(handle(app, "command", {{"command", "file.new"}})["ok"], true);

@@ -1,10 +1,11 @@
-// Every enabled item of the menu bar, in both languages, with text selected, a frame selected and
-// nothing selected, chosen by the road a click takes (`menus::activate`): each opens the dialog,
-// panel or picker it names, changes the document or the window and says so, or refuses in words,
-// and what the status bar then draws has a row in the interface's language. A command form that
-// opens is confirmed as it opened, as a person pressing OK at once does: it says what that did or
-// refuses in words, and a refusal keeps the form open. Nothing is drawn: the walk judges the state
-// a frame would draw, so it stays cheap.
+// Every enabled item of the menu bar, in both languages, with text selected, a frame, a text frame
+// or a frame made for a picture selected, cells selected and nothing selected, chosen by the road
+// a click takes (`menus::activate`): each opens the dialog, panel or picker it names, changes the
+// document or the window and says so, or refuses in words, and what the status bar then draws has
+// a row in the interface's language. A command form that opens is confirmed as it opened, as a
+// person pressing OK at once does: it says what that did or refuses in words, and a refusal keeps
+// the form open. No item and no OK sends a key its command does not take. Nothing is drawn: the
+// walk judges the state a frame would draw, so it stays cheap.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -72,20 +73,23 @@ std::vector<Entry> entries() {
 bool ends_the_walk(std::string_view id) { return id == "app.quit"; }
 
 // The selections the walk chooses every item with.
-enum class Selected { Text, Frame, Nothing, Cells };
+enum class Selected { Text, Frame, Nothing, Cells, TextFrame, Graphic };
 
 const char* name(Selected s) {
     switch (s) {
     case Selected::Text: return "text";
     case Selected::Frame: return "frame";
     case Selected::Cells: return "cells";
+    case Selected::TextFrame: return "textframe";
+    case Selected::Graphic: return "graphic";
     case Selected::Nothing: break;
     }
     return "nothing";
 }
 
 // Two pages, a text frame with a story (and, for a cell selection, a table of 2 × 2 after its
-// text, two cells of its first column selected) and a rectangle; the selection as asked.
+// text, two cells of its first column selected) and a rectangle (and, for a graphic frame, a frame
+// made for a picture); the selection as asked.
 BrivaneApp fixture(Selected selected, const std::string& language) {
     BrivaneApp app = Window::with_document();
     EXPECT_TRUE(app.run("layout.pages.insert", {{"count", 1}}));
@@ -97,6 +101,12 @@ BrivaneApp fixture(Selected selected, const std::string& language) {
         EXPECT_TRUE(app.run("text.select", {{"story", (*text)["story"]}, {"anchor", 0}, {"focus", 6}}));
     else if (selected == Selected::Frame)
         EXPECT_TRUE(app.run("selection.set", {{"ids", {(*box)["id"]}}}));
+    else if (selected == Selected::TextFrame)
+        EXPECT_TRUE(app.run("selection.set", {{"ids", {(*text)["id"]}}}));
+    else if (selected == Selected::Graphic) {
+        const auto graphic = app.run("frame.create", {{"rect", {220, 260, 320, 360}}, {"content", "graphic"}});
+        EXPECT_TRUE(graphic && app.run("selection.set", {{"ids", {(*graphic)["id"]}}}));
+    }
     else if (selected == Selected::Cells) {
         EXPECT_TRUE(app.run("text.select", {{"story", (*text)["story"]}, {"anchor", 24}, {"focus", 24}}));
         EXPECT_TRUE(app.run("table.insert", {{"rows", 2}, {"cols", 2}}));
@@ -240,7 +250,14 @@ std::vector<std::string> choose(const Entry& e, const Pass& pass, Misses& misses
         if (std::string english = without_row(app.ui_state.status_text); !english.empty())
             faults.push_back(fmt::format("{} drawn without a French row: “{}”", when, english));
     };
+    // Every road sends only the keys its command names.
+    const auto judge_keys = [&](const char* when) {
+        const std::string& t = app.ui_state.status_text;
+        if (t.find("is not a parameter of") != std::string::npos || t.find("n'est pas un param") != std::string::npos)
+            faults.push_back(fmt::format("{} sends a key its command does not take: “{}”", when, t));
+    };
     judge_status("the status");
+    judge_keys("the item");
     // A form OK'd as it opened says what that did, or refuses and stays open on its field.
     if (after.opened(before) && app.ui_state.open_dialog && app.ui_state.open_dialog->id.starts_with("cmd:")) {
         const std::string form = app.ui_state.open_dialog->id;
@@ -251,6 +268,7 @@ std::vector<std::string> choose(const Entry& e, const Pass& pass, Misses& misses
         if (!done && (!app.ui_state.open_dialog || app.ui_state.open_dialog->id != form))
             faults.push_back("OK refused and closed its form");
         judge_status("OK's answer");
+        judge_keys("OK");
     }
     if (french)
         if (std::string missed = misses.added(); !missed.empty())
@@ -287,8 +305,9 @@ TEST_P(MenuWalk, EveryItemOpensChangesOrSaysInTheInterfaceLanguage) {
 INSTANTIATE_TEST_SUITE_P(
     Passes, MenuWalk,
     ::testing::Values(Pass{"fr", Selected::Text}, Pass{"fr", Selected::Frame}, Pass{"fr", Selected::Nothing},
-                      Pass{"fr", Selected::Cells}, Pass{"", Selected::Text}, Pass{"", Selected::Frame},
-                      Pass{"", Selected::Nothing}, Pass{"", Selected::Cells}),
+                      Pass{"fr", Selected::Cells}, Pass{"fr", Selected::TextFrame}, Pass{"fr", Selected::Graphic},
+                      Pass{"", Selected::Text}, Pass{"", Selected::Frame}, Pass{"", Selected::Nothing},
+                      Pass{"", Selected::Cells}, Pass{"", Selected::TextFrame}, Pass{"", Selected::Graphic}),
     [](const ::testing::TestParamInfo<Pass>& info) {
         return fmt::format("{}_{}", *info.param.language ? "fr" : "en", name(info.param.selected));
     });

@@ -15,6 +15,7 @@
 #include "color/swatch.h"
 #include "doc/document.h"
 #include "doc/item/item.h"
+#include "engine/error.h"
 #include "ui/app.h"
 #include "ui/kit/log.h"
 #include "ui/kit/memory.h"
@@ -70,6 +71,17 @@ std::string_view kind_label(color::GradientKind k) {
         case color::GradientKind::Freeform: return "Freeform";
     }
     return "Linear";
+}
+
+// The panel's every change: a gradient fills frames, so while the person's choice sends paint
+// to text ("Formatting affects text", or text selected) it is refused in words, never put on the
+// frame instead.
+void run_gradient(BrivaneApp& app, json::Value args) {
+    if (paints_text(app)) {
+        app.refuse(engine::said("A gradient fills a frame, not its text: choose Formatting affects container (J)"));
+        return;
+    }
+    (void)app.run("object.gradient", std::move(args));
 }
 
 }  // namespace swatches_gradient
@@ -151,7 +163,7 @@ void gradient_panel(BrivaneApp& app, const doc::Item* item) {
     const color::Gradient* found = g::fill_gradient(*document, *item);
     if (!found) {
         detail::text_label("The fill isn't a gradient.", 11, t.text_dim);
-        if (widgets::outline_button("Apply Gradient", 120).clicked) (void)app.run("object.gradient", json::Value::object());
+        if (widgets::outline_button("Apply Gradient", 120).clicked) swatches_gradient::run_gradient(app, json::Value::object());
         return;
     }
     const color::Gradient gradient = *found;
@@ -169,12 +181,12 @@ void gradient_panel(BrivaneApp& app, const doc::Item* item) {
         ImGui::PushID("grad_type");
         const auto chosen = widgets::dropdown_list(kit::shown_text(g::kind_label(gradient.kind)), kinds, current, 100);
         ImGui::PopID();
-        if (chosen) (void)app.run("object.gradient", {{"kind", *chosen == 0 ? "linear" : "radial"}});
+        if (chosen) swatches_gradient::run_gradient(app, {{"kind", *chosen == 0 ? "linear" : "radial"}});
     }
     ImGui::SameLine();
     const kit::Response reverse = widgets::outline_button("Reverse", 70);
     kit::tooltip(reverse, kit::shown_text("Reverse the gradient"));
-    if (reverse.clicked) (void)app.run("object.gradient", {{"reverse", true}});
+    if (reverse.clicked) swatches_gradient::run_gradient(app, {{"reverse", true}});
 
     std::size_t selected = memory.get_or<std::size_t>(g::sel_key(), 0);
     selected = stops.empty() ? 0 : std::min(selected, stops.size() - 1);
@@ -191,7 +203,7 @@ void gradient_panel(BrivaneApp& app, const doc::Item* item) {
         if (const auto v = widgets::NumField::show(loc); v && selected < stops.size()) {
             json::Value all = stops_json(stops);
             all[selected]["location"] = std::clamp(*v, 0.0, 100.0);
-            (void)app.run("object.gradient", {{"stops", std::move(all)}});
+            swatches_gradient::run_gradient(app, {{"stops", std::move(all)}});
         }
     }
     if (gradient.kind != color::GradientKind::Radial) {
@@ -203,7 +215,7 @@ void gradient_panel(BrivaneApp& app, const doc::Item* item) {
         angle.value = fill_angle(item->fill);
         angle.kind = widgets::NumKind::Plain("°", 1);
         angle.width = 54;
-        if (const auto v = widgets::NumField::show(angle)) (void)app.run("object.gradient", {{"angle", *v}});
+        if (const auto v = widgets::NumField::show(angle)) swatches_gradient::run_gradient(app, {{"angle", *v}});
     }
     ImGui::Dummy(ImVec2(1, 4));
 
@@ -235,7 +247,7 @@ void gradient_panel(BrivaneApp& app, const doc::Item* item) {
     if (r.drag_stopped) {
         if (drag) {
             if (drag->remove) selected = 0;
-            (void)app.run("object.gradient", {{"stops", dropped_stops(stops, *drag)}});
+            swatches_gradient::run_gradient(app, {{"stops", dropped_stops(stops, *drag)}});
         }
         drag.reset();
     }
@@ -245,7 +257,7 @@ void gradient_panel(BrivaneApp& app, const doc::Item* item) {
         } else if (pointer.y > bb) {
             auto [all, at] = added_stop(gradient, ramp.offset_at(pointer.x));
             selected = at;
-            (void)app.run("object.gradient", {{"stops", std::move(all)}});
+            swatches_gradient::run_gradient(app, {{"stops", std::move(all)}});
         }
     }
     for (std::size_t i = 0; i < stops.size(); ++i) {
@@ -292,7 +304,7 @@ void gradient_panel(BrivaneApp& app, const doc::Item* item) {
         json::Value all = stops_json(stops);
         all[selected]["color"] = g::hex_of(now->rgb);
         memory.remove(g::pending_key());
-        (void)app.run("object.gradient", {{"stops", std::move(all)}});
+        swatches_gradient::run_gradient(app, {{"stops", std::move(all)}});
     }
 }
 

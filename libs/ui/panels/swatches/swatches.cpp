@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -144,7 +145,11 @@ void swatch_row(BrivaneApp& app, const doc::Document& document, const color::Swa
         }
         if (swatch.locked) icons::paint(p, {a.x1 - 64, a.y0 + 4, a.x1 - 51, a.y0 + 17}, "lock", t.text_dim);
     }
-    if (r.clicked) {
+    // The first click applies the swatch; the second of a double click shows its values instead
+    // of applying it again.
+    if (r.double_clicked) {
+        app.ui_state.open_dialog = new_swatch_dialog(&swatch);
+    } else if (r.clicked) {
         if (text_target) (void)app.run("type.char", {{"attrs", {{"fill", swatch.name}}}});
         else (void)app.run(stroke_is_target() ? "object.stroke" : "object.fill", {{"swatch", swatch.name}});
     }
@@ -180,7 +185,7 @@ void show(BrivaneApp& app, const std::optional<std::string>& selection_fill) {
     if (!document) return;
     const theme::Tokens t = theme::current();
     const engine::DocState* state = app.session.active_state();
-    const bool text_target = state && state->selection.text.has_value();
+    const bool text_target = paints_text(app);
     detail::text_label(text_target          ? "Applies to text"
                        : stroke_is_target() ? "Applies to stroke"
                                             : "Applies to fill",
@@ -242,9 +247,14 @@ void show(BrivaneApp& app, const std::optional<std::string>& selection_fill) {
     const std::string panel_menu = "swatches_panel_menu";
     if (menu_button.clicked) ImGui::OpenPopup(panel_menu.c_str());
     ImGui::SameLine(0, 6);
-    if (icons::button("plus", false, kit::shown_text("New Swatch"), 20).clicked)
-        (void)app.run("swatch.create", {{"color", {{"c", 0}, {"m", 50}, {"y", 100}, {"k", 0}}}});
+    // "+" makes a swatch at once; with Alt it asks for the swatch's name and values first.
+    if (const kit::Response plus = icons::button("plus", false, kit::shown_text("New Swatch (Alt: New Color Swatch…)"), 20);
+        plus.clicked) {
+        if (ImGui::GetIO().KeyAlt) app.ui_state.open_dialog = new_swatch_dialog(nullptr);
+        else (void)app.run("swatch.create", {{"color", {{"c", 0}, {"m", 50}, {"y", 100}, {"k", 0}}}});
+    }
     if (kit::begin_popup(panel_menu.c_str())) {
+        if (kit::menu_item("New Color Swatch…")) app.ui_state.open_dialog = new_swatch_dialog(nullptr);
         if (kit::begin_menu("Ink Manager")) {
             swatches_swatches::ink_manager(app);
             kit::end_menu();
@@ -259,6 +269,92 @@ void show(BrivaneApp& app, const std::optional<std::string>& selection_fill) {
 void show(BrivaneApp& app) {
     const std::optional<SelInfo> info = paint_sel_info(app);
     show(app, info ? std::optional<std::string>(info->fill) : std::nullopt);
+}
+
+Dialog new_swatch_dialog(const color::Swatch* from) {
+    json::Value fields = {{"name", ""}, {"model", "cmyk"}, {"c", 0}, {"m", 0}, {"y", 0}, {"k", 0},
+                          {"r", 0},     {"g", 0},         {"b", 0}, {"spot", false}};
+    const auto percent = [](float v) { return std::round(static_cast<double>(v) * 1000.0) / 10.0; };
+    if (const auto* c = from ? from->value.get<color::SwatchValue::Color>() : nullptr) {
+        fields["name"] = from->name;
+        fields["spot"] = c->color_type == color::ColorType::Spot;
+        if (const color::Color::Cmyk* ink = c->color.as_cmyk()) {
+            fields["c"] = percent(ink->c), fields["m"] = percent(ink->m);
+            fields["y"] = percent(ink->y), fields["k"] = percent(ink->k);
+        } else if (const color::Color::Gray* gray = c->color.as_gray()) {
+            fields["k"] = percent(gray->k);
+        } else {
+            const color::Vec3 rgb = c->color.to_rgb();
+            fields["model"] = "rgb";
+            fields["r"] = std::round(std::clamp(static_cast<double>(rgb[0]), 0.0, 1.0) * 255.0);
+            fields["g"] = std::round(std::clamp(static_cast<double>(rgb[1]), 0.0, 1.0) * 255.0);
+            fields["b"] = std::round(std::clamp(static_cast<double>(rgb[2]), 0.0, 1.0) * 255.0);
+        }
+    }
+    return Dialog::new_("newSwatch", fields);
+}
+
+namespace swatches_new {
+
+struct Component {
+    const char* key;
+    const char* label;
+    double most;
+};
+constexpr Component CMYK[] = {{"c", "Cyan:", 100}, {"m", "Magenta:", 100}, {"y", "Yellow:", 100}, {"k", "Black:", 100}};
+constexpr Component RGB[] = {{"r", "Red:", 255}, {"g", "Green:", 255}, {"b", "Blue:", 255}};
+
+std::span<const Component> components(const Dialog& dialog) {
+    if (dialog.s("model") == "rgb") return RGB;
+    return CMYK;
+}
+
+}  // namespace swatches_new
+
+void new_swatch_body(BrivaneApp&, Dialog& dialog) {
+    namespace n = swatches_new;
+    static const std::vector<dialogs::Option> MODELS = {{"cmyk", "CMYK"}, {"rgb", "RGB"}};
+    static const std::vector<dialogs::Option> TYPES = {{"process", "Process"}, {"spot", "Spot"}};
+    // The colour type shown as a choice, held as the yes or no `swatch.create` takes.
+    auto& f = dialog.fields;
+    const std::string shown_type = dialog.b("spot") ? "spot" : "process";
+    f.insert_or_assign("type", shown_type);
+    if (dialogs::begin_grid("newSwatch", 2)) {
+        dialogs::field_cells(dialog, "Swatch Name:", "name", 200);
+        dialogs::cell();
+        dialogs::label("Color Type:");
+        dialogs::cell();
+        dialogs::translated_combo(dialog, "type", TYPES, 200);
+        dialogs::cell();
+        dialogs::label("Color Mode:");
+        dialogs::cell();
+        dialogs::combo(dialog, "model", MODELS, 200);
+        for (const n::Component& c : n::components(dialog))
+            dialogs::number_cells(dialog, c.label, c.key, 80, dialogs::NumberRule{.least = 0.0, .most = c.most});
+        dialogs::end_grid();
+    }
+    f.insert_or_assign("spot", dialog.s("type") == "spot");
+    f.erase("type");
+    dialogs::note("Empty name: the swatch is named by its values.", 11);
+    dialogs::status_line(dialog);
+}
+
+std::expected<json::Value, std::string> confirm_new_swatch(BrivaneApp& app, const Dialog& dialog) {
+    namespace n = swatches_new;
+    json::Value color = dialog.s("model") == "rgb" ? json::Value::array() : json::Value::object();
+    for (const n::Component& c : n::components(dialog)) {
+        const double v = dialog.n(c.key).value_or(0.0);
+        if (color.is_array()) color.push_back(v);
+        else color[c.key] = v;
+    }
+    json::Value args = {{"color", std::move(color)}, {"spot", dialog.b("spot")}};
+    if (const std::string name = dialog.s("name"); !name.empty()) args["name"] = name;
+    auto made = app.run("swatch.create", std::move(args));
+    if (!made) return dialogs::kept_on_failure(app, dialog, std::move(made));
+    const std::string name = made->is_object() ? made->value("name", std::string()) : std::string();
+    app.status(i18n::fill(app.ui_state.language,
+                          dialog.b("spot") ? "Made the spot colour \u201c{}\u201d" : "Made the swatch \u201c{}\u201d", name));
+    return made;
 }
 
 std::vector<dialogs::Option> replacement_options(const doc::Document& document, std::string_view deleted) {

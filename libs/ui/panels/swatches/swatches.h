@@ -48,6 +48,15 @@ void show(BrivaneApp& app, const std::optional<std::string>& selection_fill);
 // The dock's entry.
 void show(BrivaneApp& app);
 
+// The "newSwatch" dialog, New Color Swatch: its name ("name"; empty: named by its values), its
+// colour model ("model": "cmyk" or "rgb"), the values of that model ("c", "m", "y", "k" from 0 to
+// 100; "r", "g", "b" from 0 to 255) and whether it is a spot colour ("spot"). Opened empty from
+// "+" with Alt and from the panel menu, and filled with a colour swatch's own values by a double
+// click on it; OK makes the swatch with `swatch.create`.
+Dialog new_swatch_dialog(const color::Swatch* from);
+void new_swatch_body(BrivaneApp& app, Dialog& dialog);
+std::expected<json::Value, std::string> confirm_new_swatch(BrivaneApp& app, const Dialog& dialog);
+
 // The "deleteSwatch" dialog (fields "name", "uses", "replaceWith"): which remaining swatch takes
 // the place of one in use; OK deletes it with that replacement.
 void delete_swatch_body(BrivaneApp& app, Dialog& dialog);
