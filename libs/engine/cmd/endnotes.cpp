@@ -4,6 +4,8 @@
 // endnotes inside the stories, the endnote options and, once, the frame that shows the story,
 // and never write the endnote story's text.
 
+#include "engine/cmd/endnotes.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -326,6 +328,20 @@ EngineResult<json::Value> go_to_reference(Session& session, const json::Value&) 
 }
 
 }  // namespace
+
+std::uint64_t count(const doc::Document& d) {
+    std::uint64_t n = 0;
+    for (const auto& [id, story] : d.stories)
+        if (story && id != d.endnoteStory) n += story->endnotes.size();
+    return n;
+}
+
+EngineResult<void> frame_for_new_notes(const doc::Document& before, doc::Document& d) {
+    if (d.endnoteStory || count(d) <= count(before)) return {};
+    auto made = make_endnote_frame(d);
+    if (!made) return std::unexpected(std::move(made.error()));
+    return {};
+}
 
 Rows specs() {
     return {
