@@ -2032,6 +2032,90 @@ TEST_F(Headless, FindChangeStoriesAndTrackedChanges) {
     EXPECT_EQ(app.call("app.quit")["ok"], true);
 }
 
+// Count lists and Find Next visits the matches in reading order: a footnote's text right after
+// its reference, a table's cells where the table stands, the text after them last.
+TEST_F(Headless, FindNextInReadingOrder) {
+    Program app(home_);
+    ASSERT_TRUE(app.start());
+    app.command("file.new", {{"pages", 1}});
+    const std::uint64_t story = app.command("frame.create", {{"rect", {36, 36, 360, 576}}, {"content", "text"}})["story"];
+    app.command("text.insert", {{"text", "ax "}});
+    app.command("footnote.insert", {{"text", "bx"}});
+    const auto end_of_story = [&] {
+        const std::uint64_t size = app.command("story.get", {{"story", story}})["text"].get<std::string>().size();
+        app.command("text.select", {{"story", story}, {"anchor", size}, {"focus", size}});
+    };
+    end_of_story();
+    app.command("text.insert", {{"text", " cx\n"}});
+    app.command("table.insert", {{"rows", 1}, {"cols", 2}});
+    for (const char* typed : {"dx", "\t", "ex"}) app.command("text.insert", {{"text", typed}});
+    end_of_story();
+    app.command("text.insert", {{"text", "\nfx"}});
+
+    const Value search = {{"find", "[a-f]x"}, {"grep", true}};
+    // A match by the text holding it and where it starts there.
+    const auto place = [](const Value& found) { return found.value("within", Value()).dump() + "@" + found["start"].dump(); };
+    std::vector<std::string> texts, counted;
+    for (const Value& found : app.command("find.find", search)) {
+        texts.push_back(found["text"]);
+        counted.push_back(place(found));
+    }
+    EXPECT_EQ(texts, (std::vector<std::string>{"ax", "bx", "cx", "dx", "ex", "fx"}));
+    std::vector<std::string> visited;
+    for (std::size_t i = 0; i < counted.size(); ++i) visited.push_back(place(app.command("find.next", search)));
+    EXPECT_EQ(visited, counted);
+    EXPECT_EQ(app.command("find.next", search)["wrapped"], true);
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+}
+
+// A command that moves the caret to another page brings that page into view: Insert Endnote
+// from page 1 shows the new last page; Find Next on a cell of a table running over three pages
+// shows the row's page (not the table's first), and the status says where it found it.
+TEST_F(Headless, CaretPageInViewAfterInsertEndnoteAndFindNext) {
+    Program app(home_, {"BRIVANE_UI_TEST=1"});
+    ASSERT_TRUE(app.start());
+    const auto page_in_view = [&] {
+        Value ui;
+        eventually([&] { return (ui = app.call("ui.inspect")["result"])["pendingInput"] == 0; },
+                   std::chrono::milliseconds(10));
+        return ui["currentPage"];
+    };
+    app.command("file.new", {{"pages", 2}, {"facingPages", false}});
+    app.command("frame.create", {{"rect", {36, 36, 360, 300}}, {"content", "text"}});
+    app.command("text.insert", {{"text", "Body text"}});
+    app.run("view.goToPage", {{"page", 1}});
+    ASSERT_EQ(page_in_view(), 0);
+    app.command("endnote.insert", {{"text", "the note"}});
+    EXPECT_EQ(page_in_view(), 2);
+
+    // 70 rows over three pages, the last row's text alone holding "needle".
+    brivane::pkg::ZipWriter zip(brivane::pkg::ZipWriter::Options{brivane::pkg::ZipWriter::EPOCH, 1});
+    std::string rows;
+    for (int r = 1; r <= 70; ++r)
+        rows += fmt::format("<row><c r=\"A{0}\" t=\"inlineStr\"><is><t>{1}</t></is></c></row>", r,
+                            r == 70 ? "needle" : fmt::format("row {}", r));
+    zip.add_owned("xl/worksheets/sheet1.xml", "<worksheet><sheetData>" + rows + "</sheetData></worksheet>",
+                  brivane::pkg::ZipWriter::Method::Deflate);
+    const auto bytes = zip.finish();
+    ASSERT_TRUE(bytes.has_value());
+    const fs::path sheet = home_ / "rows.xlsx";
+    std::ofstream(sheet, std::ios::binary) << std::string(bytes->begin(), bytes->end());
+    app.command("file.new", {{"pages", 1}, {"facingPages", false}});
+    app.command("frame.create", {{"rect", {36, 36, 576, 756}}, {"content", "text"}, {"caret", false}});
+    const Value placed = app.command("file.place", {{"path", sheet.string()}, {"autoflow", true}});
+    ASSERT_TRUE(placed.is_object()) << placed.dump();
+    ASSERT_EQ(app.call("document.inspect")["result"]["pageCount"], 3);
+    app.run("view.goToPage", {{"page", 1}});
+    ASSERT_EQ(page_in_view(), 0);
+    const Value found = app.command("find.next", {{"find", "needle"}});
+    EXPECT_EQ(found["page"], 2) << found.dump();
+    EXPECT_EQ(page_in_view(), 2);
+    EXPECT_EQ(app.call("ui.inspect")["result"]["status"], "Trouvé page 3");
+    const Value selected = app.call("document.inspect")["result"]["selection"]["text"];
+    EXPECT_EQ(selected["cell"]["row"], 69) << selected.dump();
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+}
+
 // A table's rows, merged cells and cell options changed through the control server: every edit
 // undone back to the table as it was before it, redone, saved and reopened unchanged.
 TEST_F(Headless, TableRowsMergingAndCellOptions) {
