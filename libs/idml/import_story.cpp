@@ -243,8 +243,11 @@ void Importer::walk_story(const El& element, StoryBuilder& b, const doc::ParaFor
             // and separator before it are the endnote story's to make again.
             const auto range = endnote_ranges.find(attr_or_empty(*e, "EndnoteTextRange"));
             if (range == endnote_ranges.end() || story_depth > 0 || !nesting_fits()) continue;
+            // Each range is one note's text: a file naming it from many references gets it once.
+            const El* text = range->second;
+            endnote_ranges.erase(range);
             ++story_depth;
-            doc::Story note = story(*range->second, doc::StoryId{0});
+            doc::Story note = story(*text, doc::StoryId{0});
             --story_depth;
             const std::string& separator = doc::EndnoteOptions::default_().separator;
             if (!separator.empty() && note.text.starts_with(separator)) note.delete_(0, separator.size());
