@@ -311,8 +311,7 @@ EngineResult<void> Session::commit_edit(std::uint64_t uid, doc::Document&& docum
     // What was typed in the endnote frame goes to its endnote before the story is made again.
     if (auto refused = document.carry_endnote_edit(*s->doc)) return std::unexpected(EngineError::doc(*refused));
     // Endnotes that came in by any road (a placed Word file, a paste) are shown, and so print.
-    if (auto framed = cmd::endnotes::frame_for_new_notes(*s->doc, document); !framed)
-        return std::unexpected(std::move(framed.error()));
+    (void)cmd::endnotes::frame_for_new_notes(*s->doc, document);
     document.sync_endnote_story();
     // A command that shortened a text (or the endnote sync) may have left the caret past its end
     // or inside a character; later typing would split that character.

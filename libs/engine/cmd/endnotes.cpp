@@ -336,11 +336,13 @@ std::uint64_t count(const doc::Document& d) {
     return n;
 }
 
-EngineResult<void> frame_for_new_notes(const doc::Document& before, doc::Document& d) {
-    if (d.endnoteStory || count(d) <= count(before)) return {};
-    auto made = make_endnote_frame(d);
-    if (!made) return std::unexpected(std::move(made.error()));
-    return {};
+bool frame_for_new_notes(const doc::Document& before, doc::Document& d) {
+    if (d.endnoteStory || count(d) <= count(before)) return false;
+    // Made on a copy: a page that cannot be added leaves the edit as it was.
+    doc::Document trial = d;
+    if (!make_endnote_frame(trial)) return false;
+    d = std::move(trial);
+    return true;
 }
 
 Rows specs() {

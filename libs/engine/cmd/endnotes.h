@@ -7,8 +7,6 @@
 
 #include <cstdint>
 
-#include "engine/error.h"
-
 namespace brivane::doc {
 struct Document;
 }
@@ -19,8 +17,9 @@ namespace brivane::engine::cmd::endnotes {
 std::uint64_t count(const doc::Document& d);
 
 // When `d` has no endnote story and holds more endnotes than `before`, the document it was
-// made from, makes the endnote frame on a new last page as the first Insert Endnote does;
-// otherwise changes nothing. A page that cannot be added is the error.
-EngineResult<void> frame_for_new_notes(const doc::Document& before, doc::Document& d);
+// made from, makes the endnote frame on a new last page as the first Insert Endnote does, and
+// says so; otherwise changes nothing. Where no page can be added the edit stands without the
+// frame, and Preflight and the exports name the endnotes that do not print.
+bool frame_for_new_notes(const doc::Document& before, doc::Document& d);
 
 }  // namespace brivane::engine::cmd::endnotes
