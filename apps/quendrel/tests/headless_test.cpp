@@ -2069,8 +2069,9 @@ TEST_F(Headless, FindNextInReadingOrder) {
 }
 
 // A command that moves the caret to another page brings that page into view: Insert Endnote
-// from page 1 shows the new last page; Find Next on a cell of a table running over three pages
-// shows the row's page (not the table's first), and the status says where it found it.
+// from page 1 shows the new last page, the Go to Endnote commands the page of the text or the
+// reference; Find Next on a cell of a table running over three pages shows the row's page (not
+// the table's first), and the status says where it found it.
 TEST_F(Headless, CaretPageInViewAfterInsertEndnoteAndFindNext) {
     Program app(home_, {"BRIVANE_UI_TEST=1"});
     ASSERT_TRUE(app.start());
@@ -2085,8 +2086,13 @@ TEST_F(Headless, CaretPageInViewAfterInsertEndnoteAndFindNext) {
     app.command("text.insert", {{"text", "Body text"}});
     app.run("view.goToPage", {{"page", 1}});
     ASSERT_EQ(page_in_view(), 0);
-    app.command("endnote.insert", {{"text", "the note"}});
-    EXPECT_EQ(page_in_view(), 2);
+    // Each step moves the caret to another page; the page in view follows it.
+    const std::pair<const char*, int> steps[] = {
+        {"endnote.insert", 2}, {"endnote.goToReference", 0}, {"endnote.goToText", 2}, {"endnote.goToReference", 0}};
+    for (const auto& [id, page] : steps) {
+        app.command(id, std::string_view(id) == "endnote.insert" ? Value{{"text", "the note"}} : Value::object());
+        EXPECT_EQ(page_in_view(), page) << id;
+    }
 
     // 70 rows over three pages, the last row's text alone holding "needle".
     brivane::pkg::ZipWriter zip(brivane::pkg::ZipWriter::Options{brivane::pkg::ZipWriter::EPOCH, 1});
