@@ -8,6 +8,7 @@
 
 #include "doc/item/item.h"
 #include "doc/page.h"
+#include "engine/cmd/endnotes.h"
 #include "engine/guard.h"
 #include "engine/recovery.h"
 #include "fonts/fontdb.h"
@@ -334,6 +335,8 @@ EngineResult<void> Session::commit_edit(std::uint64_t uid, doc::Document&& docum
     if (hooks.sync_placeholders) hooks.sync_placeholders(document);
     // What was typed in the endnote frame goes to its endnote before the story is made again.
     if (auto refused = document.carry_endnote_edit(*s->doc)) return std::unexpected(EngineError::doc(*refused));
+    // Endnotes that came in by any road (a placed Word file, a paste) are shown, and so print.
+    (void)cmd::endnotes::frame_for_new_notes(*s->doc, document);
     document.sync_endnote_story();
     // A command that shortened a text (or the endnote sync) may have left the caret past its end
     // or inside a character; later typing would split that character.

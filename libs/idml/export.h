@@ -158,6 +158,10 @@ public:
     // cross-reference sources and index topics and cross-references. Expects a story that
     // passes `Story::check`; a mark without its entry or table is dropped, never a fault.
     std::vector<El> story_paras(const doc::Story& story);
+    // The children of the endnote story's `Story` element: its heading paragraph, then one
+    // `EndnoteRange` per endnote in numbering order, each naming its `Endnote` and holding the
+    // note's paragraphs with the number marker, every endnote ending its paragraph.
+    std::vector<El> endnote_story_paras();
     // A `CharacterStyleRange` of a run format, with its overrides, without content.
     El csr_el(const doc::CharFormat& format);
     // The `Table` element of a table: rows, columns and cells, each cell's text within.
@@ -197,6 +201,10 @@ public:
 
 // "u" and the number in lower-case hexadecimal.
 std::string uid(std::uint64_t number);
+// The `Self` of the reference of endnote `id` of story `story`, and of the range holding its
+// text in the endnote story.
+std::string endnote_self(std::uint64_t story, std::uint64_t id);
+std::string endnote_range_self(std::uint64_t story, std::uint64_t id);
 // A name made fit for a `Self`: "%" as "%25", then ":" as "%3a".
 std::string esc_id(std::string_view name);
 // The root element "idPkg:{kind}" of a package part, with its namespace and DOM version.

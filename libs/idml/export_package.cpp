@@ -39,7 +39,10 @@ El story_el(Ex& ex, std::uint64_t id, const doc::Story& story) {
     pref.set("StoryDirection", story.direction == doc::TextDirection::RightToLeft ? "RightToLeftDirection"
                                                                                   : "LeftToRightDirection");
     e.children.emplace_back(std::move(pref));
-    for (El& p : ex.story_paras(story)) e.children.emplace_back(std::move(p));
+    // The endnote story is written from the endnotes, each in a range its reference names.
+    const bool endnotes = ex.doc->endnoteStory && ex.doc->endnoteStory->value == id;
+    if (endnotes) e.set("IsEndnoteStory", "true");
+    for (El& p : endnotes ? ex.endnote_story_paras() : ex.story_paras(story)) e.children.emplace_back(std::move(p));
     return e;
 }
 

@@ -1,6 +1,6 @@
 // Story text as IDML: paragraph ranges holding character ranges holding content, with the
-// special characters, breaks and tables of the text, and the footnotes, text anchors,
-// cross-references, index markers and anchored objects its marks stand for.
+// special characters, breaks and tables of the text, and the footnotes, endnote references, text
+// anchors, cross-references, index markers and anchored objects its marks stand for.
 //
 // Each piece (the part of one paragraph inside one run) is written on one working state: the
 // text read since the last flush, the nodes of the `Content` being built, the children of the
@@ -20,6 +20,7 @@
 
 #include "doc/anchored.h"
 #include "doc/document.h"
+#include "doc/endnotes.h"
 #include "doc/index.h"
 #include "doc/notes.h"
 #include "doc/story.h"
@@ -49,7 +50,7 @@ constexpr std::array<std::string_view, 5> ANCHOR_Y_REFERENCE_WORDS{"LineBaseline
 constexpr std::array<std::string_view, 3> ANCHOR_H_ALIGN_WORDS{"LeftAlign", "CenterAlign", "RightAlign"};
 constexpr std::array<std::string_view, 3> ANCHOR_V_ALIGN_WORDS{"TopAlign", "CenterAlign", "BottomAlign"};
 
-// The positions of the marks of the five kinds that stand for side-list entries, so that the
+// The positions of the marks of the six kinds that stand for side-list entries, so that the
 // entry of a mark (the marks of its kind before it) is found without counting the text again.
 class StoryMarks {
 public:
@@ -57,17 +58,17 @@ public:
         for (std::size_t at = text.find('\xEE'); at != std::string_view::npos; at = text.find('\xEE', at + 1)) {
             std::size_t i = at;
             const char32_t c = json::utf8::next(text, i);
-            if (c >= doc::FOOTNOTE_MARK && c <= doc::OBJECT_MARK) at_[c - doc::FOOTNOTE_MARK].push_back(at);
+            if (c >= doc::FOOTNOTE_MARK && c <= doc::ENDNOTE_MARK) at_[c - doc::FOOTNOTE_MARK].push_back(at);
         }
     }
-    // The number of marks `mark` (U+E00A to U+E00E) before byte `pos`.
+    // The number of marks `mark` (U+E00A to U+E00F) before byte `pos`.
     std::size_t before(char32_t mark, std::size_t pos) const {
         const std::vector<std::size_t>& list = at_[mark - doc::FOOTNOTE_MARK];
         return static_cast<std::size_t>(std::lower_bound(list.begin(), list.end(), pos) - list.begin());
     }
 
 private:
-    std::array<std::vector<std::size_t>, 5> at_;
+    std::array<std::vector<std::size_t>, 6> at_;
 };
 
 // The working state of one piece.
@@ -143,6 +144,23 @@ void footnote_ref(StoryWalk& w, StoryPiece& p, std::size_t pos) {
     El note("Footnote");
     for (El& para : w.ex.story_paras(w.story.notes[k]->text)) note.children.emplace_back(std::move(para));
     put_note_marker(note, options.separator);
+    ref.children.emplace_back(std::move(note));
+    p.elements.push_back(std::move(ref));
+}
+
+// An endnote's reference: an `Endnote` naming the `EndnoteRange` of the endnote story that holds
+// its text (`Ex::endnote_story_paras`). A mark without its endnote, or in a text nested in a cell
+// or note (which no endnote story shows), is dropped without splitting the text around it.
+void endnote_ref(StoryWalk& w, StoryPiece& p, std::size_t pos) {
+    const std::size_t k = w.marks.before(doc::ENDNOTE_MARK, pos);
+    if (k >= w.story.endnotes.size() || !w.story.endnotes[k] || w.ex.doc->story(w.story.id) != &w.story) return;
+    p.flush_text();
+    p.flush_content();
+    p.close_range(w.ex);
+    El ref = w.ex.csr_el(p.format);
+    El note("Endnote");
+    note.set("Self", endnote_self(w.story.id.value, w.story.endnotes[k]->id));
+    note.set("EndnoteTextRange", endnote_range_self(w.story.id.value, w.story.endnotes[k]->id));
     ref.children.emplace_back(std::move(note));
     p.elements.push_back(std::move(ref));
 }
@@ -332,7 +350,8 @@ std::vector<El> piece_elements(StoryWalk& w, std::size_t para, std::size_t start
             case doc::XREF_MARK: xref_source(w, p, pos); break;
             case doc::INDEX_MARK: index_marker(w, p, pos); break;
             case doc::OBJECT_MARK: anchored_object(w, p, pos); break;
-            default: break;  // endnote and editorial-note marks: nothing, the text runs on
+            case doc::ENDNOTE_MARK: endnote_ref(w, p, pos); break;
+            default: break;  // editorial-note marks: nothing, the text runs on
         }
     }
     p.flush_text();
@@ -354,6 +373,44 @@ struct StoryRun {
 };
 
 }  // namespace
+
+std::string endnote_self(std::uint64_t story, std::uint64_t id) { return uid(story) + "en" + std::to_string(id); }
+std::string endnote_range_self(std::uint64_t story, std::uint64_t id) { return uid(story) + "er" + std::to_string(id); }
+
+std::vector<El> Ex::endnote_story_paras() {
+    // A paragraph ends where its range's last character range gets a `Br`.
+    const auto end_paragraph = [](std::vector<El>& paras) {
+        if (paras.empty()) return;
+        for (auto n = paras.back().children.rbegin(); n != paras.back().children.rend(); ++n)
+            if (auto* range = std::get_if<El>(&n->value); range && range->name == "CharacterStyleRange") {
+                range->children.emplace_back(El("Br"));
+                return;
+            }
+    };
+    const doc::EndnoteOptions& options = *doc->endnoteOptions;
+    std::vector<El> out;
+    if (!options.heading.empty()) {
+        doc::ParaFormat heading;
+        heading.style = options.headingStyle;
+        out = story_paras(doc::Story::with_text(doc::StoryId{}, options.heading, heading));
+    }
+    doc::ParaFormat text;
+    text.style = options.paraStyle;
+    for (const doc::Story* story : doc->endnote_order())
+        for (const auto& note : story->endnotes) {
+            if (!note) continue;
+            end_paragraph(out);
+            El range("EndnoteRange");
+            range.set("Self", endnote_range_self(story->id.value, note->id));
+            range.set("SourceEndnote", endnote_self(story->id.value, note->id));
+            std::vector<El> paras = story_paras(note->text);
+            if (paras.empty()) paras = story_paras(doc::Story::with_text(doc::StoryId{}, "", text));
+            for (El& para : paras) range.children.emplace_back(std::move(para));
+            put_note_marker(range, options.separator);
+            out.push_back(std::move(range));
+        }
+    return out;
+}
 
 El Ex::csr_el(const doc::CharFormat& format) {
     El e("CharacterStyleRange");

@@ -89,6 +89,7 @@ struct StoryBuilder {
     bool para_open = true;                      // the last paragraph has no text yet
     std::vector<std::pair<std::size_t, doc::Table>> tables;  // (paragraph index, table)
     std::vector<doc::Story> notes;
+    std::vector<doc::Story> endnotes;
     std::vector<std::pair<std::string, std::string>> anchors;  // (Self, name)
     std::vector<std::pair<std::string, std::string>> xrefs;    // (Self, applied format)
     std::vector<doc::IndexRef> index_refs;
@@ -268,6 +269,10 @@ public:
     std::unordered_map<std::string, El> object_style_elements;
     std::unordered_map<std::string, doc::LayerId> layer_ids;
     std::unordered_map<std::string, doc::StoryId> story_ids;
+    // The `EndnoteRange` elements of the endnote stories by `Self`: the texts the `Endnote`
+    // references of the other stories name. The endnote story itself, once read.
+    std::unordered_map<std::string, const El*> endnote_ranges;
+    std::optional<doc::StoryId> endnote_story;
     std::unordered_map<std::string, doc::SpreadId> parent_ids;
     std::unordered_map<std::string, std::size_t> page_indices;
     std::unordered_map<std::string, doc::ItemId> item_ids;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <unordered_set>
 
 #include "doc/index.h"
@@ -164,11 +165,24 @@ void Importer::run(std::span<const El> elements) {
             break;
         }
 
-    // 11-13: stories, then what ties into them.
+    // 11-13: stories, then what ties into them. The endnote stories' ranges are known first, so
+    // that a reference finds its text whichever story comes first.
+    const std::function<void(const El&)> ranges_in = [&](const El& e) {
+        for (const El* child : e.elements()) {
+            if (child->local() == "EndnoteRange") {
+                if (const auto self = child->get("Self")) endnote_ranges.try_emplace(std::string(*self), child);
+            } else {
+                ranges_in(*child);
+            }
+        }
+    };
+    for (const El& e : elements)
+        if (e.local() == "Story" && e.get("IsEndnoteStory") == "true") ranges_in(e);
     for (const El& e : elements) {
         if (e.local() != "Story") continue;
         const doc::StoryId id{take_id()};
         if (const auto self = e.get("Self")) story_ids[std::string(*self)] = id;
+        if (e.get("IsEndnoteStory") == "true" && !endnote_story) endnote_story = id;
         stories.insert_or_assign(id, story(e, id));
     }
     place_pending_index_refs();

@@ -97,6 +97,11 @@ std::expected<doc::Document, IdmlError> Importer::finish(const Attrs& root) && {
     d.textVariables = std::move(textVariables);
 
     d.endnoteOptions = doc::EndnoteOptions::default_();
+    // The endnote story shows the endnotes read into the other stories, numbered as they stand.
+    if (endnote_story && d.stories.contains(*endnote_story)) {
+        d.endnoteStory = endnote_story;
+        d.sync_endnote_story();
+    }
     const auto now =
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
     d.created = std::max<std::int64_t>(now, 0);

@@ -1,6 +1,6 @@
 // Stories of IDML: paragraph and character ranges into text, paragraph formats and runs, with
-// the marks of tables, footnotes, anchors, cross-references, index markers and anchored objects;
-// and the index topic tree.
+// the marks of tables, footnotes, endnotes, anchors, cross-references, index markers and anchored
+// objects; and the index topic tree.
 
 #include <algorithm>
 #include <utility>
@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "doc/nesting.h"
+#include "doc/endnotes.h"
 #include "doc/notes.h"
 #include "doc/shared.h"
 #include "doc/xref.h"
@@ -237,6 +238,21 @@ void Importer::walk_story(const El& element, StoryBuilder& b, const doc::ParaFor
             doc::CharFormat mark = fmt;
             if (mark.over->position) mark.over.mut().position.reset();
             b.push(doc::mark_text(doc::FOOTNOTE_MARK), mark);
+        } else if (local == "Endnote") {
+            // The text is the range the reference names in the endnote story; the number marker
+            // and separator before it are the endnote story's to make again.
+            const auto range = endnote_ranges.find(attr_or_empty(*e, "EndnoteTextRange"));
+            if (range == endnote_ranges.end() || story_depth > 0 || !nesting_fits()) continue;
+            // Each range is one note's text: a file naming it from many references gets it once.
+            const El* text = range->second;
+            endnote_ranges.erase(range);
+            ++story_depth;
+            doc::Story note = story(*text, doc::StoryId{0});
+            --story_depth;
+            const std::string& separator = doc::EndnoteOptions::default_().separator;
+            if (!separator.empty() && note.text.starts_with(separator)) note.delete_(0, separator.size());
+            b.endnotes.push_back(std::move(note));
+            b.push(doc::mark_text(doc::ENDNOTE_MARK), fmt);
         } else if (local == "HyperlinkTextDestination" || local == "ParagraphDestination") {
             const auto name = e->get("Name");
             b.anchors.emplace_back(attr_or_empty(*e, "Self"), name ? std::string(*name) : "Anchor");
@@ -309,6 +325,7 @@ doc::Story Importer::story(const El& element, doc::StoryId id) {
         s.tables[table_id] = doc::make_shared_part<doc::Table>(std::move(table));
     }
     s.notes = doc::numbered_notes(std::move(b.notes));
+    s.endnotes = doc::numbered_notes(std::move(b.endnotes));
 
     std::uint64_t k = 0;
     for (auto& [self, name] : b.anchors) {

@@ -18,6 +18,7 @@
 #include "ui/canvas/worker.h"
 #include "ui/control.h"
 #include "ui/dialogs/command_form.h"
+#include "ui/dialogs/find.h"
 #include "ui/i18n.h"
 #include "ui/kit/frame.h"
 #include "ui/kit/input.h"
@@ -129,6 +130,10 @@ std::expected<json::Value, std::string> BrivaneApp::run(std::string_view id, jso
             status_mark = app_status::mark(session, StatusKind::Note);
         return std::move(*answer);
     }
+    // Where the text selection was, so that the view can follow a command that moves it.
+    const engine::DocState* acting = session.active_state();
+    const std::uint64_t acting_uid = acting ? acting->uid : 0;
+    const std::optional<doc::TextSel> text_before = acting ? acting->selection.text : std::nullopt;
     auto result = session.execute(id, args);
     if (result) {
         const engine::cmd::CommandSpec* spec = engine::cmd::find_command(id);
@@ -171,11 +176,17 @@ std::expected<json::Value, std::string> BrivaneApp::run(std::string_view id, jso
             if (warnings && warnings->is_array() && !warnings->empty())
                 actions::say_read(*this, "Opened {}", args, *result);
         }
+        // A search step says what it found and on which page, by every road (the dialog, a menu,
+        // a script).
+        if (id == "find.next" || id == "find.changeNext")
+            status(dialogs::text_status(ui_state.language, id, *result, dialogs::found_page(*this, *result)));
         // Undo and redo say which step they took back or again: what the note before them said
         // is no longer true.
         if (id == "edit.undo" || id == "edit.redo") app_parts::say_step(*this, id == "edit.redo", *result);
     }
     after_engine();
+    if (const engine::DocState* now = session.active_state(); result && now && now->uid == acting_uid)
+        canvas::follow_text_selection(*this, text_before ? &*text_before : nullptr);
     // A note this command set tells the document as the command left it.
     if (status_serial != said && ui_state.status_kind == StatusKind::Note)
         status_mark = app_status::mark(session, StatusKind::Note);

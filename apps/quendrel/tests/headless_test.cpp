@@ -1238,6 +1238,85 @@ TEST_F(Headless, PlaceWordAndExcelFiles) {
     EXPECT_EQ(app.call("app.quit")["ok"], true);
 }
 
+// A Word file's and an RTF file's endnotes, placed into a document, get the endnote frame on a
+// new last page, so they print in the document's PDF, its booklet and its book's PDF; once that
+// frame is gone, Preflight and the export say that they do not print.
+TEST_F(Headless, PlacedEndnotesPrintEverywhere) {
+    Program app(home_);
+    ASSERT_TRUE(app.start());
+    const std::string w = "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"";
+    const auto note = [](int id, const char* text) {
+        return fmt::format("<w:endnote w:id=\"{}\"><w:p><w:r><w:t>{}</w:t></w:r></w:p></w:endnote>", id, text);
+    };
+    brivane::pkg::ZipWriter zip(brivane::pkg::ZipWriter::Options{brivane::pkg::ZipWriter::EPOCH, 1});
+    zip.add_owned("word/document.xml",
+                  "<w:document " + w + "><w:body><w:p><w:r><w:t xml:space=\"preserve\">Body words </w:t></w:r>"
+                  "<w:r><w:endnoteReference w:id=\"1\"/></w:r><w:r><w:t xml:space=\"preserve\"> and more</w:t></w:r>"
+                  "<w:r><w:endnoteReference w:id=\"2\"/></w:r></w:p></w:body></w:document>",
+                  brivane::pkg::ZipWriter::Method::Deflate);
+    zip.add_owned("word/endnotes.xml",
+                  "<w:endnotes " + w + ">" + note(1, "Quokka harbour") + note(2, "Zephyr lantern") + "</w:endnotes>",
+                  brivane::pkg::ZipWriter::Method::Deflate);
+    const auto bytes = zip.finish();
+    ASSERT_TRUE(bytes.has_value());
+    const fs::path word = home_ / "notes.docx", rtf = home_ / "notes.rtf";
+    std::ofstream(word, std::ios::binary) << std::string(bytes->begin(), bytes->end());
+    std::ofstream(rtf, std::ios::binary)
+        << "{\\rtf1 Body words{\\footnote\\ftnalt Quokka harbour} and more{\\footnote\\ftnalt Zephyr lantern}}";
+    const auto words_of = [&](const fs::path& pdf) { return normalised(run_tool("pdftotext '" + pdf.string() + "' -").first); };
+    const auto both_notes = [](const std::string& words) {
+        return words.find("Quokka harbour") != std::string::npos && words.find("Zephyr lantern") != std::string::npos;
+    };
+
+    for (const fs::path& file : {word, rtf}) {
+        SCOPED_TRACE(file.filename().string());
+        app.command("file.new", {{"pages", 2}, {"facingPages", false}});
+        app.command("frame.create", {{"rect", {36, 36, 360, 300}}, {"content", "text"}, {"caret", false}});
+        const Value placed = app.command("file.place", {{"path", file.string()}});
+        ASSERT_TRUE(placed.is_object()) << placed.dump();
+        EXPECT_EQ(app.command("endnote.list").size(), 2u);
+        // One step: the page and frame the notes brought come back out with them.
+        EXPECT_EQ(app.call("document.inspect")["result"]["pageCount"], 3);
+        const fs::path pdf = home_ / (file.stem().string() + file.extension().string().substr(1) + ".pdf");
+        const Value exported = app.command("file.exportPdf", {{"path", pdf.string()}});
+        EXPECT_EQ(exported["warnings"], Value::array()) << exported.dump();
+        const std::string words = words_of(pdf);
+        EXPECT_TRUE(both_notes(words)) << words;
+        app.command("edit.undo", Value::object());
+        EXPECT_EQ(app.call("document.inspect")["result"]["pageCount"], 2);
+        app.command("edit.redo", Value::object());
+    }
+
+    // The Word document's booklet and its book's PDF.
+    const fs::path booklet = home_ / "notes-booklet.pdf";
+    app.command("file.printBooklet", {{"path", booklet.string()}});
+    EXPECT_TRUE(both_notes(words_of(booklet))) << words_of(booklet);
+    const fs::path saved = home_ / "notes.qdrl", book = home_ / "notes.bvbook", book_pdf = home_ / "notes-book.pdf";
+    app.command("file.saveAs", {{"path", saved.string()}});
+    app.command("book.new", {{"path", book.string()}});
+    app.command("book.add", {{"path", saved.string()}});
+    app.command("book.exportPdf", {{"path", book_pdf.string()}});
+    EXPECT_TRUE(both_notes(words_of(book_pdf))) << words_of(book_pdf);
+
+    // Without the endnote frame nothing shows the notes: said, not printed silently short.
+    const Value list = app.command("endnote.list");
+    const Value notes_frame = app.call("document.inspect")["result"];
+    std::uint64_t frame = 0;
+    for (const Value& spread : notes_frame["spreads"])
+        for (const Value& item : spread["items"])
+            if (spread["index"] == 2) frame = item["id"];
+    ASSERT_NE(frame, 0u) << notes_frame.dump();
+    app.command("selection.set", {{"ids", {frame}}});
+    app.command("edit.clear", Value::object());
+    const std::string unshown = "2 endnotes have no endnote frame and do not print";
+    const Value checked = app.command("preflight.run");
+    EXPECT_NE(checked.dump().find(unshown), std::string::npos) << checked.dump();
+    const Value exported = app.command("file.exportPdf", {{"path", (home_ / "short.pdf").string()}});
+    EXPECT_EQ(exported["warnings"], Value::array({unshown})) << exported.dump();
+    EXPECT_EQ(exported["preflightErrors"], 1);
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+}
+
 // A Word file of tables nested 60 deep is placed with its deepest levels turned into text, and
 // the document saved with it reopens, as does its IDML export.
 TEST_F(Headless, NestedTablesPlacedSavedAndReopened) {
@@ -2006,6 +2085,96 @@ TEST_F(Headless, FindChangeStoriesAndTrackedChanges) {
         EXPECT_EQ(bytes(), before[i]) << i;
     }
     EXPECT_EQ(text(), "");
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+}
+
+// Count lists and Find Next visits the matches in reading order: a footnote's text right after
+// its reference, a table's cells where the table stands, the text after them last.
+TEST_F(Headless, FindNextInReadingOrder) {
+    Program app(home_);
+    ASSERT_TRUE(app.start());
+    app.command("file.new", {{"pages", 1}});
+    const std::uint64_t story = app.command("frame.create", {{"rect", {36, 36, 360, 576}}, {"content", "text"}})["story"];
+    app.command("text.insert", {{"text", "ax "}});
+    app.command("footnote.insert", {{"text", "bx"}});
+    const auto end_of_story = [&] {
+        const std::uint64_t size = app.command("story.get", {{"story", story}})["text"].get<std::string>().size();
+        app.command("text.select", {{"story", story}, {"anchor", size}, {"focus", size}});
+    };
+    end_of_story();
+    app.command("text.insert", {{"text", " cx\n"}});
+    app.command("table.insert", {{"rows", 1}, {"cols", 2}});
+    for (const char* typed : {"dx", "\t", "ex"}) app.command("text.insert", {{"text", typed}});
+    end_of_story();
+    app.command("text.insert", {{"text", "\nfx"}});
+
+    const Value search = {{"find", "[a-f]x"}, {"grep", true}};
+    // A match by the text holding it and where it starts there.
+    const auto place = [](const Value& found) { return found.value("within", Value()).dump() + "@" + found["start"].dump(); };
+    std::vector<std::string> texts, counted;
+    for (const Value& found : app.command("find.find", search)) {
+        texts.push_back(found["text"]);
+        counted.push_back(place(found));
+    }
+    EXPECT_EQ(texts, (std::vector<std::string>{"ax", "bx", "cx", "dx", "ex", "fx"}));
+    std::vector<std::string> visited;
+    for (std::size_t i = 0; i < counted.size(); ++i) visited.push_back(place(app.command("find.next", search)));
+    EXPECT_EQ(visited, counted);
+    EXPECT_EQ(app.command("find.next", search)["wrapped"], true);
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+}
+
+// A command that moves the caret to another page brings that page into view: Insert Endnote
+// from page 1 shows the new last page, the Go to Endnote commands the page of the text or the
+// reference; Find Next on a cell of a table running over three pages shows the row's page (not
+// the table's first), and the status says where it found it.
+TEST_F(Headless, CaretPageInViewAfterInsertEndnoteAndFindNext) {
+    Program app(home_, {"BRIVANE_UI_TEST=1"});
+    ASSERT_TRUE(app.start());
+    const auto page_in_view = [&] {
+        Value ui;
+        eventually([&] { return (ui = app.call("ui.inspect")["result"])["pendingInput"] == 0; },
+                   std::chrono::milliseconds(10));
+        return ui["currentPage"];
+    };
+    app.command("file.new", {{"pages", 2}, {"facingPages", false}});
+    app.command("frame.create", {{"rect", {36, 36, 360, 300}}, {"content", "text"}});
+    app.command("text.insert", {{"text", "Body text"}});
+    app.run("view.goToPage", {{"page", 1}});
+    ASSERT_EQ(page_in_view(), 0);
+    // Each step moves the caret to another page; the page in view follows it.
+    const std::pair<const char*, int> steps[] = {
+        {"endnote.insert", 2}, {"endnote.goToReference", 0}, {"endnote.goToText", 2}, {"endnote.goToReference", 0}};
+    for (const auto& [id, page] : steps) {
+        app.command(id, std::string_view(id) == "endnote.insert" ? Value{{"text", "the note"}} : Value::object());
+        EXPECT_EQ(page_in_view(), page) << id;
+    }
+
+    // 70 rows over three pages, the last row's text alone holding "needle".
+    brivane::pkg::ZipWriter zip(brivane::pkg::ZipWriter::Options{brivane::pkg::ZipWriter::EPOCH, 1});
+    std::string rows;
+    for (int r = 1; r <= 70; ++r)
+        rows += fmt::format("<row><c r=\"A{0}\" t=\"inlineStr\"><is><t>{1}</t></is></c></row>", r,
+                            r == 70 ? "needle" : fmt::format("row {}", r));
+    zip.add_owned("xl/worksheets/sheet1.xml", "<worksheet><sheetData>" + rows + "</sheetData></worksheet>",
+                  brivane::pkg::ZipWriter::Method::Deflate);
+    const auto bytes = zip.finish();
+    ASSERT_TRUE(bytes.has_value());
+    const fs::path sheet = home_ / "rows.xlsx";
+    std::ofstream(sheet, std::ios::binary) << std::string(bytes->begin(), bytes->end());
+    app.command("file.new", {{"pages", 1}, {"facingPages", false}});
+    app.command("frame.create", {{"rect", {36, 36, 576, 756}}, {"content", "text"}, {"caret", false}});
+    const Value placed = app.command("file.place", {{"path", sheet.string()}, {"autoflow", true}});
+    ASSERT_TRUE(placed.is_object()) << placed.dump();
+    ASSERT_EQ(app.call("document.inspect")["result"]["pageCount"], 3);
+    app.run("view.goToPage", {{"page", 1}});
+    ASSERT_EQ(page_in_view(), 0);
+    const Value found = app.command("find.next", {{"find", "needle"}});
+    EXPECT_EQ(found["page"], 2) << found.dump();
+    EXPECT_EQ(page_in_view(), 2);
+    EXPECT_EQ(app.call("ui.inspect")["result"]["status"], "Trouvé page 3");
+    const Value selected = app.call("document.inspect")["result"]["selection"]["text"];
+    EXPECT_EQ(selected["cell"]["row"], 69) << selected.dump();
     EXPECT_EQ(app.call("app.quit")["ok"], true);
 }
 

@@ -3879,8 +3879,8 @@ TEST_F(Xvfb, DataMergeSaysWhatToDoAndTypingFollowsTheInsertedField) {
 }
 
 // Type › Insert Endnote with real clicks in the French window, then real keys: the caret is in
-// the new endnote's text, so the letters typed are the note (read back from the document), and
-// Undo takes the last of them back.
+// the new endnote's text on the new last page, which is in view, so the letters typed are the
+// note (read back from the document) and seen, and Undo takes the last of them back.
 TEST_F(Xvfb, InsertEndnoteThenTypeTheNote) {
     Program app(home_, window_env());
     ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
@@ -3899,6 +3899,10 @@ TEST_F(Xvfb, InsertEndnoteThenTypeTheNote) {
     ASSERT_TRUE(real.click_at("Insert Endnote", 0, 0, 1, "menuItem")) << app.call("test.widgets").dump();
     const auto notes = [&] { return app.command("endnote.list"); };
     ASSERT_TRUE(eventually([&] { return notes().size() == 1; })) << notes().dump();
+    // The new last page, where the caret now is, is the page in view.
+    const Value last = app.ok("document.inspect")["pageCount"].get<std::uint64_t>() - 1;
+    EXPECT_TRUE(eventually([&] { return app.ok("ui.inspect")["currentPage"] == last; }))
+        << app.ok("ui.inspect")["currentPage"];
     const auto [typed, told] = tool("xdotool type --delay 60 'eau chaude'");
     ASSERT_TRUE(typed) << told;
     EXPECT_TRUE(eventually([&] { return notes()[0]["text"] == "eau chaude"; })) << notes().dump();
@@ -7160,11 +7164,11 @@ TEST_F(Xvfb, FindChangeChangesTheFoundMatchAndAnEmptySearchKeepsTheKeyboard) {
     ASSERT_TRUE(eventually([&] { return field("change") == "color"; })) << dialog();
 
     ASSERT_TRUE(real.click("Find Next"));
-    ASSERT_TRUE(eventually([&] { return field("status") == "Trouv\u00e9"; })) << dialog();
+    ASSERT_TRUE(eventually([&] { return field("status") == "Trouv\u00e9 page 1"; })) << dialog();
     EXPECT_EQ(selected(), Value::array({4, 10}));
     ASSERT_TRUE(real.click("Change/Find"));
     EXPECT_TRUE(eventually([&] { return text() == "The color of colour and colour."; })) << text();
-    EXPECT_TRUE(eventually([&] { return field("status") == "Correspondance remplac\u00e9e ; suivante trouv\u00e9e"; }))
+    EXPECT_TRUE(eventually([&] { return field("status") == "Correspondance remplac\u00e9e ; suivante trouv\u00e9e page 1"; }))
         << dialog();
     EXPECT_EQ(selected(), Value::array({13, 19}));  // the next "colour"
 

@@ -4,6 +4,8 @@
 // endnotes inside the stories, the endnote options and, once, the frame that shows the story,
 // and never write the endnote story's text.
 
+#include "engine/cmd/endnotes.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -19,7 +21,6 @@
 #include "doc/notes.h"
 #include "doc/page.h"
 #include "doc/story.h"
-#include "engine/cmd/endnote_frame.h"
 #include "engine/cmd/families.h"
 #include "engine/session.h"
 #include "json/record.h"
@@ -328,12 +329,19 @@ EngineResult<json::Value> go_to_reference(Session& session, const json::Value&) 
 
 }  // namespace
 
-EngineResult<bool> show_endnotes(doc::Document& d) {
-    if (d.endnoteStory && d.story(*d.endnoteStory)) return false;
-    bool any = false;
-    for (const auto& [id, story] : d.stories) any = any || (story && !story->endnotes.empty());
-    if (!any) return false;
-    if (auto made = make_endnote_frame(d); !made) return std::unexpected(std::move(made.error()));
+std::uint64_t count(const doc::Document& d) {
+    std::uint64_t n = 0;
+    for (const auto& [id, story] : d.stories)
+        if (story && id != d.endnoteStory) n += story->endnotes.size();
+    return n;
+}
+
+bool frame_for_new_notes(const doc::Document& before, doc::Document& d) {
+    if (d.endnoteStory || count(d) <= count(before)) return false;
+    // Made on a copy: a page that cannot be added leaves the edit as it was.
+    doc::Document trial = d;
+    if (!make_endnote_frame(trial)) return false;
+    d = std::move(trial);
     return true;
 }
 

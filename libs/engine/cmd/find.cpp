@@ -32,6 +32,7 @@
 #include "engine/cmd/text.h"
 #include "engine/layout.h"
 #include "engine/session.h"
+#include "engine/text_place.h"
 #include "json/utf8.h"
 
 namespace brivane::engine::cmd::find {
@@ -335,31 +336,88 @@ std::optional<std::pair<std::size_t, std::size_t>> match_standing(const doc::Doc
     return in(t.story, path, at);
 }
 
-// The frame showing byte `at` of `story`'s own text and the document page it lands on, from the
-// session's composition cache (or one of this call's own).
-std::pair<std::optional<doc::ItemId>, std::optional<std::size_t>> frame_and_page(const Session& session,
-                                                                                const doc::Document& d,
-                                                                                const doc::Story& story, std::size_t at) {
-    const compose::Cache* shared = session.cache ? session.cache->shared_cache() : nullptr;
-    std::optional<compose::Cache> own;
-    if (!shared) shared = &own.emplace();
-    const std::shared_ptr<const compose::ComposedStory> composed = shared->get(d, story.id);
-    std::optional<doc::ItemId> frame = story.frames.empty() ? std::nullopt : std::optional(story.frames.front());
-    if (!composed) return {frame, std::nullopt};
-    if (const auto caret = compose::caret(*composed, at); caret && caret->frame < composed->frames.size())
-        frame = composed->frames[caret->frame].item;
-    std::optional<std::size_t> page;
-    if (const auto place = compose::vars::place(d, *composed, at)) page = place->page;
-    else if (frame) page = d.page_of_item(*frame);
-    return {frame, page};
-}
-
 // ---- the walk: Find Next, Change and Change/Find
 
 // One match of a walk: the index of its range and its bytes in that range's text.
 struct Hit {
     std::size_t range, start, end;
 };
+
+// Where a text of the ranges stands in reading order: its story, then for each step into a
+// nested text the byte just inside the mark that holds it (a note's text comes right after its
+// reference, a table's cells where the table stands) with the cell's row and column. A match's
+// place is its range's key followed by its offset; no match of an outer text starts inside a mark.
+using Key = std::vector<std::uint64_t>;
+
+std::vector<Key> reading_keys(const doc::Document& d, std::span<const Range> ranges) {
+    // The footnote and endnote marks of each text met, found in one pass over it.
+    struct Marks {
+        std::vector<std::size_t> notes, endnotes;
+    };
+    std::unordered_map<const doc::Story*, Marks> known;
+    const auto marks_of = [&](const doc::Story& text) -> const Marks& {
+        auto [at, added] = known.try_emplace(&text);
+        if (!added) return at->second;
+        const std::string bytes = text.text.str();
+        for (std::size_t i = bytes.find('\xEE'); i != std::string::npos && i + 3 <= bytes.size(); i = bytes.find('\xEE', i + 1)) {
+            if (bytes[i + 1] != '\x80') continue;
+            if (bytes[i + 2] == '\x8A') at->second.notes.push_back(i);
+            else if (bytes[i + 2] == '\x8F') at->second.endnotes.push_back(i);
+        }
+        return at->second;
+    };
+    const auto nth = [](const std::vector<std::size_t>& marks, const auto& list, std::uint64_t id) {
+        const auto entry = std::ranges::find_if(list, [&](const auto& n) { return n->id == id; });
+        const auto k = static_cast<std::size_t>(entry - list.begin());
+        return k < marks.size() ? marks[k] : std::size_t{0};
+    };
+    std::vector<Key> keys;
+    keys.reserve(ranges.size());
+    for (const Range& r : ranges) {
+        Key key{r.story.value};
+        const doc::Story* at = d.story(r.story);
+        for (std::size_t i = 0; i < r.path.size() && at; ++i) {
+            const Step& step = r.path[i];
+            std::size_t mark = 0;
+            switch (step.kind) {
+                case Step::Kind::Footnote: mark = nth(marks_of(*at).notes, at->notes, step.id); break;
+                case Step::Kind::Endnote: mark = nth(marks_of(*at).endnotes, at->endnotes, step.id); break;
+                case Step::Kind::Cell: mark = at->table_anchor(step.id).value_or(0); break;
+            }
+            key.insert(key.end(), {mark + 1, step.row, step.col});
+            at = reach(*at, std::span(&step, 1));
+        }
+        keys.push_back(std::move(key));
+    }
+    return keys;
+}
+
+// The place of offset `at` of range `k` in reading order.
+Key place_of(const std::vector<Key>& keys, std::size_t k, std::size_t at) {
+    Key key = keys[k];
+    key.push_back(at);
+    return key;
+}
+
+// The indices of `hits` in reading order (matches of one text keep their order).
+std::vector<std::size_t> reading_order(const doc::Document& d, std::span<const Range> ranges, std::span<const Hit> hits) {
+    const std::vector<Key> keys = reading_keys(d, ranges);
+    std::vector<Key> places;
+    places.reserve(hits.size());
+    for (const Hit& h : hits) places.push_back(place_of(keys, h.range, h.start));
+    std::vector<std::size_t> order(hits.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::ranges::stable_sort(order, [&](std::size_t a, std::size_t b) { return places[a] < places[b]; });
+    return order;
+}
+
+// `hits` put in reading order.
+void in_reading_order(const doc::Document& d, std::span<const Range> ranges, std::vector<Hit>& hits) {
+    std::vector<Hit> sorted;
+    sorted.reserve(hits.size());
+    for (const std::size_t i : reading_order(d, ranges, hits)) sorted.push_back(hits[i]);
+    hits = std::move(sorted);
+}
 
 // The walk standing at the active document's selection; null when none does (the document was
 // edited or the selection moved since).
@@ -387,7 +445,7 @@ std::optional<std::pair<std::size_t, std::size_t>> walk_from(const DocState& s, 
     return s.selection.text ? match_standing(*s.doc, ranges, *s.selection.text) : std::nullopt;
 }
 
-// The first of `hits` (the walk's, in its order) after where the walk is; past the last, the
+// The first of `hits` (the walk's, in reading order) after where the walk is; past the last, the
 // first, once: the second member says it went round. A walk beginning in the selection it
 // searches begins at its start.
 std::pair<const Hit*, bool> next_hit(const DocState& s, std::span<const Range> ranges, std::span<const Hit> hits,
@@ -395,32 +453,30 @@ std::pair<const Hit*, bool> next_hit(const DocState& s, std::span<const Range> r
     if (in_selection && !standing(s)) return {&hits.front(), false};
     const auto here = walk_from(s, ranges);
     if (!here) return {&hits.front(), false};
+    const std::vector<Key> keys = reading_keys(*s.doc, ranges);
+    const Key from = place_of(keys, here->first, here->second);
     const auto after = std::ranges::find_if(hits, [&](const Hit& h) {
-        return h.range > here->first ||
-               (h.range == here->first && (h.start > here->second || (h.start == here->second && h.end > h.start)));
+        const Key at = place_of(keys, h.range, h.start);
+        return at > from || (at == from && h.end > h.start);
     });
     if (after != hits.end()) return {&*after, false};
     return {&hits.front(), true};
 }
 
-// Selects bytes [lo, hi) of the text `r` leads to where a person sees them, asks the view for
-// their page, and notes the walk standing there with the scope it keeps. The answer:
+// Selects bytes [lo, hi) of the text `r` leads to where a person sees them, answers their page,
+// and notes the walk standing there with the scope it keeps. The answer:
 // {story, start, end, within?, page?}.
 json::Value stop_at(Session& session, DocState& s, const Range& r, std::size_t lo, std::size_t hi,
                     std::optional<Range> scope) {
     const doc::Document& d = *s.doc;
     std::optional<doc::TextSel> shown = shown_at(d, r, lo, hi);
     if (!shown) shown = doc::TextSel{.story = r.story, .anchor = 0, .focus = 0, .frame = {}, .cell = {}};
-    // The frame and page: of the match in a story's own text, of its cell's or note's mark.
-    const doc::Story* story = d.story(shown->story);
-    std::size_t at = std::min(shown->anchor, shown->focus);
-    if (shown->cell && story) {
-        const auto mark = shown->cell->is_footnote() ? story->note_anchor(shown->cell->row)
-                                                     : story->table_anchor(shown->cell->table);
-        at = mark.value_or(0);
-    }
-    std::optional<std::size_t> page;
-    if (story) std::tie(shown->frame, page) = frame_and_page(session, d, *story, at);
+    // The frame and page where the match shows: a cell's row's, a note's own place.
+    const compose::Cache* shared = session.cache ? session.cache->shared_cache() : nullptr;
+    std::optional<compose::Cache> own;
+    const TextPlace place = text_place(d, shared ? *shared : own.emplace(), *shown);
+    shown->frame = place.frame;
+    const std::optional<std::uint64_t> page = place.page;
     doc::Selection sel;
     sel.text = *shown;
     s.selection = std::move(sel);
@@ -431,10 +487,8 @@ json::Value stop_at(Session& session, DocState& s, const Range& r, std::size_t l
     out["start"] = lo;
     out["end"] = hi;
     if (!r.path.empty()) out["within"] = within(r.path);
-    if (page) {
-        out["page"] = *page;
-        session.ui_requests.push_back(UiRequest::View{json::Value{{"page", *page}}});
-    }
+    // The window brings the page into view, as it does after every command that moves the caret.
+    if (page) out["page"] = *page;
     return out;
 }
 
@@ -601,7 +655,8 @@ EngineResult<json::Value> find(Session& session, const json::Value& params) {
     auto ranges = scope(session, params);
     if (!ranges) return std::unexpected(ranges.error());
     const doc::Document& d = *session.active_state()->doc;
-    json::Value out = json::Value::array();
+    std::vector<Hit> hits;
+    std::vector<json::Value> records;
     auto found = each_match(d, *ranges, **pattern, deadline(),
                             [&](std::size_t k, std::string_view haystack, std::size_t lo, const regex::Groups& g) {
                                 const Range& r = (*ranges)[k];
@@ -612,10 +667,14 @@ EngineResult<json::Value> find(Session& session, const json::Value& params) {
                                 record["end"] = lo + m.end;
                                 record["text"] = std::string(haystack.substr(m.start, m.end - m.start));
                                 if (!r.path.empty()) record["within"] = within(r.path);
-                                out.push_back(std::move(record));
-                                return out.size() < MAX_RECORDS;
+                                hits.push_back({k, lo + m.start, lo + m.end});
+                                records.push_back(std::move(record));
+                                return records.size() < MAX_RECORDS;
                             });
     if (!found) return std::unexpected(found.error());
+    // Listed in reading order, the order Find Next visits them in.
+    json::Value out = json::Value::array();
+    for (const std::size_t i : reading_order(d, *ranges, hits)) out.push_back(std::move(records[i]));
     return out;
 }
 
@@ -704,7 +763,7 @@ EngineResult<json::Value> find_next(Session& session, const json::Value& params)
     auto ranges = scope(session, params);
     if (!ranges) return std::unexpected(ranges.error());
     DocState* s = session.active_state();
-    // The matches Count counts, in its order.
+    // The matches Count counts, in its order: reading order.
     std::vector<Hit> hits;
     auto found = each_match(*s->doc, *ranges, **pattern, deadline(),
                             [&](std::size_t k, std::string_view, std::size_t lo, const regex::Groups& g) {
@@ -713,6 +772,7 @@ EngineResult<json::Value> find_next(Session& session, const json::Value& params)
                             });
     if (!found) return std::unexpected(found.error());
     if (hits.empty()) return json::Value(nullptr);
+    in_reading_order(*s->doc, *ranges, hits);
     // The first match after the walk's place; past the last, the first of the scope, once.
     std::optional<Range> kept = kept_scope(params, *ranges);
     const auto [next, wrapped] = next_hit(*s, *ranges, hits, kept.has_value());

@@ -81,7 +81,9 @@ EngineResult<std::shared_ptr<const compose::regex::Pattern>> build(const json::V
 // footnote has no range in the story's own text: scope "selection" then fails "no text selected".
 EngineResult<std::vector<Range>> scope(const Session& session, const json::Value& params);
 
-// The handlers of `find.find`, `find.change` and `find.next`.
+// The handlers of `find.find`, `find.change` and `find.next`. Count lists, and Find Next visits,
+// the matches in reading order: a note's text right after its reference, a table's cells (row by
+// row) where the table stands.
 EngineResult<json::Value> find(Session& session, const json::Value& params);
 EngineResult<json::Value> change(Session& session, const json::Value& params);
 EngineResult<json::Value> find_next(Session& session, const json::Value& params);

@@ -13,7 +13,6 @@
 #include "doc/story.h"
 #include "engine/cmd/anchored.h"
 #include "engine/cmd/edit.h"
-#include "engine/cmd/endnote_frame.h"
 #include "engine/cmd/object.h"
 #include "engine/cmd/spec.h"
 #include "engine/cmd/text.h"
@@ -129,9 +128,6 @@ EngineResult<json::Value> paste_formatted(Session& session, const doc::Story& st
         story->delete_(lo, hi);
         const std::size_t end = story->insert_story(lo, fragment);
         t.anchor = t.focus = end;
-        // Endnotes pasted into a document that had none are shown, as Insert Endnote shows the first.
-        if (!fragment.endnotes.empty())
-            if (auto shown = endnotes::show_endnotes(d); !shown) return std::unexpected(std::move(shown.error()));
         return json::Value{{"formatted", true}, {"pos", end}};
     });
 }
@@ -169,10 +165,6 @@ EngineResult<json::Value> paste_objects(Session& session, doc::SpreadRef spread,
         auto made = object::duplicate_from(d, *clip, ids, spread, shift);
         if (!made) return std::unexpected(made.error());
         // A pasted frame's endnotes are shown, as a pasted reference's are.
-        bool endnoted = false;
-        for (const auto& [id, story] : clip->stories) endnoted = endnoted || (story && !story->endnotes.empty());
-        if (endnoted)
-            if (auto shown = endnotes::show_endnotes(d); !shown) return std::unexpected(std::move(shown.error()));
         sel = doc::Selection{};
         sel.items = *made;
         json::Value list = json::Value::array();

@@ -31,6 +31,7 @@
 #include "doc/styles/styles.h"
 #include "doc/xref.h"
 #include "engine/cmd/datamerge_fill.h"
+#include "engine/cmd/endnotes.h"
 #include "engine/cmd/export.h"
 #include "engine/cmd/links.h"
 #include "engine/said_value.h"
@@ -532,6 +533,14 @@ std::vector<Issue> check(const doc::Document& d, const compose::Cache& cache, do
     for (const auto& [text, message] : found.typography)
         issues.push_back(issue("warning", "unsupportedTypography", message));
     for (const FaceGlyphs& entry : found.glyphs) at(issue("error", "missingGlyphs", glyph_message(entry)), entry.item);
+    // Endnotes show only in the endnote frame: without one (a file made before it was made for
+    // every road, its frame's story gone) none of them prints.
+    const doc::Story* endnote_story = d.endnoteStory ? d.story(*d.endnoteStory) : nullptr;
+    if (!endnote_story || endnote_story->frames.empty())
+        if (const std::uint64_t notes = endnotes::count(d); notes > 0)
+            issues.push_back(issue("error", "unshownEndnotes",
+                                   notes == 1 ? said("1 endnote has no endnote frame and does not print")
+                                              : said("{} endnotes have no endnote frame and do not print", notes)));
 
     // An asset whose bytes the document lacks is missing; a linked one's state is otherwise the
     // Links panel's (`links::status`), found once per asset.

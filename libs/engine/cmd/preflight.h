@@ -1,7 +1,8 @@
 #pragma once
 // Preflight: what will print or export badly. Overset text, missing fonts and glyphs, typography
-// kept in the document but not applied, missing and low-resolution graphics, empty text frames
-// and RGB swatches in a print document, found on the active document's snapshot.
+// kept in the document but not applied, endnotes that no frame shows, missing and low-resolution
+// graphics, empty text frames and RGB swatches in a print document, found on the active
+// document's snapshot.
 
 #include <cstdint>
 #include <optional>

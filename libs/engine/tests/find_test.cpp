@@ -354,8 +354,8 @@ TEST_F(Find, NextStopsWhereCountCounts) {
             EXPECT_EQ(d.story(t.story)->frames.front(), *t.frame) << k;
         }
     }
-    // Each stop asked the view for its page.
-    EXPECT_EQ(s.ui_requests.size(), counted->size() + 1);
+    // The window follows the selection to the page each stop answers: no view request of its own.
+    EXPECT_EQ(s.ui_requests.size(), 0u);
     // The Search choice holds: the second story and its cells only.
     ASSERT_TRUE(run("text.select", {{"story", stories[1].value}, {"anchor", 0}, {"focus", 0}}));
     Value story_scope = query;
@@ -416,14 +416,15 @@ TEST_F(Find, ChangeAndChangeFindStopWhereCountCounts) {
     EXPECT_EQ(spans({{"find", "walkers"}}), Spans{});
     EXPECT_EQ(spans({{"find", "hikers"}}).size(), 6u);
 
-    // Back to the start: Change alone changes the match Find Next selected and stays on it.
+    // Back to the start: Change alone changes the match Find Next selected and stays on it. From
+    // past the endnote's reference (whose text is the first match), that is the story's own word.
     for (std::size_t k = 0; k < counted->size(); ++k) ASSERT_TRUE(run("edit.undo", Value::object()));
     EXPECT_EQ(spans({{"find", "walkers"}}).size(), 6u);
-    select(0, 0, 0);
+    select(0, 6, 6);
     ASSERT_TRUE(run("find.next", query));
     const auto one = run("find.changeFound", query);
     ASSERT_TRUE(one) << one.error().message();
-    EXPECT_EQ(place(*one), place((*counted)[0]));
+    EXPECT_EQ(place(*one), place((*counted)[1]));
     EXPECT_NE(story(0).text.str().find("hikers"), std::string::npos);  // between its two note marks
     EXPECT_EQ(spans({{"find", "walkers"}}).size(), 5u);
     EXPECT_EQ(st().history.undo.size(), steps + 1);
@@ -434,7 +435,7 @@ TEST_F(Find, ChangeAndChangeFindStopWhereCountCounts) {
               "invalid parameters for `find.changeFound`: no match is selected: Find Next selects one");
     const auto next = run("find.next", query);
     ASSERT_TRUE(next);
-    EXPECT_EQ(place(*next), place((*counted)[1]));
+    EXPECT_EQ(place(*next), place((*counted)[2]));
     // A match selected by hand is the current one too.
     select(1, 0, 7);
     ASSERT_TRUE(run("find.changeFound", query));
@@ -641,7 +642,11 @@ TEST_F(Find, DocumentScopeTakesNotesAndCells) {
     const auto found = run("find.find", {{"find", "walkers"}});
     ASSERT_TRUE(found) << found.error().message();
     ASSERT_EQ(found->size(), 6u) << found->dump();
-    EXPECT_EQ((*found)[1]["within"], Value::parse(R"([{"footnote":1}])")) << found->dump();
+    // In reading order: the endnote's text at its reference after "The", then "walkers", then the
+    // footnote's text at its reference after that word.
+    EXPECT_EQ((*found)[0].value("within", Value()), Value::parse(R"([{"endnote":1}])")) << found->dump();
+    EXPECT_EQ((*found)[1].value("within", Value()), Value()) << found->dump();
+    EXPECT_EQ((*found)[2].value("within", Value()), Value::parse(R"([{"footnote":1}])")) << found->dump();
 
     const auto changed = run("find.change", {{"find", "walkers"}, {"change", "ramblers"}});
     ASSERT_TRUE(changed) << changed.error().message();

@@ -405,6 +405,46 @@ TEST(ExportRoundTrip, CorpusReadsBackTheSame) {
     EXPECT_EQ(exported(*d2), again);
 }
 
+// Endnotes go out as endnotes: each reference an `Endnote` naming the `EndnoteRange` of the
+// endnote story that holds its text, and they come back as endnotes of their story, shown in
+// the endnote story, whose text is then the notes numbered again.
+TEST(ExportRoundTrip, EndnotesKeepTheirReferencesAndText) {
+    doc::NewDocument settings;
+    settings.pages = 2;
+    doc::Document d = doc::Document::new_(settings);
+    const auto body = d.add_text_frame(doc::SpreadRef::doc(0), {36, 36, 300, 300}, d.layers.front().id, "Body text",
+                                       doc::ParaFormat{});
+    ASSERT_TRUE(body);
+    doc::Story& story = *d.story_mut(body->second);
+    story.insert_endnote(4, "First note", doc::ParaFormat{});
+    story.insert_endnote(story.text.size(), "Second note", doc::ParaFormat{});
+    const auto notes = d.add_text_frame(doc::SpreadRef::doc(1), {36, 36, 300, 300}, d.layers.front().id, "",
+                                        doc::ParaFormat{});
+    ASSERT_TRUE(notes);
+    d.endnoteStory = notes->second;
+    d.sync_endnote_story();
+    const std::string shown = d.story(notes->second)->text.str();
+
+    auto bytes = idml::export_::export_idml_with(std::make_shared<const doc::Document>(d), false, nullptr);
+    ASSERT_TRUE(bytes) << bytes.error();
+    std::string parts;
+    auto zip = pkg::ZipReader::open(*bytes);
+    ASSERT_TRUE(zip.has_value());
+    for (std::size_t i = 0; i < zip->entries().size(); ++i) parts += zip->read(i).value_or("");
+    for (const char* written : {"<Endnote Self=", "EndnoteTextRange=", "<EndnoteRange Self=", "SourceEndnote=",
+                                "IsEndnoteStory=\"true\""})
+        EXPECT_NE(parts.find(written), std::string::npos) << written;
+    auto back = imported(*bytes);
+    ASSERT_TRUE(back);
+    ASSERT_TRUE(back->endnoteStory);
+    std::vector<std::string> read;
+    for (const doc::Story* s : back->endnote_order())
+        for (const auto& note : s->endnotes) read.push_back(note->text.text.str());
+    EXPECT_EQ(read, (std::vector<std::string>{"First note", "Second note"}));
+    EXPECT_EQ(back->story(*back->endnoteStory)->text.str(), shown);
+    EXPECT_TRUE(back->check().has_value()) << back->check().error().message();
+}
+
 // A running header from a text variable on every page, as a chapter has it: the variable's
 // definition and each instance come back, so every header shows its text again after the trip.
 TEST(ExportRoundTrip, TextVariablesAndTheirInstances) {

@@ -10,8 +10,11 @@
 #include "doc/document.h"
 #include "doc/item/item.h"
 #include "doc/page.h"
+#include "doc/selection.h"
+#include "engine/text_place.h"
 #include "tools/layout.h"
 #include "ui/app.h"
+#include "ui/canvas/selection.h"
 
 namespace brivane::ui::canvas {
 
@@ -311,6 +314,29 @@ void go_to_named_page(BrivaneApp& app, const engine::Session::NamedPage& page) {
     const geom::Point c = rect->center();
     view->origin_x = c.x - double(canvas->width()) * 0.5 / view->zoom;
     view->origin_y = c.y - double(canvas->height()) * 0.5 / view->zoom;
+}
+
+void follow_text_selection(BrivaneApp& app, const doc::TextSel* before) {
+    const engine::DocState* state = app.session.active_state();
+    if (!state || !state->doc || !state->selection.text) return;
+    const doc::TextSel& now = *state->selection.text;
+    if (before && *before == now) return;
+    const doc::Document& d = *state->doc;
+    const std::optional<std::uint64_t> page = engine::text_place(d, composition_cache(app), now).page;
+    if (!page) return;
+    const View* view = app.view();
+    const std::optional<kit::Rect> canvas = canvas_rect(app);
+    if (view && canvas && view->fitted && !state->show_parents) {
+        const std::optional<geom::Rect> rect = tools::CanvasLayout::new_(d, false).page_rect(d, *page);
+        if (!rect) return;
+        const geom::Rect shown{view->origin_x, view->origin_y, view->origin_x + canvas->width() / view->zoom,
+                               view->origin_y + canvas->height() / view->zoom};
+        const auto area = [](const geom::Rect& r) { return std::max(0.0, r.x1 - r.x0) * std::max(0.0, r.y1 - r.y0); };
+        const double seen = area({std::max(rect->x0, shown.x0), std::max(rect->y0, shown.y0),
+                                  std::min(rect->x1, shown.x1), std::min(rect->y1, shown.y1)});
+        if (seen > 0 && (seen * 2 >= area(*rect) || seen * 2 >= area(shown))) return;
+    }
+    go_to_page(app, *page);
 }
 
 void apply_view_request(BrivaneApp& app, const nlohmann::json& request) {

@@ -20,6 +20,9 @@
 #include "geom/primitives.h"
 #include "ui/kit/painter.h"
 
+namespace brivane::doc {
+struct TextSel;
+}
 namespace brivane::tools {
 struct CanvasLayout;
 }
@@ -100,6 +103,11 @@ void go_to_page(BrivaneApp& app, std::uint64_t page);
 // spreads on the canvas, as editing the parents shows them; a document page with the spreads.
 // Switching between the two lays every view out afresh.
 void go_to_named_page(BrivaneApp& app, const engine::NamedPage& page);
+// Where a command left the text selection when it moved it (`before`: where it was; null for
+// none): when the page holding its start is not in the pane (less than half of that page, or
+// of the pane, shows), that page is centred, so that the caret or the match is seen. A
+// selection that did not move leaves the view where the person put it.
+void follow_text_selection(BrivaneApp& app, const doc::TextSel* before);
 // One view request the engine queued: "powerZoom" (with "at"), "pan", "zoomAt" (with "factor"),
 // "page" (a document page to show, from 0).
 void apply_view_request(BrivaneApp& app, const nlohmann::json& request);

@@ -136,8 +136,10 @@ void text_body(BrivaneApp& app, Dialog& dialog) {
             return;
         }
         const Confirmed r = app.run(command, search_args(dialog));
-        // A refusal as the status bar tells it, in the interface language.
-        dialog.fields.insert_or_assign("status", r ? text_status(lang, command, r) : app.ui_state.status_text);
+        // A refusal as the status bar tells it, in the interface language; a match as the status
+        // bar tells it too, with its page.
+        dialog.fields.insert_or_assign("status", r ? text_status(lang, command, r, found_page(app, *r))
+                                                   : app.ui_state.status_text);
         // A match found is text to edit: the Type tool holds it, so that once the dialog closes
         // the next letters go into the text, not to the tools' shortcuts.
         if (command != "find.change" && command != "find.find" && r && r->is_object()) {
@@ -175,21 +177,30 @@ json::Value object_query(const Dialog& d) {
     return q;
 }
 
-std::string text_status(std::string_view language, std::string_view command, const Confirmed& result) {
+std::string text_status(std::string_view language, std::string_view command, const Confirmed& result,
+                        std::string_view page) {
     if (!result) return result.error();
     const json::Value& r = *result;
+    // Where the match is, when the page is known.
+    const auto on_page = [&](std::string_view without, std::string_view with) {
+        return page.empty() ? std::string(i18n::tr(language, without)) : i18n::fill(language, with, std::string(page));
+    };
     if (command == "find.next") {
         if (r.is_null()) return std::string(i18n::tr(language, "No matches"));
-        const bool wrapped = r.is_object() && r.value("wrapped", false);
-        return std::string(i18n::tr(language, wrapped ? "Search continued from the start" : "Found"));
+        if (r.is_object() && r.value("wrapped", false))
+            return on_page("Search continued from the start", "Search continued from the start: found on page {}");
+        return on_page("Found", "Found on page {}");
     }
     if (command == "find.changeFound") return std::string(i18n::tr(language, "Match changed"));
     if (command == "find.changeNext") {
         const json::Value next = r.is_object() && r.contains("next") ? r["next"] : json::Value();
         std::string_view said = "Match changed; no other match";
         if (next.is_object())
-            said = next.value("wrapped", false) ? "Match changed; search continued from the start" : "Match changed; next found";
-        else if (r.is_object() && r.contains("stopped"))
+            return next.value("wrapped", false)
+                       ? on_page("Match changed; search continued from the start",
+                                 "Match changed; search continued from the start: next found on page {}")
+                       : on_page("Match changed; next found", "Match changed; next found on page {}");
+        if (r.is_object() && r.contains("stopped"))
             said = "Match changed; the search stopped";
         return std::string(i18n::tr(language, said));
     }
@@ -204,6 +215,15 @@ std::string text_status(std::string_view language, std::string_view command, con
         return said;
     }
     return dialogs_find::counted(language, "{} match(es)", std::to_string(r.is_array() ? r.size() : 0));
+}
+
+std::string found_page(const BrivaneApp& app, const json::Value& result) {
+    const json::Value* found = &result;
+    if (result.is_object() && result.contains("next")) found = &result["next"];
+    const engine::DocState* state = app.session.active_state();
+    if (!state || !state->doc || !found->is_object() || !found->contains("page") || !(*found)["page"].is_number_unsigned())
+        return {};
+    return state->doc->page_name((*found)["page"].get<std::uint64_t>());
 }
 
 std::string object_status(std::string_view language, std::string_view command, const Confirmed& result) {

@@ -31,8 +31,13 @@ json::Value search_args(const Dialog& dialog);
 json::Value object_query(const Dialog& dialog);
 
 // The status line after a text button ran `command` ("find.next", "find.changeFound",
-// "find.changeNext", "find.change" or "find.find") and got `result`, translated into `language`.
-std::string text_status(std::string_view language, std::string_view command, const Confirmed& result);
+// "find.changeNext", "find.change" or "find.find") and got `result`, translated into `language`;
+// a match found says `page`, the name of its page, when that is not empty.
+std::string text_status(std::string_view language, std::string_view command, const Confirmed& result,
+                        std::string_view page = {});
+// The name of the page where the match of a Find Next or Change/Find answer is; empty when the
+// answer names none.
+std::string found_page(const BrivaneApp& app, const json::Value& result);
 // The same for the object buttons ("find.objects", "find.changeObjects"): failures count 0.
 std::string object_status(std::string_view language, std::string_view command, const Confirmed& result);
 

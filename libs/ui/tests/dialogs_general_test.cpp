@@ -511,6 +511,21 @@ TEST(GeneralDialogs, FindChangeStatusLines) {
     EXPECT_EQ(dialogs::text_status("fr", "find.next", Value{{"wrapped", true}}), "Recherche reprise depuis le début");
     EXPECT_EQ(dialogs::text_status("fr", "find.changeNext", Value{{"next", {{"wrapped", false}}}}),
               "Correspondance remplac\u00e9e ; suivante trouv\u00e9e");
+    // With the page of the match.
+    const struct {
+        const char* command;
+        Value result;
+        const char* status;
+    } paged[] = {
+        {"find.next", Value{{"page", 5}}, "Trouv\u00e9 page vi"},
+        {"find.next", Value{{"page", 5}, {"wrapped", true}}, "Recherche reprise depuis le d\u00e9but : trouv\u00e9 page vi"},
+        {"find.changeNext", Value{{"next", {{"page", 5}, {"wrapped", false}}}},
+         "Correspondance remplac\u00e9e ; suivante trouv\u00e9e page vi"},
+        {"find.changeNext", Value{{"next", {{"page", 5}, {"wrapped", true}}}},
+         "Correspondance remplac\u00e9e ; recherche reprise depuis le d\u00e9but : suivante trouv\u00e9e page vi"},
+        {"find.changeNext", Value{{"next", nullptr}}, "Correspondance remplac\u00e9e ; il n\u2019y en a pas d\u2019autre"},
+    };
+    for (const auto& c : paged) EXPECT_EQ(dialogs::text_status("fr", c.command, c.result, "vi"), c.status) << c.command;
 }
 
 // ---- the bodies, through frames
@@ -586,10 +601,12 @@ TEST(GeneralDialogsWindow, FindChangeChangesTheFoundMatchAndRefusesAnEmptySearch
     const std::size_t steps = undo_steps();
     ASSERT_TRUE(w.click("Change"));
     EXPECT_EQ(w.dialog().s("status"), "No match is selected: Find Next selects one");
+    // Each match found is said with its page, in the dialog and in the status bar.
     ASSERT_TRUE(w.click("Find Next"));
-    EXPECT_EQ(w.dialog().s("status"), "Found");
+    EXPECT_EQ(w.dialog().s("status"), "Found on page 1");
+    EXPECT_EQ(w.app.ui_state.status_text, "Found on page 1");
     ASSERT_TRUE(w.click("Change/Find"));
-    EXPECT_EQ(w.dialog().s("status"), "Match changed; next found");
+    EXPECT_EQ(w.dialog().s("status"), "Match changed; next found on page 1");
     EXPECT_EQ(story_text(w.app, story), "color, Colour and colour");
     ASSERT_TRUE(w.click("Change"));
     EXPECT_EQ(w.dialog().s("status"), "Match changed");
