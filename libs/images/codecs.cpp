@@ -191,7 +191,8 @@ std::optional<RgbaImage> decode_webp(Bytes bytes, bool premultiplied) {
             const std::uint8_t* src = out.rgba + std::size_t(y) * std::size_t(out.stride);
             img.pixels.insert(img.pixels.end(), src, src + row);
         }
-        if (!f.has_alpha) return img;
+        // No early return for a picture whose header says it has no alpha: a lossless stream
+        // may carry alpha all the same, and the decoder gives it.
     }
     if (premultiplied) premultiply(img.pixels);
     return img;
