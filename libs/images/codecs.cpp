@@ -130,7 +130,7 @@ std::optional<RgbaImage> decode_jpeg(Bytes bytes) {
                                  cmyk ? TJPF_CMYK : TJPF_RGBA, TJFLAG_LIMITSCANS);
     // A warning (extra bytes, a stream cut short at the end) still gives the whole raster.
     if (rc != 0 && tjGetErrorCode(tj.get()) != TJERR_WARNING) return std::nullopt;
-    if (cmyk) inverted_cmyk_to_rgba(img.pixels);
+    if (cmyk) managed_cmyk_to_rgba(img.pixels, true);
     return img;
 }
 

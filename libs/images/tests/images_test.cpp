@@ -223,9 +223,10 @@ TEST(Decoding, Jpeg) {
     } cases[] = {
         {"grey", 1, {90}, {90, 90, 90, 255}},
         {"RGB", 3, {200, 40, 10}, {200, 40, 10, 255}},
-        {"inverted CMYK: no ink is white", 4, {255, 255, 255, 255}, {255, 255, 255, 255}},
-        {"inverted CMYK: full cyan", 4, {0, 255, 255, 255}, {0, 255, 255, 255}},
-        {"inverted CMYK: full black", 4, {255, 255, 255, 0}, {0, 0, 0, 255}},
+        // Inverted CMYK (Adobe's), shown through the working CMYK profile.
+        {"inverted CMYK: no ink is white", 4, {255, 255, 255, 255}, fixtures::inked(0, 0, 0, 0)},
+        {"inverted CMYK: full cyan", 4, {0, 255, 255, 255}, fixtures::inked(255, 0, 0, 0)},
+        {"inverted CMYK: full black", 4, {255, 255, 255, 0}, fixtures::inked(0, 0, 0, 255)},
     };
     for (const auto& c : cases) {
         Buffer px;
