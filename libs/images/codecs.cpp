@@ -130,7 +130,7 @@ std::optional<RgbaImage> decode_jpeg(Bytes bytes) {
                                  cmyk ? TJPF_CMYK : TJPF_RGBA, TJFLAG_LIMITSCANS);
     // A warning (extra bytes, a stream cut short at the end) still gives the whole raster.
     if (rc != 0 && tjGetErrorCode(tj.get()) != TJERR_WARNING) return std::nullopt;
-    if (cmyk) inverted_cmyk_to_rgba(img.pixels);
+    if (cmyk) managed_cmyk_to_rgba(img.pixels, true);
     return img;
 }
 
@@ -191,7 +191,8 @@ std::optional<RgbaImage> decode_webp(Bytes bytes, bool premultiplied) {
             const std::uint8_t* src = out.rgba + std::size_t(y) * std::size_t(out.stride);
             img.pixels.insert(img.pixels.end(), src, src + row);
         }
-        if (!f.has_alpha) return img;
+        // No early return for a picture whose header says it has no alpha: a lossless stream
+        // may carry alpha all the same, and the decoder gives it.
     }
     if (premultiplied) premultiply(img.pixels);
     return img;

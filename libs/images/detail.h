@@ -79,21 +79,10 @@ inline RgbaImage blank(std::uint32_t width, std::uint32_t height) {
 // A 16-bit sample narrowed to the nearest byte.
 constexpr std::uint8_t narrow16(std::uint32_t v) { return std::uint8_t((v * 255 + 32767) / 65535); }
 
-// Colour from CMYK stored inverted (255 is no ink), as Photoshop and Adobe JPEGs keep it:
-// each of red, green, blue is its channel times K, rounded to the nearest byte.
-constexpr std::uint8_t inverted_cmyk_channel(std::uint32_t c, std::uint32_t k) {
-    return std::uint8_t((c * k + 127) / 255);
-}
-// Converts pixels of four inverted CMYK bytes in place to opaque RGBA.
-inline void inverted_cmyk_to_rgba(std::span<std::uint8_t> px) {
-    for (std::size_t i = 0; i + 4 <= px.size(); i += 4) {
-        const std::uint32_t k = px[i + 3];
-        px[i] = inverted_cmyk_channel(px[i], k);
-        px[i + 1] = inverted_cmyk_channel(px[i + 1], k);
-        px[i + 2] = inverted_cmyk_channel(px[i + 2], k);
-        px[i + 3] = 255;
-    }
-}
+// Converts pixels of four CMYK bytes in place to opaque RGBA through the active colour engine's
+// working CMYK profile, as the document's CMYK colours are shown; `inverted`: stored with 255 as
+// no ink, as Photoshop and Adobe JPEGs keep it.
+void managed_cmyk_to_rgba(std::span<std::uint8_t> px, bool inverted);
 
 // Premultiplied colour back to straight colour (used for readers that hand out premultiplied
 // pixels); a zero alpha leaves zeros.

@@ -199,16 +199,79 @@ std::optional<std::int16_t> layer_count(Bytes s, bool is_psb) {
 }
 
 namespace {
+
+// The composite as stored: each pixel's channels in its four bytes (for CMYK the inks inverted,
+// with the alpha in `cmyk_alpha`), the matte taken out.
+struct Composite {
+    RgbaImage image;
+    std::vector<std::uint8_t> cmyk_alpha;  // CMYK with transparency only
+    std::uint16_t mode = 0;
+    bool transparent = false;
+    const std::uint8_t* palette = nullptr;  // Indexed: 768 bytes of the file
+};
+std::optional<Composite> read_composite(Bytes b);
 std::optional<RgbaImage> decode_unguarded(Bytes b);
+
 }  // namespace
 
 std::optional<RgbaImage> decode(Bytes b) {
     return detail::guarded([&] { return decode_unguarded(b); });
 }
 
+std::optional<CmykRaster> decode_cmyk(Bytes b) {
+    return detail::guarded([&]() -> std::optional<CmykRaster> {
+        auto read = read_composite(b);
+        if (!read || read->mode != Cmyk) return std::nullopt;
+        CmykRaster out;
+        out.width = read->image.width;
+        out.height = read->image.height;
+        out.cmyk = std::move(read->image.pixels);
+        for (auto& v : out.cmyk) v = std::uint8_t(255 - v);
+        if (read->transparent && std::ranges::any_of(read->cmyk_alpha, [](std::uint8_t a) { return a != 255; }))
+            out.alpha = std::move(read->cmyk_alpha);
+        return out;
+    });
+}
+
 namespace {
 
 std::optional<RgbaImage> decode_unguarded(Bytes b) {
+    auto read = read_composite(b);
+    if (!read) return std::nullopt;
+    RgbaImage& out = read->image;
+    const std::uint16_t mode = read->mode;
+    const std::size_t n = std::size_t(out.width) * out.height;
+    if (mode == Cmyk) {
+        detail::managed_cmyk_to_rgba(out.pixels, true);
+        if (read->transparent)
+            for (std::size_t i = 0; i < n; ++i) out.pixels[i * 4 + 3] = read->cmyk_alpha[i];
+        return std::move(out);
+    }
+    const std::uint8_t* palette = read->palette;
+    for (std::size_t i = 0; i < n; ++i) {
+        std::uint8_t* p = out.pixels.data() + i * 4;
+        switch (mode) {
+            case Bitmap:
+            case Grayscale:
+            case Duotone: p[1] = p[2] = p[0]; break;
+            case Indexed: {
+                const std::uint8_t index = p[0];
+                p[0] = palette[index], p[1] = palette[256 + index], p[2] = palette[512 + index];
+                break;
+            }
+            case Lab: {
+                const auto rgb = color::lab::lab_to_srgb({p[0] * 100.0f / 255.0f, p[1] - 128.0f, p[2] - 128.0f});
+                for (int c = 0; c < 3; ++c) p[c] = round_byte(std::clamp(rgb[c], 0.0f, 1.0f) * 255.0f);
+                break;
+            }
+            default: break;
+        }
+        if (!read->transparent) p[3] = 255;
+    }
+    return std::move(out);
+}
+
+std::optional<Composite> read_composite(Bytes b) {
     if (b.size() < 26 || !detail::starts_with(b, "8BPS")) return std::nullopt;
     const std::uint16_t version = *be16(b, 4);
     if (version != 1 && version != 2) return std::nullopt;
@@ -275,42 +338,17 @@ std::optional<RgbaImage> decode_unguarded(Bytes b) {
         if (!ok) return std::nullopt;
     }
 
-    const std::uint8_t* palette = mode_data->data();
-    for (std::size_t i = 0; i < std::size_t(width) * height; ++i) {
-        std::uint8_t* p = out.pixels.data() + i * 4;
-        const std::uint8_t a = !transparent ? 255 : n == 4 ? cmyk_alpha[i] : p[3];
-        if (info->matte && a > 0 && a < 255) {
+    if (info->matte && transparent)
+        for (std::size_t i = 0; i < std::size_t(width) * height; ++i) {
+            std::uint8_t* p = out.pixels.data() + i * 4;
+            const std::uint8_t a = n == 4 ? cmyk_alpha[i] : p[3];
+            if (a == 0 || a == 255) continue;
             for (std::uint32_t c = 0; c < n; ++c) {
                 const float m = info->matte_value[c];
                 p[c] = round_byte((float(p[c]) - m) * 255.0f / float(a) + m);
             }
         }
-        switch (mode) {
-            case Bitmap:
-            case Grayscale:
-            case Duotone: p[1] = p[2] = p[0]; break;
-            case Indexed: {
-                const std::uint8_t index = p[0];
-                p[0] = palette[index], p[1] = palette[256 + index], p[2] = palette[512 + index];
-                break;
-            }
-            case Rgb: break;
-            case Cmyk: {
-                const std::uint32_t k = p[3];
-                p[0] = detail::inverted_cmyk_channel(p[0], k);
-                p[1] = detail::inverted_cmyk_channel(p[1], k);
-                p[2] = detail::inverted_cmyk_channel(p[2], k);
-                break;
-            }
-            case Lab: {
-                const auto rgb = color::lab::lab_to_srgb({p[0] * 100.0f / 255.0f, p[1] - 128.0f, p[2] - 128.0f});
-                for (int c = 0; c < 3; ++c) p[c] = round_byte(std::clamp(rgb[c], 0.0f, 1.0f) * 255.0f);
-                break;
-            }
-        }
-        p[3] = a;
-    }
-    return out;
+    return Composite{std::move(out), std::move(cmyk_alpha), mode, transparent, mode_data->data()};
 }
 
 }  // namespace

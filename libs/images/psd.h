@@ -15,8 +15,12 @@
 
 namespace brivane::images::psd {
 
-// The composite of a PSD or PSB file, straight alpha.
+// The composite of a PSD or PSB file, straight alpha; a CMYK one shown through the working CMYK
+// profile.
 std::optional<RgbaImage> decode(Bytes bytes);
+// The composite of a CMYK PSD or PSB file in its inks (0 is no ink), its alpha beside them when
+// some pixel is less than opaque; none for any other colour mode.
+std::optional<CmykRaster> decode_cmyk(Bytes bytes);
 
 // The layer count in the layer and mask information section (its content without its own
 // length field); none when the section holds none.

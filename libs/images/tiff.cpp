@@ -305,6 +305,18 @@ std::optional<RgbaImage> managed_cmyk(Bytes bytes, bool premultiplied) {
 
 namespace detail {
 
+void managed_cmyk_to_rgba(std::span<std::uint8_t> px, bool inverted) {
+    const auto table = CmykToRgb::current();
+    for (std::size_t i = 0; i + 4 <= px.size(); i += 4) {
+        std::uint8_t* p = px.data() + i;
+        std::uint8_t ink[4] = {p[0], p[1], p[2], p[3]};
+        if (inverted)
+            for (auto& v : ink) v = std::uint8_t(255 - v);
+        table->convert(ink, p);
+        p[3] = 255;
+    }
+}
+
 std::optional<RgbaImage> decode_tiff(Bytes bytes, bool premultiplied) {
     auto dec = tiff_decoder(bytes);
     if (!dec) return std::nullopt;

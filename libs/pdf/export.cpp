@@ -3,6 +3,7 @@
 // the file finished; then the passes over the finished bytes (transparency-group spaces, form
 // fields and media, PDF/X-4) run, none of which can fail the export.
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <exception>
@@ -10,6 +11,7 @@
 #include <functional>
 #include <future>
 #include <limits>
+#include <map>
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -19,6 +21,7 @@
 #include "color/color.h"
 #include "compose/cache.h"
 #include "compose/pool.h"
+#include "doc/attrs/lang.h"
 #include "doc/document.h"
 #include "doc/language.h"
 #include "fonts/fontdb.h"
@@ -178,8 +181,73 @@ writer::StructElement paragraph_element(const doc::Document& document, doc::Stor
     return e;
 }
 
-// The structure tree from the entries collected while drawing.
-std::vector<writer::StructElement> tag_pass(Exporter& ex) {
+// Per paragraph of `story`, the language tag most of its bytes are set in; empty where its runs
+// name no known language.
+std::vector<std::string_view> paragraph_languages(const doc::Styles& styles, const doc::Story& story,
+                                                  std::map<std::string_view, std::size_t>* total = nullptr) {
+    const auto ranges = story.para_ranges();
+    std::vector<std::map<std::string_view, std::size_t>> bytes(ranges.size());
+    std::size_t p = 0;
+    const doc::ParaFormat* resolved_for = nullptr;
+    doc::CharProps chars;
+    for (const doc::RunSpan run : story.runs()) {
+        for (std::size_t at = run.start; at < run.end && !ranges.empty();) {
+            while (p + 1 < ranges.size() && at >= ranges[p].end) ++p;
+            const std::size_t to = p + 1 < ranges.size() ? std::min(run.end, std::max(ranges[p].end, at + 1)) : run.end;
+            const doc::ParaFormat& format = story.paras[std::min(p, story.paras.size() - 1)];
+            if (resolved_for != &format) {
+                chars = styles.resolve_para(format).chars;
+                resolved_for = &format;
+            }
+            if (const auto tag = doc::language_tag(styles.resolve_char(chars, *run.format).language); tag && !tag->empty()) {
+                bytes[p][*tag] += to - at;
+                if (total) (*total)[*tag] += to - at;
+            }
+            at = to;
+        }
+    }
+    std::vector<std::string_view> out(bytes.size());
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        if (const auto most = std::ranges::max_element(bytes[i], {}, [](const auto& kv) { return kv.second; });
+            most != bytes[i].end())
+            out[i] = most->first;
+    return out;
+}
+
+// The elements inside `e` from `children`: each Table gets its rows in order, and a paragraph
+// holding nothing of its own but them gives way to them.
+void put_children(std::vector<writer::StructElement>& out, writer::StructElement e,
+                  std::vector<writer::StructElement> children) {
+    if (e.kids.empty() && !e.title && !children.empty()) {
+        for (auto& c : children) out.push_back(std::move(c));
+        return;
+    }
+    e.children = std::move(children);
+    out.push_back(std::move(e));
+}
+
+}  // namespace
+
+std::string document_language(const doc::Document& document) {
+    std::map<std::string_view, std::size_t> bytes;
+    if (document.styles)
+        for (const auto& [id, story] : document.stories)
+            if (story) (void)paragraph_languages(*document.styles, *story, &bytes);
+    if (const auto most = std::ranges::max_element(bytes, {}, [](const auto& kv) { return kv.second; });
+        most != bytes.end())
+        return std::string(most->first);
+    if (document.styles)
+        if (const auto tag = doc::language_tag(document.styles->resolve_para_style("[Basic Paragraph]").chars.language);
+            tag && !tag->empty())
+            return std::string(*tag);
+    return {};
+}
+
+namespace {
+
+// The structure tree from the entries collected while drawing. A paragraph in another language
+// than the document's says its own.
+std::vector<writer::StructElement> tag_pass(Exporter& ex, std::string_view language) {
     std::vector<writer::StructElement> out;
     for (const auto& entry : ex.tags) {
         if (const auto* node = std::get_if<StructNode>(&entry.value)) {
@@ -187,13 +255,22 @@ std::vector<writer::StructElement> tag_pass(Exporter& ex) {
             continue;
         }
         const doc::StoryId id = std::get<doc::StoryId>(entry.value);
+        const doc::Story* story = ex.document->story(id);
+        std::vector<std::string_view> languages;
+        if (story && ex.document->styles) languages = paragraph_languages(*ex.document->styles, *story);
         auto it = ex.paragraph_tags.lower_bound({id, 0});
         while (it != ex.paragraph_tags.end() && it->first.first == id) {
             writer::StructElement e =
                 paragraph_element(*ex.document, id, it->first.second, ex.rtl_paragraphs.contains(it->first),
                                   ex.generated_texts);
             e.kids = std::move(it->second);
-            out.push_back(std::move(e));
+            if (it->first.second < languages.size() && !languages[it->first.second].empty() &&
+                languages[it->first.second] != language)
+                e.lang = std::string(languages[it->first.second]);
+            std::vector<writer::StructElement> children;
+            if (auto found = ex.paragraph_children.find(it->first); found != ex.paragraph_children.end())
+                children = std::move(found->second);
+            put_children(out, std::move(e), std::move(children));
             it = ex.paragraph_tags.erase(it);
         }
     }
@@ -218,6 +295,7 @@ std::vector<writer::OutlineItem> outline_items(const std::vector<links::OutlineN
 void draw_sheet(Exporter& ex, const Sheet& sheet, writer::Ref ref, double width, double height, std::size_t i,
                 const std::string& title, const std::optional<writer::DateTime>& date, writer::Page& page) {
     const PdfOptions& options = *ex.options;
+    ex.sheet_index = i;
     const geom::Rect& m = sheet.media_box;
     page.width = width;
     page.height = height;
@@ -384,6 +462,7 @@ std::expected<ExportReport, PdfError> export_pdf_with_report(std::shared_ptr<con
 
     auto shared_options = std::make_shared<const PdfOptions>(options);
     Exporter ex(document, cache, shared_options, pdf);
+    ex.sheet_list = &list;
     if (options.standard == Standard::A2b)
         ex.warn("PDF/A: CMYK colours were converted to RGB (no CMYK output intent profile is available yet)");
 
@@ -435,7 +514,10 @@ std::expected<ExportReport, PdfError> export_pdf_with_report(std::shared_ptr<con
         pdf.put_page(pages[i], page);
     }
 
-    if (options.tagged) writer::write_structure(pdf, tag_pass(ex), pages);
+    // The document's language, for every reader that speaks or checks its text.
+    const std::string language = document_language(d);
+    if (!language.empty()) pdf.set_catalog("Lang", writer::text(language));
+    if (options.tagged) writer::write_structure(pdf, tag_pass(ex, language), pages);
     if (auto checked = ex.check_placed_versions(); !checked) return std::unexpected(checked.error());
 
     auto finished = pdf.finish();

@@ -29,6 +29,7 @@
 #include "geom/primitives.h"
 #include "pdf/options.h"
 #include "pdf/writer/paint.h"
+#include "pdf/writer/structure.h"
 #include "pdf/writer/surface.h"
 
 namespace brivane::color {
@@ -79,6 +80,10 @@ struct Sheet {
 std::expected<std::vector<Sheet>, PdfError> sheets(const doc::Document& document, const PdfOptions& options);
 // The spread of every sheet, in order; empty when `sheets` fails.
 std::vector<std::size_t> sheet_spreads(const doc::Document& document, const PdfOptions& options);
+
+// The language tag most of the document's text is set in (its stories' runs), else that of
+// [Basic Paragraph]; empty when neither names a known language. The PDF's /Lang.
+std::string document_language(const doc::Document& document);
 
 // A finished node of the structure tree (a Figure with its alternative text and the marked
 // content it holds); the tag pass puts it under the root unchanged.
@@ -268,6 +273,27 @@ public:
     // tagged story, by story and the offset of the mark it stands for, in the order written: a
     // paragraph's actual text says it where the story holds the mark.
     std::map<std::pair<doc::StoryId, std::size_t>, std::string> generated_texts;
+    // The elements standing inside a paragraph of a tagged story (its tables, notes and pictures
+    // in the text), each at its place among the paragraph's marked content.
+    std::map<std::pair<doc::StoryId, std::size_t>, std::vector<writer::StructElement>> paragraph_children;
+    // Where a Table or Note element met on an earlier frame or page lies in `paragraph_children`,
+    // by story and table or note id, so that its later parts join it; for a table also its rows'
+    // and cells' places among its children.
+    struct Filed {
+        std::pair<doc::StoryId, std::size_t> paragraph;
+        std::size_t index = 0;
+        std::map<std::size_t, std::size_t> rows;
+        std::map<std::pair<std::size_t, std::size_t>, std::size_t> cells;
+    };
+    std::map<std::pair<doc::StoryId, std::uint64_t>, Filed> tables_filed;
+    std::map<std::pair<doc::StoryId, std::uint64_t>, Filed> notes_filed;
+    // Set while the text of a table cell or a note of a tagged story is drawn: its tagged runs go
+    // here in place of `paragraph_tags`.
+    std::vector<writer::MarkedId>* sink = nullptr;
+    // The sheets of the export and the one being drawn: a picture on several sheets of a spread
+    // is filed on the one that shows most of it.
+    const std::vector<Sheet>* sheet_list = nullptr;
+    std::size_t sheet_index = 0;
     // Placed files prepared for this export, by asset; an entry without a value records that the
     // asset failed and is skipped from then on. `images` holds the image XObject; an SVG is kept
     // as the one-page PDF it was drawn into.

@@ -1,4 +1,4 @@
-// Placed graphics in PDF: raster images (JPEG passed through, CMYK TIFF kept in CMYK, the rest
+// Placed graphics in PDF: raster images (JPEG passed through, CMYK TIFF and PSD kept in CMYK, the rest
 // lossless or recompressed as JPEG), SVG drawings and pages of placed PDFs as vector content,
 // and the stand-in of placed video and sound. Every asset is prepared once per export.
 
@@ -12,6 +12,7 @@
 #include "doc/document.h"
 #include "doc/item/graphic.h"
 #include "images/images.h"
+#include "images/psd.h"
 #include "images/svg.h"
 #include "pdf/export.h"
 #include "pdf/writer/embed.h"
@@ -25,7 +26,7 @@ namespace {
 
 using writer::Images;
 
-enum class Format : std::uint8_t { Unknown, Png, Jpeg, Gif, WebP, Tiff, Other };
+enum class Format : std::uint8_t { Unknown, Png, Jpeg, Gif, WebP, Tiff, Psd, Other };
 
 Format format_of(ByteView bytes) {
     const auto m = images::mime(bytes);
@@ -34,6 +35,7 @@ Format format_of(ByteView bytes) {
     if (m == "image/gif") return Format::Gif;
     if (m == "image/webp") return Format::WebP;
     if (m == "image/tiff") return Format::Tiff;
+    if (m == "image/vnd.adobe.photoshop") return Format::Psd;
     if (m == "application/octet-stream") return Format::Unknown;
     return Format::Other;
 }
@@ -52,9 +54,8 @@ std::optional<writer::Ref> lossless(Images& images, ByteView bytes, Format forma
     return images.rgba(*decoded, format == Format::WebP);
 }
 
-// A CMYK TIFF kept in CMYK; none when the decoder cannot keep it so.
-std::optional<writer::Ref> cmyk_tiff(Images& images, ByteView bytes) {
-    auto raster = images::decode_cmyk_tiff(bytes);
+// A CMYK TIFF or Photoshop file kept in CMYK; none when the decoder cannot keep it so.
+std::optional<writer::Ref> cmyk_raster(Images& images, std::optional<images::CmykRaster> raster) {
     if (!raster) return std::nullopt;
     const std::uint64_t n = std::uint64_t(raster->width) * raster->height;
     if (n == 0 || n > images::MAX_DECODED_BYTES || raster->cmyk.size() != 4 * n ||
@@ -220,8 +221,10 @@ std::optional<writer::Ref> Exporter::prepare_image(ByteView bytes, const std::st
     Images& out = placements->images();
     const Format format = format_of(bytes);
     if (format == Format::Jpeg) return out.jpeg(bytes, true);
+    if (format == Format::Psd && !pdfa)
+        if (auto r = cmyk_raster(out, images::psd::decode_cmyk(bytes))) return r;
     if (format == Format::Tiff && !pdfa && images::is_cmyk_tiff(bytes)) {
-        if (auto r = cmyk_tiff(out, bytes)) return r;
+        if (auto r = cmyk_raster(out, images::decode_cmyk_tiff(bytes))) return r;
         // Said only once the conversion worked: an image that does not decode at all gets the
         // caller's "could not be decoded" alone.
         auto converted = lossless(out, bytes, Format::Tiff);

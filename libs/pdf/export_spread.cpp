@@ -74,6 +74,46 @@ void path_text_layer(Exporter& ex, writer::Surface& surface, const compose::Comp
     }
 }
 
+// Whether a spread item of a tagged export is drawn as an artifact, needing no tag of its own:
+// marked so, or without alternative text an empty frame or a group.
+bool needs_no_tag(const doc::Item& it) {
+    const auto* group = it.content.group();
+    return it.exportOptions.artifact ||
+           (it.altText.empty() && (std::holds_alternative<doc::Content::Unassigned>(it.content.value) ||
+                                   it.shape == doc::Shape::Group || (group && group->items.empty())));
+}
+
+// Whether the sheet being drawn shows at least as much of `bounds` (spread coordinates) as every
+// other sheet of the export drawn from its spread, the first of equals winning.
+bool shows_most(const Exporter& ex, const geom::Rect& bounds) {
+    if (!ex.sheet_list || ex.sheet_index >= ex.sheet_list->size()) return true;
+    const auto shown = [&](const Sheet& sheet) {
+        const geom::Rect& t = sheet.trim;
+        const double w = std::min(t.x1, bounds.x1) - std::max(t.x0, bounds.x0);
+        const double h = std::min(t.y1, bounds.y1) - std::max(t.y0, bounds.y0);
+        return w > 0 && h > 0 ? w * h : 0.0;
+    };
+    const Sheet& here = (*ex.sheet_list)[ex.sheet_index];
+    const double mine = shown(here);
+    for (std::size_t i = 0; i < ex.sheet_list->size(); ++i) {
+        const Sheet& other = (*ex.sheet_list)[i];
+        if (i == ex.sheet_index || other.spread != here.spread) continue;
+        const double theirs = shown(other);
+        if (theirs > mine || (theirs == mine && i < ex.sheet_index)) return false;
+    }
+    return true;
+}
+
+// Where the k-th `mark` character stands in `text`; none past the last.
+std::optional<std::size_t> nth_mark(std::string_view text, char32_t mark, std::size_t k) {
+    const std::string_view m = doc::mark_text(mark);
+    if (m.empty()) return std::nullopt;
+    for (std::size_t at = text.find(m); at != std::string_view::npos; at = text.find(m, at + m.size()))
+        if (k-- == 0) return at;
+    return std::nullopt;
+}
+
+
 // Drawing deeper than this is refused: documents nest far less, and a crafted one must not
 // exhaust the stack.
 constexpr std::size_t MAX_DRAW_DEPTH = 256;
@@ -248,11 +288,8 @@ void Exporter::spread(writer::Surface& surface, std::size_t index) {
                 continue;
             }
             const bool no_alt = it.altText.empty();
-            const auto* group = it.content.group();
-            const bool needs_no_tag = it.exportOptions.artifact ||
-                                      (no_alt && (std::holds_alternative<doc::Content::Unassigned>(it.content.value) ||
-                                                  it.shape == doc::Shape::Group || (group && group->items.empty())));
-            if (needs_no_tag) {
+            if (needs_no_tag(it) || (!it.content.text() && !shows_most(*this, it.bounds()))) {
+                // A picture on several sheets of a spread is filed once, where most of it shows.
                 surface.begin_artifact();
                 item(surface, it, geom::Affine::identity(), std::nullopt);
                 surface.end_marked();
@@ -535,19 +572,37 @@ void Exporter::item_inner(writer::Surface& surface, const doc::Item& it, const g
     pop(surface, pushed);
 
     if (frame && text_story && !text_story->objects.empty()) {
-        // Anchored objects are not part of the story's paragraphs: in a tagged frame they are
-        // drawn as an artifact, their own text untagged.
+        // Anchored objects are not part of the story's paragraphs' text: in a tagged frame a
+        // picture is a Figure in the paragraph of its mark, anything else an artifact with its
+        // own text untagged.
         const auto saved = std::exchange(story, std::nullopt);
-        if (saved) surface.begin_artifact();
         const geom::Affine linear = T.with_translation({0, 0});
         for (const auto& placed : frame->objects) {
             if (placed.object >= text_story->objects.size()) continue;
             const doc::Item& anchored = text_story->objects[placed.object]->item;
             if (leads_back(anchored, drawing)) continue;
             const geom::Point at = T.apply({placed.x, placed.y});
-            item(surface, anchored, linear.with_translation({at.x, at.y}), page_name);
+            const auto draw = [&] { item(surface, anchored, linear.with_translation({at.x, at.y}), page_name); };
+            const auto mark = saved && !anchored.hidden && !anchored.nonprinting && !anchored.content.text() &&
+                                      !needs_no_tag(anchored)
+                                  ? nth_mark(flat_text(*text_story), doc::OBJECT_MARK, placed.object)
+                                  : std::nullopt;
+            if (!mark) {
+                if (saved) surface.begin_artifact();
+                draw();
+                if (saved) surface.end_marked();
+                continue;
+            }
+            writer::StructElement figure{"Figure",
+                                         std::nullopt,
+                                         anchored.altText.empty() ? std::nullopt : std::optional(anchored.altText),
+                                         {surface.begin_span()}};
+            draw();
+            surface.end_marked();
+            const std::pair key{*saved, text_story->para_at(*mark)};
+            figure.position = paragraph_tags[key].size();
+            paragraph_children[key].push_back(std::move(figure));
         }
-        if (saved) surface.end_marked();
         story = saved;
     }
 }

@@ -42,17 +42,55 @@ bool holds_mark(std::string_view bytes) {
     return false;
 }
 
-// Puts `story` aside while `draw` runs, inside an artifact when it was set.
+// Puts `story` and `sink` aside while `draw` runs, inside an artifact when either was set.
 template <class F>
 void untagged(Exporter& ex, writer::Surface& surface, F&& draw) {
     struct Restore {
         Exporter& ex;
         std::optional<doc::StoryId> saved;
-        ~Restore() { ex.story = saved; }
-    } restore{ex, std::exchange(ex.story, std::nullopt)};
-    if (restore.saved) surface.begin_artifact();
+        std::vector<writer::MarkedId>* sink;
+        ~Restore() {
+            ex.story = saved;
+            ex.sink = sink;
+        }
+    } restore{ex, std::exchange(ex.story, std::nullopt), std::exchange(ex.sink, nullptr)};
+    const bool tagged = restore.saved || restore.sink;
+    if (tagged) surface.begin_artifact();
     draw();
-    if (restore.saved) surface.end_marked();
+    if (tagged) surface.end_marked();
+}
+
+// Draws with the tagged runs going into `kids` (see `Exporter::sink`), `story` put aside.
+template <class F>
+void tagged_into(Exporter& ex, std::vector<writer::MarkedId>& kids, F&& draw) {
+    struct Restore {
+        Exporter& ex;
+        std::optional<doc::StoryId> saved;
+        std::vector<writer::MarkedId>* sink;
+        ~Restore() {
+            ex.story = saved;
+            ex.sink = sink;
+        }
+    } restore{ex, std::exchange(ex.story, std::nullopt), std::exchange(ex.sink, &kids)};
+    draw();
+}
+
+// The Table or Note element filed in `filed` under `key`; a new one of `role` at the
+// paragraph's marked content so far when the key is new. The paragraph is listed even when
+// nothing of its own is drawn (a table's paragraph).
+std::pair<writer::StructElement&, Exporter::Filed&> filed_element(
+    Exporter& ex, std::map<std::pair<doc::StoryId, std::uint64_t>, Exporter::Filed>& filed,
+    std::pair<doc::StoryId, std::uint64_t> key, std::pair<doc::StoryId, std::size_t> paragraph, const char* role) {
+    auto [at, fresh] = filed.try_emplace(key);
+    if (fresh) {
+        auto& children = ex.paragraph_children[paragraph];
+        writer::StructElement e{role, std::nullopt, std::nullopt, {}};
+        e.position = ex.paragraph_tags[paragraph].size();
+        children.push_back(std::move(e));
+        at->second.paragraph = paragraph;
+        at->second.index = children.size() - 1;
+    }
+    return {ex.paragraph_children[at->second.paragraph][at->second.index], at->second};
 }
 
 // One underline or strike-through rectangle, with the rule it was made from.
@@ -351,57 +389,126 @@ std::string_view Exporter::flat_text(const doc::Story& story) {
 
 void Exporter::frame_text(writer::Surface& surface, const compose::ComposedStory& composed,
                           const compose::FrameText& frame, std::string_view text) {
-    // Underlay: decorations, then table cells and rules.
-    untagged(*this, surface, [&] {
+    // Underlay: decorations, then table cells and rules. In a tagged story a table's text is
+    // its Table element's, cell by cell (a repeated head row is decoration); inside a cell or a
+    // note it joins theirs.
+    const doc::Story* tagged_story = nullptr;
+    if (story)
+        if (const auto found = document->stories.find(*story); found != document->stories.end())
+            tagged_story = found->second.get();
+    const bool cells_tagged = tagged_story || sink;
+    const auto decos = [&] {
         for (const auto& d : frame.decos)
             if (const auto colour = swatch_color(d.color, d.tint))
                 fill_rect(surface, {d.x0, d.y0, d.x1, d.y1}, *colour);
-        for (const auto& frag : frame.tables) {
-            for (const auto& cell : frag.cells) {
-                if (!cell.fill) continue;
-                if (const auto colour = swatch_color(*cell.fill, cell.fill_tint))
-                    fill_rect(surface, cell.rect, *colour);
-            }
-            for (const auto& cell : frag.cells) {
-                if (cell.graphic) {
-                    // Clipped to the content rectangle, its origin at the rectangle's top left; a
-                    // rectangle the writer refuses draws nothing rather than an unclipped graphic.
-                    const auto& r = cell.content;
-                    const auto clip = writer::Path::rect(static_cast<float>(r.x0), static_cast<float>(r.y0),
-                                                         static_cast<float>(r.x1), static_cast<float>(r.y1));
-                    if (!clip) continue;
-                    surface.push_clip(*clip, writer::FillRule::NonZero);
-                    surface.push_transform(geom::Affine::translate({r.x0, r.y0}));
-                    graphic(surface, *cell.graphic);
-                    surface.pop();
-                    surface.pop();
-                    continue;
-                }
-                if (!cell.composed || cell.composed->frames.empty() || !cell.text) continue;
-                surface.push_transform(geom::Affine::translate({cell.origin.x, cell.origin.y}));
-                frame_text(surface, *cell.composed, cell.composed->frames.front(), *cell.text);
-                surface.pop();
-            }
-            for (const auto& seg : frag.strokes) {
-                const auto colour = swatch_color(seg.color, seg.tint);
-                if (!colour) continue;
-                auto dash = dash_of(seg.kind, seg.weight);
-                const bool dotted = seg.kind.is<doc::StrokeType::Dotted>();
-                writer::StrokeStyle style = stroke_of(*colour, seg.weight);
-                style.cap = dotted ? writer::LineCap::Round : dash ? writer::LineCap::Butt : writer::LineCap::Square;
-                style.dash = std::move(dash);
-                writer::PathBuilder b;
-                b.move_to({static_cast<float>(seg.x0), static_cast<float>(seg.y0)});
-                b.line_to({static_cast<float>(seg.x1), static_cast<float>(seg.y1)});
-                const auto path = b.finish();
-                if (!path) continue;
-                surface.clear_fill();
-                surface.set_stroke(std::move(style));
-                surface.draw_path(*path);
-                surface.clear_stroke();
-            }
+    };
+    const auto fills = [&](const compose::TableFrag& frag) {
+        for (const auto& cell : frag.cells) {
+            if (!cell.fill) continue;
+            if (const auto colour = swatch_color(*cell.fill, cell.fill_tint)) fill_rect(surface, cell.rect, *colour);
         }
-    });
+    };
+    const auto content = [&](const compose::PlacedCell& cell) {
+        if (cell.graphic) {
+            // Clipped to the content rectangle, its origin at the rectangle's top left; a
+            // rectangle the writer refuses draws nothing rather than an unclipped graphic.
+            const auto& r = cell.content;
+            const auto clip = writer::Path::rect(static_cast<float>(r.x0), static_cast<float>(r.y0),
+                                                 static_cast<float>(r.x1), static_cast<float>(r.y1));
+            if (!clip) return;
+            surface.push_clip(*clip, writer::FillRule::NonZero);
+            surface.push_transform(geom::Affine::translate({r.x0, r.y0}));
+            graphic(surface, *cell.graphic);
+            surface.pop();
+            surface.pop();
+            return;
+        }
+        if (!cell.composed || cell.composed->frames.empty() || !cell.text) return;
+        surface.push_transform(geom::Affine::translate({cell.origin.x, cell.origin.y}));
+        frame_text(surface, *cell.composed, cell.composed->frames.front(), *cell.text);
+        surface.pop();
+    };
+    const auto rules_of = [&](const compose::TableFrag& frag) {
+        for (const auto& seg : frag.strokes) {
+            const auto colour = swatch_color(seg.color, seg.tint);
+            if (!colour) continue;
+            auto dash = dash_of(seg.kind, seg.weight);
+            const bool dotted = seg.kind.is<doc::StrokeType::Dotted>();
+            writer::StrokeStyle style = stroke_of(*colour, seg.weight);
+            style.cap = dotted ? writer::LineCap::Round : dash ? writer::LineCap::Butt : writer::LineCap::Square;
+            style.dash = std::move(dash);
+            writer::PathBuilder b;
+            b.move_to({static_cast<float>(seg.x0), static_cast<float>(seg.y0)});
+            b.line_to({static_cast<float>(seg.x1), static_cast<float>(seg.y1)});
+            const auto path = b.finish();
+            if (!path) continue;
+            surface.clear_fill();
+            surface.set_stroke(std::move(style));
+            surface.draw_path(*path);
+            surface.clear_stroke();
+        }
+    };
+    if (!cells_tagged) {
+        untagged(*this, surface, [&] {
+            decos();
+            for (const auto& frag : frame.tables) {
+                fills(frag);
+                for (const auto& cell : frag.cells) content(cell);
+                rules_of(frag);
+            }
+        });
+    } else {
+        untagged(*this, surface, decos);
+    }
+    for (const auto& frag : frame.tables) {
+        if (!cells_tagged) break;
+        untagged(*this, surface, [&] { fills(frag); });
+        std::size_t head_rows = 0;
+        if (tagged_story)
+            if (const auto t = tagged_story->tables.find(frag.table); t != tagged_story->tables.end() && t->second)
+                head_rows = t->second->head_rows();
+        for (const auto& cell : frag.cells) {
+            if (cell.repeated) {
+                untagged(*this, surface, [&] { content(cell); });
+                continue;
+            }
+            if (!tagged_story) {
+                // Inside a cell or a note: a picture is marked content of theirs, text goes on.
+                if (cell.graphic) {
+                    sink->push_back(surface.begin_span());
+                    content(cell);
+                    surface.end_marked();
+                } else {
+                    content(cell);
+                }
+                continue;
+            }
+            std::vector<writer::MarkedId> kids;
+            std::optional<writer::StructElement> figure;
+            if (cell.graphic) {
+                figure = writer::StructElement{"Figure", std::nullopt, std::nullopt, {surface.begin_span()}};
+                content(cell);
+                surface.end_marked();
+            } else {
+                tagged_into(*this, kids, [&] { content(cell); });
+                if (kids.empty()) continue;
+            }
+            auto [t, filed] =
+                filed_element(*this, tables_filed, {*story, frag.table}, {*story, tagged_story->para_at(frag.mark)}, "Table");
+            auto [row, fresh_row] = filed.rows.try_emplace(cell.row, t.children.size());
+            if (fresh_row) t.children.push_back({"TR", std::nullopt, std::nullopt, {}});
+            writer::StructElement& tr = t.children[row->second];
+            auto [at, fresh_cell] = filed.cells.try_emplace({cell.row, cell.col}, tr.children.size());
+            if (fresh_cell) tr.children.push_back({cell.row < head_rows ? "TH" : "TD", std::nullopt, std::nullopt, {}});
+            writer::StructElement& td = tr.children[at->second];
+            if (figure) {
+                figure->position = td.kids.size();
+                td.children.push_back(std::move(*figure));
+            }
+            td.kids.insert(td.kids.end(), kids.begin(), kids.end());
+        }
+        untagged(*this, surface, [&] { rules_of(frag); });
+    }
 
     // The lines in runs, and their underlines and strike-throughs.
     const std::span<const RunStyle> styles = composed.styles;
@@ -450,22 +557,54 @@ void Exporter::frame_text(writer::Surface& surface, const compose::ComposedStory
         }
     }
 
-    // Overlay: the rules, then the notes placed in the frame.
-    untagged(*this, surface, [&] {
+    // Overlay: the rules, then the notes placed in the frame. In a tagged story a note's text is
+    // a Note element in the paragraph of its reference.
+    const auto underlines = [&] {
         for (const auto& r : rules)
             if (const auto colour = swatch_color(*r.swatch, r.tint)) fill_rect(surface, r.rect, *colour);
-        for (const auto& note : frame.notes) {
-            if (!note.composed || note.composed->frames.empty() || !note.text) continue;
-            surface.push_transform(geom::Affine::translate({note.origin.x, note.origin.y}));
-            frame_text(surface, *note.composed, note.composed->frames.front(), *note.text);
-            surface.pop();
+    };
+    const auto draw_note = [&](const compose::PlacedNote& note) {
+        if (!note.composed || note.composed->frames.empty() || !note.text) return;
+        surface.push_transform(geom::Affine::translate({note.origin.x, note.origin.y}));
+        frame_text(surface, *note.composed, note.composed->frames.front(), *note.text);
+        surface.pop();
+    };
+    if (!cells_tagged) {
+        untagged(*this, surface, [&] {
+            underlines();
+            for (const auto& note : frame.notes) draw_note(note);
+        });
+        return;
+    }
+    untagged(*this, surface, underlines);
+    for (const auto& note : frame.notes) {
+        if (sink) {
+            draw_note(note);
+            continue;
         }
-    });
+        const auto anchor = tagged_story->note_anchor(note.id);
+        if (!anchor) {
+            untagged(*this, surface, [&] { draw_note(note); });
+            continue;
+        }
+        std::vector<writer::MarkedId> kids;
+        tagged_into(*this, kids, [&] { draw_note(note); });
+        if (kids.empty()) continue;
+        writer::StructElement& e =
+            filed_element(*this, notes_filed, {*story, note.id}, {*story, tagged_story->para_at(*anchor)}, "Note").first;
+        e.kids.insert(e.kids.end(), kids.begin(), kids.end());
+    }
 }
 
 void Exporter::tagged_run(writer::Surface& surface, std::span<const RunStyle> styles,
                           std::span<const PlacedGlyph> glyphs, std::span<const std::string> texts, double baseline,
                           std::size_t line_start, std::string_view text) {
+    if (sink) {
+        sink->push_back(surface.begin_span());
+        run(surface, styles, glyphs, texts, baseline, line_start, text);
+        surface.end_marked();
+        return;
+    }
     if (!story) return run(surface, styles, glyphs, texts, baseline, line_start, text);
     std::size_t para = 0;
     const auto found = document->stories.find(*story);

@@ -533,6 +533,53 @@ TEST_F(ExportPdf, ArabicTextExtractsInLogicalOrder) {
     }
 }
 
+// The letters a reader takes from a PDF, in order of code point: white space and the direction
+// marks readers put around right-to-left text left out, so that readers which give a line in
+// visual order and those which give it in logical order compare alike.
+std::u32string letters(std::string_view text) {
+    std::u32string out;
+    for (std::size_t i = 0; i < text.size();) {
+        const char32_t c = json::utf8::next(text, i);
+        if (json::utf8::is_white_space(c) || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || c == 0x0C)
+            continue;
+        out.push_back(c);
+    }
+    std::ranges::sort(out);
+    return out;
+}
+
+// Every glyph extracts as the text it was typed for, in every reader, whatever it was drawn for
+// before: a final rāʾ first drawn under a shadda, Arabic-Indic digit glyphs drawn for typed
+// European digits (an Arabic line shows them so) and for typed Arabic-Indic ones, a "q" first
+// drawn with a combining accent. Readers that go by the fonts' maps (mutool, Ghostscript) read
+// what pdftotext, which also reads actual text, reads.
+TEST_F(ExportPdf, EveryGlyphExtractsAsItself) {
+    doc::Document d = document(1);
+    // Drawn left to right: the last word first, then the European digits, then the others.
+    const std::string arabic = "\u064A\u0646\u0627\u064A\u0631 \u0663\u0660\u0660 300 \u0645\u0631\u0651";
+    const double top = add_rtl_lines(d, {arabic});
+    const std::string latin = "q\u0301 quick aquatic";
+    ASSERT_TRUE(d.add_text_frame(doc::SpreadRef::doc(0), {36, top, 400, top + 60}, d.layers.front().id, latin, {}));
+    open(std::move(d));
+    const auto path = scratch("glyph-texts.pdf");
+    auto r = run(fmt::format(R"({{"path": "{}"}})", path.string()));
+    ASSERT_TRUE(r) << r.error().message();
+    const std::u32string typed = letters(arabic + latin);
+    const struct {
+        const char* reader;
+        std::string command;
+    } readers[] = {
+        {"pdftotext", fmt::format("pdftotext '{}' -", path.string())},
+        {"mutool", fmt::format("mutool draw -q -F txt -o - '{}'", path.string())},
+        {"txtwrite", fmt::format("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=txtwrite -sOutputFile=- '{}'", path.string())},
+    };
+    for (const auto& reader : readers) {
+        const auto [text, status] = shell(reader.command);
+        ASSERT_EQ(status, 0) << reader.reader << ": " << text;
+        EXPECT_EQ(letters(text), typed) << reader.reader << ": " << text;
+    }
+}
+
 // The actual texts of the file's structure elements, in the order of their objects, as qpdf
 // reads them (a text string as "u:" and its characters).
 std::vector<std::string> element_actual_texts(const std::filesystem::path& pdf) {
@@ -642,6 +689,114 @@ TEST_F(ExportPdf, RightToLeftParagraphsCarryTheirStoredText) {
     const auto spans = span_actual_texts(among);
     for (const auto& line : lines)
         EXPECT_NE(std::ranges::find(spans, line), spans.end()) << ::testing::PrintToString(spans);
+}
+
+// The objects of a PDF as qpdf reads them, by object number.
+std::map<int, nlohmann::json> pdf_objects(const std::filesystem::path& pdf) {
+    const auto json =
+        nlohmann::json::parse(shell(fmt::format("qpdf --json=2 --json-key=qpdf '{}'", pdf.string())).first);
+    std::map<int, nlohmann::json> out;
+    for (const auto& [key, object] : json["qpdf"][1].items())
+        if (key.starts_with("obj:") && object.contains("value")) out[std::stoi(key.substr(4))] = object["value"];
+    return out;
+}
+
+// The object number of a reference "12 0 R"; 0 for anything else.
+int ref_number(const nlohmann::json& v) { return v.is_string() ? std::atoi(v.get<std::string>().c_str()) : 0; }
+
+// A tagged PDF of a French document says its language and that of its Arabic paragraph; a
+// picture across a spread is one Figure with its alternative text, on the page showing most of
+// it; a table's text is a Table of rows of head and data cells; a footnote's text is a Note in
+// the paragraph of its reference. Nothing but the structure's own elements carries a language.
+TEST_F(ExportPdf, TaggedStructureSaysLanguagesTablesNotesAndFigures) {
+    doc::NewDocument nd;
+    nd.pages = 3;
+    nd.facingPages = true;
+    doc::Document d = doc::Document::new_(nd);
+    doc::ParaFormat french;
+    french.chars.mut().language = "French";
+    auto body = d.add_text_frame(doc::SpreadRef::doc(0), {36, 36, 400, 500}, d.layers.front().id,
+                                 "Le programme de la f\u00EAte de l\u2019\u00E9cole", french);
+    ASSERT_TRUE(body);
+    doc::Story& story = *d.story_mut(body->second);
+    story.insert_note(story.text.size(), "Une note de bas de page", french);
+    story.insert(story.text.size(), "\n");
+    doc::Table table = engine::testing::grid(++d.nextId, {{"Heure", "Atelier"}, {"9 h", "Sciences"}});
+    table.rows[0].kind = doc::RowKind::Header;
+    story.insert_table(story.text.size(), std::move(table));
+    doc::ParaFormat arabic;
+    arabic.para.mut().direction = doc::TextDirection::RightToLeft;
+    arabic.chars.mut().fontFamily = "DejaVu Sans";
+    arabic.chars.mut().fontStyle = "Book";
+    arabic.chars.mut().language = "Arabic";
+    ASSERT_TRUE(d.add_text_frame(doc::SpreadRef::doc(0), {36, 520, 400, 600}, d.layers.front().id,
+                                 "\u0639\u062F\u062F \u0627\u0644\u0637\u0644\u0627\u0628", arabic));
+    // The picture: a third on page 2, two thirds on page 3.
+    const doc::AssetId asset{++d.nextId};
+    auto a = std::make_shared<doc::Asset>();
+    a->id = asset;
+    a->name = "atelier.png";
+    a->bytes = std::make_shared<const std::vector<std::uint8_t>>(format::base64_decode(
+        "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg=="));
+    d.assets[asset] = a;
+    const double gutter = d.spreads[1]->pages[1].x;
+    const doc::ItemId picture = add_box(d, 1, {gutter - 100, 100, gutter + 200, 300});
+    doc::Graphic g;
+    g.asset = asset;
+    g.size = {300, 200};
+    d.item_mut(picture)->content = g;
+    d.item_mut(picture)->altText = "Atelier de sciences au laboratoire";
+    open(std::move(d));
+    const auto path = scratch("tagged-structure.pdf");
+    auto r = run(fmt::format(R"({{"path": "{}", "tagged": true}})", path.string()));
+    ASSERT_TRUE(r) << r.error().message();
+
+    const auto objects = pdf_objects(path);
+    std::vector<int> pages;
+    std::map<std::string, std::vector<int>> by_role;
+    for (const auto& [number, value] : objects) {
+        if (!value.is_object()) continue;
+        if (value.value("/Type", "") == "/Page") pages.push_back(number);
+        if (value.value("/Type", "") == "/StructElem") by_role[value.value("/S", "")].push_back(number);
+        if (value.value("/Type", "") == "/Catalog") EXPECT_EQ(value.value("/Lang", ""), "u:fr");
+    }
+    ASSERT_EQ(pages.size(), 3u);
+    const auto element = [&](int n) -> const nlohmann::json& { return objects.at(n); };
+    const auto role_of = [&](const nlohmann::json& ref) { return element(ref_number(ref)).value("/S", ""); };
+    // Languages: the Arabic paragraph alone.
+    std::vector<std::string> languages;
+    for (const auto& [role, numbers] : by_role)
+        for (int n : numbers)
+            if (element(n).contains("/Lang")) languages.push_back(role + " " + element(n)["/Lang"].get<std::string>());
+    EXPECT_EQ(languages, std::vector<std::string>{"/P u:ar"});
+    // One Figure, with its text, its content on the third page (the pages are in file order).
+    ASSERT_EQ(by_role["/Figure"].size(), 1u);
+    const auto& figure = element(by_role["/Figure"][0]);
+    EXPECT_EQ(figure.value("/Alt", ""), "u:Atelier de sciences au laboratoire");
+    ASSERT_EQ(figure["/K"].size(), 1u);
+    std::ranges::sort(pages);  // numbered in page order
+    EXPECT_EQ(ref_number(figure["/K"][0]["/Pg"]), pages[2]);
+    // The table: two rows, the first of head cells, each cell holding marked content.
+    ASSERT_EQ(by_role["/Table"].size(), 1u);
+    const auto& rows = element(by_role["/Table"][0])["/K"];
+    ASSERT_EQ(rows.size(), 2u);
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        EXPECT_EQ(role_of(rows[r]), "/TR");
+        const auto& cells = element(ref_number(rows[r]))["/K"];
+        ASSERT_EQ(cells.size(), 2u) << r;
+        for (const auto& cell : cells) {
+            EXPECT_EQ(role_of(cell), r == 0 ? "/TH" : "/TD") << r;
+            const auto& kids = element(ref_number(cell))["/K"];
+            ASSERT_FALSE(kids.empty()) << r;
+            EXPECT_EQ(kids[0].value("/Type", ""), "/MCR") << r;
+        }
+    }
+    // The note: marked content of its own, in the paragraph of its reference.
+    ASSERT_EQ(by_role["/Note"].size(), 1u);
+    const auto& note = element(by_role["/Note"][0]);
+    EXPECT_FALSE(note["/K"].empty());
+    EXPECT_EQ(role_of(note["/P"]), "/P");
+    EXPECT_EQ(shell(fmt::format("qpdf --check '{}'", path.string())).second, 0);
 }
 
 TEST_F(ExportPdf, FlattenedParentPagesWithThreadedText) {

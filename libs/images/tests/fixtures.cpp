@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -14,6 +16,8 @@
 #include <turbojpeg.h>
 #include <webp/encode.h>
 #include <webp/mux.h>
+
+#include "color/cms.h"
 
 namespace fixtures {
 
@@ -209,5 +213,12 @@ Pixel at(const std::vector<std::uint8_t>& rgba, std::uint32_t width, std::uint32
 }
 
 Buffer bytes_of(std::string_view s) { return Buffer(s.begin(), s.end()); }
+
+Pixel inked(std::uint8_t c, std::uint8_t m, std::uint8_t y, std::uint8_t k) {
+    const auto engine = brivane::color::cms::active();
+    const auto rgb = engine->cmyk_to_srgb_in(engine->cmyk_space(), {c / 255.0f, m / 255.0f, y / 255.0f, k / 255.0f}, false);
+    const auto byte = [](float v) { return std::uint8_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+    return {byte(rgb[0]), byte(rgb[1]), byte(rgb[2]), 255};
+}
 
 }  // namespace fixtures

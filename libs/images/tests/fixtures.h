@@ -60,6 +60,9 @@ Buffer tiff(const TiffSpec& spec);
 
 Pixel at(const std::vector<std::uint8_t>& rgba, std::uint32_t width, std::uint32_t x, std::uint32_t y);
 
+// The opaque colour the working CMYK profile in force shows for inks c, m, y, k (255 is full ink).
+Pixel inked(std::uint8_t c, std::uint8_t m, std::uint8_t y, std::uint8_t k);
+
 Buffer bytes_of(std::string_view s);
 
 }  // namespace fixtures

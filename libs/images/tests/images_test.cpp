@@ -223,9 +223,10 @@ TEST(Decoding, Jpeg) {
     } cases[] = {
         {"grey", 1, {90}, {90, 90, 90, 255}},
         {"RGB", 3, {200, 40, 10}, {200, 40, 10, 255}},
-        {"inverted CMYK: no ink is white", 4, {255, 255, 255, 255}, {255, 255, 255, 255}},
-        {"inverted CMYK: full cyan", 4, {0, 255, 255, 255}, {0, 255, 255, 255}},
-        {"inverted CMYK: full black", 4, {255, 255, 255, 0}, {0, 0, 0, 255}},
+        // Inverted CMYK (Adobe's), shown through the working CMYK profile.
+        {"inverted CMYK: no ink is white", 4, {255, 255, 255, 255}, fixtures::inked(0, 0, 0, 0)},
+        {"inverted CMYK: full cyan", 4, {0, 255, 255, 255}, fixtures::inked(255, 0, 0, 0)},
+        {"inverted CMYK: full black", 4, {255, 255, 255, 0}, fixtures::inked(0, 0, 0, 255)},
     };
     for (const auto& c : cases) {
         Buffer px;
@@ -282,6 +283,37 @@ TEST(Decoding, Webp) {
     auto anim = decode_rgba(fixtures::webp_animation(8, 8, {red, green}));
     ASSERT_TRUE(anim);
     EXPECT_EQ(fixtures::at(anim->pixels, 8, 4, 4), (Pixel{255, 0, 0, 255})) << "the first frame";
+}
+
+// A lossless WebP whose header says "no alpha" while its pixels carry alpha: premultiplied, no
+// colour exceeds its alpha, and the straight pixels keep the alpha the stream gives.
+TEST(Decoding, WebpAlphaTheHeaderDoesNotAnnounce) {
+    Buffer rgba;
+    for (int i = 0; i < 4 * 4; ++i) rgba.insert(rgba.end(), {250, 120, 60, std::uint8_t(i % 2 ? 255 : 40)});
+    Buffer made = fixtures::webp(4, 4, rgba, true);
+    // The lossless header follows "VP8L", its size and the signature byte: bit 28 of its 32 bits
+    // is the alpha hint.
+    const auto at = std::search(made.begin(), made.end(), std::begin("VP8L"), std::end("VP8L") - 1) - made.begin();
+    ASSERT_LT(std::size_t(at) + 12, made.size());
+    made[std::size_t(at) + 12] &= 0xEF;
+    const struct {
+        const char* what;
+        Buffer file;
+    } cases[] = {{"fuzzed", data_file("webp_lossless_alpha_unflagged.webp")}, {"hint cleared", made}};
+    for (const auto& c : cases) {
+        const auto straight = decode_rgba(c.file);
+        const auto premul = decode_premultiplied(c.file);
+        ASSERT_TRUE(straight && premul) << c.what;
+        bool translucent = false;
+        for (std::size_t i = 0; i < premul->pixels.size(); i += 4) {
+            const std::uint8_t a = premul->pixels[i + 3];
+            EXPECT_EQ(a, straight->pixels[i + 3]) << c.what;
+            translucent = translucent || a < 255;
+            for (int k = 0; k < 3; ++k) ASSERT_LE(premul->pixels[i + k], a) << c.what << " pixel " << i / 4;
+        }
+        EXPECT_TRUE(translucent) << c.what;
+    }
+    EXPECT_EQ(fixtures::at(decode_premultiplied(made)->pixels, 4, 0, 0), (Pixel{39, 19, 9, 40}));
 }
 
 TEST(Decoding, Tiff) {

@@ -95,9 +95,10 @@ TEST(Psd, ColourModesAndTransparency) {
         {"extra channel, layer count 1", {.channels = 4, .layers = layer_info(1), .image = {128, 128, 128, 128}},
          {128, 128, 128, 255}},
         {"extra channel, no layer info", {.channels = 4, .image = {128, 128, 128, 128}}, {128, 128, 128, 255}},
-        {"CMYK no ink", {.channels = 4, .mode = 4, .image = {255, 255, 255, 255}}, {255, 255, 255, 255}},
-        {"CMYK cyan", {.channels = 4, .mode = 4, .image = {0, 255, 255, 255}}, {0, 255, 255, 255}},
-        {"CMYK full black", {.channels = 4, .mode = 4, .image = {200, 100, 255, 0}}, {0, 0, 0, 255}},
+        // CMYK, stored inverted, shown through the working CMYK profile.
+        {"CMYK no ink", {.channels = 4, .mode = 4, .image = {255, 255, 255, 255}}, fixtures::inked(0, 0, 0, 0)},
+        {"CMYK cyan", {.channels = 4, .mode = 4, .image = {0, 255, 255, 255}}, fixtures::inked(255, 0, 0, 0)},
+        {"CMYK full black", {.channels = 4, .mode = 4, .image = {255, 255, 255, 0}}, fixtures::inked(0, 0, 0, 255)},
         {"CMYK with alpha", {.channels = 5, .mode = 4, .layers = layer_info(-3), .image = {255, 255, 255, 255, 0}},
          {255, 255, 255, 0}},
         {"Lab white", {.mode = 9, .image = {255, 128, 128}}, {255, 255, 255, 255}},
@@ -269,19 +270,30 @@ TEST(Psd, FilesOfAnotherWriter) {
         return Buffer((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     };
     // ImageMagick writes a transparent composite without the white matte that Photoshop puts
-    // in and the reader takes out, so there only alpha is compared.
+    // in and the reader takes out, so there only alpha is compared. It made the CMYK file's inks
+    // from the PNG's colours without a profile: its inks, read as they are, give them back so.
     const struct {
         const char* psd;
         const char* png;
         bool alpha_only;
+        bool inks = false;
     } cases[] = {
         {"rgb-rle.psd", "src.png", false},     {"rgb-raw.psd", "src.png", false},
-        {"rgb16.psb", "src.png", false},       {"cmyk.psd", "src.png", false},
+        {"rgb16.psb", "src.png", false},       {"cmyk.psd", "src.png", false, true},
         {"grey16.psd", "grey16.png", false},   {"indexed.psd", "indexed.png", false},
         {"alpha.psd", "alpha.png", true},
     };
     for (const auto& c : cases) {
         auto img = decode_rgba(read(c.psd));
+        if (c.inks) {
+            const auto inks = psd::decode_cmyk(read(c.psd));
+            ASSERT_TRUE(inks) << c.psd;
+            ASSERT_EQ(inks->cmyk.size(), img->pixels.size()) << c.psd;
+            for (std::size_t i = 0; i < inks->cmyk.size(); i += 4) {
+                const int k = 255 - inks->cmyk[i + 3];
+                for (int j = 0; j < 3; ++j) img->pixels[i + j] = std::uint8_t(((255 - inks->cmyk[i + j]) * k + 127) / 255);
+            }
+        }
         auto ref = decode_rgba(read(c.png));
         ASSERT_TRUE(img) << c.psd;
         ASSERT_TRUE(ref) << c.png;

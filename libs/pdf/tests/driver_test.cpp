@@ -110,8 +110,8 @@ TEST(Driver, TextOnAPathKeepsItsWords) {
 
 // Sheets drawn ahead on the pool give the file of sheets drawn one by one (an export made on a
 // pool thread draws in turn), compressed or not: with the "fi" ligature first drawn on later
-// sheets for "fi" and for U+FB01 (the second draws again, with actual text) and a notice first
-// raised on a later sheet.
+// sheets for "fi" and for U+FB01 (the second draws again, in a second variant of the font) and
+// a notice first raised on a later sheet.
 TEST(Driver, SheetsDrawnAheadGiveTheSameFile) {
     const compose::Cache cache;
     const auto d = threaded(8, words(500) + " fine fish " + words(500) + " \xEF\xAC\x81ne " + words(400));
@@ -131,7 +131,10 @@ TEST(Driver, SheetsDrawnAheadGiveTheSameFile) {
         EXPECT_EQ(ahead.warnings, in_turn.warnings);
         EXPECT_EQ(ahead.warnings, std::vector<std::string>{});  // overprint is exported
         if (!compress) {
-            EXPECT_NE(test::text_of(ahead.bytes).find("/ActualText"), std::string::npos);
+            const std::string text = test::text_of(ahead.bytes);
+            std::size_t fonts = 0;
+            for (std::size_t at = 0; (at = text.find("/Type0", at)) != std::string::npos; ++at) ++fonts;
+            EXPECT_EQ(fonts, 2u);
         }
         test::expect_valid("ahead", ahead.bytes);
     }

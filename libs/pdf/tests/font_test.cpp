@@ -235,38 +235,62 @@ TEST(Fonts, GlyphCodesAreEscapedTwoByteStrings) {
     EXPECT_NE(d.text().find("(\x01\\(\x02\\)\x01\\\\\x00\\r)"sv), std::string_view::npos);
 }
 
-TEST(Fonts, ActualTextWhereTheMapCannotSayIt) {
+// mutool's text of a file, without its notices (it says on stderr that it has no colour
+// management).
+constexpr const char* MUTOOL = "sh -c 'mutool draw -q -F txt -o - \"$0\" 2>/dev/null'";
+
+// Each glyph's text in the map of a font variant of its own where it was drawn for another
+// text before; the glyphs of a cluster share its characters out; actual text where the parts, in
+// drawing order, do not say the cluster. pdftotext reads actual text, mutool only the maps.
+TEST(Fonts, EveryGlyphMapsToItsOwnText) {
     const auto& face = serif();
-    const auto f = face.glyph_for('f'), i = face.glyph_for('i'), a = face.glyph_for('a');
+    const auto f = face.glyph_for('f'), i = face.glyph_for('i'), a = face.glyph_for('a'), q = face.glyph_for('q'),
+               acute = face.glyph_for(0x0301);
+    ASSERT_NE(acute, 0u);
     const auto em = [&](fonts::GlyphId g) { return static_cast<float>(face.advance(g) / face.units_per_em); };
     struct Case {
         std::string name;
         std::vector<GlyphRecord> glyphs;
         std::string text;
-        std::string extracted;
+        std::string pdftotext, mutool;
         int spans;  // actual-text spans in the content
+        int fonts;  // font selections (Tf)
     };
     const Case cases[] = {
-        // A ligature-like glyph standing for two characters: ToUnicode says both.
-        {"ligature", {{f, 0, 2, em(f), 0, 0, 0}, {a, 2, 3, em(a), 0, 0, 0}}, "fia", "fia", 0},
-        // A cluster drawn as two glyphs: its text once, as actual text.
+        // A ligature-like glyph standing for two characters: its map says both.
+        {"ligature", {{f, 0, 2, em(f), 0, 0, 0}, {a, 2, 3, em(a), 0, 0, 0}}, "fia", "fia", "fia", 0, 1},
+        // A letter with a combining accent: each glyph its own character, the "q" alone later.
+        {"combining",
+         {{q, 0, 3, em(q), 0, 0, 0}, {acute, 0, 3, 0, 0, 0, 0}, {q, 3, 4, em(q), 0, 0, 0}},
+         "q\u0301q",
+         "q\u0301q",
+         "q\u0301q",
+         0,
+         1},
+        // The accent drawn before its letter: the glyphs' parts out of order, so actual text.
+        {"mark first", {{acute, 0, 3, 0, 0, 0, 0}, {q, 0, 3, em(q), 0, 0, 0}}, "q\u0301", "q\u0301", "\u0301q", 1, 1},
+        // A cluster of two glyphs neither of which is a character's own: its text on the first,
+        // and actual text.
         {"cluster",
          {{a, 0, 2, em(a), 0, 0, 0}, {i, 0, 2, 0, 0, 0, 0}, {f, 2, 3, em(f), 0, 0, 0}},
-         "\xC3\xA9"
-         "f",
-         "\xC3\xA9"
-         "f",
+         "\u00E9f",
+         "\u00E9f",
+         "\u00E9",
+         1,
          1},
-        // The same glyph drawn for another text after its first: actual text for the second.
-        {"remapped", {{a, 0, 1, em(a), 0, 0, 0}, {a, 1, 2, em(a), 0, 0, 0}}, "aZ", "aZ", 1},
+        // The same glyph drawn for another text after its first: a second variant of the font.
+        {"remapped", {{a, 0, 1, em(a), 0, 0, 0}, {a, 1, 2, em(a), 0, 0, 0}}, "aZ", "aZ", "aZ", 0, 2},
     };
     for (const auto& c : cases) {
         const auto d = draw_line(program_of("SourceSerif4-Regular.ttf"), c.glyphs, c.text);
         test::expect_valid("font_actual_" + c.name, d.bytes);
-        int spans = 0;
-        for (const auto& o : d.ops) spans += o.op == "BDC";
+        int spans = 0, fonts = 0;
+        for (const auto& o : d.ops) spans += o.op == "BDC", fonts += o.op == "Tf";
         EXPECT_EQ(spans, c.spans) << c.name;
-        EXPECT_EQ(tool("pdftotext", d, "font_actual_" + c.name).substr(0, c.extracted.size()), c.extracted) << c.name;
+        EXPECT_EQ(fonts, c.fonts) << c.name;
+        EXPECT_EQ(tool("pdftotext", d, "font_actual_" + c.name).substr(0, c.pdftotext.size()), c.pdftotext) << c.name;
+        EXPECT_EQ(tool(MUTOOL, d, "font_actual_" + c.name).substr(0, c.mutool.size()), c.mutool)
+            << c.name;
     }
     // A whole run's text in logical order.
     const auto d = draw_line(program_of("SourceSerif4-Regular.ttf"), records(face, "ba"), "ba", "ab");

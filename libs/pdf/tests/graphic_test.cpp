@@ -214,10 +214,15 @@ TEST(Graphic, JpegOnceInThreeFrames) {
 
 // TIFFs whose headers ask for tiles or scanlines far above the decoding bound are skipped with
 // the usual notice, in every standard (PDF/A-2b decodes CMYK TIFFs as RGB).
+// A file of the image library's test data.
+Bytes data_file(const std::string& name) {
+    std::ifstream in(std::string(BRIVANE_SOURCE_DIR) + "/libs/images/tests/data/" + name, std::ios::binary);
+    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
 TEST(Graphic, HostileTiffsAreSkipped) {
     for (const char* name : {"tiff_huge_tile.tif", "tiff_cmyk_huge_tile.tif", "tiff_wide_spp.tif"}) {
-        std::ifstream in(std::string(BRIVANE_SOURCE_DIR) + "/libs/images/tests/data/" + name, std::ios::binary);
-        const Bytes file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const Bytes file = data_file(name);
         ASSERT_FALSE(file.empty()) << name;
         for (const Standard standard : {Standard::None, Standard::A2b}) {
             PdfOptions options;
@@ -329,6 +334,8 @@ TEST(Graphic, RasterEncodings) {
          false,
          {{"rgb", "image"}, {"gray", "image"}}},
         {"cmyk tiff", cmyk_tiff(false), false, {{"cmyk", "image"}}},
+        // A CMYK Photoshop file keeps its inks.
+        {"cmyk psd", data_file("cmyk.psd"), false, {{"cmyk", "image"}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -39,20 +39,21 @@ struct FontState;
 // A page drawn ahead on another thread while the document stands still, to be settled in page
 // order (the export's parallel drawing). Whatever would change the document (an object numbered
 // or written, a font made, an error recorded, a notice) is left undone and marks the page
-// `unsettled`: it is drawn again in turn. Glyphs the page notes while their text is still open
-// are kept as notes for `FontSet::settle`, and its content streams (compressed here when the
-// document compresses) for `Document::add_packed_stream`.
+// `unsettled`: it is drawn again in turn. The glyphs the page notes are kept as notes for
+// `FontSet::settle`, and its content streams (compressed here when the document compresses) for
+// `Document::add_packed_stream`.
 struct Speculation {
+    static constexpr std::uint32_t NO_VARIANT = UINT32_MAX;
     struct Note {
         const FontState* font = nullptr;
         std::uint32_t glyph = 0;
         std::string text;
-        bool answer = false;  // what `FontSet::note` answered
+        std::uint32_t variant = 0;  // the font variant the page was drawn with (`FontSet::note`)
     };
     bool unsettled = false;
     std::vector<Note> notes;
-    // The first text this page gave each glyph still without one (a glyph noted for no text keeps
-    // none): what its later notes on the page compare with.
+    // The texts this page gave glyphs in variants still free in the font: what its later notes
+    // on the page compare with.
     std::vector<Note> opened;
     std::vector<std::string> streams;
 };

@@ -12,6 +12,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <unordered_map>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -27,6 +28,7 @@ extern char** environ;
 #include <hb-subset.h>
 #include <hb.h>
 
+#include "json/utf8.h"
 #include "pdf/writer/document.h"
 #include "pdf/writer/subset_core.h"
 #include "pdf/writer/syntax.h"
@@ -341,10 +343,11 @@ bool whole_font_fits(const FontProgram& p) {
     return !collection && p.index == 0 && p.variations.empty() && !b.empty() && b.size() <= WHOLE_FONT_MAX;
 }
 
-std::string to_unicode_cmap(const std::vector<std::string>& unicode, const std::vector<std::uint32_t>& glyphs) {
+// A ToUnicode CMap of (glyph, text) entries in ascending glyph order; empty texts are left out.
+std::string to_unicode_cmap(std::span<const std::pair<std::uint32_t, const std::string*>> all) {
     std::vector<std::pair<std::uint32_t, const std::string*>> entries;
-    for (auto g : glyphs)
-        if (!unicode[g].empty()) entries.emplace_back(g, &unicode[g]);
+    for (const auto& e : all)
+        if (!e.second->empty()) entries.push_back(e);
     std::string s =
         "/CIDInit/ProcSet findresource begin\n12 dict begin\nbegincmap\n"
         "/CIDSystemInfo<</Registry(Adobe)/Ordering(UCS)/Supplement 0>>def\n"
@@ -382,12 +385,138 @@ struct FontState {
     double upem = 1000;
     std::uint32_t glyph_count = 0;
     std::optional<Ref> ref;
-    std::vector<std::string> unicode;  // by glyph: the first text it was drawn for
+    std::vector<Ref> variant_refs;     // the Type 0 fonts of variants 1, 2, ... as they are used
+    std::vector<std::string> unicode;  // by glyph: its text in the font itself (variant 0)
+    std::vector<std::uint8_t> named;   // by glyph: whether variant 0 has its text (which may be empty)
+    std::unordered_map<std::uint32_t, std::vector<std::string>> more;  // by glyph: its texts in variants 1, 2, ...
     std::vector<std::uint8_t> used;    // by glyph
     std::vector<float> widths;         // by glyph, 1/1000 em; NaN until asked
 };
 
 namespace {
+
+// How many texts one glyph may stand for, each in a variant of its font; a glyph drawn for yet
+// another text says it through actual text.
+constexpr std::uint32_t MAX_VARIANTS = 16;
+
+// The text of `glyph` in variant `v`, or none while the variant has none for it.
+const std::string* slot(const FontState& s, std::uint32_t glyph, std::uint32_t v) {
+    if (v == 0) return s.named[glyph] ? &s.unicode[glyph] : nullptr;
+    const auto found = s.more.find(glyph);
+    if (found == s.more.end() || v > found->second.size()) return nullptr;
+    return &found->second[v - 1];
+}
+
+// The variant whose text for `glyph` is `text`, the first free one taking it: variants fill in
+// order, so a free variant ends the search.
+std::uint32_t assign(FontState& s, std::uint32_t glyph, std::string_view text) {
+    for (std::uint32_t v = 0; v < MAX_VARIANTS; ++v) {
+        const std::string* had = slot(s, glyph, v);
+        if (had && *had == text) return v;
+        if (had) continue;
+        if (v == 0) {
+            s.named[glyph] = 1;
+            s.unicode[glyph] = text;
+        } else {
+            s.more[glyph].emplace_back(text);
+        }
+        return v;
+    }
+    return Speculation::NO_VARIANT;
+}
+
+// `assign` for a page drawn ahead: the font is only read, and the variants still free in it
+// are taken by the page's own notes.
+std::uint32_t assign_ahead(Speculation& ahead, const FontState& s, std::uint32_t glyph, std::string_view text) {
+    for (std::uint32_t v = 0; v < MAX_VARIANTS; ++v) {
+        if (const std::string* had = slot(s, glyph, v)) {
+            if (*had == text) return v;
+            continue;
+        }
+        const auto open = std::ranges::find_if(ahead.opened, [&](const Speculation::Note& n) {
+            return n.font == &s && n.glyph == glyph && n.variant == v;
+        });
+        if (open == ahead.opened.end()) {
+            ahead.opened.push_back({&s, glyph, std::string(text), v});
+            return v;
+        }
+        if (open->text == text) return v;
+    }
+    return Speculation::NO_VARIANT;
+}
+
+// The parts of a cluster's text that its glyphs stand for: a glyph that is the font's own glyph
+// of one of the characters takes the first such character not yet taken; each stretch of
+// characters left goes, in order, to the next glyph without a part, the last such glyph taking
+// every stretch beyond; with no glyph left, a stretch joins the part of the character before it
+// (after it, at the start).
+std::vector<std::string> cluster_parts(hb_font_t* font, std::span<const std::uint32_t> glyphs, std::string_view text) {
+    std::vector<std::string> parts(glyphs.size());
+    if (glyphs.size() == 1) {
+        parts[0] = text;
+        return parts;
+    }
+    struct Char {
+        std::size_t from, to;
+        std::size_t owner = SIZE_MAX;
+    };
+    std::vector<Char> chars;
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t from = i;
+        const char32_t c = json::utf8::next(text, i);
+        hb_codepoint_t g = 0;
+        chars.push_back({from, i, hb_font_get_nominal_glyph(font, c, &g) ? std::size_t(g) : SIZE_MAX});
+    }
+    // The characters' own glyphs: `owner` holds a glyph id until it names a glyph of the cluster.
+    std::vector<std::uint8_t> has_part(glyphs.size(), 0);
+    std::vector<std::size_t> nominal(chars.size());
+    for (std::size_t j = 0; j < chars.size(); ++j) nominal[j] = std::exchange(chars[j].owner, SIZE_MAX);
+    for (std::size_t k = 0; k < glyphs.size(); ++k)
+        for (std::size_t j = 0; j < chars.size(); ++j)
+            if (chars[j].owner == SIZE_MAX && nominal[j] == glyphs[k]) {
+                chars[j].owner = k;
+                has_part[k] = 1;
+                break;
+            }
+    std::vector<std::size_t> free;  // glyphs without a part, in order
+    for (std::size_t k = 0; k < glyphs.size(); ++k)
+        if (!has_part[k]) free.push_back(k);
+    std::size_t next_free = 0;
+    for (std::size_t j = 0; j < chars.size();) {
+        if (chars[j].owner != SIZE_MAX) {
+            ++j;
+            continue;
+        }
+        std::size_t e = j;
+        while (e < chars.size() && chars[e].owner == SIZE_MAX) ++e;
+        std::size_t to;
+        if (next_free < free.size()) to = free[next_free++];
+        else if (!free.empty()) to = free.back();
+        else to = j > 0 ? chars[j - 1].owner : chars[e].owner;  // e < size: some character has an owner
+        for (std::size_t k = j; k < e; ++k) chars[k].owner = to;
+        j = e;
+    }
+    for (const Char& c : chars) parts[c.owner] += text.substr(c.from, c.to - c.from);
+    return parts;
+}
+
+// The Type 0 fonts of the font and of each of its variants over the CID font `cid_ref`, each
+// with the ToUnicode map of its own texts.
+void write_type0(Document& doc, const FontState& s, const std::string& font_name, Ref cid_ref,
+                 const std::vector<std::uint32_t>& glyphs) {
+    for (std::uint32_t v = 0; v <= s.variant_refs.size(); ++v) {
+        std::vector<std::pair<std::uint32_t, const std::string*>> entries;
+        for (auto g : glyphs)
+            if (const std::string* text = slot(s, g, v)) entries.emplace_back(g, text);
+        const Ref cmap_ref = doc.add_stream(Dict{}, to_unicode_cmap(entries), doc.settings().compress);
+        doc.put(v == 0 ? *s.ref : s.variant_refs[v - 1], Dict{{"Type", name("Font")},
+                                                            {"Subtype", name("Type0")},
+                                                            {"BaseFont", name(font_name)},
+                                                            {"Encoding", name("Identity-H")},
+                                                            {"DescendantFonts", Array{cid_ref}},
+                                                            {"ToUnicode", cmap_ref}});
+    }
+}
 
 // The fonts of a face that could not be embedded: the same Type 0 and CID fonts, named but
 // without a font file, widths from the face itself.
@@ -423,13 +552,7 @@ void write_unembedded(Document& doc, const FontState& s, const std::vector<std::
                                                             {"Supplement", 0}}},
                                      {"FontDescriptor", descriptor_ref},
                                      {"W", std::move(w)}});
-    const Ref cmap_ref = doc.add_stream(Dict{}, to_unicode_cmap(s.unicode, glyphs), doc.settings().compress);
-    doc.put(*s.ref, Dict{{"Type", name("Font")},
-                         {"Subtype", name("Type0")},
-                         {"BaseFont", name(s.base_name)},
-                         {"Encoding", name("Identity-H")},
-                         {"DescendantFonts", Array{cid_ref}},
-                         {"ToUnicode", cmap_ref}});
+    write_type0(doc, s, s.base_name, cid_ref, glyphs);
 }
 
 }  // namespace
@@ -475,43 +598,55 @@ std::expected<Font, std::string> FontSet::make(FontProgram program) {
     }
     s->base_name = postscript_name(s->face.get(), s->program);
     s->unicode.resize(s->glyph_count);
+    s->named.assign(s->glyph_count, 0);
     s->used.assign(s->glyph_count, 0);
     s->widths.assign(s->glyph_count, NAN);
     fonts_.push_back(s);
     return Font(std::move(s));
 }
 
-Ref FontSet::use(const Font& font) {
+Ref FontSet::use(const Font& font, std::uint32_t variant) {
     auto& s = *font.state_;
     if (!s.ref) {
         if (held()) return Ref{0};
         s.ref = doc_.reserve();
     }
-    return *s.ref;
+    if (variant == 0) return *s.ref;
+    while (s.variant_refs.size() < variant) {
+        if (held()) return Ref{0};
+        s.variant_refs.push_back(doc_.reserve());
+    }
+    return s.variant_refs[variant - 1];
 }
 
-bool FontSet::note(const Font& font, std::uint32_t glyph, std::string_view text) {
+bool FontSet::note(const Font& font, std::span<const std::uint32_t> glyphs, std::string_view text,
+                   std::span<std::uint32_t> variants) {
     auto& s = *font.state_;
-    if (glyph >= s.glyph_count) return false;
-    if (Speculation* ahead = speculation()) {
-        // A glyph's first text never changes; one still open is settled in page order.
-        if (s.used[glyph] && !s.unicode[glyph].empty()) return s.unicode[glyph] == text;
-        auto open = std::ranges::find_if(ahead->opened, [&](const Speculation::Note& n) {
-            return n.font == &s && n.glyph == glyph;
-        });
-        if (open == ahead->opened.end()) {
-            ahead->opened.push_back({&s, glyph, std::string(text), true});
-            open = ahead->opened.end() - 1;
-        } else if (open->text.empty()) {
-            open->text = text;
+    const std::vector<std::string> parts = cluster_parts(s.font.get(), glyphs, text);
+    Speculation* ahead = speculation();
+    bool plain = true;
+    std::string said;
+    for (std::size_t k = 0; k < glyphs.size(); ++k) {
+        const std::uint32_t glyph = glyphs[k];
+        variants[k] = 0;
+        if (glyph >= s.glyph_count) {
+            plain = false;
+            continue;
         }
-        const bool answer = open->text == text;
-        ahead->notes.push_back({&s, glyph, std::string(text), answer});
-        return answer;
+        std::uint32_t v;
+        if (ahead) {
+            v = assign_ahead(*ahead, s, glyph, parts[k]);
+            ahead->notes.push_back({&s, glyph, parts[k], v});
+        } else {
+            s.used[glyph] = 1;
+            v = assign(s, glyph, parts[k]);
+        }
+        // A glyph standing for no character of its own leaves its cluster to actual text.
+        if (v == Speculation::NO_VARIANT || parts[k].empty()) plain = false;
+        if (v != Speculation::NO_VARIANT) variants[k] = v;
+        said += parts[k];
     }
-    s.used[glyph] = 1;
-    if (s.unicode[glyph].empty()) s.unicode[glyph] = text;
-    return s.unicode[glyph] == text;
+    return plain && said == text;
 }
 
 bool FontSet::settle(std::span<const Speculation::Note> notes) {
@@ -519,8 +654,7 @@ bool FontSet::settle(std::span<const Speculation::Note> notes) {
     for (const auto& n : notes) {
         auto& s = *const_cast<FontState*>(n.font);
         s.used[n.glyph] = 1;
-        if (s.unicode[n.glyph].empty()) s.unicode[n.glyph] = n.text;
-        same = same && (s.unicode[n.glyph] == n.text) == n.answer;
+        same = assign(s, n.glyph, n.text) == n.variant && same;
     }
     return same;
 }
@@ -614,14 +748,7 @@ void FontSet::finish() {
                  {"FontDescriptor", descriptor_ref},
                  {"W", std::move(w)}};
         if (!s.cff) cid.set("CIDToGIDMap", name("Identity"));
-        const Ref cid_ref = doc_.add(cid);
-        const Ref cmap_ref = doc_.add_stream(Dict{}, to_unicode_cmap(s.unicode, glyphs), doc_.settings().compress);
-        doc_.put(*s.ref, Dict{{"Type", name("Font")},
-                              {"Subtype", name("Type0")},
-                              {"BaseFont", name(font_name)},
-                              {"Encoding", name("Identity-H")},
-                              {"DescendantFonts", Array{cid_ref}},
-                              {"ToUnicode", cmap_ref}});
+        write_type0(doc_, s, font_name, doc_.add(cid), glyphs);
     }
 }
 

@@ -9,8 +9,13 @@
 // /W comes from the subset's own advances, so the widths match the embedded font; the drawing
 // reaches the composed positions through TJ adjustments against them. The subset tag (six
 // capitals) derives from the name and the glyph set, so the same input gives the same file.
-// /ToUnicode maps each glyph to the first text it was drawn for (the surface adds actual text
-// where a glyph's text differs from that map).
+// /ToUnicode gives each glyph the characters it stands for alone, so that every reader extracts
+// the typed text: a glyph drawn for several texts (a digit glyph for "3" and for "٣", a letter
+// first drawn inside a cluster) is written through a variant of the font for each further text,
+// a Type 0 font of its own over the same CID font whose map says that text; the glyphs of one
+// cluster share its characters out (each glyph the characters it is the font's glyph of, the
+// others to the glyphs left), and the surface adds actual text where their parts, in drawing
+// order, do not say the cluster's text.
 //
 // Refused when made (the caller draws outlines instead): a file that cannot be read, Type 1,
 // CFF2 outlines, a face without outlines (bitmap or colour glyphs only), a face the subsetter
@@ -86,11 +91,14 @@ public:
     // A font of the program, or why it cannot be embedded.
     std::expected<Font, std::string> make(FontProgram program);
 
-    // The font's object number, reserved on first use.
-    Ref use(const Font& font);
-    // Notes that `glyph` was drawn standing for `text` (the first text of a glyph is its
-    // ToUnicode entry); false when the glyph's entry is another text.
-    bool note(const Font& font, std::uint32_t glyph, std::string_view text);
+    // The object number of the font's variant `variant` (0: the font itself), reserved on first use.
+    Ref use(const Font& font, std::uint32_t variant = 0);
+    // Notes that the glyphs of one cluster were drawn standing for `text`: each glyph gets its
+    // part of the text and `variants` the font variant whose ToUnicode map says that part (0
+    // where no variant can: a glyph drawn for more texts than there are variants). True when
+    // the parts, in order, say `text`.
+    bool note(const Font& font, std::span<const std::uint32_t> glyphs, std::string_view text,
+              std::span<std::uint32_t> variants);
 
     // Replays the notes of a page drawn ahead (see `Speculation`), in order: true when each
     // answers as it did there, so that the page's drawing stands.

@@ -204,7 +204,9 @@ struct Surface::Impl {
         std::string_view text;
         bool plain;
     };
-    std::vector<Cluster> clusters;  // scratch of `text`
+    std::vector<Cluster> clusters;      // scratch of `text`
+    std::vector<std::uint32_t> ids;       // scratch of `text`: a cluster's glyph ids
+    std::vector<std::uint32_t> variants;  // scratch of `text`: by glyph, the font variant it is written in
 
     Impl(Resources& r, Ref p, float w, float h) : res(r), doc(r.document()), page(p) {
         Frame f;
@@ -556,16 +558,19 @@ void Surface::Impl::text(PointF start, std::span<const GlyphRecord> glyphs, cons
         return doc.fail("a drawing holds a number PDF cannot write");
     FontSet& fonts = doc.fonts();
 
-    // Clusters (neighbours with one range) and whether the font's ToUnicode map says their text.
+    // Clusters (neighbours with one range), the font variant of each glyph, and whether the
+    // variants' ToUnicode maps say the clusters' text.
     clusters.clear();
+    variants.resize(glyphs.size());
     for (std::size_t i = 0; i < glyphs.size();) {
         std::size_t j = i + 1;
         while (j < glyphs.size() && glyphs[j].start == glyphs[i].start && glyphs[j].end == glyphs[i].end) ++j;
         const std::size_t a = std::min(glyphs[i].start, text.size());
         const std::size_t b = std::clamp(glyphs[i].end, a, text.size());
         const std::string_view t = text.substr(a, b - a);
-        bool plain = j - i == 1;
-        for (std::size_t k = i; k < j; ++k) plain = fonts.note(font, glyphs[k].id, t) && plain;
+        ids.clear();
+        for (std::size_t k = i; k < j; ++k) ids.push_back(glyphs[k].id);
+        const bool plain = fonts.note(font, ids, t, std::span(variants).subspan(i, j - i));
         clusters.push_back({i, j, t, plain});
         i = j;
     }
@@ -586,10 +591,14 @@ void Surface::Impl::text(PointF start, std::span<const GlyphRecord> glyphs, cons
         return;
     }
     out() += "BT\n";
-    use(FONT, fonts.use(font));
-    out().push_back(' ');
-    write_real(size);
-    out() += " Tf\n";
+    std::uint32_t variant = variants.front();
+    auto select_font = [&] {
+        use(FONT, fonts.use(font, variant));
+        out().push_back(' ');
+        write_real(size);
+        out() += " Tf\n";
+    };
+    select_font();
     if (invisible_text) out() += "3 Tr\n";
     else if (!f) out() += "1 Tr\n";
     else if (s) out() += "2 Tr\n";
@@ -643,6 +652,11 @@ void Surface::Impl::text(PointF start, std::span<const GlyphRecord> glyphs, cons
                 at += static_cast<double>(units) / scale;
             }
             if (g.id < glyph_count) {
+                if (variants[i] != variant) {
+                    tj.flush();
+                    variant = variants[i];
+                    select_font();
+                }
                 tj.glyph(g.id);
                 at += font.width(g.id);
             }

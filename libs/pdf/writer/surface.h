@@ -142,9 +142,10 @@ public:
     // and 2; a gradient fills without its opacity mask). Each glyph's range is a byte range of
     // `text`; the glyphs go out as two-byte codes positioned by TJ adjustments where their
     // advances differ from the font's, in whole steps that keep each glyph within 0.01 pt of its
-    // place. A stretch of glyphs whose text is not what the font's
-    // ToUnicode map gives them (a glyph drawn for another text before, a cluster of several
-    // glyphs) carries its text as actual text; with `actual` the whole run carries that text
+    // place. Each glyph is written in the variant of the font whose ToUnicode map says its own
+    // part of its text (font.h); a stretch of clusters whose glyphs' parts, in order, do not say
+    // their text (marks drawn before their letter, a glyph standing for no character of its
+    // own) carries its text as actual text; with `actual` the whole run carries that text
     // instead (a right-to-left run, said in the order its glyphs stand). A glyph past the font's glyphs keeps its
     // advance and draws nothing.
     void draw_glyphs(PointF start, std::span<const GlyphRecord> glyphs, const Font& font, std::string_view text,

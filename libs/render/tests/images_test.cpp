@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "color/cms.h"
+#include "images/tests/fixtures.h"
 #include "render/images.h"
 #include "render/pdf_layers.h"
 #include "render/plates.h"
@@ -236,6 +237,32 @@ TEST(PlacedGraphics, MediaBoxesAndQualities) {
     EXPECT_TRUE(blank(c.item(item))) << "a missing asset draws nothing";
     EXPECT_TRUE(blank(c.item(c.frame("image/png", file(3, 3))))) << "an undecodable file draws nothing";
     EXPECT_TRUE(blank(c.item(c.frame("video", file(3, 3))))) << "\"video\" alone is no media type";
+}
+
+// A CMYK picture is shown through the working CMYK profile whatever its format: a CMYK JPEG
+// (its inks stored inverted, as Adobe's are) shows as a CMYK TIFF of the same inks does.
+TEST(PlacedGraphics, CmykJpegShowsAsTheCmykTiff) {
+    const struct {
+        const char* ink;
+        std::array<std::uint8_t, 4> cmyk;
+    } inks[] = {{"cyan", {255, 0, 0, 0}}, {"red", {0, 255, 255, 0}}, {"rich black", {150, 100, 100, 255}},
+                {"paper", {0, 0, 0, 0}}, {"a tint", {60, 20, 140, 30}}};
+    for (const auto& ink : inks) {
+        fixtures::Buffer stored, inverted;
+        for (int i = 0; i < 8 * 8; ++i)
+            for (const std::uint8_t v : ink.cmyk) stored.push_back(v), inverted.push_back(std::uint8_t(255 - v));
+        fixtures::TiffSpec spec{.width = 8, .height = 8, .photometric = 5, .spp = 4, .bps = 8};
+        spec.inkset = 1;
+        spec.samples = stored;
+        const auto bytes = [](fixtures::Buffer b) { return std::make_shared<const std::vector<std::uint8_t>>(std::move(b)); };
+        GraphicCanvas tiff, jpeg;
+        const Px from_tiff = at(tiff.item(tiff.frame("image/tiff", bytes(fixtures::tiff(spec)), {8, 8})), 50, 50);
+        const Px from_jpeg = at(jpeg.item(jpeg.frame("image/jpeg", bytes(fixtures::jpeg(8, 8, 4, inverted)), {8, 8})), 50, 50);
+        EXPECT_NEAR(from_jpeg.r, from_tiff.r, 4) << ink.ink;
+        EXPECT_NEAR(from_jpeg.g, from_tiff.g, 4) << ink.ink;
+        EXPECT_NEAR(from_jpeg.b, from_tiff.b, 4) << ink.ink;
+        EXPECT_EQ(from_jpeg.a, 255) << ink.ink;
+    }
 }
 
 // A placed PDF page that passes its drawing deadline shows the grey box of the fast display,
