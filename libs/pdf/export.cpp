@@ -228,7 +228,7 @@ void put_children(std::vector<writer::StructElement>& out, writer::StructElement
 
 }  // namespace
 
-std::string document_language(const doc::Document& document) {
+std::string text_language(const doc::Document& document) {
     std::map<std::string_view, std::size_t> bytes;
     if (document.styles)
         for (const auto& [id, story] : document.stories)
@@ -515,7 +515,7 @@ std::expected<ExportReport, PdfError> export_pdf_with_report(std::shared_ptr<con
     }
 
     // The document's language, for every reader that speaks or checks its text.
-    const std::string language = document_language(d);
+    const std::string language = text_language(d);
     if (!language.empty()) pdf.set_catalog("Lang", writer::text(language));
     if (options.tagged) writer::write_structure(pdf, tag_pass(ex, language), pages);
     if (auto checked = ex.check_placed_versions(); !checked) return std::unexpected(checked.error());

@@ -83,7 +83,7 @@ std::vector<std::size_t> sheet_spreads(const doc::Document& document, const PdfO
 
 // The language tag most of the document's text is set in (its stories' runs), else that of
 // [Basic Paragraph]; empty when neither names a known language. The PDF's /Lang.
-std::string document_language(const doc::Document& document);
+std::string text_language(const doc::Document& document);
 
 // A finished node of the structure tree (a Figure with its alternative text and the marked
 // content it holds); the tag pass puts it under the root unchanged.
