@@ -23,6 +23,7 @@
 #include "compose/pool.h"
 #include "doc/attrs/lang.h"
 #include "doc/document.h"
+#include "doc/endnotes.h"
 #include "doc/language.h"
 #include "fonts/fontdb.h"
 #include "doc/resources.h"
@@ -245,9 +246,34 @@ std::string text_language(const doc::Document& document) {
 
 namespace {
 
+// Each paragraph of the endnote story that holds an endnote's text becomes a Note in the
+// paragraph of its reference, when both are in this PDF.
+void file_endnotes(Exporter& ex) {
+    const doc::Document& d = *ex.document;
+    const doc::Story* notes = d.endnoteStory ? d.story(*d.endnoteStory) : nullptr;
+    if (!notes) return;
+    for (const doc::EndnotePlace& place : d.endnote_places()) {
+        const auto found = ex.paragraph_tags.find({*d.endnoteStory, notes->para_at(place.start)});
+        const doc::Story* from = d.story(place.story);
+        if (found == ex.paragraph_tags.end() || !from) continue;
+        std::optional<std::size_t> mark;
+        for (std::size_t k = 0; k < from->endnotes.size() && !mark; ++k)
+            if (from->endnotes[k] && from->endnotes[k]->id == place.id)
+                mark = nth_mark(ex.flat_text(*from), doc::ENDNOTE_MARK, k);
+        if (!mark) continue;
+        const std::pair reference{place.story, from->para_at(*mark)};
+        if (!ex.paragraph_tags.contains(reference)) continue;
+        writer::StructElement note{"Note", std::nullopt, std::nullopt, std::move(found->second)};
+        note.position = SIZE_MAX;  // after the paragraph's own text
+        ex.paragraph_tags.erase(found);
+        ex.paragraph_children[reference].push_back(std::move(note));
+    }
+}
+
 // The structure tree from the entries collected while drawing. A paragraph in another language
 // than the document's says its own.
 std::vector<writer::StructElement> tag_pass(Exporter& ex, std::string_view language) {
+    file_endnotes(ex);
     std::vector<writer::StructElement> out;
     for (const auto& entry : ex.tags) {
         if (const auto* node = std::get_if<StructNode>(&entry.value)) {

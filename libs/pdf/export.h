@@ -81,6 +81,10 @@ std::expected<std::vector<Sheet>, PdfError> sheets(const doc::Document& document
 // The spread of every sheet, in order; empty when `sheets` fails.
 std::vector<std::size_t> sheet_spreads(const doc::Document& document, const PdfOptions& options);
 
+// Where the k-th `mark` character (a mark of the composition, doc/story.h) stands in `text`;
+// none past the last.
+std::optional<std::size_t> nth_mark(std::string_view text, char32_t mark, std::size_t k);
+
 // The language tag most of the document's text is set in (its stories' runs), else that of
 // [Basic Paragraph]; empty when neither names a known language. The PDF's /Lang.
 std::string text_language(const doc::Document& document);

@@ -104,14 +104,6 @@ bool shows_most(const Exporter& ex, const geom::Rect& bounds) {
     return true;
 }
 
-// Where the k-th `mark` character stands in `text`; none past the last.
-std::optional<std::size_t> nth_mark(std::string_view text, char32_t mark, std::size_t k) {
-    const std::string_view m = doc::mark_text(mark);
-    if (m.empty()) return std::nullopt;
-    for (std::size_t at = text.find(m); at != std::string_view::npos; at = text.find(m, at + m.size()))
-        if (k-- == 0) return at;
-    return std::nullopt;
-}
 
 
 // Drawing deeper than this is refused: documents nest far less, and a crafted one must not
@@ -224,6 +216,14 @@ bool leads_back(const doc::Item& item, const std::vector<const doc::Item*>& draw
 }
 
 }  // namespace
+
+std::optional<std::size_t> nth_mark(std::string_view text, char32_t mark, std::size_t k) {
+    const std::string_view m = doc::mark_text(mark);
+    if (m.empty()) return std::nullopt;
+    for (std::size_t at = text.find(m); at != std::string_view::npos; at = text.find(m, at + m.size()))
+        if (k-- == 0) return at;
+    return std::nullopt;
+}
 
 std::vector<ShownChild> shown_children(const doc::Item& group, const geom::Affine& parent) {
     std::vector<ShownChild> out;

@@ -42,19 +42,26 @@ bool holds_mark(std::string_view bytes) {
     return false;
 }
 
+// Puts back `story` and `sink` as they were when it was made.
+struct TagState {
+    Exporter& ex;
+    std::optional<doc::StoryId> story;
+    std::vector<writer::MarkedId>* sink;
+    TagState(Exporter& e, std::vector<writer::MarkedId>* new_sink)
+        : ex(e), story(std::exchange(e.story, std::nullopt)), sink(std::exchange(e.sink, new_sink)) {}
+    TagState(const TagState&) = delete;
+    TagState& operator=(const TagState&) = delete;
+    ~TagState() {
+        ex.story = story;
+        ex.sink = sink;
+    }
+};
+
 // Puts `story` and `sink` aside while `draw` runs, inside an artifact when either was set.
 template <class F>
 void untagged(Exporter& ex, writer::Surface& surface, F&& draw) {
-    struct Restore {
-        Exporter& ex;
-        std::optional<doc::StoryId> saved;
-        std::vector<writer::MarkedId>* sink;
-        ~Restore() {
-            ex.story = saved;
-            ex.sink = sink;
-        }
-    } restore{ex, std::exchange(ex.story, std::nullopt), std::exchange(ex.sink, nullptr)};
-    const bool tagged = restore.saved || restore.sink;
+    const TagState saved(ex, nullptr);
+    const bool tagged = saved.story || saved.sink;
     if (tagged) surface.begin_artifact();
     draw();
     if (tagged) surface.end_marked();
@@ -63,15 +70,7 @@ void untagged(Exporter& ex, writer::Surface& surface, F&& draw) {
 // Draws with the tagged runs going into `kids` (see `Exporter::sink`), `story` put aside.
 template <class F>
 void tagged_into(Exporter& ex, std::vector<writer::MarkedId>& kids, F&& draw) {
-    struct Restore {
-        Exporter& ex;
-        std::optional<doc::StoryId> saved;
-        std::vector<writer::MarkedId>* sink;
-        ~Restore() {
-            ex.story = saved;
-            ex.sink = sink;
-        }
-    } restore{ex, std::exchange(ex.story, std::nullopt), std::exchange(ex.sink, &kids)};
+    const TagState saved(ex, &kids);
     draw();
 }
 

@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "compose/cache.h"
+#include "doc/anchored.h"
 #include "doc/item/item.h"
 #include "doc/page.h"
 #include "doc/story.h"
@@ -706,19 +707,40 @@ int ref_number(const nlohmann::json& v) { return v.is_string() ? std::atoi(v.get
 
 // A tagged PDF of a French document says its language and that of its Arabic paragraph; a
 // picture across a spread is one Figure with its alternative text, on the page showing most of
-// it; a table's text is a Table of rows of head and data cells; a footnote's text is a Note in
-// the paragraph of its reference. Nothing but the structure's own elements carries a language.
+// it, and a picture in the text one in its paragraph; a table's text is a Table of rows of head
+// and data cells; a footnote's and an endnote's text is a Note in the paragraph of its
+// reference. Nothing but the Arabic paragraph carries a language of its own.
 TEST_F(ExportPdf, TaggedStructureSaysLanguagesTablesNotesAndFigures) {
     doc::NewDocument nd;
     nd.pages = 3;
     nd.facingPages = true;
     doc::Document d = doc::Document::new_(nd);
+    // A French document: its default paragraphs (the endnotes' heading among them) are French.
+    for (auto& style : d.styles_mut().paragraph)
+        if (style.name == "[Basic Paragraph]") style.chars.language = "French";
     doc::ParaFormat french;
     french.chars.mut().language = "French";
     auto body = d.add_text_frame(doc::SpreadRef::doc(0), {36, 36, 400, 500}, d.layers.front().id,
                                  "Le programme de la f\u00EAte de l\u2019\u00E9cole", french);
     ASSERT_TRUE(body);
+    // The picture files: a dot.
+    const doc::AssetId asset{++d.nextId};
+    auto a = std::make_shared<doc::Asset>();
+    a->id = asset;
+    a->name = "atelier.png";
+    a->bytes = std::make_shared<const std::vector<std::uint8_t>>(format::base64_decode(
+        "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg=="));
+    d.assets[asset] = a;
+    doc::Graphic g;
+    g.asset = asset;
+    g.size = {300, 200};
     doc::Story& story = *d.story_mut(body->second);
+    doc::AnchoredObject logo = doc::AnchoredObject::default_();
+    logo.item = doc::Item::new_(doc::ItemId{++d.nextId}, d.layers.front().id, doc::Shape::Rectangle,
+                                geom::shapes::rectangle({0, 0, 30, 20}));
+    logo.item.content = g;
+    logo.item.altText = "Logo de l\u2019\u00E9cole";
+    story.insert_object(story.text.size(), logo);
     story.insert_note(story.text.size(), "Une note de bas de page", french);
     story.insert(story.text.size(), "\n");
     doc::Table table = engine::testing::grid(++d.nextId, {{"Heure", "Atelier"}, {"9 h", "Sciences"}});
@@ -731,22 +753,16 @@ TEST_F(ExportPdf, TaggedStructureSaysLanguagesTablesNotesAndFigures) {
     arabic.chars.mut().language = "Arabic";
     ASSERT_TRUE(d.add_text_frame(doc::SpreadRef::doc(0), {36, 520, 400, 600}, d.layers.front().id,
                                  "\u0639\u062F\u062F \u0627\u0644\u0637\u0644\u0627\u0628", arabic));
-    // The picture: a third on page 2, two thirds on page 3.
-    const doc::AssetId asset{++d.nextId};
-    auto a = std::make_shared<doc::Asset>();
-    a->id = asset;
-    a->name = "atelier.png";
-    a->bytes = std::make_shared<const std::vector<std::uint8_t>>(format::base64_decode(
-        "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg=="));
-    d.assets[asset] = a;
+    // The picture on the spread: a third on page 2, two thirds on page 3.
     const double gutter = d.spreads[1]->pages[1].x;
     const doc::ItemId picture = add_box(d, 1, {gutter - 100, 100, gutter + 200, 300});
-    doc::Graphic g;
-    g.asset = asset;
-    g.size = {300, 200};
     d.item_mut(picture)->content = g;
     d.item_mut(picture)->altText = "Atelier de sciences au laboratoire";
     open(std::move(d));
+    // An endnote after "Le": its frame goes on a new last page.
+    st->selection.text = doc::TextSel{body->second, 2, 2, body->first, std::nullopt};
+    const auto endnote = s.execute("endnote.insert", params(R"({"text": "Une note de fin"})"));
+    ASSERT_TRUE(endnote) << endnote.error().message();
     const auto path = scratch("tagged-structure.pdf");
     auto r = run(fmt::format(R"({{"path": "{}", "tagged": true}})", path.string()));
     ASSERT_TRUE(r) << r.error().message();
@@ -760,7 +776,7 @@ TEST_F(ExportPdf, TaggedStructureSaysLanguagesTablesNotesAndFigures) {
         if (value.value("/Type", "") == "/StructElem") by_role[value.value("/S", "")].push_back(number);
         if (value.value("/Type", "") == "/Catalog") EXPECT_EQ(value.value("/Lang", ""), "u:fr");
     }
-    ASSERT_EQ(pages.size(), 3u);
+    ASSERT_EQ(pages.size(), 4u);
     const auto element = [&](int n) -> const nlohmann::json& { return objects.at(n); };
     const auto role_of = [&](const nlohmann::json& ref) { return element(ref_number(ref)).value("/S", ""); };
     // Languages: the Arabic paragraph alone.
@@ -769,13 +785,20 @@ TEST_F(ExportPdf, TaggedStructureSaysLanguagesTablesNotesAndFigures) {
         for (int n : numbers)
             if (element(n).contains("/Lang")) languages.push_back(role + " " + element(n)["/Lang"].get<std::string>());
     EXPECT_EQ(languages, std::vector<std::string>{"/P u:ar"});
-    // One Figure, with its text, its content on the third page (the pages are in file order).
-    ASSERT_EQ(by_role["/Figure"].size(), 1u);
-    const auto& figure = element(by_role["/Figure"][0]);
-    EXPECT_EQ(figure.value("/Alt", ""), "u:Atelier de sciences au laboratoire");
-    ASSERT_EQ(figure["/K"].size(), 1u);
-    std::ranges::sort(pages);  // numbered in page order
-    EXPECT_EQ(ref_number(figure["/K"][0]["/Pg"]), pages[2]);
+    // Two Figures, each with its text: the spread's, its content on the third page (the pages
+    // are numbered in page order), and the one in the text, in its paragraph on the first.
+    std::map<std::string, const nlohmann::json*> figures;
+    for (int n : by_role["/Figure"]) figures[element(n).value("/Alt", "")] = &element(n);
+    ASSERT_EQ(figures.size(), 2u);
+    std::ranges::sort(pages);
+    const auto* spread = figures["u:Atelier de sciences au laboratoire"];
+    const auto* inline_ = figures["u:Logo de l\u2019\u00E9cole"];
+    ASSERT_TRUE(spread && inline_);
+    ASSERT_EQ((*spread)["/K"].size(), 1u);
+    EXPECT_EQ(ref_number((*spread)["/K"][0]["/Pg"]), pages[2]);
+    ASSERT_EQ((*inline_)["/K"].size(), 1u);
+    EXPECT_EQ(ref_number((*inline_)["/K"][0]["/Pg"]), pages[0]);
+    EXPECT_EQ(role_of((*inline_)["/P"]), "/P");
     // The table: two rows, the first of head cells, each cell holding marked content.
     ASSERT_EQ(by_role["/Table"].size(), 1u);
     const auto& rows = element(by_role["/Table"][0])["/K"];
@@ -791,11 +814,15 @@ TEST_F(ExportPdf, TaggedStructureSaysLanguagesTablesNotesAndFigures) {
             EXPECT_EQ(kids[0].value("/Type", ""), "/MCR") << r;
         }
     }
-    // The note: marked content of its own, in the paragraph of its reference.
-    ASSERT_EQ(by_role["/Note"].size(), 1u);
-    const auto& note = element(by_role["/Note"][0]);
-    EXPECT_FALSE(note["/K"].empty());
-    EXPECT_EQ(role_of(note["/P"]), "/P");
+    // The notes, footnote and endnote: marked content of their own, each in the paragraph of
+    // its reference, the body's first.
+    ASSERT_EQ(by_role["/Note"].size(), 2u);
+    for (int n : by_role["/Note"]) {
+        const auto& note = element(n);
+        EXPECT_FALSE(note["/K"].empty());
+        EXPECT_EQ(role_of(note["/P"]), "/P");
+        EXPECT_EQ(ref_number(note["/P"]), ref_number(inline_->at("/P")));
+    }
     EXPECT_EQ(shell(fmt::format("qpdf --check '{}'", path.string())).second, 0);
 }
 

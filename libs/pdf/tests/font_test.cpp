@@ -245,7 +245,7 @@ constexpr const char* MUTOOL = "sh -c 'mutool draw -q -F txt -o - \"$0\" 2>/dev/
 TEST(Fonts, EveryGlyphMapsToItsOwnText) {
     const auto& face = serif();
     const auto f = face.glyph_for('f'), i = face.glyph_for('i'), a = face.glyph_for('a'), q = face.glyph_for('q'),
-               acute = face.glyph_for(0x0301);
+               e = face.glyph_for('e'), acute = face.glyph_for(0x0301);
     ASSERT_NE(acute, 0u);
     const auto em = [&](fonts::GlyphId g) { return static_cast<float>(face.advance(g) / face.units_per_em); };
     struct Case {
@@ -269,6 +269,15 @@ TEST(Fonts, EveryGlyphMapsToItsOwnText) {
          1},
         // The accent drawn before its letter: the glyphs' parts out of order, so actual text.
         {"mark first", {{acute, 0, 3, 0, 0, 0, 0}, {q, 0, 3, em(q), 0, 0, 0}}, "q\u0301", "q\u0301", "\u0301q", 1, 1},
+        // A letter drawn decomposed, as a base and its accent: the parts of its decomposition, and
+        // its own text as actual text.
+        {"decomposed",
+         {{e, 0, 2, em(e), 0, 0, 0}, {acute, 0, 2, 0, 0, 0, 0}},
+         "\u00E9",
+         "\u00E9",
+         "e\u0301",
+         1,
+         1},
         // A cluster of two glyphs neither of which is a character's own: its text on the first,
         // and actual text.
         {"cluster",

@@ -27,6 +27,8 @@ extern char** environ;
 #include <hb-ot.h>
 #include <hb-subset.h>
 #include <hb.h>
+#include <unicode/normalizer2.h>
+#include <unicode/unistr.h>
 
 #include "json/utf8.h"
 #include "pdf/writer/document.h"
@@ -450,34 +452,63 @@ std::uint32_t assign_ahead(Speculation& ahead, const FontState& s, std::uint32_t
 // characters left goes, in order, to the next glyph without a part, the last such glyph taking
 // every stretch beyond; with no glyph left, a stretch joins the part of the character before it
 // (after it, at the start).
-std::vector<std::string> cluster_parts(hb_font_t* font, std::span<const std::uint32_t> glyphs, std::string_view text) {
+std::vector<std::string> cluster_parts(hb_font_t* font, std::span<const std::uint32_t> glyphs, std::string_view given) {
     std::vector<std::string> parts(glyphs.size());
     if (glyphs.size() == 1) {
-        parts[0] = text;
+        parts[0] = given;
         return parts;
     }
     struct Char {
         std::size_t from, to;
         std::size_t owner = SIZE_MAX;
     };
+    std::vector<std::uint8_t> has_part;
+    // The characters of `text`, each that is the font's glyph of a glyph of the cluster owned by
+    // the first such glyph; how many glyphs found theirs.
+    const auto match = [&](std::string_view text, std::vector<Char>& chars) {
+        chars.clear();
+        has_part.assign(glyphs.size(), 0);
+        std::vector<std::size_t> nominal;
+        for (std::size_t i = 0; i < text.size();) {
+            const std::size_t from = i;
+            const char32_t c = json::utf8::next(text, i);
+            hb_codepoint_t g = 0;
+            chars.push_back({from, i});
+            nominal.push_back(hb_font_get_nominal_glyph(font, c, &g) ? std::size_t(g) : SIZE_MAX);
+        }
+        std::size_t owned = 0;
+        for (std::size_t k = 0; k < glyphs.size(); ++k)
+            for (std::size_t j = 0; j < chars.size(); ++j)
+                if (chars[j].owner == SIZE_MAX && nominal[j] == glyphs[k]) {
+                    chars[j].owner = k;
+                    has_part[k] = 1;
+                    ++owned;
+                    break;
+                }
+        return owned;
+    };
     std::vector<Char> chars;
-    for (std::size_t i = 0; i < text.size();) {
-        const std::size_t from = i;
-        const char32_t c = json::utf8::next(text, i);
-        hb_codepoint_t g = 0;
-        chars.push_back({from, i, hb_font_get_nominal_glyph(font, c, &g) ? std::size_t(g) : SIZE_MAX});
-    }
-    // The characters' own glyphs: `owner` holds a glyph id until it names a glyph of the cluster.
-    std::vector<std::uint8_t> has_part(glyphs.size(), 0);
-    std::vector<std::size_t> nominal(chars.size());
-    for (std::size_t j = 0; j < chars.size(); ++j) nominal[j] = std::exchange(chars[j].owner, SIZE_MAX);
-    for (std::size_t k = 0; k < glyphs.size(); ++k)
-        for (std::size_t j = 0; j < chars.size(); ++j)
-            if (chars[j].owner == SIZE_MAX && nominal[j] == glyphs[k]) {
-                chars[j].owner = k;
-                has_part[k] = 1;
-                break;
+    std::string_view text = given;
+    std::size_t owned = match(text, chars);
+    // A cluster of more glyphs than characters may be a character drawn decomposed (a letter
+    // and its accent): its parts then come from the canonical decomposition, which says the
+    // same text.
+    std::string decomposed;
+    if (owned < glyphs.size() && chars.size() < glyphs.size()) {
+        UErrorCode status = U_ZERO_ERROR;
+        const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
+        if (U_SUCCESS(status)) {
+            nfd->normalize(icu::UnicodeString::fromUTF8(icu::StringPiece(given.data(), int32_t(given.size()))), status)
+                .toUTF8String(decomposed);
+            std::vector<Char> other;
+            if (U_SUCCESS(status) && decomposed != given && match(decomposed, other) > owned) {
+                chars = std::move(other);
+                text = decomposed;
+            } else {
+                match(text, chars);
             }
+        }
+    }
     std::vector<std::size_t> free;  // glyphs without a part, in order
     for (std::size_t k = 0; k < glyphs.size(); ++k)
         if (!has_part[k]) free.push_back(k);
