@@ -90,9 +90,9 @@ std::optional<Holder> holder(const fs::path& file) {
     if (fd < 0) return std::nullopt;
     std::optional<Holder> h = read_holder(fd);
     // A lock nobody holds was left by a copy that ended; one of another host cannot be tried, so
-    // it counts as held.
+    // it counts as held. One of this process (a folder moved with its lock file) is its own.
     const bool same_host = h->host.empty() || h->host == this_host();
-    if (same_host && ::flock(fd, LOCK_EX | LOCK_NB) == 0) h.reset();
+    if (same_host && (h->pid == ::getpid() || ::flock(fd, LOCK_EX | LOCK_NB) == 0)) h.reset();
     ::close(fd);
     return h;
 }

@@ -55,6 +55,7 @@ std::expected<json::Value, std::string> BrivaneApp::open_picked_path(std::string
         indesign::refuse_indd(*this, path);
         return app_files::null_value();
     }
+    if (command == "file.place") return run(command, actions::in_view(*this, command, {{"path", path}}));
     auto result = opening::open_document(*this, path);
     if (result && !result->is_null() && app_files::ends_with_lower(path, ".idml")) indesign::after_import(*this);
     return result;

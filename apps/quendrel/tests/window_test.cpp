@@ -56,8 +56,8 @@ using quendrel_test::Value;
 // The program with the test hooks of its frames.
 class Program : public quendrel_test::Program {
 public:
-    Program(const fs::path& home, std::vector<std::string> env)
-        : quendrel_test::Program(home, with_test_hooks(std::move(env))) {}
+    Program(const fs::path& home, std::vector<std::string> env, std::vector<std::string> args = {})
+        : quendrel_test::Program(home, with_test_hooks(std::move(env)), std::move(args)) {}
 
     // The input of the frames since the last look, looking again until `done` holds for it.
     Value frames_until(const std::function<bool(const Value&)>& done) {
@@ -2952,7 +2952,7 @@ TEST_F(Xvfb, AFileHeldByAnotherCopyIsAskedAbout) {
     const fs::path file = home_ / "twice.qdrl";
     const fs::path other = home_ / "other";
     fs::create_directories(other / "tmp");
-    Program holder(other, {"BRIVANE_HEADLESS=1"});
+    quendrel_test::Program holder(other, {"BRIVANE_HEADLESS=1"});
     ASSERT_TRUE(holder.start()) << slurp(holder.stderr_path());
     holder.command("file.new", {{"width", 300}, {"height", 200}, {"pages", 1}});
     holder.command("file.saveAs", {{"path", file.string()}});

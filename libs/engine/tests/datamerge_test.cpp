@@ -419,8 +419,10 @@ TEST_F(DataMerge, PathsFollowSaveAndOpen) {
     EXPECT_FALSE(st().unsaved());
     EXPECT_EQ(merge().sources[0].relativePath, std::nullopt);  // only the written copy has it
 
-    // Opened where it is: ok, modified after a change, missing once gone.
+    // Opened where it is: ok, modified after a change, missing once gone. A file open already is
+    // not read again, so it is closed first.
     const auto reopen = [&](const fs::path& p) {
+        if (const auto open = this->s.open_index(p)) ok("file.close", {{"index", *open}});
         ok("file.open", {{"path", p.string()}});
         EXPECT_FALSE(st().unsaved());
         return merge().sources.at(0);

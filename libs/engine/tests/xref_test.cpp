@@ -149,37 +149,55 @@ TEST_F(Xrefs, DefaultFormatInTheDocumentsLanguage) {
 }
 
 // A reference without a format takes the built-in default whatever language the document and its
-// formats were made in, and its text speaks the document's language of now.
+// formats were made in (a native document, or one opened from IDML), and its text speaks the
+// document's language of now.
 TEST_F(Xrefs, TheDefaultFormatAfterALanguageChange) {
     struct Case {
         const char* made_in;
         const char* set_to;
+        bool through_idml;
         const char* format;  // the default's name as the document made it
         const char* on_page;
     };
+    const char* const english = "Full Paragraph & Page Number";
+    const char* const french = "Paragraphe entier et num\u00E9ro de page";
     const Case cases[] = {
-        {"English: USA", "French: France", "Full Paragraph & Page Number", "\u00AB\u00A0Title\u00A0\u00BB, page 1"},
-        {"French: France", "English: USA", "Paragraphe entier et num\u00E9ro de page", "\u201CTitle\u201D on page 1"},
-        {"English: USA", "English: USA", "Full Paragraph & Page Number", "\u201CTitle\u201D on page 1"},
+        {"English: USA", "French: France", false, english, "\u00AB\u00A0Title\u00A0\u00BB, page 1"},
+        {"French: France", "English: USA", false, french, "\u201CTitle\u201D on page 1"},
+        {"English: USA", "English: USA", false, english, "\u201CTitle\u201D on page 1"},
+        // The IDML reader gives its documents the formats under their English names.
+        {"French: France", "English: USA", true, english, "\u201CTitle\u201D on page 1"},
+        {"French: France", "French: France", true, english, "\u00AB\u00A0Title\u00A0\u00BB, page 1"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.made_in) + " to " + c.set_to + (c.through_idml ? " through IDML" : ""));
         Session fresh;
         doc::NewDocument nd;
         nd.language = c.made_in;
         doc::Document d = doc::Document::new_(nd);
-        auto made = d.add_text_frame(doc::SpreadRef::doc(0), {36, 36, 300, 300}, d.layers.front().id, "Title\ntext",
-                                     doc::ParaFormat{});
-        ASSERT_TRUE(made);
+        ASSERT_TRUE(d.add_text_frame(doc::SpreadRef::doc(0), {36, 36, 300, 300}, d.layers.front().id, "Title\ntext",
+                                     doc::ParaFormat{}));
         fresh.prefs.smartTextReflow = false;
         fresh.add_document(DocState::new_(std::move(d)));
+        if (c.through_idml) {
+            const auto exported = fresh.execute("file.exportIdml", Value::object());
+            ASSERT_TRUE(exported) << exported.error().message();
+            const auto opened = fresh.execute("file.openIdml", {{"base64", (*exported)["base64"]}, {"name", "From IDML"}});
+            ASSERT_TRUE(opened) << opened.error().message();
+        }
         ASSERT_TRUE(fresh.execute("style.paragraph.edit",
                                   {{"name", "[Basic Paragraph]"}, {"chars", {{"language", c.set_to}}}}));
-        fresh.active_state()->selection.text = doc::TextSel{made->second, 10, 10, made->first, std::nullopt};
+        const doc::Document& before = *fresh.active_state()->doc;
+        const doc::Story* titled = nullptr;
+        for (const auto& [id, st] : before.stories)
+            if (st && st->text.str().starts_with("Title") && !st->frames.empty()) titled = st.get();
+        ASSERT_TRUE(titled);
+        const doc::StoryId in = titled->id;
+        fresh.active_state()->selection.text = doc::TextSel{in, 10, 10, titled->frames.front(), std::nullopt};
         const auto r = fresh.execute("xref.insert", {{"paragraph", "Title"}});
-        ASSERT_TRUE(r) << c.made_in << " → " << c.set_to << ": " << r.error().message();
-        const doc::Document& now = *fresh.active_state()->doc;
-        EXPECT_EQ(now.story(made->second)->xrefs[0]->format, c.format) << c.set_to;
-        EXPECT_EQ((*fresh.execute("xref.list", Value::object()))[0]["text"], c.on_page) << c.set_to;
+        ASSERT_TRUE(r) << r.error().message();
+        EXPECT_EQ(fresh.active_state()->doc->story(in)->xrefs[0]->format, c.format);
+        EXPECT_EQ((*fresh.execute("xref.list", Value::object()))[0]["text"], c.on_page);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <string>
 #include <utility>
@@ -573,6 +574,34 @@ TEST(OpenFiles, Drops) {
     EXPECT_EQ(brivane::ui::path_extension("/a.b/name"), std::nullopt);
     EXPECT_EQ(brivane::ui::path_extension("/a/.."), std::nullopt);
     EXPECT_EQ(brivane::ui::path_extension("/a/x.tar.gz"), "gz");
+}
+
+// Every road of the window that opens a file already open brings that document forward and
+// says so: the open picker, a drop, the command line and the Book panel's member button.
+TEST(OpenFiles, AFileOpenAlreadyIsBroughtForward) {
+    const fs::path dir = fs::path(::testing::TempDir()) / "frame_open_twice";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string path = (dir / "twice.qdrl").string();
+    const struct {
+        const char* road;
+        std::function<void(BrivaneApp&)> open;
+    } roads[] = {
+        {"picker", [&](BrivaneApp& app) { (void)app.pick_and_open("open"); }},
+        {"drop", [&](BrivaneApp& app) { app.open_dropped({path}); }},
+        {"command line, Book panel", [&](BrivaneApp& app) { (void)brivane::ui::opening::open_document(app, path); }},
+    };
+    for (const auto& r : roads) {
+        BrivaneApp app = make_app();
+        app.services.pick_file = [&](const std::string&) { return std::optional<std::string>(path); };
+        ASSERT_TRUE(app.session.execute("file.new", Value::object()));
+        ASSERT_TRUE(app.session.execute("file.saveAs", {{"path", path}}));
+        ASSERT_TRUE(app.session.execute("file.new", Value::object()));
+        r.open(app);
+        EXPECT_EQ(app.session.docs.size(), 2u) << r.road;
+        EXPECT_EQ(app.session.active, 0u) << r.road;
+        EXPECT_EQ(app.ui_state.status_text, "twice.qdrl est d\u00E9j\u00E0 ouvert") << r.road;
+    }
 }
 
 TEST(OpenFiles, PickedByTheHost) {
