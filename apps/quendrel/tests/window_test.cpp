@@ -5966,9 +5966,11 @@ TEST_F(Xvfb, APlacedTextFileSaysWhatItLeftOutInTheInterfaceLanguage) {
         fs::create_directories(shots);
         EXPECT_TRUE(window_shot(app, shots / fmt::format("place-warning-{}.png", fr ? "fr" : "en")));
         ASSERT_TRUE(tool("xdotool key Escape").first);
-        // Automation reads the English text.
+        // Automation reads the English text. (The placed frame, still selected, keeps its text:
+        // the second copy goes in a new frame and says so.)
         EXPECT_EQ(app.run("file.place", {{"path", (home_ / "notes.txt").string()}})["result"]["warnings"],
-                  Value::array({"2 formatting tag(s) not kept"}));
+                  Value::array({"2 formatting tag(s) not kept",
+                                "the selected frame holds text: it was kept, and the text placed in a new frame"}));
         EXPECT_EQ(app.call("app.quit")["ok"], true);
         EXPECT_EQ(app.wait(), 0);
     }
