@@ -1345,6 +1345,42 @@ TEST_F(Xvfb, ImageImportReferencesAndFoldedTest) {
 }
 
 
+// Page › Table des matières… with real clicks, in French, while a frame holding a person's notes
+// is selected: the notes stay, the contents go in a new frame, and the status names its page.
+TEST_F(Xvfb, ContentsFromTheLayoutMenuKeepTheSelectedNotes) {
+    Program app(home_, window_env());
+    ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
+    RealClicks real(app, [this](const std::string& c) { return tool(c); });
+    ASSERT_EQ(app.run("app.language", {{"lang", "fr"}})["ok"], true);
+    app.command("file.new", {{"pages", 2}, {"facingPages", false}});
+    app.command("style.paragraph.create", {{"name", "Titre 1"}});
+    const std::uint64_t chapter = app.command("frame.create", {{"spread", 1},
+                                                               {"rect", {36, 36, 300, 200}},
+                                                               {"content", "text"},
+                                                               {"text", "Chapitre un"}})["story"];
+    app.command("text.select", {{"story", chapter}, {"anchor", 0}, {"focus", 0}});
+    app.command("style.paragraph.apply", {{"name", "Titre 1"}});
+    const Value notes = app.command(
+        "frame.create", {{"rect", {36, 36, 400, 300}}, {"content", "text"}, {"text", "Mes notes, tapées à la main"}});
+    app.command("selection.set", {{"ids", {notes["id"]}}});
+    const auto dialog = [&] { return app.call("ui.inspect")["result"]["dialog"]; };
+    ASSERT_TRUE(real.click("Layout"));
+    ASSERT_TRUE(real.click("Table of Contents\u2026"));
+    ASSERT_TRUE(eventually([&] { return dialog().is_object() && dialog()["id"] == "qdToc"; }));
+    ASSERT_TRUE(real.click("  OK  "));
+    ASSERT_TRUE(eventually([&] { return dialog().is_null(); }));
+    const auto text_of = [&](const Value& story) {
+        return app.command("story.get", {{"story", story}}).value("text", "(none)");
+    };
+    EXPECT_EQ(text_of(notes["story"]), "Mes notes, tapées à la main");
+    const Value stories = app.call("document.inspect")["result"]["stories"];
+    EXPECT_EQ(stories.size(), 3u) << stories.dump();
+    EXPECT_EQ(app.call("ui.inspect")["result"]["status"], "Table des matières générée page 1 : 1 entrée");
+    EXPECT_EQ(app.command("document.history")["undo"].back(), "Table of Contents\u2026");
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+    EXPECT_EQ(app.wait(), 0);
+}
+
 // Paragraph Style Options in the window: the style opened by name, its size typed in the Basic
 // Character Formats section and its name in General, with real clicks; OK renames it at 14 pt
 // and tags it. Opened again under its new name, the dialog shows both.
@@ -6007,9 +6043,11 @@ TEST_F(Xvfb, APlacedTextFileSaysWhatItLeftOutInTheInterfaceLanguage) {
         fs::create_directories(shots);
         EXPECT_TRUE(window_shot(app, shots / fmt::format("place-warning-{}.png", fr ? "fr" : "en")));
         ASSERT_TRUE(tool("xdotool key Escape").first);
-        // Automation reads the English text.
+        // Automation reads the English text. (The placed frame, still selected, keeps its text:
+        // the second copy goes in a new frame and says so.)
         EXPECT_EQ(app.run("file.place", {{"path", (home_ / "notes.txt").string()}})["result"]["warnings"],
-                  Value::array({"2 formatting tag(s) not kept"}));
+                  Value::array({"2 formatting tag(s) not kept",
+                                "the selected frame holds text: it was kept, and the text placed in a new frame"}));
         EXPECT_EQ(app.call("app.quit")["ok"], true);
         EXPECT_EQ(app.wait(), 0);
     }
