@@ -4258,6 +4258,44 @@ TEST_F(Headless, NewDocumentDialogByMethodsAndClicks) {
     EXPECT_EQ(app.wait(), 0);
 }
 
+// A New Document OK that is refused keeps the dialog with every entry, names the field in its
+// unit and makes nothing: a width past the largest page, 0, -0 and an empty width.
+TEST_F(Headless, NewDocumentRefusalKeepsTheDialog) {
+    Program app(home_, {"BRIVANE_UI_TEST=1"});
+    ASSERT_TRUE(app.start());
+    ASSERT_EQ(app.run("app.language", {{"lang", ""}})["ok"], true);
+    const auto ok = [&](const std::string& method, Value params = Value::object()) { return app.ok(method, params); };
+    const struct {
+        const char* width;
+        const char* status;
+    } cases[] = {
+        {"6000 mm", "Width: \u201c6000 mm\u201d is too large: at most 5486.4 mm"},
+        {"0", "Width: \u201c0\u201d is too small: at least 0.353 mm"},
+        {"-0", "Width: \u201c-0\u201d is too small: at least 0.353 mm"},
+        {"", "Width: a value is needed"},
+    };
+    const std::size_t documents = ok("ui.inspect")["documents"].size();
+    for (const auto& c : cases) {
+        ok("ui.dialog.open", {{"id", "newDocument"}});
+        ok("ui.dialog.set", {{"field", "marginTop"}, {"value", "22 mm"}});
+        const Value typed = ok("ui.dialog.set", {{"field", "width"}, {"value", c.width}})["fields"];
+        // Drawn once, so that the fields hold their rules as a person meets them.
+        eventually([&] { return app.call("test.widgets")["result"].size() > 0; });
+        const Value refused = app.call("ui.dialog.confirm");
+        EXPECT_EQ(refused["ok"], false) << c.width;
+        const Value ui = ok("ui.inspect");
+        EXPECT_EQ(ui["status"], c.status) << c.width;
+        ASSERT_TRUE(ui["dialog"].is_object()) << c.width;
+        Value kept = ui["dialog"]["fields"];
+        kept.erase("status");
+        EXPECT_EQ(kept, typed) << c.width;
+        EXPECT_EQ(ui["documents"].size(), documents) << c.width;
+        ok("ui.dialog.cancel");
+    }
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+    EXPECT_EQ(app.wait(), 0);
+}
+
 // The drawing tools through synthetic pointer input: a rectangle frame drag, three pen clicks
 // and a pencil zigzag each end as new items with one undo step.
 TEST_F(Headless, DrawingToolsThroughPointerEvents) {

@@ -198,7 +198,13 @@ Confirmed kept_on_failure(BrivaneApp& app, const Dialog& dialog, const engine::S
 std::optional<std::string> number_refusal(const Dialog& dialog, std::string_view key) {
     const auto number = dialog.numbers.find(key);
     const auto it = dialog.fields.find(key);
-    if (number == dialog.numbers.end() || it == dialog.fields.end() || !it->second.is_string()) return std::nullopt;
+    if (number == dialog.numbers.end()) return std::nullopt;
+    // A field that must hold a value is never left to a default: the person sees what is made.
+    const bool blank = it != dialog.fields.end() && it->second.is_string() &&
+                       json::utf8::is_blank(it->second.get_ref<const std::string&>());
+    if (blank && number->second.required)
+        return field_refusal(number->second.label, i18n::tr(i18n::hook_language(), "a value is needed"));
+    if (it == dialog.fields.end() || !it->second.is_string()) return std::nullopt;
     // Read as leaving the field reads it (a dialog's rule refuses, never clamps).
     const auto taken = number->second.rule.commit(it->second.get_ref<const std::string&>(), std::nullopt);
     if (taken) return std::nullopt;
@@ -227,6 +233,9 @@ Confirmed confirm(BrivaneApp& app) {
         if (!r->branch) return std::unexpected(fmt::format("the {} dialog cannot be confirmed yet", dialog.id));
         const std::uint64_t said = app.status_serial;
         Confirmed done = r->branch(app, dialog);
+        // A refused OK keeps the dialog open with every entry, whichever branch refused it
+        // (unless the branch kept it or opened another, which speaks for itself).
+        if (!done && !app.ui_state.open_dialog) return kept_on_failure(app, dialog, std::move(done));
         // Nothing is silent: a dialog whose work says nothing of itself is said to be done (unless
         // it led to another dialog, which speaks for it).
         if (done && app.status_serial == said && !app.ui_state.open_dialog)

@@ -39,6 +39,8 @@ struct Dialog {
         // holds its parameter in the command's unit (a millimetre parameter against a rule in
         // points), a workflow dialog its sizes in millimetres.
         double scale = 1;
+        // OK refuses it empty.
+        bool required = false;
         bool length() const { return rule.kind.tag == widgets::NumKind::Tag::Measure; }
     };
     std::map<std::string, NumberField, std::less<>> numbers{};

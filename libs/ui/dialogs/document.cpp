@@ -32,6 +32,15 @@ constexpr std::uint64_t MAX_PAGES = 9999;
 // A number of the engine's answer, 0 when it is not one.
 double number_in(const json::Value& v) { return v.is_number() ? v.get<double>() : 0.0; }
 
+// A page side as the engine takes one: refused beyond its bounds, in the field's unit, and never
+// left empty.
+const NumberRule PAGE_SIDE{.length = true,
+                           .least = engine::cmd::PAGE_SIDE_LEAST,
+                           .most = engine::cmd::PAGE_SIDE_LIMIT,
+                           .required = true};
+// A length the dialog sends whatever it holds: never left empty for a default to stand in.
+const NumberRule HELD_LENGTH{.length = true, .least = 0.0, .required = true};
+
 const json::Value& member(const json::Value& object, const char* key) {
     static const json::Value null;
     if (!object.is_object()) return null;
@@ -193,19 +202,20 @@ void new_document(BrivaneApp&, Dialog& dialog) {
         dialog.note_unit("height");
     }
     if (!begin_grid("nd", 4)) return;
-    number_cells(dialog, "Width", "width", 80, true);
-    number_cells(dialog, "Height", "height", 80, true);
+    number_cells(dialog, "Width", "width", 80, dialogs_document::PAGE_SIDE);
+    number_cells(dialog, "Height", "height", 80, dialogs_document::PAGE_SIDE);
     number_cells(dialog, "Pages", "pages", 80, count_rule(1, dialogs_document::MAX_PAGES));
     cell();
     cell();
     check(dialog, "facingPages", "Facing Pages");
     number_cells(dialog, "Columns", "columns", 80, count_rule(1, engine::cmd::MAX_PAGE_COLUMNS));
-    number_cells(dialog, "Gutter", "gutter", 80, true);
-    number_cells(dialog, "Top", "marginTop", 80, true);
-    number_cells(dialog, "Bottom", "marginBottom", 80, true);
-    number_cells(dialog, "Inside", "marginInside", 80, true);
-    number_cells(dialog, "Outside", "marginOutside", 80, true);
-    number_cells(dialog, "Bleed", "bleed", 80, true);
+    using dialogs_document::HELD_LENGTH;
+    number_cells(dialog, "Gutter", "gutter", 80, HELD_LENGTH);
+    number_cells(dialog, "Top", "marginTop", 80, HELD_LENGTH);
+    number_cells(dialog, "Bottom", "marginBottom", 80, HELD_LENGTH);
+    number_cells(dialog, "Inside", "marginInside", 80, HELD_LENGTH);
+    number_cells(dialog, "Outside", "marginOutside", 80, HELD_LENGTH);
+    number_cells(dialog, "Bleed", "bleed", 80, HELD_LENGTH);
     cell();
     cell();
     check(dialog, "primaryTextFrame", "Primary Text Frame");
@@ -274,8 +284,8 @@ void document_setup(BrivaneApp&, Dialog& dialog) {
                 dialog.fields.insert(std::move(hi));
             }
         }
-        number_cells(dialog, "Width:", "width", 80, true);
-        number_cells(dialog, "Height:", "height", 80, true);
+        number_cells(dialog, "Width:", "width", 80, dialogs_document::PAGE_SIDE);
+        number_cells(dialog, "Height:", "height", 80, dialogs_document::PAGE_SIDE);
         end_grid();
     }
     ImGui::Dummy(ImVec2(0, 8));

@@ -283,6 +283,7 @@ widgets::NumRule rule_of(const Dialog& dialog, std::string_view key, const Numbe
 void number_field(Dialog& dialog, std::string_view label_text, std::string_view key, float width,
                   const NumberRule& rule) {
     number_field(dialog, label_text, key, width, dialogs_fields::rule_of(dialog, key, rule));
+    dialog.numbers[std::string(key)].required = rule.required;
 }
 
 void number_field(Dialog& dialog, std::string_view label_text, std::string_view key, float width,

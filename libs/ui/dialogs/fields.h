@@ -106,6 +106,8 @@ struct NumberRule {
     std::optional<double> most{};
     // The unit of a bare number in a length field that shows none: picas unless given.
     std::optional<geom::Unit> bare{};
+    // OK refuses the field left empty, rather than letting a default stand in for it.
+    bool required = false;
 };
 // A count from `least` to `most`.
 NumberRule count_rule(double least, double most);

@@ -328,13 +328,15 @@ TEST(DialogConfirm, DispatchAndFailures) {
     // Menu Customization and Keyboard Shortcuts change as they are clicked; their OK says what changed.
     EXPECT_TRUE(dialogs::has_confirmation("menus"));
     EXPECT_TRUE(dialogs::has_confirmation("keyboardShortcuts"));
-    // An engine refusal (no document to set up) closes the dialog and becomes the status text.
+    // An engine refusal (no document to set up) becomes the status text and keeps the dialog
+    // with every entry.
     BrivaneApp none = bare_app();
     none.ui_state.open_dialog = with("documentSetup", {{"intent", "print"}});
     const dialogs::Confirmed refused = dialogs::confirm(none);
     ASSERT_FALSE(refused);
     EXPECT_EQ(none.ui_state.status_text, brivane::engine::as_sentence(refused.error()));
-    EXPECT_FALSE(none.ui_state.open_dialog);
+    ASSERT_TRUE(none.ui_state.open_dialog);
+    EXPECT_EQ(none.ui_state.open_dialog->s("intent"), "print");
 }
 
 TEST(DialogConfirm, NewDocumentArguments) {
@@ -698,7 +700,7 @@ TEST(DialogWindow, TitlesAndWidths) {
 
 // A number field of New Document or Document Setup whose text does not read stops OK: the dialog
 // stays with every field as typed and the status names the field; nothing is made or changed.
-// A blank field, or one that reads, goes on as before.
+// So does a field emptied that must hold a value; one that reads goes on as before.
 TEST(DialogWindow, AnUnreadableNumberKeepsTheDialogAndSaysWhich) {
     struct Case {
         const char* id;
@@ -712,7 +714,7 @@ TEST(DialogWindow, AnUnreadableNumberKeepsTheDialogAndSaysWhich) {
         {"newDocument", "width", "abc", "Width: \u201cabc\u201d is not a number"},
         {"newDocument", "pages", "deux", "Pages: \u201cdeux\u201d is not a number"},
         {"newDocument", "bleed", "3mm", ""},
-        {"newDocument", "gutter", "", ""},
+        {"newDocument", "gutter", "", "Gutter: a value is needed"},
         {"documentSetup", "startPage", "x1", "Start Page #: \u201cx1\u201d is not a number"},
         // Counts past their bound or with a fraction, and negative lengths, are refused, never
         // made silently.
@@ -743,7 +745,9 @@ TEST(DialogWindow, AnUnreadableNumberKeepsTheDialogAndSaysWhich) {
             EXPECT_EQ(w.app.ui_state.open_dialog->s("status"), c.status);
             EXPECT_TRUE(w.ran().empty());
         } else {
-            EXPECT_FALSE(w.app.ui_state.open_dialog);
+            // Sent: the dialog closes, unless the engine refused what the rest of it holds.
+            const bool refused = w.app.ui_state.status_kind == brivane::ui::StatusKind::Refusal;
+            EXPECT_EQ(w.app.ui_state.open_dialog.has_value(), refused) << w.app.ui_state.status_text;
             ASSERT_FALSE(w.ran().empty());
             if (c.points >= 0) {
                 EXPECT_NEAR(w.last_args()[c.key].get<double>(), c.points, 1e-9);

@@ -536,7 +536,11 @@ TEST(TextFrameOptions, EveryOpenerSeedsFromTheFirstSelectedTextFrame) {
                                                                   {"gutter", 18},
                                                                   {"inset", 6},
                                                                   {"verticalJustification", "center"}}));
-    // Nothing selected: the defaults.
+    // The caret in the new frame, nothing selected: that frame's values.
+    ASSERT_TRUE(p.app.session.active_state()->selection.text);
+    EXPECT_EQ(brivane::ui::dialogs::text_frame_options_dialog(p.app).fields.at("columns"), 3);
+    // Nothing selected and no caret: the defaults.
+    p.select({});
     auto d0 = brivane::ui::dialogs::text_frame_options_dialog(p.app);
     EXPECT_EQ(d0, brivane::ui::Dialog::new_("textFrameOptions", Value::object()));
     p.select({box, t});
