@@ -2189,6 +2189,66 @@ TEST_F(Headless, PasteInPlaceAndSelectAllOnTheSpreadInView) {
     EXPECT_EQ(app.call("app.quit")["ok"], true);
 }
 
+// The parent double-clicked in the Pages panel is the one shown: with B shown, the page box and
+// the Pages panel name B, and what the person asks for on the spread in view acts on B: Paste,
+// Paste in Place, Place, Duplicate Spread and Delete All Guides on Spread, read back from the
+// document.
+TEST_F(Headless, TheParentDoubleClickedIsTheSpreadInView) {
+    Program app(home_, {"BRIVANE_UI_TEST=1"});
+    ASSERT_TRUE(app.start());
+    ASSERT_EQ(app.run("file.new", {{"pages", 2}})["ok"], true);
+    app.command("layout.parents.new", {{"prefix", "B"}, {"name", "Dossiers"}});
+    const auto parent = [](int index) { return Value{{"kind", "parent"}, {"index", index}}; };
+    for (int p : {0, 1})
+        app.command("guide.add", {{"spread", parent(p)}, {"orientation", "vertical"}, {"position", 100}});
+    app.command("frame.create", {{"rect", {20, 20, 80, 80}}, {"content", "unassigned"}});
+    app.command("edit.copy");
+    app.ok("ui.set", {{"openPanel", "pages"}});
+    const Value row = app.drawn_widget("B-Dossiers");
+    ASSERT_TRUE(row.is_object()) << app.call("test.widgets").dump();
+    const double x = row["rect"][0].get<double>() + row["rect"][2].get<double>() / 2;
+    const double y = row["rect"][1].get<double>() + row["rect"][3].get<double>() / 2;
+    ASSERT_EQ(app.call("ui.click", {{"x", x}, {"y", y}, {"count", 2}})["ok"], true);
+    const auto page_box = [&] { return app.test_widget("page")["text"]; };
+    EXPECT_TRUE(eventually([&] { return page_box() == "B-Dossiers"; })) << page_box();
+    // Only the row of the parent shown is marked.
+    EXPECT_EQ(app.test_widget("B-Dossiers")["checked"], true);
+    EXPECT_EQ(app.test_widget("A-Parent")["checked"], false);
+
+    const auto parents = [&] { return app.ok("document.inspect")["parents"]; };
+    const auto guides = [&](int p) { return app.command("guide.list", {{"spread", parent(p)}}).size(); };
+    app.ok("ui.menu.invoke", {{"command", "edit.paste"}});
+    app.ok("ui.menu.invoke", {{"command", "edit.pasteInPlace"}});
+    const fs::path picture = home_ / "pic.png";
+    {
+        const std::vector<std::uint8_t> png =
+            brivane::images::encode_png(std::vector<std::uint8_t>(4 * 4 * 4, 200), 4, 4).value();
+        std::ofstream(picture, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::ssize(png));
+    }
+    ASSERT_EQ(app.call("test.pick", {{"path", picture.string()}})["ok"], true);
+    app.ok("ui.menu.invoke", {{"command", "edit.deselectAll"}});  // not into the pasted frame
+    app.ok("ui.menu.invoke", {{"command", "app.placeDialog"}});
+    EXPECT_TRUE(eventually([&] { return parents()[1]["items"] == 3; })) << parents().dump();
+    EXPECT_EQ(parents()[0]["items"], 0) << parents().dump();
+    EXPECT_EQ(app.ok("document.inspect")["spreads"][0]["items"].size(), 1u);
+    app.ok("ui.menu.invoke", {{"command", "app.deleteAllGuides"}});
+    EXPECT_EQ(guides(1), 0u);
+    EXPECT_EQ(guides(0), 1u);
+    app.ok("ui.menu.invoke", {{"command", "app.duplicateSpread"}});
+    ASSERT_EQ(parents().size(), 3u) << parents().dump() << app.ok("ui.inspect")["status"];
+    EXPECT_EQ(parents()[2]["label"], "C-Dossiers");
+    EXPECT_EQ(parents()[2]["items"], 3);
+    EXPECT_EQ(app.ok("document.inspect")["pageCount"], 2);
+    // Delete Page deletes document pages: with a parent shown it says so, in the interface's
+    // language, and deletes none.
+    ASSERT_EQ(app.run("app.language", {{"lang", "fr"}})["ok"], true);
+    app.call("ui.menu.invoke", {{"command", "app.deletePage"}});
+    EXPECT_EQ(app.ok("document.inspect")["pageCount"], 2);
+    EXPECT_EQ(app.ok("ui.inspect")["status"], "Un gabarit est affich\u00e9 : Supprimer la page supprime des pages du "
+                                              "document ; affichez d'abord les pages");
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+}
+
 // A document holding one text frame whose text is black, then red, as a file's bytes in base64.
 std::string two_colour_document() {
     brivane::doc::Document d = brivane::engine::testing::document();
