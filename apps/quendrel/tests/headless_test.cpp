@@ -4045,6 +4045,48 @@ TEST_F(Headless, NewDocumentDialogByMethodsAndClicks) {
     EXPECT_EQ(app.wait(), 0);
 }
 
+// A range typed into Export PDF's Pages field chooses the range, so that what is exported is
+// what was typed: "ii-iii, 5" in a document numbered i, ii, iii, 4, 5, 6 writes three pages.
+TEST_F(Headless, ARangeTypedInExportPdfIsWhatIsExported) {
+    Program app(home_, {"BRIVANE_UI_TEST=1"});
+    ASSERT_TRUE(app.start());
+    const auto ok = [&](const std::string& method, Value params = Value::object()) { return app.ok(method, params); };
+    ASSERT_EQ(app.run("file.new", {{"pages", 6}})["ok"], true);
+    app.command("layout.section", {{"page", 1}, {"style", "lowerRoman"}, {"startNumber", 1}});
+    app.command("layout.section", {{"page", 4}, {"startNumber", 4}});
+    const fs::path pdf = home_ / "range.pdf";
+    ASSERT_EQ(app.call("test.pick", {{"path", pdf.string()}})["ok"], true);
+    ok("ui.menu.invoke", {{"command", "app.exportPdf"}});
+    ASSERT_TRUE(eventually([&] { return ok("ui.inspect")["dialog"]["id"] == "exportPdf"; }));
+    EXPECT_EQ(ok("ui.inspect")["dialog"]["fields"]["range"], "all");
+    // The dialog's field, drawn last: a panel below may have a field of the same key.
+    const auto look = [&] {
+        Value found;
+        const Value widgets = app.call("test.widgets")["result"];
+        for (const Value& w : widgets)
+            if (w["key"] == "pages") found = w;
+        return found;
+    };
+    Value field;
+    ASSERT_TRUE(quendrel_test::steady(
+        field, look,
+        [](const Value& seen, const Value& now) { return now.is_object() && now == seen; },
+        std::chrono::milliseconds(10)));
+    ok("ui.click", {{"x", field["rect"][0].get<double>() + field["rect"][2].get<double>() / 2},
+                    {"y", field["rect"][1].get<double>() + field["rect"][3].get<double>() / 2}});
+    ok("ui.key", {{"key", "A"}, {"ctrl", true}});
+    ok("ui.text", {{"text", "ii-iii, 5"}});
+    ASSERT_TRUE(eventually([&] { return ok("ui.inspect")["dialog"]["fields"]["pages"] == "ii-iii, 5"; }))
+        << ok("ui.inspect")["dialog"].dump();
+    EXPECT_EQ(ok("ui.inspect")["dialog"]["fields"]["range"], "range");
+    ok("ui.dialog.confirm");
+    ASSERT_TRUE(eventually([&] { return fs::exists(pdf) && fs::file_size(pdf) > 0; })) << ok("ui.inspect").dump();
+    const auto [pages, counted] = run_tool("qpdf --show-npages '" + pdf.string() + "'");
+    ASSERT_TRUE(counted);
+    EXPECT_EQ(pages, "3\n");
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+}
+
 // The drawing tools through synthetic pointer input: a rectangle frame drag, three pen clicks
 // and a pencil zigzag each end as new items with one undo step.
 TEST_F(Headless, DrawingToolsThroughPointerEvents) {
