@@ -2414,6 +2414,66 @@ TEST_F(Headless, PasteInPlaceAndSelectAllOnTheSpreadInView) {
     EXPECT_EQ(app.call("app.quit")["ok"], true);
 }
 
+// The parent double-clicked in the Pages panel is the one shown: with B shown, the page box and
+// the Pages panel name B, and what the person asks for on the spread in view acts on B: Paste,
+// Paste in Place, Place, Duplicate Spread and Delete All Guides on Spread, read back from the
+// document.
+TEST_F(Headless, TheParentDoubleClickedIsTheSpreadInView) {
+    Program app(home_, {"BRIVANE_UI_TEST=1"});
+    ASSERT_TRUE(app.start());
+    ASSERT_EQ(app.run("file.new", {{"pages", 2}})["ok"], true);
+    app.command("layout.parents.new", {{"prefix", "B"}, {"name", "Dossiers"}});
+    const auto parent = [](int index) { return Value{{"kind", "parent"}, {"index", index}}; };
+    for (int p : {0, 1})
+        app.command("guide.add", {{"spread", parent(p)}, {"orientation", "vertical"}, {"position", 100}});
+    app.command("frame.create", {{"rect", {20, 20, 80, 80}}, {"content", "unassigned"}});
+    app.command("edit.copy");
+    app.ok("ui.set", {{"openPanel", "pages"}});
+    const Value row = app.drawn_widget("B-Dossiers");
+    ASSERT_TRUE(row.is_object()) << app.call("test.widgets").dump();
+    const double x = row["rect"][0].get<double>() + row["rect"][2].get<double>() / 2;
+    const double y = row["rect"][1].get<double>() + row["rect"][3].get<double>() / 2;
+    ASSERT_EQ(app.call("ui.click", {{"x", x}, {"y", y}, {"count", 2}})["ok"], true);
+    const auto page_box = [&] { return app.test_widget("page")["text"]; };
+    EXPECT_TRUE(eventually([&] { return page_box() == "B-Dossiers"; })) << page_box();
+    // Only the row of the parent shown is marked.
+    EXPECT_EQ(app.test_widget("B-Dossiers")["checked"], true);
+    EXPECT_EQ(app.test_widget("A-Parent")["checked"], false);
+
+    const auto parents = [&] { return app.ok("document.inspect")["parents"]; };
+    const auto guides = [&](int p) { return app.command("guide.list", {{"spread", parent(p)}}).size(); };
+    app.ok("ui.menu.invoke", {{"command", "edit.paste"}});
+    app.ok("ui.menu.invoke", {{"command", "edit.pasteInPlace"}});
+    const fs::path picture = home_ / "pic.png";
+    {
+        const std::vector<std::uint8_t> png =
+            brivane::images::encode_png(std::vector<std::uint8_t>(4 * 4 * 4, 200), 4, 4).value();
+        std::ofstream(picture, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::ssize(png));
+    }
+    ASSERT_EQ(app.call("test.pick", {{"path", picture.string()}})["ok"], true);
+    app.ok("ui.menu.invoke", {{"command", "edit.deselectAll"}});  // not into the pasted frame
+    app.ok("ui.menu.invoke", {{"command", "app.placeDialog"}});
+    EXPECT_TRUE(eventually([&] { return parents()[1]["items"] == 3; })) << parents().dump();
+    EXPECT_EQ(parents()[0]["items"], 0) << parents().dump();
+    EXPECT_EQ(app.ok("document.inspect")["spreads"][0]["items"].size(), 1u);
+    app.ok("ui.menu.invoke", {{"command", "app.deleteAllGuides"}});
+    EXPECT_EQ(guides(1), 0u);
+    EXPECT_EQ(guides(0), 1u);
+    app.ok("ui.menu.invoke", {{"command", "app.duplicateSpread"}});
+    ASSERT_EQ(parents().size(), 3u) << parents().dump() << app.ok("ui.inspect")["status"];
+    EXPECT_EQ(parents()[2]["label"], "C-Dossiers");
+    EXPECT_EQ(parents()[2]["items"], 3);
+    EXPECT_EQ(app.ok("document.inspect")["pageCount"], 2);
+    // Delete Page deletes document pages: with a parent shown it says so, in the interface's
+    // language, and deletes none.
+    ASSERT_EQ(app.run("app.language", {{"lang", "fr"}})["ok"], true);
+    app.call("ui.menu.invoke", {{"command", "app.deletePage"}});
+    EXPECT_EQ(app.ok("document.inspect")["pageCount"], 2);
+    EXPECT_EQ(app.ok("ui.inspect")["status"], "Un gabarit est affich\u00e9 : Supprimer la page supprime des pages du "
+                                              "document ; affichez d'abord les pages");
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+}
+
 // A document holding one text frame whose text is black, then red, as a file's bytes in base64.
 std::string two_colour_document() {
     brivane::doc::Document d = brivane::engine::testing::document();
@@ -4294,6 +4354,48 @@ TEST_F(Headless, NewDocumentRefusalKeepsTheDialog) {
     }
     EXPECT_EQ(app.call("app.quit")["ok"], true);
     EXPECT_EQ(app.wait(), 0);
+}
+
+// A range typed into Export PDF's Pages field chooses the range, so that what is exported is
+// what was typed: "ii-iii, 5" in a document numbered i, ii, iii, 4, 5, 6 writes three pages.
+TEST_F(Headless, ARangeTypedInExportPdfIsWhatIsExported) {
+    Program app(home_, {"BRIVANE_UI_TEST=1"});
+    ASSERT_TRUE(app.start());
+    const auto ok = [&](const std::string& method, Value params = Value::object()) { return app.ok(method, params); };
+    ASSERT_EQ(app.run("file.new", {{"pages", 6}})["ok"], true);
+    app.command("layout.section", {{"page", 1}, {"style", "lowerRoman"}, {"startNumber", 1}});
+    app.command("layout.section", {{"page", 4}, {"startNumber", 4}});
+    const fs::path pdf = home_ / "range.pdf";
+    ASSERT_EQ(app.call("test.pick", {{"path", pdf.string()}})["ok"], true);
+    ok("ui.menu.invoke", {{"command", "app.exportPdf"}});
+    ASSERT_TRUE(eventually([&] { return ok("ui.inspect")["dialog"]["id"] == "exportPdf"; }));
+    EXPECT_EQ(ok("ui.inspect")["dialog"]["fields"]["range"], "all");
+    // The dialog's field, drawn last: a panel below may have a field of the same key.
+    const auto look = [&] {
+        Value found;
+        const Value widgets = app.call("test.widgets")["result"];
+        for (const Value& w : widgets)
+            if (w["key"] == "pages") found = w;
+        return found;
+    };
+    Value field;
+    ASSERT_TRUE(quendrel_test::steady(
+        field, look,
+        [](const Value& seen, const Value& now) { return now.is_object() && now == seen; },
+        std::chrono::milliseconds(10)));
+    ok("ui.click", {{"x", field["rect"][0].get<double>() + field["rect"][2].get<double>() / 2},
+                    {"y", field["rect"][1].get<double>() + field["rect"][3].get<double>() / 2}});
+    ok("ui.key", {{"key", "A"}, {"ctrl", true}});
+    ok("ui.text", {{"text", "ii-iii, 5"}});
+    ASSERT_TRUE(eventually([&] { return ok("ui.inspect")["dialog"]["fields"]["pages"] == "ii-iii, 5"; }))
+        << ok("ui.inspect")["dialog"].dump();
+    EXPECT_EQ(ok("ui.inspect")["dialog"]["fields"]["range"], "range");
+    ok("ui.dialog.confirm");
+    ASSERT_TRUE(eventually([&] { return fs::exists(pdf) && fs::file_size(pdf) > 0; })) << ok("ui.inspect").dump();
+    const auto [pages, counted] = run_tool("qpdf --show-npages '" + pdf.string() + "'");
+    ASSERT_TRUE(counted);
+    EXPECT_EQ(pages, "3\n");
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
 }
 
 // The drawing tools through synthetic pointer input: a rectangle frame drag, three pen clicks

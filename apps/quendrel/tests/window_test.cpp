@@ -3855,6 +3855,45 @@ TEST_F(Xvfb, TheParentBeingEditedIsNamedInThePageBox) {
     ASSERT_TRUE(image);
 }
 
+// The parent double-clicked is the one edited, with real X input in the French window at
+// 1366 × 768: B-Dossiers double-clicked in the Pages panel is named in the page box, a rectangle
+// dragged in the middle of the canvas and its copy pasted with Ctrl+C and Ctrl+V both land on B,
+// none on A or on the pages.
+TEST_F(Xvfb, TheParentDoubleClickedHoldsWhatIsDrawnAndPasted) {
+    Program app(home_, window_env());
+    ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
+    RealClicks real(app, [this](const std::string& c) { return tool(c); });
+    ASSERT_EQ(app.call("ui.resize", {{"width", 1366}, {"height", 768}})["ok"], true);
+    ASSERT_EQ(app.call("ui.set", {{"language", "fr"}})["ok"], true);
+    app.command("file.new", {{"pages", 2}});
+    app.command("layout.parents.new", {{"prefix", "B"}, {"name", "Dossiers"}});
+    app.ok("ui.set", {{"openPanel", "pages"}});
+    ASSERT_TRUE(app.drawn_widget("B-Dossiers").is_object()) << app.call("test.widgets").dump();
+    ASSERT_TRUE(real.double_click("B-Dossiers"));
+    ASSERT_TRUE(eventually([&] { return app.test_widget("page")["text"] == "B-Dossiers"; }))
+        << app.test_widget("page").dump();
+    EXPECT_EQ(app.test_widget("B-Dossiers")["checked"], true);
+    EXPECT_EQ(app.test_widget("A-Parent")["checked"], false);
+
+    const auto items = [&](const char* list, int index) {
+        return app.ok("document.inspect")[list][index]["items"];
+    };
+    ASSERT_TRUE(real.click("rectangle"));
+    const Value ui = app.ok("ui.inspect");
+    const double cx = ui["canvasRect"][0].get<double>() + ui["canvasRect"][2].get<double>() / 2;
+    const double cy = ui["canvasRect"][1].get<double>() + ui["canvasRect"][3].get<double>() / 2;
+    ASSERT_TRUE(real.drag({{cx - 40, cy - 30}, {cx, cy}, {cx + 40, cy + 30}}));
+    ASSERT_TRUE(eventually([&] { return items("parents", 1) == 1; })) << app.ok("document.inspect")["parents"].dump();
+    ASSERT_TRUE(tool("xdotool keydown ctrl key c keyup ctrl").first);
+    ASSERT_TRUE(tool("xdotool keydown ctrl key v keyup ctrl").first);
+    ASSERT_TRUE(eventually([&] { return items("parents", 1) == 2; })) << app.ok("document.inspect")["parents"].dump();
+    EXPECT_EQ(items("parents", 0), 0);
+    EXPECT_EQ(items("spreads", 0).size(), 0u);
+    const fs::path shots = fs::temp_directory_path() / "quendrel-window-shots";
+    fs::create_directories(shots);
+    EXPECT_TRUE(shot_then_quit(app, shots / "parent-b-pasted.png"));
+}
+
 // Data Merge in the window: a cancelled pick of a data source says what to do in the interface's
 // language; Insert Field, clicked with a caret in the text, leaves the caret after the field, so
 // the word typed next (real keys) follows it.

@@ -143,7 +143,43 @@ EngineResult<json::Value> move_page(Session& session, const json::Value& params)
     });
 }
 
+// A copy of parent spread `index` as a new parent spread after the others, under the next free
+// prefix and the same name, its items copied onto it.
+EngineResult<json::Value> duplicate_parent(Session& session, std::uint64_t index) {
+    return session.edit([&](doc::Document& d, doc::Selection&) -> EngineResult<json::Value> {
+        if (index >= d.parents.size()) return std::unexpected(bad(DUPLICATE, "no such spread"));
+        const doc::Spread& from = *d.parents[static_cast<std::size_t>(index)];
+        if (from.pages.empty()) return std::unexpected(bad(DUPLICATE, "no such spread"));
+        const doc::Page& first = from.pages.front();
+        const std::string prefix = d.next_parent_prefix();
+        auto id = d.add_parent(prefix, from.parent ? from.parent->name : std::string("Parent"), first.columns.count,
+                               first.columns.gutter, first.margins);
+        if (!id) return std::unexpected(doc_error(id.error()));
+        // The new spread takes the source's pages as they are (sizes, sides, guides), each under
+        // an identifier of its own.
+        const doc::Document source = d.clone();
+        const doc::Spread& original = *source.parents[static_cast<std::size_t>(index)];
+        doc::Spread& made = doc::make_mut(d.parents.mut(d.parents.size() - 1));
+        std::vector<doc::PageId> ids;
+        for (const doc::Page& p : made.pages) ids.push_back(p.id);
+        made.pages = original.pages;
+        for (std::size_t k = 0; k < made.pages.size(); ++k)
+            made.pages[k].id = k < ids.size() ? ids[k] : doc::PageId(doc::take_ids(d.nextId));
+        if (original.parent) made.parent->basedOn = original.parent->basedOn;
+        std::vector<doc::ItemId> items;
+        for (const doc::Shared<doc::Item>& item : original.items) items.push_back(item->id);
+        if (auto copies = object::duplicate_from(d, source, items, doc::SpreadRef::parent(d.parents.size() - 1),
+                                                 {0.0, 0.0});
+            !copies)
+            return std::unexpected(copies.error());
+        return json::Value{{"prefix", prefix}};
+    });
+}
+
 EngineResult<json::Value> duplicate_spread(Session& session, const json::Value& params) {
+    // A parent spread ({"kind": "parent", "index"}) is copied as a new parent spread.
+    if (const auto ref = spread_param(params, "spread"); ref && ref->kind == doc::SpreadRef::Kind::Parent)
+        return duplicate_parent(session, ref->index);
     const std::uint64_t index = spread_index(params, "spread").value_or(0);
     return session.edit([&](doc::Document& d, doc::Selection&) -> EngineResult<json::Value> {
         if (index >= d.spreads.size()) return std::unexpected(bad(DUPLICATE, "no such spread"));
@@ -570,7 +606,7 @@ Rows specs() {
         {.id = DUPLICATE,
          .label = "Duplicate Spread",
          .menu = {"Layout", "Pages"},
-         .params = "{spread: index}",
+         .params = "{spread: n|{kind,index}} — a parent spread is copied as a new parent",
          .enabled = has_doc,
          .run = duplicate_spread,
          .logged = true,

@@ -57,21 +57,10 @@ std::optional<Answer> run_ui(BrivaneApp& app, std::string_view id, const json::V
     return action->run(app, args);
 }
 
-namespace run_ui_view {
-
-// The spread the pane shows (a parent spread while the parents are shown), in the form the
-// commands read; none without a view.
-std::optional<json::Value> spread_shown(const BrivaneApp& app) {
-    const std::optional<tools::CanvasLayout> layout = canvas::current_layout(app);
-    if (!layout) return std::nullopt;
-    const std::optional<std::size_t> slot = canvas::current_slot(app, *layout);
-    if (!slot) return std::nullopt;
-    const doc::SpreadRef ref = layout->slots[*slot].spread;
-    if (ref.kind == doc::SpreadRef::Kind::Doc) return json::Value(ref.index);
-    return json::Value{{"kind", "parent"}, {"index", ref.index}};
+json::Value spread_value(doc::SpreadRef spread) {
+    if (spread.kind == doc::SpreadRef::Kind::Doc) return json::Value(spread.index);
+    return json::Value{{"kind", "parent"}, {"index", spread.index}};
 }
-
-}  // namespace run_ui_view
 
 json::Value in_view(const BrivaneApp& app, std::string_view id, json::Value args) {
     if (args.is_null() && (id == "edit.pasteInPlace" || id == "edit.selectAll")) args = json::Value::object();
@@ -79,15 +68,19 @@ json::Value in_view(const BrivaneApp& app, std::string_view id, json::Value args
     const auto has = [&](std::initializer_list<const char*> keys) {
         return std::ranges::any_of(keys, [&](const char* k) { return args.contains(k); });
     };
+    const std::optional<doc::SpreadRef> shown = canvas::spread_in_view(app);
+    const bool parent_shown = shown && shown->kind == doc::SpreadRef::Kind::Parent;
     if (id == "file.place" && !has({"page", "spread", "frame", "rect", "x", "y"})) {
-        if (const std::optional<std::uint64_t> page = canvas::current_page(app)) args["page"] = *page + 1;
+        // A parent spread has no document page: the new frame goes on the spread itself.
+        if (parent_shown) args["spread"] = spread_value(*shown);
+        else if (const std::optional<std::uint64_t> page = canvas::current_page(app)) args["page"] = *page + 1;
     } else if (id == "edit.paste" && !has({"spread", "at", "inPlace"})) {
         if (const auto centre = canvas::view_centre(app)) {
-            args["spread"] = centre->first;
+            args["spread"] = spread_value(centre->first);
             args["at"] = json::Value::array({centre->second.x, centre->second.y});
         }
     } else if ((id == "edit.pasteInPlace" || id == "edit.selectAll") && !has({"spread"})) {
-        if (std::optional<json::Value> spread = run_ui_view::spread_shown(app)) args["spread"] = std::move(*spread);
+        if (shown) args["spread"] = spread_value(*shown);
     }
     return args;
 }

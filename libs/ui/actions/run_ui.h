@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "doc/ids.h"
 #include "json/value.h"
 
 namespace brivane::engine {
@@ -58,12 +59,17 @@ std::optional<std::string> unavailable(const engine::Session& session, std::stri
 std::span<const std::string_view> owned_ids();
 bool owns(std::string_view id);
 
+// A spread as the commands read "spread": a document spread's position, or {"kind": "parent",
+// "index"}.
+json::Value spread_value(doc::SpreadRef spread);
+
 // What a placing or pasting command takes from the view, added to `args` (an object) when they
-// name no place of their own: `file.place` puts a new frame on the page in view ("page", from
-// 1); `edit.paste` puts the objects on the spread in view, their middle at the view's centre
-// ("spread", "at"); `edit.pasteInPlace` and `edit.selectAll` act on the spread in view, a parent
-// spread while the parents are shown ("spread"). Any other command, or no view, gives `args` as
-// they are.
+// name no place of their own. The spread in view is a parent spread while the parents are shown,
+// and each command acts on it: `file.place` puts a new frame on the page in view ("page", from
+// 1), or on the parent spread in view ("spread"); `edit.paste` puts the objects on the spread in
+// view, their middle at the view's centre ("spread", "at"); `edit.pasteInPlace` and
+// `edit.selectAll` act on the spread in view ("spread"). Any other command, or no view, gives
+// `args` as they are.
 json::Value in_view(const BrivaneApp& app, std::string_view id, json::Value args);
 
 // What a command a person asks for (from a panel, the command palette or a command's form) takes

@@ -14,6 +14,7 @@
 #include "ui/about.h"
 #include "ui/app.h"
 #include "ui/canvas/view.h"
+#include "ui/i18n.h"
 #include "ui/quendrel/bleed.h"
 #include "ui/quendrel/folded.h"
 #include "ui/quendrel/import.h"
@@ -36,17 +37,13 @@ Answer open(BrivaneApp& app, std::string id, json::Value fields) {
     return json::Value();
 }
 
-// The page in view (0 when none) and the spread that holds it (0 beyond the last spread).
+// The page in view (0 when none).
 std::uint64_t page_in_view(const BrivaneApp& app) { return canvas::current_page(app).value_or(0); }
 
-std::uint64_t spread_in_view(const BrivaneApp& app, const doc::Document& document) {
-    const std::uint64_t page = page_in_view(app);
-    std::uint64_t total = 0;
-    for (std::size_t i = 0; i < document.spreads.size(); ++i) {
-        total += document.spreads[i]->pages.size();
-        if (total > page) return i;
-    }
-    return 0;
+// The spread in view (a parent spread while the parents are shown), the first spread without a
+// view.
+json::Value spread_in_view(const BrivaneApp& app) {
+    return spread_value(canvas::spread_in_view(app).value_or(doc::SpreadRef::doc(0)));
 }
 
 Answer queue_url(BrivaneApp& app, std::string url) {
@@ -94,22 +91,22 @@ Answer folded(BrivaneApp& app, bool test) {
 
 // The actions on the page or spread in view need a document.
 Answer delete_page(BrivaneApp& app, Args) {
-    if (!app.session.active_state()) return std::unexpected(std::string("no document open"));
+    const engine::DocState* state = app.session.active_state();
+    if (!state) return std::unexpected(std::string("no document open"));
+    // A parent spread's page is no document page: deleting "the page in view" would delete
+    // another one.
+    if (state->show_parents) return std::unexpected(std::string(i18n::tr(app.ui_state.language, canvas::PARENT_SHOWN)));
     return app.run("layout.pages.delete", {{"pages", json::Value::array({page_in_view(app)})}});
 }
 
 Answer duplicate_spread(BrivaneApp& app, Args) {
-    const engine::DocState* state = app.session.active_state();
-    if (!state) return std::unexpected(std::string("no document open"));
-    return app.run("layout.pages.duplicateSpread", {{"spread", spread_in_view(app, *state->doc)}});
+    if (!app.session.active_state()) return std::unexpected(std::string("no document open"));
+    return app.run("layout.pages.duplicateSpread", {{"spread", spread_in_view(app)}});
 }
 
 Answer delete_all_guides(BrivaneApp& app, Args) {
-    const engine::DocState* state = app.session.active_state();
-    if (!state) return std::unexpected(std::string("no document open"));
-    const json::Value spread = state->show_parents ? json::Value{{"index", 0}, {"kind", "parent"}}
-                                                   : json::Value(spread_in_view(app, *state->doc));
-    return app.run("guide.deleteAll", {{"spread", spread}});
+    if (!app.session.active_state()) return std::unexpected(std::string("no document open"));
+    return app.run("guide.deleteAll", {{"spread", spread_in_view(app)}});
 }
 
 Answer idml_guide(BrivaneApp& app, Args args) {

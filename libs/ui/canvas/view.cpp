@@ -259,16 +259,22 @@ std::optional<std::uint64_t> current_page(const BrivaneApp& app) {
 }
 
 std::optional<std::string> current_parent(const BrivaneApp& app) {
-    const std::optional<tools::CanvasLayout> layout = current_layout(app);
-    if (!layout) return std::nullopt;
-    const std::optional<std::size_t> slot = current_slot(app, *layout);
-    if (!slot || layout->slots[*slot].spread.kind != doc::SpreadRef::Kind::Parent) return std::nullopt;
-    const doc::Spread* spread = canvas_view::slot_spread(*app.session.active_state()->doc, layout->slots[*slot].spread);
+    const std::optional<doc::SpreadRef> shown = spread_in_view(app);
+    if (!shown || shown->kind != doc::SpreadRef::Kind::Parent) return std::nullopt;
+    const doc::Spread* spread = canvas_view::slot_spread(*app.session.active_state()->doc, *shown);
     if (!spread || !spread->parent) return std::nullopt;
     return spread->parent->prefix + "-" + spread->parent->name;
 }
 
-std::optional<std::pair<std::size_t, geom::Point>> view_centre(const BrivaneApp& app) {
+std::optional<doc::SpreadRef> spread_in_view(const BrivaneApp& app) {
+    const std::optional<tools::CanvasLayout> layout = current_layout(app);
+    if (!layout) return std::nullopt;
+    const std::optional<std::size_t> slot = current_slot(app, *layout);
+    if (!slot) return std::nullopt;
+    return layout->slots[*slot].spread;
+}
+
+std::optional<std::pair<doc::SpreadRef, geom::Point>> view_centre(const BrivaneApp& app) {
     const std::optional<tools::CanvasLayout> layout = current_layout(app);
     if (!layout) return std::nullopt;
     const std::optional<std::size_t> slot = current_slot(app, *layout);
@@ -276,10 +282,9 @@ std::optional<std::pair<std::size_t, geom::Point>> view_centre(const BrivaneApp&
     const std::optional<kit::Rect> canvas = canvas_rect(app);
     if (!slot || !view || !canvas) return std::nullopt;
     const tools::SpreadSlot& s = layout->slots[*slot];
-    if (s.spread.kind != doc::SpreadRef::Kind::Doc) return std::nullopt;
     const geom::Point centre{double(canvas->width()) * 0.5 / view->zoom + view->origin_x,
                              double(canvas->height()) * 0.5 / view->zoom + view->origin_y};
-    return std::pair{std::size_t(s.spread.index), s.to_spread(centre)};
+    return std::pair{s.spread, s.to_spread(centre)};
 }
 
 void go_to_page(BrivaneApp& app, std::uint64_t page) { go_to_named_page(app, {false, page, 0}); }

@@ -16,6 +16,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "doc/ids.h"
 #include "engine/named_page.h"
 #include "geom/primitives.h"
 #include "ui/kit/painter.h"
@@ -94,9 +95,16 @@ std::optional<std::uint64_t> current_page(const BrivaneApp& app);
 // "{prefix}-{name}" of the parent spread the pane shows ("A-Parent"); none while it shows a
 // document spread.
 std::optional<std::string> current_parent(const BrivaneApp& app);
-// The document spread at the pane's centre and that centre in its coordinates (points): where
-// a paste lands; none without a view or while the pane shows a parent spread.
-std::optional<std::pair<std::size_t, geom::Point>> view_centre(const BrivaneApp& app);
+// Said when a command on document pages is asked for while a parent spread is shown: the page
+// in view or the pages selected are not the ones on the screen then.
+inline constexpr std::string_view PARENT_SHOWN =
+    "A parent spread is shown: Delete Page deletes document pages; show the pages first";
+
+// The spread in view: the one at the pane's centre, a parent spread while the parents are
+// shown; where what a person asks for on "this spread" acts. None without a view.
+std::optional<doc::SpreadRef> spread_in_view(const BrivaneApp& app);
+// The spread in view and the pane's centre in its coordinates (points): where a paste lands.
+std::optional<std::pair<doc::SpreadRef, geom::Point>> view_centre(const BrivaneApp& app);
 // Centres a document page in the pane; zoom, rotation and the fitted flag stay.
 void go_to_page(BrivaneApp& app, std::uint64_t page);
 // Centres a page as the window names it: a parent spread's page is shown with the parent

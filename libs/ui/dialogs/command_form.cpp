@@ -422,8 +422,9 @@ Dialog command_form_dialog(const BrivaneApp& app, std::string_view id) {
 namespace command_form_pages {
 
 // The parameters of the menus' forms that address a document's page, and how the engine counts
-// them: from 0 (its position) or from 1. A list takes several, separated by commas; a range
-// takes pages and ranges of them ("iv-vi, 8"), sent as the positions the range readers take.
+// them: from 0 (its position) or from 1. A list and a range both take pages and ranges of them
+// ("4-7", "iv-vi, 8"); a list is sent as the pages' numbers, a range as the positions the range
+// readers take.
 struct PageParam {
     enum class Takes : std::uint8_t { One, List, Range };
     std::string_view command;
@@ -436,6 +437,7 @@ constexpr PageParam PAGE_PARAMS[] = {
     {"layout.pages.insert", "after", 0, Takes::One},      {"layout.pages.move", "from", 0, Takes::Range},
     {"layout.pages.move", "to", 0, Takes::One},           {"layout.pages.applyParent", "pages", 0, Takes::List},
     {"layout.marginsAndColumns", "pages", 0, Takes::List}, {"layout.section", "page", 1, Takes::One},
+    {"layout.pages.delete", "pages", 0, Takes::List},      {"liquid.pageRule", "pages", 1, Takes::List},
 };
 
 const PageParam* find(std::string_view command, std::string_view name) {
@@ -444,25 +446,16 @@ const PageParam* find(std::string_view command, std::string_view name) {
     return nullptr;
 }
 
-// The texts of a typed page value: a number as it was typed, a text split at its commas for a
-// list, an array's entries.
-std::vector<std::string> names_in(const json::Value& v, bool list) {
+// The texts of a typed page value: a number as it was typed, a text trimmed, an array's entries.
+std::vector<std::string> names_in(const json::Value& v) {
     std::vector<std::string> out;
     const auto one = [&](const json::Value& e) {
         if (e.is_number_integer()) out.push_back(fmt::format("{}", e.get<std::int64_t>()));
         else if (e.is_number_unsigned()) out.push_back(fmt::format("{}", e.get<std::uint64_t>()));
         else if (e.is_number()) out.push_back(fmt::format("{}", e.get<double>()));
         else if (e.is_string()) {
-            const std::string_view text = e.get_ref<const std::string&>();
-            std::size_t start = 0;
-            while (start <= text.size()) {
-                const std::size_t comma = list ? text.find(',', start) : std::string_view::npos;
-                const std::string_view part =
-                    json::utf8::trim(text.substr(start, comma == std::string_view::npos ? comma : comma - start));
-                if (!part.empty()) out.emplace_back(part);
-                if (comma == std::string_view::npos) break;
-                start = comma + 1;
-            }
+            const std::string_view part = json::utf8::trim(e.get_ref<const std::string&>());
+            if (!part.empty()) out.emplace_back(part);
         } else out.push_back(e.dump());
     };
     if (v.is_array()) for (const json::Value& e : v) one(e);
@@ -482,23 +475,30 @@ std::expected<json::Value, std::string> pages_as_named(const engine::Session& se
     for (auto it = args.begin(); it != args.end(); ++it) {
         const command_form_pages::PageParam* p = command_form_pages::find(command, it.key());
         if (!p || it->is_null()) continue;
-        const bool list = p->takes == command_form_pages::Takes::List;
-        if (p->takes == command_form_pages::Takes::Range) {
+        // Several pages are read as a range is, by one reader: "4-7", "4–7", "4, 5", "iv-vi, 8".
+        if (p->takes != command_form_pages::Takes::One) {
             std::string typed;
-            for (const std::string& name : command_form_pages::names_in(*it, false)) typed += (typed.empty() ? "" : ",") + name;
-            auto positions = range_as_positions(session, language, typed);
-            if (!positions) return std::unexpected(std::move(positions.error()));
-            *it = std::move(*positions);
+            for (const std::string& name : command_form_pages::names_in(*it)) typed += (typed.empty() ? "" : ",") + name;
+            if (p->takes == command_form_pages::Takes::Range) {
+                auto positions = range_as_positions(session, language, typed);
+                if (!positions) return std::unexpected(std::move(positions.error()));
+                *it = std::move(*positions);
+                continue;
+            }
+            auto pages = range_as_pages(session, language, typed);
+            if (!pages) return std::unexpected(std::move(pages.error()));
+            json::Value found = json::Value::array();
+            for (const std::uint64_t page : *pages) found.push_back(page + p->first);
+            *it = std::move(found);
             continue;
         }
         json::Value found = json::Value::array();
-        for (const std::string& name : command_form_pages::names_in(*it, list)) {
+        for (const std::string& name : command_form_pages::names_in(*it)) {
             const auto page = document_page_named(session, language, name);
             if (!page) return std::unexpected(std::move(page.error()));
             found.push_back(*page + p->first);
         }
-        if (list) *it = std::move(found);
-        else if (found.size() == 1) *it = std::move(found[0]);
+        if (found.size() == 1) *it = std::move(found[0]);
         else return std::unexpected(i18n::fill(language, "No page \u201c{}\u201d", it->is_string() ? it->get<std::string>() : it->dump()));
     }
     return args;

@@ -60,7 +60,7 @@ OpeningFocus& opening_focus() {
     return focus;
 }
 
-void text_field(Dialog& dialog, std::string_view key, float width) {
+bool text_field(Dialog& dialog, std::string_view key, float width) {
     // A number the opener gave as a number shows as the interface writes numbers; the field keeps
     // the number until the user types.
     const auto it = dialog.fields.find(key);
@@ -80,6 +80,7 @@ void text_field(Dialog& dialog, std::string_view key, float width) {
     const kit::TextFieldResponse r = field.show(text);
     if (r.changed) dialog.fields.insert_or_assign(std::string(key), text);
     if (r.tab_pressed) widgets::tab_stops::follow(id, r.tab_back);
+    return r.changed;
 }
 
 void keyboard_to(const Dialog& dialog, std::string_view key) {
@@ -357,7 +358,8 @@ void page_range_rows(Dialog& dialog) {
     ImGui::BeginGroup();
     radio(dialog, "range", "range", "Range:");
     ImGui::SameLine();
-    text_field(dialog, "pages", 120);
+    // Typing a range chooses it: what is exported or printed is what was typed.
+    if (text_field(dialog, "pages", 120)) dialog.fields.insert_or_assign("range", "range");
     ImGui::EndGroup();
 }
 

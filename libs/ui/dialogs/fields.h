@@ -47,8 +47,8 @@ OpeningFocus& opening_focus();
 
 // A single-line text box `width` points wide showing `Dialog::s(key)` (a JSON number with the
 // interface language's decimal sign); an edit stores the whole text as a JSON string. Its English
-// key in the widget log is `key`.
-void text_field(Dialog& dialog, std::string_view key, float width);
+// key in the widget log is `key`. True when the user edited it in this frame.
+bool text_field(Dialog& dialog, std::string_view key, float width);
 // Hands the keyboard to the field `key` as the dialog last drew it, a number's or a text's: the
 // one way a refusal naming a field gives that field the keyboard back.
 void keyboard_to(const Dialog& dialog, std::string_view key);

@@ -6,7 +6,9 @@
 
 #include <fmt/format.h>
 
+#include "doc/document.h"
 #include "engine/session.h"
+#include "pdf/options.h"
 #include "json/utf8.h"
 #include "ui/i18n.h"
 
@@ -59,6 +61,8 @@ std::string unnamed(const engine::Session& session, std::string_view piece) {
     return std::string(piece);
 }
 
+constexpr std::string_view EN_DASH = "\u2013";
+
 }  // namespace page_names_range
 
 std::expected<std::string, std::string> range_as_positions(const engine::Session& session, std::string_view language,
@@ -67,7 +71,12 @@ std::expected<std::string, std::string> range_as_positions(const engine::Session
     const std::string_view trimmed = json::utf8::trim(text);
     if (trimmed.empty() || json::utf8::equal_ascii_nocase(trimmed, "all")) return std::string(text);
     std::vector<std::string> out;
-    for (const std::string_view piece : json::utf8::pieces(trimmed, ',')) {
+    for (const std::string_view typed : json::utf8::pieces(trimmed, ',')) {
+        // "4–7" as "4-7": the en dash the window writes its own ranges with.
+        std::string dashed(typed);
+        for (std::size_t at = dashed.find(EN_DASH); at != std::string::npos; at = dashed.find(EN_DASH, at))
+            dashed.replace(at, EN_DASH.size(), "-");
+        const std::string_view piece = dashed;
         std::uint64_t first = 0, last = 0;
         std::size_t split = std::string_view::npos;
         auto shown = positions(session, piece, first, last, split);
@@ -93,6 +102,20 @@ std::expected<std::string, std::string> range_as_positions(const engine::Session
     std::string joined;
     for (const std::string& p : out) joined += (joined.empty() ? "" : ",") + p;
     return joined;
+}
+
+std::expected<std::vector<std::uint64_t>, std::string> range_as_pages(const engine::Session& session,
+                                                                    std::string_view language, std::string_view text) {
+    auto positions = range_as_positions(session, language, text);
+    if (!positions) return std::unexpected(std::move(positions.error()));
+    if (json::utf8::trim(*positions).empty()) return std::vector<std::uint64_t>{};
+    const engine::DocState* state = session.active_state();
+    std::size_t total = 0;
+    if (state && state->doc)
+        for (const auto& spread : state->doc->spreads) total += spread->pages.size();
+    auto listed = pdf::parse_page_range(*positions, total);
+    if (!listed) return std::unexpected(i18n::fill(language, "No page \u201c{}\u201d", json::utf8::trim(text)));
+    return std::vector<std::uint64_t>(listed->begin(), listed->end());
 }
 
 std::string page_runs(const engine::Session& session, const std::vector<std::uint64_t>& pages) {

@@ -30,6 +30,12 @@ std::expected<std::uint64_t, std::string> document_page_named(const engine::Sess
 std::expected<std::string, std::string> range_as_positions(const engine::Session& session, std::string_view language,
                                                            std::string_view text);
 
+// The same range as the document pages it names, counted from 0 in the order typed, each once:
+// what a field that takes several pages sends ("4-7", "iv-vi, 8"). "all" names every page, an
+// empty text none. Refused as `range_as_positions` refuses.
+std::expected<std::vector<std::uint64_t>, std::string> range_as_pages(const engine::Session& session,
+                                                                    std::string_view language, std::string_view text);
+
 // Page positions (ascending) as the window names them, runs of neighbours joined: "4–5, 8".
 std::string page_runs(const engine::Session& session, const std::vector<std::uint64_t>& pages);
 

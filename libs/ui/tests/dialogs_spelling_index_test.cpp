@@ -347,6 +347,59 @@ TEST(CommandForm, PagesAsTheWindowNamesThem) {
     ASSERT_TRUE(dialogs::confirm(app)) << app.ui_state.status_text;
 }
 
+// Every field that takes several pages reads the one page-list syntax that Move Pages and the
+// exports read: ranges with a hyphen or an en dash, lists, pages as the window names them. Pages
+// i, ii, iii, then 4 to 8.
+TEST(CommandForm, EveryPageListReadsOneSyntax) {
+    BrivaneApp app = Window::with_document();
+    ASSERT_TRUE(app.run("layout.pages.insert", {{"count", 7}}));
+    ASSERT_TRUE(app.run("layout.section", {{"page", 1}, {"style", "lowerRoman"}, {"startNumber", 1}}));
+    ASSERT_TRUE(app.run("layout.section", {{"page", 4}, {"startNumber", 4}}));
+    using V = nlohmann::json;
+    const struct {
+        const char* command;
+        const char* typed;
+        V sent;
+    } cases[] = {
+        {"layout.pages.applyParent", "4-7", {3, 4, 5, 6}},
+        {"layout.pages.applyParent", "4\u20137", {3, 4, 5, 6}},
+        {"layout.pages.applyParent", "4, 5", {3, 4}},
+        {"layout.pages.applyParent", "ii-iii, 8", {1, 2, 7}},
+        {"layout.pages.applyParent", "6-", {5, 6, 7}},
+        {"layout.marginsAndColumns", "2-3", {1, 2}},
+        {"layout.pages.delete", "i, 4\u20135", {0, 3, 4}},
+        {"liquid.pageRule", "iii-4", {3, 4}},  // counted from 1
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(dialogs::pages_as_named(app.session, "", c.command, V{{"pages", c.typed}}), V({{"pages", c.sent}}))
+            << c.command << " " << c.typed;
+    const struct {
+        const char* typed;
+        const char* said;
+    } refused[] = {
+        {"4-9", "Page 9 does not exist"},
+        {"7-4", "Range 7-4 is reversed"},
+        {"4, x", "No page \u201cx\u201d"},
+    };
+    for (const auto& r : refused)
+        EXPECT_EQ(dialogs::pages_as_named(app.session, "", "layout.pages.applyParent", V{{"pages", r.typed}}),
+                  std::unexpected(std::string(r.said)))
+            << r.typed;
+
+    // Through the form: "4-7" typed, OK, and pages 4 to 7 take parent A.
+    ASSERT_TRUE(app.run("layout.pages.applyParent", {{"pages", V::array({0, 1, 2, 3, 4, 5, 6, 7})}, {"parent", nullptr}}));
+    app.ui_state.open_dialog = Dialog::new_("cmd:layout.pages.applyParent", {{"pages", "4-7"}, {"parent", "A"}});
+    ASSERT_TRUE(dialogs::confirm(app)) << app.ui_state.status_text;
+    std::vector<std::string> parented;
+    std::uint64_t n = 0;
+    for (const auto& spread : app.session.active_state()->doc->spreads)
+        for (const auto& page : spread->pages) {
+            if (page.parent) parented.push_back(app.session.page_label(n));
+            ++n;
+        }
+    EXPECT_EQ(parented, (std::vector<std::string>{"4", "5", "6", "7"}));
+}
+
 }  // namespace dialogs_spelling_index_test
 namespace dialogs_spelling_index_test {
 

@@ -76,6 +76,12 @@ void set_parent_editing(BrivaneApp& app, bool on) {
 void draw_parent_rows(BrivaneApp& app, const doc::Document& d, bool editing, const theme::Tokens& t,
                  const std::vector<std::optional<std::string>>& prefixes) {
     const std::vector<ParentRow> rows = parent_rows(d);
+    // While the parents are shown, the row of the one in view is marked, so the panel says
+    // which parent is being edited.
+    std::optional<std::size_t> shown;
+    if (editing)
+        if (const auto spread = canvas::spread_in_view(app); spread && spread->kind == doc::SpreadRef::Kind::Parent)
+            shown = spread->index;
     const float icon_w = 24 * static_cast<float>(d.settings->pageWidth / std::max(d.settings->pageHeight, 1.0));
     kit::DrawListPainter painter;
     for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -86,9 +92,9 @@ void draw_parent_rows(BrivaneApp& app, const doc::Document& d, bool editing, con
         const std::string id = "##parent_row";
         ImGui::InvisibleButton(id.c_str(), ImVec2(w, PARENT_ROW_HEIGHT));
         const kit::Response r = kit::response();
-        kit::log_data("parentRow", row.label, row.label);
+        kit::log_data("parentRow", row.label, row.label, true, row.spread && row.spread == shown);
         const kit::Rect rect{at.x, at.y, at.x + w, at.y + PARENT_ROW_HEIGHT};
-        if (editing && row.prefix) painter.rect_fill(rect, t.accent_soft);
+        if (row.spread && row.spread == shown) painter.rect_fill(rect, t.accent_soft);
         else if (r.hovered) painter.rect_fill(rect, t.hover_bg);
         {
             // A parent's name is the document's; the row without a parent is the interface's.
@@ -105,7 +111,8 @@ void draw_parent_rows(BrivaneApp& app, const doc::Document& d, bool editing, con
             painter.rect_inside(icon, 0.5f, t.bar_border);
         }
         if (kit::drag_source(to_payload(PageDrag{PageDrag::Kind::Parent, 0, row.prefix}, prefixes))) drag_ghost(row.label, t);
-        if (r.double_clicked && row.prefix) set_parent_editing(app, true);
+        // The parent double-clicked is the one shown, its first page in the middle of the pane.
+        if (r.double_clicked && row.spread) canvas::go_to_named_page(app, {true, 0, *row.spread});
         ImGui::PopID();
     }
 }
@@ -290,7 +297,9 @@ void show(BrivaneApp& app) {
         ImGui::SameLine(0, 0);
         ImGui::SetCursorScreenPos(ImVec2(std::max(x, end - 44), ImGui::GetCursorScreenPos().y));
         const bool plus = icons::button("plus", false, i18n::tr(language, "Insert Page"), 20).clicked;
-        if (trash) {
+        // No page shows as selected while a parent is shown: none is deleted unseen.
+        if (trash && editing) app.refuse(std::string(i18n::tr(language, canvas::PARENT_SHOWN)));
+        else if (trash) {
             json::Value pages = json::Value::array();
             for (const std::uint64_t p : selected_indices(d, sel.pages)) pages.push_back(p);
             (void)app.run("layout.pages.delete", {{"pages", pages}});

@@ -223,10 +223,12 @@ std::optional<std::string> drop_command(const doc::Document& d, const std::vecto
 
 std::vector<ParentRow> parent_rows(const doc::Document& d) {
     std::vector<ParentRow> rows{{"[None]", std::nullopt, 1}};
-    for (const auto& s : d.parents) {
+    for (std::size_t i = 0; i < d.parents.size(); ++i) {
+        const auto& s = d.parents[i];
         if (!s) continue;
         ParentRow row;
         row.pages = s->pages.size();
+        row.spread = i;
         if (s->parent) {
             row.label = s->parent->prefix + "-" + s->parent->name;
             row.prefix = s->parent->prefix;

@@ -107,6 +107,7 @@ struct ParentRow {
     std::string label;                  // "[None]", "{prefix}-{name}"
     std::optional<std::string> prefix;  // none for "[None]"
     std::size_t pages = 1;
+    std::optional<std::size_t> spread;  // the parent spread's position among the parents
 };
 std::vector<ParentRow> parent_rows(const doc::Document& d);
 
