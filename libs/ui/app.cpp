@@ -86,6 +86,21 @@ void say_step(BrivaneApp& app, bool redo, const json::Value& result) {
                                 std::span<const i18n::ValueForm>(&form, 1)));
 }
 
+// "the endnotes are in a new frame on page {}", after the note the command set (`told`), its
+// details kept, or alone.
+void say_endnote_frame(BrivaneApp& app, const doc::Document& d, bool told) {
+    const doc::Story* notes = d.story(*d.endnoteStory);
+    const std::optional<std::uint64_t> page =
+        notes && !notes->frames.empty() ? d.page_of_item(notes->frames.front()) : std::nullopt;
+    if (!page) return;
+    const std::string said =
+        i18n::fill(app.ui_state.language, "the endnotes are in a new frame on page {}", d.page_name(*page));
+    if (told && app.ui_state.status_kind == StatusKind::Note && !app.ui_state.status_text.empty())
+        app.set_status(i18n::fill(app.ui_state.language, "{}; {}", app.ui_state.status_text, said), StatusKind::Note,
+                       app.ui_state.status_details);
+    else app.status(engine::as_sentence(said));
+}
+
 }  // namespace app_parts
 
 namespace app_status {
@@ -134,6 +149,7 @@ std::expected<json::Value, std::string> BrivaneApp::run(std::string_view id, jso
     const engine::DocState* acting = session.active_state();
     const std::uint64_t acting_uid = acting ? acting->uid : 0;
     const std::optional<doc::TextSel> text_before = acting ? acting->selection.text : std::nullopt;
+    const bool had_endnote_frame = acting && acting->doc && acting->doc->endnoteStory;
     auto result = session.execute(id, args);
     if (result) {
         const engine::cmd::CommandSpec* spec = engine::cmd::find_command(id);
@@ -185,8 +201,13 @@ std::expected<json::Value, std::string> BrivaneApp::run(std::string_view id, jso
         if (id == "edit.undo" || id == "edit.redo") app_parts::say_step(*this, id == "edit.redo", *result);
     }
     after_engine();
-    if (const engine::DocState* now = session.active_state(); result && now && now->uid == acting_uid)
+    if (const engine::DocState* now = session.active_state(); result && now && now->uid == acting_uid) {
         canvas::follow_text_selection(*this, text_before ? &*text_before : nullptr);
+        // Endnotes that a command brought in (a placed Word file, a paste) got the endnote frame
+        // on a new page: said after what the command said itself.
+        if (!had_endnote_frame && now->doc->endnoteStory && id != "endnote.insert" && id != "edit.redo")
+            app_parts::say_endnote_frame(*this, *now->doc, status_serial != said);
+    }
     // A note this command set tells the document as the command left it.
     if (status_serial != said && ui_state.status_kind == StatusKind::Note)
         status_mark = app_status::mark(session, StatusKind::Note);

@@ -1242,7 +1242,7 @@ TEST_F(Headless, PlaceWordAndExcelFiles) {
 // new last page, so they print in the document's PDF, its booklet and its book's PDF; once that
 // frame is gone, Preflight and the export say that they do not print.
 TEST_F(Headless, PlacedEndnotesPrintEverywhere) {
-    Program app(home_);
+    Program app(home_, {"BRIVANE_UI_TEST=1"});
     ASSERT_TRUE(app.start());
     const std::string w = "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"";
     const auto note = [](int id, const char* text) {
@@ -1275,6 +1275,9 @@ TEST_F(Headless, PlacedEndnotesPrintEverywhere) {
         const Value placed = app.command("file.place", {{"path", file.string()}});
         ASSERT_TRUE(placed.is_object()) << placed.dump();
         EXPECT_EQ(app.command("endnote.list").size(), 2u);
+        // Said, with where the notes went.
+        EXPECT_EQ(app.call("ui.inspect")["result"]["status"],
+                  "Importé : " + file.filename().string() + ", page 1 ; les notes de fin sont dans un nouveau bloc, page 3");
         // One step: the page and frame the notes brought come back out with them.
         EXPECT_EQ(app.call("document.inspect")["result"]["pageCount"], 3);
         const fs::path pdf = home_ / (file.stem().string() + file.extension().string().substr(1) + ".pdf");
