@@ -68,7 +68,16 @@ void path_text_layer(Exporter& ex, writer::Surface& surface, const compose::Comp
             if (placed == 0 || !(x1 > x0)) continue;
             const double stretch = std::max((x1 - x0) / (to - from), 0.2);
             surface.push_transform(geom::Affine{stretch, 0, 0, 1, x0, y / static_cast<double>(placed)});
+            // In a tagged file the text is its paragraph's, as a frame's lines are.
+            std::optional<writer::MarkedId> span;
+            if (ex.story) span = surface.begin_span();
             surface.draw_invisible_glyphs({0, 0}, records, *font, text, static_cast<float>(size));
+            if (span) {
+                surface.end_marked();
+                const doc::Story* story = ex.document->story(*ex.story);
+                const std::size_t para = story ? story->para_at(records.front().start) : 0;
+                ex.paragraph_tags[{*ex.story, para}].push_back(*span);
+            }
             surface.pop();
         }
     }
@@ -521,6 +530,8 @@ void Exporter::item_inner(writer::Surface& surface, const doc::Item& it, const g
                 if (f.item == it.id) frame = &f;
         }
         if (frame && text->options.path) {
+            // The outlines only show the text, which the layer below them says.
+            if (tagged_text) surface.begin_artifact();
             for (const auto& [style, outline] :
                  compose::path_glyphs(*composed, *frame, elements, *text->options.path)) {
                 if (style >= composed->styles.size()) continue;
@@ -533,6 +544,7 @@ void Exporter::item_inner(writer::Surface& surface, const doc::Item& it, const g
                 surface.draw_path(*glyphs);
                 surface.clear_fill();
             }
+            if (tagged_text) surface.end_marked();
             if (text_story) path_text_layer(*this, surface, *composed, *frame, elements, *text->options.path,
                                             flat_text(*text_story));
         } else if (frame) {

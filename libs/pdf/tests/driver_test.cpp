@@ -102,10 +102,22 @@ TEST(Driver, TextOnAPathKeepsItsWords) {
                              geom::Anchor::with_handles({280, 200}, {220, 80}, {280, 200})},
                             false}};
     frame.content.text()->options.path = doc::PathType{};
-    const auto r = exported(d, fixed(), cache);
-    const std::string text = pdftotext("curve.pdf", r.bytes);
-    EXPECT_NE(text.find(" Menu du jour: soupe maison "), std::string::npos) << text;
-    test::expect_valid("curve", r.bytes);
+    for (const bool tagged : {false, true}) {
+        PdfOptions o = fixed();
+        o.tagged = tagged;
+        const auto r = exported(d, o, cache);
+        const std::string text = pdftotext("curve.pdf", r.bytes);
+        EXPECT_NE(text.find(" Menu du jour: soupe maison "), std::string::npos) << text;
+        test::expect_valid("curve", r.bytes);
+        // Tagged, the text is its paragraph's marked content and the outlines an artifact.
+        if (tagged) {
+            const std::string qdf = test::run("qpdf --qdf --object-streams=disable '" +
+                                              test::write_temp("curve.pdf", r.bytes) + "' -").output;
+            EXPECT_NE(qdf.find("/Span<</MCID 0>>BDC"), std::string::npos);
+            EXPECT_NE(qdf.find("/Artifact BMC"), std::string::npos);
+            EXPECT_NE(qdf.find("/S /P"), std::string::npos);
+        }
+    }
 }
 
 // Sheets drawn ahead on the pool give the file of sheets drawn one by one (an export made on a

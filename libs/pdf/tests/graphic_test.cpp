@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <qpdf/QPDF.hh>
+#include <qpdf/QPDFAcroFormDocumentHelper.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 
 #include "compose/cache.h"
@@ -18,6 +19,7 @@
 #include "fixtures.h"
 #include "images/images.h"
 #include "pdf/export.h"
+#include "pdf/forms.h"
 #include "pdf/writer/document.h"
 #include "pdf/writer/image.h"
 #include "render/pdf_pages.h"
@@ -711,6 +713,29 @@ TEST(Merge, PagesInOrder) {
     const auto two = merge_pdfs({{a, {{300, 400}, {300, 400}}, "A"}}, std::nullopt);
     ASSERT_TRUE(two);
     EXPECT_EQ(page_sizes(*two).size(), 2u);
+}
+
+// Each part's form fields stay fields of the merged file, on their pages; two parts' fields of
+// one name stay two fields.
+TEST(Merge, KeepsFormFields) {
+    doc::FormField name;
+    name.kind = doc::FieldKind::TextField;
+    name.name = "Name";
+    name.value = "Anna";
+    const forms::Field fields[] = {{0, {10, 10, 110, 30}, name}};
+    const auto part = forms::add_fields(pages_pdf(1, false), fields, {});
+    ASSERT_TRUE(part);
+    const auto merged = merge_pdfs({{*part, {{300, 400}}, "A"}, {*part, {{300, 400}}, "B"}}, std::nullopt);
+    ASSERT_TRUE(merged) << merged.error().message();
+    auto q = read(*merged);
+    QPDFAcroFormDocumentHelper form(*q);
+    auto found = form.getFormFields();
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_NE(found[0].getFullyQualifiedName(), found[1].getFullyQualifiedName());
+    for (auto& f : found) EXPECT_EQ(f.getValueAsString(), "Anna");
+    auto pages = QPDFPageDocumentHelper(*q).getAllPages();
+    for (auto& p : pages) EXPECT_EQ(form.getWidgetAnnotationsForPage(p).size(), 1u);
+    expect_valid(*merged);
 }
 
 TEST(Merge, Errors) {

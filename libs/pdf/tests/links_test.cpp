@@ -274,6 +274,14 @@ TEST(Links, PageLabels) {
          {{0, 'r', "", 1}, {2, 'D', "", 1}, {4, std::nullopt, "07", 1}, {5, 'A', "A-", 3}}},
         {std::vector<std::size_t>{1, 2, 3}, false, {{0, 'r', "", 2}, {1, 'D', "", 1}}},
         {std::vector<std::size_t>{3, 0}, false, {{0, 'D', "", 2}, {1, 'r', "", 1}}},
+        // A sheet of a spread is named as the spread is, its pages' names joined.
+        {std::nullopt, true,
+         {{0, std::nullopt, "i", 1},
+          {1, std::nullopt, "ii", 1},
+          {2, std::nullopt, "1", 1},
+          {3, std::nullopt, "2", 1},
+          {4, std::nullopt, "07", 1},
+          {5, std::nullopt, "A-C", 1}}},
     };
     for (const auto& c : cases) {
         PdfOptions o;
