@@ -596,7 +596,7 @@ Rows specs() {
         {.id = "book.exportPdf",
          .label = "Export Book to PDF…",
          .params = "{path?: text, standard?: \"none\"|\"x4\"|\"a2b\", marks?: bool|{crop, bleed, pageInfo, weight, "
-                   "offset}, bleed?: bool, title?: text} — every document in order as one PDF, open ones as they "
+                   "offset}, bleed?: bool, title?: text, …file.exportPdf's parameters} — every document in order as one PDF, open ones as they "
                    "stand in the window, made with the print settings given (as `file.exportPdf` takes them) and the "
                    "book's name as title, each page with its document's trim and bleed boxes; a PDF/X-4 that fails "
                    "its check is refused → {path, bytes, pages, warnings?} (no path: {base64, …})",

@@ -982,10 +982,15 @@ constexpr std::string_view TABLE_TARGET_COMMANDS[] = {
     "table.unmerge",
 };
 
+// The commands whose readers name the keys they take and refuse the others by name themselves:
+// `type.char` and `type.para`, whose parameters without `attrs` are the attributes, and
+// `prefs.set`, which takes every preference.
+constexpr std::string_view ATTRIBUTE_COMMANDS[] = {"prefs.set", "type.char", "type.para"};
+
 // The keys command `id`'s documentation names at its top level and below, with those its
 // family's shared readers take: a row of no leading brace group says nothing checkable.
 KeyShape documented_shape(std::string_view id, std::string_view doc) {
-    if (!doc.starts_with('{')) return {};
+    if (!doc.starts_with('{') || std::ranges::find(ATTRIBUTE_COMMANDS, id) != std::end(ATTRIBUTE_COMMANDS)) return {};
     KeyShape shape = record_shape(brace_group(doc), 0);
     if (shape.closed && std::ranges::find(TABLE_TARGET_COMMANDS, id) != std::end(TABLE_TARGET_COMMANDS))
         for (std::string_view key : TABLE_TARGET_KEYS)

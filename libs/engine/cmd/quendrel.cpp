@@ -221,7 +221,7 @@ Rows specs() {
         {.id = "quendrel.foldedTest",
          .label = "Folded Notebook Test Print",
          .params = "{width?: number, height? (mm, default 148.5 × 105; each clamped to 20–600, and the answer says "
-                   "so), path?: text, flip?: bool, lang?: text} — 8 numbered pages imposed as a folded notebook: "
+                   "so), path?: text, flip?: bool, lang?: text, stripLabel?: text, front?: text, back?: text} — 8 numbered pages imposed as a folded notebook: "
                    "folded, the numbers must follow 1 to 8, upright → {path, bytes}",
          .enabled = always,
          .run = folded_test,

@@ -226,8 +226,7 @@ Rows format_rows() {
         {.id = "type.char",
          .label = "Character Formatting",
          .params = "{attrs: {fontFamily?, fontStyle?, size?, leading?: {kind:auto}|{kind:points,value}, tracking?, "
-                   "kerning?, hScale?, vScale?, baselineShift?, fill?, capitalization?, underline?, …} | …the attributes "
-                   "themselves, without `attrs`}",
+                   "kerning?, hScale?, vScale?, baselineShift?, fill?, capitalization?, underline?, …}}",
          .enabled = has_text_or_frames,
          .run = char_cmd,
          .logged = true,
@@ -235,7 +234,7 @@ Rows format_rows() {
         {.id = "type.para",
          .label = "Paragraph Formatting",
          .params = "{attrs: {align?, leftIndent?, firstLineIndent?, spaceBefore?, spaceAfter?, dropCapLines?, "
-                   "hyphenate?, composer?, tabs?, …} | …the attributes themselves, without `attrs`}",
+                   "hyphenate?, composer?, tabs?, …}}",
          .enabled = has_text_or_frames,
          .run = para_cmd,
          .logged = true,

@@ -109,6 +109,9 @@ TEST_F(Objects, Errors) {
         {"line.create", R"({"b": [1, 1]})", "invalid parameters for `line.create`: missing a"},
         {"line.create", R"({"a": [1, 1]})", "invalid parameters for `line.create`: missing b"},
         {"path.create", R"({"anchors": [{"p": [0, 0]}, {"q": [1, 1]}]})",
+         "invalid parameters for `path.create`: `anchors[1].q` is not a parameter of `path.create` (did you mean "
+         "`anchors[1].p`?)"},
+        {"path.create", R"({"anchors": [{"p": [0, 0]}]})",
          "invalid parameters for `path.create`: a path needs at least two anchors"},
         {"path.appendAnchor", R"({"anchor": {"p": [0, 0]}})", "invalid parameters for `path.appendAnchor`: missing id"},
         {"path.appendAnchor", R"({"id": 999})", "invalid parameters for `path.appendAnchor`: missing anchor"},

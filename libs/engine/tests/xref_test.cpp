@@ -71,8 +71,9 @@ TEST_F(Xrefs, Availability) {
     doc::Document copy = d().clone();
     copy.endnoteStory = story;
     st().doc = std::make_shared<const doc::Document>(std::move(copy));
-    for (const char* id : {"xref.insert", "anchor.create"})
-        EXPECT_EQ(error(id, {{"name", "n"}, {"paragraph", "a"}}),
+    for (const auto& [id, params] : {std::pair{"xref.insert", Value{{"paragraph", "a"}}},
+                                     std::pair{"anchor.create", Value{{"name", "n"}}}})
+        EXPECT_EQ(error(id, params),
                   fmt::format("command `{}` is not available right now: the endnote frame lists the endnotes", id));
 }
 

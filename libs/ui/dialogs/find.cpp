@@ -135,7 +135,10 @@ void text_body(BrivaneApp& app, Dialog& dialog) {
             dialog.fields.insert_or_assign("status", app.ui_state.status_text);
             return;
         }
-        const Confirmed r = app.run(command, search_args(dialog));
+        // A search alone takes no replacement.
+        json::Value args = search_args(dialog);
+        if (command == "find.find" || command == "find.next") args.erase("change");
+        const Confirmed r = app.run(command, std::move(args));
         // A refusal as the status bar tells it, in the interface language; a match as the status
         // bar tells it too, with its page.
         dialog.fields.insert_or_assign("status", r ? text_status(lang, command, r, found_page(app, *r))

@@ -57,7 +57,7 @@ TEST(EngineReasons, ShownInTheInterfaceLanguageWithTheirValuesAsGiven) {
     } cases[] = {
         {"a number",
          "layout.section",
-         {{"page", 9}, {"start", 1}},
+         {{"page", 9}, {"startNumber", 1}},
          "invalid parameters for `layout.section`: no page 9",
          "No page 9",
          "Aucune page 9"},

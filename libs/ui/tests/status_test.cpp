@@ -268,9 +268,10 @@ TEST(StatusRules, ExportsNameTheOversetStory) {
             std::string head = *language ? c.french : c.english;
             if (std::string_view(c.action) == "app.exportPng")
                 head = fmt::format(fmt::runtime(head), (*r)["width"].get<int>(), (*r)["height"].get<int>());
+            // The one finding is the error: it is counted once, never again as a warning.
             EXPECT_EQ(b.app.ui_state.status_text,
-                      *language ? head + " avec 1 erreur au contrôle en amont · 1 avertissement : cliquez pour les voir"
-                                : head + " with 1 preflight error · 1 warning: click to see them")
+                      *language ? head + " avec 1 erreur au contrôle en amont : cliquez pour les voir"
+                                : head + " with 1 preflight error: click to see them")
                 << language << ": " << c.action;
             EXPECT_EQ(b.app.ui_state.status_details,
                       std::vector<std::string>{*language ? "L'article finissant page 2 a du texte en excès"
