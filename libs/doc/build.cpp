@@ -405,7 +405,7 @@ public:
 
     // Each section on the page it started on. A section whose first page went starts on the next
     // page of it that is left, and goes with its last. The first page's section stays first
-    // unless another comes to the front. One beyond the last page stays as far beyond it.
+    // unless another comes to the front. One that starts beyond the last page keeps its start.
     void restore(Document& d) const {
         if (d.sections.empty()) return;
         std::map<PageId, uint64_t> now;
@@ -424,9 +424,7 @@ public:
         kept.reserve(d.sections.size());
         for (const Section& s : d.sections) {
             Section moved = s;
-            if (s.start >= was) {
-                moved.start = total + (s.start - was);
-            } else {
+            if (s.start < was) {
                 std::optional<uint64_t> at;
                 for (uint64_t i = s.start; i < next_start(s.start) && !at; ++i)
                     if (const auto found = now.find(order_[i]); found != now.end()) at = found->second;

@@ -40,10 +40,12 @@ Answer open(BrivaneApp& app, std::string id, json::Value fields) {
 // The page in view (0 when none).
 std::uint64_t page_in_view(const BrivaneApp& app) { return canvas::current_page(app).value_or(0); }
 
-// The spread in view (a parent spread while the parents are shown), the first spread without a
-// view.
+// The spread in view (a parent spread while the parents are shown); without a view yet, the
+// first spread of those shown.
 json::Value spread_in_view(const BrivaneApp& app) {
-    return spread_value(canvas::spread_in_view(app).value_or(doc::SpreadRef::doc(0)));
+    const engine::DocState* state = app.session.active_state();
+    const doc::SpreadRef first = state && state->show_parents ? doc::SpreadRef::parent(0) : doc::SpreadRef::doc(0);
+    return spread_value(canvas::spread_in_view(app).value_or(first));
 }
 
 Answer queue_url(BrivaneApp& app, std::string url) {

@@ -683,7 +683,9 @@ TEST(GeneralDialogsWindow, BodiesShowTheirFields) {
     ASSERT_TRUE(print.click("pages"));
     print.driver.type("-3");
     print.driver.settle();
-    EXPECT_EQ(print.dialog().s("range"), "all");  // typing does not choose the range
+    EXPECT_EQ(print.dialog().s("range"), "range");  // typing a range chooses it
+    ASSERT_TRUE(print.click("All"));
+    EXPECT_EQ(print.dialog().s("range"), "all");
     ASSERT_TRUE(print.click("Range:"));
     EXPECT_EQ(print.dialog().s("range"), "range");
     ASSERT_TRUE(print.click("Include Bleed"));
