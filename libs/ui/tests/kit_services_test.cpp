@@ -758,7 +758,8 @@ TEST(KitFrames, DriverRecordsTheAppsCommands) {
     EXPECT_EQ(snapshot["pendingInput"], 0);
     EXPECT_EQ(snapshot["picker"], nullptr);
     EXPECT_EQ(snapshot["statusDetails"], nlohmann::json::array());
-    EXPECT_EQ(snapshot.size(), 15u);
+    EXPECT_EQ(snapshot["openQuestion"], nullptr);
+    EXPECT_EQ(snapshot.size(), 16u);
     app.widget_log.reset();
     EXPECT_EQ(brivane::ui::control::inspect(app).size(), 10u);
 }
