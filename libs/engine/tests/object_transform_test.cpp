@@ -439,6 +439,7 @@ TEST_F(Transforms, PictureFollowsItsFrameOnEveryRoad) {
         {"object.align", {{"edge", "bottom"}, {"to", "margins"}}},
         {"transform.move", {{"dx", -60}, {"dy", 25}}},
         {"layout.marginsAndColumns", {{"margins", 90}, {"adjustLayout", true}}},
+        {"layout.documentSetup", {{"width", 500}, {"height", 700}, {"adjustLayout", true}}},
     };
     render::Renderer renderer;
     for (const auto& [id, params] : roads) {
