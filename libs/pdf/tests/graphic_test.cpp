@@ -18,6 +18,7 @@
 #include "doc/item/graphic.h"
 #include "fixtures.h"
 #include "images/images.h"
+#include "fonts/fontdb.h"
 #include "pdf/export.h"
 #include "pdf/forms.h"
 #include "pdf/writer/document.h"
@@ -715,17 +716,22 @@ TEST(Merge, PagesInOrder) {
     EXPECT_EQ(page_sizes(*two).size(), 2u);
 }
 
-// Each part's form fields stay fields of the merged file, on their pages; two parts' fields of
-// one name stay two fields.
+// Each part's form fields stay fields of the merged file, on their pages, each naming a font the
+// merged form's resources hold; two parts' fields of one name stay two fields.
 TEST(Merge, KeepsFormFields) {
     doc::FormField name;
     name.kind = doc::FieldKind::TextField;
     name.name = "Name";
     name.value = "Anna";
     const forms::Field fields[] = {{0, {10, 10, 110, 30}, name}};
-    const auto part = forms::add_fields(pages_pdf(1, false), fields, {});
-    ASSERT_TRUE(part);
-    const auto merged = merge_pdfs({{*part, {{300, 400}}, "A"}, {*part, {{300, 400}}, "B"}}, std::nullopt);
+    const auto face = fonts::FontDb::global().scoped(0).face("Source Sans 3", "Regular");
+    ASSERT_TRUE(face);
+    const auto first_font = forms::field_font(*face, "pl-PL", "Anna"), second_font = forms::field_font(*face, "de", "");
+    ASSERT_TRUE(first_font && second_font);
+    const auto part = forms::add_fields(pages_pdf(1, false), fields, {}, &*first_font);
+    const auto other = forms::add_fields(pages_pdf(1, false), fields, {}, &*second_font);
+    ASSERT_TRUE(part && other);
+    const auto merged = merge_pdfs({{*part, {{300, 400}}, "A"}, {*other, {{300, 400}}, "B"}}, std::nullopt);
     ASSERT_TRUE(merged) << merged.error().message();
     auto q = read(*merged);
     QPDFAcroFormDocumentHelper form(*q);
@@ -734,7 +740,13 @@ TEST(Merge, KeepsFormFields) {
     EXPECT_NE(found[0].getFullyQualifiedName(), found[1].getFullyQualifiedName());
     for (auto& f : found) EXPECT_EQ(f.getValueAsString(), "Anna");
     auto pages = QPDFPageDocumentHelper(*q).getAllPages();
-    for (auto& p : pages) EXPECT_EQ(form.getWidgetAnnotationsForPage(p).size(), 1u);
+    auto resources = q->getRoot().getKey("/AcroForm").getKey("/DR").getKey("/Font");
+    for (auto& p : pages) {
+        auto widgets = form.getWidgetAnnotationsForPage(p);
+        ASSERT_EQ(widgets.size(), 1u);
+        const std::string da = widgets[0].getObjectHandle().getKey("/DA").getUTF8Value();
+        EXPECT_TRUE(resources.hasKey(da.substr(0, da.find(' ')))) << da;
+    }
     expect_valid(*merged);
 }
 
