@@ -269,9 +269,6 @@ void Session::crash_path(std::string_view id, const std::string& message, const 
 EngineResult<json::Value> Session::run_command(std::string_view id, const json::Value& params) {
     const cmd::CommandSpec* row = cmd::find_command(id, table);
     if (!row) return std::unexpected(EngineError::unknown_command(std::string(id)));
-    // A key the command does not take is refused whatever the state it finds: a typo in a script
-    // or a caller's stray key never changes what is made without a word.
-    if (auto refused = cmd::check_keys(id, row->params, params)) return std::unexpected(std::move(*refused));
 
     // Availability, with the waiver for commands told their targets by id.
     if (auto reason = row->enabled ? row->enabled(*this) : std::nullopt) {

@@ -1095,9 +1095,9 @@ Rows specs() {
          .params = "{path: text | name: text + base64: text, removeStyles?: bool, styleConflicts?: "
                    "useExisting|redefine|autoRename, styleMap?: {imported style name: document style name}, autoflow?: "
                    "bool, frame?: id, page?: index (from 1; past the last, the last, and the answer says so), rect?: "
-                   "[x0, y0, x1, y1], spread?: n|{kind,index}, x?: number, y?: number (a new graphic frame's top "
-                   "left on `spread`), pdfPage? (from 1: the page of a PDF placed), pdfCrop?: crop|trim|bleed|art|media "
-                   "(the page box shown; crop unless given)} — a text file into the text selection, a frame "
+                   "[x0, y0, x1, y1], spread?: n|{kind,index}, x?, y? (a new graphic frame's top left on "
+                   "`spread`), pdfPage? (from 1: the page of a PDF placed), pdfCrop?: crop|trim|bleed|art|media "
+                   "(the page box shown; crop unless given), width?, height? (a new media frame's size)} — a text file into the text selection, a frame "
                    "or a new frame; a graphic into the selected frame or a new one on `page` (a graphic larger than "
                    "the page fitted to its margins); without a file the interface asks for one → {story, pagesAdded, "
                    "overset, warnings}",

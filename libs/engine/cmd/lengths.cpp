@@ -984,8 +984,16 @@ constexpr std::string_view TABLE_TARGET_COMMANDS[] = {
 
 // The commands whose readers name the keys they take and refuse the others by name themselves:
 // `type.char` and `type.para`, whose parameters without `attrs` are the attributes, and
-// `prefs.set`, which takes every preference.
-constexpr std::string_view ATTRIBUTE_COMMANDS[] = {"prefs.set", "type.char", "type.para"};
+// `prefs.set` and `document.preferences`, which take every preference ("unknown preference x").
+constexpr std::string_view ATTRIBUTE_COMMANDS[] = {"document.preferences", "prefs.set", "type.char", "type.para"};
+
+// Keys a row's handler reads that its documentation gives only in words, each with where.
+struct WordedKey {
+    std::string_view command, key, where;
+};
+constexpr WordedKey WORDED_KEYS[] = {
+    {"math.insert", "id", "its second form, {id, latex}, typesets a maths item again"},
+};
 
 // The keys command `id`'s documentation names at its top level and below, with those its
 // family's shared readers take: a row of no leading brace group says nothing checkable.
@@ -995,6 +1003,10 @@ KeyShape documented_shape(std::string_view id, std::string_view doc) {
     if (shape.closed && std::ranges::find(TABLE_TARGET_COMMANDS, id) != std::end(TABLE_TARGET_COMMANDS))
         for (std::string_view key : TABLE_TARGET_KEYS)
             if (!shape.member(key)) shape.members.emplace_back(std::string(key), KeyShape{});
+    // The objects a command works on, read by the one reader of them: `ids`, or one `id`.
+    if (shape.closed && shape.member("ids") && !shape.member("id")) shape.members.emplace_back("id", KeyShape{});
+    for (const WordedKey& w : WORDED_KEYS)
+        if (shape.closed && w.command == id && !shape.member(w.key)) shape.members.emplace_back(std::string(w.key), KeyShape{});
     return shape;
 }
 
@@ -1083,6 +1095,9 @@ std::optional<EngineError> check_keys(std::string_view id, std::string_view doc,
 }
 
 std::optional<EngineError> check_params(std::string_view id, std::string_view doc, const json::Value& params) {
+    // A key the command does not take is never passed over: a typo in a script or a caller's
+    // stray key never changes what is made without a word.
+    if (auto refused = check_keys(id, doc, params)) return refused;
     // Coordinates and lengths past the one geometry bound never reach the handler.
     if (auto refused = check_lengths(id, params, length_params(id))) return refused;
     // And every other number a command takes has its type and its range.

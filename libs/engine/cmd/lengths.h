@@ -83,13 +83,13 @@ Said not_a_parameter(std::string_view key, std::string_view of, std::span<const 
 // Every key the documentation `doc` of command `id` names, in its order, the members of its
 // records and of the records its lists hold after their key ("margins", "margins.top",
 // "entries", "entries[].style"), then the keys its family's shared readers take (the cells of a
-// table command: "table", "rows"…); empty when it names none or takes any key.
+// table command: "table", "rows"…; `id` beside `ids`); empty when it names none or takes any key.
 std::vector<std::string> documented_keys(std::string_view id, std::string_view doc);
 // Whether `doc` names every key command `id` takes at the top level.
 bool documents_every_key(std::string_view id, std::string_view doc);
 
-// Every check above but the keys, in order, as run before every command `id` documented by `doc`
-// once it is available: lengths, the table of numbers, `ids`, then the rest of the documentation.
+// Every check above, in order, as run before every command `id` documented by `doc` once it is
+// available: the keys, lengths, the table of numbers, `ids`, then the rest of the documentation.
 std::optional<EngineError> check_params(std::string_view id, std::string_view doc, const json::Value& params);
 
 // The attribute records a command gives by key ({"attrs": {"leftIndent": 12}}).

@@ -1202,7 +1202,7 @@ Rows specs() {
          .edits = true},
         {.id = "object.rename",
          .label = "Rename",
-         .params = "{id: id, name: text}",
+         .params = "{id: id, name: text, ids?}",
          .enabled = has_doc,
          .run = rename,
          .logged = true,

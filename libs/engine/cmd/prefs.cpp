@@ -13,7 +13,6 @@
 
 #include "doc/settings.h"
 #include "engine/cmd/families.h"
-#include "engine/cmd/lengths.h"
 #include "engine/session.h"
 #include "json/record.h"
 
@@ -91,14 +90,6 @@ std::optional<EngineError> kind_refused(std::string_view id, const std::string& 
 EngineResult<json::Value> set(Session& session, const json::Value& params) {
     std::vector<std::string> added;
     const json::Value held = all_prefs(session.prefs, added);
-    // Every preference is a key of its own: one no preference has is refused by name, never
-    // passed over.
-    if (params.is_object()) {
-        std::vector<std::string_view> named;
-        for (const auto& [key, value] : held.items()) named.push_back(key);
-        for (const auto& [key, value] : params.items())
-            if (!held.contains(key)) return std::unexpected(bad("prefs.set", not_a_parameter(key, "prefs.set", named)));
-    }
     auto merged = merge("prefs.set", held, params, std::nullopt);
     if (!merged) return merged;
     if (params.is_object())

@@ -181,7 +181,7 @@ TEST_F(Anchored, InsertWhere) {
         {R"({"ids": [A], "pos": 1})", {4, 2}, 5, {2}},  // the caret's start; "pos" ignored
         {R"({"ids": [A, B], "story": S, "pos": 0})", {0, 0}, 6, {0, 3}},
         {R"({"ids": [], "story": S, "pos": 99})", {1, 1}, 5, {}},
-        {R"({"ids": [], "story": S, "index": 2})", {1, 1}, 5, {}},
+        {R"({"ids": [], "story": S})", {1, 1}, 5, {}},
     };
     for (const Case& c : cases) {
         open("Hello");

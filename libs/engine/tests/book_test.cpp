@@ -227,7 +227,9 @@ TEST_F(Books, WithoutABook) {
 TEST_F(Books, RequiredParameters) {
     EXPECT_EQ(error("book.new"), "invalid parameters for `book.new`: `path` required");
     EXPECT_EQ(error("book.new", {{"path", 3}}), "invalid parameters for `book.new`: `path` must be a text");
-    EXPECT_EQ(error("book.open", {{"paths", "x"}}), "invalid parameters for `book.open`: `path` required");
+    EXPECT_EQ(error("book.open", {{"paths", "x"}}),
+              "invalid parameters for `book.open`: `paths` is not a parameter of `book.open` (did you mean `path`?)");
+    EXPECT_EQ(error("book.open"), "invalid parameters for `book.open`: `path` required");
     open_book({});
     EXPECT_EQ(error("book.add"), "invalid parameters for `book.add`: `path` required");
     EXPECT_EQ(error("book.remove", {{"index", Value()}}), "invalid parameters for `book.remove`: `index` required");

@@ -560,7 +560,8 @@ TEST_F(Merge, PageSets) {
 
 TEST_F(Merge, Refusals) {
     open_pages(2, false);
-    EXPECT_EQ(error("data.merge", {{"spread", 1}}), "invalid parameters for `data.merge`: the spread parameter has been removed");
+    EXPECT_EQ(error("data.merge", {{"spread", 1}}),
+              "invalid parameters for `data.merge`: `spread` is not a parameter of `data.merge`");
     const std::string multiple = "invalid parameters for `data.merge`: multiple records on a page need one page with facing pages off";
     EXPECT_EQ(error("data.merge", {{"perPage", "multiple"}}), multiple);
     open_pages(1, true);

@@ -122,6 +122,11 @@ constexpr Listed UNTYPED[] = {
     {"style.paragraph.edit", "basedOn", "a style name or null; other kinds refused in the styles' own words"},
     {"style.character.create", "basedOn", "a style name or null; other kinds refused in the styles' own words"},
     {"style.character.edit", "basedOn", "a style name or null; other kinds refused in the styles' own words"},
+    {"file.place", "pdfPage", "a PDF's page, refused beyond its pages in the command's own words"},
+    {"file.place", "x", "a new frame's corner, taken only with `y`, as a number"},
+    {"file.place", "y", "a new frame's corner, taken only with `x`, as a number"},
+    {"file.place", "width", "a new media frame's size, its default for anything but a number"},
+    {"file.place", "height", "a new media frame's size, its default for anything but a number"},
 };
 
 bool untyped(std::string_view command, std::string_view key) { return listed(UNTYPED, command, key); }
@@ -340,9 +345,10 @@ TEST_F(DocumentedParams, EveryKeyOfTheTableIsTypedAndRefusesAWrongType) {
 
 // A key a command does not name is refused by its name, in the words every refusal uses, with
 // the named key it is nearest to: every key of every row's documentation (the members of its
-// records and of the records its lists hold too) misspelt and sent alone, through the road every
-// caller takes, whatever the command needs to be available. Nothing changes: the document, the
-// selection and the history stay as they were. A row that takes nothing says so.
+// records and of the records its lists hold too) misspelt and sent alone to the check every
+// command passes before it runs; the faults met, through the road every caller takes, with
+// nothing changed: the document, the selection and the history stay as they were. A row that
+// takes nothing says so.
 TEST_F(DocumentedParams, EveryCommandRefusesAKeyItDoesNotName) {
     const engine::DocPtr original = st->doc;
     const doc::Selection selection = st->selection;
@@ -377,6 +383,7 @@ TEST_F(DocumentedParams, EveryCommandRefusesAKeyItDoesNotName) {
 
     // The rows whose documentation takes any key, and why.
     const Listed any_key[] = {
+        {"document.preferences", "", "every preference, which its reader names and refuses the others by name"},
         {"prefs.set", "", "every preference, which its reader names and refuses the others by name"},
         {"type.char", "", "the attributes themselves, which the attributes' reader refuses by name"},
         {"type.para", "", "the attributes themselves, which the attributes' reader refuses by name"},
@@ -389,7 +396,9 @@ TEST_F(DocumentedParams, EveryCommandRefusesAKeyItDoesNotName) {
         if (listed(any_key, row.id, "")) continue;
         if (keys.empty()) {
             EXPECT_TRUE(row.params.starts_with("{}")) << row.id << " names no key it takes: " << row.params;
-            EXPECT_EQ(refusal(row.id, {{"stray", 1}}),
+            const auto refused = engine::cmd::check_keys(row.id, row.params, {{"stray", 1}});
+            ASSERT_TRUE(refused) << row.id;
+            EXPECT_EQ(refused->message(),
                       invalid(row.id, fmt::format("`stray` is not a parameter of `{}`, which takes none", row.id)));
             continue;
         }
@@ -414,7 +423,10 @@ TEST_F(DocumentedParams, EveryCommandRefusesAKeyItDoesNotName) {
                 shown = name + (list ? "[0]." : ".") + shown;
             }
             ++tried;
-            const std::string said = refusal(row.id, value);
+            const auto refused = engine::cmd::check_keys(row.id, row.params, value);
+            ASSERT_TRUE(refused) << row.id << " took " << value.dump();
+            EXPECT_EQ(refused->kind(), engine::EngineError::Kind::BadParams);
+            const std::string said = refused->message();
             // The nearest named key: this one, or a sibling as near to the typo.
             const std::string opening = invalid(row.id, fmt::format("`{}` is not a parameter of `{}` (did you mean `", shown, row.id));
             ASSERT_TRUE(said.starts_with(opening)) << said;
@@ -455,7 +467,8 @@ TEST_F(DocumentedParams, EveryDocumentedParameterRefusesWrongTypesAndFarNumbers)
             std::size_t taken = 0;
             for (const json::Value& value : {json::Value(1e12), json::Value(-1e12), json::Value{{"wrong", true}},
                                              json::Value("wrong"), json::Value(true)}) {
-                json::Value params = {{"sx", 1}};  // what `transform.scale` cannot do without
+                // What `transform.scale` cannot do without; no other command takes it.
+                json::Value params = row.id == "transform.scale" ? json::Value{{"sx", 1}} : json::Value::object();
                 params[key] = value;
                 const auto said = engine::cmd::check_params(row.id, doc, params);
                 if (!said) {
@@ -466,8 +479,11 @@ TEST_F(DocumentedParams, EveryDocumentedParameterRefusesWrongTypesAndFarNumbers)
                     taken += !value.is_number();
                     continue;
                 }
-                EXPECT_NE(said->message().find(fmt::format("`{}`", key)), std::string::npos)
-                    << row.id << ": " << said->message();
+                // The key, or a member of it that the record does not take.
+                const std::string& message = said->message();
+                EXPECT_TRUE(message.find(fmt::format("`{}`", key)) != std::string::npos ||
+                            message.find(fmt::format("`{}.", key)) != std::string::npos)
+                    << row.id << ": " << message;
                 if (leaves_the_document(row.id)) continue;
                 // Run where the command is available: on the objects, or in the text.
                 st->doc = original;

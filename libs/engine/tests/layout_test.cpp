@@ -601,7 +601,7 @@ TEST_F(Layout, Sections) {
         {R"({"page": 2, "style": "symbols"})", symbols},
         {R"({"page": 2, "style": {"upperLetters": null}})", R"({"names":["1","B","C","D"]})"},
         // The first page's section is edited in place and never removed.
-        {R"({"page": 1, "prefix": "A-", "includePrefix": true, "marker": "m", "prefix2": 1})",
+        {R"({"page": 1, "prefix": "A-", "includePrefix": true, "marker": "m"})",
          R"({"names":["A-1","B","C","D"]})"},
         {R"({"page": 1, "includePrefix": "no"})", bad + "`includePrefix` must be true or false"},
         {R"({"page": 1, "prefix": 4})", bad + "`prefix` must be a text"},

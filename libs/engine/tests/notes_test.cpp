@@ -337,7 +337,8 @@ TEST_F(Notes, OptionsPatches) {
         {R"({"spaceBefore": "1"})", "`spaceBefore` must be a number"},
         {R"({"rule": {"tint": 1e39}})",
          "invalid value: floating point `1000000000000000000000000000000000000000.0`, expected a finite f32"},
-        {R"({"spaceBefore": 2.5, "colour": "red"})", nullptr},
+        {R"({"spaceBefore": 2.5, "colour": "red"})", "`colour` is not a parameter of `footnote.options`"},
+        {R"({"spaceBefore": 2.5})", nullptr},
     };
     for (const Case& c : cases) {
         open("");
@@ -352,7 +353,6 @@ TEST_F(Notes, OptionsPatches) {
             ASSERT_TRUE(r) << c.params << " " << r.error().message();
             Value expected = json::to_value(doc::FootnoteOptions{});
             engine::cmd::notes::merge(expected, p);
-            expected.erase("colour");
             EXPECT_EQ(*r, expected);
             EXPECT_EQ(json::to_value(st().doc->footnoteOptions), expected);
         }
@@ -371,16 +371,21 @@ TEST_F(Notes, OptionsChangeFieldByField) {
     EXPECT_EQ((*r)["rule"], json::to_value(rule));
     EXPECT_EQ(st().history.undo.size(), 2u);
 
-    // Every key at its current value, an unknown key beside them: nothing edited, still logged.
+    // Every key at its current value: nothing edited, still logged. A key no option has is
+    // refused by its name, and nothing is logged.
     const DocPtr before = st().doc;
     const std::size_t logged = s.log.size();
-    Value same = json::to_value(st().doc->footnoteOptions);
-    same["colour"] = "red";
-    EXPECT_EQ(*run("footnote.options", same), json::to_value(st().doc->footnoteOptions));
-    EXPECT_EQ(*run("footnote.options", {{"colour", "red"}}), json::to_value(st().doc->footnoteOptions));
+    const Value same = json::to_value(st().doc->footnoteOptions);
+    const auto again = run("footnote.options", same);
+    ASSERT_TRUE(again) << again.error().message();
+    EXPECT_EQ(*again, json::to_value(st().doc->footnoteOptions));
+    const auto stray = run("footnote.options", {{"colour", "red"}});
+    ASSERT_FALSE(stray);
+    EXPECT_EQ(stray.error().message(),
+              "invalid parameters for `footnote.options`: `colour` is not a parameter of `footnote.options`");
     EXPECT_EQ(st().doc, before);
     EXPECT_EQ(st().history.undo.size(), 2u);
-    EXPECT_EQ(s.log.size(), logged + 2);
+    EXPECT_EQ(s.log.size(), logged + 1);
 }
 
 }  // namespace notes_test

@@ -136,7 +136,7 @@ TEST_F(Appearance, StrokeStartsFromTheVisibleStrokeOrTheDefault) {
         // names that do not read leave their fields (a stroke type that does not read is refused)
         {red, {{"align", "Inside"}, {"start", "Circle"}}, red},
         {red,
-         {{"gapSwatch", "G"}, {"gapTint", 0.25}, {"gapOverprint", true}, {"overprint", false}},
+         {{"gapSwatch", "G"}, {"gapTint", 0.25}, {"gapOverprint", true}},
          with(red,
               [](auto& s) {
                   s.gapSwatch = "G";

@@ -210,7 +210,7 @@ TEST(ActionsExport, BookPdfSaysItsMembersFindings) {
         EXPECT_TRUE(fs::exists(dir / "book.pdf"));
         if (language.empty())
             EXPECT_EQ(app.ui_state.status_text,
-                      "Exported book.pdf (1 page) with 1 preflight error · 1 warning: click to see them");
+                      "Exported book.pdf (1 page) with 1 preflight error: click to see them");
         else
             EXPECT_EQ(app.ui_state.status_text.find("Exporté : book.pdf (1 page) avec 1 erreur au contrôle en amont"), 0u)
                 << app.ui_state.status_text;
