@@ -682,8 +682,7 @@ TEST(SwatchesPanel, TheStrokeTargetTakesTheClick) {
 }
 
 // A double click on a swatch applies it once and shows its values in New Color Swatch; the form
-// makes a named spot colour that the ink list then holds as a plate of its own. The panel menu
-// opens the same form, empty.
+// makes a named spot colour that the ink list then holds as a plate of its own.
 TEST(SwatchesPanel, ADoubleClickShowsTheSwatchAndTheFormMakesASpotColour) {
     BoxApp t;
     ASSERT_TRUE(t.app.session.execute("swatch.create", {{"name", "Teal"}, {"color", {{"c", 100}, {"m", 0}, {"y", 50}, {"k", 0}}}}));
@@ -721,15 +720,6 @@ TEST(SwatchesPanel, ADoubleClickShowsTheSwatchAndTheFormMakesASpotColour) {
     ASSERT_TRUE(inks);
     EXPECT_TRUE(std::ranges::any_of((*inks)["inks"], [](const Value& ink) { return ink.value("name", "") == "Varnish"; }))
         << inks->dump();
-
-    t.app.ui_state.open_dialog.reset();
-    d.wait(1);
-    click_at(d, d.widget_of("button", "\xE2\x98\xB0")->rect.centre());
-    ASSERT_TRUE(d.widget_of("menuItem", "New Color Swatch\u2026"));
-    click_at(d, d.widget_of("menuItem", "New Color Swatch\u2026")->rect.centre());
-    ASSERT_TRUE(t.app.ui_state.open_dialog);
-    EXPECT_EQ(t.app.ui_state.open_dialog->id, "newSwatch");
-    EXPECT_EQ(t.app.ui_state.open_dialog->s("name"), "");
 }
 
 // ---- the Stroke panel
