@@ -112,6 +112,12 @@ TEST_F(Headless, EditSaveReopenQuit) {
     EXPECT_EQ(ui["dialog"], nullptr);
     EXPECT_EQ(ui["window"], Value::array({1440.0, 900.0}));
     EXPECT_EQ(app.call("ui.Inspect")["error"], "unknown method `ui.Inspect`");
+    // A key a method or a command does not read is refused by its name, and nothing is made.
+    EXPECT_EQ(app.call("ui.render", {{"pagee", 0}})["error"],
+              "`pagee` is not a parameter of `ui.render` (did you mean `page`?)");
+    EXPECT_EQ(app.call("command", {{"command", "file.new"}, {"params", {{"bleeed", 9}}}})["error"],
+              "invalid parameters for `file.new`: `bleeed` is not a parameter of `file.new` (did you mean `bleed`?)");
+    EXPECT_EQ(app.call("ui.inspect")["result"]["documents"].size(), 1u);
     const Value quit = app.call("app.quit");
     EXPECT_EQ(quit["ok"], true);
     EXPECT_EQ(quit["result"], nullptr);

@@ -984,8 +984,10 @@ constexpr std::string_view TABLE_TARGET_COMMANDS[] = {
 
 // The commands whose readers name the keys they take and refuse the others by name themselves:
 // `type.char` and `type.para`, whose parameters without `attrs` are the attributes, and
-// `prefs.set` and `document.preferences`, which take every preference ("unknown preference x").
-constexpr std::string_view ATTRIBUTE_COMMANDS[] = {"document.preferences", "prefs.set", "type.char", "type.para"};
+// `prefs.set`, `document.preferences` and `endnote.options`, which take every preference or option
+// ("unknown preference x", "unknown option x").
+constexpr std::string_view ATTRIBUTE_COMMANDS[] = {"document.preferences", "endnote.options", "prefs.set", "type.char",
+                                                   "type.para"};
 
 // Keys a row's handler reads that its documentation gives only in words, each with where.
 struct WordedKey {

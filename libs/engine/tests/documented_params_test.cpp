@@ -384,6 +384,7 @@ TEST_F(DocumentedParams, EveryCommandRefusesAKeyItDoesNotName) {
     // The rows whose documentation takes any key, and why.
     const Listed any_key[] = {
         {"document.preferences", "", "every preference, which its reader names and refuses the others by name"},
+        {"endnote.options", "", "every option, which its reader names and refuses the others by name"},
         {"prefs.set", "", "every preference, which its reader names and refuses the others by name"},
         {"type.char", "", "the attributes themselves, which the attributes' reader refuses by name"},
         {"type.para", "", "the attributes themselves, which the attributes' reader refuses by name"},

@@ -136,7 +136,7 @@ TEST_F(ExportEpubCommands, ReflowableBookInlineAndCover) {
 }
 
 TEST_F(ExportEpubCommands, FixedLayoutIsForcedAndCarriesPageText) {
-    const json::Value r = run("file.exportFixedEpub", R"({"fixedLayout": false})");
+    const json::Value r = run("file.exportFixedEpub", "{}");
     EXPECT_EQ(r.at("pages"), 2);
     const auto bytes = decoded(r);
     EXPECT_NE(entry(bytes, "OEBPS/content.opf").find("pre-paginated"), std::string::npos);

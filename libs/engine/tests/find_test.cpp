@@ -378,7 +378,12 @@ TEST_F(Find, NextStopsWhereCountCounts) {
 TEST_F(Find, ChangeAndChangeFindStopWhereCountCounts) {
     walkers();
     const Value query{{"find", "walkers"}, {"change", "hikers"}};
-    const auto counted = run("find.find", query);
+    // What a search alone takes: the query without its replacement.
+    const Value search = [q = query]() mutable {
+        q.erase("change");
+        return q;
+    }();
+    const auto counted = run("find.find", search);
     ASSERT_TRUE(counted) << counted.error().message();
     ASSERT_EQ(counted->size(), 6u) << counted->dump();
     select(0, 0, 0);
@@ -387,7 +392,7 @@ TEST_F(Find, ChangeAndChangeFindStopWhereCountCounts) {
         EXPECT_EQ(error(id, query),
                   "invalid parameters for `" + std::string(id) + "`: no match is selected: Find Next selects one");
     EXPECT_EQ(st().history.undo.size(), steps);
-    ASSERT_TRUE(run("find.next", query));
+    ASSERT_TRUE(run("find.next", search));
     // The place a stop names, as Count names its matches.
     const auto place = [](const Value& v) {
         return Value{{"story", v["story"]}, {"start", v["start"]}, {"within", v.value("within", Value())}};
@@ -421,7 +426,7 @@ TEST_F(Find, ChangeAndChangeFindStopWhereCountCounts) {
     for (std::size_t k = 0; k < counted->size(); ++k) ASSERT_TRUE(run("edit.undo", Value::object()));
     EXPECT_EQ(spans({{"find", "walkers"}}).size(), 6u);
     select(0, 6, 6);
-    ASSERT_TRUE(run("find.next", query));
+    ASSERT_TRUE(run("find.next", search));
     const auto one = run("find.changeFound", query);
     ASSERT_TRUE(one) << one.error().message();
     EXPECT_EQ(place(*one), place((*counted)[1]));
@@ -433,7 +438,7 @@ TEST_F(Find, ChangeAndChangeFindStopWhereCountCounts) {
     // The changed text is no match: a second Change refuses, and Find Next goes on from it.
     EXPECT_EQ(error("find.changeFound", query),
               "invalid parameters for `find.changeFound`: no match is selected: Find Next selects one");
-    const auto next = run("find.next", query);
+    const auto next = run("find.next", search);
     ASSERT_TRUE(next);
     EXPECT_EQ(place(*next), place((*counted)[2]));
     // A match selected by hand is the current one too.
@@ -449,13 +454,18 @@ TEST_F(Find, SelectionScopeKeepsTheTextSelectedWhenTheWalkBegan) {
     open({"a1 a2 a3 a4"});
     select(0, 3, 8);  // "a2 a3"
     const Value query{{"find", "a"}, {"change", "bb"}, {"scope", "selection"}};
+    // What a search alone takes: the query without its replacement.
+    const Value search = [q = query]() mutable {
+        q.erase("change");
+        return q;
+    }();
     const auto start = [&](const char* id) -> std::uint64_t {
-        auto r = run(id, query);
+        auto r = run(id, std::string_view(id).starts_with("find.change") ? query : search);
         EXPECT_TRUE(r && r->is_object()) << id << (r ? r->dump() : r.error().message());
         return r && r->is_object() ? (*r)["start"].get<std::uint64_t>() : 999;
     };
     EXPECT_EQ(start("find.next"), 3u);
-    EXPECT_EQ(spans(query), (Spans{{3, 4}, {6, 7}}));
+    EXPECT_EQ(spans(search), (Spans{{3, 4}, {6, 7}}));
     EXPECT_EQ(start("find.next"), 6u);
     EXPECT_EQ(start("find.next"), 3u);  // round, inside the selection
     auto r = run("find.changeNext", query);
@@ -468,7 +478,7 @@ TEST_F(Find, SelectionScopeKeepsTheTextSelectedWhenTheWalkBegan) {
     EXPECT_EQ(spans({{"find", "b"}, {"scope", "selection"}}), (Spans{{3, 4}, {4, 5}, {7, 8}, {8, 9}}));
     // Once the person selects elsewhere, the selection is the scope again.
     select(0, 0, 2);
-    EXPECT_EQ(spans(query), (Spans{{0, 1}}));
+    EXPECT_EQ(spans(search), (Spans{{0, 1}}));
 }
 
 // Change All leaves a live caption as its picture makes it: its matches are not counted and the

@@ -21,6 +21,7 @@
 #include "engine/tests/fixture.h"
 #include "ui/app.h"
 #include "ui/dialogs/confirm.h"
+#include "ui/dialogs/dialog.h"
 #include "ui/kit/log.h"
 #include "ui/kit/memory.h"
 #include "ui/kit/painter.h"
@@ -678,6 +679,47 @@ TEST(SwatchesPanel, TheStrokeTargetTakesTheClick) {
     EXPECT_TRUE(d.widget_of("label", "Applies to fill"));
     click_at(d, d.widget_of("swatchRow", "[Black]")->rect.centre());
     EXPECT_EQ(t.runs.back(), (std::pair<std::string, Value>{"object.fill", {{"swatch", "[Black]"}}}));
+}
+
+// A double click on a swatch applies it once and shows its values in New Color Swatch; the form
+// makes a named spot colour that the ink list then holds as a plate of its own.
+TEST(SwatchesPanel, ADoubleClickShowsTheSwatchAndTheFormMakesASpotColour) {
+    BoxApp t;
+    ASSERT_TRUE(t.app.session.execute("swatch.create", {{"name", "Teal"}, {"color", {{"c", 100}, {"m", 0}, {"y", 50}, {"k", 0}}}}));
+    FrameDriver d([&] { in_window([&] { sw::show(t.app, std::nullopt); }); });
+    d.step(2);
+    const kit::Vec2 row = d.widget_of("swatchRow", "Teal")->rect.centre();
+    const std::size_t undo = t.app.session.active_state()->history.undo.size();
+    click_at(d, row);
+    click_at(d, row);
+    EXPECT_EQ(t.runs_of("object.fill").size(), 1u) << "the second click of a double click applies nothing";
+    EXPECT_EQ(t.runs_of("object.stroke").size(), 0u);
+    EXPECT_EQ(t.app.session.active_state()->history.undo.size(), undo + 1);
+    ASSERT_TRUE(t.app.ui_state.open_dialog);
+    brivane::ui::Dialog& form = *t.app.ui_state.open_dialog;
+    EXPECT_EQ(form.id, "newSwatch");
+    EXPECT_EQ(form.s("name"), "Teal");
+    EXPECT_EQ(form.s("model"), "cmyk");
+    EXPECT_EQ(form.n("c"), 100.0);
+    EXPECT_EQ(form.n("y"), 50.0);
+    EXPECT_FALSE(form.b("spot"));
+
+    form.fields.insert_or_assign("name", "Varnish");
+    form.fields.insert_or_assign("spot", true);
+    form.fields.insert_or_assign("k", 20);
+    ASSERT_TRUE(brivane::ui::dialogs::confirm(t.app));
+    const color::Swatch* made = panels::find_swatch(t.document(), "Varnish");
+    ASSERT_TRUE(made);
+    const auto* value = made->value.get<color::SwatchValue::Color>();
+    ASSERT_TRUE(value);
+    EXPECT_EQ(value->color_type, color::ColorType::Spot);
+    ASSERT_TRUE(value->color.as_cmyk());
+    EXPECT_FLOAT_EQ(value->color.as_cmyk()->k, 0.2f);
+    EXPECT_EQ(t.app.ui_state.status_text, "Made the spot colour \u201cVarnish\u201d");
+    const auto inks = t.app.session.execute("ink.list", Value::object());
+    ASSERT_TRUE(inks);
+    EXPECT_TRUE(std::ranges::any_of((*inks)["inks"], [](const Value& ink) { return ink.value("name", "") == "Varnish"; }))
+        << inks->dump();
 }
 
 // ---- the Stroke panel
