@@ -2040,7 +2040,7 @@ TEST_F(Headless, FindChangeStoriesAndTrackedChanges) {
     const Value upper{{"find", "e"}, {"change", "E"}, {"caseSensitive", true}};
     EXPECT_EQ(app.run("find.changeFound", upper)["error"],
               "invalid parameters for `find.changeFound`: no match is selected: Find Next selects one");
-    EXPECT_EQ(app.command("find.next", upper)["start"], 4);
+    EXPECT_EQ(app.command("find.next", {{"find", "e"}, {"caseSensitive", true}})["start"], 4);
     EXPECT_EQ(app.command("find.changeNext", upper)["next"]["start"], 15);
     EXPECT_EQ(app.command("find.changeFound", upper)["start"], 15);
     EXPECT_EQ(text(), "whitE-black\nbluE-red");
@@ -3847,8 +3847,7 @@ TEST_F(Headless, MathsAndQrCode) {
     for (const auto& step : steps) step.check(app.command(step.id, step.params));
     // An expression of 1 MiB is refused with the bound.
     for (const char* id : {"math.insert", "math.svg"}) {
-        const Value reply = app.call(
-            "command", {{"command", id}, {"params", {{"latex", std::string(1 << 20, 'x')}, {"x", 72}, {"y", 72}}}});
+        const Value reply = app.call("command", {{"command", id}, {"params", {{"latex", std::string(1 << 20, 'x')}}}});
         EXPECT_EQ(reply.value("error", ""),
                   fmt::format("invalid parameters for `{}`: the expression is longer than 16384 bytes", id));
     }
