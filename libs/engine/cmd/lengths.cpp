@@ -844,15 +844,24 @@ namespace {
 // The keys a value takes, as the documentation spells them: a record whose members it names
 // (`closed`), a list whose entries are such records, or neither, whose keys are its reader's.
 struct KeyShape {
+    // A named member; a struct of its own, since a pair may not hold the shape it is part of.
+    struct Member;
     bool closed = false;
-    std::vector<std::pair<std::string, KeyShape>> members;
+    std::vector<Member> members;
     std::vector<KeyShape> entries;  // one shape, for a list of records
-    const KeyShape* member(std::string_view key) const {
-        for (const auto& [name, shape] : members)
-            if (name == key) return &shape;
-        return nullptr;
-    }
+    const KeyShape* member(std::string_view key) const;
 };
+
+struct KeyShape::Member {
+    std::string first;
+    KeyShape second;
+};
+
+const KeyShape* KeyShape::member(std::string_view key) const {
+    for (const auto& [name, shape] : members)
+        if (name == key) return &shape;
+    return nullptr;
+}
 
 constexpr std::string_view ELLIPSIS = "\u2026";
 
@@ -960,7 +969,7 @@ KeyShape record_shape(std::string_view inside, int depth) {
                 if (hint == ELLIPSIS) return {};
                 shape = hint_shape(hint, depth);
             }
-            if (!out.member(key)) out.members.emplace_back(std::string(key), std::move(shape));
+            if (!out.member(key)) out.members.push_back({std::string(key), std::move(shape)});
         }
     }
     return out;
@@ -1004,11 +1013,11 @@ KeyShape documented_shape(std::string_view id, std::string_view doc) {
     KeyShape shape = record_shape(brace_group(doc), 0);
     if (shape.closed && std::ranges::find(TABLE_TARGET_COMMANDS, id) != std::end(TABLE_TARGET_COMMANDS))
         for (std::string_view key : TABLE_TARGET_KEYS)
-            if (!shape.member(key)) shape.members.emplace_back(std::string(key), KeyShape{});
+            if (!shape.member(key)) shape.members.push_back({std::string(key), KeyShape{}});
     // The objects a command works on, read by the one reader of them: `ids`, or one `id`.
-    if (shape.closed && shape.member("ids") && !shape.member("id")) shape.members.emplace_back("id", KeyShape{});
+    if (shape.closed && shape.member("ids") && !shape.member("id")) shape.members.push_back({"id", KeyShape{}});
     for (const WordedKey& w : WORDED_KEYS)
-        if (shape.closed && w.command == id && !shape.member(w.key)) shape.members.emplace_back(std::string(w.key), KeyShape{});
+        if (shape.closed && w.command == id && !shape.member(w.key)) shape.members.push_back({std::string(w.key), KeyShape{}});
     return shape;
 }
 
