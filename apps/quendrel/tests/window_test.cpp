@@ -1107,7 +1107,7 @@ TEST_F(Xvfb, FilesThroughTheMenusWithRealClicks) {
     const Value unsaved = app.run("app.save");
     EXPECT_EQ(unsaved["error"], "no file was chosen: the document was not saved") << unsaved.dump();
     // The status as the French window shows it.
-    EXPECT_EQ(app.call("ui.inspect")["result"]["status"], "Enregistrement annul\xC3\xA9 : le document n'a pas \xC3\xA9t\xC3\xA9 enregistr\xC3\xA9");
+    EXPECT_EQ(app.call("ui.inspect")["result"]["status"], "Enregistrement annulé : le document n'a pas été enregistré");
 
     // File › Quit Quendrel.
     ASSERT_TRUE(real.file_menu("Quit Quendrel"));
@@ -2964,7 +2964,7 @@ TEST_F(Xvfb, QuitWithUnsavedWorkAsksFirst) {
             if (save) {
                 ASSERT_TRUE(tool("xdotool key Escape").first);  // Cancel
                 ASSERT_TRUE(eventually([&] { return question().is_null(); }));
-                EXPECT_EQ(app.ok("ui.inspect")["status"], *language ? "Fermeture du programme annul\xC3\xA9e : il reste ouvert"
+                EXPECT_EQ(app.ok("ui.inspect")["status"], *language ? "Fermeture du programme annulée : il reste ouvert"
                                                                     : "Quit cancelled: the program stays open");
                 EXPECT_EQ(app.ok("ui.inspect")["documents"].size(), 1u);
                 ASSERT_TRUE(ctrl_q());
@@ -3454,7 +3454,7 @@ TEST_F(Xvfb, StatusBarTellsWhatHappened) {
         ASSERT_TRUE(app.drawn_widget(brivane::ui::TEST_FIELD).is_object());
         ASSERT_TRUE(tool("xdotool keydown ctrl keydown shift key z keyup shift keyup ctrl").first);
         ASSERT_TRUE(shows(fr ? "Rien à rétablir" : "Nothing to redo")) << status() << " / " << shown_status(app);
-        EXPECT_EQ(status(), fr ? "Rien \xC3\xA0 r\xC3\xA9tablir" : "Nothing to redo");
+        EXPECT_EQ(status(), fr ? "Rien à rétablir" : "Nothing to redo");
         no_command_names();
         ASSERT_TRUE(tool("xdotool key Delete").first);
         ASSERT_TRUE(eventually([&] { return status().empty(); })) << status();
@@ -4181,7 +4181,7 @@ TEST_F(Xvfb, RelinkAMissingPictureThroughThePicker) {
         ASSERT_TRUE(real.click("Relink\xE2\x80\xA6"));
         EXPECT_TRUE(eventually([&] {
             return app.ok("ui.inspect")["status"] == (language.empty() ? "Relink cancelled: no file was chosen"
-                                                                       : "Nouvelle liaison annul\xC3\xA9e : aucun fichier choisi");
+                                                                       : "Nouvelle liaison annulée : aucun fichier choisi");
         })) << app.ok("ui.inspect")["status"];
         EXPECT_EQ(link_named(app, name).value("path", ""), again.string());
     }
@@ -6519,7 +6519,7 @@ TEST_F(Xvfb, PickerStatusAndUndoSpeakTheInterfaceLanguage) {
     app.command("file.new", {{"width", 300}, {"height", 200}, {"pages", 1}});
     ASSERT_EQ(app.call("ui.set", {{"language", "fr"}})["ok"], true);
     ASSERT_EQ(app.call("ui.menu.invoke", {{"command", "app.placeDialog"}})["ok"], true);
-    ASSERT_TRUE(eventually([&] { return app.ok("ui.inspect")["status"] == "Importation annul\xC3\xA9e : aucun fichier choisi"; }))
+    ASSERT_TRUE(eventually([&] { return app.ok("ui.inspect")["status"] == "Importation annulée : aucun fichier choisi"; }))
         << app.ok("ui.inspect")["status"];
     const std::string said = slurp(args);
     EXPECT_NE(said.find("--title=Importer\n"), std::string::npos) << said;
