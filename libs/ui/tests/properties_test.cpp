@@ -445,6 +445,35 @@ TEST(PropertiesFrames, ObjectSectionsTransformAndQuickActions) {
     EXPECT_FALSE(d.widget("Convert Shape"));
 }
 
+TEST(PropertiesFrames, CaretFrameTransformFieldsShowAndMoveThatFrame) {
+    PanelApp p(1);
+    ASSERT_TRUE(p.app.session.execute("document.preferences", {{"horizontalUnits", "millimeters"},
+                                                               {"verticalUnits", "millimeters"}}));
+    const std::uint64_t other = p.create({{"rect", {36, 36, 300, 90}}, {"content", "text"}, {"text", "first"}});
+    const std::uint64_t held = p.create({{"rect", {72, 144, 272, 300}}, {"content", "text"}, {"text", "hello"}});
+    p.app.session.prefs.dimensionsIncludeStroke = false;
+    brivane::engine::DocState& st = *p.app.session.active_state();
+    st.selection.items.clear();
+    st.selection.text = doc::TextSel{p.doc().item(doc::ItemId{held})->content.text()->story, 2, 2, doc::ItemId{held},
+                                     std::nullopt};
+    FrameDriver d(p.app);
+    d.settle();
+    // The caret's frame, in millimetres, above the text sections that text mode keeps.
+    ASSERT_TRUE(d.widget("x"));
+    EXPECT_EQ(d.widget("x")->text, "25.4 mm");
+    EXPECT_EQ(d.widget("y")->text, "50.8 mm");
+    EXPECT_TRUE(d.widget("csize"));
+    type_into(d, "x", "50");
+    EXPECT_EQ(sent(d), (std::vector<std::pair<std::string, Value>>{{"transform.set", {{"x", 50 * 72 / 25.4}, {"ref", 0}}}}));
+    EXPECT_NEAR(p.doc().item(doc::ItemId{held})->bounds().x0, 50 * 72 / 25.4, 1e-6);
+    EXPECT_NEAR(p.doc().item(doc::ItemId{other})->bounds().x0, 36, 1e-9);
+    // The caret stays, and so does text mode.
+    ASSERT_TRUE(p.app.session.active_state()->selection.text);
+    EXPECT_TRUE(p.app.session.active_state()->selection.items.empty());
+    d.settle();
+    EXPECT_EQ(d.widget("x")->text, "50 mm");
+}
+
 TEST(PropertiesFrames, ConvertShapeRefusalIsPrefixed) {
     PanelApp p(1);
     const std::uint64_t a = p.create({{"rect", {100, 100, 200, 150}}});

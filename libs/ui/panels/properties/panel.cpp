@@ -24,6 +24,12 @@ namespace panel_parts {
 kit::MemoryKey temp_key(std::string_view key) { return kit::text_key({"properties", "temp_bool", key}); }
 
 void text_mode(BrivaneApp& app) {
+    // The frame that holds the caret: its Transform fields, which move and size that frame.
+    if (const std::optional<SelInfo> frame = frame_info(app)) {
+        widgets::section("Transform");
+        transform_section(app, *frame);
+        sections::separator({});
+    }
     text_style_section(app);
     sections::separator("Appearance");
     text_appearance_section(app);

@@ -11,6 +11,7 @@
 #include "doc/item/item.h"
 #include "doc/page.h"
 #include "doc/selection.h"
+#include "engine/cmd/spec.h"
 #include "engine/session.h"
 #include "json/record.h"
 #include "ui/app.h"
@@ -116,23 +117,40 @@ std::optional<SelInfo> summarize(const doc::Document& d, const doc::Selection& s
     return s;
 }
 
-std::optional<SelInfo> sel_info(const BrivaneApp& app) {
-    using namespace sel_info_parts;
-    static const kit::MemoryKey slot = kit::text_key({"panels", "sel_info"});
+namespace sel_info_parts {
+
+// The memoised summary of `items` (the selection's, or the object commands' targets) in slot `name`.
+template <class Items>
+const Summary& summary_of(const BrivaneApp& app, std::string_view name, Items&& items) {
+    const kit::MemoryKey slot = kit::text_key({"panels", name});
     const engine::Session& session = app.session;
     return detail::once_a_frame<Key, Summary>(
         slot,
         [&] {
             const engine::DocState* state = session.active_state();
             if (!state) return Key{};
-            return Key{state->uid, state->version, state->doc.get(), state->selection.items,
+            return Key{state->uid, state->version, state->doc.get(), items(*state),
                        session.prefs.dimensionsIncludeStroke};
         },
         [&]() -> Summary {
             const engine::DocState* state = session.active_state();
             if (!state || !state->doc) return std::nullopt;
-            return summarize(*state->doc, state->selection, session.prefs.dimensionsIncludeStroke);
+            doc::Selection chosen;
+            chosen.items = items(*state);
+            return summarize(*state->doc, chosen, session.prefs.dimensionsIncludeStroke);
         });
+}
+
+}  // namespace sel_info_parts
+
+std::optional<SelInfo> sel_info(const BrivaneApp& app) {
+    return sel_info_parts::summary_of(app, "sel_info", [](const engine::DocState& s) { return s.selection.items; });
+}
+
+std::optional<SelInfo> frame_info(const BrivaneApp& app) {
+    return sel_info_parts::summary_of(app, "frame_info", [](const engine::DocState& s) {
+        return engine::cmd::selected_or_caret_frame(s);
+    });
 }
 
 }  // namespace brivane::ui::panels

@@ -50,6 +50,10 @@ struct SelInfo {
 // change.
 std::optional<SelInfo> sel_info(const BrivaneApp& app);
 
+// The summary of what the object commands act on: the selected items, else the frame that holds
+// the caret or text selection (the Transform fields and Text Wrap read it in text mode).
+std::optional<SelInfo> frame_info(const BrivaneApp& app);
+
 // The summary of `selection` in `document`: bounds with the stroke when `include_stroke`.
 std::optional<SelInfo> summarize(const doc::Document& document, const doc::Selection& selection, bool include_stroke);
 

@@ -37,7 +37,8 @@ std::span<const WrapModeRow> wrap_modes() { return wrap_parts::MODES; }
 
 void wrap_panel(BrivaneApp& app) {
     using wrap_parts::MODES;
-    const std::optional<SelInfo> s = sel_info(app);
+    // With the caret in a text frame, that frame's wrap, which the wrap command sets.
+    const std::optional<SelInfo> s = frame_info(app);
     std::optional<std::string_view> mode;
     for (std::size_t i = 0; i < std::size(MODES); ++i) {
         if (i) ImGui::SameLine();
