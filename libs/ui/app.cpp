@@ -12,6 +12,7 @@
 
 #include "engine/cmd/spec.h"
 #include "engine/recovery.h"
+#include "engine/said_value.h"
 #include "ui/actions/export.h"
 #include "ui/actions/run_ui.h"
 #include "ui/canvas/view.h"
@@ -151,6 +152,16 @@ std::expected<json::Value, std::string> BrivaneApp::run(std::string_view id, jso
     const std::optional<doc::TextSel> text_before = acting ? acting->selection.text : std::nullopt;
     const bool had_endnote_frame = acting && acting->doc && acting->doc->endnoteStory;
     auto result = session.execute(id, args);
+    done_warnings = json::Value();
+    done_warnings_of.clear();
+    // Only the warnings given with their templates, which the window shows in its language.
+    if (const json::Value* reasons = result ? actions::member(*result, "warningReasons") : nullptr;
+        reasons && reasons->is_array() && !reasons->empty()) {
+        done_warnings = {{"warnings", json::Value::array()}, {"warningReasons", *reasons}};
+        for (const json::Value& r : *reasons)
+            if (const auto reason = engine::said_of(r)) done_warnings["warnings"].push_back(reason->text());
+        done_warnings_of = std::string(id);
+    }
     if (result) {
         const engine::cmd::CommandSpec* spec = engine::cmd::find_command(id);
         if (spec && (spec->logged || spec->edits)) succeeded();
@@ -235,7 +246,9 @@ void BrivaneApp::tell_done(std::string_view id, std::string_view entry) {
         i18n::tr(ui_state.language, !entry.empty() ? entry : spec ? spec->label : ui ? ui->first : id));
     // "New Hyperlink…" names what the command opens; what it did ends without the dots.
     if (label.ends_with("\u2026")) label.resize(label.size() - std::string_view("\u2026").size());
-    status(i18n::fill(ui_state.language, "{}: done", label));
+    std::string done = i18n::fill(ui_state.language, "{}: done", label);
+    if (done_warnings_of == id) return actions::say_with_warnings(*this, std::move(done), done_warnings);
+    status(std::move(done));
 }
 
 void BrivaneApp::set_status(std::string text, StatusKind kind, std::vector<std::string> details) {

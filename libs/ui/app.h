@@ -305,7 +305,9 @@ public:
     std::expected<json::Value, std::string> run_told(
         std::string_view id, json::Value args, const std::function<std::string(const json::Value&)>& note = {});
     // Shows "{label}: done" for the command, its label translated; `label`, when given, is the
-    // label of the entry that ran it with arguments of its own ("Generate Live Caption").
+    // label of the entry that ran it with arguments of its own ("Generate Live Caption"). The
+    // warnings of the command's last answer through `run` (rows it pushed out of the frames)
+    // follow it, one click away.
     void tell_done(std::string_view id, std::string_view label = {});
     // Carries out the interface requests the engine queued, then makes sure the active document
     // has its pane-0 view.
@@ -347,6 +349,10 @@ public:
     // `told_serial` is that text's serial.
     std::uint32_t panel_depth = 0;
     std::uint64_t told_serial = 0;
+    // The warnings given with their templates ("warnings", "warningReasons") by the last engine
+    // command `run` carried out, and its id: "{label}: done" for that command lists them after it.
+    json::Value done_warnings;
+    std::string done_warnings_of;
     // Selects a canvas tool; an engine error has already reached the status text.
     void select_tool(std::string_view id);
     // Makes pane 0 or 1 current.

@@ -237,10 +237,11 @@ namespace {
 
 // A text told alone begins with a capital ("Place the insertion point…") where its row is the
 // reason told inside a sentence ("place the insertion point…"): that row's French, with a capital.
-// Only a capital letter followed by a small one is taken for a sentence's opening, never an
-// acronym ("PDF").
+// Only a capital letter followed by a small one, or a word of one letter ("A text field…"), is
+// taken for a sentence's opening, never an acronym ("PDF").
 std::optional<std::string_view> french_capitalised(std::string_view key) {
-    if (key.size() < 2 || key[0] < 'A' || key[0] > 'Z' || key[1] < 'a' || key[1] > 'z') return std::nullopt;
+    if (key.size() < 2 || key[0] < 'A' || key[0] > 'Z' || ((key[1] < 'a' || key[1] > 'z') && key[1] != ' '))
+        return std::nullopt;
     std::string lower(key);
     lower[0] = static_cast<char>(lower[0] - 'A' + 'a');
     const auto row = find(lower);

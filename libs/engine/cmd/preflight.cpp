@@ -300,25 +300,9 @@ std::vector<FaceGlyphs> glyphs_of(const std::shared_ptr<const compose::ComposedS
 // The rows of the story's tables that no frame shows: every row of a table anchored past the
 // overset point, and the rows after the last one shown of a table its frames cut off.
 std::uint64_t overset_rows(const doc::Story& story, const compose::ComposedStory& composed) {
-    if (!composed.overset || story.tables.empty()) return 0;
-    std::map<std::uint64_t, std::size_t> shown;  // table → rows up to the last one shown
-    std::set<std::uint64_t> whole;               // tables whose last fragment is placed
-    for (const compose::FrameText& frame : composed.frames)
-        for (const compose::TableFrag& t : frame.tables) {
-            if (t.last_fragment) whole.insert(t.table);
-            for (const compose::PlacedCell& cell : t.cells)
-                if (!cell.repeated) shown[t.table] = std::max(shown[t.table], cell.row + 1);
-        }
     std::uint64_t rows = 0;
-    for (const auto& [id, table] : story.tables) {
-        if (whole.contains(id)) continue;
-        const std::size_t total = table->rows.size();
-        if (const auto it = shown.find(id); it != shown.end()) {
-            rows += total - std::min(total, it->second);
-        } else if (const auto anchor = story.table_anchor(id); anchor && *anchor >= *composed.overset) {
-            rows += total;
-        }
-    }
+    for (const auto& [id, table] : story.tables)
+        if (const auto first = first_row_left_out(story, composed, id)) rows += table->rows.size() - *first;
     return rows;
 }
 
@@ -361,6 +345,26 @@ std::optional<double> effective_ppi(const doc::Item& item, const doc::Graphic& g
 }
 
 }  // namespace
+
+std::optional<std::size_t> first_row_left_out(const doc::Story& story, const compose::ComposedStory& composed,
+                                              std::uint64_t table) {
+    if (!composed.overset) return std::nullopt;
+    const auto it = story.tables.find(table);
+    if (it == story.tables.end() || !it->second) return std::nullopt;
+    const std::size_t total = it->second->rows.size();
+    std::optional<std::size_t> shown;  // rows up to the last one shown
+    for (const compose::FrameText& frame : composed.frames)
+        for (const compose::TableFrag& t : frame.tables) {
+            if (t.table != table) continue;
+            if (t.last_fragment) return std::nullopt;
+            for (const compose::PlacedCell& cell : t.cells)
+                if (!cell.repeated) shown = std::max(shown.value_or(0), cell.row + 1);
+        }
+    if (shown) return *shown < total ? std::optional(*shown) : std::nullopt;
+    if (const auto anchor = story.table_anchor(table); anchor && *anchor >= *composed.overset && total > 0)
+        return std::size_t{0};
+    return std::nullopt;
+}
 
 json::Value Issue::to_value() const {
     json::Value out = json::Value::object();

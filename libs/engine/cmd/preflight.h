@@ -20,6 +20,7 @@ class Cache;
 }
 namespace brivane::doc {
 struct Document;
+struct Story;
 }
 namespace brivane::fonts {
 class FontFace;
@@ -50,7 +51,7 @@ struct Issue {
 
 // The characters one face drew as its missing glyph, each once, in the order met.
 struct FaceGlyphs {
-    const fonts::FontFace* face = nullptr;
+    const brivane::fonts::FontFace* face = nullptr;
     std::vector<char32_t> chars;
     // The frame of the story where the first of them stands.
     std::optional<doc::ItemId> item;
@@ -66,6 +67,12 @@ void missing_glyphs(const compose::ComposedStory& composed, std::string_view tex
 // the compositions nested in it left aside.
 void missing_glyphs(const compose::ComposedStory& composed, std::string_view text, std::size_t from, std::size_t to,
                     std::vector<FaceGlyphs>& list);
+
+// The first row of table `table` of `story` that no frame of `composed` shows, the rows after it
+// unshown too: every row of a table anchored past the overset point, else the row after the last
+// one shown of a table its frames cut off. None when every row is shown.
+std::optional<std::size_t> first_row_left_out(const doc::Story& story, const compose::ComposedStory& composed,
+                                              std::uint64_t table);
 
 // The findings for the active document, graphics checked against `min_ppi`; empty without one.
 std::vector<Issue> check(const Session& session, double min_ppi);

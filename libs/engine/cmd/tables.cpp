@@ -8,7 +8,11 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "compose/cache.h"
 #include "compose/frames.h"
+#include "engine/cmd/export.h"
+#include "engine/cmd/preflight.h"
+#include "engine/said_value.h"
 #include "engine/cmd/families.h"
 #include "engine/cmd/lengths.h"
 #include "json/record.h"
@@ -219,6 +223,35 @@ void clamp_selection(const doc::Document& document, doc::Selection& selection) {
     const std::size_t len = table->cells[owner.first * cols + owner.second].text->text.size();
     t.anchor = std::min<std::uint64_t>(t.anchor, len);
     t.focus = std::min<std::uint64_t>(t.focus, len);
+}
+
+void say_rows_left_out(const Session& session, const DocPtr& before, const TableTarget& target, json::Value& answer) {
+    const DocState* state = session.active_state();
+    if (!state || !state->doc) return;
+    std::unique_ptr<compose::Cache> own;
+    const compose::Cache& cache = export_::session_cache(session, own);
+    // The first row left out and how many rows the table has; none when every row is shown.
+    const auto left_out = [&](const doc::Document& d) -> std::optional<std::pair<std::size_t, std::size_t>> {
+        const doc::Story* story = d.story(target.story);
+        if (!story) return std::nullopt;
+        const auto it = story->tables.find(target.table);
+        if (it == story->tables.end() || !it->second) return std::nullopt;
+        const doc::Table* table = &*it->second;
+        const auto composed = cache.get(d, target.story);
+        if (!composed) return std::nullopt;
+        const auto first = preflight::first_row_left_out(*story, *composed, target.table);
+        if (!first) return std::nullopt;
+        return std::pair{*first, table->rows.size()};
+    };
+    const auto now = left_out(*state->doc);
+    if (!now) return;
+    if (before)
+        if (const auto was = left_out(*before); was && was->second - was->first >= now->second - now->first) return;
+    const Said warning = now->second - now->first == 1
+                             ? said("row {} does not fit: the table is overset", now->first + 1)
+                             : said("rows {}–{} do not fit: the table is overset", now->first + 1, now->second);
+    put_warning(answer, warning.text());
+    answer["warningReasons"].push_back(said_value(warning));
 }
 
 std::optional<std::string> in_table(const Session& session) {

@@ -51,14 +51,23 @@ EngineResult<TableTarget> target(const Session& session, const json::Value& para
 // a caret in a cell moved to the owner of its slot with offsets clamped to that cell's text.
 void clamp_selection(const doc::Document& document, doc::Selection& selection);
 
+// Adds to the answer of an edit of the target table a warning naming the rows its frames no
+// longer show ("rows 5–82 do not fit: the table is overset"), when the edit left more of them out
+// than `before` (the document before it) did. The two states are composed through the session's
+// cache.
+void say_rows_left_out(const Session& session, const DocPtr& before, const TableTarget& target, json::Value& answer);
+
 // Runs `change(table, target)`, which answers std::expected<R, message> (a text or a template with
 // its values), on the target table
-// inside one `Session::edit`; a failing change keeps nothing. The selection is clamped after.
+// inside one `Session::edit`; a failing change keeps nothing. The selection is clamped after;
+// an answer that is a record says which rows the edit pushed out of the frames.
 template <class F>
 auto edit_table(Session& session, std::string_view command, const TableTarget& target, F&& change)
     -> EngineResult<typename std::invoke_result_t<F, doc::Table&, const TableTarget&>::value_type> {
     using R = typename std::invoke_result_t<F, doc::Table&, const TableTarget&>::value_type;
-    return session.edit([&](doc::Document& d, doc::Selection& sel) -> EngineResult<R> {
+    const DocState* state = session.active_state();
+    const DocPtr before = state ? state->doc : nullptr;
+    auto done = session.edit([&](doc::Document& d, doc::Selection& sel) -> EngineResult<R> {
         doc::Story* story = d.story_mut(target.story);
         if (!story) return std::unexpected(bad(command, "no story"));
         doc::Table* table = story->table_mut(target.table);
@@ -68,6 +77,9 @@ auto edit_table(Session& session, std::string_view command, const TableTarget& t
         clamp_selection(d, sel);
         return std::move(*result);
     });
+    if constexpr (std::is_same_v<R, json::Value>)
+        if (done) say_rows_left_out(session, before, target, *done);
+    return done;
 }
 
 // ---- availability checks

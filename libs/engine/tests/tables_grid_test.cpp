@@ -98,6 +98,7 @@ TEST_F(TableGrid, InsertRows) {
         std::size_t rows;
         std::vector<std::string> texts;  // when given
         const char* said = nullptr;      // the answer's warning, or the refusal ("invalid…")
+        const char* pushed = nullptr;    // the warning of the rows pushed out of the frame
     };
     const std::vector<std::string> below{"a", "b", "", "c"}, above{"a", "", "b", "c"}, as_was{"a", "b", "c"};
     const auto whole = "invalid parameters for `table.insertRow`: `count` must be a whole number, 0 or more";
@@ -110,7 +111,8 @@ TEST_F(TableGrid, InsertRows) {
         {"table.insertRowBelow", Value::object(), 4, below},
         {"table.insertRow", {{"count", 0}}, 4, below, "`count` 0 taken as 1 (from 1 to 1000)"},
         {"table.insertRow", {{"count", 2}}, 5, {"a", "b", "", "", "c"}},
-        {"table.insertRow", {{"count", 5000}}, 1003, {}, "`count` 5000 taken as 1000 (from 1 to 1000)"},
+        {"table.insertRow", {{"count", 5000}}, 1003, {}, "`count` 5000 taken as 1000 (from 1 to 1000)",
+         "rows 22–1003 do not fit: the table is overset"},
         // A count is a whole number: anything else is refused, not read as one row.
         {"table.insertRow", {{"count", -2}}, 3, as_was, whole},
         {"table.insertRow", {{"count", 1.5}}, 3, as_was, whole},
@@ -123,9 +125,16 @@ TEST_F(TableGrid, InsertRows) {
         column({"a", "b", "c"});
         caret(0, 0, doc::CellAddr{id, 1, 0});
         Value answer = {{"rows", c.rows}};
-        if (c.said) answer["warnings"] = Value::array({c.said});
+        if (c.pushed) answer["warnings"].push_back(c.pushed);
+        if (c.said) answer["warnings"].push_back(c.said);
         const std::string said = c.said && std::string_view(c.said).starts_with("invalid") ? c.said : answer.dump();
-        EXPECT_EQ(reply(c.command, c.params), said) << c.command << c.params;
+        std::string got = reply(c.command, c.params);
+        if (got.starts_with("{")) {
+            Value read = Value::parse(got);
+            read.erase("warningReasons");  // the templates of the warnings, read apart
+            got = read.dump();
+        }
+        EXPECT_EQ(got, said) << c.command << c.params;
         if (!c.texts.empty()) {
             EXPECT_EQ(texts(), c.texts) << c.command << c.params;
         }
@@ -341,7 +350,9 @@ TEST_F(TableGrid, HeightsAndWidths) {
         {"table.setRowHeight", {{"height", 12.5}}, "null", row(12.5, doc::RowHeightMode::AtLeast), 150},
         {"table.setRowHeight", {{"height", -5}}, R"~({"warnings":["`height` -5 taken as 0 (from 0 to 10000)"]})~", row(0, doc::RowHeightMode::AtLeast), 150},
         {"table.setRowHeight", {{"height", 20000}},
-         R"~({"warnings":["`height` 20000 taken as 10000 (from 0 to 10000)"]})~", row(10000, doc::RowHeightMode::AtLeast), 150},
+         R"~({"warningReasons":[{"args":["1","2"],"key":"rows {}–{} do not fit: the table is overset"}],)~"
+         R"~("warnings":["rows 1–2 do not fit: the table is overset","`height` 20000 taken as 10000 (from 0 to 10000)"]})~",
+         row(10000, doc::RowHeightMode::AtLeast), 150},
         {"table.setRowHeight", {{"height", "12"}}, "invalid parameters for `table.setRowHeight`: `height` must be a number", plain, 150},
         {"table.setRowHeight", Value::object(), "invalid parameters for `table.setRowHeight`: missing height", plain, 150},
         {"table.setRowHeight", {{"height", 12}, {"mode", "fixed"}},
@@ -379,6 +390,37 @@ TEST_F(TableGrid, HeightsAndWidths) {
         EXPECT_EQ(reply("table.distributeColumns", c.params), "null") << c.params;
         EXPECT_EQ(widths(), c.widths) << c.params;
     }
+}
+
+// An edit that pushes rows out of the 540-point frame names them in its answer; one that leaves
+// out no more rows than before says nothing of them.
+TEST_F(TableGrid, RowsPushedOutAreNamed) {
+    struct Case {
+        std::uint64_t row;  // 0-based, the row whose height is set
+        double height;
+        const char* reply;
+    };
+    const Case cases[] = {
+        {3, 520, R"~({"warningReasons":[{"args":["4","10"],"key":"rows {}–{} do not fit: the table is overset"}],)~"
+                 R"~("warnings":["rows 4–10 do not fit: the table is overset"]})~"},
+        {9, 530, R"~({"warningReasons":[{"args":["10"],"key":"row {} does not fit: the table is overset"}],)~"
+                 R"~("warnings":["row 10 does not fit: the table is overset"]})~"},
+        {9, 20, "null"},
+    };
+    for (const Case& c : cases) {
+        column({"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"});
+        EXPECT_EQ(reply("table.setRowHeight", with_table({{"height", c.height}, {"rows", {c.row, c.row}}})), c.reply)
+            << c.row << " " << c.height;
+    }
+
+    // Rows already out stay unnamed when the next edit leaves out no more; a row added past the
+    // frame's end is named with them.
+    column({"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"});
+    ASSERT_TRUE(run("table.setRowHeight", with_table({{"height", 520}, {"rows", {3, 3}}})));
+    EXPECT_EQ(reply("table.setRowHeight", with_table({{"height", 30}, {"rows", {6, 6}}})), "null");
+    const auto added = run("table.insertRowBelow", with_table({{"rows", {9, 9}}}));
+    ASSERT_TRUE(added) << added.error().message();
+    EXPECT_EQ((*added)["warnings"], Value::array({"rows 4–11 do not fit: the table is overset"}));
 }
 
 TEST_F(TableGrid, Merge) {

@@ -367,6 +367,22 @@ TEST(TablePanel, AFailedMoveSaysTable) {
         << t.app.ui_state.status_text;
 }
 
+// A row height that pushes rows out of the frame says so, naming them, in the window's language.
+TEST(TablePanel, ARowHeightThatPushesRowsOutNamesThem) {
+    TableApp t(12, 1);
+    t.app.ui_state.language = "fr";
+    t.app.ui_state.openPanel = std::string("table");
+    FrameDriver d(t.app);
+    d.settle();
+    type_into(d, "tp_rowh", "100");  // picas: taller than the page
+    EXPECT_TRUE(t.app.ui_state.status_text.starts_with("Hauteur de rangée : fait · 1 avertissement"))
+        << t.app.ui_state.status_text;
+    ASSERT_EQ(t.app.ui_state.status_details.size(), 1u);
+    EXPECT_TRUE(t.app.ui_state.status_details[0].starts_with(
+        "Les rangées 1 à 12 ne tiennent pas : le tableau est en excès"))
+        << t.app.ui_state.status_details[0];
+}
+
 // ---- Data Merge panel
 
 TEST(MergeChoice, ShowsTheTranslatedLabelOrTheStoredValue) {
@@ -516,6 +532,10 @@ TEST(DataMergePanel, APictureColumnFillsTheSelectedFrame) {
     // A text field cannot go into a picture frame: the refusal says what it needs.
     EXPECT_FALSE(t.app.run("data.placeholder.add", {{"field", "Name"}, {"role", "text"}}));
     EXPECT_NE(t.app.ui_state.status_text.find("click in a text frame or select one"), std::string::npos)
+        << t.app.ui_state.status_text;
+    // The French window shows it whole: its sentence opens with a word of one letter.
+    EXPECT_TRUE(brivane::ui::i18n::tr("fr", t.app.ui_state.status_text)
+                    .starts_with("Un champ de texte va dans du texte : cliquez dans un bloc"))
         << t.app.ui_state.status_text;
     ASSERT_TRUE(d.click("Bind to frame"));
     t.select_frame();
