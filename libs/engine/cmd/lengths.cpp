@@ -6,6 +6,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -1098,11 +1099,34 @@ std::vector<std::string> documented_keys(std::string_view id, std::string_view d
 
 bool documents_every_key(std::string_view id, std::string_view doc) { return documented_shape(id, doc).closed; }
 
+namespace {
+
+// `documented_shape`, read once a command: every command run is checked (each typed letter, each
+// step of a drag), and its documentation does not change while the program runs.
+std::shared_ptr<const KeyShape> documented_shape_once(std::string_view id, std::string_view doc) {
+    struct Read {
+        std::string doc;
+        std::shared_ptr<const KeyShape> shape;
+    };
+    static std::mutex lock;
+    static std::map<std::string, Read, std::less<>> read;
+    {
+        const std::lock_guard held(lock);
+        if (const auto it = read.find(id); it != read.end() && it->second.doc == doc) return it->second.shape;
+    }
+    auto shape = std::make_shared<const KeyShape>(documented_shape(id, doc));
+    const std::lock_guard held(lock);
+    read.insert_or_assign(std::string(id), Read{std::string(doc), shape});
+    return shape;
+}
+
+}  // namespace
+
 std::optional<EngineError> check_keys(std::string_view id, std::string_view doc, const json::Value& params) {
     if (!params.is_object() || params.empty()) return std::nullopt;
-    const KeyShape shape = documented_shape(id, doc);
-    if (!shape.closed) return std::nullopt;
-    return keys_within(id, shape, params, "");
+    const std::shared_ptr<const KeyShape> shape = documented_shape_once(id, doc);
+    if (!shape->closed) return std::nullopt;
+    return keys_within(id, *shape, params, "");
 }
 
 std::optional<EngineError> check_params(std::string_view id, std::string_view doc, const json::Value& params) {
