@@ -349,10 +349,11 @@ TEST(Chunked, SplicesAndSlicesMatchAPlainModel) {
                 << step;
         }
         ASSERT_EQ(seq.any_flag(1), std::ranges::any_of(model, [](const Weighed& x) { return x.flagged; })) << step;
-        if (!repeats_a_chunk(seq.chunk_ids()))
+        if (!repeats_a_chunk(seq.chunk_ids())) {
             ASSERT_EQ(before.unshared_bytes(&seq) + seq.unshared_bytes(nullptr),
                       seq.unshared_bytes(&before) + before.unshared_bytes(nullptr))
                 << step;
+        }
 
         // The text: a graft of a text with marks and line feeds, somewhere on a character.
         const TextChunks text_before = text;

@@ -261,7 +261,9 @@ TEST(StoryPaste, GraftsTheChunksOfLongStoriesAsTheRunByRunPasteInserts) {
             // and the nodes above them; so do its runs when in normal form.
             const size_t seams = 6 * TEXT_CHUNK;
             EXPECT_LE(clip.text.unshared_bytes(&receiver.text), seams);
-            if (!spoilt && clip.text.size() > 0) EXPECT_LE(clip.chars.unshared_bytes(&receiver.chars), seams);
+            if (!spoilt && clip.text.size() > 0) {
+                EXPECT_LE(clip.chars.unshared_bytes(&receiver.chars), seams);
+            }
         }
     }
     EXPECT_GT(compared, 50);
