@@ -106,7 +106,7 @@ void BM_BookExport(benchmark::State& state) {
         }
         std::vector<pdf::MergePart> parts;
         for (const auto& p : pdfs) {
-            pdf::MergePart part{p, {}};
+            pdf::MergePart part{p, {}, {}};
             const std::uint32_t n = render::pdf_page_count(p).value_or(0);
             for (std::uint32_t i = 0; i < n; ++i)
                 if (auto size = render::pdf_page_size(p, i))

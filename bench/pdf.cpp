@@ -403,7 +403,7 @@ const pdf::Bytes& merge_input() {
 void BM_Merge(benchmark::State& state) {
     const auto& b = merge_input();
     std::vector<pdf::MergePart> parts;
-    for (int i = 0; i < BOOK_COPIES; ++i) parts.push_back({b, std::vector<std::pair<float, float>>(PAGES, {324, 540})});
+    for (int i = 0; i < BOOK_COPIES; ++i) parts.push_back({b, std::vector<std::pair<float, float>>(PAGES, {324, 540}), {}});
     std::size_t size = 0;
     for (auto _ : state) {
         auto merged = pdf::merge_pdfs(parts, std::string("Book"));

@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(finished.has_value(), "the document with a placed page cannot be finished",
           finished ? std::string() : finished.error());
 
-    const auto merged = pdf::merge_pdfs({{bytes, {{100, 100}, {200, 50}}}}, std::nullopt);
+    const auto merged = pdf::merge_pdfs({{bytes, {{100, 100}, {200, 50}}, {}}}, std::nullopt);
     check(merged.has_value() || merged.error().kind == pdf::PdfError::Kind::Writer, "merge failed oddly");
     return 0;
 }

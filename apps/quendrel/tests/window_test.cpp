@@ -686,7 +686,7 @@ TEST_F(Xvfb, CmykPictureFollowsTheWorkingProfile) {
     const Value profile = app.command("color.loadProfile", {{"path", "/usr/share/color/icc/ghostscript/default_cmyk.icc"}});
     ASSERT_EQ(profile["kind"], "cmyk") << profile.dump();
     Rgb last = before;
-    for (const std::string name : {profile["name"].get<std::string>(), std::string("Device CMYK (uncalibrated)")}) {
+    for (const std::string& name : {profile["name"].get<std::string>(), std::string("Device CMYK (uncalibrated)")}) {
         SCOPED_TRACE(name);
         app.command("color.settings", {{"cmyk", name}});
         const Rgb after = converted();

@@ -668,7 +668,9 @@ TEST(Keystroke, OversetParagraphPlacedAgainAsEditsPushAndPull) {
         step.edit(t.story(e));
         const auto now = cache.get(e, t.s);
         expect_same(*now, compose_story(e, t.s), step.name);
-        if (step.placed_again) EXPECT_TRUE(shares_last_line(*now)) << step.name;
+        if (step.placed_again) {
+            EXPECT_TRUE(shares_last_line(*now)) << step.name;
+        }
         d = std::move(e);
         earlier.push_back(now);
     }

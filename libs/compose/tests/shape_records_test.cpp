@@ -146,7 +146,8 @@ TEST(PlacedGlyph, DrawnAndPlacedFromTheGlyph) {
     g.ch = U'\u00AD';
     g.source = U'\u2019';
     g.tcy = Tcy{1, 2, 3};
-    LineTables tables{.tcys = {Tcy{}}};
+    LineTables tables;
+    tables.tcys = {Tcy{}};
     PlacedGlyph pg = place(g, 5, 10, 4, 0.02, tables);
     EXPECT_DOUBLE_EQ(pg.y, -2);
     EXPECT_DOUBLE_EQ(pg.x, 10);
@@ -184,7 +185,8 @@ TEST(PlacedGlyph, DrawnAndPlacedFromTheGlyph) {
     // Placed, a glyph of a cluster names its text in the line's table, which keeps each text once.
     g.tcy.reset();
     std::vector<std::string> para{"e\u0301", "fi"};
-    LineTables line{.texts = {"ffl"}};
+    LineTables line;
+    line.texts = {"ffl"};
     for (const char32_t source : {char32_t(SOURCE_TEXT + 1), SOURCE_TEXT, char32_t(SOURCE_TEXT + 1)}) {
         g.source = source;
         const char32_t placed = place(g, 0, 0, 0, 1, line, para).source;

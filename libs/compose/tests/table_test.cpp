@@ -62,7 +62,7 @@ struct Frames {
             out.push_back(FrameText{});
         }
     }
-    table::Target target() { return {frames, columns, out, options, compose_in_order}; }
+    table::Target target() { return {frames, columns, out, options, compose_in_order, {}}; }
 };
 
 // A table of `rows` body rows and `cols` columns, `width` wide in all, cells without insets or
@@ -250,7 +250,7 @@ TEST(TableLayout, SpaceAroundAndWidthsAtLeastOne) {
         for (const auto& j : jobs) widths.push_back(j.frame.rect.width());
         return compose_in_order(jobs);
     };
-    table::Target target{s.frames, s.columns, s.out, s.options, record};
+    table::Target target{s.frames, s.columns, s.out, s.options, record, {}};
     ASSERT_TRUE(table::place_table(t, 0, 0, doc::ParaProps{}, cur, target));
     EXPECT_EQ(widths, (std::vector<double>{1, 1}));
     EXPECT_DOUBLE_EQ(s.out[0].tables[0].rect.y0, 31);

@@ -774,7 +774,9 @@ TEST_F(ExportPdf, TaggedStructureSaysLanguagesTablesNotesAndFigures) {
         if (!value.is_object()) continue;
         if (value.value("/Type", "") == "/Page") pages.push_back(number);
         if (value.value("/Type", "") == "/StructElem") by_role[value.value("/S", "")].push_back(number);
-        if (value.value("/Type", "") == "/Catalog") EXPECT_EQ(value.value("/Lang", ""), "u:fr");
+        if (value.value("/Type", "") == "/Catalog") {
+            EXPECT_EQ(value.value("/Lang", ""), "u:fr");
+        }
     }
     ASSERT_EQ(pages.size(), 4u);
     const auto element = [&](int n) -> const nlohmann::json& { return objects.at(n); };
@@ -988,7 +990,9 @@ TEST_F(ExportPdf, TableRowsKeepClearOfFootnotesInThePdf) {
                 rows.insert(w.text);
                 if (p != 0) continue;
                 EXPECT_LE(w.y1, notes_top + 0.5) << w.text << " lies in the footnote area";
-                if (wrap) EXPECT_TRUE(w.y1 <= figure.y0 + 0.5 || w.y0 >= figure.y1 - 0.5) << w.text << " lies over the figure";
+                if (wrap) {
+                    EXPECT_TRUE(w.y1 <= figure.y0 + 0.5 || w.y0 >= figure.y1 - 0.5) << w.text << " lies over the figure";
+                }
             }
         EXPECT_EQ(rows.size(), row_count) << boxes;
         std::size_t headers = 0;

@@ -352,19 +352,29 @@ TEST_F(PrintShop, InnerEffectsKeepTheObjectsInks) {
                 EXPECT_EQ(other_inks, 0) << what << " " << y;
                 // Black where the effect darkens, less yellow where it lightens or fades, and
                 // the spot only through a faded edge.
-                if (c.darkens) EXPECT_GT(most_black, 40) << what << " " << y;
-                else EXPECT_EQ(most_black, 0) << what << " " << y;
-                if (c.lightens) EXPECT_LT(least_yellow, 230) << what << " " << y;
-                else EXPECT_EQ(least_yellow, 255) << what << " " << y;
-                if (c.fades && over_spot) EXPECT_GT(most_spot, 60) << what;
-                else EXPECT_EQ(most_spot, 0) << what << " " << y;
+                if (c.darkens) {
+                    EXPECT_GT(most_black, 40) << what << " " << y;
+                } else {
+                    EXPECT_EQ(most_black, 0) << what << " " << y;
+                }
+                if (c.lightens) {
+                    EXPECT_LT(least_yellow, 230) << what << " " << y;
+                } else {
+                    EXPECT_EQ(least_yellow, 255) << what << " " << y;
+                }
+                if (c.fades && over_spot) {
+                    EXPECT_GT(most_spot, 60) << what;
+                } else {
+                    EXPECT_EQ(most_spot, 0) << what << " " << y;
+                }
                 // The picture's own inks where an effect in [Black] lies: black added, the rest kept.
                 if (c.darkens && !c.lightens)
                     for (std::uint32_t py = y + 1; py < y + 119; py += 3)
                         for (std::uint32_t px = 241; px < 359; px += 3)
-                            for (std::size_t k = 0; k < 3; ++k)
+                            for (std::size_t k = 0; k < 3; ++k) {
                                 ASSERT_NEAR(p.at(inks[k], px, py), rich[k], 1)
                                     << what << " picture " << inks[k] << " at " << px << "," << py;
+                            }
             }
         }
     }

@@ -434,7 +434,9 @@ TEST(QuendrelInsertToc, StylesPagesAndTheSelectedFrame) {
         ASSERT_NE(after.item(frame->first), nullptr) << c.what << ": the selected frame stays";
         ASSERT_TRUE(after.toc) << c.what;
         EXPECT_EQ(after.toc->story == frame->second, c.holds_table) << c.what;
-        if (c.text && !c.holds_table) EXPECT_EQ(after.story(frame->second)->text.str(), c.text) << c.what;
+        if (c.text && !c.holds_table) {
+            EXPECT_EQ(after.story(frame->second)->text.str(), c.text) << c.what;
+        }
         EXPECT_EQ(toc_page(after), 2u) << c.what;
         EXPECT_EQ((*made)["page"], "3") << c.what << ": the answer names the page";
         EXPECT_EQ(s.active_state()->history.undo.size(), undo + 1) << c.what;

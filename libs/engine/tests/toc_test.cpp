@@ -282,7 +282,9 @@ TEST_F(Toc, GenerateIntoAChosenFrame) {
         if (*c.error) {
             EXPECT_EQ(refused("toc.generate", params), c.error) << c.what;
             EXPECT_FALSE(d().toc) << c.what;
-            if (c.text) EXPECT_EQ(d().story(d().item(id)->content.text()->story)->text.str(), c.text) << c.what;
+            if (c.text) {
+                EXPECT_EQ(d().story(d().item(id)->content.text()->story)->text.str(), c.text) << c.what;
+            }
             continue;
         }
         const std::string answer = run("toc.generate", params);

@@ -178,7 +178,7 @@ TEST(Imposition, NothingToExport) {
     EXPECT_FALSE(export_booklet(d, cache, {}));
     EXPECT_FALSE(export_folded(d, cache, {}));
     // 0 wide pages with a space still make a sheet.
-    EXPECT_TRUE(export_booklet(pages_of(1, 0, 100), cache, {std::nullopt, 10, BookletKind::SaddleStitch}));
+    EXPECT_TRUE(export_booklet(pages_of(1, 0, 100), cache, {std::nullopt, 10, BookletKind::SaddleStitch, nullptr}));
 }
 
 std::string pdftext(std::string_view name, ByteView bytes, int page) {
@@ -345,12 +345,12 @@ TEST(Imposition, PlacedPdfNewerThanTheOutput) {
         "PDF writer error: a placed PDF is newer than the PDF 1.7 this export writes (late.pdf is PDF 2.0): save it "
         "as PDF 1.7 or older and place it again";
     for (const auto kind : {BookletKind::SaddleStitch, BookletKind::TwoUpConsecutive}) {
-        const auto r = export_booklet(d, cache, {std::nullopt, 0, kind});
+        const auto r = export_booklet(d, cache, {std::nullopt, 0, kind, nullptr});
         ASSERT_FALSE(r);
         EXPECT_EQ(r.error().message(), want);
     }
     for (const bool flip : {false, true}) {
-        const auto r = export_folded(d, cache, {std::nullopt, std::nullopt, std::nullopt, flip});
+        const auto r = export_folded(d, cache, {std::nullopt, std::nullopt, std::nullopt, flip, nullptr});
         ASSERT_FALSE(r);
         EXPECT_EQ(r.error().message(), want);
     }
@@ -395,12 +395,12 @@ TEST(Imposition, TransparencyGroupsBlendInTheDocumentSpace) {
         ASSERT_TRUE(d->insert_item(doc::SpreadRef::doc(0), std::move(box)));
         std::vector<std::pair<std::string, Bytes>> files;
         for (const auto kind : {BookletKind::SaddleStitch, BookletKind::TwoUpConsecutive}) {
-            auto r = export_booklet(d, cache, {std::nullopt, 0, kind});
+            auto r = export_booklet(d, cache, {std::nullopt, 0, kind, nullptr});
             ASSERT_TRUE(r) << r.error().message();
             files.emplace_back("booklet", std::move(r->bytes));
         }
         for (const bool flip : {false, true}) {
-            auto r = export_folded(d, cache, {std::nullopt, std::nullopt, std::nullopt, flip});
+            auto r = export_folded(d, cache, {std::nullopt, std::nullopt, std::nullopt, flip, nullptr});
             ASSERT_TRUE(r) << r.error().message();
             files.emplace_back("folded", std::move(r->bytes));
         }

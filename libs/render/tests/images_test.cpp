@@ -251,7 +251,10 @@ TEST(PlacedGraphics, CmykJpegShowsAsTheCmykTiff) {
         fixtures::Buffer stored, inverted;
         for (int i = 0; i < 8 * 8; ++i)
             for (const std::uint8_t v : ink.cmyk) stored.push_back(v), inverted.push_back(std::uint8_t(255 - v));
-        fixtures::TiffSpec spec{.width = 8, .height = 8, .photometric = 5, .spp = 4, .bps = 8};
+        fixtures::TiffSpec spec;
+        spec.width = spec.height = 8;
+        spec.photometric = 5;
+        spec.spp = 4;
         spec.inkset = 1;
         spec.samples = stored;
         const auto bytes = [](fixtures::Buffer b) { return std::make_shared<const std::vector<std::uint8_t>>(std::move(b)); };

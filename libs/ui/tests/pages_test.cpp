@@ -177,7 +177,9 @@ TEST(PageDrag, SelectedPagesAndGaps) {
         Value args;
         const auto id = drop_command(d, selected, {PageDrag::Kind::Page, c.dragged, std::nullopt}, c.at, args);
         EXPECT_EQ(id.has_value(), c.args.has_value()) << c.dragged << " to " << c.at.index;
-        if (id && c.args) EXPECT_EQ(args, *c.args) << c.dragged << " to " << c.at.index;
+        if (id && c.args) {
+            EXPECT_EQ(args, *c.args) << c.dragged << " to " << c.at.index;
+        }
     }
     EXPECT_TRUE(whole_spreads(d, {3, 4}));
     EXPECT_TRUE(whole_spreads(d, {0, 3, 4}));

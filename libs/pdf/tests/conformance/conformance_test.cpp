@@ -297,9 +297,9 @@ std::vector<File> files(const compose::Cache& cache) {
     add("a2b", export_pdf_with_report(d, cache, a2b), six);
     // Six pages saddle-stitched: eight positions on four sides.
     add("saddle", export_booklet(d, cache, {}), std::vector<Boxes>(4, plain_page(2 * W, H)));
-    add("twoup", export_booklet(d, cache, {std::nullopt, 12, BookletKind::TwoUpConsecutive}),
+    add("twoup", export_booklet(d, cache, {std::nullopt, 12, BookletKind::TwoUpConsecutive, nullptr}),
         std::vector<Boxes>(3, plain_page(2 * W + 12, H)));
-    add("folded", export_folded(d, cache, {std::nullopt, std::nullopt, std::nullopt, true}),
+    add("folded", export_folded(d, cache, {std::nullopt, std::nullopt, std::nullopt, true, nullptr}),
         std::vector<Boxes>(2, plain_page(2 * W, 2 * H)));
     // Fields and media, then the updates of the export command on top.
     PdfOptions media = plain;

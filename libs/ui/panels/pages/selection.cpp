@@ -222,7 +222,7 @@ std::optional<std::string> drop_command(const doc::Document& d, const std::vecto
 }
 
 std::vector<ParentRow> parent_rows(const doc::Document& d) {
-    std::vector<ParentRow> rows{{"[None]", std::nullopt, 1}};
+    std::vector<ParentRow> rows{{"[None]", std::nullopt, 1, std::nullopt}};
     for (std::size_t i = 0; i < d.parents.size(); ++i) {
         const auto& s = d.parents[i];
         if (!s) continue;
