@@ -269,8 +269,7 @@ TEST(Imposition, SidesAreLabelledWithTheirPages) {
               (std::vector<std::string>{B + " | i", "ii | " + B, B + " | 1", "2 | 3"}));
     BookletOptions two_up;
     two_up.imposition = BookletKind::TwoUpConsecutive;
-    EXPECT_EQ(labels(*export_booklet(d, cache, two_up)),
-              (std::vector<std::string>{"i | ii", "1 | 2", "3 | " + B}));
+    EXPECT_EQ(labels(*export_booklet(d, cache, two_up)), (std::vector<std::string>{"i | ii", "1 | 2", "3 | " + B}));
     FoldedOptions o;
     const auto d4 = pages_of(4);
     const std::string none = B + " | " + B;

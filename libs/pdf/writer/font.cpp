@@ -507,8 +507,7 @@ std::vector<std::string> cluster_parts(hb_font_t* font, std::span<const std::uin
             const icu::Normalizer2* form =
                 f == 0 ? icu::Normalizer2::getNFDInstance(status) : icu::Normalizer2::getNFKDInstance(status);
             if (U_FAILURE(status)) continue;
-            form->normalize(icu::UnicodeString::fromUTF8(icu::StringPiece(given.data(), int32_t(given.size()))),
-                            status)
+            form->normalize(icu::UnicodeString::fromUTF8(icu::StringPiece(given.data(), int32_t(given.size()))), status)
                 .toUTF8String(forms[f]);
             if (U_FAILURE(status) || forms[f] == given) continue;
             std::vector<Char> other;
@@ -534,8 +533,7 @@ std::vector<std::string> cluster_parts(hb_font_t* font, std::span<const std::uin
     if (free.size() > runs) {
         // More glyphs left than stretches: each glyph one character in turn, the last glyph
         // the characters beyond, so that as many glyphs as can say something do.
-        for (std::size_t u = 0; u < unowned.size(); ++u)
-            chars[unowned[u]].owner = free[std::min(u, free.size() - 1)];
+        for (std::size_t u = 0; u < unowned.size(); ++u) chars[unowned[u]].owner = free[std::min(u, free.size() - 1)];
     }
     std::size_t next_free = 0;
     for (std::size_t j = 0; j < chars.size();) {
