@@ -9,6 +9,7 @@
 // before anything is allocated. All functions may run on any thread at once.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -128,5 +129,12 @@ bool is_cmyk_tiff(Bytes bytes);
 // The first image of a CMYK TIFF (8- or 16-bit, contiguous samples, InkSet CMYK, unassociated
 // alpha); none for anything else.
 std::optional<CmykRaster> decode_cmyk_tiff(Bytes bytes);
+
+// CMYK pictures are shown through the active working CMYK space sampled on a grid of
+// CMYK_GRID points a side and interpolated between them. The same samples for a reader that
+// converts CMYK itself (poppler drawing a placed PDF, as a PDF sampled function): red, green and
+// blue bytes of each point, cyan varying fastest, then magenta, yellow and black.
+inline constexpr int CMYK_GRID = 17;
+std::shared_ptr<const std::string> cmyk_to_rgb_samples();
 
 }  // namespace brivane::images

@@ -230,7 +230,7 @@ std::optional<CmykRaster> cmyk_of(Bytes bytes);
 // GRID⁴ points and interpolated between them; one table for each engine, made on first use.
 class CmykToRgb {
 public:
-    static constexpr int GRID = 17;
+    static constexpr int GRID = CMYK_GRID;
 
     static std::shared_ptr<const CmykToRgb> current() {
         static std::mutex mutex;
@@ -279,6 +279,12 @@ public:
         for (int j = 0; j < 3; ++j) rgb[j] = std::uint8_t(std::lround(std::clamp(out[j], 0.0f, 1.0f) * 255.0f));
     }
 
+    // The sRGB of grid point (c, m, y, k), each from 0 to GRID − 1.
+    const float* point(int c, int m, int y, int k) const {
+        return entries_.data() + ((std::size_t(c) * GRID + std::size_t(m)) * GRID + std::size_t(y)) * GRID * 3 +
+               std::size_t(k) * 3;
+    }
+
 private:
     std::shared_ptr<const color::Cms> engine_;
     std::vector<float> entries_;
@@ -302,6 +308,29 @@ std::optional<RgbaImage> managed_cmyk(Bytes bytes, bool premultiplied) {
 }
 
 }  // namespace
+
+std::shared_ptr<const std::string> cmyk_to_rgb_samples() {
+    static std::mutex mutex;
+    static std::shared_ptr<const CmykToRgb> made_from;
+    static std::shared_ptr<const std::string> samples;
+    auto table = CmykToRgb::current();
+    const std::lock_guard lock(mutex);
+    if (table == made_from && samples) return samples;
+    constexpr int G = CmykToRgb::GRID;
+    auto out = std::make_shared<std::string>();
+    out->reserve(std::size_t(G) * G * G * G * 3);
+    for (int k = 0; k < G; ++k)
+        for (int y = 0; y < G; ++y)
+            for (int m = 0; m < G; ++m)
+                for (int c = 0; c < G; ++c) {
+                    const float* rgb = table->point(c, m, y, k);
+                    for (int j = 0; j < 3; ++j)
+                        out->push_back(static_cast<char>(static_cast<std::uint8_t>(std::lround(rgb[j] * 255.0f))));
+                }
+    made_from = std::move(table);
+    samples = std::move(out);
+    return samples;
+}
 
 namespace detail {
 

@@ -364,10 +364,10 @@ struct MergePart {
 // language) and its page label. The outline holds one entry per part, named and leading to its
 // first page, with the part's own outline under it. "Brivane" is creator and producer, the
 // title given when not empty; PDF/A-2b adds its identification to the XMP packet and the first
-// part's output intent (the parts are made to the same standard). A PDF/X-4 file, made for the
-// print shop, carries what the pages draw and nothing more: every page is embedded on a new page
-// with its trim and bleed boxes, the generic CMYK output intent, the PDF/X keys and blending in
-// CMYK; the caller checks its findings (`pdfx::check_pdfx4`). Fails with NothingToExport for no
+// part's output intent (the parts are made to the same standard). A PDF/X-4 file is PDF 1.6 with
+// the generic CMYK output intent and the PDF/X keys added as on a single document's file; its
+// pages keep their parts' trim and bleed boxes and CMYK blending (a blank page's trim box is its
+// media box); the caller checks its findings (`pdfx::check_pdfx4`). Fails with NothingToExport for no
 // parts, no sizes or a size that is not finite, and with Writer for a part that is not a
 // readable PDF (the reader's description) or a file that cannot be written.
 std::expected<Bytes, PdfError> merge_pdfs(const std::vector<MergePart>& parts, const std::optional<std::string>& title,

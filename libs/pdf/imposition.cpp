@@ -1,6 +1,7 @@
 // Imposed output: booklets and folded notebooks. Each runs its own loop over one writer
 // document: pages drawn by the exporter under a translation and a clip to their own rectangle,
-// no marks of the export driver, no links, tags or PDF/X-4, and no dates in the file.
+// no marks of the export driver, no links, tags or PDF/X-4, and no dates in the file; each
+// side's page label names the document pages it carries.
 
 #include "pdf/imposition.h"
 
@@ -118,6 +119,24 @@ void replace_all(std::string& s, std::string_view from, std::string_view to) {
     }
 }
 
+// A sheet side's slots as a reader's page field names them: the pages' own names, left to
+// right ("8 | 1"), a blank slot "–".
+std::string slots_name(const doc::Document& d, const Side& side) {
+    const auto one = [&](const Slot& s) { return s ? d.page_name(*s) : std::string("\u2013"); };
+    return one(side[0]) + " | " + one(side[1]);
+}
+
+// One page label a sheet side, naming the document pages it carries: a viewer's page field
+// then says which pages each side holds, not a number they never had.
+void label_sides(writer::Document& pdf, const std::vector<std::string>& names) {
+    writer::Array nums;
+    for (std::size_t k = 0; k < names.size(); ++k) {
+        nums.push_back(k);
+        nums.push_back(writer::Dict{{"P", writer::text(names[k])}});
+    }
+    pdf.set_catalog("PageLabels", writer::Dict{{"Nums", std::move(nums)}});
+}
+
 // Saddle pairs of N positions (a multiple of 4) over `pages` pages.
 std::vector<Side> saddle(std::size_t n, std::size_t pages) {
     std::vector<Side> out;
@@ -169,6 +188,9 @@ std::expected<ExportReport, PdfError> export_booklet(std::shared_ptr<const doc::
         surface.finish(page);
         run.pdf.put_page(ref, page);
     }
+    std::vector<std::string> names;
+    for (const Side& side : sides) names.push_back(slots_name(d, side));
+    label_sides(run.pdf, names);
     return run.finish(d, sides.size());
 }
 
@@ -237,12 +259,19 @@ std::expected<ExportReport, PdfError> export_folded(std::shared_ptr<const doc::D
     };
 
     const auto sheets = folded_sheets(places.size());
+    std::vector<std::string> names;
     for (std::size_t m = 0; m < sheets.size(); ++m) {
         for (std::size_t s = 0; s < 2; ++s) {
             const FoldedSide& side = s == 0 ? sheets[m].front : sheets[m].back;
+            const bool turned = s == 1 && options.flip;
+            // The strips as the side shows them, top to bottom: a turned side shows its bottom
+            // strip on top, each page pair reversed.
+            if (turned)
+                names.push_back(slots_name(d, {side.bottom[1], side.bottom[0]}) + " / " +
+                                slots_name(d, {side.top[1], side.top[0]}));
+            else names.push_back(slots_name(d, side.top) + " / " + slots_name(d, side.bottom));
             const writer::Ref ref = run.pdf.reserve();
             writer::Surface surface(run.ex.resources, ref, static_cast<float>(2 * W), static_cast<float>(2 * H));
-            const bool turned = s == 1 && options.flip;
             if (turned) surface.push_transform(geom::Affine(-1, 0, 0, -1, 2 * W, 2 * H));
             for (std::size_t t = 0; t < 2; ++t) {
                 const Side& strip = t == 0 ? side.top : side.bottom;
@@ -268,6 +297,7 @@ std::expected<ExportReport, PdfError> export_folded(std::shared_ptr<const doc::D
             run.pdf.put_page(ref, page);
         }
     }
+    label_sides(run.pdf, names);
     return run.finish(d, 2 * sheets.size());
 }
 

@@ -20,8 +20,6 @@
 
 #include "pdf/export.h"
 #include "pdf/pdfx.h"
-#include "pdf/writer/document.h"
-#include "pdf/writer/embed.h"
 #include "pdf/writer/metadata.h"
 
 namespace brivane::pdf {
@@ -63,8 +61,8 @@ std::array<double, 4> box_of(Handle box) {
 }
 
 Handle box_array(const std::array<double, 4>& b) {
-    return Handle::newArray({Handle::newReal(b[0], 2), Handle::newReal(b[1], 2), Handle::newReal(b[2], 2),
-                             Handle::newReal(b[3], 2)});
+    return Handle::newArray(
+        {Handle::newReal(b[0], 2), Handle::newReal(b[1], 2), Handle::newReal(b[2], 2), Handle::newReal(b[3], 2)});
 }
 
 // Scales the copied page to `w` × `h` about its media box's corner: its boxes, and its content
@@ -91,10 +89,12 @@ QPDFMatrix scale_page(QPDF& out, Handle page, float w, float h) {
     return cm;
 }
 
+// A blank page; its trim box is its media box, as a print file wants every page's.
 Handle blank_page(QPDF& out, float w, float h) {
     Handle page = Handle::newDictionary();
     page.replaceKey("/Type", Handle::newName("/Page"));
     page.replaceKey("/MediaBox", box_array({0, 0, w, h}));
+    page.replaceKey("/TrimBox", box_array({0, 0, w, h}));
     page.replaceKey("/Resources", Handle::newDictionary());
     return out.makeIndirectObject(page);
 }
@@ -184,8 +184,8 @@ void merge_structure(QPDF& out, std::vector<Input>& inputs) {
 // A destination at the top left corner of a page of the merged file.
 Handle top_of(Handle page) {
     const auto m = box_of(page.getKey("/MediaBox"));
-    return Handle::newArray({page, Handle::newName("/XYZ"), Handle::newReal(m[0], 2), Handle::newReal(m[3], 2),
-                             Handle::newNull()});
+    return Handle::newArray(
+        {page, Handle::newName("/XYZ"), Handle::newReal(m[0], 2), Handle::newReal(m[3], 2), Handle::newNull()});
 }
 
 // One outline entry per part, at its first page, with the part's own outline under it.
@@ -239,12 +239,12 @@ std::string uuid(std::string_view seed, std::uint64_t salt) {
         a = (a ^ c) * 0x100000001b3ull;
         b = (b ^ c) * 0x100000001b3ull + 0x9e3779b97f4a7c15ull;
     }
-    return fmt::format("uuid:{:08x}-{:04x}-{:04x}-{:04x}-{:012x}", a >> 32, (a >> 16) & 0xffff, a & 0xffff,
-                       b >> 48, b & 0xffffffffffffull);
+    return fmt::format("uuid:{:08x}-{:04x}-{:04x}-{:04x}-{:012x}", a >> 32, (a >> 16) & 0xffff, a & 0xffff, b >> 48,
+                       b & 0xffffffffffffull);
 }
 
 // The document information and the XMP packet, with PDF/A-2b's identification when asked, and
-// the first part's output intents.
+// the first part's output intents (PDF/X-4's are added afterwards, with its keys).
 void describe(QPDF& out, std::vector<Input>& inputs, const std::optional<std::string>& title, Standard standard) {
     writer::Metadata meta;
     meta.creator = "Brivane";
@@ -262,6 +262,7 @@ void describe(QPDF& out, std::vector<Input>& inputs, const std::optional<std::st
     for (const Input& in : inputs) seed += fmt::format("/{}", in.count);
     writer::XmpFlags flags;
     flags.pdfa2b = standard == Standard::A2b;
+    flags.trapped_false = standard == Standard::X4;
     flags.document_id = uuid(seed, 1);
     flags.instance_id = uuid(seed, 2);
     const std::string xmp = writer::xmp_packet(meta, flags);
@@ -269,63 +270,13 @@ void describe(QPDF& out, std::vector<Input>& inputs, const std::optional<std::st
     metadata.getDict().replaceKey("/Type", Handle::newName("/Metadata"));
     metadata.getDict().replaceKey("/Subtype", Handle::newName("/XML"));
     out.getRoot().replaceKey("/Metadata", metadata);
+    if (standard == Standard::X4) return;
     // The members were made with the same standard: the first one's intent is every one's.
     for (const Input& in : inputs)
         if (Handle intents = in.pdf->getRoot().getKey("/OutputIntents"); intents.isArray()) {
             out.getRoot().replaceKey("/OutputIntents", copy(out, *in.pdf, intents));
             break;
         }
-}
-
-// A print file's merge: every page embedded on a new page of its listed size, the part page's
-// trim and bleed boxes scaled with it, written by the writer as PDF/X-4 wants it (the generic
-// CMYK output intent, the pages blending in CMYK). A print shop's file carries what the pages
-// draw; links, fields and outlines have no place in it.
-std::expected<Bytes, PdfError> embed_pages(const std::vector<MergePart>& parts, const std::optional<std::string>& title,
-                                           Standard standard) {
-    writer::Settings settings = writer::Settings::for_standard(standard);
-    settings.meta.creator = "Brivane";
-    settings.meta.producer = "Brivane";
-    if (title && !title->empty()) settings.meta.title = *title;
-    writer::Document doc(std::move(settings));
-    writer::Resources resources(doc);
-    writer::Placements placements(doc);
-    std::size_t pages = 0;
-    for (const auto& part : parts) {
-        auto placed = writer::PlacedPdf::open(part.bytes);
-        if (!placed) return std::unexpected(PdfError::writer(placed.error()));
-        for (std::size_t i = 0; i < part.sizes.size(); ++i) {
-            const float w = *side(part.sizes[i].first), h = *side(part.sizes[i].second);
-            const writer::Ref ref = doc.reserve();
-            writer::Surface surface(resources, ref, w, h);
-            writer::Page page;
-            page.width = w;
-            page.height = h;
-            // A size listed beyond the file's last page gives a blank page.
-            if (i <= UINT32_MAX)
-                if (const auto form = (*placed)->page(placements, std::uint32_t(i))) {
-                    const double sx = w / form->width, sy = h / form->height;
-                    surface.draw_xobject(form->form, geom::Affine(sx, 0, 0, -sy, 0, h));
-                    const auto scaled = [&](const std::optional<geom::Rect>& r) -> std::optional<geom::Rect> {
-                        if (!r) return std::nullopt;
-                        return geom::Rect{r->x0 * sx, r->y0 * sy, r->x1 * sx, r->y1 * sy};
-                    };
-                    page.trim = scaled(form->trim);
-                    page.bleed = scaled(form->bleed);
-                }
-            surface.finish(page);
-            doc.put_page(ref, page);
-            ++pages;
-        }
-    }
-    if (pages == 0) return std::unexpected(PdfError::nothing_to_export());
-    auto bytes = doc.finish();
-    if (!bytes) return std::unexpected(PdfError::writer(bytes.error()));
-    // The copied pages' groups come in as the writer writes them, in RGB: PDF/X-4 blends in CMYK.
-    pdfx::cmyk_group_spaces(*bytes);
-    auto made = pdfx::make_pdfx4(*bytes, title.value_or(""));
-    if (!made) return std::unexpected(PdfError::writer("the PDF/X-4 output intent couldn't be added"));
-    return std::move(*made);
 }
 
 }  // namespace
@@ -336,7 +287,6 @@ std::expected<Bytes, PdfError> merge_pdfs(const std::vector<MergePart>& parts, c
     for (const auto& part : parts)
         for (const auto& [w, h] : part.sizes)
             if (!side(w) || !side(h)) return std::unexpected(PdfError::nothing_to_export());
-    if (standard == Standard::X4) return embed_pages(parts, title, standard);
     try {
         QPDF out;
         out.emptyPDF();
@@ -466,10 +416,17 @@ std::expected<Bytes, PdfError> merge_pdfs(const std::vector<MergePart>& parts, c
         w.setObjectStreamMode(qpdf_o_disable);
         w.setDecodeLevel(qpdf_dl_none);
         w.setCompressStreams(false);
-        w.setMinimumPDFVersion("1.7");
+        // PDF/X-4 is PDF 1.6 at most; the copied pages' content is what their 1.6 files held.
+        w.setMinimumPDFVersion(standard == Standard::X4 ? "1.6" : "1.7");
         w.write();
         const std::unique_ptr<Buffer> buffer(w.getBuffer());
-        return Bytes(buffer->getBuffer(), buffer->getBuffer() + buffer->getSize());
+        Bytes bytes(buffer->getBuffer(), buffer->getBuffer() + buffer->getSize());
+        if (standard != Standard::X4) return bytes;
+        // The members' pages already blend in CMYK and carry their trim and bleed boxes: the
+        // output intent and the PDF/X keys go on as on a single document's file.
+        auto made = pdfx::make_pdfx4(bytes, title.value_or(""));
+        if (!made) return std::unexpected(PdfError::writer("the PDF/X-4 output intent couldn't be added"));
+        return std::move(*made);
     } catch (const std::exception& e) {
         return std::unexpected(PdfError::writer(e.what()));
     }

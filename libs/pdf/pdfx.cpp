@@ -421,6 +421,24 @@ std::size_t count(std::string_view text, std::string_view needle) {
 
 bool has(std::string_view text, std::string_view needle) { return text.find(needle) != std::string_view::npos; }
 
+// The entries `key` `value` of the text, white space or none between them as writers differ
+// ("/Type/Page", "/Type /Page"); a name value ends there ("/Type /Pages" is not "/Type /Page").
+std::size_t entries(std::string_view text, std::string_view key, std::string_view value) {
+    std::size_t n = 0;
+    for (std::size_t p = text.find(key); p != std::string_view::npos; p = text.find(key, p + key.size())) {
+        std::size_t v = p + key.size();
+        while (v < text.size() && is_space(text[v])) ++v;
+        if (text.substr(v, value.size()) != value) continue;
+        const std::size_t end = v + value.size();
+        const std::string_view delimiters = "/<>[]()%";
+        if (value.starts_with('/') && end < text.size() && !is_space(text[end]) &&
+            delimiters.find(text[end]) == std::string_view::npos)
+            continue;
+        ++n;
+    }
+    return n;
+}
+
 // Whether the catalog names a PDF/X output intent with a four-component profile.
 bool cmyk_intent(QPDF& pdf) {
     QPDFObjectHandle intents = pdf.getRoot().getKey("/OutputIntents");
@@ -493,14 +511,13 @@ std::vector<pkg::Warning> pdfx4_findings(ByteView bytes) {
     const auto found = [&](std::string_view key) { findings.push_back(pkg::warning(key)); };
     if (text.size() <= 7 || !text.starts_with("%PDF-1.") || text[7] > '6')
         found("the PDF version must be 1.6 or lower");
-    if (!has(text, "/S/GTS_PDFX")) found("no PDF/X output intent");
+    if (!entries(text, "/S", "/GTS_PDFX")) found("no PDF/X output intent");
     if (!has(text, "/DestOutputProfile")) found("the output intent has no destination profile");
-    if (!has(text, "/GTS_PDFXVersion(PDF/X-4)")) found("the document information doesn't name PDF/X-4");
+    if (!entries(text, "/GTS_PDFXVersion", "(PDF/X-4)")) found("the document information doesn't name PDF/X-4");
     if (!has(text, "pdfxid:GTS_PDFXVersion>PDF/X-4<")) found("the XMP metadata doesn't name PDF/X-4");
     if (has(text, "/Encrypt")) found("the file is encrypted");
-    if (count(text, "/TrimBox") < count(text, "/Type/Page/") + count(text, "/Type/Page>"))
-        found("every page needs a trim box");
-    if (has(text, "/Subtype/Type3")) found("Type 3 fonts aren't allowed");
+    if (count(text, "/TrimBox") < entries(text, "/Type", "/Page")) found("every page needs a trim box");
+    if (entries(text, "/Subtype", "/Type3")) found("Type 3 fonts aren't allowed");
     for (auto& f : page_findings(bytes)) findings.push_back(std::move(f));
     return findings;
 }

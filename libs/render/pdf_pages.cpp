@@ -19,6 +19,7 @@
 #include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
+#include "images/images.h"
 #include "images/svg.h"
 #include "render/pdf_common.h"
 #include "render/pdf_layers.h"
@@ -166,6 +167,52 @@ std::optional<std::string> normalised(QPDF& q) {
     }
 }
 
+// Device CMYK of the page drawn through the working CMYK space, as placed CMYK pictures are,
+// not through poppler's own conversion: the page's default CMYK space becomes a DeviceN space
+// over the four inks whose tint transform samples the pictures' own conversion (poppler honours
+// a default space in fills, strokes and images, in forms too; an ICC profile there would be
+// converted by poppler's colour engine with its own rendering intent). A page's own default
+// CMYK space stands; a page whose resources cannot be read is drawn as it is.
+void use_working_cmyk(QPDF& q, QPDFObjectHandle page) {
+    try {
+        QPDFObjectHandle resources = QPDFPageObjectHelper(page).getAttribute("/Resources", true);
+        if (resources.isNull()) {
+            resources = QPDFObjectHandle::newDictionary();
+            page.replaceKey("/Resources", resources);
+        }
+        if (!resources.isDictionary()) return;
+        QPDFObjectHandle spaces = resources.getKey("/ColorSpace");
+        if (spaces.isNull()) {
+            spaces = QPDFObjectHandle::newDictionary();
+            resources.replaceKey("/ColorSpace", spaces);
+        }
+        if (!spaces.isDictionary() || spaces.hasKey("/DefaultCMYK")) return;
+        const auto samples = ::brivane::images::cmyk_to_rgb_samples();
+        QPDFObjectHandle tint = q.newStream(*samples);
+        const auto number = [](int v) { return QPDFObjectHandle::newInteger(v); };
+        const auto repeat = [](QPDFObjectHandle v, int n) {
+            std::vector<QPDFObjectHandle> items(std::size_t(n), v);
+            return QPDFObjectHandle::newArray(items);
+        };
+        QPDFObjectHandle dict = tint.getDict();
+        dict.replaceKey("/FunctionType", number(0));
+        dict.replaceKey("/Domain", QPDFObjectHandle::newArray({number(0), number(1), number(0), number(1), number(0),
+                                                               number(1), number(0), number(1)}));
+        dict.replaceKey("/Range",
+                        QPDFObjectHandle::newArray({number(0), number(1), number(0), number(1), number(0), number(1)}));
+        dict.replaceKey("/Size", repeat(number(::brivane::images::CMYK_GRID), 4));
+        dict.replaceKey("/BitsPerSample", number(8));
+        const auto name = [](const char* n) { return QPDFObjectHandle::newName(n); };
+        spaces.replaceKey("/DefaultCMYK",
+                          QPDFObjectHandle::newArray({name("/DeviceN"),
+                                                      QPDFObjectHandle::newArray({name("/Cyan"), name("/Magenta"),
+                                                                                  name("/Yellow"), name("/Black")}),
+                                                      name("/DeviceRGB"), tint}));
+    } catch (...) {
+        // The page as it is.
+    }
+}
+
 // Draws `page` at `scale` into a `width` × `height` ARGB32 image in a child process, the image in
 // memory shared with it, and stops the child at `deadline`: poppler has no way to stop a page
 // half-drawn. The image rows (`stride` bytes each), or none when drawing failed or ran out of time.
@@ -194,7 +241,8 @@ std::expected<std::vector<std::uint8_t>, DecodeFailure> draw_before(PopplerPage*
         // A fault while drawing ends the child alone: the program's own crash handling (which
         // saves documents) belongs to the parent.
         for (const int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) std::signal(sig, SIG_DFL);
-        cairo_surface_t* surface = cairo_image_surface_create_for_data(rows, CAIRO_FORMAT_ARGB32, width, height, stride);
+        cairo_surface_t* surface =
+            cairo_image_surface_create_for_data(rows, CAIRO_FORMAT_ARGB32, width, height, stride);
         cairo_t* cr = cairo_create(surface);
         cairo_scale(cr, scale, scale);
         poppler_page_render(page, cr);
@@ -243,11 +291,13 @@ std::expected<Pixmap, DecodeFailure> draw_pdf_page(PdfBytes bytes, std::uint32_t
     if (!q) return unreadable;
     auto g = pdf::page_geometry(*q, page);
     if (!g) return unreadable;
+    use_working_cmyk(*q, g->page);
     const auto clean = normalised(*q);
     if (!clean) return unreadable;
-    const float longer = empty_area(g->visible) ? A4_HEIGHT_PT
-                                                : std::max({float(std::max(g->visible.width(), 1.0)),
-                                                            float(std::max(g->visible.height(), 1.0)), 1.0f});
+    const float longer =
+        empty_area(g->visible)
+            ? A4_HEIGHT_PT
+            : std::max({float(std::max(g->visible.width(), 1.0)), float(std::max(g->visible.height(), 1.0)), 1.0f});
     const float scale = std::min(float(max_px) / longer, 8.0f);
 
     std::lock_guard lock(::brivane::images::vector_reader_lock());
@@ -257,7 +307,8 @@ std::expected<Pixmap, DecodeFailure> draw_pdf_page(PdfBytes bytes, std::uint32_t
     g_bytes_unref(data);
     if (error) g_error_free(error);
     if (!doc) return unreadable;
-    std::unique_ptr<PopplerDocument, void (*)(PopplerDocument*)> doc_guard(doc, [](PopplerDocument* d) { g_object_unref(d); });
+    std::unique_ptr<PopplerDocument, void (*)(PopplerDocument*)> doc_guard(
+        doc, [](PopplerDocument* d) { g_object_unref(d); });
     if (page >= std::uint32_t(std::max(poppler_document_get_n_pages(doc), 0))) return unreadable;
     PopplerPage* p = poppler_document_get_page(doc, int(page));
     if (!p) return unreadable;

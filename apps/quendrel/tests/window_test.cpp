@@ -612,8 +612,9 @@ bool window_shot(Program& app, const fs::path& shot);
 
 // At 1366 × 768 in French, a placed CMYK TIFF (C 100, no profile of its own) shows on the
 // canvas and in the page's PNG as the working CMYK profile converts its ink, as a swatch of the
-// same ink does; each new working profile (Ghostscript's default CMYK, then the uncalibrated
-// device CMYK) redraws it in that profile's colour, and the profile it had at first brings it back.
+// same ink does, and so does a placed PDF filled with the same ink in device CMYK; each new
+// working profile (Ghostscript's default CMYK, then the uncalibrated device CMYK) redraws both in
+// that profile's colour, and the profile it had at first brings it back.
 TEST_F(Xvfb, CmykPictureFollowsTheWorkingProfile) {
     std::vector<std::string> env = window_env();
     env.push_back("BRIVANE_SYNC_RENDER=");
@@ -626,8 +627,28 @@ TEST_F(Xvfb, CmykPictureFollowsTheWorkingProfile) {
     ASSERT_TRUE(tool("convert -size 64x64 'xc:cmyk(100%,0%,0%,0%)' -colorspace CMYK -compress none '" + tif.string() +
                      "'")
                     .first);
+    // A one-page PDF filled with C 100 in device CMYK, as a print shop's files carry it.
+    const fs::path pdf = home_ / "cyan.pdf";
+    {
+        const std::string content = "1 0 0 0 k 0 0 64 64 re f";
+        const std::string objects[] = {"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Kids[3 0 R]/Count 1>>",
+                                       "<</Type/Page/Parent 2 0 R/MediaBox[0 0 64 64]/Contents 4 0 R>>",
+                                       fmt::format("<</Length {}>>\nstream\n{}\nendstream", content.size(), content)};
+        std::string file = "%PDF-1.6\n";
+        std::vector<std::size_t> at;
+        for (std::size_t i = 0; i < std::size(objects); ++i) {
+            at.push_back(file.size());
+            file += fmt::format("{} 0 obj\n{}\nendobj\n", i + 1, objects[i]);
+        }
+        const std::size_t xref = file.size();
+        file += fmt::format("xref\n0 {}\n0000000000 65535 f \n", std::size(objects) + 1);
+        for (const std::size_t offset : at) file += fmt::format("{:010} 00000 n \n", offset);
+        file += fmt::format("trailer\n<</Size {}/Root 1 0 R>>\nstartxref\n{}\n%%EOF\n", std::size(objects) + 1, xref);
+        std::ofstream(pdf, std::ios::binary) << file;
+    }
     app.command("file.new", {{"width", 600}, {"height", 400}, {"pages", 1}});
     app.command("file.place", {{"path", tif.string()}, {"rect", {300, 100, 560, 360}}});
+    app.command("file.place", {{"path", pdf.string()}, {"rect", {300, 10, 560, 90}}});
     app.command("edit.deselectAll");
     const Value ui = quendrel_test::whole_point_view(app);
     ASSERT_EQ(ui["view"]["zoom"], 1.0) << ui.dump();
@@ -641,25 +662,32 @@ TEST_F(Xvfb, CmykPictureFollowsTheWorkingProfile) {
     ASSERT_LT(x0 + 8, x1) << ui.dump();
     ASSERT_LT(y0 + 8, y1) << ui.dump();
     const auto mid = std::array<std::uint32_t, 2>{std::uint32_t((x0 + x1) / 2), std::uint32_t((y0 + y1) / 2)};
+    // The placed PDF's part on the screen, the same way.
+    const double py0 = std::max(cy0 - oy + 10, cy0), py1 = std::min(cy0 - oy + 90, cy0 + canvas[3].get<double>() - 12);
+    ASSERT_LT(py0 + 8, py1) << ui.dump();
+    const auto pdf_mid = std::array<std::uint32_t, 2>{mid[0], std::uint32_t((py0 + py1) / 2)};
     using Rgb = std::array<int, 3>;
     const auto colour_at = [](const brivane::images::RgbaImage& image, std::uint32_t x, std::uint32_t y) {
         const std::size_t i = (std::size_t(y) * image.width + x) * 4;
         return Rgb{image.pixels[i], image.pixels[i + 1], image.pixels[i + 2]};
     };
-    const auto on_screen = [&](const std::string& name) -> std::optional<Rgb> {
+    const auto on_screen = [&](const std::string& name,
+                               std::array<std::uint32_t, 2> point = {0, 0}) -> std::optional<Rgb> {
+        if (point == std::array<std::uint32_t, 2>{0, 0}) point = mid;
         const fs::path shot = home_ / name;
         if (!window_shot(app, shot)) return std::nullopt;
         const auto image = brivane::images::decode_rgba(bytes_of(shot));
-        if (!image || image->width <= mid[0] || image->height <= mid[1]) return std::nullopt;
-        return colour_at(*image, mid[0], mid[1]);
+        if (!image || image->width <= point[0] || image->height <= point[1]) return std::nullopt;
+        return colour_at(*image, point[0], point[1]);
     };
-    // The page's PNG through the window's export: the picture's middle at 2 pixels a point.
-    const auto in_png = [&](const std::string& name) -> std::optional<Rgb> {
+    // The page's PNG through the window's export: the picture's middle at 2 pixels a point (the
+    // placed PDF's at y 100).
+    const auto in_png = [&](const std::string& name, std::uint32_t y = 460) -> std::optional<Rgb> {
         const fs::path png = home_ / name;
         if (app.run("app.exportPng", {{"path", png.string()}})["ok"] != true) return std::nullopt;
         const auto image = brivane::images::decode_rgba(bytes_of(png));
         if (!image || image->width != 1200) return std::nullopt;
-        return colour_at(*image, 860, 460);
+        return colour_at(*image, 860, y);
     };
     // What the working profile makes of C 100 on screen, in 0–255.
     const auto converted = [&] {
@@ -682,6 +710,9 @@ TEST_F(Xvfb, CmykPictureFollowsTheWorkingProfile) {
     EXPECT_TRUE(eventually([&] { return near(screen = on_screen("before.png"), before); }))
         << "the picture's middle shows " << shown(screen) << ", the profile gives " << shown(before);
     EXPECT_TRUE(near(in_png("before-page.png"), before)) << shown(in_png("before-page.png"));
+    EXPECT_TRUE(eventually([&] { return near(screen = on_screen("before-pdf.png", pdf_mid), before); }))
+        << "the placed PDF's middle shows " << shown(screen) << ", the profile gives " << shown(before);
+    EXPECT_TRUE(near(in_png("before-pdf-page.png", 100), before)) << shown(in_png("before-pdf-page.png", 100));
 
     const Value profile = app.command("color.loadProfile", {{"path", "/usr/share/color/icc/ghostscript/default_cmyk.icc"}});
     ASSERT_EQ(profile["kind"], "cmyk") << profile.dump();
@@ -697,6 +728,9 @@ TEST_F(Xvfb, CmykPictureFollowsTheWorkingProfile) {
         EXPECT_TRUE(eventually([&] { return near(screen = on_screen("after.png"), after); }))
             << "the picture's middle shows " << shown(screen) << ", the new profile gives " << shown(after);
         EXPECT_TRUE(near(in_png("after-page.png"), after)) << shown(in_png("after-page.png"));
+        EXPECT_TRUE(eventually([&] { return near(screen = on_screen("after-pdf.png", pdf_mid), after); }))
+            << "the placed PDF's middle shows " << shown(screen) << ", the new profile gives " << shown(after);
+        EXPECT_TRUE(near(in_png("after-pdf-page.png", 100), after)) << shown(in_png("after-pdf-page.png", 100));
         last = after;
     }
 

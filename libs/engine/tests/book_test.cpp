@@ -653,7 +653,7 @@ TEST_F(Books, ExportPdfJoinsMembers) {
 
 // The book's PDF keeps what each member's own PDF has: its cross-reference links (leading to the
 // book's page of their target), its structure tree, its page labels and its bookmarks, under one
-// outline entry per member.
+// outline entry per member; the book for print too, which stays PDF/X-4.
 TEST_F(Books, ExportPdfKeepsWhatEachMembersPdfHas) {
     const auto prepared = [](std::string title, bool roman) {
         return [title, roman](doc::Document& d) {
@@ -684,76 +684,93 @@ TEST_F(Books, ExportPdfKeepsWhatEachMembersPdfHas) {
         q->processMemoryFile("pdf", reinterpret_cast<const char*>(bytes.data()), bytes.size());
         return q;
     };
-    // Each member's own PDF, made as the book makes it.
-    std::vector<std::vector<std::uint8_t>> own;
+    // Each member's own PDF, made as the book makes it: plain and for print (PDF/X-4).
+    const char* const standards[] = {"none", "x4"};
+    std::vector<std::vector<std::uint8_t>> made[2];
     for (const std::string& m : {a, b}) {
         ok("file.open", {{"path", m}});
-        own.push_back(decoded(ok("file.exportPdf", {{"tagged", true}})));
+        for (std::size_t s = 0; s < 2; ++s)
+            made[s].push_back(decoded(ok("file.exportPdf", {{"tagged", true}, {"standard", standards[s]}})));
         ok("file.close");
     }
     open_book({a, b});
-    const std::vector<std::uint8_t> merged = decoded(ok("book.exportPdf", {{"tagged", true}}));
-    auto book = opened(merged);
-    auto pages = QPDFPageDocumentHelper(*book).getAllPages();
-    ASSERT_EQ(pages.size(), 5u);
-    QPDFPageLabelDocumentHelper labels(*book);
-    std::size_t first = 0, elements = 0;
-    for (std::size_t m = 0; m < own.size(); ++m) {
-        auto member = opened(own[m]);
-        auto member_pages = QPDFPageDocumentHelper(*member).getAllPages();
-        QPDFPageLabelDocumentHelper member_labels(*member);
-        for (std::size_t i = 0; i < member_pages.size(); ++i) {
-            auto theirs = member_pages[i].getObjectHandle().getKey("/Annots");
-            auto ours = pages[first + i].getObjectHandle().getKey("/Annots");
-            ASSERT_EQ(ours.isArray(), theirs.isArray()) << m << " " << i;
-            if (theirs.isArray()) {
-                ASSERT_EQ(ours.getArrayNItems(), theirs.getArrayNItems());
-                for (int k = 0; k < ours.getArrayNItems(); ++k) {
-                    // The target page, by its place in the file.
-                    const auto to = ours.getArrayItem(k).getKey("/Dest").getArrayItem(0).getObjGen();
-                    const auto was = theirs.getArrayItem(k).getKey("/Dest").getArrayItem(0).getObjGen();
-                    EXPECT_EQ(to, pages[first].getObjectHandle().getObjGen());
-                    EXPECT_EQ(was, member_pages[0].getObjectHandle().getObjGen());
-                    EXPECT_EQ(ours.getArrayItem(k).getKey("/Rect").unparse(),
-                              theirs.getArrayItem(k).getKey("/Rect").unparse());
+    for (std::size_t s = 0; s < 2; ++s) {
+        SCOPED_TRACE(standards[s]);
+        const auto& own = made[s];
+        const std::vector<std::uint8_t> merged =
+            decoded(ok("book.exportPdf", {{"tagged", true}, {"standard", standards[s]}}));
+        if (s == 1) {
+            // The print file is PDF/X-4 still, every page with its trim box, and sound.
+            EXPECT_EQ(pdf::pdfx::check_pdfx4(pdf::ByteView(merged.data(), merged.size())), std::vector<std::string>{});
+            const std::string path = at("book-x4.pdf");
+            std::ofstream(path, std::ios::binary)
+                .write(reinterpret_cast<const char*>(merged.data()), static_cast<std::streamsize>(merged.size()));
+            EXPECT_EQ(std::system(fmt::format("qpdf --check '{}' >/dev/null 2>&1", path).c_str()), 0);
+        }
+        auto book = opened(merged);
+        for (auto& p : QPDFPageDocumentHelper(*book).getAllPages())
+            if (s == 1) EXPECT_TRUE(p.getObjectHandle().getKey("/TrimBox").isArray());
+        auto pages = QPDFPageDocumentHelper(*book).getAllPages();
+        ASSERT_EQ(pages.size(), 5u);
+        QPDFPageLabelDocumentHelper labels(*book);
+        std::size_t first = 0, elements = 0;
+        for (std::size_t m = 0; m < own.size(); ++m) {
+            auto member = opened(own[m]);
+            auto member_pages = QPDFPageDocumentHelper(*member).getAllPages();
+            QPDFPageLabelDocumentHelper member_labels(*member);
+            for (std::size_t i = 0; i < member_pages.size(); ++i) {
+                auto theirs = member_pages[i].getObjectHandle().getKey("/Annots");
+                auto ours = pages[first + i].getObjectHandle().getKey("/Annots");
+                ASSERT_EQ(ours.isArray(), theirs.isArray()) << m << " " << i;
+                if (theirs.isArray()) {
+                    ASSERT_EQ(ours.getArrayNItems(), theirs.getArrayNItems());
+                    for (int k = 0; k < ours.getArrayNItems(); ++k) {
+                        // The target page, by its place in the file.
+                        const auto to = ours.getArrayItem(k).getKey("/Dest").getArrayItem(0).getObjGen();
+                        const auto was = theirs.getArrayItem(k).getKey("/Dest").getArrayItem(0).getObjGen();
+                        EXPECT_EQ(to, pages[first].getObjectHandle().getObjGen());
+                        EXPECT_EQ(was, member_pages[0].getObjectHandle().getObjGen());
+                        EXPECT_EQ(ours.getArrayItem(k).getKey("/Rect").unparse(),
+                                  theirs.getArrayItem(k).getKey("/Rect").unparse());
+                    }
                 }
+                // The same page name: the label's style, prefix and number.
+                EXPECT_EQ(labels.getLabelForPage(static_cast<long long>(first + i)).unparse(),
+                          member_labels.getLabelForPage(static_cast<long long>(i)).unparse())
+                    << m << " " << i;
             }
-            // The same page name: the label's style, prefix and number.
-            EXPECT_EQ(labels.getLabelForPage(static_cast<long long>(first + i)).unparse(),
-                      member_labels.getLabelForPage(static_cast<long long>(i)).unparse())
-                << m << " " << i;
+            auto tree = member->getRoot().getKey("/StructTreeRoot");
+            ASSERT_TRUE(tree.isDictionary());
+            elements += tree.getKey("/K").isArray() ? static_cast<std::size_t>(tree.getKey("/K").getArrayNItems()) : 1;
+            first += member_pages.size();
         }
-        auto tree = member->getRoot().getKey("/StructTreeRoot");
+        EXPECT_EQ(labels.getLabelForPage(0).getKey("/S").unparse(), "/r");
+        // One root holding every member's elements, each page finding its own through the parent tree.
+        auto tree = book->getRoot().getKey("/StructTreeRoot");
         ASSERT_TRUE(tree.isDictionary());
-        elements += tree.getKey("/K").isArray() ? static_cast<std::size_t>(tree.getKey("/K").getArrayNItems()) : 1;
-        first += member_pages.size();
-    }
-    EXPECT_EQ(labels.getLabelForPage(0).getKey("/S").unparse(), "/r");
-    // One root holding every member's elements, each page finding its own through the parent tree.
-    auto tree = book->getRoot().getKey("/StructTreeRoot");
-    ASSERT_TRUE(tree.isDictionary());
-    EXPECT_EQ(static_cast<std::size_t>(tree.getKey("/K").getArrayNItems()), elements);
-    std::set<long long> keys;
-    for (auto& p : pages) {
-        auto key = p.getObjectHandle().getKey("/StructParents");
-        if (key.isInteger()) {
-            EXPECT_TRUE(keys.insert(key.getIntValue()).second);
+        EXPECT_EQ(static_cast<std::size_t>(tree.getKey("/K").getArrayNItems()), elements);
+        std::set<long long> keys;
+        for (auto& p : pages) {
+            auto key = p.getObjectHandle().getKey("/StructParents");
+            if (key.isInteger()) {
+                EXPECT_TRUE(keys.insert(key.getIntValue()).second);
+            }
         }
+        EXPECT_EQ(keys.size(), 5u);
+        QPDFNumberTreeObjectHelper parents(tree.getKey("/ParentTree"), *book);
+        for (const long long k : keys) EXPECT_TRUE(parents.hasIndex(k)) << k;
+        // The outline: a member's entry at its first page, its bookmarks under it.
+        QPDFOutlineDocumentHelper outline(*book);
+        auto top = outline.getTopLevelOutlines();
+        ASSERT_EQ(top.size(), 2u);
+        EXPECT_EQ(top[0].getTitle(), "Alpha");
+        EXPECT_EQ(top[1].getTitle(), "Beta");
+        EXPECT_EQ(top[1].getDest().getArrayItem(0).getObjGen(), pages[3].getObjectHandle().getObjGen());
+        ASSERT_EQ(top[1].getKids().size(), 1u);
+        EXPECT_EQ(top[1].getKids()[0].getTitle(), "Beta start");
+        EXPECT_EQ(top[1].getKids()[0].getDest().getArrayItem(0).getObjGen(), pages[4].getObjectHandle().getObjGen());
+        EXPECT_EQ(top[1].getKids()[0].getKids()[0].getTitle(), "Beta inside");
     }
-    EXPECT_EQ(keys.size(), 5u);
-    QPDFNumberTreeObjectHelper parents(tree.getKey("/ParentTree"), *book);
-    for (const long long k : keys) EXPECT_TRUE(parents.hasIndex(k)) << k;
-    // The outline: a member's entry at its first page, its bookmarks under it.
-    QPDFOutlineDocumentHelper outline(*book);
-    auto top = outline.getTopLevelOutlines();
-    ASSERT_EQ(top.size(), 2u);
-    EXPECT_EQ(top[0].getTitle(), "Alpha");
-    EXPECT_EQ(top[1].getTitle(), "Beta");
-    EXPECT_EQ(top[1].getDest().getArrayItem(0).getObjGen(), pages[3].getObjectHandle().getObjGen());
-    ASSERT_EQ(top[1].getKids().size(), 1u);
-    EXPECT_EQ(top[1].getKids()[0].getTitle(), "Beta start");
-    EXPECT_EQ(top[1].getKids()[0].getDest().getArrayItem(0).getObjGen(), pages[4].getObjectHandle().getObjGen());
-    EXPECT_EQ(top[1].getKids()[0].getKids()[0].getTitle(), "Beta inside");
 }
 
 // The book's PDF names every Preflight finding of every member, with its page and the member's

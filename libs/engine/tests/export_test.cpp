@@ -553,31 +553,42 @@ std::u32string letters(std::string_view text) {
 // before: a final rāʾ first drawn under a shadda, Arabic-Indic digit glyphs drawn for typed
 // European digits (an Arabic line shows them so) and for typed Arabic-Indic ones, a "q" first
 // drawn with a combining accent. Readers that go by the fonts' maps (mutool, Ghostscript) read
-// what pdftotext, which also reads actual text, reads.
+// what pdftotext, which also reads actual text, reads; ligatures (lām-alif, "ffi") too, but for
+// Ghostscript, which garbles every producer's ligatures.
 TEST_F(ExportPdf, EveryGlyphExtractsAsItself) {
-    doc::Document d = document(1);
-    // Drawn left to right: the last word first, then the European digits, then the others.
-    const std::string arabic = "\u064A\u0646\u0627\u064A\u0631 \u0663\u0660\u0660 300 \u0645\u0631\u0651";
-    const double top = add_rtl_lines(d, {arabic});
-    const std::string latin = "q\u0301 quick aquatic";
-    ASSERT_TRUE(d.add_text_frame(doc::SpreadRef::doc(0), {36, top, 400, top + 60}, d.layers.front().id, latin, {}));
-    open(std::move(d));
-    const auto path = scratch("glyph-texts.pdf");
-    auto r = run(fmt::format(R"({{"path": "{}"}})", path.string()));
-    ASSERT_TRUE(r) << r.error().message();
-    const std::u32string typed = letters(arabic + latin);
     const struct {
-        const char* reader;
-        std::string command;
-    } readers[] = {
-        {"pdftotext", fmt::format("pdftotext '{}' -", path.string())},
-        {"mutool", fmt::format("mutool draw -q -F txt -o - '{}'", path.string())},
-        {"txtwrite", fmt::format("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=txtwrite -sOutputFile=- '{}'", path.string())},
+        std::string arabic, latin;
+        bool ligatures;
+    } texts[] = {
+        // Drawn left to right: the last word first, then the European digits, then the others.
+        {"\u064A\u0646\u0627\u064A\u0631 \u0663\u0660\u0660 300 \u0645\u0631\u0651", "q\u0301 quick aquatic", false},
+        {"\u0627\u0644\u0644\u0627\u0639\u0628 \u0644\u0623\u0646", "office affine", true},
     };
-    for (const auto& reader : readers) {
-        const auto [text, status] = shell(reader.command);
-        ASSERT_EQ(status, 0) << reader.reader << ": " << text;
-        EXPECT_EQ(letters(text), typed) << reader.reader << ": " << text;
+    for (const auto& t : texts) {
+        doc::Document d = document(1);
+        const double top = add_rtl_lines(d, {t.arabic});
+        ASSERT_TRUE(
+            d.add_text_frame(doc::SpreadRef::doc(0), {36, top, 400, top + 60}, d.layers.front().id, t.latin, {}));
+        open(std::move(d));
+        const auto path = scratch(t.ligatures ? "glyph-ligatures.pdf" : "glyph-texts.pdf");
+        auto r = run(fmt::format(R"({{"path": "{}"}})", path.string()));
+        ASSERT_TRUE(r) << r.error().message();
+        const std::u32string typed = letters(t.arabic + t.latin);
+        const struct {
+            const char* reader;
+            std::string command;
+        } readers[] = {
+            {"pdftotext", fmt::format("pdftotext '{}' -", path.string())},
+            {"mutool", fmt::format("mutool draw -q -F txt -o - '{}'", path.string())},
+            {"txtwrite",
+             fmt::format("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=txtwrite -sOutputFile=- '{}'", path.string())},
+        };
+        for (const auto& reader : readers) {
+            if (t.ligatures && reader.reader == std::string_view("txtwrite")) continue;
+            const auto [text, status] = shell(reader.command);
+            ASSERT_EQ(status, 0) << reader.reader << ": " << text;
+            EXPECT_EQ(letters(text), typed) << reader.reader << ": " << text;
+        }
     }
 }
 

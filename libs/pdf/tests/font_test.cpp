@@ -278,15 +278,30 @@ TEST(Fonts, EveryGlyphMapsToItsOwnText) {
          "e\u0301",
          1,
          1},
-        // A cluster of two glyphs neither of which is a character's own: its text on the first,
-        // and actual text.
+        // A cluster of two glyphs neither of which is a character's own: the parts of its
+        // decomposition one on each, and actual text.
         {"cluster",
          {{a, 0, 2, em(a), 0, 0, 0}, {i, 0, 2, 0, 0, 0, 0}, {f, 2, 3, em(f), 0, 0, 0}},
          "\u00E9f",
          "\u00E9f",
-         "\u00E9",
+         "e\u0301f",
          1,
          1},
+        // Two characters on two glyphs that are neither's own: one character each, which says
+        // the cluster without actual text.
+        {"shared", {{a, 0, 2, em(a), 0, 0, 0}, {i, 0, 2, 0, 0, 0, 0}}, "xy", "xy", "xy", 0, 1},
+        // A ligature character drawn as its letters: the letters of its compatibility
+        // decomposition, each on its own glyph.
+        {"ligature drawn as letters",
+         {{f, 0, 3, em(f), 0, 0, 0}, {f, 0, 3, em(f), 0, 0, 0}, {i, 0, 3, em(i), 0, 0, 0}},
+         "\uFB03",
+         "\uFB03",
+         "ffi",
+         1,
+         1},
+        // One character drawn with two glyphs, neither its own and nothing to share: both say
+        // it, never a replacement character.
+        {"unshared", {{a, 0, 1, em(a), 0, 0, 0}, {i, 0, 1, 0, 0, 0, 0}}, "z", "z", "zz", 1, 1},
         // The same glyph drawn for another text after its first: a second variant of the font.
         {"remapped", {{a, 0, 1, em(a), 0, 0, 0}, {a, 1, 2, em(a), 0, 0, 0}}, "aZ", "aZ", "aZ", 0, 2},
     };

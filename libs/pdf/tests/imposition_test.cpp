@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageLabelDocumentHelper.hh>
 
 #include "color/swatch.h"
 #include "compose/cache.h"
@@ -239,6 +240,44 @@ TEST(Imposition, FoldedSheetsWritten) {
         const test::Run info = test::pdfinfo("folded.pdf", r->bytes);
         EXPECT_NE(info.output.find("Producer:        Quendrel"), std::string::npos) << info.output;
     }
+}
+
+// Each imposed side's page label names the document pages it shows, by their own names (a
+// roman front matter too), left to right and, on a folded sheet, strip by strip from the top as
+// the side shows them: a turned back side shows its bottom strip first, each pair reversed.
+TEST(Imposition, SidesAreLabelledWithTheirPages) {
+    const compose::Cache cache;
+    const auto labels = [](const ExportReport& r) {
+        Read q = read(r);
+        QPDFPageLabelDocumentHelper helper(*q.pdf);
+        std::vector<std::string> out;
+        for (std::size_t i = 0; i < q.pages.size(); ++i) {
+            auto label = helper.getLabelForPage(static_cast<long long>(i));
+            EXPECT_FALSE(label.hasKey("/S")) << i;  // the prefix is the whole label
+            out.push_back(label.getKey("/P").getUTF8Value());
+        }
+        return out;
+    };
+    auto d = pages_of(5);
+    doc::Section front, body;
+    front.style = doc::NumberStyle::LowerRoman;
+    body.start = 2;
+    body.startNumber = 1;
+    d->sections = {front, body};
+    const std::string B = "\u2013";
+    EXPECT_EQ(labels(*export_booklet(d, cache, {})),
+              (std::vector<std::string>{B + " | i", "ii | " + B, B + " | 1", "2 | 3"}));
+    BookletOptions two_up;
+    two_up.imposition = BookletKind::TwoUpConsecutive;
+    EXPECT_EQ(labels(*export_booklet(d, cache, two_up)), (std::vector<std::string>{"i | ii", "1 | 2", "3 | " + B}));
+    FoldedOptions o;
+    const auto d4 = pages_of(4);
+    const std::string none = B + " | " + B;
+    EXPECT_EQ(labels(*export_folded(d4, cache, o)), (std::vector<std::string>{"4 | 1 / " + none, "2 | 3 / " + none}));
+    o.flip = true;
+    EXPECT_EQ(labels(*export_folded(d4, cache, o)), (std::vector<std::string>{"4 | 1 / " + none, none + " / 3 | 2"}));
+    EXPECT_EQ(labels(*export_folded(d, cache, o)),
+              (std::vector<std::string>{B + " | i / " + B + " | 1", "3 | 2 / " + B + " | ii"}));
 }
 
 TEST(Imposition, SpreadItemCutAtEachPage) {

@@ -300,6 +300,15 @@ TEST(Check, TextChecks) {
         {"%PDF-1.6\n" + all + pages3 + "<</Type/Page/A 1" + trim + ">><</Type/Page>><</Type/Page/B 2" + trim + ">>",
          {"every page needs a trim box"}},
         {"%PDF-1.6\n" + all + pages3 + "<</Type/Page/A 1" + trim + ">><</Type/Page/B 2" + trim + ">>", {}},
+        // The same entries with white space between key and value, as qpdf writes them.
+        {"%PDF-1.6\n/S /GTS_PDFX/DestOutputProfile/GTS_PDFXVersion (PDF/X-4) pdfxid:GTS_PDFXVersion>PDF/X-4<", {}},
+        {"%PDF-1.6\n" + all + "<< /Type /Pages /Kids [3 0 R 4 0 R] >><< /Type /Page\n" + trim +
+             " >><< /Type\n/Page\n>>",
+         {"every page needs a trim box"}},
+        {"%PDF-1.6\n" + all + "<< /Type /Pages >><< /Type /Page " + trim + " >><< /Subtype /Type3 >>",
+         {"Type 3 fonts aren't allowed"}},
+        {"%PDF-1.6\n/S /GTS_PDFXY/DestOutputProfile/GTS_PDFXVersion (PDF/X-4) pdfxid:GTS_PDFXVersion>PDF/X-4<",
+         {"no PDF/X output intent"}},
     };
     for (const auto& c : cases) {
         auto got = check_pdfx4(bytes_of(c.file));

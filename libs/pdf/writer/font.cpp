@@ -450,8 +450,9 @@ std::uint32_t assign_ahead(Speculation& ahead, const FontState& s, std::uint32_t
 // The parts of a cluster's text that its glyphs stand for: a glyph that is the font's own glyph
 // of one of the characters takes the first such character not yet taken; each stretch of
 // characters left goes, in order, to the next glyph without a part, the last such glyph taking
-// every stretch beyond; with no glyph left, a stretch joins the part of the character before it
-// (after it, at the start).
+// every stretch beyond (with more such glyphs than stretches, one character each); with no
+// glyph left, a stretch joins the part of the character before it (after it, at the start). No
+// glyph is left without text: a reader going by the maps would read a replacement character.
 std::vector<std::string> cluster_parts(hb_font_t* font, std::span<const std::uint32_t> glyphs, std::string_view given) {
     std::vector<std::string> parts(glyphs.size());
     if (glyphs.size() == 1) {
@@ -491,27 +492,49 @@ std::vector<std::string> cluster_parts(hb_font_t* font, std::span<const std::uin
     std::string_view text = given;
     std::size_t owned = match(text, chars);
     // A cluster of more glyphs than characters may be a character drawn decomposed (a letter
-    // and its accent): its parts then come from the canonical decomposition, which says the
-    // same text.
-    std::string decomposed;
+    // and its accent, a two-part vowel, a ligature character drawn as its letters): its parts
+    // then come from its canonical or else its compatibility decomposition, the one whose
+    // characters the glyphs own most, then the one giving the most glyphs a character.
+    std::string forms[2];
     if (owned < glyphs.size() && chars.size() < glyphs.size()) {
-        UErrorCode status = U_ZERO_ERROR;
-        const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
-        if (U_SUCCESS(status)) {
-            nfd->normalize(icu::UnicodeString::fromUTF8(icu::StringPiece(given.data(), int32_t(given.size()))), status)
-                .toUTF8String(decomposed);
+        const auto score = [&](std::size_t own, std::size_t count) {
+            return std::pair{own, std::min(count, glyphs.size())};
+        };
+        auto best = score(owned, chars.size());
+        std::string_view chosen = text;
+        for (int f = 0; f < 2; ++f) {
+            UErrorCode status = U_ZERO_ERROR;
+            const icu::Normalizer2* form =
+                f == 0 ? icu::Normalizer2::getNFDInstance(status) : icu::Normalizer2::getNFKDInstance(status);
+            if (U_FAILURE(status)) continue;
+            form->normalize(icu::UnicodeString::fromUTF8(icu::StringPiece(given.data(), int32_t(given.size()))), status)
+                .toUTF8String(forms[f]);
+            if (U_FAILURE(status) || forms[f] == given) continue;
             std::vector<Char> other;
-            if (U_SUCCESS(status) && decomposed != given && match(decomposed, other) > owned) {
-                chars = std::move(other);
-                text = decomposed;
-            } else {
-                match(text, chars);
+            const std::size_t own = match(forms[f], other);
+            if (score(own, other.size()) > best) {
+                best = score(own, other.size());
+                chosen = forms[f];
             }
         }
+        text = chosen;
+        owned = match(text, chars);
     }
     std::vector<std::size_t> free;  // glyphs without a part, in order
     for (std::size_t k = 0; k < glyphs.size(); ++k)
         if (!has_part[k]) free.push_back(k);
+    std::vector<std::size_t> unowned;  // characters without a glyph, in order
+    std::size_t runs = 0;
+    for (std::size_t j = 0; j < chars.size(); ++j)
+        if (chars[j].owner == SIZE_MAX) {
+            runs += unowned.empty() || unowned.back() + 1 != j;
+            unowned.push_back(j);
+        }
+    if (free.size() > runs) {
+        // More glyphs left than stretches: each glyph one character in turn, the last glyph
+        // the characters beyond, so that as many glyphs as can say something do.
+        for (std::size_t u = 0; u < unowned.size(); ++u) chars[unowned[u]].owner = free[std::min(u, free.size() - 1)];
+    }
     std::size_t next_free = 0;
     for (std::size_t j = 0; j < chars.size();) {
         if (chars[j].owner != SIZE_MAX) {
@@ -528,6 +551,11 @@ std::vector<std::string> cluster_parts(hb_font_t* font, std::span<const std::uin
         j = e;
     }
     for (const Char& c : chars) parts[c.owner] += text.substr(c.from, c.to - c.from);
+    // A glyph with no character to its share (fewer characters than glyphs) says the cluster's
+    // text: a reader going by the maps reads it twice rather than a replacement character; the
+    // cluster's actual text says it once.
+    for (std::string& part : parts)
+        if (part.empty()) part = given;
     return parts;
 }
 

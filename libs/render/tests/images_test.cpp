@@ -240,7 +240,9 @@ TEST(PlacedGraphics, MediaBoxesAndQualities) {
 }
 
 // A CMYK picture is shown through the working CMYK profile whatever its format: a CMYK JPEG
-// (its inks stored inverted, as Adobe's are) shows as a CMYK TIFF of the same inks does.
+// (its inks stored inverted, as Adobe's are) shows as a CMYK TIFF of the same inks does, and so
+// does a placed PDF's device CMYK, a fill on its page and an image in a form, not through
+// poppler's own conversion.
 TEST(PlacedGraphics, CmykJpegShowsAsTheCmykTiff) {
     const struct {
         const char* ink;
@@ -265,6 +267,28 @@ TEST(PlacedGraphics, CmykJpegShowsAsTheCmykTiff) {
         EXPECT_NEAR(from_jpeg.g, from_tiff.g, 4) << ink.ink;
         EXPECT_NEAR(from_jpeg.b, from_tiff.b, 4) << ink.ink;
         EXPECT_EQ(from_jpeg.a, 255) << ink.ink;
+
+        const auto& [c, m, y, k] = ink.cmyk;
+        pdf_builder::File fill = pdf_builder::one_page("/MediaBox [0 0 8 8]");
+        fill.objects[4] =
+            pdf_builder::stream(fmt::format("{} {} {} {} k 0 0 8 8 re f", c / 255.0, m / 255.0, y / 255.0, k / 255.0));
+        pdf_builder::File image = pdf_builder::one_page("/MediaBox [0 0 8 8]/Resources<</XObject<</F 5 0 R>>>>");
+        image.objects[4] = pdf_builder::stream("/F Do");
+        const auto object = [](std::string_view dict, std::string_view content) {
+            return fmt::format("<<{}/Length {}>>\nstream\n{}\nendstream", dict, content.size(), content);
+        };
+        image.objects[5] = object("/Type/XObject/Subtype/Form/BBox[0 0 8 8]/Resources<</XObject<</I 6 0 R>>>>",
+                                  "q 8 0 0 8 0 0 cm /I Do Q");
+        image.objects[6] =
+            object("/Type/XObject/Subtype/Image/Width 1/Height 1/ColorSpace/DeviceCMYK/BitsPerComponent 8",
+                   std::string{char(c), char(m), char(y), char(k)});
+        for (const auto* placed : {&fill, &image}) {
+            GraphicCanvas pdf;
+            const auto drawn = at(pdf.item(pdf.frame("application/pdf", bytes(placed->bytes()), {8, 8})), 50, 50);
+            EXPECT_NEAR(drawn.r, from_tiff.r, 4) << ink.ink << (placed == &fill ? " fill" : " image");
+            EXPECT_NEAR(drawn.g, from_tiff.g, 4) << ink.ink << (placed == &fill ? " fill" : " image");
+            EXPECT_NEAR(drawn.b, from_tiff.b, 4) << ink.ink << (placed == &fill ? " fill" : " image");
+        }
     }
 }
 

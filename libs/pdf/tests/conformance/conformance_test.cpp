@@ -326,6 +326,16 @@ std::vector<File> files(const compose::Cache& cache) {
         boxes.insert(boxes.end(), 3, plain_page(2 * W + 12, H));
         if (merged) out.push_back({"merged", std::move(*merged), boxes, false, {}});
     }
+    // Two PDF/X-4 files merged for print: PDF/X-4 still.
+    for (const auto& f : out)
+        if (f.name == "x4-cmyk") {
+            const std::vector<std::pair<float, float>> sizes(6, {float(W), float(H)});
+            auto merged = merge_pdfs({{f.bytes, sizes, "one"}, {f.bytes, sizes, "two"}}, "Print", Standard::X4);
+            EXPECT_TRUE(merged);
+            if (merged)
+                out.push_back({"merged-x4", std::move(*merged), std::vector<Boxes>(12, plain_page(W, H)), false, {}});
+            break;
+        }
     return out;
 }
 
@@ -354,7 +364,7 @@ TEST(Conformance, EveryKindWritten) {
     std::vector<std::string> names;
     for (const auto& f : all()) names.push_back(f.name);
     EXPECT_EQ(names, (std::vector<std::string>{"plain", "tagged", "spreads", "x4", "x4-cmyk", "a2b", "saddle", "twoup",
-                                               "folded", "updated", "media", "merged"}));
+                                               "folded", "updated", "media", "merged", "merged-x4"}));
 }
 
 // Every placed file and font was used: the only notices are those of the standards.
@@ -514,7 +524,7 @@ std::string xmp_value(const std::string& path, const std::string& ns, const std:
 }
 
 TEST(Conformance, PdfX4Structure) {
-    for (const char* name : {"x4", "x4-cmyk"}) {
+    for (const char* name : {"x4", "x4-cmyk", "merged-x4"}) {
         const File& f = named(name);
         ASSERT_FALSE(f.bytes.empty()) << name;
         EXPECT_EQ(test::text_of(f.bytes).substr(0, 8), "%PDF-1.6") << name;
@@ -535,8 +545,10 @@ TEST(Conformance, PdfX4Structure) {
         for (auto& page : QPDFPageDocumentHelper(q).getAllPages())
             EXPECT_TRUE(page.getObjectHandle().getKey("/TrimBox").isArray()) << name;
     }
-    // A document in CMYK and spot colours only passes the conformance checks.
+    // A document in CMYK and spot colours only passes the conformance checks, and so do two of
+    // them merged.
     EXPECT_EQ(pdfx::check_pdfx4(named("x4-cmyk").bytes), std::vector<std::string>{});
+    EXPECT_EQ(pdfx::check_pdfx4(named("merged-x4").bytes), std::vector<std::string>{});
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -777,8 +789,8 @@ TEST(Conformance, BlendGroupsInCmyk) {
             ++groups;
             EXPECT_TRUE(g.getKey("/CS").isNameAndEquals("/DeviceCMYK")) << f.name << ": " << g.unparse();
         }
-        // The full document's SVG is translucent; the CMYK one has no group.
-        if (f.name != "x4-cmyk") {
+        // The full document's SVG is translucent; the CMYK one (merged too) has no group.
+        if (f.name != "x4-cmyk" && f.name != "merged-x4") {
             EXPECT_GT(groups, 0u) << f.name;
         }
     }
