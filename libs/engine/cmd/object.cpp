@@ -1092,7 +1092,7 @@ Rows specs() {
          .menu = {"Object"},
          .params = "{ids?, artifact?: bool (tagged PDF decoration), rasterize?: bool (EPUB/HTML image), align?: "
                    "left|center|right|\"\", pageBreakBefore?: bool, altText?: text}",
-         .enabled = has_selection,
+         .enabled = has_selection_or_caret,
          .run = export_options,
          .logged = true,
          .edits = true},
@@ -1166,7 +1166,7 @@ Rows specs() {
          .label = "Corner Options…",
          .menu = {"Object"},
          .params = "{shape: none|rounded|inverseRounded|inset|bevel|fancy, size: number, ids?}",
-         .enabled = has_selection,
+         .enabled = has_selection_or_caret,
          .run = corner_options,
          .logged = true,
          .edits = true},
@@ -1305,7 +1305,7 @@ Rows specs() {
          .menu = {"Object"},
          .params = "{on?: bool (default: toggle), ids?} — the selected text frame's story becomes the primary story "
                    "(Smart Text Reflow adds and removes pages for it)",
-         .enabled = has_selection,
+         .enabled = has_selection_or_caret,
          .run = primary_text_frame,
          .logged = true,
          .edits = true},
