@@ -4027,9 +4027,8 @@ TEST_F(Xvfb, TextFrameOptionsFromTheCaret) {
 
 // With the caret in a text frame (a real click with the type tool), in French at 1366 × 768:
 // the Info panel shows that frame's place in millimetres; from the Object menu, clicked, Object
-// Export Options opens on its
-// alternative text, and Object Layer Options says the frame is not a placed PDF
-// rather than that nothing is selected.
+// Export Options opens on its alternative text, and Object Layer Options says the frame is not
+// a placed PDF rather than that nothing is selected.
 TEST_F(Xvfb, InfoAndObjectDialogsFromTheCaret) {
     Program app(home_, window_env());
     ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
