@@ -2485,8 +2485,8 @@ TEST_F(Headless, TheParentDoubleClickedIsTheSpreadInView) {
 
 // A file dropped (placed) with an empty frame selected on a spread out of view goes on the
 // spread in view, as when nothing is selected: page 2 in view takes the picture, and with parent
-// B shown B takes the picture, the text and a new QR code; the selected frame stays empty. With
-// that frame in view it takes the picture.
+// B shown B takes the picture, the text and a new QR code, and the Layers panel lists B's
+// objects; the selected frame stays empty. With that frame in view it takes the picture.
 TEST_F(Headless, PlaceTakesOnlyASelectedFrameOnTheSpreadInView) {
     Program app(home_, {"BRIVANE_UI_TEST=1"});
     ASSERT_TRUE(app.start());
@@ -2547,6 +2547,19 @@ TEST_F(Headless, PlaceTakesOnlyASelectedFrameOnTheSpreadInView) {
     ASSERT_EQ(app.call("ui.dialog.confirm")["ok"], true);
     EXPECT_EQ(doc()["parents"][1]["items"], 3) << doc()["parents"].dump() << app.ok("ui.inspect")["status"];
     EXPECT_EQ(doc()["spreads"][0]["items"].size() + doc()["spreads"][1]["items"].size(), 2u);
+    // The Layers panel lists the objects of the parent shown and names it.
+    app.ok("ui.set", {{"openPanel", "layers"}});
+    const auto footer = [&] { return app.drawn_widget("layersFooter").value("text", ""); };
+    EXPECT_TRUE(eventually([&] { return footer().find("B-Dossiers") != std::string::npos; })) << footer();
+    const auto rows = [&] {
+        std::vector<std::string> keys;
+        const Value widgets = app.call("test.widgets")["result"];
+        for (const Value& w : widgets)
+            if (w.value("key", "").starts_with("item/")) keys.push_back(w["key"]);
+        return keys;
+    };
+    EXPECT_EQ(rows().size(), 3u) << app.call("test.widgets").dump();
+    EXPECT_EQ(std::ranges::count(rows(), "item/" + std::to_string(empty)), 0);
 
     // Page 1 in view again: the selected frame there takes the picture.
     app.ok("ui.dialog.open", {{"id", "goToPage"}});
