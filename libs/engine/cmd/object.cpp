@@ -1056,7 +1056,7 @@ Rows specs() {
         {.id = "object.opacity",
          .label = "Opacity",
          .params = "{opacity: 0..1, blend?: normal|multiply|…, ids?}",
-         .enabled = has_selection,
+         .enabled = has_selection_or_caret,
          .run = opacity,
          .logged = true,
          .edits = true},

@@ -158,7 +158,7 @@ Result opacity(Session& session, const json::Value& params) {
     std::optional<color::BlendMode> blend;
     if (const json::Value* b = member(params, "blend"))
         if (auto read = json::from_value<color::BlendMode>(*b)) blend = *read;
-    return per_item(session, params, [&](doc::Item& item) {
+    return per_frame(session, params, [&](doc::Item& item) {
         item.opacity = value;
         if (blend) item.blend = *blend;
     });

@@ -630,6 +630,7 @@ TEST_F(Frames, FrameOptionsActOnTheFrameOfTheCaret) {
         {"object.cornerOptions", {{"size", 5}}, [](const doc::Item& i) { return i.corners.corners[0].size == 5; }},
         {"object.exportOptions", {{"altText", "Caret"}}, [](const doc::Item& i) { return i.altText == "Caret"; }},
         {"object.feather", {{"width", 4}}, [](const doc::Item& i) { return i.effects.feather == 4; }},
+        {"object.opacity", {{"opacity", 0.5}}, [](const doc::Item& i) { return i.opacity == 0.5f; }},
         {"object.primaryTextFrame", {{"on", true}}, [&](const doc::Item& i) {
              return i.content.text() && st->doc->settings->primaryStory == i.content.text()->story;
          }},
