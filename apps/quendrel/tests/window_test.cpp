@@ -4028,7 +4028,7 @@ TEST_F(Xvfb, TextFrameOptionsFromTheCaret) {
 // With the caret in a text frame (a real click with the type tool), in French at 1366 × 768:
 // the Info panel shows that frame's place in millimetres; from the Object menu, clicked, Object
 // Export Options opens on its alternative text, and Object Layer Options says the frame is not
-// a placed PDF rather than that nothing is selected.
+// a placed PDF rather than that nothing is selected; the Effects panel's Drop Shadow acts on it.
 TEST_F(Xvfb, InfoAndObjectDialogsFromTheCaret) {
     Program app(home_, window_env());
     ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
@@ -4066,6 +4066,12 @@ TEST_F(Xvfb, InfoAndObjectDialogsFromTheCaret) {
     ASSERT_TRUE(real.click("Object Layer Options\u2026"));
     EXPECT_TRUE(eventually([&] { return app.ok("ui.inspect")["status"] == "Ce n'est pas un PDF import\u00e9"; }))
         << app.ok("ui.inspect")["status"];
+    // The Effects panel's Drop Shadow, clicked, gives that frame its shadow; the caret stays.
+    ASSERT_EQ(app.call("ui.set", {{"openPanel", "effects"}})["ok"], true);
+    ASSERT_TRUE(real.click("Drop Shadow"));
+    EXPECT_TRUE(eventually([&] { return app.ok("ui.inspect")["status"] == "Ombre port\u00e9e : fait"; }))
+        << app.ok("ui.inspect")["status"];
+    EXPECT_EQ(app.command("document.history")["undo"].back(), "Drop Shadow");
     EXPECT_TRUE(app.ok("document.inspect")["selection"]["text"].is_object());
     ASSERT_TRUE(shot_then_quit(app, home_ / "info-caret.png"));
 }
