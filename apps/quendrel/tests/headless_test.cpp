@@ -2484,9 +2484,10 @@ TEST_F(Headless, TheParentDoubleClickedIsTheSpreadInView) {
 }
 
 // A file dropped (placed) with an empty frame selected on a spread out of view goes on the
-// spread in view, as when nothing is selected: page 2 in view takes the picture, and with parent
-// B shown B takes the picture, the text and a new QR code, and the Layers panel lists B's
-// objects; the selected frame stays empty. With that frame in view it takes the picture.
+// spread in view, as when nothing is selected: page 2 in view takes the picture (and a library
+// item placed from its panel), and with parent B shown B takes the picture, the text and a new
+// QR code, and the Layers panel lists B's objects; the selected frame stays empty. With that
+// frame in view it takes the picture.
 TEST_F(Headless, PlaceTakesOnlyASelectedFrameOnTheSpreadInView) {
     Program app(home_, {"BRIVANE_UI_TEST=1"});
     ASSERT_TRUE(app.start());
@@ -2521,6 +2522,21 @@ TEST_F(Headless, PlaceTakesOnlyASelectedFrameOnTheSpreadInView) {
     drop(picture);
     EXPECT_EQ(doc()["spreads"][1]["items"].size(), 1u) << doc()["spreads"].dump();
     EXPECT_NE(kind_of(empty), "<image>") << doc()["spreads"].dump();
+    // The Library panel's Place puts its item on the spread in view too, where it stood on its own.
+    const std::string library = (home_ / "Library.bvlib").string();
+    app.command("library.new", {{"path", library}});
+    app.command("selection.set", {{"ids", {empty}}});
+    app.command("library.add", {{"description", "empty frame"}});
+    app.ok("ui.set", {{"openPanel", "library"}});
+    const Value place = app.drawn_widget("Place");
+    ASSERT_TRUE(place.is_object()) << app.call("test.widgets").dump();
+    ASSERT_EQ(app.call("ui.click", {{"x", place["rect"][0].get<double>() + place["rect"][2].get<double>() / 2},
+                                    {"y", place["rect"][1].get<double>() + place["rect"][3].get<double>() / 2}})["ok"],
+              true);
+    ASSERT_TRUE(eventually([&] { return doc()["spreads"][1]["items"].size() == 2u; })) << doc()["spreads"].dump();
+    EXPECT_EQ(doc()["spreads"][1]["items"][1]["bounds"], Value::array({20, 20, 80, 80}));
+    EXPECT_EQ(doc()["spreads"][0]["items"].size(), 1u);
+    app.command("edit.undo");
 
     app.ok("ui.set", {{"openPanel", "pages"}});
     const Value row = app.drawn_widget("B-Dossiers");
