@@ -2485,9 +2485,9 @@ TEST_F(Headless, TheParentDoubleClickedIsTheSpreadInView) {
 
 // A file dropped (placed) with an empty frame selected on a spread out of view goes on the
 // spread in view, as when nothing is selected: page 2 in view takes the picture (and a library
-// item placed from its panel), and with parent B shown B takes the picture, the text and a new
-// QR code, and the Layers panel lists B's objects; the selected frame stays empty. With that
-// frame in view it takes the picture.
+// item placed from its panel, and an expression made with no insertion point), and with parent B
+// shown B takes the picture, the text and a new QR code, and the Layers panel lists B's objects;
+// the selected frame stays empty. With that frame in view it takes the picture.
 TEST_F(Headless, PlaceTakesOnlyASelectedFrameOnTheSpreadInView) {
     Program app(home_, {"BRIVANE_UI_TEST=1"});
     ASSERT_TRUE(app.start());
@@ -2535,6 +2535,14 @@ TEST_F(Headless, PlaceTakesOnlyASelectedFrameOnTheSpreadInView) {
               true);
     ASSERT_TRUE(eventually([&] { return doc()["spreads"][1]["items"].size() == 2u; })) << doc()["spreads"].dump();
     EXPECT_EQ(doc()["spreads"][1]["items"][1]["bounds"], Value::array({20, 20, 80, 80}));
+    EXPECT_EQ(doc()["spreads"][0]["items"].size(), 1u);
+    app.command("edit.undo");
+    // So does an expression made with no insertion point.
+    app.command("edit.deselectAll");
+    app.ok("ui.dialog.open", {{"id", "cmd:math.insert"}});
+    app.ok("ui.dialog.set", {{"field", "latex"}, {"value", "x^2"}});
+    ASSERT_EQ(app.call("ui.dialog.confirm")["ok"], true) << app.ok("ui.inspect")["status"];
+    EXPECT_EQ(doc()["spreads"][1]["items"].size(), 2u) << doc()["spreads"].dump() << app.ok("ui.inspect")["status"];
     EXPECT_EQ(doc()["spreads"][0]["items"].size(), 1u);
     app.command("edit.undo");
 
