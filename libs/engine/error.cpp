@@ -1,5 +1,7 @@
 #include "engine/error.h"
 
+#include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 
@@ -118,7 +120,39 @@ Said EngineError::detail_said() const {
 
 std::string EngineError::sentence() const { return as_sentence(message()); }
 
+namespace {
+
+// A detail that names a story, an item or a layer by its identifier (or that is gone without a
+// name) means nothing to a person: it is told as what is gone. A page is told by its number from 1.
+std::optional<Said> in_words(std::string_view detail, const std::vector<std::string>& args) {
+    struct Gone {
+        std::string_view detail, said;
+    };
+    static constexpr Gone GONE[] = {
+        {"no such story {}", "this text is no longer in the document"},
+        {"no such story", "this text is no longer in the document"},
+        {"no such item {}", "this object is no longer in the document"},
+        {"no such item", "this object is no longer in the document"},
+        {"no such frame", "this frame is no longer in the document"},
+        {"no such layer {}", "this layer is no longer in the document"},
+    };
+    for (const Gone& g : GONE)
+        if (detail == g.detail) return Said(std::string(g.said));
+    std::uint64_t index = 0;
+    if (detail == "no such page {}" && args.size() == 1) {
+        const std::string& n = args.front();
+        const auto [end, ec] = std::from_chars(n.data(), n.data() + n.size(), index);
+        if (ec == std::errc() && end == n.data() + n.size() && index < UINT64_MAX)
+            return Said("the document has no page {}", {std::to_string(index + 1)});
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 Said EngineError::reason() const {
+    if (auto words = in_words(key_.empty() ? std::string_view(detail_) : std::string_view(key_), args_))
+        return {as_sentence(message_with(words->key)), std::move(words->args), {}};
     if (key_.empty()) return {sentence(), {}};
     return {as_sentence(message_with(key_)), args_, forms_};
 }

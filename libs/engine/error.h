@@ -137,7 +137,9 @@ public:
     // The sentence as a template and its values: what the interface translates, then fills.
     // Its text is `sentence()`, but for a capital the values keep (a template that begins with
     // a value is left as it is). An error made without values has none, and its key is the
-    // sentence itself, not a template.
+    // sentence itself, not a template. A story, item, frame or layer named by its identifier (or
+    // missing unnamed) is told as what is gone ("This text is no longer in the document"), a page
+    // by its number from 1; the message keeps the identifier for scripts.
     Said reason() const;
     // The message as a template and its values: the kind's fixed text around the detail's
     // template, for a caller that tells it inside a text of its own. Its text is `message()`.

@@ -290,7 +290,9 @@ std::string BrivaneApp::refuse(const engine::EngineError& error) {
     if (const engine::cmd::CommandSpec* spec = engine::cmd::find_command(error.command()))
         if (auto named = dialogs::said_with_labels(reason, dialogs::command_fields(spec->params)))
             reason = std::move(*named);
-    if (reason.args.empty()) {
+    // A reason without values is the message told as a sentence, unless it is told in words of
+    // its own (a story named by its identifier is said to be gone).
+    if (reason.args.empty() && reason.key == error.sentence()) {
         refuse(message);
     } else {
         refused_raw = message;

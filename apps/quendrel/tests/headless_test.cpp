@@ -2483,6 +2483,119 @@ TEST_F(Headless, TheParentDoubleClickedIsTheSpreadInView) {
     EXPECT_EQ(app.call("app.quit")["ok"], true);
 }
 
+// A file dropped (placed) with an empty frame selected on a spread out of view goes on the
+// spread in view, as when nothing is selected: page 2 in view takes the picture (and a library
+// item placed from its panel, and an expression made with no insertion point), and with parent B
+// shown B takes the picture, the text and a new QR code, and the Layers panel lists B's objects;
+// the selected frame stays empty. With that frame in view it takes the picture.
+TEST_F(Headless, PlaceTakesOnlyASelectedFrameOnTheSpreadInView) {
+    Program app(home_, {"BRIVANE_UI_TEST=1"});
+    ASSERT_TRUE(app.start());
+    ASSERT_EQ(app.run("file.new", {{"pages", 2}, {"facingPages", false}})["ok"], true);
+    app.command("layout.parents.new", {{"prefix", "B"}, {"name", "Dossiers"}});
+    const std::uint64_t empty =
+        app.command("frame.create", {{"spread", 0}, {"rect", {20, 20, 80, 80}}, {"content", "unassigned"}})["id"];
+    const fs::path picture = home_ / "pic.png", notes = home_ / "notes.txt";
+    {
+        const std::vector<std::uint8_t> png =
+            brivane::images::encode_png(std::vector<std::uint8_t>(4 * 4 * 4, 200), 4, 4).value();
+        std::ofstream(picture, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::ssize(png));
+        std::ofstream(notes) << "Running head";
+    }
+    const auto doc = [&] { return app.ok("document.inspect"); };
+    const auto kind_of = [&](std::uint64_t id) {
+        const Value now = doc();
+        for (const Value& spread : now["spreads"])
+            for (const Value& item : spread["items"])
+                if (item["id"] == id) return item["kind"];
+        return Value();
+    };
+    const auto drop = [&](const fs::path& path) {
+        app.command("selection.set", {{"ids", {empty}}});
+        EXPECT_EQ(app.call("test.drop", {{"paths", {path.string()}}})["ok"], true);
+        EXPECT_TRUE(eventually([&] { return app.ok("ui.inspect")["pendingInput"] == 0; }));
+    };
+    app.ok("ui.dialog.open", {{"id", "goToPage"}});
+    app.ok("ui.dialog.set", {{"field", "page"}, {"value", "2"}});
+    ASSERT_EQ(app.call("ui.dialog.confirm")["ok"], true);
+    ASSERT_TRUE(eventually([&] { return app.ok("ui.inspect")["currentPage"] == 1; })) << "page 2 in view";
+    drop(picture);
+    EXPECT_EQ(doc()["spreads"][1]["items"].size(), 1u) << doc()["spreads"].dump();
+    EXPECT_NE(kind_of(empty), "<image>") << doc()["spreads"].dump();
+    // The Library panel's Place puts its item on the spread in view too, where it stood on its own.
+    const std::string library = (home_ / "Library.bvlib").string();
+    app.command("library.new", {{"path", library}});
+    app.command("selection.set", {{"ids", {empty}}});
+    app.command("library.add", {{"description", "empty frame"}});
+    app.ok("ui.set", {{"openPanel", "library"}});
+    const Value place = app.drawn_widget("Place");
+    ASSERT_TRUE(place.is_object()) << app.call("test.widgets").dump();
+    ASSERT_EQ(app.call("ui.click", {{"x", place["rect"][0].get<double>() + place["rect"][2].get<double>() / 2},
+                                    {"y", place["rect"][1].get<double>() + place["rect"][3].get<double>() / 2}})["ok"],
+              true);
+    ASSERT_TRUE(eventually([&] { return doc()["spreads"][1]["items"].size() == 2u; })) << doc()["spreads"].dump();
+    EXPECT_EQ(doc()["spreads"][1]["items"][1]["bounds"], Value::array({20, 20, 80, 80}));
+    EXPECT_EQ(doc()["spreads"][0]["items"].size(), 1u);
+    app.command("edit.undo");
+    // So does an expression made with no insertion point.
+    app.command("edit.deselectAll");
+    app.ok("ui.dialog.open", {{"id", "cmd:math.insert"}});
+    app.ok("ui.dialog.set", {{"field", "latex"}, {"value", "x^2"}});
+    ASSERT_EQ(app.call("ui.dialog.confirm")["ok"], true) << app.ok("ui.inspect")["status"];
+    EXPECT_EQ(doc()["spreads"][1]["items"].size(), 2u) << doc()["spreads"].dump() << app.ok("ui.inspect")["status"];
+    EXPECT_EQ(doc()["spreads"][0]["items"].size(), 1u);
+    app.command("edit.undo");
+
+    app.ok("ui.set", {{"openPanel", "pages"}});
+    const Value row = app.drawn_widget("B-Dossiers");
+    ASSERT_TRUE(row.is_object()) << app.call("test.widgets").dump();
+    const double x = row["rect"][0].get<double>() + row["rect"][2].get<double>() / 2;
+    const double y = row["rect"][1].get<double>() + row["rect"][3].get<double>() / 2;
+    ASSERT_EQ(app.call("ui.click", {{"x", x}, {"y", y}, {"count", 2}})["ok"], true);
+    ASSERT_TRUE(eventually([&] { return app.test_widget("page")["text"] == "B-Dossiers"; }));
+    drop(picture);
+    drop(notes);
+    EXPECT_EQ(doc()["parents"][1]["items"], 2) << doc()["parents"].dump();
+    EXPECT_EQ(doc()["parents"][0]["items"], 0) << doc()["parents"].dump();
+    EXPECT_NE(kind_of(empty), "<image>") << doc()["spreads"].dump();
+    EXPECT_EQ(doc()["spreads"][0]["items"].size(), 1u);
+    bool head = false;
+    const Value stories = doc()["stories"];
+    for (const Value& story : stories)
+        head = head || app.command("story.get", {{"story", story["id"]}})["text"] == "Running head";
+    EXPECT_TRUE(head) << stories.dump();
+    // A QR code made with nothing selected goes on the parent shown too.
+    app.command("edit.deselectAll");
+    app.ok("ui.dialog.open", {{"id", "qrCode"}});
+    app.ok("ui.dialog.set", {{"field", "content"}, {"value", "https://example.org"}});
+    ASSERT_EQ(app.call("ui.dialog.confirm")["ok"], true);
+    EXPECT_EQ(doc()["parents"][1]["items"], 3) << doc()["parents"].dump() << app.ok("ui.inspect")["status"];
+    EXPECT_EQ(doc()["spreads"][0]["items"].size() + doc()["spreads"][1]["items"].size(), 2u);
+    // The Layers panel lists the objects of the parent shown and names it.
+    app.ok("ui.set", {{"openPanel", "layers"}});
+    const auto footer = [&] { return app.drawn_widget("layersFooter").value("text", ""); };
+    EXPECT_TRUE(eventually([&] { return footer().find("B-Dossiers") != std::string::npos; })) << footer();
+    const auto rows = [&] {
+        std::vector<std::string> keys;
+        const Value widgets = app.call("test.widgets")["result"];
+        for (const Value& w : widgets)
+            if (w.value("key", "").starts_with("item/")) keys.push_back(w["key"]);
+        return keys;
+    };
+    EXPECT_EQ(rows().size(), 3u) << app.call("test.widgets").dump();
+    EXPECT_EQ(std::ranges::count(rows(), "item/" + std::to_string(empty)), 0);
+
+    // Page 1 in view again: the selected frame there takes the picture.
+    app.ok("ui.dialog.open", {{"id", "goToPage"}});
+    app.ok("ui.dialog.set", {{"field", "page"}, {"value", "1"}});
+    ASSERT_EQ(app.call("ui.dialog.confirm")["ok"], true);
+    ASSERT_TRUE(eventually([&] { return app.test_widget("page")["text"] == "1"; })) << app.test_widget("page");
+    drop(picture);
+    EXPECT_EQ(kind_of(empty), "<image>") << doc()["spreads"].dump();
+    EXPECT_EQ(doc()["spreads"][0]["items"].size(), 1u);
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+}
+
 // A document holding one text frame whose text is black, then red, as a file's bytes in base64.
 std::string two_colour_document() {
     brivane::doc::Document d = brivane::engine::testing::document();
@@ -5032,6 +5145,37 @@ TEST_F(Headless, ValuesAtTheirLimitsAreRefused) {
 // nest past what a file holds, a "[None]" character style edited, a reserved style name, a tint
 // past 100 %, a margin that is not a number and an e-mail address that is none are each refused
 // in words, and the document still saves.
+// A story, object or page that is not there is told in the window in words, in French too,
+// never by its identifier; the script's answer still names the identifier.
+TEST_F(Headless, WhatIsGoneIsToldInWords) {
+    Program app(home_, {"BRIVANE_UI_TEST=1"});
+    ASSERT_TRUE(app.start());
+    app.command("file.new", {{"pages", 1}});
+    const std::uint64_t frame = app.command("frame.create", {{"rect", {36, 36, 136, 136}}})["id"];
+    const struct {
+        const char* id;
+        Value params;
+        const char* error;
+        const char* french;
+        const char* english;
+    } cases[] = {
+        {"story.get", {{"story", 999}}, "no such story s999", "Ce texte n'est plus dans le document",
+         "This text is no longer in the document"},
+        {"object.matchAttributes", {{"from", 9999}, {"ids", {frame}}}, "no such item i9999",
+         "Cet objet n'est plus dans le document", "This object is no longer in the document"},
+    };
+    for (const char* lang : {"fr", ""}) {
+        ASSERT_EQ(app.call("ui.set", {{"language", lang}})["ok"], true);
+        for (const auto& c : cases) {
+            const Value reply = app.run(c.id, c.params);
+            EXPECT_EQ(reply["ok"], false) << c.id;
+            EXPECT_EQ(reply["error"], c.error) << c.id;
+            EXPECT_EQ(app.ok("ui.inspect")["status"], *lang ? c.french : c.english) << c.id;
+        }
+    }
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+}
+
 TEST_F(Headless, RefusalsKeepTheDocumentSaveable) {
     Program app(home_);
     ASSERT_TRUE(app.start());

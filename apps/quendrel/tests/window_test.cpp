@@ -4059,6 +4059,57 @@ TEST_F(Xvfb, TextFrameOptionsFromTheCaret) {
     ASSERT_TRUE(shot_then_quit(app, home_ / "frame-options-caret.png"));
 }
 
+// With the caret in a text frame (a real click with the type tool), in French at 1366 × 768:
+// the Info panel shows that frame's place in millimetres; from the Object menu, clicked, Object
+// Export Options opens on its alternative text, and Object Layer Options says the frame is not
+// a placed PDF rather than that nothing is selected; the Effects panel's Drop Shadow acts on it.
+TEST_F(Xvfb, InfoAndObjectDialogsFromTheCaret) {
+    Program app(home_, window_env());
+    ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
+    RealClicks real(app, [this](const std::string& c) { return tool(c); });
+    ASSERT_EQ(app.call("ui.resize", {{"width", 1366}, {"height", 768}})["ok"], true);
+    ASSERT_EQ(app.call("ui.set", {{"language", "fr"}})["ok"], true);
+    app.command("file.new", {{"units", "millimeters"}});
+    const Value frame =
+        app.command("frame.create", {{"rect", {36, 72, 360, 300}}, {"content", "text"}, {"text", "Le texte"}});
+    ASSERT_TRUE(frame["id"].is_number_unsigned()) << frame.dump();
+    app.command("object.altText", {{"ids", {frame["id"]}}, {"text", "Carte"}});
+    app.command("edit.deselectAll");
+    app.command("tool.select", {{"tool", "type"}});
+    ASSERT_TRUE(real.click_on_page(200, 150));
+    ASSERT_TRUE(eventually([&] { return app.ok("document.inspect")["selection"]["text"].is_object(); }))
+        << app.ok("document.inspect")["selection"].dump();
+    ASSERT_EQ(app.call("ui.set", {{"openPanel", "info"}})["ok"], true);
+    const auto info_shows = [&](std::string_view text) {
+        const Value widgets = app.call("test.widgets")["result"];
+        for (const Value& w : widgets)
+            if (w.is_object() && w.value("text", "").find(text) != std::string::npos) return true;
+        return false;
+    };
+    EXPECT_TRUE(eventually([&] { return info_shows("X : 12,7 mm"); })) << app.call("test.widgets").dump();
+
+    const auto dialog = [&] { return app.ok("ui.inspect")["dialog"]; };
+    ASSERT_TRUE(real.click("Object"));
+    ASSERT_TRUE(real.click("Object Export Options\u2026"));
+    ASSERT_TRUE(eventually([&] { return dialog()["id"] == "cmd:object.exportOptions"; })) << dialog();
+    EXPECT_EQ(dialog()["fields"]["altText"], "Carte") << dialog();
+    ASSERT_TRUE(tool("xdotool key Escape").first);
+    ASSERT_TRUE(eventually([&] { return dialog().is_null(); })) << dialog();
+
+    ASSERT_TRUE(real.click("Object"));
+    ASSERT_TRUE(real.click("Object Layer Options\u2026"));
+    EXPECT_TRUE(eventually([&] { return app.ok("ui.inspect")["status"] == "Ce n'est pas un PDF import\u00e9"; }))
+        << app.ok("ui.inspect")["status"];
+    // The Effects panel's Drop Shadow, clicked, gives that frame its shadow; the caret stays.
+    ASSERT_EQ(app.call("ui.set", {{"openPanel", "effects"}})["ok"], true);
+    ASSERT_TRUE(real.click("Drop Shadow"));
+    EXPECT_TRUE(eventually([&] { return app.ok("ui.inspect")["status"] == "Ombre port\u00e9e : fait"; }))
+        << app.ok("ui.inspect")["status"];
+    EXPECT_EQ(app.command("document.history")["undo"].back(), "Drop Shadow");
+    EXPECT_TRUE(app.ok("document.inspect")["selection"]["text"].is_object());
+    ASSERT_TRUE(shot_then_quit(app, home_ / "info-caret.png"));
+}
+
 // ---- what the panels do reaches the document
 
 // How many pixels of two window images of one size differ, by more than 24 in a channel, inside a

@@ -31,6 +31,15 @@ Result per_item(Session& session, const json::Value& params, F&& setter) {
     return set_flag(session, *listed, std::forward<F>(setter), false);
 }
 
+// `per_item` over the frame that holds the caret as well, with no item selected: what an object
+// dialog opened from the text tool acts on.
+template <class F>
+Result per_frame(Session& session, const json::Value& params, F&& setter) {
+    auto listed = frame_targets(session, params);
+    if (!listed) return std::unexpected(listed.error());
+    return set_flag(session, *listed, std::forward<F>(setter), false);
+}
+
 // Whether the number under `key`, when there is one, keeps a finite value as a 32-bit float.
 bool fits_f32(const json::Value& params, std::string_view key) {
     const auto v = number_param(params, key);
@@ -149,7 +158,7 @@ Result opacity(Session& session, const json::Value& params) {
     std::optional<color::BlendMode> blend;
     if (const json::Value* b = member(params, "blend"))
         if (auto read = json::from_value<color::BlendMode>(*b)) blend = *read;
-    return per_item(session, params, [&](doc::Item& item) {
+    return per_frame(session, params, [&](doc::Item& item) {
         item.opacity = value;
         if (blend) item.blend = *blend;
     });
@@ -158,7 +167,7 @@ Result opacity(Session& session, const json::Value& params) {
 Result corner_options(Session& session, const json::Value& params) {
     geom::corners::Corner corner{geom::corners::CornerShape::rounded, number_param(params, "size").value_or(12.0)};
     Keys{params}.read("shape", corner.shape);
-    return per_item(session, params, [&](doc::Item& item) { item.corners.corners.fill(corner); });
+    return per_frame(session, params, [&](doc::Item& item) { item.corners.corners.fill(corner); });
 }
 
 // ---- output attributes, group transparency, export options, alternative text
@@ -191,7 +200,8 @@ Result alt_text(Session& session, const json::Value& params) {
 }
 
 Result export_options(Session& session, const json::Value& params) {
-    auto listed = targets(session, params);
+    // A frame's export options: the frame that holds the caret as well.
+    auto listed = frame_targets(session, params);
     if (!listed) return std::unexpected(listed.error());
     const bool any = params.is_object() && !params.empty();
     const Keys keys{params};
@@ -352,7 +362,7 @@ Result directional_feather(Session& session, const json::Value& params) {
 
 Result feather(Session& session, const json::Value& params) {
     const double width = std::max(number_param(params, "width").value_or(9.0), 0.0);
-    return per_item(session, params, [&](doc::Item& item) { item.effects.feather = width; });
+    return per_frame(session, params, [&](doc::Item& item) { item.effects.feather = width; });
 }
 
 Result global_light(Session& session, const json::Value& params) {

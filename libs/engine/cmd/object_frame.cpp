@@ -585,7 +585,7 @@ Result text_wrap(Session& session, const json::Value& params) {
 }
 
 Result primary_text_frame(Session& session, const json::Value& params) {
-    auto listed = targets(session, params);
+    auto listed = frame_targets(session, params);
     if (!listed) return std::unexpected(listed.error());
     const DocState* state = session.active_state();
     if (!state) return std::unexpected(EngineError::no_document());

@@ -36,8 +36,10 @@ EngineResult<json::Value> pdf_layers(Session& session, const json::Value& params
     std::optional<doc::ItemId> which;
     if (auto n = id_param(params, "id")) {
         which = doc::ItemId{*n};
-    } else if (state && !state->selection.items.empty()) {
-        which = state->selection.items.front();
+    } else if (state) {
+        // The selected item, else the frame of the caret, as the other object commands take.
+        if (const std::vector<doc::ItemId> chosen = selected_or_caret_frame(*state); !chosen.empty())
+            which = chosen.front();
     }
     if (!which) return std::unexpected(bad(id, "no selection"));
     const doc::Item* item = state ? state->doc->item(*which) : nullptr;
@@ -55,7 +57,7 @@ EngineResult<json::Value> pdf_layers(Session& session, const json::Value& params
 
 EngineResult<json::Value> layer_options(Session& session, const json::Value& params) {
     constexpr std::string_view id = "object.layerOptions";
-    auto listed = targets(session, params);
+    auto listed = frame_targets(session, params);
     if (!listed) return std::unexpected(listed.error());
     std::vector<std::string> hidden;
     if (const json::Value* names = member(params, "hidden"); names && names->is_array()) {

@@ -202,12 +202,21 @@ Target decide_target(const DocState& state, const json::Value& params) {
 }  // namespace
 
 bool in_view(const doc::Document& d, doc::ItemId id, const json::Value& params) {
-    const auto page = id_param(params, "page");
-    if (!page || *page == 0 || member(params, "spread")) return true;
+    // The spread named is the one in view (a parent shown for editing has no page); else the
+    // spread of the page named.
+    std::optional<doc::SpreadRef> shown;
+    if (member(params, "spread")) {
+        shown = spread_param(params, "spread");
+        if (!shown) return true;
+    } else if (const auto page = id_param(params, "page"); page && *page != 0) {
+        const auto at = locate_page(d, *page - 1);
+        if (!at) return true;
+        shown = doc::SpreadRef::doc(at->first);
+    } else {
+        return true;
+    }
     const auto where = d.find(id);
-    if (!where) return false;
-    const auto at = locate_page(d, *page - 1);
-    return !at || where->spread == doc::SpreadRef::doc(at->first);
+    return where && where->spread == *shown;
 }
 
 // ---- styles
@@ -490,6 +499,8 @@ EngineResult<json::Value> place_imported(Session& session, const json::Value& pa
     const Target target = decide_target(*state, params);
     const auto page_number = id_param(params, "page");
     const auto rect = rect_param(params, "rect");
+    std::optional<doc::SpreadRef> shown_parent = spread_param(params, "spread");
+    if (shown_parent && shown_parent->kind != doc::SpreadRef::Kind::Parent) shown_parent.reset();
     const compose::Cache* cache = session.cache ? session.cache->shared_cache() : nullptr;
 
     const std::vector<doc::PageId> pages_before = page_ids(*state->doc);
@@ -521,7 +532,16 @@ EngineResult<json::Value> place_imported(Session& session, const json::Value& pa
             sel.text->focus = end;
         } else {
             doc::ItemId frame = target.frame;
-            if (target.kind == Target::Kind::NewFrame) {
+            if (target.kind == Target::Kind::NewFrame && shown_parent) {
+                // A parent spread shown for editing has no document page: the frame goes on its
+                // first page, inside that page's margins.
+                const doc::Spread* spread = d.spread(*shown_parent);
+                if (!spread || spread->pages.empty()) return std::unexpected(fail("no such spread"));
+                auto made = d.add_text_frame(*shown_parent, rect ? *rect : spread->pages.front().margin_rect(),
+                                             first_layer(d), "", doc::ParaFormat::default_());
+                if (!made) return std::unexpected(EngineError::from(made.error()));
+                frame = made->first;
+            } else if (target.kind == Target::Kind::NewFrame) {
                 const std::uint64_t pages = page_count(d);
                 if (pages == 0) return std::unexpected(fail("no such page"));
                 const std::uint64_t index = std::min(page_number.value_or(0) == 0 ? 0 : *page_number - 1, pages - 1);

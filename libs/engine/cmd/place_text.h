@@ -48,9 +48,10 @@ EngineResult<json::Value> place_text(Session& session, const json::Value& params
 // The same from an import result already made.
 EngineResult<json::Value> place_imported(Session& session, const json::Value& params, textimport::Imported imported);
 
-// Whether item `id` lies on the document spread of page "page" (from 1), the page the interface
-// has in view: a placed file replaces only a frame the person can see. True when `params` names
-// no page (a script's command), false for an item the document does not hold.
+// Whether item `id` lies on the spread "spread", else on the document spread of page "page"
+// (from 1): the spread the interface has in view, a parent one too. A placed file replaces only
+// a frame the person can see. True when `params` names neither (a script's command), false for
+// an item the document does not hold.
 bool in_view(const doc::Document& document, doc::ItemId id, const json::Value& params);
 
 // Merges the imported styles into the document's style sheets by `mode`.

@@ -49,9 +49,9 @@ const std::vector<Row>& rows() {
          R"~({ids?, playOnPageLoad?: bool, loop?: bool, controls?: bool, poster?: {path | base64+name} | null (placeholder)} — for placed video and sound)~"},
         {R"~(media.get)~", R"~(Media)~", {}, std::nullopt, "has_selection", false, false,
          R"~({id?: id} → {kind, name, playOnPageLoad, loop, controls, poster})~"},
-        {R"~(object.pdfLayers)~", R"~(Object Layers)~", {}, std::nullopt, "has_selection", false, false,
+        {R"~(object.pdfLayers)~", R"~(Object Layers)~", {}, std::nullopt, "has_selection_or_caret", false, false,
          R"~({id?: id} → [{name, visible, default}] — the layers of the selected placed PDF)~"},
-        {R"~(object.layerOptions)~", R"~(Object Layer Options…)~", {R"~(Object)~"}, std::nullopt, "has_selection", true, true,
+        {R"~(object.layerOptions)~", R"~(Object Layer Options…)~", {R"~(Object)~"}, std::nullopt, "has_selection_or_caret", true, true,
          R"~({ids?, hidden: [layer name]} — layers of placed PDFs to hide ([] = the file's own settings))~"},
         {R"~(xml.tags)~", R"~(Tags)~", {}, std::nullopt, "has_doc", false, false,
          R"~({} → {root, tags: [{name, color}], styleMap: [[style, tag]], dtd: bool})~"},
@@ -197,6 +197,8 @@ TEST(InlineRows, ThoseInTheTableReadExactlyAndInOrder) {
             EXPECT_EQ(spec->enabled, cmd::has_doc) << row.id;
         } else if (row.check == "has_selection") {
             EXPECT_EQ(spec->enabled, cmd::has_selection) << row.id;
+        } else if (row.check == "has_selection_or_caret") {
+            EXPECT_EQ(spec->enabled, cmd::has_selection_or_caret) << row.id;
         } else if (row.check == "has_text") {
             EXPECT_EQ(spec->enabled, cmd::has_text) << row.id;
         } else if (row.check == "toc::has_toc") {

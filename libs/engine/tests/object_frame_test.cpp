@@ -627,6 +627,13 @@ TEST_F(Frames, FrameOptionsActOnTheFrameOfTheCaret) {
         {"object.textWrap", {{"mode", "jumpObject"}}, [](const doc::Item& i) { return i.wrap.mode == doc::WrapMode::JumpObject; }},
         {"object.dropShadow", {{"on", true}}, [](const doc::Item& i) { return i.effects.dropShadow.on; }},
         {"transform.set", {{"x", 50}}, [](const doc::Item& i) { return std::abs(i.bounds().x0 - 50) < 1e-9; }},
+        {"object.cornerOptions", {{"size", 5}}, [](const doc::Item& i) { return i.corners.corners[0].size == 5; }},
+        {"object.exportOptions", {{"altText", "Caret"}}, [](const doc::Item& i) { return i.altText == "Caret"; }},
+        {"object.feather", {{"width", 4}}, [](const doc::Item& i) { return i.effects.feather == 4; }},
+        {"object.opacity", {{"opacity", 0.5}}, [](const doc::Item& i) { return i.opacity == 0.5f; }},
+        {"object.primaryTextFrame", {{"on", true}}, [&](const doc::Item& i) {
+             return i.content.text() && st->doc->settings->primaryStory == i.content.text()->story;
+         }},
     };
     const DocPtr start = st->doc;
     for (const auto& c : cases) {
@@ -639,6 +646,10 @@ TEST_F(Frames, FrameOptionsActOnTheFrameOfTheCaret) {
         EXPECT_EQ(st->doc->item(other), start->item(other)) << c.id << ": the other frame is left alone";
     }
     EXPECT_EQ((*run("transform.info"))["rotation"], 0);
+    // The layers of a placed PDF: the caret's frame is asked about, and it holds text.
+    EXPECT_EQ(error("object.pdfLayers"), "invalid parameters for `object.pdfLayers`: not a placed PDF");
+    EXPECT_EQ(error("object.layerOptions", {{"hidden", {"Text"}}}),
+              "invalid parameters for `object.layerOptions`: select a placed PDF");
     EXPECT_EQ(error("object.fill", {{"swatch", "[Black]"}}), "command `object.fill` is not available right now: nothing selected");
     st->selection.text.reset();
     EXPECT_EQ(error("object.textWrap", {{"mode", "none"}}),

@@ -225,6 +225,50 @@ TEST_F(Place, TargetOffTheSpreadInView) {
     }
 }
 
+// The spread in view named as a spread (a parent shown for editing): a frame selected or holding
+// the caret elsewhere is passed over and the text goes in a new frame on that spread, inside its
+// first page's margins; a selected empty frame on the spread named takes it.
+TEST_F(Place, ASpreadInViewPassesOverFramesElsewhere) {
+    struct Case {
+        const char* what;
+        bool caret;
+        const char* params;
+        bool into_frame;
+    };
+    const Case cases[] = {
+        {"selected empty frame, a parent in view", false, R"({"spread": {"kind": "parent", "index": 0}})", false},
+        {"caret, a parent in view", true, R"({"spread": {"kind": "parent", "index": 0}})", false},
+        {"selected empty frame, its own spread in view", false, R"({"spread": 0})", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        s = Session();
+        doc::Document d = document(2);
+        if (d.parents.empty()) ASSERT_TRUE(d.add_parent("A", "Parent", 1, 12, doc::Margins{36, 36, 36, 36}));
+        auto made = d.add_text_frame(doc::SpreadRef::doc(0), {36, 36, 300, 300}, d.layers.front().id, "",
+                                     doc::ParaFormat::default_());
+        ASSERT_TRUE(made);
+        const auto [frame, story] = *made;
+        open(std::move(d));
+        if (c.caret) s.active_state()->selection.text = doc::TextSel{story, 0, 0, frame, {}};
+        else s.active_state()->selection.items = {frame};
+        auto r = place(imported("Running head"), c.params);
+        ASSERT_TRUE(r) << r.error().message();
+        EXPECT_EQ(doc().story(story)->text, c.into_frame ? "Running head" : "");
+        const doc::Story& placed = story_of(*r);
+        ASSERT_FALSE(placed.frames.empty());
+        const auto where = doc().find(placed.frames[0]);
+        ASSERT_TRUE(where);
+        EXPECT_EQ(where->spread.kind, c.into_frame ? doc::SpreadRef::Kind::Doc : doc::SpreadRef::Kind::Parent);
+        if (!c.into_frame) {
+            const doc::Page& first = doc().parents[0]->pages.front();
+            EXPECT_EQ(doc().item(placed.frames[0])->bounds(), first.margin_rect());
+            EXPECT_FALSE((*r).contains("page")) << "a parent has no page number";
+        }
+        EXPECT_TRUE(doc().check()) << doc().check().error().message();
+    }
+}
+
 TEST_F(Place, StyleConflictsAndMaps) {
     doc::Document d = document(1);
     for (const char* name : {"Body", "Body_wrd_1", "Quote"}) {

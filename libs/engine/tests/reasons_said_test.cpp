@@ -266,8 +266,9 @@ TEST(ModelErrors, GiveTheirTemplates) {
         {quendrel::no_page(0), "no page 1", Said{"no page {}", {"1"}}, Said{"No page {}", {"1"}}},
         {built.error(), "unknown template `nope`", Said{"unknown template `{}`", {"nope"}},
          Said{"Unknown template `{}`", {"nope"}}},
+        // A page index is told to a person as the page's number from 1.
         {doc::DocError(doc::DocError::NoSuchPage{4}), "no such page 4", Said{"no such page {}", {"4"}},
-         Said{"No such page {}", {"4"}}},
+         Said{"The document has no page {}", {"5"}}},
         {doc::DocError::message("story too long"), "story too long", Said{"story too long"}, Said{"Story too long"}},
         {doc::DocError::message("a {b}"), "a {b}", Said{"{}", {"a {b}"}}, Said{"A {b}"}},
     };

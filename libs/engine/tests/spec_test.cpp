@@ -98,6 +98,38 @@ TEST(EngineError, ReasonsKeepTheirTemplateAndValues) {
     }
 }
 
+// A story, item, frame or layer that is gone is named by its identifier for scripts, and told to
+// a person as what is gone; a page by its number from 1.
+TEST(EngineError, WhatIsGoneIsToldInWords) {
+    using doc::DocError;
+    const struct {
+        EngineError error;
+        const char* message;
+        Said reason;
+    } cases[] = {
+        {EngineError::from(DocError(DocError::NoSuchStory{doc::StoryId{14}})), "no such story s14",
+         {"This text is no longer in the document", {}}},
+        {EngineError::doc(said("no such story {}", std::string("s14"))), "no such story s14",
+         {"This text is no longer in the document", {}}},
+        {bad("find", std::string("no such story")), "invalid parameters for `find`: no such story",
+         {"This text is no longer in the document", {}}},
+        {EngineError::from(DocError(DocError::NoSuchItem{doc::ItemId{7}})), "no such item i7",
+         {"This object is no longer in the document", {}}},
+        {bad("file.place", std::string("no such frame")), "invalid parameters for `file.place`: no such frame",
+         {"This frame is no longer in the document", {}}},
+        {EngineError::from(DocError(DocError::NoSuchLayer{doc::LayerId{3}})), "no such layer l3",
+         {"This layer is no longer in the document", {}}},
+        {EngineError::from(DocError(DocError::NoSuchPage{4})), "no such page 4", {"The document has no page {}", {"5"}}},
+        // After a command's opening the words begin the sentence.
+        {EngineError::unavailable("a.b", said("no such story {}", std::string("s2"))),
+         "command `a.b` is not available right now: no such story s2", {"This text is no longer in the document", {}}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.error.message(), c.message);
+        EXPECT_EQ(c.error.reason(), c.reason) << c.message;
+    }
+}
+
 json::Value ok(Session&, const json::Value&) { return json::Value::object(); }
 
 const CommandSpec ROWS[] = {

@@ -79,7 +79,10 @@ json::Value in_view(const BrivaneApp& app, std::string_view id, json::Value args
             args["spread"] = spread_value(centre->first);
             args["at"] = json::Value::array({centre->second.x, centre->second.y});
         }
-    } else if ((id == "edit.pasteInPlace" || id == "edit.selectAll") && !has({"spread"})) {
+    } else if ((id == "edit.pasteInPlace" || id == "edit.selectAll" || id == "library.place" || id == "math.insert") &&
+               !has({"spread"})) {
+        // A library item keeps its place on the spread, as Paste in Place does; an expression
+        // made with no insertion point goes on the spread in view.
         if (shown) args["spread"] = spread_value(*shown);
     }
     return args;

@@ -67,9 +67,9 @@ json::Value spread_value(doc::SpreadRef spread);
 // name no place of their own. The spread in view is a parent spread while the parents are shown,
 // and each command acts on it: `file.place` puts a new frame on the page in view ("page", from
 // 1), or on the parent spread in view ("spread"); `edit.paste` puts the objects on the spread in
-// view, their middle at the view's centre ("spread", "at"); `edit.pasteInPlace` and
-// `edit.selectAll` act on the spread in view ("spread"). Any other command, or no view, gives
-// `args` as they are.
+// view, their middle at the view's centre ("spread", "at"); `edit.pasteInPlace`,
+// `edit.selectAll`, `library.place` and `math.insert` (with no insertion point) act on the
+// spread in view ("spread"). Any other command, or no view, gives `args` as they are.
 json::Value in_view(const BrivaneApp& app, std::string_view id, json::Value args);
 
 // What a command a person asks for (from a panel, the command palette or a command's form) takes

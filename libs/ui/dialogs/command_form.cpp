@@ -333,9 +333,10 @@ std::expected<json::Value, Refusal> args_of(const Dialog& dialog) {
     return params;
 }
 
-// The selected item's corners, as the Properties panel's corner link shows them.
+// The selected item's (else the caret's frame's) corners, as the Properties panel's corner link
+// shows them.
 Dialog corner_options(const BrivaneApp& app) {
-    if (const doc::Item* item = panels::first_selected_item(app))
+    if (const doc::Item* item = panels::first_target_item(app))
         return panels::properties::corner_options_dialog(item->corners.corners[0].shape, item->corners.corners[0].size);
     return Dialog::new_("cmd:object.cornerOptions", json::Value::object());
 }
@@ -372,9 +373,9 @@ Dialog at_current_page(const BrivaneApp& app, std::string_view id, const char* k
     return Dialog::prefilled(fmt::format("cmd:{}", id), fields);
 }
 
-// The selected item's export options and alternative text.
+// The selected item's (else the caret's frame's) export options and alternative text.
 Dialog export_options(const BrivaneApp& app) {
-    const doc::Item* item = panels::first_selected_item(app);
+    const doc::Item* item = panels::first_target_item(app);
     if (!item) return Dialog::new_("cmd:object.exportOptions", json::Value::object());
     const doc::ExportOptions& o = item->exportOptions;
     return Dialog::prefilled("cmd:object.exportOptions", {{"artifact", o.artifact},
@@ -384,9 +385,9 @@ Dialog export_options(const BrivaneApp& app) {
                                                           {"altText", item->altText}});
 }
 
-// The selected item's feather width, in the document's unit.
+// The selected item's (else the caret's frame's) feather width, in the document's unit.
 Dialog feather(const BrivaneApp& app) {
-    const doc::Item* item = panels::first_selected_item(app);
+    const doc::Item* item = panels::first_target_item(app);
     if (!item) return Dialog::new_("cmd:object.feather", json::Value::object());
     Dialog d = Dialog::prefilled("cmd:object.feather", {{"width", param_number(std::max(item->effects.feather, 0.0))}});
     d.units.insert_or_assign("width", app.session.active_state()->doc->settings->horizontalUnits);

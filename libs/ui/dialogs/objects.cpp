@@ -14,6 +14,7 @@
 #include "geom/units.h"
 #include "engine/cmd/spec.h"
 #include "engine/session.h"
+#include "ui/actions/run_ui.h"
 #include "ui/app.h"
 #include "ui/canvas/view.h"
 #include "ui/dialogs/dialog.h"
@@ -153,7 +154,16 @@ Confirmed confirm_insert_table(BrivaneApp& app, const Dialog& dialog) {
 }
 
 Confirmed confirm_qr_code(BrivaneApp& app, const Dialog& dialog) {
-    const json::Value args = qr_code_args(dialog, app.session.active_state(), canvas::current_page(app));
+    const engine::DocState* state = app.session.active_state();
+    json::Value args = qr_code_args(dialog, state, canvas::current_page(app));
+    // A parent shown for editing takes a new code, as a paste or Place does.
+    if (const auto shown = canvas::spread_in_view(app);
+        state && state->doc && args.contains("spread") && shown && shown->kind == doc::SpreadRef::Kind::Parent)
+        if (const doc::Spread* spread = state->doc->spread(*shown); spread && !spread->pages.empty()) {
+            const double x = spread->pages.front().x;
+            args["rect"] = json::Value::array({x + 36, 36.0, x + 180, 180.0});
+            args["spread"] = actions::spread_value(*shown);
+        }
     return kept_on_failure(app, dialog, app.run("object.qrCode", args));
 }
 

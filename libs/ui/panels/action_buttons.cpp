@@ -121,7 +121,7 @@ void library_row_buttons(BrivaneApp& app, const json::Value& index) {
     if (clicked == 0u) {
         (void)app.run("library.remove", {{"index", index}});
     } else if (clicked == 1u) {
-        if (auto placed = app.run("library.place", {{"index", index}}); !placed)
+        if (auto placed = app.run("library.place", actions::in_view(app, "library.place", {{"index", index}})); !placed)
             app.status(
                 i18n::fill(app.ui_state.language, "Library: {}", i18n::tr(app.ui_state.language, placed.error())));
     }

@@ -271,6 +271,9 @@ void show(BrivaneApp& app) {
     }
     f.page = canvas::current_page(app).value_or(0);
     f.spread = current_spread(d, f.page);
+    // A parent shown for editing is the spread in view: its objects are listed, and named below.
+    const std::optional<std::string> parent = canvas::current_parent(app);
+    if (const auto shown = canvas::spread_in_view(app); parent && shown) f.spread = d.spread(*shown);
     f.absolute_numbers = app.session.prefs.absolutePageNumbers;
 
     // A command run by a row replaces the session's document, never the snapshot this frame
@@ -283,7 +286,9 @@ void show(BrivaneApp& app) {
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(spacing.x, 4));
     ImGui::SetCursorPosY(ImGui::GetCursorPosY() + 6);
 
-    const std::string page = f.absolute_numbers ? std::to_string(f.page + 1) : d.page_name(f.page);
+    const std::string page = parent                ? *parent
+                             : f.absolute_numbers ? std::to_string(f.page + 1)
+                                                  : d.page_name(f.page);
     const std::string label = footer_label(app.ui_state.language, page, d.layers.size());
     const ImVec2 footer = ImGui::GetCursorScreenPos();
     const kit::GalleyRef g = detail::name_text(label, 11, t.text_dim);

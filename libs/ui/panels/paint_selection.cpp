@@ -3,6 +3,7 @@
 #include "color/swatch.h"
 #include "doc/document.h"
 #include "doc/item/item.h"
+#include "engine/cmd/spec.h"
 #include "engine/session.h"
 #include "ui/app.h"
 #include "ui/kit/memory.h"
@@ -18,6 +19,13 @@ const doc::Item* first_selected_item(const BrivaneApp& app) {
     const engine::DocState* state = app.session.active_state();
     if (!state || !state->doc || state->selection.items.empty()) return nullptr;
     return state->doc->item(state->selection.items.front());
+}
+
+const doc::Item* first_target_item(const BrivaneApp& app) {
+    const engine::DocState* state = app.session.active_state();
+    if (!state || !state->doc) return nullptr;
+    const std::vector<doc::ItemId> targets = engine::cmd::selected_or_caret_frame(*state);
+    return targets.empty() ? nullptr : state->doc->item(targets.front());
 }
 
 const color::Swatch* find_swatch(const doc::Document& document, std::string_view name) {

@@ -24,6 +24,9 @@ const doc::Document* active_document(const BrivaneApp& app);
 // The first selected item of the active document; none without a document, with an empty
 // selection or when that identifier names no item.
 const doc::Item* first_selected_item(const BrivaneApp& app);
+// What the object dialogs act on: the first selected item, else the frame that holds the caret
+// or text selection; none without either.
+const doc::Item* first_target_item(const BrivaneApp& app);
 // The summary of `sel_info`; when it gives none while the first selected item exists, the
 // appearance values of that item (fill, stroke, stroke type and weight, opacity, drop shadow,
 // first corner) in a record counting one item.

@@ -422,9 +422,10 @@ struct EmptyField {
     const char* why;
 };
 
+// The selected item, else the frame that holds the text selection: what the object forms show.
 const brivane::doc::Item& selected(const BrivaneApp& app) {
     const auto* state = app.session.active_state();
-    return *state->doc->item(state->selection.items.front());
+    return *state->doc->item(brivane::engine::cmd::selected_or_caret_frame(*state).front());
 }
 
 const brivane::doc::Page& first_page(const BrivaneApp& app) {
@@ -440,28 +441,32 @@ const std::vector<FilledField>& filled_fields() {
         {"layout.pages.move", "from", Sel::Frame, [](const BrivaneApp& a) { return Value(a.session.page_label(0)); }},
         {"layout.section", "page", Sel::Text, [](const BrivaneApp& a) { return Value(a.session.page_label(0)); }},
         {"layout.section", "page", Sel::Frame, [](const BrivaneApp& a) { return Value(a.session.page_label(0)); }},
-        {"object.exportOptions", "artifact", Sel::Frame, [](const BrivaneApp& a) { return Value(selected(a).exportOptions.artifact); }},
-        {"object.exportOptions", "rasterize", Sel::Frame, [](const BrivaneApp& a) { return Value(selected(a).exportOptions.rasterize); }},
-        {"object.exportOptions", "align", Sel::Frame, [](const BrivaneApp& a) { return Value(selected(a).exportOptions.align); }},
-        {"object.exportOptions", "pageBreakBefore", Sel::Frame,
-         [](const BrivaneApp& a) { return Value(selected(a).exportOptions.pageBreakBefore); }},
-        {"object.exportOptions", "altText", Sel::Frame, [](const BrivaneApp& a) { return Value(selected(a).altText); }},
-        {"object.feather", "width", Sel::Frame, [](const BrivaneApp& a) { return Value(std::max(selected(a).effects.feather, 0.0)); }},
-        // Square corners open as rounded ones of 12 pt, as the Properties panel's corner link
-        // does: a size means nothing on square corners, so the form starts from a shape that has one.
-        {"object.cornerOptions", "shape", Sel::Frame, [](const BrivaneApp& a) {
-             const auto shape = selected(a).corners.corners[0].shape;
-             return Value(shape == brivane::geom::corners::CornerShape::none ? "rounded"
-                                                                              : brivane::geom::corners::corner_shape_name(shape));
-         }},
-        {"object.cornerOptions", "size", Sel::Frame, [](const BrivaneApp& a) {
-             const double size = selected(a).corners.corners[0].size;
-             return Value(size > 0 ? size : 12);
-         }},
     };
     static const std::vector<FilledField> margins = [] {
         std::vector<FilledField> out = rows;
         for (Sel sel : {Sel::Text, Sel::Frame}) {
+            // An object's options: the selected frame's, or those of the frame that holds the text.
+            const std::vector<FilledField> objects = {
+                {"object.exportOptions", "artifact", sel, [](const BrivaneApp& a) { return Value(selected(a).exportOptions.artifact); }},
+                {"object.exportOptions", "rasterize", sel, [](const BrivaneApp& a) { return Value(selected(a).exportOptions.rasterize); }},
+                {"object.exportOptions", "align", sel, [](const BrivaneApp& a) { return Value(selected(a).exportOptions.align); }},
+                {"object.exportOptions", "pageBreakBefore", sel,
+                 [](const BrivaneApp& a) { return Value(selected(a).exportOptions.pageBreakBefore); }},
+                {"object.exportOptions", "altText", sel, [](const BrivaneApp& a) { return Value(selected(a).altText); }},
+                {"object.feather", "width", sel, [](const BrivaneApp& a) { return Value(std::max(selected(a).effects.feather, 0.0)); }},
+                // Square corners open as rounded ones of 12 pt, as the Properties panel's corner link
+                // does: a size means nothing on square corners, so the form starts from a shape that has one.
+                {"object.cornerOptions", "shape", sel, [](const BrivaneApp& a) {
+                     const auto shape = selected(a).corners.corners[0].shape;
+                     return Value(shape == brivane::geom::corners::CornerShape::none ? "rounded"
+                                                                                      : brivane::geom::corners::corner_shape_name(shape));
+                 }},
+                {"object.cornerOptions", "size", sel, [](const BrivaneApp& a) {
+                     const double size = selected(a).corners.corners[0].size;
+                     return Value(size > 0 ? size : 12);
+                 }},
+            };
+            out.insert(out.end(), objects.begin(), objects.end());
             out.push_back({"layout.marginsAndColumns", "margins", sel, [](const BrivaneApp& a) { return Value(first_page(a).margins.top); }});
             out.push_back({"layout.marginsAndColumns", "columns", sel, [](const BrivaneApp& a) { return Value(first_page(a).columns.count); }});
             out.push_back({"layout.marginsAndColumns", "gutter", sel, [](const BrivaneApp& a) { return Value(first_page(a).columns.gutter); }});
@@ -501,9 +506,6 @@ const EmptyField EMPTY_FIELDS[] = {
     {"transform.rotate", "*", "a rotation is an amount to apply, not a value the object holds"},
     {"transform.shear", "*", "a shear is an amount to apply, not a value the object holds"},
     {"transform.flip", "*", "which way to flip is the person's choice"},
-    {"object.exportOptions", "*", "with no object selected there are no options to show"},
-    {"object.feather", "width", "with no object selected there is no width to show"},
-    {"object.cornerOptions", "*", "with no object selected there are no corners to show"},
     {"anchored.options", "*", "no anchored object at the insertion point"},
 };
 

@@ -787,4 +787,26 @@ TEST(EffectsPanel, OpacityBlendAndShadow) {
     EXPECT_EQ(props::blend_label(color::BlendMode::SoftLight), "Soft Light");
 }
 
+// With the caret in a text frame and nothing selected, the panel shows that frame's opacity and
+// its shadow, and what it sends changes that frame.
+TEST(EffectsPanel, TheFrameOfTheCaret) {
+    BoxApp t;
+    const auto made = t.app.run("frame.create", {{"rect", {36, 200, 300, 300}}, {"content", "text"}, {"text", "Words"}});
+    ASSERT_TRUE(made) << made.error();
+    const doc::ItemId frame{(*made)["id"].get<std::uint64_t>()};
+    ASSERT_TRUE(t.app.run("object.opacity", {{"ids", {frame.value}}, {"opacity", 0.25}}));
+    brivane::engine::DocState& st = *t.app.session.active_state();
+    st.selection.items.clear();
+    st.selection.text = doc::TextSel{t.document().item(frame)->content.text()->story, 1, 1, frame, std::nullopt};
+    FrameDriver d([&] { in_window([&] { props::effects_panel(t.app); }); });
+    d.step(2);
+    ASSERT_TRUE(d.widget_of("numField", "eop"));
+    EXPECT_EQ(d.widget_of("numField", "eop")->text, "25%");
+    click_at(d, d.widget_of("checkbox", "Drop Shadow")->rect.centre());
+    EXPECT_EQ(t.runs.back(), (std::pair<std::string, Value>{"object.dropShadow", {{"on", true}}}));
+    EXPECT_TRUE(t.document().item(frame)->effects.dropShadow.on);
+    EXPECT_FALSE(t.item().effects.dropShadow.on) << "the box was not selected";
+    ASSERT_TRUE(t.app.session.active_state()->selection.text) << "the caret stays";
+}
+
 }  // namespace paint_panels_test

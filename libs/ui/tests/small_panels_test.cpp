@@ -211,6 +211,27 @@ TEST(SmallPanels, InfoShowsTheSelectionOrTheCounts) {
     EXPECT_TRUE(shows(d, fmt::format("Fill: {}   Stroke: {}", s->fill, s->stroke))) << s->fill << " " << s->stroke;
 }
 
+// With the caret in a text frame and nothing selected, Info shows that frame, as the object
+// commands take it; a caret with its frame gone gives the counts back.
+TEST(SmallPanels, InfoShowsTheFrameOfTheCaret) {
+    PanelApp p("info", 1);
+    p.app.session.prefs.dimensionsIncludeStroke = false;
+    p.create({{"rect", {0, 0, 60, 60}}});
+    const std::uint64_t held = p.create({{"rect", {12, 36, 112, 86}}, {"content", "text"}, {"text", "hello"}});
+    brivane::engine::DocState& st = *p.app.session.active_state();
+    st.selection.items.clear();
+    const brivane::doc::StoryId story = st.doc->item(brivane::doc::ItemId{held})->content.text()->story;
+    st.selection.text = brivane::doc::TextSel{story, 1, 1, brivane::doc::ItemId{held}, std::nullopt};
+    FrameDriver d(p.app);
+    d.settle();
+    EXPECT_TRUE(shows(d, "X: 1p0   Y: 3p0"));
+    EXPECT_TRUE(shows(d, "W: 8p4   H: 4p2"));
+    st.selection.text = brivane::doc::TextSel{brivane::doc::StoryId{9999}, 0, 0, std::nullopt, std::nullopt};
+    d.settle();
+    EXPECT_FALSE(shows(d, "X: 1p0   Y: 3p0"));
+    EXPECT_TRUE(shows(d, "1 pages \xC2\xB7"));
+}
+
 TEST(SmallPanels, AlignPanelAndRow) {
     PanelApp p("align");
     const std::uint64_t a = p.create({{"rect", {100, 100, 200, 150}}});

@@ -155,6 +155,7 @@ void effects_panel(BrivaneApp& app, const doc::Item* item) {
     ImGui::PopStyleVar();
 }
 
-void effects_panel(BrivaneApp& app) { effects_panel(app, first_selected_item(app)); }
+// The frame that holds the caret as well: the effects and opacity commands act on it.
+void effects_panel(BrivaneApp& app) { effects_panel(app, first_target_item(app)); }
 
 }  // namespace brivane::ui::panels::properties

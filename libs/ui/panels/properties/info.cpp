@@ -29,7 +29,8 @@ void info_panel(BrivaneApp& app) {
     const doc::Document* d = state ? state->doc.get() : nullptr;
     const geom::Unit unit = d ? d->settings->horizontalUnits : geom::Unit::picas;
     const auto len = [&](double points) { return i18n::decimals(lang, geom::format_measure_prec(unit, 3, points)); };
-    if (const std::optional<SelInfo> s = sel_info(app)) {
+    // The object commands' target: the selection, else the frame that holds the caret.
+    if (const std::optional<SelInfo> s = frame_info(app)) {
         const geom::Rect& b = s->bounds;
         rtl::label(i18n::fill(lang, "X: {}   Y: {}", len(b.x0), len(b.y0)));
         rtl::label(i18n::fill(lang, "W: {}   H: {}", len(b.x1 - b.x0), len(b.y1 - b.y0)));

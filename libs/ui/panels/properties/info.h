@@ -1,7 +1,7 @@
 #pragma once
-// The Info panel: the selection's place, size and paints in the document's unit, or, with
-// nothing selected, the document's page, story and item counts; and always the time of the
-// canvas's last render. Read-only: it runs no command and keeps nothing between frames.
+// The Info panel: the place, size and paints of the selection (else of the frame that holds the
+// caret) in the document's unit, or, with neither, the document's page, story and item counts;
+// and always the time of the canvas's last render. Read-only: it runs no command and keeps nothing between frames.
 
 #include <cstdint>
 #include <string>
