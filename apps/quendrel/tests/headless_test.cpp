@@ -5002,6 +5002,17 @@ TEST_F(Headless, ValuesAtTheirLimitsAreRefused) {
         {"layout.marginsAndColumns",
          {{"margins", {1, 2, 3, 4}}},
          "invalid parameters for `layout.marginsAndColumns`: `margins` must be a number or a record of top, bottom, inside and outside"},
+        // Margins that leave no room on the page, refused as New Document refuses them.
+        {"layout.marginsAndColumns",
+         {{"margins", 99999 * 72 / 25.4}},
+         "invalid parameters for `layout.marginsAndColumns`: `margins`: top and bottom together (566923.46 pt) leave no "
+         "room on a page 792 pt high"},
+        {"layout.marginsAndColumns",
+         {{"margins", -1}},
+         "invalid parameters for `layout.marginsAndColumns`: `margins.top` is -1 pt: a margin is never negative"},
+        {"layout.documentSetup", {{"width", 60}},
+         "invalid parameters for `layout.documentSetup`: `width`: inside and outside together (72 pt) leave no room on a "
+         "page 60 pt wide"},
         {"transform.scale", {{"sx", -0.0}}, "invalid parameters for `transform.scale`: `sx` is too small: at least 0.0001 either way"},
         {"view.zoom", {{"zoom", "abc"}}, "`zoom` must be between 0.05 and 40"},
         {"view.zoom", {{"zoom", 1e308}}, "`zoom` must be between 0.05 and 40"},

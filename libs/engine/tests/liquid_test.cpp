@@ -327,9 +327,13 @@ TEST_F(Liquid, AlternateLayoutParameters) {
             doc.sections.push_back(old);
         });
         // A side below the shortest a page takes is that shortest, and the answer says so.
-        const std::string warned = c.width == 1 ? fmt::format(R"x(,"warnings":["`width` {} taken as 1 (from 1 to 15552)"])x",
-                                                              json::Value::parse(c.params)["width"].dump())
-                                                : "";
+        const std::string asked = json::Value::parse(c.params)["width"].dump();
+        const std::string warned =
+            c.width == 1 ? fmt::format(R"x(,"warningReasons":[{{"args":["width","{}","1","1","15552"],"key":"`{{}}` {{}} )x"
+                                       R"x(taken as {{}} (from {{}} to {{}})"}}],"warnings":["`width` {} taken as 1 (from 1 to )x"
+                                       R"x(15552)"])x",
+                                       asked, asked)
+                         : "";
         EXPECT_EQ(run("layout.createAlternate", c.params), R"({"firstPage":3,"pages":2)" + warned + "}") << c.params;
         ASSERT_EQ(d().sections.size(), 2u) << c.params;
         EXPECT_EQ(d().sections[1].marker, c.marker) << c.params;
