@@ -87,8 +87,13 @@ TEST_F(Setup, QueryAndSettings) {
         {R"({"height": 1})", "height", "1.0"},
         {R"({"width": 1})", "width", "1.0"},
     };
-    // Margins that leave room on a page one point wide or high.
-    ASSERT_EQ(run("layout.marginsAndColumns", R"({"margins": 0})"), "null");
+    // Margins that leave room on a page one point wide or high, the parent's too.
+    change([](doc::Document& doc) {
+        for (auto* list : {&doc.spreads, &doc.parents})
+            list->for_each_mut([](doc::Shared<doc::Spread>& s) {
+                for (doc::Page& p : doc::make_mut(s).pages) p.margins = {};
+            });
+    });
     for (const Case& c : cases) {
         const json::Value got = setup(c.params);
         EXPECT_EQ(got[c.key].dump(), c.value) << c.params;
