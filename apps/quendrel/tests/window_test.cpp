@@ -2428,15 +2428,16 @@ TEST_F(Xvfb, TypingInACellThatPushesRowsOutSaysSoOnce) {
     app.command("tool.select", {{"tool", "type"}});
     const auto status = [&] { return app.ok("ui.inspect")["status"].get<std::string>(); };
     std::vector<std::string> said;
-    for (const char* word : {"Soupe", "du", "jour", "aux", "legumes", "de", "saison", "et", "croutons", "dores", "au",
-                             "four", "avec", "fromage", "rape", "et", "herbes", "fraiches", "du", "jardin", "salade",
-                             "verte", "tomates", "olives", "pain", "grille", "poivre", "sel", "citron", "basilic"}) {
-        ASSERT_TRUE(tool(fmt::format("xdotool type --delay 20 '{} '", word)).first);
+    // A letter at a time: what a letter said shows until the next one.
+    const std::string text = "Soupe du jour aux legumes de saison et croutons dores au four avec fromage rape et herbes "
+                             "fraiches du jardin, salade verte, tomates, olives et pain grille";
+    for (const char letter : text) {
+        ASSERT_TRUE(tool(letter == ' ' ? std::string("xdotool key space") : fmt::format("xdotool type '{}'", letter)).first);
         ASSERT_TRUE(app.input_drained());
-        app.frames_drawn();
         if (const std::string now = status(); !now.empty() && (said.empty() || said.back() != now)) said.push_back(now);
     }
-    EXPECT_EQ(said, std::vector<std::string>{"La rang\u00e9e 3 ne tient pas : le tableau est en exc\u00e8s"});
+    EXPECT_EQ(said, std::vector<std::string>{"La rang\u00e9e 3 ne tient pas : le tableau est en exc\u00e8s"})
+        << app.command("table.get", {{"story", made["story"]}, {"table", made["table"]}}).dump();
     EXPECT_EQ(app.call("app.quit")["ok"], true);
     EXPECT_EQ(app.wait(), 0);
 }
