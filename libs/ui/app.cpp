@@ -216,7 +216,14 @@ std::expected<json::Value, std::string> BrivaneApp::run(std::string_view id, jso
                     reason->key = engine::as_sentence(reason->key);
                     told.push_back(shown(*reason));
                 }
-            if (!told.empty()) report(told.front(), told);
+            if (!told.empty()) {
+                report(told.front(), told);
+                typed_overset_serial = status_serial;
+            }
+        } else if (id == "text.insert" && status_serial == said && typed_overset_serial == status_serial) {
+            // Typing on says nothing new: the rows it pushed out are out still (typing only adds),
+            // so what it said stays until something else is said or done.
+            status_mark = app_status::mark(session, StatusKind::Note);
         }
         // Undo and redo say which step they took back or again: what the note before them said
         // is no longer true.

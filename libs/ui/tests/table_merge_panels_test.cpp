@@ -395,6 +395,12 @@ TEST(TablePanel, TypingThatPushesRowsOutSaysSoOnce) {
         if (t.app.status_serial != serial) said.push_back(t.app.ui_state.status_text);
     }
     EXPECT_EQ(said, std::vector<std::string>{"La rangée 3 ne tient pas : le tableau est en excès"});
+    // It stays while the person types on, and goes once something else is done.
+    t.app.follow_status();
+    EXPECT_EQ(t.app.ui_state.status_text, "La rangée 3 ne tient pas : le tableau est en excès");
+    ASSERT_TRUE(t.app.run("text.delete", Value::object()));
+    t.app.follow_status();
+    EXPECT_EQ(t.app.ui_state.status_text, "");
 }
 
 // A value a command takes at the nearest end of its range is listed with what it did, in the
