@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "doc/item/item.h"
 #include "json/record.h"
@@ -9,6 +10,15 @@
 namespace brivane::doc {
 
 std::string_view debug_string(Orientation o) { return o == Orientation::Horizontal ? "Horizontal" : "Vertical"; }
+
+std::optional<NoRoom> margins_leave_no_room(const Margins& m, double width, double height) {
+    for (auto [side, value] : {std::pair{"top", m.top}, std::pair{"bottom", m.bottom}, std::pair{"inside", m.inside},
+                               std::pair{"outside", m.outside}})
+        if (!(value >= 0.0) || !std::isfinite(value)) return NoRoom{MarginsFault::Negative, side};
+    if (!(m.top + m.bottom < height)) return NoRoom{MarginsFault::Height, "top"};
+    if (!(m.inside + m.outside < width)) return NoRoom{MarginsFault::Width, "inside"};
+    return std::nullopt;
+}
 
 geom::Rect Page::margin_rect() const {
     const bool left_page = side == PageSide::Left;

@@ -96,6 +96,18 @@ struct Margins {
     bool operator==(const Margins&) const = default;
 };
 
+// How margins leave no room on a page `width` × `height` (points, or any one unit for all six): a
+// side below zero or not a number, top and bottom together not less than the height, inside and
+// outside together not less than the width. The one rule of every road that sets a page's margins
+// or its size (New Document, Margins and Columns, Document Setup, their commands, the templates).
+enum class MarginsFault : std::uint8_t { Negative, Height, Width };
+struct NoRoom {
+    MarginsFault fault;
+    // The side at fault: the first negative one, else the first of the pair ("top", "inside").
+    std::string_view side;
+};
+std::optional<NoRoom> margins_leave_no_room(const Margins& m, double width, double height);
+
 // Column guides. `count` is stored as read (0 counts as 1); the geometry lays out at most
 // `page::MAX_COLUMNS` of them.
 struct Columns {

@@ -24,9 +24,11 @@ namespace brivane::engine {
 // fill it, so that the interface translates the template before it fills it. The values are data
 // (file, swatch and style names, ids), shown as they are, but for two forms the interface shows in
 // its own language: a decimal number ("4.5", "4,5" in French) and a system's message ("No such
-// file or directory"), which it translates. The template's placeholders are plain "{}".
+// file or directory"), which it translates. A name to be typed as it stands (a parameter's key,
+// a command's id) is code: never told as a field's label, never translated.
+// The template's placeholders are plain "{}".
 struct Said {
-    enum class Form : std::uint8_t { Data, Decimal, Text };
+    enum class Form : std::uint8_t { Data, Decimal, Text, Code };
 
     std::string key;
     std::vector<std::string> args;
@@ -58,6 +60,11 @@ struct SystemText {
     std::string text;
 };
 
+// A name to be typed as it stands ("bleed", "file.new"): the interface shows it as given.
+struct CodeText {
+    std::string text;
+};
+
 // "{path}: {the system's message}" for a failed file operation (`err` an errno value, or an error
 // code's message).
 Said file_failure(std::string_view path, int err);
@@ -70,10 +77,12 @@ std::string text_of(const T& value) {
 }
 std::string text_of(const Decimal& value);
 inline std::string text_of(const SystemText& value) { return value.text; }
+inline std::string text_of(const CodeText& value) { return value.text; }
 template <class T>
 constexpr Said::Form form_of() {
     if constexpr (std::is_floating_point_v<T> || std::is_same_v<T, Decimal>) return Said::Form::Decimal;
     else if constexpr (std::is_same_v<T, SystemText>) return Said::Form::Text;
+    else if constexpr (std::is_same_v<T, CodeText>) return Said::Form::Code;
     else return Said::Form::Data;
 }
 }  // namespace said_detail

@@ -14,6 +14,7 @@ std::string_view form_name(Said::Form f) {
         case Said::Form::Data: return "data";
         case Said::Form::Decimal: return "decimal";
         case Said::Form::Text: return "text";
+        case Said::Form::Code: return "code";
     }
     return "data";
 }
@@ -21,6 +22,7 @@ std::string_view form_name(Said::Form f) {
 Said::Form form_named(const json::Value& v) {
     if (v == "decimal") return Said::Form::Decimal;
     if (v == "text") return Said::Form::Text;
+    if (v == "code") return Said::Form::Code;
     return Said::Form::Data;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // A said text as results carry it beside its English text, for the interface to translate:
-// {"key": template, "args": [values], "forms"?: ["data" | "decimal" | "text", …]}, the forms only
+// {"key": template, "args": [values], "forms"?: ["data" | "decimal" | "text" | "code", …]}, the forms only
 // when a value is not plain data.
 
 #include <optional>

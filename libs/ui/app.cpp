@@ -207,6 +207,24 @@ std::expected<json::Value, std::string> BrivaneApp::run(std::string_view id, jso
         // a script).
         if (id == "find.next" || id == "find.changeNext")
             status(dialogs::text_status(ui_state.language, id, *result, dialogs::found_page(*this, *result)));
+        // Typing that pushed a table's rows out of its frames says so in the window's language:
+        // the engine tells it once, at the letter that starts the overset.
+        if (id == "text.insert" && done_warnings_of == id && status_serial == said) {
+            std::vector<std::string> told;
+            for (const json::Value& r : done_warnings["warningReasons"])
+                if (auto reason = engine::said_of(r)) {
+                    reason->key = engine::as_sentence(reason->key);
+                    told.push_back(shown(*reason));
+                }
+            if (!told.empty()) {
+                report(told.front(), told);
+                typed_overset_serial = status_serial;
+            }
+        } else if (id == "text.insert" && status_serial == said && typed_overset_serial == status_serial) {
+            // Typing on says nothing new: the rows it pushed out are out still (typing only adds),
+            // so what it said stays until something else is said or done.
+            status_mark = app_status::mark(session, StatusKind::Note);
+        }
         // Undo and redo say which step they took back or again: what the note before them said
         // is no longer true.
         if (id == "edit.undo" || id == "edit.redo") app_parts::say_step(*this, id == "edit.redo", *result);

@@ -339,6 +339,9 @@ public:
     void follow_status();
     // How many status texts were set: a caller tells whether a step set its own.
     std::uint64_t status_serial = 0;
+    // The status that typing set when it pushed a table's rows out of its frames: it stays while
+    // the person types on.
+    std::optional<std::uint64_t> typed_overset_serial;
     // The status a field's refusal set (its serial) and the dialog open then, if any: the refusal
     // goes once a field takes a typed value or that dialog closes.
     std::uint64_t field_refusal_serial = 0;

@@ -15,6 +15,7 @@
 #include "color/swatch.h"
 #include "geom/typed.h"
 #include "doc/document.h"
+#include "doc/page.h"
 #include "engine/cmd/lengths.h"
 #include "ui/i18n.h"
 #include "ui/icons.h"
@@ -328,9 +329,8 @@ std::optional<double> size_above_zero(std::optional<double> entered) {
 
 std::optional<std::string> margins_refusal(double width, double height, double top, double bottom, double inside,
                                            double outside) {
-    const bool fit =
-        top >= 0 && bottom >= 0 && inside >= 0 && outside >= 0 && top + bottom < height && inside + outside < width;
-    if (fit) return std::nullopt;
+    // The rule every road that sets margins holds to, the engine's commands too.
+    if (!doc::margins_leave_no_room(doc::Margins{top, bottom, inside, outside}, width, height)) return std::nullopt;
     return std::string(i18n::tr(interface_language(),
                                 "The margins leave no room on the page: top and bottom must be less than the height "
                                 "together, inside and outside less than the width"));

@@ -742,7 +742,11 @@ TEST_F(Headless, PageCommands) {
     EXPECT_EQ(app.call("document.inspect")["result"]["pageCount"], 5);
     // A count of none is one page, and the answer says so.
     EXPECT_EQ(app.command("layout.pages.insert", {{"count", 0}}),
-              (Value{{"pages", 1}, {"total", 6}, {"warnings", {"`count` 0 taken as 1 (from 1 to 9999)"}}}));
+              (Value{{"pages", 1},
+                     {"total", 6},
+                     {"warningReasons",
+                      {{{"args", {"count", "0", "1", "1", "9999"}}, {"key", "`{}` {} taken as {} (from {} to {})"}}}},
+                     {"warnings", {"`count` 0 taken as 1 (from 1 to 9999)"}}}));
 
     // The copy of a spread's last, lone left page lands on the new right page beside it.
     app.command("file.new", {{"pages", 4}});
@@ -5115,6 +5119,17 @@ TEST_F(Headless, ValuesAtTheirLimitsAreRefused) {
         {"layout.marginsAndColumns",
          {{"margins", {1, 2, 3, 4}}},
          "invalid parameters for `layout.marginsAndColumns`: `margins` must be a number or a record of top, bottom, inside and outside"},
+        // Margins that leave no room on the page, refused as New Document refuses them.
+        {"layout.marginsAndColumns",
+         {{"margins", 99999 * 72 / 25.4}},
+         "invalid parameters for `layout.marginsAndColumns`: `margins`: top and bottom together (566923.46 pt) leave no "
+         "room on a page 792 pt high"},
+        {"layout.marginsAndColumns",
+         {{"margins", -1}},
+         "invalid parameters for `layout.marginsAndColumns`: `margins.top` is -1 pt: a margin is never negative"},
+        {"layout.documentSetup", {{"width", 60}},
+         "invalid parameters for `layout.documentSetup`: `width`: inside and outside together (72 pt) leave no room on a "
+         "page 60 pt wide"},
         {"transform.scale", {{"sx", -0.0}}, "invalid parameters for `transform.scale`: `sx` is too small: at least 0.0001 either way"},
         {"view.zoom", {{"zoom", "abc"}}, "`zoom` must be between 0.05 and 40"},
         {"view.zoom", {{"zoom", 1e308}}, "`zoom` must be between 0.05 and 40"},
@@ -5136,6 +5151,8 @@ TEST_F(Headless, ValuesAtTheirLimitsAreRefused) {
     // is that shortest, and the answer says so.
     EXPECT_EQ(app.command("layout.section", {{"page", 2}, {"startNumber", 4294967295u}})["names"],
               Value::array({"1", "4294967295"}));
+    // (Margins that leave room on a page one point wide.)
+    app.command("layout.marginsAndColumns", {{"pages", {1}}, {"margins", 0}});
     EXPECT_EQ(app.command("layout.pageSize", {{"pages", {2}}, {"width", 0.5}})["warnings"],
               Value::array({"`width` 0.5 taken as 1 (from 1 to 15552)"}));
     EXPECT_EQ(app.call("app.quit")["ok"], true);

@@ -2447,6 +2447,35 @@ TEST_F(Xvfb, TablePanelRowsTypedInTheWindow) {
     EXPECT_EQ(app.wait(), 0);
 }
 
+// Words typed by real keys into a cell of a table in a small frame: the word that pushes the last
+// row out of the frame says so in the status bar, in French, once; the words after it do not say
+// it again.
+TEST_F(Xvfb, TypingInACellThatPushesRowsOutSaysSoOnce) {
+    Program app(home_, window_env());
+    ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
+    app.command("file.new");
+    const Value frame = app.command("frame.create", {{"rect", {36, 36, 240, 160}}, {"content", "text"}, {"text", "Menu"}});
+    ASSERT_TRUE(frame["story"].is_number_unsigned()) << frame.dump();
+    app.command("text.select", {{"story", frame["story"]}, {"anchor", 4}, {"focus", 4}});
+    const Value made = app.command("table.insert", {{"rows", 3}, {"cols", 1}});
+    ASSERT_TRUE(made["table"].is_number_unsigned()) << made.dump();
+    app.command("tool.select", {{"tool", "type"}});
+    const auto status = [&] { return app.ok("ui.inspect")["status"].get<std::string>(); };
+    std::vector<std::string> said;
+    // A letter at a time: what a letter said shows until the next one.
+    const std::string text = "Soupe du jour aux legumes de saison et croutons dores au four avec fromage rape et herbes "
+                             "fraiches du jardin, salade verte, tomates, olives et pain grille";
+    for (const char letter : text) {
+        ASSERT_TRUE(tool(letter == ' ' ? std::string("xdotool key space") : fmt::format("xdotool type '{}'", letter)).first);
+        ASSERT_TRUE(app.input_drained());
+        if (const std::string now = status(); !now.empty() && (said.empty() || said.back() != now)) said.push_back(now);
+    }
+    EXPECT_EQ(said, std::vector<std::string>{"La rang\u00e9e 3 ne tient pas : le tableau est en exc\u00e8s"})
+        << app.command("table.get", {{"story", made["story"]}, {"table", made["table"]}}).dump();
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+    EXPECT_EQ(app.wait(), 0);
+}
+
 // At 1366 × 768 in French, the Table flyout opened by a real click on its dock icon is drawn at
 // its final size with no further input: the flyout on the screen is the same before and after the
 // pointer moves and comes back. Scrolled with the wheel to Header Rows, the field stays where it
@@ -2644,8 +2673,8 @@ TEST_F(Xvfb, HugeFrameAndMarginsKeepTheWindowDrawing) {
     app.frames_until([&](const Value&) { return ++frames >= 3; });  // the window goes on drawing
 
     // Layout › Margins and Columns… in a millimetre document shows the page's margins in
-    // millimetres; what no page takes is refused by the field's name, the form kept open and the
-    // page as it was; a bare "20" is 20 mm.
+    // millimetres; what no page takes (margins that leave it no room too) is refused by the
+    // field's name, the form kept open and the page as it was; a bare "20" is 20 mm.
     app.command("document.preferences", {{"horizontalUnits", "millimeters"}});
     app.command("layout.marginsAndColumns", {{"margins", 36}});
     const Value before = app.ok("document.inspect");
@@ -2658,7 +2687,10 @@ TEST_F(Xvfb, HugeFrameAndMarginsKeepTheWindowDrawing) {
     const auto status = [&] { return inspect()["status"].get<std::string>(); };
     for (const auto& [text, said] :
          {std::pair{"1e308", "Marges : \u00ab 1e308 \u00bb est trop grand pour une longueur"},
-          std::pair{"-5", "Marges : \u00ab -5 \u00bb est trop petit : au moins 0 mm"}}) {
+          std::pair{"-5", "Marges : \u00ab -5 \u00bb est trop petit : au moins 0 mm"},
+          // Margins that leave no room on the page, refused as New Document refuses them.
+          std::pair{"200", "Marges : le haut et le bas ensemble (1133,86 pt) ne laissent aucune place sur une page "
+                           "haute de 300 pt"}}) {
         ASSERT_TRUE(typed(text)) << app.call("test.widgets").dump();
         ASSERT_TRUE(eventually([&] { return status().starts_with(said); })) << status();
         EXPECT_EQ(dialog()["id"], "cmd:layout.marginsAndColumns");

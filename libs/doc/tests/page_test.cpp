@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
+#include <string_view>
 
 #include <fmt/format.h>
 
@@ -204,6 +206,38 @@ TEST(Page, MarginRect) {
     EXPECT_EQ(moved.margin_rect().x0, 650);
     moved.width = std::nan("");  // NaN never inverts the rectangle
     EXPECT_EQ(moved.margin_rect().x1, 650);
+}
+
+// The one rule of margins that leave no room: a side below zero (or no number), top and bottom
+// together as high as the page, inside and outside as wide; the first fault found is named.
+TEST(Page, MarginsThatLeaveNoRoom) {
+    const double nan = std::nan("");
+    const struct {
+        Margins margins;
+        std::optional<MarginsFault> fault;
+        std::string_view side;
+    } cases[] = {
+        {{10, 20, 30, 40}, std::nullopt, ""},
+        {{0, 0, 0, 0}, std::nullopt, ""},
+        {{249, 250, 199, 200}, std::nullopt, ""},  // just room on 400 × 500
+        {{250, 250, 0, 0}, MarginsFault::Height, "top"},
+        {{0, 0, 200, 200}, MarginsFault::Width, "inside"},
+        {{600, 0, 400, 0}, MarginsFault::Height, "top"},  // both: the height is told first
+        {{10, -1, 30, 40}, MarginsFault::Negative, "bottom"},
+        {{10, 20, 30, -0.5}, MarginsFault::Negative, "outside"},
+        {{10, 20, nan, 40}, MarginsFault::Negative, "inside"},
+    };
+    for (const auto& c : cases) {
+        const auto why = margins_leave_no_room(c.margins, 400, 500);
+        EXPECT_EQ(why.has_value(), c.fault.has_value()) << c.margins.top << " " << c.margins.inside;
+        if (why && c.fault) {
+            EXPECT_EQ(why->fault, *c.fault);
+            EXPECT_EQ(why->side, c.side);
+        }
+    }
+    // A page of no size, or none that is a number, has no room for any margins.
+    EXPECT_TRUE(margins_leave_no_room({0, 0, 0, 0}, 0, 500));
+    EXPECT_TRUE(margins_leave_no_room({0, 0, 0, 0}, 400, nan));
 }
 
 std::vector<std::array<double, 2>> spans(const std::vector<geom::Rect>& rects) {

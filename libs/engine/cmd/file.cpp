@@ -157,7 +157,7 @@ EngineResult<json::Value> new_document(Session& session, const json::Value& para
             for (auto [key, target] :
                  {std::pair{"top", &nd.margins.top}, std::pair{"bottom", &nd.margins.bottom},
                   std::pair{"inside", &nd.margins.inside}, std::pair{"outside", &nd.margins.outside}})
-                if (auto v = number(*m, key); v && *v >= 0) *target = *v;
+                if (auto v = number(*m, key)) *target = *v;
         }
     if (auto bleed = number(params, "bleed"); bleed && *bleed >= 0) nd.bleed = {*bleed, *bleed, *bleed, *bleed};
     nd.primaryTextFrame = bool_or(params, "primaryTextFrame", nd.primaryTextFrame);
@@ -172,6 +172,13 @@ EngineResult<json::Value> new_document(Session& session, const json::Value& para
         if (!doc::language_tag(*language))
             return std::unexpected(bad(id, said("unknown language `{}`", *language)));
         nd.language = std::string(json::utf8::trim(*language));
+    }
+    // Margins that leave no room on the page are refused, as Margins and Columns refuses them;
+    // said of the margins when they were given, else of the side too short for them.
+    if (const auto why = doc::margins_leave_no_room(nd.margins, nd.width, nd.height)) {
+        const bool given = params.is_object() && params.contains("margins");
+        const std::string_view key = given ? "margins" : why->fault == doc::MarginsFault::Width ? "width" : "height";
+        return std::unexpected(bad(id, *no_room(key, nd.margins, nd.width, nd.height)));
     }
     const std::string base = str_param(params, "untitledName").value_or("Untitled");
     nd.name = fmt::format("{}-{}", base, ++session.untitled_count);

@@ -17,7 +17,9 @@
 
 #include "doc/attrs/char_attrs.h"
 #include "doc/attrs/para_attrs.h"
+#include "doc/page.h"
 #include "engine/cmd/spec.h"
+#include "engine/said_value.h"
 #include "json/utf8.h"
 #include "json/write.h"
 
@@ -1078,9 +1080,12 @@ Said not_a_parameter(std::string_view key, std::string_view of, std::span<const 
     }
     // Near enough to be the one meant: a letter or two off, not a different word.
     if (nearest && best <= std::max<std::size_t>(1, std::min(last.size(), nearest->size()) / 3))
-        return said("`{}` is not a parameter of `{}` (did you mean `{}`?)", key, of, fmt::format("{}{}", record, *nearest));
-    if (named.empty() && record.empty()) return said("`{}` is not a parameter of `{}`, which takes none", key, of);
-    return said("`{}` is not a parameter of `{}`", key, of);
+        return said("`{}` is not a parameter of `{}` (did you mean `{}`?)", CodeText{std::string(key)},
+                    CodeText{std::string(of)}, CodeText{fmt::format("{}{}", record, *nearest)});
+    if (named.empty() && record.empty())
+        return said("`{}` is not a parameter of `{}`, which takes none", CodeText{std::string(key)},
+                    CodeText{std::string(of)});
+    return said("`{}` is not a parameter of `{}`", CodeText{std::string(key)}, CodeText{std::string(of)});
 }
 
 std::vector<std::string> documented_keys(std::string_view id, std::string_view doc) {
@@ -1239,16 +1244,40 @@ bool documents_checked(std::string_view doc, std::string_view key) {
     return std::ranges::find(all, key, &Documented::key) != all.end();
 }
 
-std::optional<std::string> clamp_warning(std::string_view key, const json::Value& params, double low, double high) {
+std::optional<Said> clamp_warning(std::string_view key, const json::Value& params, double low, double high) {
     const json::Value* v = dotted_member(params, key);
     if (!v || !v->is_number() || number_within(*v, low, high)) return std::nullopt;
     const double taken = v->get<double>() < low ? low : high;
     if (std::isinf(high))
-        return said("`{}` {} taken as {} (at least {})", key, json::to_compact(*v), bound_text(taken), bound_text(low))
-            .text();
+        return said("`{}` {} taken as {} (at least {})", key, json::to_compact(*v), bound_text(taken), bound_text(low));
     return said("`{}` {} taken as {} (from {} to {})", key, json::to_compact(*v), bound_text(taken), bound_text(low),
-                bound_text(high))
-        .text();
+                bound_text(high));
+}
+
+std::optional<Said> no_room(std::string_view key, const doc::Margins& m, double width, double height) {
+    const std::optional<doc::NoRoom> why = doc::margins_leave_no_room(m, width, height);
+    if (!why) return std::nullopt;
+    // Points to the hundredth, in their shortest form.
+    const auto pt = [](double v) { return decimal(std::round(v * 100) / 100); };
+    const std::string k(key);
+    switch (why->fault) {
+        case doc::MarginsFault::Negative: {
+            const double v = why->side == "top"      ? m.top
+                             : why->side == "bottom" ? m.bottom
+                             : why->side == "inside" ? m.inside
+                                                     : m.outside;
+            const std::string named = key == "margins" ? fmt::format("{}.{}", key, why->side) : k;
+            if (!std::isfinite(v)) return said("`{}` is not a number: a margin is a length of 0 or more", named);
+            return said("`{}` is {} pt: a margin is never negative", named, pt(v));
+        }
+        case doc::MarginsFault::Height:
+            return said("`{}`: top and bottom together ({} pt) leave no room on a page {} pt high", k, pt(m.top + m.bottom),
+                        pt(height));
+        case doc::MarginsFault::Width:
+            return said("`{}`: inside and outside together ({} pt) leave no room on a page {} pt wide", k,
+                        pt(m.inside + m.outside), pt(width));
+    }
+    return std::nullopt;
 }
 
 void put_warning(json::Value& out, std::optional<std::string> warning) {
@@ -1258,6 +1287,15 @@ void put_warning(json::Value& out, std::optional<std::string> warning) {
     json::Value& list = out["warnings"];
     if (!list.is_array()) list = json::Value::array();
     list.push_back(std::move(*warning));
+}
+
+void put_warning(json::Value& out, const std::optional<Said>& warning) {
+    if (!warning) return;
+    put_warning(out, std::optional<std::string>(warning->text()));
+    if (!out.is_object()) return;
+    json::Value& reasons = out["warningReasons"];
+    if (!reasons.is_array()) reasons = json::Value::array();
+    reasons.push_back(said_value(*warning));
 }
 
 }  // namespace brivane::engine::cmd

@@ -15,6 +15,10 @@
 #include "engine/error.h"
 #include "json/value.h"
 
+namespace brivane::doc {
+struct Margins;
+}
+
 namespace brivane::engine::cmd {
 
 // How far from the origin a coordinate, and how long a length, may be, in points: far beyond any
@@ -115,10 +119,18 @@ bool documents_checked(std::string_view doc, std::string_view key);
 // What a command that takes a number outside [low, high] at the nearest end says of it:
 // "`copies` 5000 taken as 999 (from 1 to 999)", or with no upper end (`high` infinite) "`weight`
 // -3 taken as 0 (at least 0)". A dotted key ("stroke.tint") names a member of a record. None when
-// `key` is no number of `params`, or lies within the range.
-std::optional<std::string> clamp_warning(std::string_view key, const json::Value& params, double low, double high);
+// `key` is no number of `params`, or lies within the range. A template with its values, so that
+// the interface says it in its own language.
+std::optional<Said> clamp_warning(std::string_view key, const json::Value& params, double low, double high);
 
-// Appends `warning`, when there is one, to the "warnings" list of the answer `out`.
+// Why margins `m` leave no room on a page `width` × `height` (points), said of the parameter
+// `key` that asked for it ("margins", or "width" and "height" for a page made smaller); none when
+// they fit. The rule is `doc::margins_leave_no_room`.
+std::optional<Said> no_room(std::string_view key, const doc::Margins& m, double width, double height);
+
+// Appends `warning`, when there is one, to the "warnings" list of the answer `out`; a template
+// also to its "warningReasons", which the interface lists in its language.
 void put_warning(json::Value& out, std::optional<std::string> warning);
+void put_warning(json::Value& out, const std::optional<Said>& warning);
 
 }  // namespace brivane::engine::cmd

@@ -385,6 +385,15 @@ EngineResult<json::Value> create_alternate(Session& session, const json::Value& 
         d.sections.push_back(std::move(section));
         std::ranges::stable_sort(d.sections.mut(), {}, &doc::Section::start);
         if (!layout::finite_layout(d)) return std::unexpected(bad(ALTERNATE, "result out of range"));
+        // The new pages hold to the margins rule, as a page made smaller does: a size that leaves
+        // the margins they took no room is refused by that side.
+        for (std::uint64_t i = n; i < 2 * n; ++i)
+            if (const auto at = layout::locate_page(d, i)) {
+                const doc::Page& p = d.spreads[at->spread]->pages[at->page];
+                if (const auto why = doc::margins_leave_no_room(p.margins, p.width, p.height))
+                    return std::unexpected(bad(ALTERNATE, *no_room(why->fault == doc::MarginsFault::Width ? "width" : "height",
+                                                                   p.margins, p.width, p.height)));
+            }
         return json::Value{{"firstPage", n + 1}, {"pages", n}};
     });
     // A side below the shortest a page takes is that shortest (past the longest was refused);

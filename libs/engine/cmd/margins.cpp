@@ -106,20 +106,25 @@ EngineResult<json::Value> margins_and_columns(Session& session, const json::Valu
     return session.edit([&](doc::Document& d, doc::Selection&) -> EngineResult<json::Value> {
         std::vector<MarginBox> old;
         if (adjust) old = margin_boxes(d);
-        const auto set_page = [&](std::uint64_t index) {
+        // Margins that leave no room on a page are refused, as New Document refuses them: the
+        // whole edit is dropped.
+        const auto set_page = [&](std::uint64_t index) -> std::optional<Said> {
             const std::optional<PageAt> at = locate_page(d, index);
-            if (!at) return;
+            if (!at) return std::nullopt;
             doc::Page& page = doc::make_mut(d.spreads.mut(at->spread)).pages[at->page];
-            if (margins) page.margins = *margins;
+            if (margins) {
+                if (auto why = no_room("margins", *margins, page.width, page.height)) return why;
+                page.margins = *margins;
+            }
             if (columns) page.columns.count = *columns;
             if (gutter) page.columns.gutter = *gutter;
+            return std::nullopt;
         };
-        if (pages) {
-            for (std::uint64_t index : *pages) set_page(index);
-        } else {
-            const std::uint64_t total = page_total(d);
-            for (std::uint64_t index = 0; index < total; ++index) set_page(index);
-        }
+        std::vector<std::uint64_t> all;
+        if (!pages)
+            for (std::uint64_t index = 0, total = page_total(d); index < total; ++index) all.push_back(index);
+        for (std::uint64_t index : pages ? *pages : all)
+            if (auto why = set_page(index)) return std::unexpected(bad(MARGINS, std::move(*why)));
         if (adjust) adjust_layout(d, old);
         return json::Value(nullptr);
     });

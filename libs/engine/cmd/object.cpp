@@ -534,7 +534,7 @@ struct FramePlan {
     bool vertical = false;
     std::uint32_t sides = 6;
     double inset = 0.0;
-    std::vector<std::string> warnings;  // what the answer says of the values taken at a bound
+    std::vector<Said> warnings;  // what the answer says of the values taken at a bound
 };
 
 constexpr std::string_view FRAME_CREATE = "frame.create";
@@ -624,7 +624,7 @@ EngineResult<json::Value> frame_create(Session& session, const json::Value& para
     if (!plan) return std::unexpected(plan.error());
     auto made = make_frame(session, *plan);
     if (made)
-        for (const std::string& said : plan->warnings) put_warning(*made, said);
+        for (const Said& said : plan->warnings) put_warning(*made, said);
     return made;
 }
 
@@ -640,7 +640,7 @@ EngineResult<json::Value> frame_grid(Session& session, const json::Value& params
     const std::uint64_t cols = count("cols");
     const std::uint64_t rows = count("rows");
     const double gutter = std::max(number_param(params, "gutter").value_or(12.0), 0.0);
-    std::vector<std::optional<std::string>> warnings = {
+    std::vector<std::optional<Said>> warnings = {
         clamp_warning("cols", params, 1.0, double(tools::frame::GRID_MAX)),
         clamp_warning("rows", params, 1.0, double(tools::frame::GRID_MAX)),
         clamp_warning("gutter", params, 0.0, std::numeric_limits<double>::infinity())};
@@ -680,8 +680,8 @@ EngineResult<json::Value> frame_grid(Session& session, const json::Value& params
     if (!grid) return grid;
     // Every cell takes the same sides and inset: said once for the grid.
     if (!plans.empty())
-        for (const std::string& said : plans.front().warnings) warnings.emplace_back(said);
-    for (std::optional<std::string>& said : warnings) put_warning(*grid, std::move(said));
+        for (const Said& said : plans.front().warnings) warnings.emplace_back(said);
+    for (const std::optional<Said>& said : warnings) put_warning(*grid, said);
     return grid;
 }
 

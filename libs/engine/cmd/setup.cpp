@@ -72,6 +72,25 @@ std::optional<PagePlace> find_page(const doc::Document& d, doc::PageId id) {
     return std::nullopt;
 }
 
+// The first page a new size left with no room inside its margins, which had room before (a page
+// that had none keeps its margins as they came): said of the side that took the room.
+std::optional<Said> size_left_no_room(const doc::Document& before, const doc::Document& after) {
+    std::vector<doc::PageId> had_room;
+    for (const auto* list : {&before.spreads, &before.parents})
+        for (const doc::Shared<doc::Spread>& spread : *list)
+            for (const doc::Page& p : spread->pages)
+                if (!doc::margins_leave_no_room(p.margins, p.width, p.height)) had_room.push_back(p.id);
+    for (const auto* list : {&after.spreads, &after.parents})
+        for (const doc::Shared<doc::Spread>& spread : *list)
+            for (const doc::Page& p : spread->pages) {
+                const auto why = doc::margins_leave_no_room(p.margins, p.width, p.height);
+                if (why && std::ranges::find(had_room, p.id) != had_room.end())
+                    return no_room(why->fault == doc::MarginsFault::Width ? "width" : "height", p.margins, p.width,
+                                   p.height);
+            }
+    return std::nullopt;
+}
+
 EngineResult<json::Value> document_setup_cmd(Session& session, const json::Value& params) {
     if (!params.is_object() || params.empty()) {
         const DocState* state = session.active_state();
@@ -88,6 +107,8 @@ EngineResult<json::Value> document_setup_cmd(Session& session, const json::Value
     const json::Value* adjust_value = member(params, "adjustLayout");
     const bool adjust = adjust_value && adjust_value->is_boolean() && adjust_value->get<bool>();
 
+    const DocState* acting = session.active_state();
+    const DocPtr before = acting ? acting->doc : nullptr;
     auto done = session.edit([&](doc::Document& d, doc::Selection&) -> EngineResult<json::Value> {
         std::vector<MarginBox> old;
         if (adjust) old = margin_boxes(d);
@@ -174,6 +195,8 @@ EngineResult<json::Value> document_setup_cmd(Session& session, const json::Value
             }
         }
         if (!finite_layout(d)) return std::unexpected(bad(SETUP, "result out of range"));
+        if (before)
+            if (auto why = size_left_no_room(*before, d)) return std::unexpected(bad(SETUP, std::move(*why)));
         if (!numbering_fits(d)) return std::unexpected(bad(SETUP, std::string(NUMBERING_LIMIT)));
         return document_setup(d);
     });
@@ -198,9 +221,11 @@ EngineResult<json::Value> page_size(Session& session, const json::Value& params)
         width = found->width;
         height = found->height;
     }
+    const DocPtr before = state->doc;
     auto done = session.edit([&](doc::Document& d, doc::Selection&) -> EngineResult<json::Value> {
         resize_pages(d, pages, width, height);
         if (!finite_layout(d)) return std::unexpected(bad(PAGE_SIZE, "result out of range"));
+        if (auto why = size_left_no_room(*before, d)) return std::unexpected(bad(PAGE_SIZE, std::move(*why)));
         return json::Value{{"pages", pages.size()}};
     });
     // A side below the shortest a page takes is that shortest (past the longest was refused);

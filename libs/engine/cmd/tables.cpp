@@ -225,7 +225,8 @@ void clamp_selection(const doc::Document& document, doc::Selection& selection) {
     t.focus = std::min<std::uint64_t>(t.focus, len);
 }
 
-void say_rows_left_out(const Session& session, const DocPtr& before, const TableTarget& target, json::Value& answer) {
+void say_rows_left_out(const Session& session, const DocPtr& before, const TableTarget& target, json::Value& answer,
+                       bool as_it_starts) {
     const DocState* state = session.active_state();
     if (!state || !state->doc) return;
     std::unique_ptr<compose::Cache> own;
@@ -246,12 +247,13 @@ void say_rows_left_out(const Session& session, const DocPtr& before, const Table
     const auto now = left_out(*state->doc);
     if (!now) return;
     if (before)
-        if (const auto was = left_out(*before); was && was->second - was->first >= now->second - now->first) return;
+        if (const auto was = left_out(*before);
+            was && (as_it_starts || was->second - was->first >= now->second - now->first))
+            return;
     const Said warning = now->second - now->first == 1
                              ? said("row {} does not fit: the table is overset", now->first + 1)
                              : said("rows {}–{} do not fit: the table is overset", now->first + 1, now->second);
-    put_warning(answer, warning.text());
-    answer["warningReasons"].push_back(said_value(warning));
+    put_warning(answer, std::optional<Said>(warning));
 }
 
 std::optional<std::string> in_table(const Session& session) {

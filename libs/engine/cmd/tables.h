@@ -53,9 +53,11 @@ void clamp_selection(const doc::Document& document, doc::Selection& selection);
 
 // Adds to the answer of an edit of the target table a warning naming the rows its frames no
 // longer show ("rows 5–82 do not fit: the table is overset"), when the edit left more of them out
-// than `before` (the document before it) did. The two states are composed through the session's
-// cache.
-void say_rows_left_out(const Session& session, const DocPtr& before, const TableTarget& target, json::Value& answer);
+// than `before` (the document before it) did; `as_it_starts`: only when `before` showed every row
+// (typing says it once, at the letter that starts the overset). The two states are composed
+// through the session's cache.
+void say_rows_left_out(const Session& session, const DocPtr& before, const TableTarget& target, json::Value& answer,
+                       bool as_it_starts = false);
 
 // Runs `change(table, target)`, which answers std::expected<R, message> (a text or a template with
 // its values), on the target table

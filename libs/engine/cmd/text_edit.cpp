@@ -63,8 +63,13 @@ EngineResult<json::Value> insert(Session& session, const json::Value& params) {
     const bool tracking = s->doc->settings->trackChanges;
     const std::vector<WordPair>* list =
         session.prefs.autocorrect && !raw && !tracking ? &session.prefs.autocorrectList : nullptr;
+    // Typing in a cell can push the table's rows out of its frames: said once, as it starts.
+    const DocPtr before = s->doc;
+    std::optional<table::TableTarget> cell_of;
+    if (s->selection.text && is_table_cell(*s->selection.text))
+        cell_of = table::TableTarget{s->selection.text->story, s->selection.text->cell->table, {}};
 
-    return session.edit([&](doc::Document& d, doc::Selection& sel) -> EngineResult<json::Value> {
+    auto typed_in = session.edit([&](doc::Document& d, doc::Selection& sel) -> EngineResult<json::Value> {
         if (!sel.text) return std::unexpected(bad("text.insert", "no insertion point"));
         doc::TextSel& t = *sel.text;
         doc::Story* story = d.text_story_mut(t.story, t.cell);
@@ -114,6 +119,8 @@ EngineResult<json::Value> insert(Session& session, const json::Value& params) {
         out["pos"] = caret;
         return out;
     });
+    if (typed_in && cell_of) table::say_rows_left_out(session, before, *cell_of, *typed_in, true);
+    return typed_in;
 }
 
 EngineResult<json::Value> delete_text(Session& session, const json::Value& params) {

@@ -22,6 +22,7 @@
 #include "doc/table.h"
 #include "engine/cmd/lengths.h"
 #include "engine/cmd/spec.h"
+#include "engine/said_value.h"
 #include "engine/session.h"
 #include "fixture.h"
 #include "page_fixture.h"
@@ -297,10 +298,12 @@ TEST_F(DocumentedParams, FarAndEmptyValuesRefusedByTheirNames) {
     }
 
     // Just inside: taken and stored.
-    EXPECT_EQ(json::Value::parse(run("layout.documentSetup", R"({"width": 15552, "height": 1})"))["width"], 15552.0);
-    // A page side below the shortest is raised to it, and the answer says so.
+    EXPECT_EQ(json::Value::parse(run("layout.documentSetup", R"({"width": 15552, "height": 73})"))["width"], 15552.0);
+    // A page side below the shortest is raised to it, and the answer says so (margins that leave
+    // room on so narrow a page).
+    EXPECT_EQ(run("layout.marginsAndColumns", R"({"pages": [0], "margins": 0})"), "null");
     EXPECT_EQ(run("layout.pageSize", R"({"pages": [1], "width": 0.5, "height": 15552})"),
-              R"x({"pages":1,"warnings":["`width` 0.5 taken as 1 (from 1 to 15552)"]})x");
+              R"x({"pages":1,"warningReasons":[{"args":["width","0.5","1","1","15552"],"key":"`{}` {} taken as {} (from {} to {})"}],"warnings":["`width` 0.5 taken as 1 (from 1 to 15552)"]})x");
     EXPECT_EQ(run("layout.pageSize", R"({"pages": [1], "width": 600})"), R"({"pages":1})");
     select_text();
     EXPECT_EQ(run("type.para", R"({"attrs": {"leftIndent": -15552, "space_before": 15552}})"), "null");
@@ -565,6 +568,16 @@ TEST_F(DocumentedParams, ClampedNumbersAreSaidInTheAnswer) {
         ASSERT_TRUE(r) << c.command << " " << c.params << ": " << r.error().message();
         if (c.said.empty()) EXPECT_FALSE(r->contains("warnings")) << c.command << " " << r->dump();
         else EXPECT_EQ((*r)["warnings"], json::Value::array({c.said})) << c.command << " " << c.params;
+        // Said with its template too, which the interface tells in its own language.
+        if (!c.said.empty()) {
+            ASSERT_TRUE(r->contains("warningReasons")) << c.command << " " << r->dump();
+            ASSERT_EQ((*r)["warningReasons"].size(), 1u) << c.command << " " << r->dump();
+            const auto reason = engine::said_of((*r)["warningReasons"][0]);
+            ASSERT_TRUE(reason) << r->dump();
+            EXPECT_EQ(reason->text(), c.said);
+            EXPECT_TRUE(reason->key.find("taken as") != std::string::npos && reason->key.find("{}") != std::string::npos)
+                << reason->key;
+        }
         if (c.member) {
             EXPECT_EQ((*r)[c.member], c.value) << c.command << " " << c.params;
         }

@@ -79,7 +79,8 @@ TEST_F(Files, New) {
     auto r = run("file.new", R"({"width": 300, "height": null, "pages": 100000, "untitledName": "Sans titre",
                                  "margins": {"top": 10}, "facingPages": false, "units": "millimeters"})");
     ASSERT_TRUE(r) << r.error().message();
-    EXPECT_EQ(r->dump(), R"j({"index":0,"warnings":["`pages` 100000 taken as 9999 (from 1 to 9999)"]})j");
+    EXPECT_EQ(r->dump(), R"j({"index":0,"warningReasons":[)j" + std::string(R"j({"args":["pages","100000","9999","1","9999"],"key":"`{}` {} taken as {} (from {} to {})"})j") +
+                             R"j(],"warnings":["`pages` 100000 taken as 9999 (from 1 to 9999)"]})j");
     const DocState& st = *s.active_state();
     EXPECT_EQ(st.doc->title, "Sans titre-1");
     std::size_t pages = 0;

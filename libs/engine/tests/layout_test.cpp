@@ -156,7 +156,11 @@ TEST_F(Layout, InsertCountsPlacesAndParents) {
         const doc::SpreadId a = d().parents[0]->id;
         const std::vector<std::uint64_t> before = page_ids(d());
         json::Value answer = {{"pages", c.added}, {"total", 3 + c.added}};
-        if (c.said) answer["warnings"] = json::Value::array({c.said});
+        if (c.said) {
+            answer["warnings"] = json::Value::array({c.said});
+            answer["warningReasons"] = json::Value::array(
+                {{{"args", {"count", "0", "1", "1", "9999"}}, {"key", "`{}` {} taken as {} (from {} to {})"}}});
+        }
         EXPECT_EQ(run("layout.pages.insert", c.p), answer.dump()) << c.p;
         const std::vector<std::uint64_t> after = page_ids(d());
         ASSERT_EQ(after.size(), 3 + c.added) << c.p;
@@ -186,7 +190,8 @@ TEST_F(Layout, InsertCountsPlacesAndParents) {
 TEST_F(Layout, InsertLimitsTheCount) {
     open(pages_doc(1, false));
     EXPECT_EQ(run("layout.pages.insert", R"({"count": 20000})"),
-              R"j({"pages":9999,"total":10000,"warnings":["`count` 20000 taken as 9999 (from 1 to 9999)"]})j");
+              R"j({"pages":9999,"total":10000,"warningReasons":[)j" + std::string(R"j({"args":["count","20000","9999","1","9999"],"key":"`{}` {} taken as {} (from {} to {})"})j") +
+                  R"j(],"warnings":["`count` 20000 taken as 9999 (from 1 to 9999)"]})j");
 }
 
 TEST_F(Layout, InsertWithoutParentSpreads) {

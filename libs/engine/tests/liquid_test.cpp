@@ -321,15 +321,21 @@ TEST_F(Liquid, AlternateLayoutParameters) {
         change([](doc::Document& doc) {
             doc::make_mut(doc.spreads.mut(0)).pages[0].liquid = doc::LiquidRule::ObjectBased;
             doc::make_mut(doc.spreads.mut(1)).pages[0].liquid = doc::LiquidRule::ObjectBased;
+            // Margins that leave room on a page one point wide.
+            for (std::size_t s = 0; s < 2; ++s) doc::make_mut(doc.spreads.mut(s)).pages[0].margins = {};
             doc::Section old;
             old.start = 2;
             old.marker = "old";
             doc.sections.push_back(old);
         });
         // A side below the shortest a page takes is that shortest, and the answer says so.
-        const std::string warned = c.width == 1 ? fmt::format(R"x(,"warnings":["`width` {} taken as 1 (from 1 to 15552)"])x",
-                                                              json::Value::parse(c.params)["width"].dump())
-                                                : "";
+        const std::string asked = json::Value::parse(c.params)["width"].dump();
+        const std::string warned =
+            c.width == 1 ? fmt::format(R"x(,"warningReasons":[{{"args":["width","{}","1","1","15552"],"key":"`{{}}` {{}} )x"
+                                       R"x(taken as {{}} (from {{}} to {{}})"}}],"warnings":["`width` {} taken as 1 (from 1 to )x"
+                                       R"x(15552)"])x",
+                                       asked, asked)
+                         : "";
         EXPECT_EQ(run("layout.createAlternate", c.params), R"({"firstPage":3,"pages":2)" + warned + "}") << c.params;
         ASSERT_EQ(d().sections.size(), 2u) << c.params;
         EXPECT_EQ(d().sections[1].marker, c.marker) << c.params;
@@ -346,7 +352,11 @@ TEST_F(Liquid, AlternateLayoutParameters) {
         {R"({"name": 5, "width": 768, "height": 1024})", "`name` must be a text"},
         {R"({"width": 768})", "`height` required"},
         {R"({"width": 768, "height": 1024, "rule": "Scale"})", "`rule`: off|scale|reCenter|guideBased|objectBased"},
+        // Pages too small for the margins they take, refused as a page made smaller is.
+        {R"({"width": 60, "height": 1024})",
+         "`width`: inside and outside together (72 pt) leave no room on a page 60 pt wide"},
     };
+    open(engine::testing::document(2));
     for (const auto& [p, message] : refusals)
         EXPECT_EQ(refused("layout.createAlternate", p), std::string("invalid parameters for `layout.createAlternate`: ") + message)
             << p;

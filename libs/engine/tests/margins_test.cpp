@@ -76,7 +76,7 @@ TEST_F(Margins, SetsTheListedDocumentPages) {
         {R"({"columns": 3})", {{start, 3, 5}, {start, 3, 5}, {start, 3, 5}}},
         {R"({"pages": [2], "margins": {"top": 10, "bottom": 20, "inside": 30, "outside": 40}})",
          {same, same, {{10, 20, 30, 40}, 2, 5}}},
-        {R"({"pages": [0], "margins": -5})", {{{-5, -5, -5, -5}, 2, 5}, same, same}},
+        {R"({"pages": [0], "margins": 0})", {{{0, 0, 0, 0}, 2, 5}, same, same}},
         {R"({"pages": [0], "columns": 216})", {{start, 216, 5}, same, same}},
         {R"({"pages": [0], "gutter": -3})", {{start, 2, 0}, same, same}},
         {R"({"pages": [0, 0], "gutter": 8})", {{start, 2, 8}, same, same}},
@@ -132,6 +132,76 @@ TEST_F(Margins, SetsTheListedDocumentPages) {
     }
 }
 
+// Margins that leave no room on a page are refused by name, as New Document refuses them: a side
+// below zero, top and bottom together as high as the page, inside and outside as wide; the
+// document stays as it was, no step is kept (`refused` checks). A page too small for the margins it has from a file
+// is no reason to refuse margins that fit it.
+TEST_F(Margins, MarginsThatLeaveNoRoomAreRefused) {
+    const std::string of = "invalid parameters for `layout.marginsAndColumns`: ";
+    const struct {
+        const char* params;
+        std::string refusal;
+    } cases[] = {
+        {R"({"margins": -5})", "`margins.top` is -5 pt: a margin is never negative"},
+        {R"({"margins": -1e9, "adjustLayout": true})", "`margins.top` is -1000000000 pt: a margin is never negative"},
+        {R"({"margins": {"top": 1, "bottom": 2, "inside": 3, "outside": -0.5}})",
+         "`margins.outside` is -0.5 pt: a margin is never negative"},
+        {R"({"margins": 396})", "`margins`: top and bottom together (792 pt) leave no room on a page 792 pt high"},
+        {R"({"margins": 400})", "`margins`: top and bottom together (800 pt) leave no room on a page 792 pt high"},
+        {R"({"pages": [1], "margins": {"top": 10, "bottom": 10, "inside": 306, "outside": 306}})",
+         "`margins`: inside and outside together (612 pt) leave no room on a page 612 pt wide"},
+        // 99999 mm, as typed in millimetres.
+        {R"({"margins": 283461.7322834646})",
+         "`margins`: top and bottom together (566923.46 pt) leave no room on a page 792 pt high"},
+    };
+    for (const auto& c : cases) {
+        open(spread_of(3));
+        doc::ItemId item;
+        change([&](doc::Document& doc) { item = rect_item(doc, {36, 100, 576, 200}); });
+        const auto before = st->doc;
+        EXPECT_EQ(refused("layout.marginsAndColumns", c.params), of + c.refusal) << c.params;
+        EXPECT_EQ(st->doc, before) << c.params;
+        expect_rect(bounds(item), {36, 100, 576, 200}, c.params);
+    }
+    // Just room: taken.
+    open(spread_of(1));
+    EXPECT_EQ(run("layout.marginsAndColumns", R"({"margins": {"top": 395, "bottom": 396, "inside": 0, "outside": 611}})"),
+              "null");
+    EXPECT_EQ(page(0).margins, (doc::Margins{395, 396, 0, 611}));
+    // Margins a file gave that leave no room are kept until new ones are set; those are checked.
+    change([&](doc::Document& doc) { doc::make_mut(doc.spreads.mut(0)).pages[0].margins = {500, 500, 0, 0}; });
+    EXPECT_EQ(run("layout.marginsAndColumns", R"({"columns": 2})"), "null");
+    EXPECT_EQ(page(0).columns.count, 2u);
+    EXPECT_EQ(run("layout.marginsAndColumns", R"({"margins": 20})"), "null");
+    EXPECT_EQ(page(0).margins, (doc::Margins{20, 20, 20, 20}));
+}
+
+// The page size roads hold to the same rule: a page made too small for its margins is refused by
+// the side that took the room, the document unchanged; a page made larger, or one that had no
+// room before, is not.
+TEST_F(Margins, APageMadeTooSmallForItsMarginsIsRefused) {
+    open(spread_of(2));
+    const auto before = st->doc;
+    EXPECT_EQ(refused("layout.documentSetup", R"({"height": 72})"),
+              "invalid parameters for `layout.documentSetup`: `height`: top and bottom together (72 pt) leave no room on "
+              "a page 72 pt high");
+    EXPECT_EQ(refused("layout.pageSize", R"({"pages": [2], "width": 60})"),
+              "invalid parameters for `layout.pageSize`: `width`: inside and outside together (72 pt) leave no room on a "
+              "page 60 pt wide");
+    EXPECT_EQ(st->doc, before);
+    EXPECT_FALSE(run("layout.documentSetup", R"({"height": 73})").starts_with("invalid")) << "just room";
+    EXPECT_EQ(run("layout.pageSize", R"({"pages": [1], "width": 700})"), R"({"pages":1})");
+    // file.new: margins given are said as the margins, a side too short as that side.
+    EXPECT_EQ(refused("file.new", R"({"width": 100, "height": 100, "margins": {"top": 60, "bottom": 60, "inside": 1, "outside": 1}})"),
+              "invalid parameters for `file.new`: `margins`: top and bottom together (120 pt) leave no room on a page 100 "
+              "pt high");
+    EXPECT_EQ(refused("file.new", R"({"width": 72, "height": 792})"),
+              "invalid parameters for `file.new`: `width`: inside and outside together (72 pt) leave no room on a page 72 "
+              "pt wide");
+    EXPECT_EQ(refused("file.new", R"({"margins": {"top": -1, "bottom": 0, "inside": 0, "outside": 0}})"),
+              "invalid parameters for `file.new`: `margins.top` is -1 pt: a margin is never negative");
+}
+
 TEST_F(Margins, AdjustLayoutMapsTheOldBoxOntoTheNew) {
     struct Case {
         const char* name;
@@ -157,8 +227,6 @@ TEST_F(Margins, AdjustLayoutMapsTheOldBoxOntoTheNew) {
         {"an item on the pasteboard follows its page", doc::PageSide::Single,
          R"({"margins": {"top": 36, "bottom": 36, "inside": 72, "outside": 36}, "adjustLayout": true})",
          {-100, 0, -50, 10}, {72 + (-136) * k, 0, 72 + (-86) * k, 10}},
-        {"margins far beyond the page: the result is out of range, the item stays", doc::PageSide::Single,
-         R"({"margins": -1e9, "adjustLayout": true})", {36, 100, 576, 200}, {36, 100, 576, 200}},
     };
     for (const Case& c : cases) {
         open(spread_of(1, c.side));
@@ -188,8 +256,9 @@ TEST_F(Margins, AdjustLayoutLeavesWhatItCannotMap) {
     EXPECT_EQ(run("layout.marginsAndColumns", R"({"margins": 36, "adjustLayout": true})"), "null");
     EXPECT_EQ(d().item(item), before);
 
-    // Margins that overlap leave an empty box, which maps nothing when it changes.
-    EXPECT_EQ(run("layout.marginsAndColumns", R"({"margins": 400})"), "null");
+    // Margins that overlap (from a file: no command sets them) leave an empty box, which maps
+    // nothing when it changes.
+    change([&](doc::Document& doc) { doc::make_mut(doc.spreads.mut(0)).pages[0].margins = {400, 400, 400, 400}; });
     EXPECT_EQ(run("layout.marginsAndColumns", R"({"margins": 0, "adjustLayout": true})"), "null");
     expect_rect(bounds(item), {36, 100, 576, 200}, "empty old box");
 
@@ -211,7 +280,6 @@ TEST_F(Margins, EachItemBelongsToOnePageOfItsSpread) {
     };
     const double k = 504.0 / 540.0;  // 36..576 made 72..576
     const double s = 576.0 / 540.0;  // 36..576 made 0..576
-    const double w = 876.0 / 540.0;  // 36..576 made 36..912 by an outside margin of -300
     const Case cases[] = {
         {"left of the spread: the leftmost page",
          R"({"pages": [0], "margins": {"top": 36, "bottom": 36, "inside": 72, "outside": 36}})", {-60, 0, -40, 10},
@@ -223,9 +291,6 @@ TEST_F(Margins, EachItemBelongsToOnePageOfItsSpread) {
         {"equally far from two boxes: the first page, mapped with it",
          R"({"pages": [0], "margins": {"top": 36, "bottom": 36, "inside": 0, "outside": 36}})", {602, 0, 622, 10},
          {566 * s, 0, 586 * s, 10}},
-        {"mapped into the next page's old box, and not again by that page's mapping",
-         R"({"pages": [0, 1], "margins": {"top": 36, "bottom": 36, "inside": 36, "outside": -300}})",
-         {560, 100, 580, 120}, {36 + 524 * w, 100, 36 + 544 * w, 120}},
     };
     for (const Case& c : cases) {
         open(spread_of(3));
@@ -235,6 +300,18 @@ TEST_F(Margins, EachItemBelongsToOnePageOfItsSpread) {
         EXPECT_EQ(run("layout.marginsAndColumns", p.c_str()), "null") << c.name;
         expect_rect(bounds(item), c.after, c.name);
     }
+    // Mapped into the next page's old box, and not again by that page's mapping: page 0's narrow
+    // old box (36..312, an outside margin of 300) opened onto the whole page carries the item
+    // nearer page 1's old box than its own.
+    open(spread_of(3));
+    doc::ItemId item;
+    change([&](doc::Document& doc) {
+        doc::make_mut(doc.spreads.mut(0)).pages[0].margins = {36, 36, 36, 300};
+        item = rect_item(doc, {290, 100, 310, 120});
+    });
+    EXPECT_EQ(run("layout.marginsAndColumns", R"({"adjustLayout": true, "pages": [0, 1], "margins": 0})"), "null");
+    const double wide = 612.0 / 276.0, tall = 792.0 / 720.0;
+    expect_rect(bounds(item), {254 * wide, 64 * tall, 274 * wide, 84 * tall}, "mapped once");
 }
 
 TEST_F(Margins, GroupsThroughTheirTransformGraphicsRefitted) {

@@ -85,6 +85,9 @@ TEST_F(StepAndRepeat, Offsets) {
         ASSERT_TRUE(r) << p.dump() << r.error().message();
         json::Value answer{{"created", offsets.size()}};
         if (!said.empty()) answer["warnings"] = json::Value::array({said});
+        // The warning's template too, which the interface tells in its language.
+        if (!said.empty()) ASSERT_TRUE(r->contains("warningReasons")) << r->dump();
+        if (!said.empty()) answer["warningReasons"] = (*r)["warningReasons"];
         EXPECT_EQ(*r, answer) << p.dump();
         const Ids& selected = st->selection.items;
         ASSERT_EQ(selected.size(), offsets.size() + 1) << p.dump();

@@ -331,7 +331,11 @@ TEST_F(Paths, GradientFeather) {
     auto r = run("object.gradientFeather", params(R"({"angle": 45, "start": 150, "end": -3, "radial": true})"));
     ASSERT_TRUE(r);
     EXPECT_EQ(*r, params(R"~({"changed": 1, "warnings": ["`start` 150 taken as 100 (from 0 to 100)",
-                                                        "`end` -3 taken as 0 (from 0 to 100)"]})~"));
+                                                        "`end` -3 taken as 0 (from 0 to 100)"],
+                              "warningReasons": [{"args": ["start", "150", "100", "0", "100"],
+                                                  "key": "`{}` {} taken as {} (from {} to {})"},
+                                                 {"args": ["end", "-3", "0", "0", "100"],
+                                                  "key": "`{}` {} taken as {} (from {} to {})"}]})~"));
     EXPECT_FALSE(feather().vector.has_value());
     EXPECT_EQ(feather().angle, 45);
     EXPECT_EQ(feather().start, 1.0f);

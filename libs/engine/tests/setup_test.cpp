@@ -87,6 +87,13 @@ TEST_F(Setup, QueryAndSettings) {
         {R"({"height": 1})", "height", "1.0"},
         {R"({"width": 1})", "width", "1.0"},
     };
+    // Margins that leave room on a page one point wide or high, the parent's too.
+    change([](doc::Document& doc) {
+        for (auto* list : {&doc.spreads, &doc.parents})
+            list->for_each_mut([](doc::Shared<doc::Spread>& s) {
+                for (doc::Page& p : doc::make_mut(s).pages) p.margins = {};
+            });
+    });
     for (const Case& c : cases) {
         const json::Value got = setup(c.params);
         EXPECT_EQ(got[c.key].dump(), c.value) << c.params;
@@ -224,8 +231,11 @@ TEST_F(Setup, PageSize) {
     EXPECT_EQ(run("layout.pageSize", R"({"pages": [1], "preset": "a4", "width": 10})"), R"({"pages":1})");
     EXPECT_NEAR(page(d(), 0).width, 595.2756, 1e-4);
     EXPECT_NEAR(page(d(), 0).height, 841.8898, 1e-4);
+    // (Margins that leave room on so small a page.)
+    EXPECT_EQ(run("layout.marginsAndColumns", R"({"pages": [0], "margins": 0})"), "null");
     EXPECT_EQ(run("layout.pageSize", R"({"pages": [1], "width": 0, "height": -3})"),
-              R"x({"pages":1,"warnings":["`width` 0 taken as 1 (from 1 to 15552)","`height` -3 taken as 1 (from 1 to 15552)"]})x");
+              R"x({"pages":1,"warningReasons":[)x" + std::string(R"x({"args":["width","0","1","1","15552"],"key":"`{}` {} taken as {} (from {} to {})"},{"args":["height","-3","1","1","15552"],"key":"`{}` {} taken as {} (from {} to {})"})x") +
+                  R"x(],"warnings":["`width` 0 taken as 1 (from 1 to 15552)","`height` -3 taken as 1 (from 1 to 15552)"]})x");
     EXPECT_EQ(page(d(), 0).width, 1.0);
     EXPECT_EQ(page(d(), 0).height, 1.0);
 

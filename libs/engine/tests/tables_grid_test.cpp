@@ -348,18 +348,22 @@ TEST_F(TableGrid, HeightsAndWidths) {
     const Case cases[] = {
         {"table.setRowHeight", {{"mode", "exactly"}}, "null", row(3, doc::RowHeightMode::Exactly), 150},
         {"table.setRowHeight", {{"height", 12.5}}, "null", row(12.5, doc::RowHeightMode::AtLeast), 150},
-        {"table.setRowHeight", {{"height", -5}}, R"~({"warnings":["`height` -5 taken as 0 (from 0 to 10000)"]})~", row(0, doc::RowHeightMode::AtLeast), 150},
+        {"table.setRowHeight", {{"height", -5}}, R"~({"warningReasons":[{"args":["height","-5","0","0","10000"],"key":"`{}` {} taken as {} (from {} to {})"}],)~"
+         R"~("warnings":["`height` -5 taken as 0 (from 0 to 10000)"]})~", row(0, doc::RowHeightMode::AtLeast), 150},
         {"table.setRowHeight", {{"height", 20000}},
-         R"~({"warningReasons":[{"args":["1","2"],"key":"rows {}–{} do not fit: the table is overset"}],)~"
+         R"~({"warningReasons":[{"args":["1","2"],"key":"rows {}–{} do not fit: the table is overset"},)~"
+         R"~({"args":["height","20000","10000","0","10000"],"key":"`{}` {} taken as {} (from {} to {})"}],)~"
          R"~("warnings":["rows 1–2 do not fit: the table is overset","`height` 20000 taken as 10000 (from 0 to 10000)"]})~",
          row(10000, doc::RowHeightMode::AtLeast), 150},
         {"table.setRowHeight", {{"height", "12"}}, "invalid parameters for `table.setRowHeight`: `height` must be a number", plain, 150},
         {"table.setRowHeight", Value::object(), "invalid parameters for `table.setRowHeight`: missing height", plain, 150},
         {"table.setRowHeight", {{"height", 12}, {"mode", "fixed"}},
          "invalid parameters for `table.setRowHeight`: unknown mode `fixed`", plain, 150},
-        {"table.setColumnWidth", {{"width", 1}}, R"~({"warnings":["`width` 1 taken as 3 (from 3 to 10000)"]})~", plain, 3},
+        {"table.setColumnWidth", {{"width", 1}}, R"~({"warningReasons":[{"args":["width","1","3","3","10000"],"key":"`{}` {} taken as {} (from {} to {})"}],)~"
+         R"~("warnings":["`width` 1 taken as 3 (from 3 to 10000)"]})~", plain, 3},
         {"table.setColumnWidth", {{"width", 20000}},
-         R"~({"warnings":["`width` 20000 taken as 10000 (from 3 to 10000)"]})~", plain, 10000},
+         R"~({"warningReasons":[{"args":["width","20000","10000","3","10000"],"key":"`{}` {} taken as {} (from {} to {})"}],)~"
+         R"~("warnings":["`width` 20000 taken as 10000 (from 3 to 10000)"]})~", plain, 10000},
         {"table.setColumnWidth", {{"width", 72.5}}, "null", plain, 72.5},
         {"table.setColumnWidth", Value::object(), "invalid parameters for `table.setColumnWidth`: missing width", plain, 150},
         {"table.setColumnWidth", {{"width", "9"}}, "invalid parameters for `table.setColumnWidth`: `width` must be a number", plain, 150},
@@ -421,6 +425,26 @@ TEST_F(TableGrid, RowsPushedOutAreNamed) {
     const auto added = run("table.insertRowBelow", with_table({{"rows", {9, 9}}}));
     ASSERT_TRUE(added) << added.error().message();
     EXPECT_EQ((*added)["warnings"], Value::array({"rows 4–11 do not fit: the table is overset"}));
+}
+
+// Typing in a cell that pushes the table's rows out of its frames says so once, at the letter that
+// starts the overset, naming the rows; the letters after it say nothing more.
+TEST_F(TableGrid, TypingThatPushesRowsOutSaysSoOnce) {
+    column({"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"});
+    std::vector<std::pair<int, Value>> said;  // the letter's number and its warnings
+    for (int letter = 0; letter < 120; ++letter) {
+        caret(static_cast<std::uint64_t>(letter), static_cast<std::uint64_t>(letter), doc::CellAddr{id, 0, 0});
+        const auto typed = run("text.insert", {{"text", "\n"}});
+        ASSERT_TRUE(typed) << typed.error().message();
+        if (typed->contains("warnings")) said.emplace_back(letter, (*typed)["warnings"]);
+    }
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_GT(said[0].first, 0);  // not before the rows leave the frame
+    ASSERT_EQ(said[0].second.size(), 1u);
+    EXPECT_EQ(said[0].second[0], "row 10 does not fit: the table is overset");
+    // Typing outside a table says nothing of tables.
+    column({"1"});
+    EXPECT_EQ(reply("text.insert", {{"text", "y"}}).find("warnings"), std::string::npos);
 }
 
 TEST_F(TableGrid, Merge) {

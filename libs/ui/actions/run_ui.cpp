@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "doc/document.h"
+#include "engine/cmd/lengths.h"
 #include "engine/cmd/spec.h"
 #include "engine/session.h"
 #include "ui/app.h"
@@ -51,9 +52,20 @@ std::span<const std::string_view> owned_ids() { return run_ui_table::table().ids
 
 bool owns(std::string_view id) { return run_ui_table::find(id) != nullptr; }
 
+std::string_view documented_params(std::string_view id) {
+    // The one action no menu shows: what it reads, as the rows write it.
+    if (id == "help.app") return "{app: the application's name on the course site (\"tessaline\")}";
+    const menus::UiCommand* row = menus::ui_command(id);
+    return row ? row->params : std::string_view();
+}
+
 std::optional<Answer> run_ui(BrivaneApp& app, std::string_view id, const json::Value& args) {
     const Action* action = run_ui_table::find(id);
     if (!action) return std::nullopt;
+    // A key the action does not read is refused by its name, as a command refuses one: a typo
+    // in a script never changes what is done without a word.
+    if (auto refused = engine::cmd::check_keys(id, documented_params(id), args))
+        return std::unexpected(app.refuse(*refused));
     return action->run(app, args);
 }
 
@@ -217,6 +229,13 @@ void redraw(BrivaneApp& app) {
 Answer toggle(BrivaneApp& app, bool UiState::* flag, bool redraws) {
     UiState& s = app.ui_state;
     s.*flag = !(s.*flag);
+    if (redraws) redraw(app);
+    return json::Value(s.*flag);
+}
+
+Answer switched(BrivaneApp& app, Args args, bool UiState::* flag, bool redraws) {
+    UiState& s = app.ui_state;
+    s.*flag = actions::flag(args, "on").value_or(!(s.*flag));
     if (redraws) redraw(app);
     return json::Value(s.*flag);
 }

@@ -39,8 +39,13 @@ struct Action {
     Handler run;
 };
 
-// Declined (none), a value, or an English error text.
+// Declined (none), a value, or an English error text. A key the action's documentation does not
+// name is refused by its name before the action runs.
 std::optional<Answer> run_ui(BrivaneApp& app, std::string_view id, const json::Value& args);
+
+// What the action `id` reads, written as the command rows write their parameters: its menu row's
+// text; empty for an id that is no action.
+std::string_view documented_params(std::string_view id);
 
 // Whether an interface action acts on the active document (saving, placing, exporting, its
 // dialogs and views): without one it does not run (see `unavailable`). The program's own
@@ -119,5 +124,7 @@ void redraw(BrivaneApp& app);
 // The switches: `flag` turned over (the rendered pages redrawn when `redraws`); the answer is
 // its new state.
 Answer toggle(BrivaneApp& app, bool UiState::* flag, bool redraws = false);
+// The same switch set to the args' "on" when they give it, else turned over.
+Answer switched(BrivaneApp& app, Args args, bool UiState::* flag, bool redraws = false);
 
 }  // namespace brivane::ui::actions

@@ -606,6 +606,8 @@ std::optional<engine::Said> said_with_labels(const engine::Said& reason, const s
         const bool placeholder = inner == "{}";
         std::string_view name = inner;
         if (placeholder) name = value < reason.args.size() ? std::string_view(reason.args[value]) : std::string_view();
+        // A name given as code (the key to type, as a suggested parameter) stays that name.
+        if (placeholder && reason.form(value) == engine::Said::Form::Code) name = std::string_view();
         const auto field = std::ranges::find(fields, name, &CommandField::name);
         if (name.empty() || field == fields.end()) {
             copy(std::string("`").append(inner).append("`"));

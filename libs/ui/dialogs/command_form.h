@@ -104,7 +104,8 @@ std::string shown_hint(std::string_view language, std::string_view command, cons
 
 // `reason` told for people: each "`{}`" filled with the name of one of `fields`, and each such
 // name written in code marks, becomes a value that is that field's label (translated when shown),
-// without the marks; none when it names no field. The status text of every engine refusal is
+// without the marks; none when it names no field. A value given as code (a key to type, as the
+// key check suggests one) keeps its marks. The status text of every engine refusal is
 // told so, for the command that refused.
 std::optional<engine::Said> said_with_labels(const engine::Said& reason, const std::vector<CommandField>& fields);
 

@@ -19,6 +19,7 @@
 #include "doc/item/item.h"
 #include "doc/styles/styles.h"
 #include "doc/styles/text_styles.h"
+#include "engine/cmd/lengths.h"
 #include "engine/tests/fixture.h"
 #include "format/package.h"
 #include "support/driver.h"
@@ -105,6 +106,61 @@ TEST(Actions, RecognitionOfTheOwnedIds) {
     // Parameters that are no object count as absent.
     for (const Value& args : {Value::array({1, 2}), Value(5), Value("x")})
         EXPECT_EQ(app.run("window.uiScale", args), (Value{{"scale", 1.0}})) << args.dump();
+}
+
+// Every action says what it reads, and a key it does not read is refused by its name, as a
+// command refuses one, in the status bar too: nothing runs (no dialog, no pick, no quit). The keys
+// it documents are taken.
+TEST(Actions, AKeyAnActionDoesNotReadIsRefusedByName) {
+    for (std::string_view id : actions::owned_ids()) {
+        const std::string_view doc = actions::documented_params(id);
+        EXPECT_TRUE(brivane::engine::cmd::documents_every_key(id, doc)) << id << ": " << doc;
+        Host host;
+        BrivaneApp app = make_app(host, 1);
+        const auto version = app.session.active_state()->version;
+        const auto answer = app.run(id, {{"stray", 1}});
+        ASSERT_FALSE(answer) << id;
+        EXPECT_TRUE(answer.error().starts_with(fmt::format("invalid parameters for `{}`: `stray` is not a parameter of `{}`", id, id)))
+            << answer.error();
+        EXPECT_FALSE(app.ui_state.open_dialog) << id;
+        EXPECT_FALSE(app.pending_pick) << id;
+        EXPECT_FALSE(app.quit_requested) << id;
+        EXPECT_EQ(app.session.active_state()->version, version) << id;
+        EXPECT_EQ(app.ui_state.status_kind, brivane::ui::StatusKind::Refusal) << id;
+    }
+    Host host;
+    BrivaneApp app = make_app(host, 1);
+    const struct {
+        const char* id;
+        Value args;
+        const char* error;
+    } typos[] = {
+        {"app.exportPng", {{"pagee", 0}}, "`pagee` is not a parameter of `app.exportPng` (did you mean `page`?)"},
+        {"app.exportPdf", {{"pagez", "1"}}, "`pagez` is not a parameter of `app.exportPdf` (did you mean `pages`?)"},
+        {"view.zoom", {{"zom", 2}}, "`zom` is not a parameter of `view.zoom` (did you mean `zoom`?)"},
+        {"app.quit", {{"now", true}}, "`now` is not a parameter of `app.quit`, which takes none"},
+        {"help.app", {{"ap", "tessaline"}}, "`ap` is not a parameter of `help.app` (did you mean `app`?)"},
+    };
+    for (const auto& c : typos)
+        EXPECT_EQ(app.run(c.id, c.args), std::unexpected(fmt::format("invalid parameters for `{}`: {}", c.id, c.error)))
+            << c.id;
+    // In French the status says it with the keys as they are typed, never as a field's label.
+    app.ui_state.language = "fr";
+    (void)app.run("app.exportPng", {{"pagee", 0}});
+    EXPECT_EQ(app.ui_state.status_text,
+              "\u00ab pagee \u00bb n'est pas un param\u00e8tre de \u00ab app.exportPng \u00bb (vouliez-vous dire \u00ab "
+              "page \u00bb ?)");
+    app.ui_state.language.clear();
+    // What the rows document is read: the switches take `on`, as they say.
+    for (bool on : {false, false, true, true}) {
+        EXPECT_EQ(app.run("view.tagMarkers", {{"on", on}}), Value(on));
+        EXPECT_EQ(app.run("view.flattenerPreview", {{"on", on}}), Value(on));
+        EXPECT_EQ(app.run("edit.dynamicSpelling", {{"on", on}}), Value(on));
+    }
+    EXPECT_EQ(app.run("view.tagMarkers", Value::object()), Value(false));
+    // The dialog's fields it fills are keys it reads: past the check, refused for want of a caret.
+    EXPECT_EQ(app.run("app.insertTableDialog", {{"bodyRows", 2}, {"columns", 3}}),
+              std::unexpected(std::string("place the insertion point in a text frame to create a table")));
 }
 
 TEST(Actions, TypedParameters) {
@@ -486,16 +542,29 @@ TEST(ActionsDialogs, PreconditionsAndFields) {
 TEST(ActionsView, TogglesAndModes) {
     Host host;
     BrivaneApp app = make_app(host, 1);
-    const std::pair<const char*, bool brivane::ui::UiState::*> toggles[] = {
-        {"view.hiddenCharacters", &brivane::ui::UiState::hiddenCharacters},
-        {"view.flattenerPreview", &brivane::ui::UiState::flattener_preview},
-        {"view.snapToGuides", &brivane::ui::UiState::snapToGuides},
-        {"edit.dynamicSpelling", &brivane::ui::UiState::dynamicSpelling},
-        {"view.tagMarkers", &brivane::ui::UiState::tagMarkers},
+    // A switch whose row documents `on` is set by it (twice the same, it stays); the others turn
+    // over and refuse `on` by its name.
+    const struct {
+        const char* id;
+        bool brivane::ui::UiState::* flag;
+        bool takes_on;
+    } toggles[] = {
+        {"view.hiddenCharacters", &brivane::ui::UiState::hiddenCharacters, false},
+        {"view.flattenerPreview", &brivane::ui::UiState::flattener_preview, true},
+        {"view.snapToGuides", &brivane::ui::UiState::snapToGuides, false},
+        {"edit.dynamicSpelling", &brivane::ui::UiState::dynamicSpelling, true},
+        {"view.tagMarkers", &brivane::ui::UiState::tagMarkers, true},
     };
-    for (const auto& [id, flag] : toggles) {
+    for (const auto& [id, flag, takes_on] : toggles) {
         const bool before = app.ui_state.*flag;
-        EXPECT_EQ(app.run(id, {{"on", before}}), Value(!before)) << id;  // "on" is not read
+        if (takes_on) {
+            EXPECT_EQ(app.run(id, {{"on", !before}}), Value(!before)) << id;
+            EXPECT_EQ(app.run(id, {{"on", !before}}), Value(!before)) << id;
+        } else {
+            EXPECT_EQ(app.run(id, {{"on", !before}}),
+                      std::unexpected(fmt::format("invalid parameters for `{}`: `on` is not a parameter of `{}`, which takes none", id, id)));
+            EXPECT_EQ(app.run(id, Value::object()), Value(!before)) << id;
+        }
         EXPECT_EQ(app.ui_state.*flag, !before) << id;
     }
     EXPECT_EQ(app.run("view.zoomIn", Value::object()), Value());  // no canvas yet: nothing

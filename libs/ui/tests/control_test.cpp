@@ -98,6 +98,18 @@ TEST(Control, KeysAMethodDoesNotReadAreRefusedByName) {
                                "mean `bleed`?)"},
                      {"ok", false}}));
     EXPECT_TRUE(app.session.docs.empty());
+    // The window says it in its language, the keys as they are typed: the suggestion is never a
+    // field's label ("Bleed", « Fond perdu »).
+    const std::pair<const char*, const char*> shown[] = {
+        {"", "\u201cbleeed\u201d is not a parameter of \u201cfile.new\u201d (did you mean \u201cbleed\u201d?)"},
+        {"fr", "\u00ab bleeed \u00bb n'est pas un param\u00e8tre de \u00ab file.new \u00bb (vouliez-vous dire \u00ab bleed "
+               "\u00bb ?)"},
+    };
+    for (const auto& [language, status] : shown) {
+        app.ui_state.language = language;
+        (void)handle(app, "command", {{"command", "file.new"}, {"params", {{"bleeed", 9}}}});
+        EXPECT_EQ(app.ui_state.status_text, status) << language;
+    }
 }
 
 TEST(Control, DocumentRoundTrip) {

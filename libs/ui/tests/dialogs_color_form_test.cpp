@@ -385,6 +385,11 @@ TEST(CommandForm, AKeptRefusalSpeaksTheInterfaceLanguageAndNamesTheField) {
     EXPECT_EQ(named->key, "{} and `{}` differ by {}");
     EXPECT_EQ(named->args, (std::vector<std::string>{"Gutter", "size", "2"}));
     EXPECT_EQ(named->text(), "Gutter and `size` differ by 2");
+    // A value given as code (a key to type, as the key check suggests one) keeps its marks.
+    using Form = brivane::engine::Said::Form;
+    const brivane::engine::Said coded("`{}` is not a parameter of `{}` (did you mean `{}`?)",
+                                      {"gutterr", "layout.marginsAndColumns", "gutter"}, {Form::Code, Form::Code, Form::Code});
+    EXPECT_EQ(dialogs::said_with_labels(coded, fields), std::nullopt);
     // A field's name written in the template's text becomes a value too, in its place.
     const auto written = dialogs::said_with_labels(said("{} pt: `margins` must be under {}", {"3", "2"}), fields);
     ASSERT_TRUE(written);

@@ -383,6 +383,39 @@ TEST(TablePanel, ARowHeightThatPushesRowsOutNamesThem) {
         << t.app.ui_state.status_details[0];
 }
 
+// Typing in a cell that pushes rows out of the frame says so in the status bar, in the window's
+// language, once: at the letter that starts the overset, not at every letter after it.
+TEST(TablePanel, TypingThatPushesRowsOutSaysSoOnce) {
+    TableApp t(3, 1);
+    t.app.ui_state.language = "fr";
+    std::vector<std::string> said;
+    for (int letter = 0; letter < 40; ++letter) {
+        const std::uint64_t serial = t.app.status_serial;
+        ASSERT_TRUE(t.app.run("text.insert", {{"text", "\n"}}));
+        if (t.app.status_serial != serial) said.push_back(t.app.ui_state.status_text);
+    }
+    EXPECT_EQ(said, std::vector<std::string>{"La rangée 3 ne tient pas : le tableau est en excès"});
+    // It stays while the person types on, and goes once something else is done.
+    t.app.follow_status();
+    EXPECT_EQ(t.app.ui_state.status_text, "La rangée 3 ne tient pas : le tableau est en excès");
+    ASSERT_TRUE(t.app.run("text.delete", Value::object()));
+    t.app.follow_status();
+    EXPECT_EQ(t.app.ui_state.status_text, "");
+}
+
+// A value a command takes at the nearest end of its range is listed with what it did, in the
+// window's language, as the rows it pushed out are.
+TEST(TablePanel, AValueTakenAtItsBoundIsListedWithTheDone) {
+    TableApp t(3, 1);
+    t.app.ui_state.language = "fr";
+    ASSERT_TRUE(t.app.run_told("table.setColumnWidth", {{"width", 1}}, nullptr));
+    EXPECT_TRUE(t.app.ui_state.status_text.starts_with("Largeur de colonne : fait · 1 avertissement"))
+        << t.app.ui_state.status_text;
+    ASSERT_EQ(t.app.ui_state.status_details.size(), 1u);
+    EXPECT_NE(t.app.ui_state.status_details[0].find("1 pris comme 3 (de 3 à 10000)"), std::string::npos)
+        << t.app.ui_state.status_details[0];
+}
+
 // ---- Data Merge panel
 
 TEST(MergeChoice, ShowsTheTranslatedLabelOrTheStoredValue) {
