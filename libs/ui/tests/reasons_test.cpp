@@ -754,6 +754,49 @@ TEST(EngineReasons, EveryReasonTheEngineGivesHasAFrenchRow) {
     EXPECT_TRUE(faults.empty()) << faults.size() << " reasons without a French row:\n" << listed;
 }
 
+// Preflight's findings read in French wherever the window shows them: each as the Preflight panel
+// shows it, with its page as an export's warnings give it, and after a book member's file name,
+// for every finding its source words (read from it); then through an export of a page that has
+// some, its warnings listed behind the status.
+TEST(EngineReasons, PreflightFindingsReadInFrenchWhereverTheyAreShown) {
+    const fs::path file = fs::path(BRIVANE_SOURCE_DIR) / "libs/engine/cmd/preflight.cpp";
+    std::ifstream in(file, std::ios::binary);
+    const std::vector<reason_sweep::Source> source = {
+        {"preflight.cpp", reason_sweep::code_of(std::string(std::istreambuf_iterator<char>(in), {}))}};
+    const auto found = reason_sweep::reasons(source);
+    EXPECT_GT(found.size(), 15u);
+    for (const reason_sweep::Reason& r : found) {
+        const std::string& t = r.text;
+        if (r.joined || t.find_first_of("abcdefghijklmnopqrstuvwxyz") == std::string::npos) continue;
+        const std::string paged = t.ends_with('.') ? t.substr(0, t.size() - 1) + " (page {})." : t + " (page {})";
+        for (const std::string& shown : {t, paged, "{}: " + paged})
+            EXPECT_TRUE(brivane::ui::i18n::french_lookup(shown)) << r.where << ": " << shown;
+    }
+
+    const fs::path dir = fs::temp_directory_path() / fmt::format("reasons_preflight_{}", ::getpid());
+    fs::create_directories(dir);
+    brivane::ui::Services services;
+    services.write_file = [](const std::string&, std::span<const std::uint8_t>) -> std::expected<void, std::string> {
+        return {};
+    };
+    BrivaneApp app{brivane::engine::Session(), std::move(services)};
+    app.ui_state.language = "fr";
+    app.session.add_document(brivane::engine::DocState::new_(brivane::engine::testing::document(1, false, "Flyer")));
+    app.session.set_active(0);
+    const auto text = app.run("frame.create", {{"rect", {20, 20, 200, 60}}, {"content", "text"}, {"text", "Hello"}, {"caret", false}});
+    ASSERT_TRUE(text) << text.error();
+    ASSERT_TRUE(app.run("text.select", {{"story", (*text)["story"]}, {"anchor", 0}, {"focus", 5}}));
+    ASSERT_TRUE(app.run("type.char", {{"attrs", {{"fontFamily", "Nope Sans"}}}}));
+    ASSERT_TRUE(app.run("frame.create", {{"rect", {20, 100, 200, 160}}, {"content", "text"}, {"caret", false}}));
+    ASSERT_TRUE(app.run("app.exportPdf", {{"path", (dir / "flyer.pdf").string()}}));
+    const std::vector<std::string>& details = app.ui_state.status_details;
+    std::string listed;
+    for (const std::string& d : details) listed += d + "\n";
+    EXPECT_NE(std::ranges::find(details, "Police manquante : Nope Sans (page 1)"), details.end()) << listed;
+    EXPECT_NE(std::ranges::find(details, "Bloc de texte vide (page 1)"), details.end()) << listed;
+    fs::remove_all(dir);
+}
+
 // What the GREP reader refuses a pattern for is said in French: every reason of these
 // mistyped patterns has its row.
 TEST(EngineReasons, GrepReasonsHaveFrenchRows) {
