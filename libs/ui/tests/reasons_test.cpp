@@ -461,11 +461,11 @@ TEST(EngineReasons, ParametersByTheirLabelsAndMarkedValuesQuoted) {
 }
 
 // Every reason the engine and the document model can give, read from their source: each template
-// of `said`, each text a command refuses with (`bad`, `unavailable`), a model's error and a text a
-// helper refuses with has a French row, looked up as the status bar looks it up (told as a
-// sentence, a value in code marks as a place, a prefix around the reason it goes before). A
-// refusal joined from texts and values can have no row: it is a fault of its own (a template with
-// its values is the form that can be translated).
+// of `said`, each text a command refuses with (`bad`, `unavailable`), a model's error, a text a
+// helper refuses with and a warning given as a text has a French row, looked up as the status bar
+// looks it up (told as a sentence, a value in code marks as a place, a prefix around the reason it
+// goes before). A refusal joined from texts and values can have no row: it is a fault of its own
+// (a template with its values is the form that can be translated).
 namespace reason_sweep {
 
 // `source` with its comments blanked; literals kept as they are.
@@ -628,7 +628,9 @@ std::vector<Reason> reasons(const std::vector<Source>& sources) {
     constexpr Maker MAKERS[] = {{"said", "", false},        {"plain", "", false},
                                 {"bad", "", true},          {"unavailable", "", true},
                                 {"doc", "EngineError::", false}, {"message", "DocError::", false},
-                                {"unexpected", "std::", false}};
+                                {"unexpected", "std::", false},
+                                // A warning given as a text of its own, listed behind the status.
+                                {"push_back", "[\"warnings\"].", false}, {"emplace_back", "warnings.", false}};
     const auto named = constants(sources);
     std::vector<Reason> out;
     for (const Source& s : sources) {
@@ -725,12 +727,15 @@ TEST(EngineReasons, EveryReasonTheEngineGivesHasAFrenchRow) {
                 return std::unexpected(bad(ID, "no item " + std::to_string(raw)));
                 return EngineError::doc("a \"quoted\" " "text \u00d7");
                 const Said s = other.said("not a maker");
-                return std::unexpected(std::string("no such row"));)")}};
+                return std::unexpected(std::string("no such row"));
+                out["warnings"].push_back("placed over another frame");
+                other.push_back("not a warning");)")}};
         std::vector<std::string> got;
         for (const auto& r : reason_sweep::reasons(sample)) got.push_back(r.text + (r.joined ? " +" : ""));
         std::ranges::sort(got);
         EXPECT_EQ(got, (std::vector<std::string>{"a \"quoted\" text \u00d7", "missing ids", "no anchored object",
-                                                 "no article `{}`", "no item  +", "no such row"}));
+                                                 "no article `{}`", "no item  +", "no such row",
+                                                 "placed over another frame"}));
         EXPECT_EQ(reason_sweep::shown_key("give `story` or place the insertion point"),
                   "Give `{}` or place the insertion point");
         EXPECT_EQ(reason_sweep::shown_key("line {}: "), "Line {}: {}");
