@@ -336,7 +336,8 @@ std::optional<std::string_view> french_before_suffix(std::string_view key) {
             // A sentence told with its place before its full stop ("… (page {}).") has its row
             // with the full stop.
             if (around->ends_with('.'))
-                if (auto inner = french_reason(std::string(key.substr(0, at)) + ".", false); inner && inner->ends_with('.')) {
+                if (auto inner = french_reason(std::string(key.substr(0, at)) + ".", false);
+                    inner && inner->ends_with('.')) {
                     inner->pop_back();
                     return intern(*inner + std::string(around->substr(2)));
                 }

@@ -2507,8 +2507,8 @@ TEST_F(Xvfb, ANewColorSwatchFormMakesASpotColourOnItsOwnPlate) {
     struct Round {
         const char* language;
         const char* name;
-        bool with_alt;      // "+" with Alt, else the panel menu's New Color Swatch…
-        const char* spot;   // the colour type's item as shown
+        bool with_alt;     // "+" with Alt, else the panel menu's New Color Swatch…
+        const char* spot;  // the colour type's item as shown
         const char* status;
     };
     const Round rounds[] = {

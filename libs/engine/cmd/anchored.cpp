@@ -58,7 +58,9 @@ EngineResult<std::optional<doc::AnchorRelative>> relative_param(const json::Valu
     const json::Value* v = member(params, key);
     if (!v) return std::nullopt;
     auto read = json::from_value<doc::AnchorRelative>(*v);
-    if (!read) return std::unexpected(bad(FAMILY, said("`{}`: anchor|textFrame|columnEdge|pageMargin|pageEdge", std::string(key))));
+    if (!read)
+        return std::unexpected(
+            bad(FAMILY, said("`{}`: anchor|textFrame|columnEdge|pageMargin|pageEdge", std::string(key))));
     return *read;
 }
 

@@ -596,7 +596,8 @@ struct Source {
 };
 
 std::string line_of(const Source& s, std::size_t at) {
-    return fmt::format("{}:{}", s.name, 1 + std::count(s.code.begin(), s.code.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
+    return fmt::format("{}:{}", s.name,
+                       1 + std::count(s.code.begin(), s.code.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
 }
 
 // The texts of constants written as literals (`constexpr std::string_view NO_OBJECT = "…"`).
@@ -607,11 +608,13 @@ std::map<std::string, std::string> constants(const std::vector<Source>& sources)
             const auto literal = literal_at(s.code, at + 3);
             if (!literal) continue;
             std::size_t begin = at;
-            while (begin > 0 && (word_char(s.code[begin - 1]) || s.code[begin - 1] == '[' || s.code[begin - 1] == ']')) --begin;
+            while (begin > 0 && (word_char(s.code[begin - 1]) || s.code[begin - 1] == '[' || s.code[begin - 1] == ']'))
+                --begin;
             std::string name = s.code.substr(begin, at - begin);
             if (name.ends_with("[]")) name.resize(name.size() - 2);
             const std::size_t line = s.code.rfind('\n', begin);
-            const std::string_view head(s.code.data() + (line == std::string::npos ? 0 : line), begin - (line == std::string::npos ? 0 : line));
+            const std::string_view head(s.code.data() + (line == std::string::npos ? 0 : line),
+                                        begin - (line == std::string::npos ? 0 : line));
             if (head.find("const") == std::string_view::npos) continue;
             if (constant_at(name, 0)) out.emplace(std::move(name), literal->first);
         }
@@ -625,12 +628,16 @@ std::vector<Reason> reasons(const std::vector<Source>& sources) {
         std::string_view name, qualifier;
         bool after_id;
     };
-    constexpr Maker MAKERS[] = {{"said", "", false},        {"plain", "", false},
-                                {"bad", "", true},          {"unavailable", "", true},
-                                {"doc", "EngineError::", false}, {"message", "DocError::", false},
+    constexpr Maker MAKERS[] = {{"said", "", false},
+                                {"plain", "", false},
+                                {"bad", "", true},
+                                {"unavailable", "", true},
+                                {"doc", "EngineError::", false},
+                                {"message", "DocError::", false},
                                 {"unexpected", "std::", false},
                                 // A warning given as a text of its own, listed behind the status.
-                                {"push_back", "[\"warnings\"].", false}, {"emplace_back", "warnings.", false}};
+                                {"push_back", "[\"warnings\"].", false},
+                                {"emplace_back", "warnings.", false}};
     const auto named = constants(sources);
     std::vector<Reason> out;
     for (const Source& s : sources) {
@@ -748,7 +755,8 @@ TEST(EngineReasons, EveryReasonTheEngineGivesHasAFrenchRow) {
     std::set<std::string> faults;
     for (const reason_sweep::Reason& r : found) {
         if (r.joined) {
-            faults.insert(fmt::format("{}: “{}…” is joined from texts and values: make it a template", r.where, r.text));
+            faults.insert(
+                fmt::format("{}: “{}…” is joined from texts and values: make it a template", r.where, r.text));
             continue;
         }
         const auto key = reason_sweep::shown_key(r.text);
@@ -788,7 +796,8 @@ TEST(EngineReasons, PreflightFindingsReadInFrenchWhereverTheyAreShown) {
     app.ui_state.language = "fr";
     app.session.add_document(brivane::engine::DocState::new_(brivane::engine::testing::document(1, false, "Flyer")));
     app.session.set_active(0);
-    const auto text = app.run("frame.create", {{"rect", {20, 20, 200, 60}}, {"content", "text"}, {"text", "Hello"}, {"caret", false}});
+    const auto text = app.run("frame.create",
+                              {{"rect", {20, 20, 200, 60}}, {"content", "text"}, {"text", "Hello"}, {"caret", false}});
     ASSERT_TRUE(text) << text.error();
     ASSERT_TRUE(app.run("text.select", {{"story", (*text)["story"]}, {"anchor", 0}, {"focus", 5}}));
     ASSERT_TRUE(app.run("type.char", {{"attrs", {{"fontFamily", "Nope Sans"}}}}));
