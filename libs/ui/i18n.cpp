@@ -322,15 +322,26 @@ std::optional<std::string_view> french_list(std::string_view key) {
 }
 
 std::optional<std::string_view> french_before_suffix(std::string_view key) {
-    // A reason made elsewhere told where it happened after it (" at line {}, column {}"): the
-    // place's row ("{} at line {}, column {}") around the reason's own, whose values come first.
-    for (std::size_t at = key.rfind(" at "); at != std::string_view::npos && at > 0; at = key.rfind(" at ", at - 1)) {
-        const auto around = find("{}" + std::string(key.substr(at)));
-        if (!around || !around->starts_with("{}")) continue;
-        // A reason that begins a sentence has a capital; its row inside a sentence may not.
-        if (const auto inner = french_reason(key.substr(0, at), false))
-            return intern(*inner + std::string(around->substr(2)));
-    }
+    // A reason made elsewhere told where it happened after it (" at line {}, column {}", a page
+    // " (page {})"): the place's row ("{} at line {}, column {}") around the reason's own, whose
+    // values come first.
+    for (const std::string_view opening : {std::string_view(" at "), std::string_view(" (")})
+        for (std::size_t at = key.rfind(opening); at != std::string_view::npos && at > 0;
+             at = key.rfind(opening, at - 1)) {
+            const auto around = find("{}" + std::string(key.substr(at)));
+            if (!around || !around->starts_with("{}")) continue;
+            // A reason that begins a sentence has a capital; its row inside a sentence may not.
+            if (const auto inner = french_reason(key.substr(0, at), false))
+                return intern(*inner + std::string(around->substr(2)));
+            // A sentence told with its place before its full stop ("… (page {}).") has its row
+            // with the full stop.
+            if (around->ends_with('.'))
+                if (auto inner = french_reason(std::string(key.substr(0, at)) + ".", false);
+                    inner && inner->ends_with('.')) {
+                    inner->pop_back();
+                    return intern(*inner + std::string(around->substr(2)));
+                }
+        }
     return std::nullopt;
 }
 

@@ -120,7 +120,8 @@ std::optional<std::string_view> french_lookup(std::string_view key);
 // "Step {} ({}): {}" before a text with a row: the two composed. Empty when no such split has rows.
 std::optional<std::string_view> french_after_prefix(std::string_view key);
 // The French of a key that has no row of its own but is a text with a row followed by a told
-// place with a row of the form "{} at line {}, column {}": the two composed. Empty when none.
+// place with a row of the form "{} at line {}, column {}" or "{} (page {})": the two composed.
+// Empty when none.
 std::optional<std::string_view> french_before_suffix(std::string_view key);
 // The French of a key that has no row of its own but is texts with rows told one after another,
 // "; " between them: each in its place. Empty when one of them has none.

@@ -2544,6 +2544,91 @@ TEST_F(Xvfb, TableFlyoutFromItsIconStaysAsItOpened) {
     EXPECT_EQ(app.wait(), 0);
 }
 
+// A spot colour made in the Swatches panel's New Color Swatch form with real clicks and keys ("+"
+// with Alt in French, the panel menu's item in English): its name typed, Spot chosen, its black
+// typed, OK. The swatch is made as a spot colour and said so; the panel's Ink Manager lists it as
+// an ink of its own, not turned to process; a frame filled with it prints it on its own plate
+// (the exported PDF's separation of that name).
+TEST_F(Xvfb, ANewColorSwatchFormMakesASpotColourOnItsOwnPlate) {
+    Program app(home_, window_env());
+    ASSERT_TRUE(app.start()) << slurp(app.stderr_path());
+    RealClicks real(app, [this](const std::string& c) { return tool(c); });
+    app.command("file.new");
+    const Value frame = app.command("frame.create", {{"rect", {72, 72, 300, 200}}});
+    ASSERT_TRUE(frame["id"].is_number_unsigned()) << frame.dump();
+    ASSERT_EQ(app.call("ui.set", {{"openPanel", "swatches"}})["ok"], true);
+    const auto dialog = [&] { return app.ok("ui.inspect")["dialog"]; };
+    const auto typed = [&](const std::string& key, const std::string& text) {
+        if (!real.click(key)) return false;
+        if (!tool("xdotool keydown ctrl key a keyup ctrl type --delay 40 -- '" + text + "'").first) return false;
+        // The field holds what was typed (a number field as typed, or as its number).
+        return eventually([&] {
+            const Value held = dialog()["fields"][key];
+            return held == text || (held.is_number() && held.dump() == text);
+        });
+    };
+    struct Round {
+        const char* language;
+        const char* name;
+        bool with_alt;     // "+" with Alt, else the panel menu's New Color Swatch…
+        const char* spot;  // the colour type's item as shown
+        const char* status;
+    };
+    const Round rounds[] = {
+        {"fr", "Vernis", true, "Ton direct", "Ton direct \u00ab Vernis \u00bb cr\u00e9\u00e9"},
+        {"", "Varnish", false, "Spot", "Made the spot colour \u201cVarnish\u201d"},
+    };
+    for (const Round& r : rounds) {
+        SCOPED_TRACE(r.name);
+        ASSERT_EQ(app.call("ui.set", {{"language", r.language}})["ok"], true);
+        if (r.with_alt) {
+            ASSERT_TRUE(real.move_to("plus", "iconButton"));
+            ASSERT_TRUE(tool("xdotool keydown alt mousedown 1 sleep 0.08 mouseup 1 keyup alt").first);
+        } else {
+            ASSERT_TRUE(real.press_on("\u2630", "button", 0, 0, 1));
+            ASSERT_TRUE(real.click("New Color Swatch\u2026"));
+        }
+        ASSERT_TRUE(eventually([&] { return dialog()["id"] == "newSwatch"; })) << dialog();
+        ASSERT_TRUE(typed("name", r.name));
+        ASSERT_TRUE(real.press_on(r.language[0] ? "Quadrichromie" : "Process", "dropdown", 0, 0, 1));
+        ASSERT_TRUE(real.press_on(r.spot, "menuItem", 0, 0, 1));
+        ASSERT_TRUE(typed("k", "20"));
+        ASSERT_TRUE(eventually([&] { return dialog()["fields"]["spot"] == true; })) << dialog();
+        EXPECT_EQ(dialog()["fields"]["name"], r.name);
+        ASSERT_TRUE(real.click("  OK  "));
+        ASSERT_TRUE(eventually([&] { return dialog().is_null(); })) << dialog();
+        EXPECT_EQ(app.ok("ui.inspect")["status"], r.status);
+        const Value inks = app.command("ink.list");
+        bool listed = false;
+        for (const Value& ink : inks["inks"]) listed = listed || (ink["name"] == r.name && ink["process"] == false);
+        EXPECT_TRUE(listed) << inks.dump();
+
+        // The panel's Ink Manager lists it as an ink, its box (turn to process) clear.
+        ASSERT_TRUE(real.press_on("\u2630", "button", 0, 0, 1));
+        ASSERT_TRUE(real.move_to("Ink Manager"));
+        const auto ink_box = [&] {
+            const Value widgets = app.call("test.widgets")["result"];
+            for (const Value& w : widgets)
+                if (w["key"] == r.name && w["kind"] == "checkbox") return w;
+            return Value();
+        };
+        ASSERT_TRUE(eventually([&] { return ink_box().is_object(); })) << r.name;
+        EXPECT_EQ(ink_box()["checked"], false);
+        // The submenu, then the panel's menu, closed.
+        ASSERT_TRUE(tool("xdotool key Escape sleep 0.3 key Escape").first);
+        EXPECT_TRUE(eventually([&] { return !app.test_widget("Ink Manager").is_object(); }));
+
+        app.command("selection.set", {{"ids", {frame["id"]}}});
+        app.command("object.fill", {{"swatch", r.name}});
+        const fs::path pdf = home_ / (std::string(r.name) + ".pdf");
+        app.command("file.exportPdf", {{"path", pdf.string()}});
+        const std::vector<std::uint8_t> bytes = bytes_of(pdf);
+        const std::string text(bytes.begin(), bytes.end());
+        EXPECT_NE(text.find("/Separation/" + std::string(r.name)), std::string::npos) << "its own plate";
+    }
+    EXPECT_TRUE(shot_then_quit(app, home_ / "spot-swatch.png"));
+}
+
 // The generic command form in the window: New Color Swatch from the menu opens its form; the
 // fields are clicked and typed, a colour the engine refuses puts the form back with its message
 // and everything typed, a good one makes the swatch. Frame Fitting Options with the reference

@@ -58,7 +58,9 @@ EngineResult<std::optional<doc::AnchorRelative>> relative_param(const json::Valu
     const json::Value* v = member(params, key);
     if (!v) return std::nullopt;
     auto read = json::from_value<doc::AnchorRelative>(*v);
-    if (!read) return std::unexpected(bad(FAMILY, "`" + std::string(key) + "`: anchor|textFrame|columnEdge|pageMargin|pageEdge"));
+    if (!read)
+        return std::unexpected(
+            bad(FAMILY, said("`{}`: anchor|textFrame|columnEdge|pageMargin|pageEdge", std::string(key))));
     return *read;
 }
 
@@ -115,7 +117,7 @@ EngineResult<json::Value> insert(Session& session, const json::Value& params) {
         const doc::ItemId id{raw};
         const auto at = current.find(id);
         const doc::Item* item = at ? current.item(id) : nullptr;
-        if (!item) return std::unexpected(bad(INSERT, "no item " + std::to_string(raw)));
+        if (!item) return std::unexpected(bad(INSERT, said("no item {}", raw)));
         if (!check_item(*item)) return std::unexpected(bad(INSERT, "text frames can't be anchored yet"));
         doc::Item copy = *item;
         copy.xf = current.parent_xf(*at) * copy.xf;
@@ -250,7 +252,7 @@ EngineResult<doc::AnchorPosition> position_param(const json::Value& params, cons
         if (*name == "inline") kind = 0;
         else if (*name == "aboveLine") kind = 1;
         else if (*name == "custom") kind = 2;
-        else return std::unexpected(bad(FAMILY, "unknown position `" + *name + "`"));
+        else return std::unexpected(bad(FAMILY, said("unknown position `{}`", *name)));
     }
     const bool same = kind == base.value.index();
     if (kind == 0) {
@@ -264,7 +266,7 @@ EngineResult<doc::AnchorPosition> position_param(const json::Value& params, cons
             if (*align == "left") p.align = doc::AnchorAlign::Left;
             else if (*align == "center") p.align = doc::AnchorAlign::Center;
             else if (*align == "right") p.align = doc::AnchorAlign::Right;
-            else return std::unexpected(bad(FAMILY, "unknown align `" + *align + "`"));
+            else return std::unexpected(bad(FAMILY, said("unknown align `{}`", *align)));
         }
         set_number(params, "spaceBefore", p.space_before);
         set_number(params, "spaceAfter", p.space_after);

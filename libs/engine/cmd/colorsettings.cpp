@@ -39,7 +39,7 @@ EngineResult<json::Value> settings(Session&, const json::Value& params) {
     if (const json::Value* v = member(params, "intent"); v && v->is_string()) {
         const auto text = v->get<std::string>();
         const auto intent = color::intent::parse(text);
-        if (!intent) return std::unexpected(bad(id, "unknown intent `" + text + "`"));
+        if (!intent) return std::unexpected(bad(id, said("unknown intent `{}`", text)));
         next.intent = *intent;
     }
     if (const json::Value* v = member(params, "bpc"); v && v->is_boolean()) next.bpc = v->get<bool>();

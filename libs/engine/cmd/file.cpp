@@ -164,7 +164,7 @@ EngineResult<json::Value> new_document(Session& session, const json::Value& para
     if (params.is_object())
         if (auto u = params.find("units"); u != params.end() && !u->is_null()) {
             auto unit = json::from_value<geom::Unit>(*u);
-            if (!unit) return std::unexpected(bad(id, "`units`: " + unit.error().message()));
+            if (!unit) return std::unexpected(bad(id, said("`{}`: {}", "units", unit.error().message())));
             nd.units = *unit;
         }
     // The text's language, which the texts the program writes into the document follow.

@@ -741,9 +741,11 @@ std::optional<EngineError> check_documented_value(std::string_view id, const Doc
         // A range below 0 takes signed whole numbers ("-360–360" degrees).
         const bool integral = whole(v) || (ranged && d.low < 0 && v.is_number_integer());
         if (!integral || (ranged && !number_within(v, d.low, d.high)))
-            return bad(id, ranged ? said("`{}` must be a whole number from {} to {}{}", d.key, bound_text(d.low),
-                                         bound_text(d.high), d.nullable ? ", or null" : "")
-                                  : said("`{}` must be a whole number, 0 or more", d.key));
+            return bad(id, !ranged      ? said("`{}` must be a whole number, 0 or more", d.key)
+                           : d.nullable ? said("`{}` must be a whole number from {} to {}, or null", d.key,
+                                               bound_text(d.low), bound_text(d.high))
+                                        : said("`{}` must be a whole number from {} to {}", d.key, bound_text(d.low),
+                                               bound_text(d.high)));
         break;
     }
     case Kind::Number:

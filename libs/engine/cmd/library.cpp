@@ -92,7 +92,7 @@ EngineResult<json::Value> open(Session& session, const json::Value& params) {
         return std::unexpected(bad(OPEN, "`path` or `json` required"));
     }
     auto lib = Library::parse(text);
-    if (!lib) return std::unexpected(bad(OPEN, "not a library: " + lib.error().message()));
+    if (!lib) return std::unexpected(bad(OPEN, said("not a library: {}", lib.error().message())));
     lib->path = std::move(path);
     const std::size_t count = lib->items.size();
     session.library = std::move(*lib);

@@ -31,7 +31,7 @@ EngineResult<std::optional<doc::PathAlign>> align_param(const json::Value& param
     const json::Value* v = member(params, "align");
     if (!v) return std::nullopt;
     auto read = json::from_value<doc::PathAlign>(*v);
-    if (!read) return std::unexpected(bad(id, "align: " + read.error().message()));
+    if (!read) return std::unexpected(bad(id, said("align: {}", read.error().message())));
     return *read;
 }
 

@@ -185,7 +185,7 @@ Result pathfinder(Session& session, const json::Value& params) {
     if (const json::Value* given = member(params, "op"); given && given->is_string()) {
         const std::string name = given->get<std::string>();
         const auto known = operation_of(name);
-        if (!known) return std::unexpected(bad(PATHFINDER, "unknown op `" + name + "`"));
+        if (!known) return std::unexpected(bad(PATHFINDER, said("unknown op `{}`", name)));
         op = *known;
     }
     auto listed = read_targets(session, params);

@@ -36,7 +36,7 @@ EngineResult<json::Value> merge(std::string_view id, json::Value current, const 
     for (const auto& [key, value] : changes.items()) {
         auto it = current.find(key);
         if (it == current.end() || (allowed && std::ranges::find(*allowed, key) == allowed->end()))
-            return std::unexpected(bad(id, "unknown preference " + key));
+            return std::unexpected(bad(id, said("unknown preference {}", key)));
         if (it->is_object() && value.is_object()) {
             for (const auto& [inner, v] : value.items()) (*it)[inner] = v;
         } else {

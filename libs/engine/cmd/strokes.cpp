@@ -74,7 +74,7 @@ EngineResult<doc::StrokeType> kind_of(const json::Value& params) {
             return std::unexpected(bad(NEW, "stripes need `bands`: [[start, width], …] inside 0–1"));
         return doc::StrokeType(std::move(stripes));
     }
-    return std::unexpected(bad(NEW, "unknown type `" + type + "` (stripes, dash, dot)"));
+    return std::unexpected(bad(NEW, said("unknown type `{}` (stripes, dash, dot)", type)));
 }
 
 }  // namespace
@@ -107,7 +107,7 @@ EngineResult<json::Value> remove(Session& session, const json::Value& params) {
     const std::string name = name_it != params.end() && name_it->is_string() ? name_it->get<std::string>() : "";
     auto edited = session.edit([&](doc::Document& d, doc::Selection&) -> EngineResult<void> {
         if (std::erase_if(d.strokeStyles.mut(), [&](const doc::StrokeStyleDef& s) { return s.name == name; }) == 0)
-            return std::unexpected(bad(DELETE, "no stroke style `" + name + "`"));
+            return std::unexpected(bad(DELETE, said("no stroke style `{}`", name)));
         return {};
     });
     if (!edited) return std::unexpected(edited.error());

@@ -80,7 +80,7 @@ EngineResult<void> cell_style_fields(doc::CellStyle& style, const json::Value& p
     }
     if (const json::Value* v = member(params, "vj")) {
         auto vj = json::from_value<doc::VerticalJustification>(*v);
-        if (!vj) return std::unexpected(bad(command, "vj: " + vj.error().message()));
+        if (!vj) return std::unexpected(bad(command, said("vj: {}", vj.error().message())));
         style.vj = *vj;
     }
     if (auto stroke = stroke_param(member(params, "stroke"))) style.stroke = std::move(*stroke);

@@ -2,13 +2,19 @@
 // style or swatch name) is its template translated, then filled, so the French interface shows it
 // in French with the values as they were given; automation gets the exact English message.
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <expected>
 #include <span>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <unistd.h>
@@ -452,6 +458,357 @@ TEST(EngineReasons, ParametersByTheirLabelsAndMarkedValuesQuoted) {
             EXPECT_EQ(app.ui_state.status_kind, StatusKind::Refusal) << c.what;
         }
     }
+}
+
+// Every reason the engine and the document model can give, read from their source: each template
+// of `said`, each text a command refuses with (`bad`, `unavailable`), a model's error, a text a
+// helper refuses with and a warning given as a text has a French row, looked up as the status bar
+// looks it up (told as a sentence, a value in code marks as a place, a prefix around the reason it
+// goes before). A refusal joined from texts and values can have no row: it is a fault of its own
+// (a template with its values is the form that can be translated).
+namespace reason_sweep {
+
+// `source` with its comments blanked; literals kept as they are.
+std::string code_of(std::string_view source) {
+    std::string out(source);
+    for (std::size_t i = 0; i < out.size();) {
+        const char c = out[i];
+        if (c == '/' && i + 1 < out.size() && out[i + 1] == '/') {
+            while (i < out.size() && out[i] != '\n') out[i++] = ' ';
+        } else if (c == '/' && i + 1 < out.size() && out[i + 1] == '*') {
+            const std::size_t end = out.find("*/", i + 2);
+            const std::size_t stop = end == std::string::npos ? out.size() : end + 2;
+            for (; i < stop; ++i)
+                if (out[i] != '\n') out[i] = ' ';
+        } else if (c == 'R' && i + 1 < out.size() && out[i + 1] == '"') {
+            const std::size_t open = out.find('(', i + 2);
+            if (open == std::string::npos) break;
+            const std::string close = ")" + out.substr(i + 2, open - i - 2) + "\"";
+            const std::size_t end = out.find(close, open);
+            i = end == std::string::npos ? out.size() : end + close.size();
+        } else if (c == '"' || (c == '\'' && (i == 0 || !std::isalnum(static_cast<unsigned char>(out[i - 1]))))) {
+            for (++i; i < out.size() && out[i] != c && out[i] != '\n'; ++i)
+                if (out[i] == '\\') ++i;
+            ++i;
+        } else {
+            ++i;
+        }
+    }
+    return out;
+}
+
+std::size_t skip_space(std::string_view code, std::size_t at) {
+    while (at < code.size() && std::isspace(static_cast<unsigned char>(code[at]))) ++at;
+    return at;
+}
+
+// The literals that stand one after another at `at` ("a" "b", u8"c"), joined and unescaped; where
+// they end. None when no literal stands there.
+std::optional<std::pair<std::string, std::size_t>> literal_at(std::string_view code, std::size_t at) {
+    std::string text;
+    bool any = false;
+    for (;;) {
+        std::size_t quote = skip_space(code, at);
+        if (code.substr(quote, 2) == "u8") quote += 2;
+        if (quote >= code.size() || code[quote] != '"') break;
+        any = true;
+        std::size_t i = quote + 1;
+        for (; i < code.size() && code[i] != '"'; ++i) {
+            if (code[i] != '\\' || i + 1 >= code.size()) {
+                text += code[i];
+                continue;
+            }
+            const char e = code[++i];
+            if (e == 'n') text += '\n';
+            else if (e == 't') text += '\t';
+            else if (e == 'x') {
+                std::size_t digits = 0;
+                unsigned value = 0;
+                while (digits < 2 && i + 1 < code.size() && std::isxdigit(static_cast<unsigned char>(code[i + 1]))) {
+                    value = value * 16 + static_cast<unsigned>(std::stoi(std::string(1, code[++i]), nullptr, 16));
+                    ++digits;
+                }
+                text += static_cast<char>(value);
+            } else if (e == 'u' && i + 4 < code.size()) {
+                const auto point = static_cast<unsigned>(std::stoul(std::string(code.substr(i + 1, 4)), nullptr, 16));
+                i += 4;
+                if (point < 0x80) {
+                    text += static_cast<char>(point);
+                } else if (point < 0x800) {
+                    text += static_cast<char>(0xC0 | (point >> 6));
+                    text += static_cast<char>(0x80 | (point & 0x3F));
+                } else {
+                    text += static_cast<char>(0xE0 | (point >> 12));
+                    text += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
+                    text += static_cast<char>(0x80 | (point & 0x3F));
+                }
+            } else text += e;
+        }
+        at = i + 1;
+    }
+    if (!any) return std::nullopt;
+    return std::pair{std::move(text), at};
+}
+
+// Where the argument at `at` ends: the comma or closing parenthesis after it, at its own depth.
+std::optional<std::size_t> argument_end(std::string_view code, std::size_t at) {
+    int depth = 0;
+    for (std::size_t i = at; i < code.size(); ++i) {
+        const char c = code[i];
+        if (c == '"') {
+            for (++i; i < code.size() && code[i] != '"'; ++i)
+                if (code[i] == '\\') ++i;
+        } else if (c == '(' || c == '[' || c == '{') ++depth;
+        else if (c == ')' || c == ']' || c == '}') {
+            if (depth == 0) return i;
+            --depth;
+        } else if (c == ',' && depth == 0) return i;
+    }
+    return std::nullopt;
+}
+
+bool word_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+// A constant's name at `at` (NAME, ns::NAME), within `std::string(…)` or not; its last part and
+// where the argument goes on.
+std::optional<std::pair<std::string, std::size_t>> constant_at(std::string_view code, std::size_t at) {
+    std::size_t i = skip_space(code, at);
+    std::size_t end = i;
+    while (end < code.size() && (word_char(code[end]) || code[end] == ':')) ++end;
+    const std::string_view name = code.substr(i, end - i);
+    const std::size_t last = name.rfind("::");
+    const std::string_view tail = last == std::string_view::npos ? name : name.substr(last + 2);
+    if (tail.empty() || !std::isupper(static_cast<unsigned char>(tail[0])) ||
+        tail.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_") != std::string_view::npos)
+        return std::nullopt;
+    return std::pair{std::string(tail), end};
+}
+
+struct Reason {
+    std::string where;  // file:line
+    std::string text;   // the template or text as written
+    bool joined = false;
+};
+
+struct Source {
+    std::string name;
+    std::string code;
+};
+
+std::string line_of(const Source& s, std::size_t at) {
+    return fmt::format("{}:{}", s.name,
+                       1 + std::count(s.code.begin(), s.code.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
+}
+
+// The texts of constants written as literals (`constexpr std::string_view NO_OBJECT = "…"`).
+std::map<std::string, std::string> constants(const std::vector<Source>& sources) {
+    std::map<std::string, std::string> out;
+    for (const Source& s : sources)
+        for (std::size_t at = s.code.find(" = "); at != std::string::npos; at = s.code.find(" = ", at + 3)) {
+            const auto literal = literal_at(s.code, at + 3);
+            if (!literal) continue;
+            std::size_t begin = at;
+            while (begin > 0 && (word_char(s.code[begin - 1]) || s.code[begin - 1] == '[' || s.code[begin - 1] == ']'))
+                --begin;
+            std::string name = s.code.substr(begin, at - begin);
+            if (name.ends_with("[]")) name.resize(name.size() - 2);
+            const std::size_t line = s.code.rfind('\n', begin);
+            const std::string_view head(s.code.data() + (line == std::string::npos ? 0 : line),
+                                        begin - (line == std::string::npos ? 0 : line));
+            if (head.find("const") == std::string_view::npos) continue;
+            if (constant_at(name, 0)) out.emplace(std::move(name), literal->first);
+        }
+    return out;
+}
+
+// Each reason the calls that make one are given as a literal or a named constant.
+std::vector<Reason> reasons(const std::vector<Source>& sources) {
+    // The call, what must stand before its name, and whether its first argument is a command id.
+    struct Maker {
+        std::string_view name, qualifier;
+        bool after_id;
+    };
+    constexpr Maker MAKERS[] = {{"said", "", false},
+                                {"plain", "", false},
+                                {"bad", "", true},
+                                {"unavailable", "", true},
+                                {"doc", "EngineError::", false},
+                                {"message", "DocError::", false},
+                                {"unexpected", "std::", false},
+                                // A warning given as a text of its own, listed behind the status.
+                                {"push_back", "[\"warnings\"].", false},
+                                {"emplace_back", "warnings.", false}};
+    const auto named = constants(sources);
+    std::vector<Reason> out;
+    for (const Source& s : sources) {
+        const std::string_view code = s.code;
+        for (const Maker& m : MAKERS)
+            for (std::size_t at = code.find(m.name); at != std::string_view::npos; at = code.find(m.name, at + 1)) {
+                const std::size_t after = at + m.name.size();
+                if (after >= code.size() || word_char(code[after])) continue;
+                std::size_t open = skip_space(code, after);
+                if (open >= code.size() || code[open] != '(') continue;
+                if (!m.qualifier.empty() ? !code.substr(0, at).ends_with(m.qualifier)
+                                         : (at > 0 && (word_char(code[at - 1]) || code[at - 1] == '.' ||
+                                                       code[at - 1] == '>' || code[at - 1] == ':')))
+                    continue;
+                std::size_t arg = open + 1;
+                if (m.after_id) {
+                    const auto comma = argument_end(code, arg);
+                    if (!comma || code[*comma] != ',') continue;
+                    arg = *comma + 1;
+                }
+                arg = skip_space(code, arg);
+                std::size_t wrapped = 0;
+                if (code.substr(arg).starts_with("std::string(")) {
+                    arg += std::string_view("std::string(").size();
+                    wrapped = 1;
+                }
+                std::string text;
+                std::size_t end = 0;
+                if (auto literal = literal_at(code, arg)) {
+                    std::tie(text, end) = std::move(*literal);
+                } else if (auto constant = constant_at(code, arg); constant && named.contains(constant->first)) {
+                    text = named.at(constant->first);
+                    end = constant->second;
+                } else {
+                    continue;
+                }
+                end = skip_space(code, end);
+                if (wrapped && end < code.size() && code[end] == ')') end = skip_space(code, end + 1);
+                if (end >= code.size()) continue;
+                if (code[end] == '+') out.push_back({line_of(s, at), text, true});
+                else if (code[end] == ')' || code[end] == ',') out.push_back({line_of(s, at), text, false});
+            }
+    }
+    return out;
+}
+
+// The text the status bar looks up for a reason: told as a sentence; without places of its own,
+// each value in code marks is a place (`app_status::marked_values`); a prefix ("line {}: ") is
+// looked up with the place of the reason after it. None for a text with no words to translate.
+std::optional<std::string> shown_key(const std::string& text) {
+    std::string words = text;
+    for (std::size_t at = words.find("{}"); at != std::string::npos; at = words.find("{}")) words.erase(at, 2);
+    if (std::none_of(words.begin(), words.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)); }))
+        return std::nullopt;
+    // What joins texts told one after another: each has its row.
+    if (text.starts_with("; ")) return std::nullopt;
+    std::string key = brivane::engine::as_sentence(text);
+    if (key.find_first_of("{}") == std::string::npos) {
+        std::string marked;
+        brivane::ui::i18n::each_marked(
+            key, [&](std::string_view run) { marked.append(run); }, [&](std::string_view) { marked.append("`{}`"); });
+        key = std::move(marked);
+    }
+    if (key.ends_with(": ")) key += "{}";
+    return key;
+}
+
+std::vector<Source> engine_sources() {
+    std::vector<Source> out;
+    for (const char* folder : {"libs/engine", "libs/doc"})
+        for (const auto& entry : fs::recursive_directory_iterator(fs::path(BRIVANE_SOURCE_DIR) / folder)) {
+            const fs::path& p = entry.path();
+            if (!entry.is_regular_file() || (p.extension() != ".cpp" && p.extension() != ".h")) continue;
+            if (p.string().find("/tests/") != std::string::npos) continue;
+            std::ifstream in(p, std::ios::binary);
+            const std::string source(std::istreambuf_iterator<char>(in), {});
+            out.push_back({fs::relative(p, BRIVANE_SOURCE_DIR).string(), code_of(source)});
+        }
+    std::ranges::sort(out, {}, &Source::name);
+    return out;
+}
+
+}  // namespace reason_sweep
+
+TEST(EngineReasons, EveryReasonTheEngineGivesHasAFrenchRow) {
+    // The scan itself, on a small source: each form a reason is made in, and what is not one.
+    {
+        const std::vector<reason_sweep::Source> sample = {
+            {"a.cpp", reason_sweep::code_of(R"(constexpr std::string_view NO_OBJECT = "no anchored object";
+                // said("a comment")
+                return std::unexpected(bad(ID, "missing ids"));
+                return std::unexpected(bad(ID, said("no article `{}`", name)));
+                return std::unexpected(bad(ID, std::string(NO_OBJECT)));
+                return std::unexpected(bad(ID, "no item " + std::to_string(raw)));
+                return EngineError::doc("a \"quoted\" " "text \u00d7");
+                const Said s = other.said("not a maker");
+                return std::unexpected(std::string("no such row"));
+                out["warnings"].push_back("placed over another frame");
+                other.push_back("not a warning");)")}};
+        std::vector<std::string> got;
+        for (const auto& r : reason_sweep::reasons(sample)) got.push_back(r.text + (r.joined ? " +" : ""));
+        std::ranges::sort(got);
+        EXPECT_EQ(got, (std::vector<std::string>{"a \"quoted\" text \u00d7", "missing ids", "no anchored object",
+                                                 "no article `{}`", "no item  +", "no such row",
+                                                 "placed over another frame"}));
+        EXPECT_EQ(reason_sweep::shown_key("give `story` or place the insertion point"),
+                  "Give `{}` or place the insertion point");
+        EXPECT_EQ(reason_sweep::shown_key("line {}: "), "Line {}: {}");
+        EXPECT_EQ(reason_sweep::shown_key("{}: {}"), std::nullopt);
+    }
+
+    const auto found = reason_sweep::reasons(reason_sweep::engine_sources());
+    // The scan finds the engine's reasons (a scan that finds none would pass on anything).
+    EXPECT_GT(found.size(), 700u);
+    std::set<std::string> faults;
+    for (const reason_sweep::Reason& r : found) {
+        if (r.joined) {
+            faults.insert(
+                fmt::format("{}: “{}…” is joined from texts and values: make it a template", r.where, r.text));
+            continue;
+        }
+        const auto key = reason_sweep::shown_key(r.text);
+        if (key && !brivane::ui::i18n::french_lookup(*key)) faults.insert(fmt::format("{}\t{}", *key, r.where));
+    }
+    std::string listed;
+    for (const std::string& f : faults) listed += f + "\n";
+    EXPECT_TRUE(faults.empty()) << faults.size() << " reasons without a French row:\n" << listed;
+}
+
+// Preflight's findings read in French wherever the window shows them: each as the Preflight panel
+// shows it, with its page as an export's warnings give it, and after a book member's file name,
+// for every finding its source words (read from it); then through an export of a page that has
+// some, its warnings listed behind the status.
+TEST(EngineReasons, PreflightFindingsReadInFrenchWhereverTheyAreShown) {
+    const fs::path file = fs::path(BRIVANE_SOURCE_DIR) / "libs/engine/cmd/preflight.cpp";
+    std::ifstream in(file, std::ios::binary);
+    const std::vector<reason_sweep::Source> source = {
+        {"preflight.cpp", reason_sweep::code_of(std::string(std::istreambuf_iterator<char>(in), {}))}};
+    const auto found = reason_sweep::reasons(source);
+    EXPECT_GT(found.size(), 15u);
+    for (const reason_sweep::Reason& r : found) {
+        const std::string& t = r.text;
+        if (r.joined || t.find_first_of("abcdefghijklmnopqrstuvwxyz") == std::string::npos) continue;
+        const std::string paged = t.ends_with('.') ? t.substr(0, t.size() - 1) + " (page {})." : t + " (page {})";
+        for (const std::string& shown : {t, paged, "{}: " + paged})
+            EXPECT_TRUE(brivane::ui::i18n::french_lookup(shown)) << r.where << ": " << shown;
+    }
+
+    const fs::path dir = fs::temp_directory_path() / fmt::format("reasons_preflight_{}", ::getpid());
+    fs::create_directories(dir);
+    brivane::ui::Services services;
+    services.write_file = [](const std::string&, std::span<const std::uint8_t>) -> std::expected<void, std::string> {
+        return {};
+    };
+    BrivaneApp app{brivane::engine::Session(), std::move(services)};
+    app.ui_state.language = "fr";
+    app.session.add_document(brivane::engine::DocState::new_(brivane::engine::testing::document(1, false, "Flyer")));
+    app.session.set_active(0);
+    const auto text = app.run("frame.create",
+                              {{"rect", {20, 20, 200, 60}}, {"content", "text"}, {"text", "Hello"}, {"caret", false}});
+    ASSERT_TRUE(text) << text.error();
+    ASSERT_TRUE(app.run("text.select", {{"story", (*text)["story"]}, {"anchor", 0}, {"focus", 5}}));
+    ASSERT_TRUE(app.run("type.char", {{"attrs", {{"fontFamily", "Nope Sans"}}}}));
+    ASSERT_TRUE(app.run("frame.create", {{"rect", {20, 100, 200, 160}}, {"content", "text"}, {"caret", false}}));
+    ASSERT_TRUE(app.run("app.exportPdf", {{"path", (dir / "flyer.pdf").string()}}));
+    const std::vector<std::string>& details = app.ui_state.status_details;
+    std::string listed;
+    for (const std::string& d : details) listed += d + "\n";
+    EXPECT_NE(std::ranges::find(details, "Police manquante : Nope Sans (page 1)"), details.end()) << listed;
+    EXPECT_NE(std::ranges::find(details, "Bloc de texte vide (page 1)"), details.end()) << listed;
+    fs::remove_all(dir);
 }
 
 // What the GREP reader refuses a pattern for is said in French: every reason of these

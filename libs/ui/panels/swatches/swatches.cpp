@@ -83,7 +83,9 @@ void ink_manager(BrivaneApp& app) {
         const std::string name =
             ink.is_object() && ink.contains("name") && ink["name"].is_string() ? ink["name"].get<std::string>() : "";
         bool process = ink.is_object() && ink.contains("process") && ink["process"].is_boolean() && ink["process"].get<bool>();
-        const std::string label = name + " \xE2\x86\x92 process##ink" + std::to_string(i);
+        // The ink's name as it is, what the box does in the interface's language.
+        const std::string label =
+            i18n::fill(app.ui_state.language, "{} \u2192 process", name) + "##ink" + std::to_string(i);
         const bool changed = ImGui::Checkbox(label.c_str(), &process);
         kit::log_data("checkbox", name, name, !all, process);
         if (changed && !all) (void)app.run("ink.options", {{"ink", name}, {"toProcess", process}});
