@@ -740,6 +740,10 @@ TEST_F(Headless, PageCommands) {
     EXPECT_EQ(refused["ok"], false);
     EXPECT_EQ(refused["error"], "a document needs at least one page");
     EXPECT_EQ(app.call("document.inspect")["result"]["pageCount"], 5);
+    // A page past the last is left out, and the answer says so by its number.
+    EXPECT_EQ(app.command("layout.pages.delete", {{"pages", {8}}})["warnings"],
+              (Value{"no page 9 in the document: nothing deleted there"}));
+    EXPECT_EQ(app.call("document.inspect")["result"]["pageCount"], 5);
     // A count of none is one page, and the answer says so.
     EXPECT_EQ(app.command("layout.pages.insert", {{"count", 0}}),
               (Value{{"pages", 1},

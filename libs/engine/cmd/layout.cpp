@@ -98,8 +98,15 @@ EngineResult<json::Value> delete_pages(Session& session, const json::Value& para
     return session.edit([&](doc::Document& d, doc::Selection&) -> EngineResult<json::Value> {
         // Nothing to delete leaves the spreads as they are (no regrouping).
         if (pages.empty() && page_total(d) > 0) return json::Value(nullptr);
+        const std::uint64_t total = page_total(d);
         if (auto done = d.delete_pages(pages); !done) return std::unexpected(doc_error(done.error()));
-        return json::Value(nullptr);
+        // Pages past the last are left out, and the answer says which (numbered from 1).
+        std::string beyond;
+        for (const std::uint64_t p : pages)
+            if (p >= total) beyond += (beyond.empty() ? "" : ", ") + std::to_string(p + 1);
+        json::Value answer(nullptr);
+        if (!beyond.empty()) put_warning(answer, std::optional(said("no page {} in the document: nothing deleted there", beyond)));
+        return answer;
     });
 }
 

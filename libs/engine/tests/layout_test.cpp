@@ -228,7 +228,9 @@ TEST_F(Layout, DeleteCountsEveryEntryAndPrunesTheSelection) {
     EXPECT_EQ(refused("layout.pages.delete", R"({"pages": "1"})"),
               "invalid parameters for `layout.pages.delete`: `pages` must be a list");
     EXPECT_EQ(page_ids(d()), ids);
-    EXPECT_EQ(run("layout.pages.delete", R"({"pages": [1, 7, -1, 0.5]})"), "null");
+    EXPECT_EQ(run("layout.pages.delete", R"({"pages": [1, 7, -1, 0.5]})"),
+              R"({"warningReasons":[{"args":["8"],"key":"no page {} in the document: nothing deleted there"}],)"
+              R"("warnings":["no page 8 in the document: nothing deleted there"]})");
     EXPECT_EQ(page_ids(d()), (std::vector{ids[0], ids[2]}));
     EXPECT_EQ(st->selection.items, (std::vector{boxes[0], boxes[2]}));
     EXPECT_FALSE(st->selection.text);

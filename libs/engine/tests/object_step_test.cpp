@@ -86,7 +86,9 @@ TEST_F(StepAndRepeat, Offsets) {
         json::Value answer{{"created", offsets.size()}};
         if (!said.empty()) answer["warnings"] = json::Value::array({said});
         // The warning's template too, which the interface tells in its language.
-        if (!said.empty()) ASSERT_TRUE(r->contains("warningReasons")) << r->dump();
+        if (!said.empty()) {
+            ASSERT_TRUE(r->contains("warningReasons")) << r->dump();
+        }
         if (!said.empty()) answer["warningReasons"] = (*r)["warningReasons"];
         EXPECT_EQ(*r, answer) << p.dump();
         const Ids& selected = st->selection.items;

@@ -160,7 +160,20 @@ bool needs_document(std::string_view id) {
     return std::ranges::find(WITHOUT, id) == std::end(WITHOUT);
 }
 
+// Interface actions that open a dialog on what one engine command reads or sets: available when
+// that command is, so the menu greys them as it greys the command.
+std::optional<std::string_view> command_behind(std::string_view id) {
+    static constexpr std::pair<std::string_view, std::string_view> BEHIND[] = {
+        {"app.layerOptions", "object.pdfLayers"},
+        {"app.fittingOptions", "object.fittingOptions"},
+    };
+    for (const auto& [action, command] : BEHIND)
+        if (action == id) return command;
+    return std::nullopt;
+}
+
 std::optional<std::string> unavailable(const engine::Session& session, std::string_view id) {
+    if (const auto behind = command_behind(id)) return unavailable(session, *behind);
     if (owns(id) || menus::ui_command(id)) return needs_document(id) ? engine::cmd::has_doc(session) : std::nullopt;
     if (const engine::cmd::CommandSpec* spec = engine::cmd::find_command(id); spec && spec->enabled)
         return spec->enabled(session);
