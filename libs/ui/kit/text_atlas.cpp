@@ -302,9 +302,10 @@ bool FontAtlas::rebuild_if_needed(float pixels_per_point, std::uint64_t fonts_ke
         ImGui_ImplOpenGL3_DestroyFontsTexture();
         ImGui_ImplOpenGL3_CreateFontsTexture();
     } else {
+        // Without a renderer nothing makes a texture: the coverage alone builds the atlas.
         unsigned char* pixels = nullptr;
         int w = 0, h = 0;
-        atlas->GetTexDataAsRGBA32(&pixels, &w, &h);
+        atlas->GetTexDataAsAlpha8(&pixels, &w, &h);
     }
     m.dirty = false;
     m.ppp = pixels_per_point;
