@@ -250,8 +250,18 @@ bool FontAtlas::rebuild_if_needed(float pixels_per_point, std::uint64_t fonts_ke
         return em * stbtt_ScaleForMappingEmToPixels(&f.info, 1) / stbtt_ScaleForPixelHeight(&f.info, 1);
     };
     const std::span<const std::uint8_t> fallback = dejavu_sans();
-    // The bytes each face added was made from, in the order the atlas keeps their settings.
-    std::vector<void*> sources;
+    // The atlas copies the file of every face it is not said to own, once for each size: tens of
+    // megabytes for the sizes of three families. Each face is added as owned, so that nothing is
+    // copied, and at once marked as not owned, so that clearing the atlas frees none of the
+    // definitions' bytes (each rebuild clears the atlas and adds every face again).
+    const auto add_face = [&](void* bytes, int size, float height, const ImFontConfig& cfg) {
+        ImFontConfig owned = cfg;
+        owned.FontDataOwnedByAtlas = true;
+        const int before = atlas->ConfigData.Size;
+        ImFont* font = atlas->AddFontFromMemoryTTF(bytes, size, height, &owned, m.ranges.Data);
+        for (int i = before; i < atlas->ConfigData.Size; ++i) atlas->ConfigData[i].FontDataOwnedByAtlas = false;
+        return font;
+    };
     for (const std::string& name : names) {
         auto data = defs.font_data.find(name);
         if (data == defs.font_data.end()) continue;
@@ -263,34 +273,18 @@ bool FontAtlas::rebuild_if_needed(float pixels_per_point, std::uint64_t fonts_ke
             cfg.OversampleV = 1;
             cfg.PixelSnapH = true;
             void* bytes = const_cast<std::uint8_t*>(data->second.data());
-            const int kept = atlas->ConfigData.Size;
-            ImFont* font = atlas->AddFontFromMemoryTTF(bytes, static_cast<int>(data->second.size()),
-                                                       height_for_em(data->second, em), &cfg, m.ranges.Data);
-            if (atlas->ConfigData.Size > kept) sources.resize(static_cast<std::size_t>(atlas->ConfigData.Size), bytes);
+            ImFont* font =
+                add_face(bytes, static_cast<int>(data->second.size()), height_for_em(data->second, em), cfg);
             if (!font) continue;
             ImFontConfig merge = cfg;
             merge.MergeMode = true;
-            void* fallback_bytes = const_cast<std::uint8_t*>(fallback.data());
-            const int before = atlas->ConfigData.Size;
-            atlas->AddFontFromMemoryTTF(fallback_bytes, static_cast<int>(fallback.size()), height_for_em(fallback, em),
-                                        &merge, m.ranges.Data);
-            if (atlas->ConfigData.Size > before)
-                sources.resize(static_cast<std::size_t>(atlas->ConfigData.Size), fallback_bytes);
+            add_face(const_cast<std::uint8_t*>(fallback.data()), static_cast<int>(fallback.size()),
+                     height_for_em(fallback, em), merge);
             m.baked.push_back({name, size, font});
         }
     }
     if (m.baked.empty()) atlas->AddFontDefault();
     atlas->Build();
-    // The atlas copied the font file of every face it baked (tens of megabytes for the sizes of
-    // three families). Built, it reads them no more: a rebuild adds every face again. Each copy
-    // goes, and the face names the bytes it was made from, which the atlas does not own.
-    for (std::size_t i = 0; i < sources.size() && i < static_cast<std::size_t>(atlas->ConfigData.Size); ++i) {
-        ImFontConfig& made = atlas->ConfigData[static_cast<int>(i)];
-        if (!made.FontDataOwnedByAtlas || !made.FontData || made.FontData == sources[i]) continue;
-        ImGui::MemFree(made.FontData);
-        made.FontData = sources[i];
-        made.FontDataOwnedByAtlas = false;
-    }
     io.FontGlobalScale = 1.0f / pixels_per_point;
     // The atlas is this context's before the default font is picked from it, so that the first
     // build already gives ordinary text its size (no font of another size until a later build).
