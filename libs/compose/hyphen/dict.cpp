@@ -106,6 +106,10 @@ std::expected<Dictionary, DictionaryError> Dictionary::from_bytes(std::span<cons
 
     Dictionary d;
     d.text_.reserve(data.size());
+    // A word a line: sized once, rather than grown (and copied) step by step.
+    const auto words = static_cast<std::size_t>(std::count(data.begin() + MAGIC.size(), data.end(), '\n'));
+    d.masks_.reserve(words);
+    d.offsets_.reserve(words + 1);
     std::string prev;
     std::string form;
     std::size_t pos = MAGIC.size();
