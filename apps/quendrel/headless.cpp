@@ -276,9 +276,11 @@ void run_loop(BrivaneApp& app, Waker& waker, const std::atomic<bool>& stop) {
     brivane::ui::kit::Context context;
     context.build_fonts_on_cpu();
     NoWindow platform(waker);
-    // Page images are kept as bytes: nothing draws them, but they are made and repaired alike.
+    // Page images are kept as bytes: nothing shows them, but they are made and repaired alike
+    // when a report on them asks.
     brivane::ui::kit::FakeTextureStore textures;
     app.textures = &textures;
+    app.page_images_on_demand = true;
     Hooks hooks(app, stop);
     brivane::ui::kit::FrameLoop loop(platform, hooks);
     loop.run();
