@@ -11,7 +11,8 @@
 // `file.exportPdf`, each one request. Printed apart: the ratio, the split between placing and
 // exporting, both page counts and file sizes, and what the atomic write's flush to disk costs
 // over a plain write of the same bytes, and how placing splits: autoflow's passes, the story
-// compositions in full and resumed with their times, and any composition the export made. The
+// compositions in full and resumed with their times, the paragraphs prepared (and those prepared
+// ahead for nothing), and any composition the export made. The
 // peak heap (a counting allocator) of placing, and of placing and exporting, above what the heap
 // held before, next to pdfTeX's peak resident size: counted in one more placing and export of
 // their own, untimed, since counting slows every allocation of every thread.
@@ -157,11 +158,12 @@ void BM_MainRoad(benchmark::State& state) {
     nlohmann::json placed, exported;
     // The composition counters, as differences over the timed requests.
     struct Counts {
-        std::uint64_t passes, full, resumed, full_ns, resumed_ns;
+        std::uint64_t passes, full, resumed, full_ns, resumed_ns, prepared, prepared_unused;
         static Counts now() {
             using brivane::compose::TRACED_STATS;
             return {brivane::engine::cmd::place_text::AUTOFLOW_PASSES.load(), TRACED_STATS.full.load(),
-                    TRACED_STATS.resumed.load(), TRACED_STATS.full_ns.load(), TRACED_STATS.resumed_ns.load()};
+                    TRACED_STATS.resumed.load(), TRACED_STATS.full_ns.load(), TRACED_STATS.resumed_ns.load(),
+                    TRACED_STATS.prepared.load(), TRACED_STATS.prepared_unused.load()};
         }
     };
     Counts in_place{}, in_export{};
@@ -171,6 +173,8 @@ void BM_MainRoad(benchmark::State& state) {
         sum.resumed += b.resumed - a.resumed;
         sum.full_ns += b.full_ns - a.full_ns;
         sum.resumed_ns += b.resumed_ns - a.resumed_ns;
+        sum.prepared += b.prepared - a.prepared;
+        sum.prepared_unused += b.prepared_unused - a.prepared_unused;
     };
     COUNTING.store(false);
     for (auto _ : state) {
@@ -217,6 +221,8 @@ void BM_MainRoad(benchmark::State& state) {
     state.counters["full_s"] = static_cast<double>(in_place.full_ns) * 1e-9 / n;
     state.counters["resumed"] = static_cast<double>(in_place.resumed) / n;
     state.counters["resumed_s"] = static_cast<double>(in_place.resumed_ns) * 1e-9 / n;
+    state.counters["prepared"] = static_cast<double>(in_place.prepared) / n;
+    state.counters["prepared_unused"] = static_cast<double>(in_place.prepared_unused) / n;
     state.counters["export_composed"] = static_cast<double>(in_export.full + in_export.resumed) / n;
     state.counters["pages"] = exported["result"].value("pages", 0);
     state.counters["overset"] = placed["result"].value("overset", true) ? 1 : 0;
