@@ -274,7 +274,7 @@ void run_loop(BrivaneApp& app, Waker& waker, const std::atomic<bool>& stop) {
     // Synthetic input has no window to reach and screenshots no frame to capture: the input
     // drains through the toolkit, the screenshots expire.
     brivane::ui::kit::Context context;
-    context.build_fonts_on_cpu();
+    context.build_fonts_without_pixels();
     NoWindow platform(waker);
     // Page images are kept as bytes: nothing shows them, but they are made and repaired alike
     // when a report on them asks.

@@ -54,4 +54,9 @@ void Context::build_fonts_on_cpu() {
     ImGui::GetIO().Fonts->GetTexDataAsAlpha8(&pixels, &width, &height);
 }
 
+void Context::build_fonts_without_pixels() {
+    ImGui::GetIO().Fonts->FontBuilderIO = builder_without_pixels();
+    build_fonts_on_cpu();
+}
+
 }  // namespace brivane::ui::kit
