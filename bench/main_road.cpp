@@ -1,16 +1,18 @@
 // The main road by automation: a loopback client asks the control server (and the headless loop
 // over a session in this process) to place the corpus as plain text into a text frame with
 // autoflow, in the Body style, and to export the result as PDF to a file. Peer: plain pdfTeX
-// setting the same paragraphs into a PDF in the same run. Targets: place + compose + export at
-// most 1.0x pdfTeX from a cold start, at most 0.6x warm; the program's peak memory at most 3x
-// pdfTeX's.
+// setting the same paragraphs into a PDF in the same run. Targets, from a cold start: place +
+// compose + export in at most 0.5x pdfTeX's wall time, on at most 1.5x its processor time (the
+// program's, from its start to the PDF written), with a peak resident size of at most 120 MiB;
+// warm, at most 0.6x pdfTeX's wall time.
 //
 // The warm case, in this process. Untimed each iteration: a new 396 x 612 pt document with 36 pt margins, the Body style, a text
 // frame on the margin box, the shaping and hyphenation caches emptied. Timed: `file.place` and
 // `file.exportPdf`, each one request. Printed apart: the ratio, the split between placing and
 // exporting, both page counts and file sizes, and what the atomic write's flush to disk costs
 // over a plain write of the same bytes, and how placing splits: autoflow's passes, the story
-// compositions in full and resumed with their times, and any composition the export made. The
+// compositions in full and resumed with their times, the paragraphs prepared (and those prepared
+// ahead for nothing), and any composition the export made. The
 // peak heap (a counting allocator) of placing, and of placing and exporting, above what the heap
 // held before, next to pdfTeX's peak resident size: counted in one more placing and export of
 // their own, untimed, since counting slows every allocation of every thread.
@@ -19,8 +21,10 @@
 // control server, nothing shared with this process), makes the same document untimed, and times
 // its first `file.place` and `file.exportPdf`; pdfTeX runs in the same iteration. Printed apart:
 // the processor time both took (all the program's threads; steadier than wall time on a busy
-// machine, but not what the user waits for) and the program's peak resident size after placing
-// and exporting, next to pdfTeX's, and its resident size with the document made, before placing.
+// machine, but not what the user waits for), the program's both for the requests alone and from
+// its start to the PDF written, and the program's peak resident size after placing and
+// exporting, next to pdfTeX's, and its resident size with the document made, before placing; and
+// a line of each figure next to its target.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -154,11 +158,12 @@ void BM_MainRoad(benchmark::State& state) {
     nlohmann::json placed, exported;
     // The composition counters, as differences over the timed requests.
     struct Counts {
-        std::uint64_t passes, full, resumed, full_ns, resumed_ns;
+        std::uint64_t passes, full, resumed, full_ns, resumed_ns, prepared, prepared_unused;
         static Counts now() {
             using brivane::compose::TRACED_STATS;
             return {brivane::engine::cmd::place_text::AUTOFLOW_PASSES.load(), TRACED_STATS.full.load(),
-                    TRACED_STATS.resumed.load(), TRACED_STATS.full_ns.load(), TRACED_STATS.resumed_ns.load()};
+                    TRACED_STATS.resumed.load(), TRACED_STATS.full_ns.load(), TRACED_STATS.resumed_ns.load(),
+                    TRACED_STATS.prepared.load(), TRACED_STATS.prepared_unused.load()};
         }
     };
     Counts in_place{}, in_export{};
@@ -168,6 +173,8 @@ void BM_MainRoad(benchmark::State& state) {
         sum.resumed += b.resumed - a.resumed;
         sum.full_ns += b.full_ns - a.full_ns;
         sum.resumed_ns += b.resumed_ns - a.resumed_ns;
+        sum.prepared += b.prepared - a.prepared;
+        sum.prepared_unused += b.prepared_unused - a.prepared_unused;
     };
     COUNTING.store(false);
     for (auto _ : state) {
@@ -214,6 +221,8 @@ void BM_MainRoad(benchmark::State& state) {
     state.counters["full_s"] = static_cast<double>(in_place.full_ns) * 1e-9 / n;
     state.counters["resumed"] = static_cast<double>(in_place.resumed) / n;
     state.counters["resumed_s"] = static_cast<double>(in_place.resumed_ns) * 1e-9 / n;
+    state.counters["prepared"] = static_cast<double>(in_place.prepared) / n;
+    state.counters["prepared_unused"] = static_cast<double>(in_place.prepared_unused) / n;
     state.counters["export_composed"] = static_cast<double>(in_export.full + in_export.resumed) / n;
     state.counters["pages"] = exported["result"].value("pages", 0);
     state.counters["overset"] = placed["result"].value("overset", true) ? 1 : 0;
@@ -377,7 +386,7 @@ void BM_MainRoadCold(benchmark::State& state) {
                static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
     };
 #endif
-    double place_s = 0, export_s = 0, rss = 0, start_rss = 0, cpu_s = 0;
+    double place_s = 0, export_s = 0, rss = 0, start_rss = 0, cpu_s = 0, whole_cpu_s = 0;
     nlohmann::json exported;
     for (auto _ : state) {
         state.PauseTiming();
@@ -399,7 +408,9 @@ void BM_MainRoadCold(benchmark::State& state) {
         export_s += seconds_since(t0);
         if (auto e = failure(exported); !e.empty()) return state.SkipWithError(e.c_str());
         state.PauseTiming();
-        cpu_s += program.cpu_s() - cpu0;
+        const double cpu1 = program.cpu_s();
+        cpu_s += cpu1 - cpu0;
+        whole_cpu_s += cpu1;
         rss = std::max(rss, program.peak_rss_mib());
         (void)client.command("app.quit", nlohmann::json::object());
         program.stop(SIGTERM);
@@ -420,12 +431,20 @@ void BM_MainRoadCold(benchmark::State& state) {
     state.counters["peak_rss_mib"] = rss;
     state.counters["start_rss_mib"] = start_rss;
     state.counters["cpu_s"] = cpu_s / n;
+    state.counters["whole_cpu_s"] = whole_cpu_s / n;
 #ifdef BRIVANE_TEX_PEER
     state.counters["pdftex_cpu_s"] = tex_cpu_s / n;
     state.counters["pdftex_s"] = tex_s / n;
     state.counters["ratio"] = (place_s + export_s) / tex_s;
+    state.counters["cpu_ratio"] = tex_cpu_s > 0 ? whole_cpu_s / tex_cpu_s : 0.0;
     state.counters["pdftex_rss_mib"] = tex.rss_mib();
     state.counters["rss_ratio"] = tex.rss_mib() > 0 ? rss / tex.rss_mib() : 0.0;
+    std::printf("main road from a cold start: processor time %.3f s from the program's start to the PDF written "
+                "(%.3f s for the two requests), %.2fx pdfTeX's %.3f s (target at most 1.5x); wall time %.3f s, "
+                "%.2fx pdfTeX's %.3f s (target at most 0.5x); peak resident size %.1f MiB (target at most 120 MiB), "
+                "%.1f MiB with the document made\n",
+                whole_cpu_s / n, cpu_s / n, tex_cpu_s > 0 ? whole_cpu_s / tex_cpu_s : 0.0, tex_cpu_s / n,
+                (place_s + export_s) / n, (place_s + export_s) / tex_s, tex_s / n, rss, start_rss);
 #endif
 }
 

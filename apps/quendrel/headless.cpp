@@ -274,11 +274,13 @@ void run_loop(BrivaneApp& app, Waker& waker, const std::atomic<bool>& stop) {
     // Synthetic input has no window to reach and screenshots no frame to capture: the input
     // drains through the toolkit, the screenshots expire.
     brivane::ui::kit::Context context;
-    context.build_fonts_on_cpu();
+    context.build_fonts_without_pixels();
     NoWindow platform(waker);
-    // Page images are kept as bytes: nothing draws them, but they are made and repaired alike.
+    // Page images are kept as bytes: nothing shows them, but they are made and repaired alike
+    // when a report on them asks.
     brivane::ui::kit::FakeTextureStore textures;
     app.textures = &textures;
+    app.page_images_on_demand = true;
     Hooks hooks(app, stop);
     brivane::ui::kit::FrameLoop loop(platform, hooks);
     loop.run();

@@ -44,11 +44,8 @@ int main(int argc, char** argv) {
     // quit request sent while the program starts waits for the thread that takes it, instead of
     // ending the process unsaved on a thread that has not blocked it yet.
     quendrel::block_quit_signals();
-    // What every document needs, made while the program starts rather than on its first placing,
-    // and the memory its first composition fills, faulted in meanwhile.
-    quendrel::HeapWarmer warmer(quendrel::WARM_HEAP_BYTES);
+    // What every document needs, made while the program starts rather than on its first placing.
     std::jthread prepared([] { brivane::compose::prepare_process(); });
-    std::jthread warmed([warmer = std::move(warmer)]() mutable { warmer.warm(); });
     if (std::getenv("BRIVANE_HEADLESS")) return quendrel::run_headless(std::move(launch));
     return quendrel::run_windowed(std::move(launch));
 }

@@ -117,14 +117,6 @@ private:
     std::jthread thread_;  // last: it starts once the rest is made
 };
 
-// What the program warms: about what placing a book of a few hundred pages takes on that thread.
-// Nothing under the address sanitizer, whose allocator holds freed blocks back from reuse.
-#ifdef __SANITIZE_ADDRESS__
-inline constexpr std::size_t WARM_HEAP_BYTES = 0;
-#else
-inline constexpr std::size_t WARM_HEAP_BYTES = std::size_t{48} << 20;
-#endif
-
 // Appends one entry to the start-up log; never fails and never reports.
 void record(std::string_view message);
 

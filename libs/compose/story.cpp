@@ -661,6 +661,7 @@ private:
     std::optional<LineSetting> setting_;  // and the span their lines are finished for
     std::map<std::size_t, std::shared_ptr<Ahead>> ahead_;  // paragraphs handed to the pool
     std::size_t submitted_ = 0;  // paragraphs before this one were considered for the pool
+    std::optional<std::size_t> last_frame_from_;  // the first paragraph placed in the chain's last frame
 
     notes::Notes notes_;
     Keeps keeps_;
@@ -975,7 +976,14 @@ ParaJob Composer::job_for(std::size_t i) {
 
 void Composer::submit_ahead(std::size_t i) {
     if (!pool_ || !ahead_ok_) return;
-    const std::size_t window = AHEAD_PER_WORKER * pool_->workers();
+    std::size_t window = AHEAD_PER_WORKER * pool_->workers();
+    // In the chain's last frame the text may run out of room at any paragraph (autoflow's first
+    // look is at one frame): there the window grows by one with each paragraph the frame takes,
+    // so that little is prepared only to be thrown away.
+    if (cursor_.frame + 1 >= frames_.size()) {
+        if (!last_frame_from_) last_frame_from_ = i;
+        window = std::min(window, i - std::min(i, *last_frame_from_) + 2);
+    }
     // Topped up in batches once half the window is placed: a wake-up per paragraph would cost
     // the placing thread a system call for each.
     if (submitted_ > i + window / 2) return;

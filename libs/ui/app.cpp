@@ -479,6 +479,7 @@ void BrivaneApp::logic(Frame& frame) {
     input_held = frame.input_held;
     if (input_log && !frame.events.empty()) input_log->push_back(frame.events);
     const bool replies_left = !widget_replies.empty();
+    page_images_asked = false;
 
     // 1. The stored colour settings, on the first frame; a failure keeps the previous engine.
     note("colors");

@@ -211,6 +211,11 @@ public:
     std::shared_ptr<canvas::CanvasCache> other_canvas_cache;
     // Where the canvas keeps its page images; set by the executable (none: no page images).
     kit::TextureStore* textures = nullptr;
+    // Without a window nobody sees the page images: they are brought up to date only in a frame
+    // that answered a report on them (`ui.inspect`), not after every edit. The window draws
+    // them every frame.
+    bool page_images_on_demand = false;
+    bool page_images_asked = false;  // this frame answered such a report
     // Asks the frame loop for a frame soon; any thread may call it (the render worker does).
     std::function<void()> request_repaint;
 

@@ -545,7 +545,10 @@ Outcome handle(BrivaneApp& app, std::string_view method, const json::Value& para
     }
     if (method == "engine.commands") return ok(all_commands(app));
     if (method == "ui.render") return render_page(app, params);
-    if (method == "ui.inspect") return ok(inspect(app));
+    if (method == "ui.inspect") {
+        app.page_images_asked = true;
+        return ok(inspect(app));
+    }
     if (method == "document.inspect") return wrap(app.run("document.inspect", json::Value::object()));
     if (method == "app.open") return wrap(app.run("file.open", {{"path", string_or_null(params, "path")}}));
     if (method == "app.save") return wrap(app.run("file.save", {{"path", string_or_null(params, "path")}}));

@@ -3816,6 +3816,41 @@ TEST_F(Headless, CanvasPageImageRepairedAfterAMove) {
     EXPECT_EQ(app.wait(), 0);
 }
 
+// Without a window nobody sees the page image: edits made while nothing reports on it leave it
+// as it was, and the next report brings it up to date at once, in one repair for them all.
+TEST_F(Headless, CanvasPageImageDrawnOnlyWhenAsked) {
+    Program app(home_, {"BRIVANE_SYNC_RENDER="});
+    ASSERT_TRUE(app.start());
+    app.command("file.new");
+    const std::uint64_t id = app.command("frame.create", {{"rect", {100, 100, 200, 150}}, {"content", "unassigned"}})["id"];
+    app.command("object.fill", {{"ids", {id}}, {"swatch", "[Black]"}});
+    Value shown;
+    eventually([&] { return !(shown = app.call("ui.inspect")["result"])["perf"]["imageZoom"].is_null(); },
+               std::chrono::milliseconds(5));
+    ASSERT_FALSE(shown["perf"]["imageZoom"].is_null()) << "the page image was never drawn: " << shown.dump();
+    EXPECT_EQ(app.call("ui.set", {{"zoom", 1}})["ok"], true);
+    Value zoomed;
+    eventually([&] { return (zoomed = app.call("ui.inspect")["result"])["perf"]["imageZoom"] == 1.0; },
+               std::chrono::milliseconds(5));
+    ASSERT_EQ(zoomed["perf"]["imageZoom"], 1.0) << zoomed.dump();
+    const std::uint64_t patches = zoomed["perf"]["patches"];
+    // Three moves with no report between them: the first report finds the image as it was (it
+    // is drawn after the answer), the next one repaired once for the three.
+    for (int i = 0; i < 3; ++i) app.command("transform.move", {{"ids", {id}}, {"dx", 10}});
+    EXPECT_EQ(app.call("ui.inspect")["result"]["perf"]["patches"], patches);
+    eventually([&] { return app.call("ui.inspect")["result"]["perf"]["patches"] != patches; },
+               std::chrono::milliseconds(5));
+    EXPECT_EQ(app.call("ui.inspect")["result"]["perf"]["patches"], patches + 1);
+    // Likewise a zoom: not drawn until a report asks.
+    EXPECT_EQ(app.call("ui.set", {{"zoom", 2}})["ok"], true);
+    EXPECT_EQ(app.call("ui.inspect")["result"]["perf"]["imageZoom"], 1.0);
+    eventually([&] { return (zoomed = app.call("ui.inspect")["result"])["perf"]["imageZoom"] == 2.0; },
+               std::chrono::milliseconds(5));
+    EXPECT_EQ(zoomed["perf"]["imageZoom"], 2.0) << zoomed.dump();
+    EXPECT_EQ(app.call("app.quit")["ok"], true);
+    EXPECT_EQ(app.wait(), 0);
+}
+
 // The canvas's input through the control server: a guide pulled out of the top ruler lands at
 // the released y, pointer events in window points move a frame, and Cmd with the wheel zooms
 // about the pointer.

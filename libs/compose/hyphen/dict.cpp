@@ -90,6 +90,25 @@ std::uint64_t append_word(std::string_view form, std::string& text) {
     return mask;
 }
 
+// The same for a form known to be valid UTF-8 (a hyphen is never inside a character): the
+// letters between hyphens are appended a run at a time.
+std::uint64_t append_valid_word(std::string_view form, std::string& text) {
+    std::uint64_t mask = 0;
+    std::size_t chars = 0, run = 0;
+    for (std::size_t i = 0; i < form.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(form[i]);
+        if (byte == '-') {
+            text.append(form.substr(run, i - run));
+            run = i + 1;
+            if (chars > 0 && chars < 64) mask |= std::uint64_t{1} << chars;
+        } else if ((byte & 0xC0) != 0x80) {
+            ++chars;  // a character's first byte
+        }
+    }
+    text.append(form.substr(run));
+    return mask;
+}
+
 }  // namespace
 
 std::pair<std::string, std::uint64_t> parse_hyphenated(std::string_view form) {
@@ -106,6 +125,10 @@ std::expected<Dictionary, DictionaryError> Dictionary::from_bytes(std::span<cons
 
     Dictionary d;
     d.text_.reserve(data.size());
+    // A word a line: sized once, rather than grown (and copied) step by step.
+    const auto words = static_cast<std::size_t>(std::count(data.begin() + MAGIC.size(), data.end(), '\n'));
+    d.masks_.reserve(words);
+    d.offsets_.reserve(words + 1);
     std::string prev;
     std::string form;
     std::size_t pos = MAGIC.size();
@@ -118,7 +141,7 @@ std::expected<Dictionary, DictionaryError> Dictionary::from_bytes(std::span<cons
         form.assign(prev, 0, p);
         form.append(data.substr(pos + 1, nl - pos - 1));
         if (!utf8::valid(form)) return std::unexpected(error("bad utf-8"));
-        d.masks_.push_back(append_word(form, d.text_));
+        d.masks_.push_back(append_valid_word(form, d.text_));
         d.offsets_.push_back(static_cast<std::uint32_t>(d.text_.size()));
         std::swap(prev, form);
         pos = nl + 1;

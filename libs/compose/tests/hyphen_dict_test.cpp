@@ -79,6 +79,16 @@ TEST(Dictionary, ParseHyphenated) {
         EXPECT_EQ(word, c.word) << c.form;
         EXPECT_EQ(bits(mask), c.bits) << c.form;
     }
+    // Each form read from a dictionary file gives the same word and breaks.
+    std::string file(Dictionary::MAGIC);
+    for (const auto& c : cases) file += '\0' + c.form + '\n';
+    auto d = Dictionary::from_bytes(deflate_raw(file));
+    ASSERT_TRUE(d) << d.error().message();
+    ASSERT_EQ(d->size(), cases.size());
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        EXPECT_EQ(d->word(i), cases[i].word) << cases[i].form;
+        EXPECT_EQ(bits(d->mask(i)), cases[i].bits) << cases[i].form;
+    }
 }
 
 TEST(Dictionary, ExpandsFrontCodedEntries) {

@@ -123,32 +123,37 @@ TEST(Driver, TextOnAPathKeepsItsWords) {
 // Sheets drawn ahead on the pool give the file of sheets drawn one by one (an export made on a
 // pool thread draws in turn), compressed or not: with the "fi" ligature first drawn on later
 // sheets for "fi" and for U+FB01 (the second draws again, in a second variant of the font) and
-// a notice first raised on a later sheet.
+// a notice first raised on a later sheet; and with one sheet drawing that glyph again and again
+// for both texts, in turn (a sheet keeps a glyph's note once for each text).
 TEST(Driver, SheetsDrawnAheadGiveTheSameFile) {
     const compose::Cache cache;
-    const auto d = threaded(8, words(500) + " fine fish " + words(500) + " \xEF\xAC\x81ne " + words(400));
-    doc::Item box = doc::Item::new_(doc::ItemId{++d->nextId}, d->layers.front().id, doc::Shape::Rectangle,
-                                    geom::shapes::rectangle({50, 50, 70, 70}));
-    box.fill.swatch = "[Black]";
-    box.fill.overprint = true;
-    ASSERT_TRUE(d->insert_item(doc::SpreadRef::doc(5), std::move(box)));
-    for (const bool compress : {false, true}) {
-        PdfOptions o = fixed();
-        o.compress_streams = compress;
-        const auto ahead = exported(d, o, cache);
-        const auto in_turn =
-            compose::WorkerPool::global().submit([&] { return exported(d, o, cache); }).get();
-        EXPECT_EQ(ahead.pages, 8u);
-        EXPECT_TRUE(ahead.bytes == in_turn.bytes) << "compress " << compress;
-        EXPECT_EQ(ahead.warnings, in_turn.warnings);
-        EXPECT_EQ(ahead.warnings, std::vector<std::string>{});  // overprint is exported
-        if (!compress) {
-            const std::string text = test::text_of(ahead.bytes);
-            std::size_t fonts = 0;
-            for (std::size_t at = 0; (at = text.find("/Type0", at)) != std::string::npos; ++at) ++fonts;
-            EXPECT_EQ(fonts, 2u);
+    const std::string twice = " fine \xEF\xAC\x81ne fish \xEF\xAC\x81sh fit \xEF\xAC\x81t file ";
+    for (const std::string& body : {words(500) + " fine fish " + words(500) + " \xEF\xAC\x81ne " + words(400),
+                                    words(500) + twice + twice + words(900)}) {
+        const auto d = threaded(8, body);
+        doc::Item box = doc::Item::new_(doc::ItemId{++d->nextId}, d->layers.front().id, doc::Shape::Rectangle,
+                                        geom::shapes::rectangle({50, 50, 70, 70}));
+        box.fill.swatch = "[Black]";
+        box.fill.overprint = true;
+        ASSERT_TRUE(d->insert_item(doc::SpreadRef::doc(5), std::move(box)));
+        for (const bool compress : {false, true}) {
+            PdfOptions o = fixed();
+            o.compress_streams = compress;
+            const auto ahead = exported(d, o, cache);
+            const auto in_turn =
+                compose::WorkerPool::global().submit([&] { return exported(d, o, cache); }).get();
+            EXPECT_EQ(ahead.pages, 8u);
+            EXPECT_TRUE(ahead.bytes == in_turn.bytes) << "compress " << compress;
+            EXPECT_EQ(ahead.warnings, in_turn.warnings);
+            EXPECT_EQ(ahead.warnings, std::vector<std::string>{});  // overprint is exported
+            if (!compress) {
+                const std::string text = test::text_of(ahead.bytes);
+                std::size_t fonts = 0;
+                for (std::size_t at = 0; (at = text.find("/Type0", at)) != std::string::npos; ++at) ++fonts;
+                EXPECT_EQ(fonts, 2u);
+            }
+            test::expect_valid("ahead", ahead.bytes);
         }
-        test::expect_valid("ahead", ahead.bytes);
     }
 }
 

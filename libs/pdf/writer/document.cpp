@@ -11,7 +11,7 @@
 #include <fmt/format.h>
 #include <lcms2.h>
 #include <qpdf/QPDFCryptoProvider.hh>
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include "compose/pool.h"
 #include "pdf/writer/font.h"
@@ -82,37 +82,41 @@ bool listed(const std::string_view (&keys)[N], std::string_view key) {
 
 }  // namespace
 
-// One zlib stream reset for every stream of the document: a page of many small form XObjects
-// would otherwise spend most of its time setting up and clearing zlib's window for each.
+// One compressor for every stream of the document (or of a compressing thread), made once: a
+// page of many small form XObjects would otherwise spend most of its time setting one up for each.
+// Each stream is compressed whole, in one call: libdeflate does that in about half zlib's time
+// for the same size, in the same zlib format.
 struct Document::Deflater {
-    z_stream z{};
-    bool ready = false;
+    libdeflate_compressor* compressor = nullptr;
+    int made_at = -1;  // the level of `compressor`
     std::unique_ptr<unsigned char[]> out;
     std::size_t capacity = 0;
 
+    Deflater() = default;
+    Deflater(const Deflater&) = delete;
+    Deflater& operator=(const Deflater&) = delete;
     ~Deflater() {
-        if (ready) deflateEnd(&z);
+        if (compressor) libdeflate_free_compressor(compressor);
     }
 
-    // Flate of `data` into `out` (grown as needed): the compressed size, or none.
+    // Flate of `data` into `out` (grown as needed): the compressed size, or none. `level` is
+    // zlib's, 0 (stored) to 9; out of that range, zlib's default.
     std::optional<std::size_t> pack(std::string_view data, int level) {
-        if (!ready) {
-            if (deflateInit(&z, level) != Z_OK) return std::nullopt;
-            ready = true;
-        } else if (deflateReset(&z) != Z_OK) {
-            return std::nullopt;
+        if (level < 0 || level > 9) level = 6;
+        if (!compressor || made_at != level) {
+            if (compressor) libdeflate_free_compressor(compressor);
+            compressor = libdeflate_alloc_compressor(level);
+            made_at = level;
+            if (!compressor) return std::nullopt;
         }
-        const uLong bound = deflateBound(&z, static_cast<uLong>(data.size()));
+        const std::size_t bound = libdeflate_zlib_compress_bound(compressor, data.size());
         if (bound > capacity) {
             capacity = std::max<std::size_t>(bound, capacity * 2);
             out = std::make_unique_for_overwrite<unsigned char[]>(capacity);
         }
-        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-        z.avail_in = static_cast<uInt>(data.size());
-        z.next_out = out.get();
-        z.avail_out = static_cast<uInt>(bound);
-        if (deflate(&z, Z_FINISH) != Z_STREAM_END) return std::nullopt;
-        return static_cast<std::size_t>(z.total_out);
+        const std::size_t n = libdeflate_zlib_compress(compressor, data.data(), data.size(), out.get(), capacity);
+        if (n == 0) return std::nullopt;
+        return n;
     }
 };
 
@@ -320,10 +324,8 @@ void Document::write_stream(Ref ref, Dict dict, std::string_view body, bool flat
 }
 
 std::optional<std::string> Document::pack(std::string_view data, int level) {
-    // Each thread keeps its zlib stream, reset between streams like the drawing thread's.
-    thread_local std::optional<std::pair<int, Deflater>> kept;
-    if (!kept || kept->first != level) kept.emplace(std::piecewise_construct, std::forward_as_tuple(level), std::tuple<>());
-    Deflater& z = kept->second;
+    // Each thread keeps its compressor, as the drawing thread does.
+    thread_local Deflater z;
     const auto n = z.pack(data, level);
     return n ? std::optional<std::string>(std::in_place, reinterpret_cast<const char*>(z.out.get()), *n) : std::nullopt;
 }

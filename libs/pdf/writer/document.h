@@ -55,6 +55,10 @@ struct Speculation {
     // The texts this page gave glyphs in variants still free in the font: what its later notes
     // on the page compare with.
     std::vector<Note> opened;
+    // By font, then by glyph: 1 + the index in `notes` of the glyph's first note on this page (0:
+    // none yet). A later note of that glyph for the same text would replay as the first does, so
+    // it is not kept: a book's pages would otherwise keep a note for every glyph they draw.
+    std::vector<std::pair<const FontState*, std::vector<std::uint32_t>>> first_notes;
     std::vector<std::string> streams;
 };
 

@@ -447,6 +447,17 @@ std::uint32_t assign_ahead(Speculation& ahead, const FontState& s, std::uint32_t
     return Speculation::NO_VARIANT;
 }
 
+// The entry of `first_notes` for `glyph` of `s` on the page drawn ahead, made on first use.
+std::uint32_t& first_note(Speculation& ahead, const FontState& s, std::uint32_t glyph) {
+    auto& fonts = ahead.first_notes;
+    auto it = std::ranges::find_if(fonts, [&](const auto& f) { return f.first == &s; });
+    if (it == fonts.end()) {
+        fonts.emplace_back(&s, std::vector<std::uint32_t>(s.glyph_count, 0));
+        it = fonts.end() - 1;
+    }
+    return it->second[glyph];
+}
+
 // The parts of a cluster's text that its glyphs stand for: a glyph that is the font's own glyph
 // of one of the characters takes the first such character not yet taken; each stretch of
 // characters left goes, in order, to the next glyph without a part, the last such glyph taking
@@ -681,7 +692,11 @@ Ref FontSet::use(const Font& font, std::uint32_t variant) {
 bool FontSet::note(const Font& font, std::span<const std::uint32_t> glyphs, std::string_view text,
                    std::span<std::uint32_t> variants) {
     auto& s = *font.state_;
-    const std::vector<std::string> parts = cluster_parts(s.font.get(), glyphs, text);
+    // A glyph standing for the whole text, as most do, is its own part: no parts to divide.
+    const bool whole = glyphs.size() == 1;
+    std::vector<std::string> parts;
+    if (!whole) parts = cluster_parts(s.font.get(), glyphs, text);
+    const auto part = [&](std::size_t k) { return whole ? text : std::string_view(parts[k]); };
     Speculation* ahead = speculation();
     bool plain = true;
     std::string said;
@@ -694,18 +709,24 @@ bool FontSet::note(const Font& font, std::span<const std::uint32_t> glyphs, std:
         }
         std::uint32_t v;
         if (ahead) {
-            v = assign_ahead(*ahead, s, glyph, parts[k]);
-            ahead->notes.push_back({&s, glyph, parts[k], v});
+            std::uint32_t& first = first_note(*ahead, s, glyph);
+            if (first != 0 && ahead->notes[first - 1].text == part(k)) {
+                v = ahead->notes[first - 1].variant;
+            } else {
+                v = assign_ahead(*ahead, s, glyph, part(k));
+                ahead->notes.push_back({&s, glyph, std::string(part(k)), v});
+                if (first == 0) first = static_cast<std::uint32_t>(ahead->notes.size());
+            }
         } else {
             s.used[glyph] = 1;
-            v = assign(s, glyph, parts[k]);
+            v = assign(s, glyph, part(k));
         }
         // A glyph standing for no character of its own leaves its cluster to actual text.
-        if (v == Speculation::NO_VARIANT || parts[k].empty()) plain = false;
+        if (v == Speculation::NO_VARIANT || part(k).empty()) plain = false;
         if (v != Speculation::NO_VARIANT) variants[k] = v;
-        said += parts[k];
+        if (!whole) said += parts[k];
     }
-    return plain && said == text;
+    return plain && (whole || said == text);
 }
 
 bool FontSet::settle(std::span<const Speculation::Note> notes) {

@@ -347,6 +347,11 @@ void render_texture(BrivaneApp& app, CanvasCache& cache, kit::Painter& painter, 
             app.render_ms = done->ms;
         }
     }
+    // Unseen and unasked: the image stays as it is.
+    if (app.page_images_on_demand && !app.page_images_asked) {
+        canvas_images::draw(app, cache, painter, xf, layout, request);
+        return;
+    }
     // 3. The shown image still serves. While the view moves, the next image is asked for once
     // the room ahead falls below one margin (a quarter of the canvas), pushed ahead so that it
     // arrives before the view runs out of this one.

@@ -47,9 +47,16 @@ void Context::build_fonts_on_cpu() {
     // No renderer draws this context's lists, so a long one may pass 65,536 vertices with vertex
     // offsets, as it may under the OpenGL renderer (which says so itself when it starts).
     ImGui::GetIO().BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
+    // Built as coverage only: no texture is made from it, and a renderer that comes later asks for
+    // the colour pixels itself (four times the memory).
     unsigned char* pixels = nullptr;
     int width = 0, height = 0;
-    ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+    ImGui::GetIO().Fonts->GetTexDataAsAlpha8(&pixels, &width, &height);
+}
+
+void Context::build_fonts_without_pixels() {
+    ImGui::GetIO().Fonts->FontBuilderIO = builder_without_pixels();
+    build_fonts_on_cpu();
 }
 
 }  // namespace brivane::ui::kit

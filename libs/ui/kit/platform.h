@@ -83,6 +83,9 @@ public:
     Context& operator=(const Context&) = delete;
     // Builds the font atlas in memory, for frames that no renderer draws.
     void build_fonts_on_cpu();
+    // The same for a program that never shows a frame: the glyphs are placed and measured as
+    // for drawing, so that text lays out alike, but none is drawn.
+    void build_fonts_without_pixels();
 };
 
 }  // namespace brivane::ui::kit

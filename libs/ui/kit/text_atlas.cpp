@@ -1,7 +1,9 @@
 #include "ui/kit/text_atlas.h"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 #include <backends/imgui_impl_opengl3.h>
+#include <stb_rect_pack.h>
 #include <stb_truetype.h>
 
 #include <algorithm>
@@ -10,6 +12,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 #include <utility>
 
 #include "json/utf8.h"
@@ -164,6 +167,169 @@ const GlyphPages::Slot& GlyphPages::get(std::uint32_t font, std::uint32_t glyph,
 }
 
 // ---------------------------------------------------------------------------------------------
+// ImGui's atlas built without pixels
+
+namespace {
+
+// stb_truetype's sub-pixel shift for an oversampling factor.
+float oversample_shift(int oversample) { return oversample > 0 ? -float(oversample - 1) / (2.0f * float(oversample)) : 0.0f; }
+
+// What the standard stb_truetype builder does, step for step, but for drawing the glyphs: each
+// source's glyphs are chosen (a merged source only adds what the fonts before it lack), measured,
+// packed with the atlas's custom rectangles, and given the boxes, offsets and advances drawing
+// them would give. The pixels stay blank.
+bool build_without_pixels(ImFontAtlas* atlas) {
+    if (atlas->ConfigData.Size <= 0) return false;
+    ImFontAtlasBuildInit(atlas);
+    atlas->TexID = ImTextureID{};
+    atlas->TexWidth = atlas->TexHeight = 0;
+    atlas->TexUvScale = ImVec2(0.0f, 0.0f);
+    atlas->TexUvWhitePixel = ImVec2(0.0f, 0.0f);
+    atlas->ClearTexData();
+
+    struct Source {
+        stbtt_fontinfo info{};
+        int dst = -1;
+        const ImWchar* ranges = nullptr;
+        std::vector<int> glyphs;  // code points, ascending
+        std::vector<stbrp_rect> rects;
+        std::vector<stbtt_packedchar> packed;
+    };
+    const int n = atlas->ConfigData.Size;
+    std::vector<Source> sources(static_cast<std::size_t>(n));
+    std::vector<std::vector<bool>> taken(static_cast<std::size_t>(atlas->Fonts.Size));
+    for (int i = 0; i < n; ++i) {
+        Source& s = sources[static_cast<std::size_t>(i)];
+        const ImFontConfig& cfg = atlas->ConfigData[i];
+        for (int f = 0; f < atlas->Fonts.Size && s.dst < 0; ++f)
+            if (cfg.DstFont == atlas->Fonts[f]) s.dst = f;
+        if (s.dst < 0) return false;
+        const auto* data = static_cast<const unsigned char*>(cfg.FontData);
+        const int offset = stbtt_GetFontOffsetForIndex(data, cfg.FontNo);
+        if (offset < 0 || !stbtt_InitFont(&s.info, data, offset)) return false;
+        s.ranges = cfg.GlyphRanges ? cfg.GlyphRanges : atlas->GetGlyphRangesDefault();
+    }
+    // The code points each source gives, in source order: the first source to have one keeps it.
+    for (Source& s : sources) {
+        std::vector<bool>& dst = taken[static_cast<std::size_t>(s.dst)];
+        std::vector<bool> mine;
+        for (const ImWchar* r = s.ranges; r[0] && r[1]; r += 2)
+            for (unsigned int c = r[0]; c <= r[1]; ++c) {
+                if (c < dst.size() && dst[c]) continue;
+                if (!stbtt_FindGlyphIndex(&s.info, static_cast<int>(c))) continue;
+                if (c >= dst.size()) dst.resize(c + 1, false);
+                if (c >= mine.size()) mine.resize(c + 1, false);
+                dst[c] = mine[c] = true;
+            }
+        for (std::size_t c = 0; c < mine.size(); ++c)
+            if (mine[c]) s.glyphs.push_back(static_cast<int>(c));
+    }
+    // Their boxes, as the standard builder gathers them.
+    int surface = 0;
+    const int padding = atlas->TexGlyphPadding;
+    for (int i = 0; i < n; ++i) {
+        Source& s = sources[static_cast<std::size_t>(i)];
+        const ImFontConfig& cfg = atlas->ConfigData[i];
+        s.rects.assign(s.glyphs.size(), stbrp_rect{});
+        s.packed.assign(s.glyphs.size(), stbtt_packedchar{});
+        const float scale = cfg.SizePixels > 0 ? stbtt_ScaleForPixelHeight(&s.info, cfg.SizePixels)
+                                               : stbtt_ScaleForMappingEmToPixels(&s.info, -cfg.SizePixels);
+        for (std::size_t g = 0; g < s.glyphs.size(); ++g) {
+            int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+            stbtt_GetGlyphBitmapBoxSubpixel(&s.info, stbtt_FindGlyphIndex(&s.info, s.glyphs[g]), scale * cfg.OversampleH,
+                                            scale * cfg.OversampleV, 0, 0, &x0, &y0, &x1, &y1);
+            s.rects[g].w = static_cast<stbrp_coord>(x1 - x0 + padding + cfg.OversampleH - 1);
+            s.rects[g].h = static_cast<stbrp_coord>(y1 - y0 + padding + cfg.OversampleV - 1);
+            surface += s.rects[g].w * s.rects[g].h;
+        }
+    }
+    const int side = static_cast<int>(std::sqrt(static_cast<float>(surface))) + 1;
+    atlas->TexHeight = 0;
+    atlas->TexWidth = atlas->TexDesiredWidth > 0 ? atlas->TexDesiredWidth
+                      : side >= 4096 * 0.7f      ? 4096
+                      : side >= 2048 * 0.7f      ? 2048
+                      : side >= 1024 * 0.7f      ? 1024
+                                                 : 512;
+    constexpr int TEX_HEIGHT_MAX = 1024 * 32;
+    stbtt_pack_context spc{};
+    stbtt_PackBegin(&spc, nullptr, atlas->TexWidth, TEX_HEIGHT_MAX, 0, padding, nullptr);
+    ImFontAtlasBuildPackCustomRects(atlas, spc.pack_info);
+    for (Source& s : sources) {
+        if (s.rects.empty()) continue;
+        stbrp_pack_rects(static_cast<stbrp_context*>(spc.pack_info), s.rects.data(), static_cast<int>(s.rects.size()));
+        for (const stbrp_rect& r : s.rects)
+            if (r.was_packed) atlas->TexHeight = std::max(atlas->TexHeight, static_cast<int>(r.y + r.h));
+    }
+    stbtt_PackEnd(&spc);
+    atlas->TexHeight = (atlas->Flags & ImFontAtlasFlags_NoPowerOfTwoHeight) ? atlas->TexHeight + 1
+                                                                            : static_cast<int>(ImUpperPowerOfTwo(atlas->TexHeight));
+    atlas->TexUvScale = ImVec2(1.0f / static_cast<float>(atlas->TexWidth), 1.0f / static_cast<float>(atlas->TexHeight));
+    const std::size_t bytes = static_cast<std::size_t>(atlas->TexWidth) * static_cast<std::size_t>(atlas->TexHeight);
+    atlas->TexPixelsAlpha8 = static_cast<unsigned char*>(IM_ALLOC(bytes));
+    std::fill_n(atlas->TexPixelsAlpha8, bytes, static_cast<unsigned char>(0));
+    // Where drawing would have put each glyph, as stb_truetype records it after drawing.
+    for (int i = 0; i < n; ++i) {
+        Source& s = sources[static_cast<std::size_t>(i)];
+        const ImFontConfig& cfg = atlas->ConfigData[i];
+        const float scale = cfg.SizePixels > 0 ? stbtt_ScaleForPixelHeight(&s.info, cfg.SizePixels)
+                                               : stbtt_ScaleForMappingEmToPixels(&s.info, -cfg.SizePixels);
+        const float recip_h = 1.0f / static_cast<float>(cfg.OversampleH), recip_v = 1.0f / static_cast<float>(cfg.OversampleV);
+        const float sub_x = oversample_shift(cfg.OversampleH), sub_y = oversample_shift(cfg.OversampleV);
+        for (std::size_t g = 0; g < s.glyphs.size(); ++g) {
+            stbrp_rect r = s.rects[g];
+            if (!r.was_packed || r.w == 0 || r.h == 0) continue;
+            const int glyph = stbtt_FindGlyphIndex(&s.info, s.glyphs[g]);
+            r.x += padding;
+            r.y += padding;
+            r.w -= padding;
+            r.h -= padding;
+            int advance = 0, lsb = 0, x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+            stbtt_GetGlyphHMetrics(&s.info, glyph, &advance, &lsb);
+            stbtt_GetGlyphBitmapBox(&s.info, glyph, scale * cfg.OversampleH, scale * cfg.OversampleV, &x0, &y0, &x1, &y1);
+            stbtt_packedchar& bc = s.packed[g];
+            bc.x0 = static_cast<unsigned short>(r.x);
+            bc.y0 = static_cast<unsigned short>(r.y);
+            bc.x1 = static_cast<unsigned short>(r.x + r.w);
+            bc.y1 = static_cast<unsigned short>(r.y + r.h);
+            bc.xadvance = scale * static_cast<float>(advance);
+            bc.xoff = static_cast<float>(x0) * recip_h + sub_x;
+            bc.yoff = static_cast<float>(y0) * recip_v + sub_y;
+            bc.xoff2 = static_cast<float>(x0 + r.w) * recip_h + sub_x;
+            bc.yoff2 = static_cast<float>(y0 + r.h) * recip_v + sub_y;
+        }
+    }
+    // The fonts and their glyphs, as the standard builder sets them up.
+    for (int i = 0; i < n; ++i) {
+        Source& s = sources[static_cast<std::size_t>(i)];
+        if (s.glyphs.empty()) continue;
+        ImFontConfig& cfg = atlas->ConfigData[i];
+        ImFont* font = cfg.DstFont;
+        const float font_scale = stbtt_ScaleForPixelHeight(&s.info, cfg.SizePixels);
+        int ascent = 0, descent = 0, gap = 0;
+        stbtt_GetFontVMetrics(&s.info, &ascent, &descent, &gap);
+        ImFontAtlasBuildSetupFont(atlas, font, &cfg, ImFloor(static_cast<float>(ascent) * font_scale + (ascent > 0 ? 1.0f : -1.0f)),
+                                  ImFloor(static_cast<float>(descent) * font_scale + (descent > 0 ? 1.0f : -1.0f)));
+        const float off_x = cfg.GlyphOffset.x, off_y = cfg.GlyphOffset.y + IM_ROUND(font->Ascent);
+        for (std::size_t g = 0; g < s.glyphs.size(); ++g) {
+            stbtt_aligned_quad q{};
+            float x = 0, y = 0;
+            stbtt_GetPackedQuad(s.packed.data(), atlas->TexWidth, atlas->TexHeight, static_cast<int>(g), &x, &y, &q, 0);
+            font->AddGlyph(&cfg, static_cast<ImWchar>(s.glyphs[g]), q.x0 + off_x, q.y0 + off_y, q.x1 + off_x, q.y1 + off_y,
+                           q.s0, q.t0, q.s1, q.t1, s.packed[g].xadvance);
+        }
+    }
+    ImFontAtlasBuildFinish(atlas);
+    return true;
+}
+
+}  // namespace
+
+const ImFontBuilderIO* builder_without_pixels() {
+    static const ImFontBuilderIO io{build_without_pixels};
+    return &io;
+}
+
+// ---------------------------------------------------------------------------------------------
 // ImGui's atlas
 
 struct FontAtlas::Impl {
@@ -249,6 +415,18 @@ bool FontAtlas::rebuild_if_needed(float pixels_per_point, std::uint64_t fonts_ke
         return em * stbtt_ScaleForMappingEmToPixels(&f.info, 1) / stbtt_ScaleForPixelHeight(&f.info, 1);
     };
     const std::span<const std::uint8_t> fallback = dejavu_sans();
+    // The atlas copies the file of every face it is not said to own, once for each size: tens of
+    // megabytes for the sizes of three families. Each face is added as owned, so that nothing is
+    // copied, and at once marked as not owned, so that clearing the atlas frees none of the
+    // definitions' bytes (each rebuild clears the atlas and adds every face again).
+    const auto add_face = [&](void* bytes, int size, float height, const ImFontConfig& cfg) {
+        ImFontConfig owned = cfg;
+        owned.FontDataOwnedByAtlas = true;
+        const int before = atlas->ConfigData.Size;
+        ImFont* font = atlas->AddFontFromMemoryTTF(bytes, size, height, &owned, m.ranges.Data);
+        for (int i = before; i < atlas->ConfigData.Size; ++i) atlas->ConfigData[i].FontDataOwnedByAtlas = false;
+        return font;
+    };
     for (const std::string& name : names) {
         auto data = defs.font_data.find(name);
         if (data == defs.font_data.end()) continue;
@@ -260,13 +438,13 @@ bool FontAtlas::rebuild_if_needed(float pixels_per_point, std::uint64_t fonts_ke
             cfg.OversampleV = 1;
             cfg.PixelSnapH = true;
             void* bytes = const_cast<std::uint8_t*>(data->second.data());
-            ImFont* font = atlas->AddFontFromMemoryTTF(bytes, static_cast<int>(data->second.size()),
-                                                       height_for_em(data->second, em), &cfg, m.ranges.Data);
+            ImFont* font =
+                add_face(bytes, static_cast<int>(data->second.size()), height_for_em(data->second, em), cfg);
             if (!font) continue;
             ImFontConfig merge = cfg;
             merge.MergeMode = true;
-            atlas->AddFontFromMemoryTTF(const_cast<std::uint8_t*>(fallback.data()), static_cast<int>(fallback.size()),
-                                        height_for_em(fallback, em), &merge, m.ranges.Data);
+            add_face(const_cast<std::uint8_t*>(fallback.data()), static_cast<int>(fallback.size()),
+                     height_for_em(fallback, em), merge);
             m.baked.push_back({name, size, font});
         }
     }
@@ -283,9 +461,10 @@ bool FontAtlas::rebuild_if_needed(float pixels_per_point, std::uint64_t fonts_ke
         ImGui_ImplOpenGL3_DestroyFontsTexture();
         ImGui_ImplOpenGL3_CreateFontsTexture();
     } else {
+        // Without a renderer nothing makes a texture: the coverage alone builds the atlas.
         unsigned char* pixels = nullptr;
         int w = 0, h = 0;
-        atlas->GetTexDataAsRGBA32(&pixels, &w, &h);
+        atlas->GetTexDataAsAlpha8(&pixels, &w, &h);
     }
     m.dirty = false;
     m.ppp = pixels_per_point;

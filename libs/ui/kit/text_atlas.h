@@ -23,6 +23,7 @@
 #include "ui/kit/painter.h"
 
 struct ImFont;
+struct ImFontBuilderIO;
 
 namespace brivane::ui::kit {
 
@@ -58,6 +59,11 @@ private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
+
+// An ImGui atlas builder that chooses, measures and places every glyph as the standard one does
+// but draws none: the fonts lay text out alike and the atlas's pixels stay blank. For frames that
+// nothing ever shows.
+const ImFontBuilderIO* builder_without_pixels();
 
 class FontAtlas {
 public:

@@ -264,4 +264,63 @@ TEST(InterfaceText, AtlasBakesAndGrows) {
     EXPECT_EQ(f.ctx.pages().glyph_count(), 0u);
 }
 
+// The atlas built without pixels gives every font and glyph of the interface's atlas (a merged
+// fallback, several sizes, two scales) what the standard builder gives: text lays out alike;
+// only the pixels stay blank.
+TEST(InterfaceText, AtlasWithoutPixelsMeasuresAsTheStandardOne) {
+    struct Glyph {
+        unsigned codepoint;
+        float advance, x0, y0, x1, y1, u0, v0, u1, v1;
+        bool operator==(const Glyph&) const = default;
+    };
+    struct Font {
+        float size, ascent, descent, fallback_advance;
+        std::vector<Glyph> glyphs;
+        bool operator==(const Font&) const = default;
+    };
+    const auto fonts_of = [](const ImFontAtlas& atlas) {
+        std::vector<Font> out;
+        for (const ImFont* font : atlas.Fonts) {
+            Font f{font->FontSize, font->Ascent, font->Descent, font->FallbackAdvanceX, {}};
+            for (const ImFontGlyph& g : font->Glyphs)
+                f.glyphs.push_back({g.Codepoint, g.AdvanceX, g.X0, g.Y0, g.X1, g.Y1, g.U0, g.V0, g.U1, g.V1});
+            out.push_back(std::move(f));
+        }
+        return out;
+    };
+    const auto inked = [](ImFontAtlas& atlas) {
+        unsigned char* pixels = nullptr;
+        int w = 0, h = 0;
+        atlas.GetTexDataAsAlpha8(&pixels, &w, &h);
+        return std::count_if(pixels, pixels + std::ptrdiff_t(w) * h, [](unsigned char a) { return a != 0; });
+    };
+    for (const float ppp : {1.0f, 2.0f}) {
+        kit::Context imgui;
+        Fonts f(ppp);
+        f.ctx.atlas().add_text("\xCE\x9B \xE2\x86\x92");  // Λ, and an arrow only the fallback has
+        f.ctx.begin_frame(ppp);
+        ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+        ASSERT_GT(atlas.Fonts.Size, 1) << ppp;
+        const std::vector<Font> drawn = fonts_of(atlas);
+        const int width = atlas.TexWidth, height = atlas.TexHeight;
+        const ImVec2 white = atlas.TexUvWhitePixel;
+        const auto ink = inked(atlas);
+        atlas.FontBuilderIO = kit::builder_without_pixels();
+        atlas.ClearTexData();
+        ASSERT_TRUE(atlas.Build()) << ppp;
+        EXPECT_EQ(atlas.TexWidth, width) << ppp;
+        EXPECT_EQ(atlas.TexHeight, height) << ppp;
+        EXPECT_EQ(atlas.TexUvWhitePixel.x, white.x) << ppp;
+        EXPECT_EQ(atlas.TexUvWhitePixel.y, white.y) << ppp;
+        const std::vector<Font> measured = fonts_of(atlas);
+        ASSERT_EQ(measured.size(), drawn.size()) << ppp;
+        for (std::size_t i = 0; i < drawn.size(); ++i) {
+            EXPECT_EQ(measured[i].glyphs.size(), drawn[i].glyphs.size()) << ppp << " font " << i;
+            EXPECT_TRUE(measured[i] == drawn[i]) << ppp << " font " << i;
+        }
+        // Only the atlas's own shapes (the white pixel, the cursors) are drawn.
+        EXPECT_LT(inked(atlas) * 20, ink) << ppp;
+    }
+}
+
 }  // namespace text_test
