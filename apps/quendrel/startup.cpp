@@ -214,51 +214,6 @@ void keep_heap() {
     (void)::mallopt(M_TOP_PAD, 16 << 20);
 }
 
-HeapWarmer::HeapWarmer(std::size_t bytes) {
-    // Blocks under the allocator's mapping threshold (see keep_heap), so that they come from the
-    // heap, one after the other, and stay with it when freed.
-    block_bytes_ = std::size_t{16} << 20;
-    for (std::size_t taken = 0; taken < bytes; taken += block_bytes_) {
-        void* block = std::malloc(block_bytes_);
-        if (!block) break;
-        blocks_.push_back(block);
-    }
-}
-
-HeapWarmer::HeapWarmer(HeapWarmer&& other) noexcept
-    : blocks_(std::move(other.blocks_)), block_bytes_(other.block_bytes_) {
-    other.blocks_.clear();
-}
-
-HeapWarmer::~HeapWarmer() { give_back(); }
-
-void HeapWarmer::give_back() {
-    // Last taken first, so that each block joins the free top of the heap.
-    for (auto it = blocks_.rbegin(); it != blocks_.rend(); ++it) std::free(*it);
-    blocks_.clear();
-}
-
-void HeapWarmer::warm() {
-    // Behind every other thread of the program: it only runs ahead of the first placing.
-    (void)::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 19);
-    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-    // A megabyte a request: the system holds its lock on the address space while it fills one,
-    // and the threads starting meanwhile need that lock to map their stacks.
-    constexpr std::uintptr_t STEP = 1 << 20;
-    for (void* block : blocks_) {
-        const auto first = reinterpret_cast<std::uintptr_t>(block);
-        const auto start = (first + page - 1) & ~(page - 1);
-        const auto end = (first + block_bytes_) & ~(page - 1);
-        for (std::uintptr_t at = start; at < end; at += STEP) {
-            const std::uintptr_t size = std::min(STEP, end - at);
-            if (::madvise(reinterpret_cast<void*>(at), size, MADV_POPULATE_WRITE) == 0) continue;
-            // Without the request (older systems), a write to each page.
-            for (std::uintptr_t p = at; p < at + size; p += page) *reinterpret_cast<volatile unsigned char*>(p) = 0;
-        }
-    }
-    give_back();
-}
-
 HeapTrimmer::HeapTrimmer(std::function<void()> give_back)
     : give_back_(give_back ? std::move(give_back) : [] {
           // From the first letter on, each heap gives its free top back as a block is freed: the

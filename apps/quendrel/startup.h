@@ -61,29 +61,6 @@ std::optional<std::filesystem::path> log_path();
 // faulted in again, page by page, by the next composition.
 void keep_heap();
 
-// Memory for the first composition, faulted in ahead. A placed book fills tens of megabytes of
-// line records on the thread that runs the commands, and each fresh page of it costs that thread
-// a fault (about a quarter of a first placing). Made on that thread, before it allocates anything
-// else, the warmer takes `bytes` of its heap at once without touching them; `warm`, run on a
-// thread of its own while the program starts, faults every page in and gives the blocks back,
-// where `keep_heap` keeps them for the first composition. Dropped unwarmed, it gives them back
-// untouched.
-class HeapWarmer {
-public:
-    explicit HeapWarmer(std::size_t bytes);
-    HeapWarmer(HeapWarmer&& other) noexcept;
-    HeapWarmer& operator=(HeapWarmer&&) = delete;
-    ~HeapWarmer();
-
-    void warm();
-
-private:
-    void give_back();
-
-    std::vector<void*> blocks_;
-    std::size_t block_bytes_ = 0;
-};
-
 // The heap's free pages handed back to the system while a person types. Under `keep_heap` no
 // heap gives anything back, and each letter composes its paragraph again and then the text after
 // it, wherever the new letter moved the lines: the pool threads shape and break those paragraphs,

@@ -148,16 +148,6 @@ TEST(ParsePort, Forms) {
 
 // The warmer's blocks go back to the heap exactly once, whether warmed on another thread after
 // a move (as the program does), dropped unwarmed, or moved from; warmed, they are written.
-TEST(HeapWarmer, GivesItsBlocksBackOnce) {
-    quendrel::HeapWarmer moved_from((3 << 20) + 123);
-    quendrel::HeapWarmer warmer(std::move(moved_from));
-    std::thread([warmer = std::move(warmer)]() mutable {
-        warmer.warm();
-        warmer.warm();
-    }).join();
-    quendrel::HeapWarmer unwarmed(1 << 20);
-}
-
 // A request is served on the trimmer's own thread, and one made while a hand-back runs is served
 // by another after it; dropped with a request waiting, the trimmer stops without serving it.
 TEST(HeapTrimmer, ServesRequestsOnItsOwnThread) {
