@@ -282,6 +282,7 @@ bool FontAtlas::rebuild_if_needed(float pixels_per_point, std::uint64_t fonts_ke
     if (io.BackendRendererUserData) {
         ImGui_ImplOpenGL3_DestroyFontsTexture();
         ImGui_ImplOpenGL3_CreateFontsTexture();
+        gl::forget_drawn();  // the same lists draw other letters now
     } else {
         unsigned char* pixels = nullptr;
         int w = 0, h = 0;
