@@ -159,7 +159,9 @@ TEST(Damage, TypingRepaintsTheChangedLinesAsDrawnWhole) {
             all = all.union_with(r);
         }
         // The lines above the paragraph typed in are not repainted.
-        if (c.lines) EXPECT_GT(all.y0, 36 + 6 * line_gap) << c.what;
+        if (c.lines) {
+            EXPECT_GT(all.y0, 36 + 6 * line_gap) << c.what;
+        }
         // The areas, repainted on the old image as the canvas patches it, give the new one.
         const auto px = [](double v, std::int64_t lo, std::int64_t hi) {
             return std::clamp<std::int64_t>(static_cast<std::int64_t>(v), lo, hi);
