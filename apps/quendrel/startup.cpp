@@ -252,6 +252,10 @@ void HeapTrimmer::run(std::stop_token stop) {
         lock.unlock();
         give_back_();
         lock.lock();
+        // Typing asks after every letter: one hand-back in a quarter of a second at most, the
+        // requests meanwhile served by the next one, so that the pages given back are not
+        // faulted in again by the very next letter.
+        wake_.wait_for(lock, stop, HAND_BACK_PAUSE, [] { return false; });
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -70,7 +71,8 @@ void keep_heap();
 // took typing, a thread of its own hands every heap's free pages back (`give_back`; by default the
 // allocator's own policy is put back at the first request, so that the pool threads' heaps give
 // their free tops back as blocks are freed, then `malloc_trim`), so that the frame never waits for
-// it; requests made while it is at it are served by one more hand-back. Placing, opening and
+// it; requests made while it is at it, or in the pause after it (`HAND_BACK_PAUSE`: a letter
+// typed faults in again the pages a hand-back gave), are served by one more hand-back. Placing, opening and
 // exporting before anything is typed keep the start-up policy; once a person has typed, a later
 // placing faults its memory in as it would without `keep_heap`.
 class HeapTrimmer {
@@ -83,6 +85,9 @@ public:
 
     // Asks for a hand-back; returns at once.
     void request();
+
+    // The least time between two hand-backs.
+    static constexpr std::chrono::milliseconds HAND_BACK_PAUSE{250};
 
 private:
     void run(std::stop_token stop);

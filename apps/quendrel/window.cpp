@@ -55,6 +55,8 @@ public:
         glfwSetScrollCallback(window_, on_scroll);
         glfwSetDropCallback(window_, on_drop);
         glfwSetWindowCloseCallback(window_, on_close);
+        // The system lost the window's pixels (uncovered, restored): the next frame draws them.
+        glfwSetWindowRefreshCallback(window_, [](GLFWwindow*) { kit::gl::forget_drawn(); });
     }
     // What the window's close button asks for; the window stays open until the app quits.
     std::function<void()> on_close_request;
@@ -123,6 +125,13 @@ public:
         }
         int w = 0, h = 0;
         glfwGetFramebufferSize(window_, &w, &h);
+        // A frame that draws what the screen shows already (a control request answered, a key
+        // taken before the frame that shows it) is not drawn again: software OpenGL spends a
+        // millisecond a frame on the interface alone. A screenshot's frame is always drawn.
+        if (kit::gl::same_as_drawn(data, w, h) && capture_requests.empty()) {
+            apply_cursor(kit::requested_cursor());
+            return;
+        }
         kit::gl::draw(data, w, h);
         for (std::uint64_t request : capture_requests) captures.push_back(kit::gl::capture(request, w, h));
         glfwSwapBuffers(window_);

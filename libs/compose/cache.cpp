@@ -881,6 +881,49 @@ std::vector<doc::ItemId> Cache::changed_frames(const ComposedStory& old, const C
 
 namespace {
 
+// Whether two lines are drawn alike: the same glyphs at the same places, the same box and marks,
+// the same length of text (their bytes may have moved).
+bool same_line(const FrameLines& fl, const Line& a, const FrameLines& gl, const Line& b) {
+    if (fl.end_byte(a) - fl.first_byte(a) != gl.end_byte(b) - gl.first_byte(b) || !near(a.baseline, b.baseline) ||
+        !near(a.left, b.left) || !near(a.right, b.right) || !near(a.end_x, b.end_x) || !near(a.ascent, b.ascent) ||
+        !near(a.descent, b.descent) || !near(a.leading, b.leading) || a.column != b.column ||
+        a.hyphenated != b.hyphenated || a.para_first != b.para_first || a.para_last != b.para_last ||
+        a.keep_violation != b.keep_violation || a.spacing != b.spacing || a.glyphs.size() != b.glyphs.size())
+        return false;
+    return a.glyphs.same(b.glyphs) || a.glyphs == b.glyphs;
+}
+
+}  // namespace
+
+std::optional<std::vector<Cache::LinePair>> Cache::changed_lines(const ComposedStory& old, const ComposedStory& new_,
+                                                                 doc::ItemId item, const doc::Story* old_story,
+                                                                 const doc::Story* new_story) {
+    if (!(old.styles == new_.styles)) return std::nullopt;
+    const auto in = [&](const ComposedStory& c) -> const FrameText* {
+        for (const FrameText& f : c.frames)
+            if (f.item == item) return &f;
+        return nullptr;
+    };
+    const FrameText* f = in(old);
+    const FrameText* g = in(new_);
+    if (!f || !g || f->vertical != g->vertical || !same_objects(*g, *f, new_story, old_story) || f->decos != g->decos ||
+        f->columns != g->columns || !std::ranges::equal(f->notes, g->notes, same_note) || !f->tables.empty() ||
+        !g->tables.empty())
+        return std::nullopt;
+    std::vector<LinePair> changed;
+    if (f->lines.shares(g->lines)) return changed;
+    const std::size_t n = std::max(f->lines.size(), g->lines.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const Line* a = i < f->lines.size() ? &f->lines[i] : nullptr;
+        const Line* b = i < g->lines.size() ? &g->lines[i] : nullptr;
+        if (a && b && same_line(f->lines, *a, g->lines, *b)) continue;
+        changed.push_back({a, b});
+    }
+    return changed;
+}
+
+namespace {
+
 // The slot scheme of both indexes: the held index when its document signature matches, else
 // one built with no lock held, which then replaces the slot's content.
 template <class Index, class Slot, class Build>

@@ -174,6 +174,21 @@ public:
                                                    const doc::Story* old_story = nullptr,
                                                    const doc::Story* new_story = nullptr);
 
+    // One line of a frame drawn otherwise in two compositions: the line at that place in the
+    // old one and in the new one (null where that composition has fewer lines).
+    struct LinePair {
+        const Line* old = nullptr;
+        const Line* now = nullptr;
+    };
+    // The lines drawn otherwise in frame `item` of two compositions of a story, place by place,
+    // when nothing else in the frame is (its objects, decorations, columns, notes and the run
+    // styles alike, no table in it): a line alike draws the same glyphs at the same places,
+    // wherever its bytes moved. None when more than lines differ or a composition lacks the
+    // frame. The lines point into the two compositions.
+    static std::optional<std::vector<LinePair>> changed_lines(const ComposedStory& old, const ComposedStory& new_,
+                                                              doc::ItemId item, const doc::Story* old_story = nullptr,
+                                                              const doc::Story* new_story = nullptr);
+
     // Where the items of `document` lie: the index of the last snapshot asked about when it has
     // the same spread records, else one built for it (and kept).
     std::shared_ptr<const ItemLocations> item_locations(const doc::Document& document) const { return locations(document); }

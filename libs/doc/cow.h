@@ -22,6 +22,68 @@
 
 namespace brivane::doc {
 
+// `CowHandle<T>`: the one-pointer handle behind Cow and CowOptional: a block holding the value
+// and its holders' count (atomic, as a shared_ptr's), so that a handle costs a pointer where a
+// shared_ptr costs two. A document record carries some thirty of them and every undo step
+// keeps a copy of that record. Null holds nothing.
+template <class T>
+class CowHandle {
+public:
+    CowHandle() = default;
+    CowHandle(std::nullptr_t) {}  // NOLINT: reads like a pointer
+    CowHandle(const CowHandle& other) noexcept : b_(other.b_) {
+        if (b_) b_->holders.fetch_add(1, std::memory_order_relaxed);
+    }
+    CowHandle(CowHandle&& other) noexcept : b_(std::exchange(other.b_, nullptr)) {}
+    CowHandle& operator=(const CowHandle& other) noexcept {
+        CowHandle(other).swap(*this);
+        return *this;
+    }
+    CowHandle& operator=(CowHandle&& other) noexcept {
+        CowHandle(std::move(other)).swap(*this);
+        return *this;
+    }
+    ~CowHandle() { release(); }
+
+    template <class... Args>
+    static CowHandle make(Args&&... args) {
+        CowHandle h;
+        h.b_ = new Block(std::forward<Args>(args)...);
+        return h;
+    }
+
+    T* get() const { return b_ ? &b_->value : nullptr; }
+    T& operator*() const { return b_->value; }
+    T* operator->() const { return &b_->value; }
+    explicit operator bool() const { return b_ != nullptr; }
+    // As shared_ptr::use_count: the holders now, a relaxed read.
+    long use_count() const { return b_ ? long(b_->holders.load(std::memory_order_relaxed)) : 0; }
+    void reset() { CowHandle().swap(*this); }
+    void swap(CowHandle& other) noexcept { std::swap(b_, other.b_); }
+
+    friend bool operator==(const CowHandle& a, const CowHandle& b) { return a.b_ == b.b_; }
+    friend bool operator==(const CowHandle& a, std::nullptr_t) { return a.b_ == nullptr; }
+
+    // The bytes of one block: its count and its value.
+    static constexpr std::size_t block_bytes() { return sizeof(Block); }
+
+private:
+    struct Block {
+        template <class... Args>
+        explicit Block(Args&&... args) : value(std::forward<Args>(args)...) {}
+        std::atomic<std::size_t> holders{1};
+        T value;
+    };
+
+    void release() noexcept {
+        // The last holder sees every other holder's accesses before it destroys the value.
+        if (b_ && b_->holders.fetch_sub(1, std::memory_order_acq_rel) == 1) delete b_;
+        b_ = nullptr;
+    }
+
+    Block* b_ = nullptr;
+};
+
 template <class T>
 class Cow {
 public:
@@ -40,9 +102,9 @@ public:
     // Write access; copies the value first when another holder has it.
     T& mut() {
         if (!p_) {
-            p_ = std::make_shared<T>();
+            p_ = CowHandle<T>::make();
         } else if (p_.use_count() != 1) {
-            p_ = std::make_shared<T>(std::as_const(*p_));
+            p_ = CowHandle<T>::make(std::as_const(*p_));
         } else {
             std::atomic_thread_fence(std::memory_order_acquire);  // see make_mut in doc/shared.h
         }
@@ -51,7 +113,7 @@ public:
 
     void assign(T value) {
         if (value == empty_value()) p_.reset();
-        else p_ = std::make_shared<T>(std::move(value));
+        else p_ = CowHandle<T>::make(std::move(value));
     }
     void reset() { p_.reset(); }
 
@@ -62,7 +124,7 @@ public:
     // the value points at is not counted.
     std::size_t unshared_bytes(const Cow* other) const {
         if (!p_ || (other && shares(*other))) return 0;
-        return 2 * sizeof(void*) + sizeof(T);  // the shared block's counts and table pointer, then the value
+        return CowHandle<T>::block_bytes();  // the value with its holders' count
     }
 
     // Two empty handles are equal without a look at the value (the default holds no NaN).
@@ -78,7 +140,7 @@ private:
         return value;
     }
 
-    std::shared_ptr<T> p_;
+    CowHandle<T> p_;
 };
 
 // `CowOptional<T>`: an optional record kept behind a shared handle, read like a const
@@ -91,9 +153,9 @@ class CowOptional {
 public:
     CowOptional() = default;
     CowOptional(std::nullopt_t) {}  // NOLINT: reads like an optional
-    CowOptional(T value) : p_(std::make_shared<T>(std::move(value))) {}  // NOLINT: reads like an optional
+    CowOptional(T value) : p_(CowHandle<T>::make(std::move(value))) {}  // NOLINT: reads like an optional
     CowOptional(std::optional<T> value) {  // NOLINT: reads like an optional
-        if (value) p_ = std::make_shared<T>(std::move(*value));
+        if (value) p_ = CowHandle<T>::make(std::move(*value));
     }
 
     bool has_value() const { return p_ != nullptr; }
@@ -109,12 +171,12 @@ public:
 
     // Write access to the present value; copies it first when another holder has it.
     T& mut() {
-        if (p_.use_count() != 1) p_ = std::make_shared<T>(std::as_const(*p_));
+        if (p_.use_count() != 1) p_ = CowHandle<T>::make(std::as_const(*p_));
         else std::atomic_thread_fence(std::memory_order_acquire);  // see make_mut in doc/shared.h
         return *p_;
     }
     T& emplace(T value = T{}) {
-        p_ = std::make_shared<T>(std::move(value));
+        p_ = CowHandle<T>::make(std::move(value));
         return *p_;
     }
     void reset() { p_.reset(); }
@@ -124,7 +186,7 @@ public:
     // As Cow::unshared_bytes: nothing when absent.
     std::size_t unshared_bytes(const CowOptional* other) const {
         if (!p_ || (other && shares(*other))) return 0;
-        return 2 * sizeof(void*) + sizeof(T);
+        return CowHandle<T>::block_bytes();
     }
 
     friend bool operator==(const CowOptional& a, const CowOptional& b) {
@@ -134,7 +196,7 @@ public:
     friend bool operator==(const CowOptional& a, std::nullopt_t) { return !a.p_; }
 
 private:
-    std::shared_ptr<T> p_;
+    CowHandle<T> p_;
 };
 
 // `CowList<T>`: a short list kept whole behind one shared handle, for a list that a record's
@@ -228,8 +290,7 @@ public:
     // null): the items' block with its handle's share, nothing for an empty list.
     std::size_t unshared_bytes(const CowList* other) const {
         if (items_.is_default() || (other && shares(*other))) return 0;
-        constexpr std::size_t counts = 2 * sizeof(void*);  // the shared block's counts and table pointer
-        return counts + sizeof(std::vector<T>) + vec().capacity() * sizeof(T);
+        return CowHandle<std::vector<T>>::block_bytes() + vec().capacity() * sizeof(T);
     }
 
     friend bool operator==(const CowList& a, const CowList& b) { return a.shares(b) || a.vec() == b.vec(); }
@@ -335,9 +396,8 @@ public:
     // the map's block with its handle's share and its nodes, nothing for an empty map.
     std::size_t unshared_bytes(const CowMap* other) const {
         if (items_.is_default() || (other && shares(*other))) return 0;
-        constexpr std::size_t counts = 2 * sizeof(void*);  // the shared block's counts and table pointer
-        constexpr std::size_t node = 4 * sizeof(void*);    // a tree node's links and colour
-        return counts + sizeof(Map) + size() * (node + sizeof(value_type));
+        constexpr std::size_t node = 4 * sizeof(void*);  // a tree node's links and colour
+        return CowHandle<Map>::block_bytes() + size() * (node + sizeof(value_type));
     }
 
     friend bool operator==(const CowMap& a, const CowMap& b) { return a.shares(b) || a.map() == b.map(); }

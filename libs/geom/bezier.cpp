@@ -59,7 +59,11 @@ void poly_roots(const double* coeffs, int deg, double lo, double hi, std::vector
     }
     std::array<double, kMaxDeg> d{};
     for (int i = 0; i < deg; ++i) d[static_cast<std::size_t>(i)] = c[static_cast<std::size_t>(i) + 1] * (i + 1);
-    std::vector<double> crit;
+    // The critical points, in a list a thread and a degree (the recursion goes down one degree
+    // at a time), so that finding roots allocates nothing.
+    thread_local std::array<std::vector<double>, kMaxDeg + 1> crit_of;
+    std::vector<double>& crit = crit_of[static_cast<std::size_t>(deg)];
+    crit.clear();
     poly_roots(d.data(), deg - 1, lo, hi, crit);
     std::sort(crit.begin(), crit.end());
     double a = lo;
@@ -166,6 +170,14 @@ double solve_inv_arclen(const Seg& seg, double s, double accuracy) {
     return t;
 }
 
+// The roots a bounding box is found from, emptied: one list a thread, so that the boxes of a
+// line's thousands of curves (the text drawn) allocate nothing.
+std::vector<double>& root_scratch() {
+    thread_local std::vector<double> ts;
+    ts.clear();
+    return ts;
+}
+
 // Quadratic-in-t value of one axis of a derivative in power form, with its roots in (0, 1).
 void deriv_roots(double a, double b, double c, std::vector<double>& out) {
     const double coeffs[3] = {c, b, a};
@@ -270,7 +282,7 @@ Rect QuadBez::bounding_box() const {
     Rect r = Rect::from_points(p0, p2);
     const Vec2 d0 = p1 - p0;
     const Vec2 d1 = p2 - p1;
-    std::vector<double> ts;
+    std::vector<double>& ts = root_scratch();
     deriv_roots(0.0, d1.x - d0.x, d0.x, ts);
     deriv_roots(0.0, d1.y - d0.y, d0.y, ts);
     for (double t : ts) r = r.union_pt(eval(t));
@@ -358,7 +370,7 @@ Rect CubicBez::bounding_box() const {
     const Vec2 d0 = p1 - p0, d1 = p2 - p1, d2 = p3 - p2;
     const Vec2 a = d0 - 2.0 * d1 + d2;
     const Vec2 b = 2.0 * (d1 - d0);
-    std::vector<double> ts;
+    std::vector<double>& ts = root_scratch();
     deriv_roots(a.x, b.x, d0.x, ts);
     deriv_roots(a.y, b.y, d0.y, ts);
     for (double t : ts) r = r.union_pt(eval(t));

@@ -44,6 +44,42 @@ std::optional<Area> frame_area_at(const doc::Document& d, const ItemLocations& l
     return Area{at->spread, geom::Rect(x0 - pad_x, y0 - pad_y, x1 + pad_x, y1 + pad_y)};
 }
 
+// The text frame at `id` and the transform from its text space to its spread; none for an item
+// that is no text frame or sets its text on a path (drawn along the path, not by lines).
+std::optional<std::pair<doc::SpreadRef, geom::Affine>> text_space_at(const doc::Document& d,
+                                                                     const ItemLocations& locations, doc::ItemId id) {
+    const ItemLocations::Place* at = locations.find(id);
+    if (!at || at->path.empty()) return std::nullopt;
+    const doc::Spread* spread = d.spread(at->spread);
+    if (!spread || at->path.front() >= spread->items.size()) return std::nullopt;
+    const doc::Item* item = spread->items[at->path.front()].get();
+    for (std::size_t k = 1; k < at->path.size(); ++k) {
+        const auto* g = item->content.group();
+        if (!g || at->path[k] >= g->items.size()) return std::nullopt;
+        item = g->items[at->path[k]].get();
+    }
+    const doc::TextFrame* text = item->content.text();
+    if (!text || text->options.path) return std::nullopt;
+    return std::pair{at->spread, d.parent_xf(doc::ItemLocation{at->spread, at->path}) * d.text_xf(*item)};
+}
+
+// What a composed line may paint, in its frame's text space: its glyphs' boxes and its span,
+// grown by its height on every side (accents, swashes and marks above or below the glyph boxes);
+// none for a line without glyphs, which paints nothing.
+std::optional<geom::Rect> line_area(const compose::Line& l) {
+    if (l.glyphs.empty()) return std::nullopt;
+    double x0 = std::min(l.left, l.end_x), x1 = std::max(l.right, l.end_x), low = 0, high = 0;
+    for (const compose::PlacedGlyph& g : l.glyphs) {
+        x0 = std::min(x0, g.x);
+        x1 = std::max(x1, g.x + std::max(g.advance, 0.0));
+        low = std::min(low, g.y);
+        high = std::max(high, g.y);
+    }
+    const double ascent = std::max(l.ascent, 0.0), descent = std::max(l.descent, 0.0);
+    const double pad = ascent + descent + 2.0;
+    return geom::Rect(x0 - pad, l.baseline + low - ascent - pad, x1 + pad, l.baseline + high + descent + pad);
+}
+
 bool has_variable_mark(std::string_view text) {
     for (std::size_t i = text.find('\xEE'); i != std::string_view::npos; i = text.find('\xEE', i + 1)) {
         std::size_t j = i;
@@ -174,6 +210,23 @@ std::optional<std::vector<Area>> damage_with(const doc::Document& old, const doc
         if (a) areas.push_back(*a);
         return a.has_value();
     };
+    // A frame whose lines alone changed: the areas of those lines as they were and as they are
+    // (a letter typed redraws its paragraph's changed lines, not the whole frame); false when
+    // the frame is to be drawn whole.
+    auto add_lines = [&](doc::ItemId id, const compose::ComposedStory& before, const compose::ComposedStory& after,
+                         const doc::Story* os, const doc::Story* ns) {
+        const auto lines = compose::Cache::changed_lines(before, after, id, os, ns);
+        if (!lines) return false;
+        const auto was = text_space_at(old, old_at(), id), is = text_space_at(new_, new_at(), id);
+        if (!was || !is) return false;
+        for (const compose::Cache::LinePair& pair : *lines) {
+            if (pair.old)
+                if (const auto r = line_area(*pair.old)) areas.emplace_back(was->first, was->second.transform_rect_bbox(*r));
+            if (pair.now)
+                if (const auto r = line_area(*pair.now)) areas.emplace_back(is->first, is->second.transform_rect_bbox(*r));
+        }
+        return true;
+    };
 
     std::set<std::uint64_t> ids;
     for (const auto& [id, s] : old.stories) ids.insert(id.value);
@@ -194,6 +247,7 @@ std::optional<std::vector<Area>> damage_with(const doc::Document& old, const doc
         if (before) {
             const auto after = cache->get(new_, id);
             for (doc::ItemId f : compose::Cache::changed_frames(*before, *after, os, ns)) {
+                if (add_lines(f, *before, *after, os, ns)) continue;
                 if (old_at().find(f) && !add_frame(old, old_at(), f)) return std::nullopt;
                 if (new_at().find(f) && !add_frame(new_, new_at(), f)) return std::nullopt;
             }

@@ -271,6 +271,61 @@ TEST(Cache, ChangedFrames) {
     EXPECT_EQ(Cache::changed_frames(with_object, with_object), std::vector<doc::ItemId>{f1});
 }
 
+// Within a frame, the lines drawn otherwise place by place: a line whose text only moved by the
+// bytes typed before it is alike; a frame that differs beyond its lines gives none.
+TEST(Cache, ChangedLines) {
+    doc::Document d = pages_doc(2);
+    const doc::ItemId f1 = add_frame(d, 0, geom::Rect(36, 36, 200, 400),
+                                     "One two three.\nFour five six seven eight nine ten eleven twelve thirteen "
+                                     "fourteen fifteen sixteen.\nSeventeen.\ue003\nOn the next page.");
+    const doc::ItemId f2 = add_frame(d, 1, geom::Rect(36, 36, 200, 300), "", f1);
+    const doc::StoryId s = story_of(d, f1);
+    const ComposedStory old = compose_story(d, s);
+    ASSERT_EQ(old.frames.size(), 2u);
+    const FrameText& first = old.frames[0];
+    ASSERT_GE(first.lines.size(), 4u);
+    const std::size_t seventeen = d.story(s)->text.str().find("Seventeen");
+    std::size_t last = 0;  // the line "Seventeen."
+    while (last + 1 < first.lines.size() && first.lines.first_byte(first.lines[last + 1]) <= seventeen) ++last;
+    ASSERT_EQ(first.lines.first_byte(first.lines[last]), seventeen);
+    const auto index_of = [](const FrameText& f, const Line* l) { return std::size_t(l - f.lines.begin()); };
+    struct Case {
+        const char* what;
+        std::function<void(doc::Story&)> edit;
+        doc::ItemId frame;
+        std::optional<std::vector<std::size_t>> want;  // the old lines changed (none: the frame whole)
+    };
+    const std::vector<Case> cases{
+        {"composed again", [](doc::Story&) {}, f1, std::vector<std::size_t>{}},
+        {"a letter in the first line: the lines after it only moved", [](doc::Story& st) { st.insert(3, "s"); }, f1,
+         std::vector<std::size_t>{0}},
+        {"a letter in the last line", [&](doc::Story& st) { st.insert(seventeen + 3, "n"); }, f1,
+         std::vector<std::size_t>{last}},
+        {"the next frame, its text moved", [](doc::Story& st) { st.insert(3, "s"); }, f2, std::vector<std::size_t>{}},
+        {"a paragraph's shading", [](doc::Story& st) {
+             st.paras.mut(0).para.mut().shadingOn = true;
+         }, f1, std::nullopt},
+        {"no such frame", [](doc::Story&) {}, doc::ItemId{999999}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        doc::Document e = d;
+        c.edit(*e.story_mut(s));
+        const ComposedStory now = compose_story(e, s);
+        const auto got = Cache::changed_lines(old, now, c.frame, d.story(s), e.story(s));
+        ASSERT_EQ(got.has_value(), c.want.has_value()) << c.what;
+        if (!got) continue;
+        std::vector<std::size_t> lines;
+        const FrameText* in_old = nullptr;
+        for (const FrameText& f : old.frames)
+            if (f.item == c.frame) in_old = &f;
+        for (const Cache::LinePair& pair : *got) {
+            ASSERT_TRUE(pair.old && pair.now) << c.what << ": the same number of lines";
+            lines.push_back(index_of(*in_old, pair.old));
+        }
+        EXPECT_EQ(lines, *c.want) << c.what;
+    }
+}
+
 TEST(Cache, ChangedFramesWithNotesAndObjects) {
     // Frame 1 holds a footnote and an anchored object, frame 2 plain text.
     doc::Document d = pages_doc(2);

@@ -157,9 +157,12 @@ public:
     StoryScan story(const doc::Story& story) {
         StoryScan found;
         const std::vector<doc::ByteRange> paras = story.para_ranges();
-        const std::string flat = story.text.str();
+        // The flat text only for a story that may hold right-to-left letters: the story's pieces
+        // tell without a copy of its whole text (each piece holds whole characters).
+        bool rtl_story = false;
+        story.text.for_each_view([&](std::string_view v) { rtl_story = rtl_story || may_hold_rtl(v); });
+        const std::string flat = rtl_story ? story.text.str() : std::string();
         const std::string_view text(flat);
-        const bool rtl_story = may_hold_rtl(text);
         auto run = story.runs().begin();
         const auto runs_end = story.runs().end();
         for (std::size_t p = 0; p < paras.size() && p < story.paras.size(); ++p) {
@@ -167,8 +170,7 @@ public:
             const doc::ParaFormat& format = story.paras[p];
             const auto& para = paras_.get(format, [&] { return d_.styles->resolve_para(format); });
             const doc::ResolvedPara& resolved = para.value;
-            const std::string_view para_text = text.substr(range.start, range.end - range.start);
-            const bool rtl = rtl_story && has_rtl(para_text);
+            const bool rtl = rtl_story && has_rtl(text.substr(range.start, range.end - range.start));
             family(resolved.chars.fontFamily, found);
             paragraph_typography(resolved.para, rtl, found);
             // The runs that overlap the paragraph; the iterator stays on the first of them.
@@ -287,14 +289,94 @@ StoryScan scan(const doc::Document& d, const std::shared_ptr<doc::Story>& story)
     return memo.get(story, d.styles, [&] { return Scanner(d).story(*story); });
 }
 
+void frame_missing_glyphs(const compose::ComposedStory& composed, const compose::FrameText& frame,
+                          std::string_view text, int depth, std::vector<FaceGlyphs>& list);
+
+// What a story's last composition held, frame by frame: the missing glyphs found in each frame
+// (as `frame_missing_glyphs` finds them in a list of its own) and the runs' missing-font marks
+// they were found under.
+struct FoundByFrame {
+    std::weak_ptr<const compose::ComposedStory> composed;
+    std::vector<bool> missing_fonts;
+    std::vector<std::vector<FaceGlyphs>> frames;
+};
+
+std::vector<bool> missing_fonts(const compose::ComposedStory& composed) {
+    std::vector<bool> out;
+    out.reserve(composed.styles.size());
+    for (const compose::RunStyle& r : composed.styles) out.push_back(r.missing_font);
+    return out;
+}
+
+// The missing glyphs of the story's composition: `missing_glyphs` at depth 0, found frame by
+// frame and joined in frame order. A letter typed changes a frame or two of a long story, and
+// the composer shares the lines of the others with the composition before (their text only
+// moved): such a frame, holding no table or note, keeps what was found in it then.
+std::vector<FaceGlyphs> missing_glyphs_by_frame(const std::shared_ptr<const compose::ComposedStory>& composed,
+                                                const doc::Story& story) {
+    static std::mutex lock;
+    static std::unordered_map<std::uint64_t, FoundByFrame> last;  // by story id
+    FoundByFrame now{composed, missing_fonts(*composed), {}};
+    std::shared_ptr<const compose::ComposedStory> before;
+    std::vector<std::vector<FaceGlyphs>> found_before;
+    {
+        const std::lock_guard guard(lock);
+        if (auto it = last.find(composed->story.value); it != last.end() && it->second.missing_fonts == now.missing_fonts)
+            if ((before = it->second.composed.lock())) found_before = it->second.frames;
+    }
+    const auto own_lines = [](const compose::FrameText& f) {
+        return f.tables.empty() && f.notes.empty() ? f.lines.identity() : nullptr;
+    };
+    // The frames of the composition before by their lines, which it keeps alive.
+    std::unordered_map<const void*, std::size_t> shared;
+    if (before && found_before.size() == before->frames.size())
+        for (std::size_t k = 0; k < before->frames.size(); ++k)
+            if (const void* id = own_lines(before->frames[k])) shared.emplace(id, k);
+    // Only a frame drawing a missing glyph, or holding tables or notes, reads the text.
+    const auto draws_missing = [](const compose::FrameText& f) {
+        if (!f.tables.empty() || !f.notes.empty()) return true;
+        for (const compose::Line& line : f.lines)
+            for (const compose::PlacedGlyph& g : line.glyphs)
+                if (g.glyph_id == 0 && g.byte_len != 0) return true;
+        return false;
+    };
+    std::optional<std::string> text;
+    now.frames.reserve(composed->frames.size());
+    for (const compose::FrameText& frame : composed->frames) {
+        const void* id = own_lines(frame);
+        const auto was = id ? shared.find(id) : shared.end();
+        if (was != shared.end() && before->frames[was->second].item == frame.item) {
+            now.frames.push_back(found_before[was->second]);
+            continue;
+        }
+        if (!draws_missing(frame)) {
+            now.frames.emplace_back();
+            continue;
+        }
+        if (!text) text = story.text.str();
+        std::vector<FaceGlyphs> in_frame;
+        frame_missing_glyphs(*composed, frame, *text, 0, in_frame);
+        now.frames.push_back(std::move(in_frame));
+    }
+    std::vector<FaceGlyphs> list;
+    for (const std::vector<FaceGlyphs>& in_frame : now.frames)
+        for (const FaceGlyphs& entry : in_frame) {
+            auto into = std::ranges::find(list, entry.face, &FaceGlyphs::face);
+            if (into == list.end()) into = list.insert(list.end(), FaceGlyphs{entry.face, {}, entry.item});
+            for (const char32_t c : entry.chars)
+                if (std::ranges::find(into->chars, c) == into->chars.end()) into->chars.push_back(c);
+        }
+    const std::lock_guard guard(lock);
+    // A long session's closed documents leave their stories' records: dropped now and then.
+    if (last.size() >= 4096) last.clear();
+    last.insert_or_assign(composed->story.value, std::move(now));
+    return list;
+}
+
 std::vector<FaceGlyphs> glyphs_of(const std::shared_ptr<const compose::ComposedStory>& composed,
                                   const doc::Story& story) {
     static Memo<std::vector<FaceGlyphs>, const compose::ComposedStory> memo;
-    return memo.get(composed, [&] {
-        std::vector<FaceGlyphs> list;
-        missing_glyphs(*composed, story.text.str(), 0, list);
-        return list;
-    });
+    return memo.get(composed, [&] { return missing_glyphs_by_frame(composed, story); });
 }
 
 // The rows of the story's tables that no frame shows: every row of a table anchored past the
@@ -407,21 +489,29 @@ void missing_glyphs(const compose::ComposedStory& composed, std::string_view tex
 
 void missing_glyphs(const compose::ComposedStory& composed, std::string_view text, int depth,
                     std::vector<FaceGlyphs>& list) {
-    for (const compose::FrameText& frame : composed.frames) {
-        frame_glyphs(composed, frame, text, 0, text.size(), list);
-        if (depth < MAX_DEPTH) {
-            for (const compose::TableFrag& table : frame.tables)
-                for (const compose::PlacedCell& cell : table.cells)
-                    if (cell.composed && cell.text) missing_glyphs(*cell.composed, *cell.text, depth + 1, list);
-            for (const compose::PlacedNote& note : frame.notes)
-                if (note.composed && note.text) missing_glyphs(*note.composed, *note.text, depth + 1, list);
-        }
-        // A cell's or a note's characters stand in the frame that holds them.
-        if (depth == 0)
-            for (FaceGlyphs& entry : list)
-                if (!entry.item) entry.item = frame.item;
-    }
+    for (const compose::FrameText& frame : composed.frames) frame_missing_glyphs(composed, frame, text, depth, list);
 }
+
+namespace {
+
+// One frame's part of `missing_glyphs`: its lines, then its cells' and notes' compositions.
+void frame_missing_glyphs(const compose::ComposedStory& composed, const compose::FrameText& frame,
+                          std::string_view text, int depth, std::vector<FaceGlyphs>& list) {
+    frame_glyphs(composed, frame, text, 0, text.size(), list);
+    if (depth < MAX_DEPTH) {
+        for (const compose::TableFrag& table : frame.tables)
+            for (const compose::PlacedCell& cell : table.cells)
+                if (cell.composed && cell.text) missing_glyphs(*cell.composed, *cell.text, depth + 1, list);
+        for (const compose::PlacedNote& note : frame.notes)
+            if (note.composed && note.text) missing_glyphs(*note.composed, *note.text, depth + 1, list);
+    }
+    // A cell's or a note's characters stand in the frame that holds them.
+    if (depth == 0)
+        for (FaceGlyphs& entry : list)
+            if (!entry.item) entry.item = frame.item;
+}
+
+}  // namespace
 
 // Whether an inline object placed in `frame` reaches into the text of a line above its own in
 // the same column: a fixed leading keeps its value, so nothing moves out of its way. The first

@@ -217,6 +217,58 @@ TEST(Preflight, MissingGlyphs) {
               engine::Said("Missing glyphs in {} {}: {}", {"Source Serif 4", "Regular", "\u4E00 \u4E01"}));
 }
 
+// The missing glyphs are found frame by frame, a frame whose lines only moved keeping what was
+// found in it: after each edit they are what a check of the document alone finds.
+TEST(Preflight, MissingGlyphsFollowEditsFrameByFrame) {
+    doc::Document d = document();
+    d.settings.mut().glyphFallback = false;
+    std::string text;
+    for (int p = 0; p < 12; ++p)
+        text += std::string(p ? "\n" : "") + "Some words " + (p == 1 ? "\u4E00" : p == 9 ? "\u4E01" : "") +
+                " and more words here.";
+    doc::ParaFormat serif;
+    serif.chars.mut().fontFamily = "Source Serif 4";
+    const auto first = d.add_text_frame(doc::SpreadRef::doc(0), {36, 36, 360, 80}, d.layers.front().id, text, serif);
+    const auto second = d.add_text_frame(doc::SpreadRef::doc(0), {36, 200, 360, 576}, d.layers.front().id, "", serif);
+    ASSERT_TRUE(first && second);
+    ASSERT_TRUE(d.thread(first->first, second->first));
+    const doc::StoryId story = first->second;
+    Session s;
+    s.add_document(DocState::new_(std::move(d)));
+    const auto found = [&] { return messages(pf::check(s, 150), "missingGlyphs"); };
+    const auto alone = [&] { return messages(issues_of(*s.active_state()->doc), "missingGlyphs"); };
+    EXPECT_EQ(found(), Messages{"Missing glyphs in Source Serif 4 Regular: \u4E00 \u4E01"});
+    struct Case {
+        const char* what;
+        std::function<void(doc::Story&)> edit;
+        Messages want;
+    };
+    const Case cases[] = {
+        {"a missing glyph typed in the second frame", [](doc::Story& st) { st.insert(st.text.size(), "\u4E02"); },
+         {"Missing glyphs in Source Serif 4 Regular: \u4E00 \u4E01 \u4E02"}},
+        {"a letter typed in the first frame", [](doc::Story& st) { st.insert(2, "x"); },
+         {"Missing glyphs in Source Serif 4 Regular: \u4E00 \u4E01 \u4E02"}},
+        {"the first one deleted", [](doc::Story& st) {
+             const std::size_t at = st.text.str().find("\u4E00");
+             st.delete_(at, at + 3);
+         }, {"Missing glyphs in Source Serif 4 Regular: \u4E01 \u4E02"}},
+        {"all deleted", [](doc::Story& st) {
+             for (const char* c : {"\u4E01", "\u4E02"}) {
+                 const std::size_t at = st.text.str().find(c);
+                 st.delete_(at, at + 3);
+             }
+         }, {}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(s.edit([&](doc::Document& doc, doc::Selection&) -> EngineResult<void> {
+            c.edit(*doc.story_mut(story));
+            return {};
+        })) << c.what;
+        EXPECT_EQ(found(), c.want) << c.what;
+        EXPECT_EQ(found(), alone()) << c.what;
+    }
+}
+
 // A graphic frame on the first page showing a 600 × 400 pixel image 144 points wide, its frame
 // scaled by `scale`.
 struct Picture {

@@ -1,5 +1,7 @@
 #include "render/damage.h"
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -7,6 +9,7 @@
 #include "../../compose/tests/docs.h"
 #include "compose/cache.h"
 #include "doc/story.h"
+#include "render/renderer.h"
 
 namespace damage_test {
 
@@ -110,6 +113,73 @@ TEST(Damage, Snapshots) {
     doc::Document noted = d;
     noted.story_mut(story)->notes.push_back(doc::make_shared_part<doc::Footnote>());
     EXPECT_FALSE(damage::damage_with(d, noted, &cache));
+}
+
+// A letter typed in a long frame repaints the lines it changed, as far as lines change, not the
+// frame: and the image repaired over those areas alone is the image drawn whole.
+TEST(Damage, TypingRepaintsTheChangedLinesAsDrawnWhole) {
+    doc::Document d = pages_doc(1);
+    std::string text;
+    for (int p = 0; p < 6; ++p) {
+        if (p) text += '\n';
+        for (int w = 0; w < 40; ++w) text += (w % 3 ? "word " : "longer ");
+    }
+    const doc::ItemId frame = add_frame(d, 0, geom::Rect(36, 36, 300, 560), text);
+    const doc::StoryId story = story_of(d, frame);
+    compose::Cache cache;
+    const auto before = cache.get(d, story);
+    ASSERT_GT(before->frames.at(0).lines.size(), 20u);
+    const double line_gap = before->frames[0].lines[1].baseline - before->frames[0].lines[0].baseline;
+    struct Case {
+        const char* what;
+        std::size_t at;  // where the letters go, in the third paragraph's text
+        std::string typed;
+        bool lines;  // the changed lines only, not the frame
+    };
+    const std::size_t third = text.find('\n', text.find('\n') + 1) + 1;
+    const Case cases[] = {
+        {"a letter at a paragraph's end", text.find('\n', third) - 1, "s", true},
+        {"a letter inside a paragraph", third + 40, "x", true},
+        {"a word that breaks the paragraph again", third + 3, "unbreakablewordhere ", false},
+    };
+    Renderer renderer;
+    renderer.threads = 0;
+    const std::vector<Placed> placed{{doc::SpreadRef::doc(0), geom::Affine::identity()}};
+    constexpr std::uint32_t W = 360, H = 620;
+    const Rendered old_image = renderer.render(d, cache, placed, W, H, geom::Affine::identity(), {});
+    for (const Case& c : cases) {
+        doc::Document typed = d;
+        typed.story_mut(story)->insert(c.at, c.typed);
+        const auto areas = damage::damage_with(d, typed, &cache);
+        ASSERT_TRUE(areas) << c.what;
+        ASSERT_FALSE(areas->empty()) << c.what;
+        geom::Rect all = areas->front().second;
+        for (const auto& [spread, r] : *areas) {
+            EXPECT_EQ(spread, doc::SpreadRef::doc(0)) << c.what;
+            all = all.union_with(r);
+        }
+        // The lines above the paragraph typed in are not repainted.
+        if (c.lines) {
+            EXPECT_GT(all.y0, 36 + 6 * line_gap) << c.what;
+        }
+        // The areas, repainted on the old image as the canvas patches it, give the new one.
+        const auto px = [](double v, std::int64_t lo, std::int64_t hi) {
+            return std::clamp<std::int64_t>(static_cast<std::int64_t>(v), lo, hi);
+        };
+        const std::int64_t x0 = px(std::floor(all.x0) - 1, 0, W), y0 = px(std::floor(all.y0) - 1, 0, H);
+        const std::int64_t x1 = px(std::ceil(all.x1) + 1, 0, W), y1 = px(std::ceil(all.y1) + 1, 0, H);
+        ASSERT_LT(x0, x1);
+        ASSERT_LT(y0, y1);
+        const Rendered patch = renderer.render(typed, cache, placed, std::uint32_t(x1 - x0), std::uint32_t(y1 - y0),
+                                               geom::Affine::translate({-double(x0), -double(y0)}), {});
+        std::vector<std::uint8_t> repaired = old_image.pixels;
+        for (std::int64_t y = y0; y < y1; ++y)
+            std::copy_n(patch.pixels.begin() + (y - y0) * (x1 - x0) * 4, (x1 - x0) * 4,
+                        repaired.begin() + (y * W + x0) * 4);
+        const Rendered whole = renderer.render(typed, cache, placed, W, H, geom::Affine::identity(), {});
+        EXPECT_NE(whole.pixels, old_image.pixels) << c.what;
+        EXPECT_EQ(repaired, whole.pixels) << c.what;
+    }
 }
 
 // Document-wide values that change how text composes or strokes draw, with no item or story

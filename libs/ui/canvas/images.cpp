@@ -29,6 +29,11 @@ bool same_state(const ViewKey& a, const ViewKey& b) {
            a.spreads == b.spreads;
 }
 bool same_zoom(const ViewKey& a, const ViewKey& b) { return std::fabs(a.zoom - b.zoom) < SAME_ZOOM; }
+// Whether two images show the same part of the spreads.
+bool same_view(const ViewKey& a, const ViewKey& b) {
+    return same_zoom(a, b) && a.origin_x == b.origin_x && a.origin_y == b.origin_y && a.width == b.width &&
+           a.height == b.height && a.parents == b.parents && a.spreads == b.spreads;
+}
 
 bool clean_mode(const BrivaneApp& app) {
     return app.ui_state.screenMode == ScreenMode::preview || app.ui_state.screenMode == ScreenMode::presentation;
@@ -266,8 +271,13 @@ bool patch_texture(BrivaneApp& app, CanvasCache& cache, const Request& request, 
         cache.shown->version = request.key.version;
         cache.shown->clean = request.key.clean;
         cache.shown_doc = state->doc;
-        cache.pending.reset();
-        cache.pending_doc.reset();
+        // A job for the same view is outdone by the patch; one for another view (the view
+        // moved) stays in flight, else typing faster than it renders would start it again at
+        // every letter and never show it. Its image, of an older snapshot, is patched in turn.
+        if (cache.pending && canvas_images::same_view(cache.pending->second, shown)) {
+            cache.pending.reset();
+            cache.pending_doc.reset();
+        }
     };
     if (u.empty()) {
         settle();

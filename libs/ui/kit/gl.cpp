@@ -25,6 +25,72 @@ void draw(ImDrawData* data, int framebuffer_width, int framebuffer_height) {
     if (data) ImGui_ImplOpenGL3_RenderDrawData(data);
 }
 
+namespace {
+
+// Texture changes (made, replaced, written, dropped) since the program started: a frame of the
+// same lists shows other pixels after one.
+std::uint64_t& texture_changes() {
+    static std::uint64_t n = 0;
+    return n;
+}
+
+// The frame drawn last, as `same_as_drawn` compares it, and the one being compared.
+std::vector<unsigned char>& drawn() {
+    static std::vector<unsigned char> v;
+    return v;
+}
+std::vector<unsigned char>& scratch() {
+    static std::vector<unsigned char> v;
+    return v;
+}
+
+template <class T>
+void put(std::vector<unsigned char>& out, const T* data, std::size_t n) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data);
+    out.insert(out.end(), bytes, bytes + n * sizeof(T));
+}
+
+}  // namespace
+
+bool same_as_drawn(ImDrawData* data, int framebuffer_width, int framebuffer_height) {
+    std::vector<unsigned char>& now = scratch();
+    now.clear();
+    const std::uint64_t head[] = {texture_changes(), std::uint64_t(std::uint32_t(framebuffer_width)),
+                                  std::uint64_t(std::uint32_t(framebuffer_height)), data ? 1u : 0u};
+    put(now, head, std::size(head));
+    bool callbacks = false;
+    if (data) {
+        const float view[] = {data->DisplayPos.x, data->DisplayPos.y, data->DisplaySize.x, data->DisplaySize.y,
+                              data->FramebufferScale.x, data->FramebufferScale.y};
+        put(now, view, std::size(view));
+        const std::uint64_t lists = std::uint64_t(data->CmdListsCount);
+        put(now, &lists, 1);
+        for (int i = 0; i < data->CmdListsCount; ++i) {
+            const ImDrawList* list = data->CmdLists[i];
+            const std::uint64_t sizes[] = {std::uint64_t(list->CmdBuffer.Size), std::uint64_t(list->VtxBuffer.Size),
+                                           std::uint64_t(list->IdxBuffer.Size)};
+            put(now, sizes, std::size(sizes));
+            for (const ImDrawCmd& cmd : list->CmdBuffer) {
+                // A callback draws what the lists do not say.
+                if (cmd.UserCallback) callbacks = true;
+                const float clip[] = {cmd.ClipRect.x, cmd.ClipRect.y, cmd.ClipRect.z, cmd.ClipRect.w};
+                put(now, clip, std::size(clip));
+                const std::uint64_t fields[] = {reinterpret_cast<std::uintptr_t>(cmd.TextureId), cmd.VtxOffset,
+                                                cmd.IdxOffset, cmd.ElemCount};
+                put(now, fields, std::size(fields));
+            }
+            put(now, list->VtxBuffer.Data, std::size_t(list->VtxBuffer.Size));
+            put(now, list->IdxBuffer.Data, std::size_t(list->IdxBuffer.Size));
+        }
+    }
+    const bool same = !callbacks && !drawn().empty() && now == drawn();
+    if (!same) std::swap(now, drawn());
+    if (callbacks) drawn().clear();
+    return same;
+}
+
+void forget_drawn() { drawn().clear(); }
+
 Capture capture(std::uint64_t request, int framebuffer_width, int framebuffer_height) {
     Capture out;
     out.request = request;
@@ -123,6 +189,7 @@ TextureId GlTextureStore::create(int width, int height, std::span<const std::uin
     unpack_packed_rows();
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, gl_format(order), GL_UNSIGNED_BYTE, pixels.data());
     sizes_[name] = {width, height};
+    ++gl::texture_changes();
     return name;
 }
 
@@ -134,6 +201,7 @@ bool GlTextureStore::replace(TextureId id, int width, int height, std::span<cons
     unpack_packed_rows();
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, gl_format(order), GL_UNSIGNED_BYTE, pixels.data());
     it->second = {width, height};
+    ++gl::texture_changes();
     return true;
 }
 
@@ -146,6 +214,7 @@ bool GlTextureStore::write(TextureId id, int x, int y, int width, int height, st
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(id));
     unpack_packed_rows();
     glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, width, height, gl_format(order), GL_UNSIGNED_BYTE, pixels.data());
+    ++gl::texture_changes();
     return true;
 }
 
@@ -153,6 +222,7 @@ bool GlTextureStore::set_filter(TextureId id, Filter filter) {
     if (!sizes_.contains(id)) return false;
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(id));
     apply_filter(filter);
+    ++gl::texture_changes();
     return true;
 }
 
@@ -169,6 +239,7 @@ void GlTextureStore::destroy(TextureId id) {
     if (sizes_.erase(id) == 0) return;
     const GLuint name = static_cast<GLuint>(id);
     glDeleteTextures(1, &name);
+    ++gl::texture_changes();
 }
 
 // ---- fake

@@ -25,6 +25,13 @@ void new_frame();
 void draw(ImDrawData* data, int framebuffer_width, int framebuffer_height);
 // The back buffer as it is now, before the swap: RGBA rows top to bottom.
 Capture capture(std::uint64_t request, int framebuffer_width, int framebuffer_height);
+// Whether the frame's lists and the framebuffer's size are those of the frame drawn last, with
+// no texture changed since: that frame is on screen already, and drawing it again changes no
+// pixel. Notes the frame as the one drawn when it differs.
+bool same_as_drawn(ImDrawData* data, int framebuffer_width, int framebuffer_height);
+// Forgets the frame drawn, so that the next frame is drawn whatever it holds (the window's
+// content was lost: uncovered, restored).
+void forget_drawn();
 
 }  // namespace brivane::ui::kit::gl
 

@@ -460,6 +460,7 @@ bool FontAtlas::rebuild_if_needed(float pixels_per_point, std::uint64_t fonts_ke
     if (io.BackendRendererUserData) {
         ImGui_ImplOpenGL3_DestroyFontsTexture();
         ImGui_ImplOpenGL3_CreateFontsTexture();
+        gl::forget_drawn();  // the same lists draw other letters now
     } else {
         // Without a renderer nothing makes a texture: the coverage alone builds the atlas.
         unsigned char* pixels = nullptr;
