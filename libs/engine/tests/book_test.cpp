@@ -709,7 +709,9 @@ TEST_F(Books, ExportPdfKeepsWhatEachMembersPdfHas) {
         }
         auto book = opened(merged);
         for (auto& p : QPDFPageDocumentHelper(*book).getAllPages())
-            if (s == 1) EXPECT_TRUE(p.getObjectHandle().getKey("/TrimBox").isArray());
+            if (s == 1) {
+                EXPECT_TRUE(p.getObjectHandle().getKey("/TrimBox").isArray());
+            }
         auto pages = QPDFPageDocumentHelper(*book).getAllPages();
         ASSERT_EQ(pages.size(), 5u);
         QPDFPageLabelDocumentHelper labels(*book);

@@ -244,7 +244,9 @@ TEST_F(Place, ASpreadInViewPassesOverFramesElsewhere) {
         SCOPED_TRACE(c.what);
         s = Session();
         doc::Document d = document(2);
-        if (d.parents.empty()) ASSERT_TRUE(d.add_parent("A", "Parent", 1, 12, doc::Margins{36, 36, 36, 36}));
+        if (d.parents.empty()) {
+            ASSERT_TRUE(d.add_parent("A", "Parent", 1, 12, doc::Margins{36, 36, 36, 36}));
+        }
         auto made = d.add_text_frame(doc::SpreadRef::doc(0), {36, 36, 300, 300}, d.layers.front().id, "",
                                      doc::ParaFormat::default_());
         ASSERT_TRUE(made);
