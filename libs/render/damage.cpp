@@ -18,7 +18,11 @@ namespace {
 
 using compose::ItemLocations;
 
-std::optional<Area> frame_area_at(const doc::Document& d, const ItemLocations& locations, doc::ItemId id) {
+// The item at `id`'s place in `locations` and that place; none when the place no longer holds
+// an item in `d`.
+std::optional<std::pair<const doc::Item*, const ItemLocations::Place*>> item_at(const doc::Document& d,
+                                                                                const ItemLocations& locations,
+                                                                                doc::ItemId id) {
     const ItemLocations::Place* at = locations.find(id);
     if (!at || at->path.empty()) return std::nullopt;
     const doc::Spread* spread = d.spread(at->spread);
@@ -29,6 +33,13 @@ std::optional<Area> frame_area_at(const doc::Document& d, const ItemLocations& l
         if (!g || at->path[k] >= g->items.size()) return std::nullopt;
         item = g->items[at->path[k]].get();
     }
+    return std::pair{item, at};
+}
+
+std::optional<Area> frame_area_at(const doc::Document& d, const ItemLocations& locations, doc::ItemId id) {
+    const auto found = item_at(d, locations, id);
+    if (!found) return std::nullopt;
+    const auto [item, at] = *found;
     const geom::Affine outer = d.parent_xf(doc::ItemLocation{at->spread, at->path});
     const geom::Rect b = item->bounds();
     double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
@@ -48,16 +59,9 @@ std::optional<Area> frame_area_at(const doc::Document& d, const ItemLocations& l
 // that is no text frame or sets its text on a path (drawn along the path, not by lines).
 std::optional<std::pair<doc::SpreadRef, geom::Affine>> text_space_at(const doc::Document& d,
                                                                      const ItemLocations& locations, doc::ItemId id) {
-    const ItemLocations::Place* at = locations.find(id);
-    if (!at || at->path.empty()) return std::nullopt;
-    const doc::Spread* spread = d.spread(at->spread);
-    if (!spread || at->path.front() >= spread->items.size()) return std::nullopt;
-    const doc::Item* item = spread->items[at->path.front()].get();
-    for (std::size_t k = 1; k < at->path.size(); ++k) {
-        const auto* g = item->content.group();
-        if (!g || at->path[k] >= g->items.size()) return std::nullopt;
-        item = g->items[at->path[k]].get();
-    }
+    const auto found = item_at(d, locations, id);
+    if (!found) return std::nullopt;
+    const auto [item, at] = *found;
     const doc::TextFrame* text = item->content.text();
     if (!text || text->options.path) return std::nullopt;
     return std::pair{at->spread, d.parent_xf(doc::ItemLocation{at->spread, at->path}) * d.text_xf(*item)};
