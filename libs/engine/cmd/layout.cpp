@@ -94,18 +94,23 @@ EngineResult<json::Value> insert_pages(Session& session, const json::Value& para
 EngineResult<json::Value> delete_pages(Session& session, const json::Value& params) {
     const json::Value* list = member(params, "pages");
     const std::vector<std::uint64_t> pages = list ? index_list(*list) : std::vector<std::uint64_t>{};
+    // Pages past the last are left out, and the answer says which (numbered from 1).
+    const DocState* state = session.active_state();
+    const std::uint64_t total = state ? page_total(*state->doc) : 0;
+    std::string beyond;
+    for (const std::uint64_t p : pages)
+        if (p >= total) beyond += (beyond.empty() ? "" : ", ") + std::to_string(p + 1);
+    json::Value answer(nullptr);
+    if (!beyond.empty()) put_warning(answer, std::optional(said("no page {} in the document: nothing deleted there", beyond)));
+    // Only such pages, fewer than the document has: nothing to delete, and no undo step for it.
+    if (state && !pages.empty() && pages.size() < total &&
+        std::ranges::all_of(pages, [&](std::uint64_t p) { return p >= total; }))
+        return answer;
     // The selection loses what went with the pages as every command's does, once it has run.
     return session.edit([&](doc::Document& d, doc::Selection&) -> EngineResult<json::Value> {
         // Nothing to delete leaves the spreads as they are (no regrouping).
         if (pages.empty() && page_total(d) > 0) return json::Value(nullptr);
-        const std::uint64_t total = page_total(d);
         if (auto done = d.delete_pages(pages); !done) return std::unexpected(doc_error(done.error()));
-        // Pages past the last are left out, and the answer says which (numbered from 1).
-        std::string beyond;
-        for (const std::uint64_t p : pages)
-            if (p >= total) beyond += (beyond.empty() ? "" : ", ") + std::to_string(p + 1);
-        json::Value answer(nullptr);
-        if (!beyond.empty()) put_warning(answer, std::optional(said("no page {} in the document: nothing deleted there", beyond)));
         return answer;
     });
 }

@@ -228,6 +228,13 @@ TEST_F(Layout, DeleteCountsEveryEntryAndPrunesTheSelection) {
     EXPECT_EQ(refused("layout.pages.delete", R"({"pages": "1"})"),
               "invalid parameters for `layout.pages.delete`: `pages` must be a list");
     EXPECT_EQ(page_ids(d()), ids);
+    // Only pages the document has not: nothing deleted, no undo step, and the answer says so.
+    const std::size_t steps = st->history.undo.size();
+    EXPECT_EQ(run("layout.pages.delete", R"({"pages": [7]})"),
+              R"({"warningReasons":[{"args":["8"],"key":"no page {} in the document: nothing deleted there"}],)"
+              R"("warnings":["no page 8 in the document: nothing deleted there"]})");
+    EXPECT_EQ(page_ids(d()), ids);
+    EXPECT_EQ(st->history.undo.size(), steps);
     EXPECT_EQ(run("layout.pages.delete", R"({"pages": [1, 7, -1, 0.5]})"),
               R"({"warningReasons":[{"args":["8"],"key":"no page {} in the document: nothing deleted there"}],)"
               R"("warnings":["no page 8 in the document: nothing deleted there"]})");
