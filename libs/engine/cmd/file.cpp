@@ -175,11 +175,10 @@ EngineResult<json::Value> new_document(Session& session, const json::Value& para
     }
     // Margins that leave no room on the page are refused, as Margins and Columns refuses them;
     // said of the margins when they were given, else of the side too short for them.
-    if (const auto why = doc::margins_leave_no_room(nd.margins, nd.width, nd.height)) {
-        const bool given = params.is_object() && params.contains("margins");
-        const std::string_view key = given ? "margins" : why->fault == doc::MarginsFault::Width ? "width" : "height";
-        return std::unexpected(bad(id, *no_room(key, nd.margins, nd.width, nd.height)));
-    }
+    const bool given = params.is_object() && params.contains("margins");
+    if (const auto why = given ? no_room("margins", nd.margins, nd.width, nd.height)
+                               : side_left_no_room(nd.margins, nd.width, nd.height))
+        return std::unexpected(bad(id, *why));
     const std::string base = str_param(params, "untitledName").value_or("Untitled");
     nd.name = fmt::format("{}-{}", base, ++session.untitled_count);
     doc::Document made = doc::Document::new_(nd);

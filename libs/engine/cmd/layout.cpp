@@ -98,14 +98,14 @@ EngineResult<json::Value> delete_pages(Session& session, const json::Value& para
     const DocState* state = session.active_state();
     const std::uint64_t total = state ? page_total(*state->doc) : 0;
     std::string beyond;
+    bool some_there = false;
     for (const std::uint64_t p : pages)
-        if (p >= total) beyond += (beyond.empty() ? "" : ", ") + std::to_string(p + 1);
+        if (p < total) some_there = true;
+        else beyond += (beyond.empty() ? "" : ", ") + std::to_string(p + 1);
     json::Value answer(nullptr);
     if (!beyond.empty()) put_warning(answer, std::optional(said("no page {} in the document: nothing deleted there", beyond)));
     // Only such pages, fewer than the document has: nothing to delete, and no undo step for it.
-    if (state && !pages.empty() && pages.size() < total &&
-        std::ranges::all_of(pages, [&](std::uint64_t p) { return p >= total; }))
-        return answer;
+    if (state && !some_there && !pages.empty() && pages.size() < total) return answer;
     // The selection loses what went with the pages as every command's does, once it has run.
     return session.edit([&](doc::Document& d, doc::Selection&) -> EngineResult<json::Value> {
         // Nothing to delete leaves the spreads as they are (no regrouping).

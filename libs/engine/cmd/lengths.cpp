@@ -1256,6 +1256,12 @@ std::optional<Said> clamp_warning(std::string_view key, const json::Value& param
                 bound_text(high));
 }
 
+std::optional<Said> side_left_no_room(const doc::Margins& m, double width, double height) {
+    const std::optional<doc::NoRoom> why = doc::margins_leave_no_room(m, width, height);
+    if (!why) return std::nullopt;
+    return no_room(why->fault == doc::MarginsFault::Width ? "width" : "height", m, width, height);
+}
+
 std::optional<Said> no_room(std::string_view key, const doc::Margins& m, double width, double height) {
     const std::optional<doc::NoRoom> why = doc::margins_leave_no_room(m, width, height);
     if (!why) return std::nullopt;

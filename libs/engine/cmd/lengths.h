@@ -127,6 +127,8 @@ std::optional<Said> clamp_warning(std::string_view key, const json::Value& param
 // `key` that asked for it ("margins", or "width" and "height" for a page made smaller); none when
 // they fit. The rule is `doc::margins_leave_no_room`.
 std::optional<Said> no_room(std::string_view key, const doc::Margins& m, double width, double height);
+// The same, said of the page's side that is too short for them ("width" or "height").
+std::optional<Said> side_left_no_room(const doc::Margins& m, double width, double height);
 
 // Appends `warning`, when there is one, to the "warnings" list of the answer `out`; a template
 // also to its "warningReasons", which the interface lists in its language.

@@ -390,9 +390,8 @@ EngineResult<json::Value> create_alternate(Session& session, const json::Value& 
         for (std::uint64_t i = n; i < 2 * n; ++i)
             if (const auto at = layout::locate_page(d, i)) {
                 const doc::Page& p = d.spreads[at->spread]->pages[at->page];
-                if (const auto why = doc::margins_leave_no_room(p.margins, p.width, p.height))
-                    return std::unexpected(bad(ALTERNATE, *no_room(why->fault == doc::MarginsFault::Width ? "width" : "height",
-                                                                   p.margins, p.width, p.height)));
+                if (const auto why = side_left_no_room(p.margins, p.width, p.height))
+                    return std::unexpected(bad(ALTERNATE, *why));
             }
         return json::Value{{"firstPage", n + 1}, {"pages", n}};
     });

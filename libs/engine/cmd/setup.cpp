@@ -82,12 +82,9 @@ std::optional<Said> size_left_no_room(const doc::Document& before, const doc::Do
                 if (!doc::margins_leave_no_room(p.margins, p.width, p.height)) had_room.push_back(p.id);
     for (const auto* list : {&after.spreads, &after.parents})
         for (const doc::Shared<doc::Spread>& spread : *list)
-            for (const doc::Page& p : spread->pages) {
-                const auto why = doc::margins_leave_no_room(p.margins, p.width, p.height);
-                if (why && std::ranges::find(had_room, p.id) != had_room.end())
-                    return no_room(why->fault == doc::MarginsFault::Width ? "width" : "height", p.margins, p.width,
-                                   p.height);
-            }
+            for (const doc::Page& p : spread->pages)
+                if (std::ranges::find(had_room, p.id) != had_room.end())
+                    if (auto why = side_left_no_room(p.margins, p.width, p.height)) return why;
     return std::nullopt;
 }
 
