@@ -177,7 +177,10 @@ CardClicks card(BrivaneApp& app, const engine::cmd::quendrel::Template& tpl, boo
     const kit::Rect box = r.rect;
     painter.rect_fill(box, selected ? t.accent_soft : r.hovered ? t.hover_bg : t.faint_bg, 6);
     if (selected) painter.rect_inside(box, 1.5f, q::PINK, 6);
-    if (app.textures)
+    // Without a window nobody sees the previews: they are made when a report on the frame asks,
+    // as the page images are.
+    const bool seen = !app.page_images_on_demand || app.page_images_asked;
+    if (app.textures && seen)
         if (const auto texture = preview(kit::memory(), *app.textures, tpl.key, app.ui_state.language)) {
             const kit::Rect area{box.x0 + 10, box.y0 + 10, box.x1 - 10, box.y1 - 42};
             const float tw = static_cast<float>(std::max(texture->width(), 1));
