@@ -1,6 +1,9 @@
 #include "control_server.h"
 
 #include <arpa/inet.h>
+#include <linux/inet_diag.h>
+#include <linux/netlink.h>
+#include <linux/sock_diag.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -125,9 +128,67 @@ std::string v6_key(uint32_t address, uint16_t port) {
     return fmt::format("{:08X}{:08X}{:08X}{:08X}:{:04X}", 0u, 0u, mapped_prefix, address, ntohs(port));
 }
 
+// Asks the kernel's socket diagnostics for the one TCP socket of `family` whose local end is
+// `local`:`port` and remote end `remote`:`peer_port` (addresses as 4 words, network order): its
+// owner's uid; none when there is no such socket, and `unanswered` set when the kernel could not
+// be asked (then the tables are read instead). One exact lookup, where the tables list every
+// socket of the machine.
+std::optional<unsigned> diag_owner(uint8_t family, const uint32_t (&local)[4], uint16_t port,
+                                   const uint32_t (&remote)[4], uint16_t peer_port, bool& unanswered) {
+    unanswered = true;
+    const int fd = ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
+    if (fd < 0) return std::nullopt;
+    struct {
+        nlmsghdr header;
+        inet_diag_req_v2 request;
+    } ask{};
+    ask.header.nlmsg_len = sizeof ask;
+    ask.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+    ask.header.nlmsg_flags = NLM_F_REQUEST;
+    ask.request.sdiag_family = family;
+    ask.request.sdiag_protocol = IPPROTO_TCP;
+    ask.request.idiag_states = ~0u;
+    ask.request.id.idiag_sport = port;
+    ask.request.id.idiag_dport = peer_port;
+    std::memcpy(ask.request.id.idiag_src, local, sizeof local);
+    std::memcpy(ask.request.id.idiag_dst, remote, sizeof remote);
+    ask.request.id.idiag_cookie[0] = ask.request.id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
+    sockaddr_nl kernel{};
+    kernel.nl_family = AF_NETLINK;
+    std::optional<unsigned> uid;
+    if (::sendto(fd, &ask, sizeof ask, 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel) == sizeof ask) {
+        alignas(nlmsghdr) char answer[8192];
+        const ssize_t n = ::recv(fd, answer, sizeof answer, 0);
+        if (n > 0) {
+            const auto* h = reinterpret_cast<const nlmsghdr*>(answer);
+            if (NLMSG_OK(h, static_cast<unsigned>(n))) {
+                if (h->nlmsg_type == SOCK_DIAG_BY_FAMILY && h->nlmsg_len >= NLMSG_LENGTH(sizeof(inet_diag_msg))) {
+                    uid = static_cast<const inet_diag_msg*>(NLMSG_DATA(h))->idiag_uid;
+                    unanswered = false;
+                } else if (h->nlmsg_type == NLMSG_ERROR && h->nlmsg_len >= NLMSG_LENGTH(sizeof(nlmsgerr))) {
+                    // No such socket is an answer; any other error leaves the question to the tables.
+                    unanswered = static_cast<const nlmsgerr*>(NLMSG_DATA(h))->error != -ENOENT;
+                }
+            }
+        }
+    }
+    ::close(fd);
+    return uid;
+}
+
 }  // namespace
 
 std::optional<unsigned> socket_owner(uint32_t address, uint16_t port, uint32_t peer_address, uint16_t peer_port) {
+    bool unanswered = false;
+    const uint32_t local4[4] = {address, 0, 0, 0}, remote4[4] = {peer_address, 0, 0, 0};
+    if (auto uid = diag_owner(AF_INET, local4, port, remote4, peer_port, unanswered)) return uid;
+    if (!unanswered) {
+        // The same ends as IPv4-mapped IPv6 addresses, for a client on an IPv6 socket.
+        const uint32_t mapped = htonl(0x0000FFFFu);
+        const uint32_t local6[4] = {0, 0, mapped, address}, remote6[4] = {0, 0, mapped, peer_address};
+        if (auto uid = diag_owner(AF_INET6, local6, port, remote6, peer_port, unanswered)) return uid;
+        if (!unanswered) return std::nullopt;
+    }
     if (auto uid = find_owner("/proc/net/tcp", v4_key(address, port), v4_key(peer_address, peer_port))) return uid;
     return find_owner("/proc/net/tcp6", v6_key(address, port), v6_key(peer_address, peer_port));
 }

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -246,6 +247,22 @@ TEST_F(ControlServerTest, OwnerOfPeerSocket) {
     EXPECT_EQ(quendrel::socket_owner(self.sin_addr.s_addr, htons(1), peer.sin_addr.s_addr, peer.sin_port),
               std::nullopt);
     ::close(fd);
+
+    // A client on an IPv6 socket reaches the IPv4 server through a mapped address.
+    const int fd6 = ::socket(AF_INET6, SOCK_STREAM, 0);
+    ASSERT_GE(fd6, 0);
+    sockaddr_in6 to{};
+    to.sin6_family = AF_INET6;
+    to.sin6_port = htons(port_);
+    ASSERT_EQ(::inet_pton(AF_INET6, "::ffff:127.0.0.1", &to.sin6_addr), 1);
+    ASSERT_EQ(::connect(fd6, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+    sockaddr_in6 self6{};
+    socklen_t c = sizeof self6;
+    ::getsockname(fd6, reinterpret_cast<sockaddr*>(&self6), &c);
+    uint32_t mapped = 0;
+    std::memcpy(&mapped, self6.sin6_addr.s6_addr + 12, sizeof mapped);
+    EXPECT_EQ(quendrel::socket_owner(mapped, self6.sin6_port, to.sin6_addr.s6_addr32[3], to.sin6_port), ::getuid());
+    ::close(fd6);
 }
 
 TEST_F(ControlServerTest, AnotherUsersProcessIsRefused) {
