@@ -119,8 +119,20 @@ endfunction()
 # Builds libs/NAME/*.cpp into the static library brivane_NAME (in unity batches with UNITY) and,
 # when tests are on,
 # libs/NAME/tests/*.cpp into the test program NAME_tests registered with CTest.
+# The run-time name (SONAME) of the first of `libs` (pkg-config's library names, -l dropped), found
+# in `dirs` or the linker's usual folders.
+function(brivane_soname out libs dirs)
+  list(GET libs 0 lib)
+  find_library(path_${lib} NAMES ${lib} HINTS ${dirs} REQUIRED)
+  execute_process(COMMAND ${CMAKE_OBJDUMP} -p ${path_${lib}} OUTPUT_VARIABLE dump RESULT_VARIABLE failed)
+  if(failed OR NOT dump MATCHES "SONAME[ \t]+([^ \t\n]+)")
+    message(FATAL_ERROR "cannot read the run-time name of ${path_${lib}}")
+  endif()
+  set(${out} ${CMAKE_MATCH_1} PARENT_SCOPE)
+endfunction()
+
 function(brivane_library name)
-  cmake_parse_arguments(ARG "UNITY" "" "DEPS;PKGS;LINK" ${ARGN})
+  cmake_parse_arguments(ARG "UNITY" "" "DEPS;PKGS;OPENS;LINK" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*/*.cpp)
   list(FILTER sources EXCLUDE REGEX "/tests/")
   if(sources)
@@ -147,6 +159,20 @@ function(brivane_library name)
     string(MAKE_C_IDENTIFIER ${pkg} pkgid)
     pkg_check_modules(PKG_${pkgid} REQUIRED IMPORTED_TARGET ${pkg})
     target_link_libraries(brivane_${name} ${scope} PkgConfig::PKG_${pkgid})
+  endforeach()
+  # Packages opened at their first use (images/opened.h): their headers, not their libraries,
+  # and the run-time name of each library as BRIVANE_<PACKAGE>_SONAME.
+  foreach(pkg ${ARG_OPENS})
+    string(MAKE_C_IDENTIFIER ${pkg} pkgid)
+    pkg_check_modules(PKG_${pkgid} REQUIRED ${pkg})
+    target_include_directories(brivane_${name} SYSTEM ${scope} ${PKG_${pkgid}_INCLUDE_DIRS})
+    target_compile_options(brivane_${name} ${scope} ${PKG_${pkgid}_CFLAGS_OTHER})
+    brivane_soname(soname "${PKG_${pkgid}_LIBRARIES}" "${PKG_${pkgid}_LIBRARY_DIRS}")
+    string(TOUPPER ${pkgid} upper)
+    string(REGEX REPLACE "_[0-9_]+$" "" upper ${upper})
+    target_compile_definitions(brivane_${name} ${scope} BRIVANE_${upper}_SONAME="${soname}")
+    list(GET PKG_${pkgid}_LIBRARIES 0 own)
+    set_property(GLOBAL APPEND PROPERTY BRIVANE_OPENED ${own})
   endforeach()
   target_link_libraries(brivane_${name} ${scope} nlohmann_json::nlohmann_json fmt::fmt ${ARG_LINK})
   if(sources AND NOT name STREQUAL "json")

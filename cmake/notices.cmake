@@ -109,6 +109,9 @@ function(brivane_write_notices_build out)
     brivane_walk_link(${target})
   endforeach()
   get_property(linked GLOBAL PROPERTY BRIVANE_LINKED)
+  # The libraries opened at their first use are part of the program as much as those it links.
+  get_property(opened GLOBAL PROPERTY BRIVANE_OPENED)
+  list(APPEND linked ${opened})
   list(REMOVE_DUPLICATES linked)
   list(SORT linked)
   # The versions pkg-config gave (cached as <prefix>_VERSION beside <prefix>_LIBRARIES, whose

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "fonts/fonts.h"
 #include "images/cairo_copy.h"
 #include "images/detail.h"
+#include "images/opened.h"
 
 #include "json/sanitizers.h"
 
@@ -141,23 +143,51 @@ void use_on_this_thread() {
 
 namespace {
 
+// librsvg's functions, opened at the first SVG; null when the library cannot be opened.
+struct Rsvg {
+    decltype(&rsvg_handle_new_from_data) new_from_data;
+    decltype(&rsvg_handle_set_dpi) set_dpi;
+    decltype(&rsvg_handle_get_intrinsic_size_in_pixels) size_in_pixels;
+    decltype(&rsvg_handle_get_intrinsic_dimensions) dimensions;
+    decltype(&rsvg_handle_render_document) render_document;
+};
+
+const Rsvg* rsvg() {
+    static const std::optional<Rsvg> loaded = []() -> std::optional<Rsvg> {
+        namespace o = opened;
+        const char* lib = BRIVANE_LIBRSVG_SONAME;
+        const Rsvg r{o::function<decltype(rsvg_handle_new_from_data)>(lib, "rsvg_handle_new_from_data"),
+                     o::function<decltype(rsvg_handle_set_dpi)>(lib, "rsvg_handle_set_dpi"),
+                     o::function<decltype(rsvg_handle_get_intrinsic_size_in_pixels)>(
+                         lib, "rsvg_handle_get_intrinsic_size_in_pixels"),
+                     o::function<decltype(rsvg_handle_get_intrinsic_dimensions)>(
+                         lib, "rsvg_handle_get_intrinsic_dimensions"),
+                     o::function<decltype(rsvg_handle_render_document)>(lib, "rsvg_handle_render_document")};
+        if (!r.new_from_data || !r.set_dpi || !r.size_in_pixels || !r.dimensions || !r.render_document)
+            return std::nullopt;
+        return r;
+    }();
+    return loaded ? &*loaded : nullptr;
+}
+
 std::optional<SvgTree> parse_locked(Bytes bytes) {
-    if (bytes.empty()) return std::nullopt;
+    const Rsvg* api = rsvg();
+    if (bytes.empty() || !api) return std::nullopt;
     GError* error = nullptr;
-    RsvgHandle* handle = rsvg_handle_new_from_data(bytes.data(), bytes.size(), &error);
+    RsvgHandle* handle = api->new_from_data(bytes.data(), bytes.size(), &error);
     if (error) g_error_free(error);
     if (!handle) return std::nullopt;
     SvgTree tree;
     tree.handle = std::shared_ptr<_RsvgHandle>(handle, [](RsvgHandle* h) { g_object_unref(h); });
-    rsvg_handle_set_dpi(handle, 96.0);
+    api->set_dpi(handle, 96.0);
     double w = 0, h = 0;
-    if (rsvg_handle_get_intrinsic_size_in_pixels(handle, &w, &h)) {
+    if (api->size_in_pixels(handle, &w, &h)) {
         tree.width = float(w), tree.height = float(h);
     } else {
         gboolean has_w = false, has_h = false, has_box = false;
         RsvgLength lw, lh;
         RsvgRectangle box;
-        rsvg_handle_get_intrinsic_dimensions(handle, &has_w, &lw, &has_h, &lh, &has_box, &box);
+        api->dimensions(handle, &has_w, &lw, &has_h, &lh, &has_box, &box);
         tree.width = has_box ? float(box.width) : 100.0f;
         tree.height = has_box ? float(box.height) : 100.0f;
     }
@@ -185,6 +215,16 @@ std::optional<SvgTree> svg_tree(Bytes bytes) {
     });
 }
 
+bool draw_svg_document(const SvgTree& tree, cairo_t* cr, double width, double height) {
+    const Rsvg* api = rsvg();
+    if (!api || !tree.handle) return false;
+    const RsvgRectangle viewport{0, 0, width, height};
+    GError* error = nullptr;
+    const bool drawn = api->render_document(tree.handle.get(), cr, &viewport, &error);
+    if (error) g_error_free(error);
+    return drawn;
+}
+
 std::optional<RgbaImage> render_svg(Bytes bytes, std::uint32_t max_side) {
     return detail::guarded([&] { return render_svg_unguarded(bytes, max_side); });
 }
@@ -205,10 +245,7 @@ std::optional<RgbaImage> render_svg_unguarded(Bytes bytes, std::uint32_t max_sid
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) return std::nullopt;
     cairo_t* cr = cairo_create(surface);
     cairo_scale(cr, s, s);
-    const RsvgRectangle viewport{0, 0, tree->width, tree->height};
-    GError* error = nullptr;
-    const bool drawn = rsvg_handle_render_document(tree->handle.get(), cr, &viewport, &error);
-    if (error) g_error_free(error);
+    const bool drawn = draw_svg_document(*tree, cr, tree->width, tree->height);
     cairo_destroy(cr);
     if (!drawn) return std::nullopt;
     cairo_surface_flush(surface);

@@ -13,6 +13,7 @@
 #include "images/images.h"
 
 struct _RsvgHandle;
+struct _cairo;
 
 namespace brivane::images {
 
@@ -42,6 +43,11 @@ struct SvgTree {
 // Parses the bytes; none on a parse error. Without width and height the view box gives the
 // size; without either it is 100 × 100.
 std::optional<SvgTree> svg_tree(Bytes bytes);
+
+// Draws the whole document into `cr`, fitted to the viewport 0, 0, `width`, `height` in its
+// units; whether librsvg drew all of it (called with `vector_reader_lock` held and the thread's
+// fonts set, see `svg_options::use_on_this_thread`).
+bool draw_svg_document(const SvgTree& tree, _cairo* cr, double width, double height);
 
 // The document drawn so that its longer side is `max_side` pixels: premultiplied RGBA, each side
 // at least 1 pixel. None when it does not parse or the canvas would exceed MAX_DECODED_BYTES.

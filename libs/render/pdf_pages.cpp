@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <thread>
 
 #include <cairo.h>
@@ -20,6 +21,7 @@
 #include <qpdf/QPDFWriter.hh>
 
 #include "images/images.h"
+#include "images/opened.h"
 #include "images/svg.h"
 #include "render/pdf_common.h"
 #include "render/pdf_layers.h"
@@ -213,6 +215,31 @@ void use_working_cmyk(QPDF& q, QPDFObjectHandle page) {
     }
 }
 
+// poppler's functions, opened at the first placed PDF page drawn; null when the library cannot
+// be opened.
+struct Poppler {
+    decltype(&poppler_document_new_from_bytes) new_from_bytes;
+    decltype(&poppler_document_get_n_pages) n_pages;
+    decltype(&poppler_document_get_page) get_page;
+    decltype(&poppler_page_get_size) page_size;
+    decltype(&poppler_page_render) render;
+};
+
+const Poppler* poppler() {
+    static const std::optional<Poppler> loaded = []() -> std::optional<Poppler> {
+        namespace o = ::brivane::images::opened;
+        const char* lib = BRIVANE_POPPLER_GLIB_SONAME;
+        const Poppler p{o::function<decltype(poppler_document_new_from_bytes)>(lib, "poppler_document_new_from_bytes"),
+                        o::function<decltype(poppler_document_get_n_pages)>(lib, "poppler_document_get_n_pages"),
+                        o::function<decltype(poppler_document_get_page)>(lib, "poppler_document_get_page"),
+                        o::function<decltype(poppler_page_get_size)>(lib, "poppler_page_get_size"),
+                        o::function<decltype(poppler_page_render)>(lib, "poppler_page_render")};
+        if (!p.new_from_bytes || !p.n_pages || !p.get_page || !p.page_size || !p.render) return std::nullopt;
+        return p;
+    }();
+    return loaded ? &*loaded : nullptr;
+}
+
 // Draws `page` at `scale` into a `width` × `height` ARGB32 image in a child process, the image in
 // memory shared with it, and stops the child at `deadline`: poppler has no way to stop a page
 // half-drawn. The image rows (`stride` bytes each), or none when drawing failed or ran out of time.
@@ -245,7 +272,7 @@ std::expected<std::vector<std::uint8_t>, DecodeFailure> draw_before(PopplerPage*
             cairo_image_surface_create_for_data(rows, CAIRO_FORMAT_ARGB32, width, height, stride);
         cairo_t* cr = cairo_create(surface);
         cairo_scale(cr, scale, scale);
-        poppler_page_render(page, cr);
+        poppler()->render(page, cr);
         const bool ok = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
         cairo_destroy(cr);
         cairo_surface_flush(surface);
@@ -300,21 +327,23 @@ std::expected<Pixmap, DecodeFailure> draw_pdf_page(PdfBytes bytes, std::uint32_t
             : std::max({float(std::max(g->visible.width(), 1.0)), float(std::max(g->visible.height(), 1.0)), 1.0f});
     const float scale = std::min(float(max_px) / longer, 8.0f);
 
+    const Poppler* api = poppler();
+    if (!api) return unreadable;
     std::lock_guard lock(::brivane::images::vector_reader_lock());
     GBytes* data = g_bytes_new(clean->data(), clean->size());
     GError* error = nullptr;
-    PopplerDocument* doc = poppler_document_new_from_bytes(data, "", &error);
+    PopplerDocument* doc = api->new_from_bytes(data, "", &error);
     g_bytes_unref(data);
     if (error) g_error_free(error);
     if (!doc) return unreadable;
     std::unique_ptr<PopplerDocument, void (*)(PopplerDocument*)> doc_guard(
         doc, [](PopplerDocument* d) { g_object_unref(d); });
-    if (page >= std::uint32_t(std::max(poppler_document_get_n_pages(doc), 0))) return unreadable;
-    PopplerPage* p = poppler_document_get_page(doc, int(page));
+    if (page >= std::uint32_t(std::max(api->n_pages(doc), 0))) return unreadable;
+    PopplerPage* p = api->get_page(doc, int(page));
     if (!p) return unreadable;
     std::unique_ptr<PopplerPage, void (*)(PopplerPage*)> page_guard(p, [](PopplerPage* x) { g_object_unref(x); });
     double pw = 0, ph = 0;
-    poppler_page_get_size(p, &pw, &ph);
+    api->page_size(p, &pw, &ph);
     if (!std::isfinite(pw) || !std::isfinite(ph)) return unreadable;
 
     const std::uint16_t width = pixmap_side(pw * scale), height = pixmap_side(ph * scale);

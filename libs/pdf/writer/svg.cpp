@@ -6,7 +6,6 @@
 
 #include <cairo-pdf.h>
 #include <cairo.h>
-#include <librsvg/rsvg.h>
 
 #include "images/svg.h"
 
@@ -41,10 +40,7 @@ std::optional<SvgPdf> svg_to_pdf(const images::SvgTree& tree) {
         cairo_surface_set_fallback_resolution(surface.get(), FALLBACK_DPI, FALLBACK_DPI);
         cairo_t* cr = cairo_create(surface.get());
         cairo_scale(cr, POINTS_PER_UNIT, POINTS_PER_UNIT);
-        const RsvgRectangle viewport{0, 0, w, h};
-        GError* error = nullptr;
-        out.complete = rsvg_handle_render_document(tree.handle.get(), cr, &viewport, &error);
-        if (error) g_error_free(error);
+        out.complete = images::draw_svg_document(tree, cr, w, h);
         const bool drawn = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
         cairo_destroy(cr);
         cairo_surface_finish(surface.get());
