@@ -240,16 +240,20 @@ public:
     // Whether the text frames of `sp` hold at least as many letters that read left to right as
     // right to left.
     bool reads_left_to_right(const doc::Spread& sp);
+    // The same for the spread being drawn, counted the first time a right-to-left run asks
+    // (true outside a spread).
+    bool reads_left_to_right();
     // The composition of a story for a page name, asked of the cache once per export.
     std::shared_ptr<const compose::ComposedStory> composed(doc::StoryId story,
                                                            const std::optional<std::string>& page_name);
 
     // Set while a text frame is drawn inside a tagged structure.
     std::optional<doc::StoryId> story;
-    // Whether the spread being drawn holds more letters that read left to right than right to
-    // left: poppler reads a page's lines in its main direction, and the text a right-to-left run
-    // gives it follows (see `Exporter::run`).
-    bool left_to_right_page = true;
+    // The spread being drawn, and whether it holds more letters that read left to right than
+    // right to left once asked: poppler reads a page's lines in its main direction, and the text
+    // a right-to-left run gives it follows (see `Exporter::run`).
+    const doc::Spread* drawn_spread = nullptr;
+    std::optional<bool> left_to_right_page;
     std::vector<std::string> warnings;
     // The templates of the warnings raised, shared by an export and its forks.
     struct Templates {

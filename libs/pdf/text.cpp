@@ -679,7 +679,7 @@ void Exporter::run(writer::Surface& surface, std::span<const RunStyle> styles, s
         // is said in the order it reads back into the order typed.
         const std::string stored = stored_text(glyphs, texts, line_start, text);
         surface.begin_actual_text(stored);
-        if (left_to_right_page) {
+        if (reads_left_to_right()) {
             // One span, one word to poppler.
             surface.draw_glyphs({0, 0}, records, *font, rt.text, static_cast<float>(size), ltr_page_actual(stored));
         } else {
