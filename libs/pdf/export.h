@@ -208,6 +208,12 @@ public:
 
     // Face id to its font; an empty entry records a refused face.
     std::unordered_map<std::uint32_t, std::optional<writer::Font>> fonts;
+    // What `run` reads a run into, kept from run to run.
+    struct RunScratch {
+        std::string text;
+        std::vector<std::pair<std::size_t, std::size_t>> ranges;
+        std::vector<writer::GlyphRecord> records;
+    } run_scratch;
     // Face id to its reverse character map (glyph to the lowest character mapping to it).
     std::unordered_map<std::uint32_t, std::shared_ptr<const std::unordered_map<std::uint32_t, char32_t>>> glyph_chars;
     // Draws a placed graphic (raster image, SVG drawing, page of a placed PDF, or the stand-in
