@@ -135,7 +135,8 @@ inline constexpr int PAGE_IMAGE_PPI = 300;
 
 // The state of one export run.
 class Exporter {
-    std::unordered_map<const doc::Story*, std::string> flat_texts_;
+    // Shared with the copies drawing pages ahead, which only read them.
+    std::unordered_map<const doc::Story*, std::shared_ptr<const std::string>> flat_texts_;
 
 public:
     // For an export of `document` with `options` into `pdf`.

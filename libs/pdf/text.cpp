@@ -389,8 +389,8 @@ void run_text(RunText& out, std::span<const PlacedGlyph> glyphs, std::size_t lin
 
 std::string_view Exporter::flat_text(const doc::Story& story) {
     auto [at, fresh] = flat_texts_.try_emplace(&story);
-    if (fresh) at->second = story.text.str();
-    return at->second;
+    if (fresh) at->second = std::make_shared<const std::string>(story.text.str());
+    return *at->second;
 }
 
 void Exporter::frame_text(writer::Surface& surface, const compose::ComposedStory& composed,
