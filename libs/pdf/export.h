@@ -135,7 +135,8 @@ inline constexpr int PAGE_IMAGE_PPI = 300;
 
 // The state of one export run.
 class Exporter {
-    std::unordered_map<const doc::Story*, std::string> flat_texts_;
+    // Shared with the copies drawing pages ahead, which only read them.
+    std::unordered_map<const doc::Story*, std::shared_ptr<const std::string>> flat_texts_;
 
 public:
     // For an export of `document` with `options` into `pdf`.
@@ -208,6 +209,12 @@ public:
 
     // Face id to its font; an empty entry records a refused face.
     std::unordered_map<std::uint32_t, std::optional<writer::Font>> fonts;
+    // What `run` reads a run into, kept from run to run.
+    struct RunScratch {
+        std::string text;
+        std::vector<std::pair<std::size_t, std::size_t>> ranges;
+        std::vector<writer::GlyphRecord> records;
+    } run_scratch;
     // Face id to its reverse character map (glyph to the lowest character mapping to it).
     std::unordered_map<std::uint32_t, std::shared_ptr<const std::unordered_map<std::uint32_t, char32_t>>> glyph_chars;
     // Draws a placed graphic (raster image, SVG drawing, page of a placed PDF, or the stand-in
@@ -240,16 +247,20 @@ public:
     // Whether the text frames of `sp` hold at least as many letters that read left to right as
     // right to left.
     bool reads_left_to_right(const doc::Spread& sp);
+    // The same for the spread being drawn, counted the first time a right-to-left run asks
+    // (true outside a spread).
+    bool reads_left_to_right();
     // The composition of a story for a page name, asked of the cache once per export.
     std::shared_ptr<const compose::ComposedStory> composed(doc::StoryId story,
                                                            const std::optional<std::string>& page_name);
 
     // Set while a text frame is drawn inside a tagged structure.
     std::optional<doc::StoryId> story;
-    // Whether the spread being drawn holds more letters that read left to right than right to
-    // left: poppler reads a page's lines in its main direction, and the text a right-to-left run
-    // gives it follows (see `Exporter::run`).
-    bool left_to_right_page = true;
+    // The spread being drawn, and whether it holds more letters that read left to right than
+    // right to left once asked: poppler reads a page's lines in its main direction, and the text
+    // a right-to-left run gives it follows (see `Exporter::run`).
+    const doc::Spread* drawn_spread = nullptr;
+    std::optional<bool> left_to_right_page;
     std::vector<std::string> warnings;
     // The templates of the warnings raised, shared by an export and its forks.
     struct Templates {

@@ -249,7 +249,8 @@ void Exporter::spread(writer::Surface& surface, std::size_t index) {
     for (std::size_t s = 0; s < index; ++s) first += d.spreads[s]->pages.size();
     const bool tagged = options->tagged;
     const auto shown = [](const doc::Item& it) { return !it.hidden && !it.nonprinting; };
-    left_to_right_page = reads_left_to_right(sp);
+    drawn_spread = &sp;
+    left_to_right_page.reset();
 
     for (auto layer = d.layers.rbegin(); layer != d.layers.rend(); ++layer) {
         if (!layer->visible || !layer->printable) continue;
@@ -316,6 +317,12 @@ void Exporter::spread(writer::Surface& surface, std::size_t index) {
             }
         }
     }
+}
+
+bool Exporter::reads_left_to_right() {
+    if (!drawn_spread) return true;
+    if (!left_to_right_page) left_to_right_page = reads_left_to_right(*drawn_spread);
+    return *left_to_right_page;
 }
 
 bool Exporter::reads_left_to_right(const doc::Spread& sp) {

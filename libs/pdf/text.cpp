@@ -317,6 +317,14 @@ GlyphChars reverse_map(std::span<const std::pair<char32_t, std::uint32_t>> chars
 RunText run_text(std::span<const PlacedGlyph> glyphs, std::size_t line_start, std::string_view text,
                  const GlyphChars& reverse, std::span<const std::string> texts) {
     RunText out;
+    run_text(out, glyphs, line_start, text, reverse, texts);
+    return out;
+}
+
+void run_text(RunText& out, std::span<const PlacedGlyph> glyphs, std::size_t line_start, std::string_view text,
+              const GlyphChars& reverse, std::span<const std::string> texts) {
+    out.text.clear();
+    out.ranges.clear();
     out.ranges.reserve(glyphs.size());
     std::size_t bytes = 0;
     for (const auto& g : glyphs) bytes += g.byte_len;
@@ -377,13 +385,12 @@ RunText run_text(std::span<const PlacedGlyph> glyphs, std::size_t line_start, st
             out.ranges.push_back(out.ranges.back());
         }
     }
-    return out;
 }
 
 std::string_view Exporter::flat_text(const doc::Story& story) {
     auto [at, fresh] = flat_texts_.try_emplace(&story);
-    if (fresh) at->second = story.text.str();
-    return at->second;
+    if (fresh) at->second = std::make_shared<const std::string>(story.text.str());
+    return *at->second;
 }
 
 void Exporter::frame_text(writer::Surface& surface, const compose::ComposedStory& composed,
@@ -640,7 +647,9 @@ void Exporter::run(writer::Surface& surface, std::span<const RunStyle> styles, s
     const double skew = st.skew == 0 ? 0.0 : -std::tan(st.skew * std::numbers::pi / 180.0);
     const geom::Affine xf(h, 0, skew, 1, first.x, baseline + first.y);
     if (first.glyph_id == 0) return outline_run(surface, glyphs, xf, fill, stroke, size, st.stroke_weight);
-    const auto font = this->font(face);
+    // The font by reference: a run asks for it again and again.
+    const auto known = fonts.find(face.id);
+    const std::optional<writer::Font>& font = known != fonts.end() ? known->second : (this->font(face), fonts.at(face.id));
     if (!font) {
         warn(warning("font `{} {}` could not be embedded; its text was drawn as outlines", face.family, face.style));
         return outline_run(surface, glyphs, xf, fill, stroke, size, st.stroke_weight);
@@ -651,8 +660,16 @@ void Exporter::run(writer::Surface& surface, std::span<const RunStyle> styles, s
         const auto chars = face.chars();
         reverse = std::make_shared<const GlyphChars>(reverse_map(chars));
     }
-    const RunText rt = run_text(glyphs, line_start, text, *reverse, texts);
-    std::vector<writer::GlyphRecord> records(glyphs.size());
+    // Scratch kept from run to run: a run's glyphs are drawn before the next run is read.
+    RunText rt{std::move(run_scratch.text), std::move(run_scratch.ranges)};
+    const struct GiveBack {
+        RunText& rt;
+        RunScratch& to;
+        ~GiveBack() { to.text = std::move(rt.text), to.ranges = std::move(rt.ranges); }
+    } give_back{rt, run_scratch};
+    run_text(rt, glyphs, line_start, text, *reverse, texts);
+    std::vector<writer::GlyphRecord>& records = run_scratch.records;
+    records.resize(glyphs.size());
     const double em = h * size;
     for (std::size_t i = 0; i < glyphs.size(); ++i) {
         const double advance = i + 1 < glyphs.size() ? glyphs[i + 1].x - glyphs[i].x : glyphs[i].advance;
@@ -679,7 +696,7 @@ void Exporter::run(writer::Surface& surface, std::span<const RunStyle> styles, s
         // is said in the order it reads back into the order typed.
         const std::string stored = stored_text(glyphs, texts, line_start, text);
         surface.begin_actual_text(stored);
-        if (left_to_right_page) {
+        if (reads_left_to_right()) {
             // One span, one word to poppler.
             surface.draw_glyphs({0, 0}, records, *font, rt.text, static_cast<float>(size), ltr_page_actual(stored));
         } else {

@@ -39,6 +39,9 @@ struct RunText {
 // generated clusters are `texts` (`LineGlyphs::texts`).
 RunText run_text(std::span<const compose::shape::PlacedGlyph> glyphs, std::size_t line_start, std::string_view text,
                  const GlyphChars& reverse, std::span<const std::string> texts = {});
+// The same into `out` (emptied first), keeping its buffers from one run to the next.
+void run_text(RunText& out, std::span<const compose::shape::PlacedGlyph> glyphs, std::size_t line_start,
+              std::string_view text, const GlyphChars& reverse, std::span<const std::string> texts = {});
 
 // The text of a run of glyphs as the story stores it, for a run drawn in another order than
 // its text reads (right to left): the clusters in story order with the unseen characters between

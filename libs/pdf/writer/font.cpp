@@ -411,10 +411,19 @@ const std::string* slot(const FontState& s, std::uint32_t glyph, std::uint32_t v
 
 // The variant whose text for `glyph` is `text`, the first free one taking it: variants fill in
 // order, so a free variant ends the search.
+// Whether two texts are the same; most are one character, compared without a call.
+bool same_text(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    if (a.size() > 4) return a == b;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
 std::uint32_t assign(FontState& s, std::uint32_t glyph, std::string_view text) {
     for (std::uint32_t v = 0; v < MAX_VARIANTS; ++v) {
         const std::string* had = slot(s, glyph, v);
-        if (had && *had == text) return v;
+        if (had && same_text(*had, text)) return v;
         if (had) continue;
         if (v == 0) {
             s.named[glyph] = 1;
@@ -689,11 +698,34 @@ Ref FontSet::use(const Font& font, std::uint32_t variant) {
     return s.variant_refs[variant - 1];
 }
 
+// The variant `glyph` of `s` is written in to stand for `text` (noted on the page drawn ahead
+// when there is one); NO_VARIANT for a glyph past the font's or one drawn for too many texts.
+std::uint32_t FontSet::note_one(FontState& s, std::uint32_t glyph, std::string_view text) {
+    if (glyph >= s.glyph_count) return Speculation::NO_VARIANT;
+    Speculation* ahead = speculation();
+    if (!ahead) {
+        s.used[glyph] = 1;
+        return assign(s, glyph, text);
+    }
+    std::uint32_t& first = first_note(*ahead, s, glyph);
+    if (first != 0 && same_text(ahead->notes[first - 1].text, text)) return ahead->notes[first - 1].variant;
+    const std::uint32_t v = assign_ahead(*ahead, s, glyph, text);
+    ahead->notes.push_back({&s, glyph, std::string(text), v});
+    if (first == 0) first = static_cast<std::uint32_t>(ahead->notes.size());
+    return v;
+}
+
 bool FontSet::note(const Font& font, std::span<const std::uint32_t> glyphs, std::string_view text,
                    std::span<std::uint32_t> variants) {
     auto& s = *font.state_;
     // A glyph standing for the whole text, as most do, is its own part: no parts to divide.
     const bool whole = glyphs.size() == 1;
+    if (whole) {
+        variants[0] = 0;
+        const std::uint32_t v = note_one(s, glyphs[0], text);
+        if (v != Speculation::NO_VARIANT) variants[0] = v;
+        return glyphs[0] < s.glyph_count && v != Speculation::NO_VARIANT && !text.empty();
+    }
     std::vector<std::string> parts;
     if (!whole) parts = cluster_parts(s.font.get(), glyphs, text);
     const auto part = [&](std::size_t k) { return whole ? text : std::string_view(parts[k]); };

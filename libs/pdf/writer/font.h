@@ -108,6 +108,7 @@ public:
     void finish();
 
 private:
+    std::uint32_t note_one(FontState& s, std::uint32_t glyph, std::string_view text);
     Document& doc_;
     std::vector<std::shared_ptr<FontState>> fonts_;
 };

@@ -500,6 +500,10 @@ public:
         else buf_[n_++] = in_string_ ? ')' : ' ';
         in_string_ = false;
         if (units < 0) buf_[n_++] = '-', units = -units;
+        if (decimals == 0) {  // the usual case, text under 20 pt: whole thousandths
+            n_ = static_cast<std::size_t>(std::to_chars(buf_ + n_, buf_ + sizeof buf_, units).ptr - buf_);
+            return;
+        }
         static constexpr std::int64_t POW[] = {1, 10, 100};
         n_ = static_cast<std::size_t>(std::to_chars(buf_ + n_, buf_ + sizeof buf_, units / POW[decimals]).ptr - buf_);
         std::int64_t frac = units % POW[decimals];
@@ -568,9 +572,13 @@ void Surface::Impl::text(PointF start, std::span<const GlyphRecord> glyphs, cons
         const std::size_t a = std::min(glyphs[i].start, text.size());
         const std::size_t b = std::clamp(glyphs[i].end, a, text.size());
         const std::string_view t = text.substr(a, b - a);
-        ids.clear();
-        for (std::size_t k = i; k < j; ++k) ids.push_back(glyphs[k].id);
-        const bool plain = fonts.note(font, ids, t, std::span(variants).subspan(i, j - i));
+        std::span<const std::uint32_t> cluster(&glyphs[i].id, 1);  // most clusters are one glyph
+        if (j > i + 1) {
+            ids.clear();
+            for (std::size_t k = i; k < j; ++k) ids.push_back(glyphs[k].id);
+            cluster = ids;
+        }
+        const bool plain = fonts.note(font, cluster, t, std::span(variants).subspan(i, j - i));
         clusters.push_back({i, j, t, plain});
         i = j;
     }
@@ -649,7 +657,8 @@ void Surface::Impl::text(PointF start, std::span<const GlyphRecord> glyphs, cons
             if (std::abs(steps) >= 0.5 && std::abs(steps) < 1e15) {
                 const auto units = static_cast<std::int64_t>(steps + (steps < 0 ? -0.5 : 0.5));  // to nearest
                 tj.adjust(-units, decimals);
-                at += static_cast<double>(units) / scale;
+                // Whole thousandths (text up to 20 pt) need no division: the same value, sooner.
+                at += decimals == 0 ? static_cast<double>(units) : static_cast<double>(units) / scale;
             }
             if (g.id < glyph_count) {
                 if (variants[i] != variant) {
