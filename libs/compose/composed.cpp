@@ -21,6 +21,8 @@ LineGlyphs::LineGlyphs(std::span<const PlacedGlyph> glyphs, std::vector<shape::T
     const auto same = [](const Placement& a, const Placement& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
     auto data = std::make_shared<Data>();
     data->size = glyphs.size();
+    data->missing =
+        std::ranges::any_of(glyphs, [](const PlacedGlyph& g) { return g.glyph_id == 0 && g.byte_len != 0; });
     data->tcys = std::move(tcys);
     data->texts = std::move(texts);
     std::vector<Packed> packed;

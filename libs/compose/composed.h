@@ -129,6 +129,9 @@ public:
     std::span<const std::string> texts() const;
     // What `g`, a glyph of this line, says as generated text (`shape::source_text`).
     std::string source_text(const PlacedGlyph& g) const { return shape::source_text(g.source, texts()); }
+    // Whether a glyph of the line stands for text its face has no glyph for (glyph 0 with bytes
+    // of its own): known from the making, where Preflight would read every glyph.
+    bool draws_missing() const { return data_ && data_->missing; }
     // Whether both share one array: the cheap "unchanged" test between compositions.
     bool same(const LineGlyphs& other) const { return data_ == other.data_; }
     // What identifies the shared arrays (null for none), and the heap bytes they take.
@@ -167,6 +170,7 @@ private:
     };
     struct Data {
         std::size_t size = 0;
+        bool missing = false;  // see `draws_missing`
         std::vector<Packed> glyphs;
         std::vector<Placement> placements;
         std::vector<PlacedGlyph> whole;  // instead of the two above when the placements overflow

@@ -276,6 +276,14 @@ TEST(LineGlyphs, KeepEveryGlyphBitForBit) {
     ASSERT_NE(line.tcy(line[13]), nullptr);
     EXPECT_EQ(*line.tcy(line[13]), (Tcy{1, 2, 3}));
     EXPECT_EQ(line.tcy(line[12]), nullptr);
+    // Glyph 0 stands for text the face lacks only where it has bytes of its own.
+    EXPECT_FALSE(line.draws_missing());
+    EXPECT_FALSE(compose::LineGlyphs().draws_missing());
+    std::vector<PlacedGlyph> lacking = glyphs;
+    lacking[10].glyph_id = 0;  // inserted, no bytes
+    EXPECT_FALSE(compose::LineGlyphs(lacking).draws_missing());
+    lacking[30].glyph_id = 0;
+    EXPECT_TRUE(compose::LineGlyphs(lacking).draws_missing());
     // A copy shares the arrays.
     const compose::LineGlyphs copy = line;
     EXPECT_TRUE(copy.same(line));

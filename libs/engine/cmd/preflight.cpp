@@ -336,8 +336,7 @@ std::vector<FaceGlyphs> missing_glyphs_by_frame(const std::shared_ptr<const comp
     const auto draws_missing = [](const compose::FrameText& f) {
         if (!f.tables.empty() || !f.notes.empty()) return true;
         for (const compose::Line& line : f.lines)
-            for (const compose::PlacedGlyph& g : line.glyphs)
-                if (g.glyph_id == 0 && g.byte_len != 0) return true;
+            if (line.glyphs.draws_missing()) return true;
         return false;
     };
     std::optional<std::string> text;
