@@ -242,7 +242,9 @@ void shape_run(const fonts::ScopedFonts& fonts, std::string_view text, std::size
                    : context == Context::None ? doc::Digits::Native
                                               : arabic_default;
         }
-        char32_t m = doc::digits_map(mode, c, props.language);
+        // Only digits are mapped: the call is skipped for every other character.
+        const bool is_digit = (c >= U'0' && c <= U'9') || (c >= 0x0660 && c <= 0x0669) || (c >= 0x06F0 && c <= 0x06F9);
+        char32_t m = is_digit ? doc::digits_map(mode, c, props.language) : c;
         if (m != c) {
             close(p);
             std::string digit;

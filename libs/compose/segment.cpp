@@ -248,7 +248,28 @@ void shape_segment(std::string_view text, std::size_t start, std::size_t end,
         std::size_t end;
         bool upright;
     };
-    std::vector<ShapedGlyph> glyphs;
+    // The engine's glyphs and the cluster ends are working arrays, kept per thread from segment
+    // to segment; `busy` hands a nested call (none today) arrays of its own.
+    struct Work {
+        std::vector<ShapedGlyph> glyphs;
+        std::vector<std::size_t> cluster_end;
+        bool busy = false;
+    };
+    thread_local Work kept;
+    Work fresh;
+    Work& work = kept.busy ? fresh : kept;
+    work.busy = true;
+    struct Release {
+        Work& w;
+        ~Release() {
+            w.busy = false;
+            // A very long segment's arrays are given back rather than kept.
+            if (w.glyphs.capacity() > (1u << 16)) w.glyphs = {};
+            if (w.cluster_end.capacity() > (1u << 16)) w.cluster_end = {};
+        }
+    } release{work};
+    std::vector<ShapedGlyph>& glyphs = work.glyphs;
+    glyphs.clear();
     std::vector<RunEnd> run_ends;
     glyphs.reserve(shaped.size());
     for (const SegmentRun& run : segment_runs(shaped, vertical && !props.tateChuYoko)) {
@@ -268,15 +289,19 @@ void shape_segment(std::string_view text, std::size_t start, std::size_t end,
 
     // For each glyph, the cluster of the first later glyph with a greater one (the end of its
     // cluster's bytes), by a stack of the clusters seen from the back.
+    // The stack lives in the front of `cluster_end`'s second half: it never holds more than the
+    // glyphs seen.
     std::size_t n = glyphs.size();
-    std::vector<std::size_t> cluster_end(n);
+    std::vector<std::size_t>& cluster_end = work.cluster_end;
+    cluster_end.resize(2 * n);
     {
-        std::vector<std::size_t> stack;
+        std::size_t* const stack = cluster_end.data() + n;
+        std::size_t top = 0;
         for (std::size_t i = n; i-- > 0;) {
             std::size_t c = glyphs[i].cluster;
-            while (!stack.empty() && stack.back() <= c) stack.pop_back();
-            cluster_end[i] = stack.empty() ? SIZE_MAX : stack.back();
-            stack.push_back(c);
+            while (top > 0 && stack[top - 1] <= c) --top;
+            cluster_end[i] = top == 0 ? SIZE_MAX : stack[top - 1];
+            stack[top++] = c;
         }
     }
 
