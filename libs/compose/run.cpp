@@ -227,8 +227,12 @@ void shape_run(const fonts::ScopedFonts& fonts, std::string_view text, std::size
     };
 
     for (std::size_t p = start; p < end;) {
-        std::size_t next = p;
-        char32_t c = json::utf8::next_or_replacement(text, next);
+        std::size_t next = p + 1;
+        char32_t c = static_cast<unsigned char>(text[p]);
+        if (c >= 0x80) {
+            next = p;
+            c = json::utf8::next_or_replacement(text, next);
+        }
         auto dir = u_charDirection(UChar32(c));
         doc::Digits mode = props.digits;
         if (dir == U_RIGHT_TO_LEFT_ARABIC) {

@@ -216,6 +216,56 @@ void WordCache::clear() {
     entries_.clear();
 }
 
+namespace {
+
+// Arrays below this many glyphs come cheaply from the allocator; above the other bound they are
+// rare and too big to keep.
+constexpr std::size_t REUSED_GLYPHS_MIN = 256;
+constexpr std::size_t REUSED_GLYPHS_MAX = 1 << 12;
+constexpr std::size_t KEPT_GLYPH_ARRAYS = 8;
+
+struct GlyphArrays {
+    std::mutex mutex;
+    std::vector<std::vector<Glyph>> kept;
+};
+
+// Never destroyed: paragraphs held by other statics may give their arrays back at exit.
+GlyphArrays& glyph_arrays() {
+    static GlyphArrays* arrays = new GlyphArrays;
+    return *arrays;
+}
+
+}  // namespace
+
+std::vector<Glyph> reuse_glyphs(std::size_t n) {
+    std::vector<Glyph> out;
+    if (n >= REUSED_GLYPHS_MIN && n <= REUSED_GLYPHS_MAX) {
+        GlyphArrays& a = glyph_arrays();
+        std::lock_guard lock(a.mutex);
+        // The smallest kept array with room enough.
+        auto best = a.kept.end();
+        for (auto it = a.kept.begin(); it != a.kept.end(); ++it)
+            if (it->capacity() >= n && (best == a.kept.end() || it->capacity() < best->capacity())) best = it;
+        if (best != a.kept.end()) {
+            out = std::move(*best);
+            a.kept.erase(best);
+        }
+    }
+    out.clear();
+    out.reserve(n);
+    return out;
+}
+
+void recycle_glyphs(std::vector<Glyph>&& glyphs) {
+    const std::size_t room = glyphs.capacity();
+    if (room < REUSED_GLYPHS_MIN || room > REUSED_GLYPHS_MAX) return;
+    std::vector<Glyph> taken = std::move(glyphs);
+    taken.clear();
+    GlyphArrays& a = glyph_arrays();
+    std::lock_guard lock(a.mutex);
+    if (a.kept.size() < KEPT_GLYPH_ARRAYS) a.kept.push_back(std::move(taken));
+}
+
 std::vector<ShapedGlyph> shape_cached(const fonts::FontFace& face, std::string_view text,
                                       std::span<const fonts::FeatureSetting> features, bool upright, bool all_caps,
                                       const fonts::ShapeContext& context, WordCache& cache) {
@@ -362,6 +412,8 @@ void shape_segment(std::string_view text, std::size_t start, std::size_t end,
         }
         if (g.byte_pos >= text.size()) {
             g.ch = U' ';
+        } else if (const auto b = static_cast<unsigned char>(text[g.byte_pos]); b < 0x80) {
+            g.ch = b;
         } else {
             std::size_t at = g.byte_pos;
             g.ch = json::utf8::next_or_replacement(text, at);
