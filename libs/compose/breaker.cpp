@@ -326,7 +326,7 @@ struct FitScratch {
 
 // Items of a paragraph beyond which the arrays are given back after the call rather than kept:
 // a long paragraph's are rare and big.
-constexpr std::size_t KEPT_ITEMS = 1u << 14;
+constexpr std::size_t KEPT_ITEMS = 1u << 12;
 
 class ScratchLease {
 public:
