@@ -1,4 +1,5 @@
-// Hyphenation lookups over 100,000 words of the compiled-in word list.
+// Hyphenation lookups over 100,000 words of the compiled-in word list, and the expansion of that
+// list from its compiled-in blob (what the first hyphenated paragraph of a run waits for).
 //
 // The word list carries no frequencies, so the words are taken evenly spaced over the whole
 // (sorted) list. "per_word" is the time of one lookup.
@@ -6,12 +7,19 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "compose/hyphen/dict.h"
 #include "compose/hyphen/patterns.h"
 #include "json/utf8.h"
+
+// The compiled-in word list (the library's generated data).
+extern "C" {
+extern const unsigned char brivane_hyphen_dict[];
+extern const unsigned char brivane_hyphen_dict_end[];
+}
 
 namespace bench_hyphen {
 
@@ -61,6 +69,23 @@ void BM_DictionaryFind(benchmark::State& state) {
     per_word(state, words.size());
 }
 BENCHMARK(BM_DictionaryFind)->Unit(benchmark::kMillisecond);
+
+void BM_DictionaryLoad(benchmark::State& state) {
+    const std::span<const unsigned char> blob(brivane_hyphen_dict,
+                                              static_cast<std::size_t>(brivane_hyphen_dict_end - brivane_hyphen_dict));
+    std::size_t words = 0;
+    for (auto _ : state) {
+        auto d = Dictionary::from_bytes(blob);
+        if (!d) {
+            state.SkipWithError(d.error().message().c_str());
+            return;
+        }
+        words = d->size();
+        benchmark::DoNotOptimize(d);
+    }
+    state.counters["words"] = static_cast<double>(words);
+}
+BENCHMARK(BM_DictionaryLoad)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -74,7 +74,12 @@ std::string paragraph_text(std::span<Glyph> glyphs, std::string_view text) {
         }
         g.bidi_start = out.size();
         std::size_t to = g.byte_pos + g.byte_len;
-        if (g.byte_len > 0 && g.text_ch == g.ch && to >= g.byte_pos && on_boundary(text, g.byte_pos) && on_boundary(text, to))
+        // Most glyphs: one ASCII byte ending on a character boundary, taken as it is.
+        if (g.byte_len == 1 && g.text_ch == g.ch && to <= text.size() &&
+            static_cast<unsigned char>(text[g.byte_pos]) < 0x80 &&
+            (to == text.size() || (static_cast<unsigned char>(text[to]) & 0xC0) != 0x80))
+            out.push_back(text[g.byte_pos]);
+        else if (g.byte_len > 0 && g.text_ch == g.ch && to >= g.byte_pos && on_boundary(text, g.byte_pos) && on_boundary(text, to))
             out.append(text.substr(g.byte_pos, g.byte_len));
         else json::utf8::append(out, g.text_ch);
         g.bidi_end = out.size();

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -311,9 +312,52 @@ struct ItemList {
     std::vector<std::size_t> map;  // the glyph index each item belongs to
 };
 
-ItemList build_items(std::span<const Glyph> gs, std::span<const std::uint8_t> hyphens, const BreakParams& p) {
-    const std::size_t n = gs.size();
+// The working arrays of one Knuth–Plass call. Each thread keeps one and reuses it from paragraph
+// to paragraph, so that the items, sums and nodes of a paragraph land in memory already mapped
+// and warm rather than in fresh pages; a nested call gets its own.
+struct FitScratch {
     ItemList list;
+    std::vector<Totals> sums;
+    std::vector<std::size_t> breaks;
+    std::vector<Node> arena;
+    std::vector<std::size_t> active, next_active;
+    bool busy = false;
+};
+
+// Items of a paragraph beyond which the arrays are given back after the call rather than kept:
+// a long paragraph's are rare and big.
+constexpr std::size_t KEPT_ITEMS = 1u << 12;
+
+class ScratchLease {
+public:
+    ScratchLease() {
+        thread_local FitScratch mine;
+        if (mine.busy) {
+            own_ = std::make_unique<FitScratch>();
+            s_ = own_.get();
+        } else {
+            s_ = &mine;
+        }
+        s_->busy = true;
+    }
+    ScratchLease(const ScratchLease&) = delete;
+    ScratchLease& operator=(const ScratchLease&) = delete;
+    ~ScratchLease() {
+        s_->busy = false;
+        if (s_->list.items.capacity() > KEPT_ITEMS || s_->arena.capacity() > KEPT_ITEMS) *s_ = FitScratch{};
+    }
+    FitScratch& operator*() const { return *s_; }
+
+private:
+    FitScratch* s_ = nullptr;
+    std::unique_ptr<FitScratch> own_;
+};
+
+void build_items(std::span<const Glyph> gs, std::span<const std::uint8_t> hyphens, const BreakParams& p,
+                 ItemList& list) {
+    const std::size_t n = gs.size();
+    list.items.clear();
+    list.map.clear();
     list.items.reserve(2 * n + 2);
     list.map.reserve(2 * n + 2);
     auto push = [&](const Item& it, std::size_t glyph) {
@@ -415,17 +459,18 @@ ItemList build_items(std::span<const Glyph> gs, std::span<const std::uint8_t> hy
     }
     push(Item{.stretch = {FORBID, 0, 0}, .kind = GLUE}, n);
     push(Item{.penalty = FORCE, .hang = right_hang(gs[n - 1], p.opticalMargin), .kind = PENALTY}, n);
-    return list;
 }
 
 class TotalFit {
 public:
-    TotalFit(const ItemList& list, const BreakParams& p, const WidthFn& width)
-        : items_(list.items), p_(p), width_(width) {
+    TotalFit(FitScratch& scratch, const BreakParams& p, const WidthFn& width)
+        : items_(scratch.list.items), p_(p), width_(width), sums_(scratch.sums), breaks_(scratch.breaks),
+          arena_(scratch.arena), active_(scratch.active), next_active_(scratch.next_active) {
         // One walk over the items: prefix sums, the legal breaks (glue right after a box, or a
         // penalty that does not forbid breaking), and whether the upper levels are in use.
         const std::size_t n = items_.size();
         sums_.resize(n + 1);
+        breaks_.clear();
         breaks_.reserve(n / 2 + 1);
         Totals t;
         for (std::size_t i = 0; i < n; ++i) {
@@ -451,7 +496,8 @@ public:
     std::optional<std::vector<std::size_t>> pass(double limit) {
         const std::size_t n = items_.size();
         const bool unbounded = std::isinf(limit);
-        std::vector<Node> arena;
+        std::vector<Node>& arena = arena_;
+        arena.clear();
         arena.reserve(n / 4 + 8);
         Node root;
         for (const Item& it : items_) {
@@ -461,7 +507,10 @@ public:
             }
         }
         arena.push_back(root);
-        std::vector<std::size_t> active{0}, next_active;
+        std::vector<std::size_t>& active = active_;
+        std::vector<std::size_t>& next_active = next_active_;
+        active.assign(1, 0);
+        next_active.clear();
         struct Slot {
             double total = 0;
             std::size_t node = 0;
@@ -619,8 +668,11 @@ private:
     const std::vector<Item>& items_;
     const BreakParams& p_;
     const WidthFn& width_;
-    std::vector<Totals> sums_;
-    std::vector<std::size_t> breaks_;
+    std::vector<Totals>& sums_;
+    std::vector<std::size_t>& breaks_;
+    std::vector<Node>& arena_;
+    std::vector<std::size_t>& active_;
+    std::vector<std::size_t>& next_active_;
     std::vector<double> widths_;
     std::size_t states_ = 4;
     bool levels_ = false;  // some box can stretch or shrink by letter spacing or glyph scaling
@@ -632,8 +684,11 @@ std::vector<LineBreak> knuth_plass(std::span<const Glyph> gs, std::span<const st
                                    const BreakParams& p, const WidthFn& width) {
     const std::size_t n = gs.size();
     if (n == 0) return {LineBreak{0, 0, 0, false, true}};
-    const ItemList list = build_items(gs, hyphens, p);
-    TotalFit fit(list, p, width);
+    const ScratchLease lease;
+    FitScratch& scratch = *lease;
+    build_items(gs, hyphens, p, scratch.list);
+    const ItemList& list = scratch.list;
+    TotalFit fit(scratch, p, width);
     std::optional<std::vector<std::size_t>> breaks;
     for (double limit : {2.5, 12.0, std::numeric_limits<double>::infinity()}) {
         breaks = fit.pass(limit);

@@ -70,33 +70,30 @@ LineGlyphs::LineGlyphs(std::span<const PlacedGlyph> glyphs, std::vector<shape::T
     data_ = std::move(data);
 }
 
-PlacedGlyph LineGlyphs::operator[](std::size_t i) const {
-    const Data& d = *data_;
-    if (!d.whole.empty()) return d.whole[i];
-    const Packed& g = d.glyphs[i];
-    const Placement& p = d.placements[g.placement];
-    return {.face = p.face,
-            .x = g.x,
-            .y = p.y,
-            .advance = g.advance,
-            .scale_x = p.scale_x,
-            .scale_y = p.scale_y,
-            .offset = g.offset,
-            .byte_len = p.byte_len,
-            .glyph_id = std::uint32_t(p.glyph_high) << 16 | g.glyph_low,
-            .style = p.style,
-            .tcy = p.tcy,
-            .source = p.source,
-            .drawn = p.drawn,
-            .upright = p.upright,
-            .rtl = p.rtl};
-}
-
 std::span<const PlacedGlyph> LineGlyphs::expand(std::vector<PlacedGlyph>& out) const {
     out.clear();
     if (data_ && !data_->whole.empty()) return data_->whole;
-    out.reserve(size());
-    for (std::size_t i = 0; i < size(); ++i) out.push_back((*this)[i]);
+    if (!data_) return out;
+    const Data& d = *data_;
+    out.reserve(d.size);
+    for (const Packed& g : d.glyphs) {
+        const Placement& p = d.placements[g.placement];
+        out.push_back({.face = p.face,
+                 .x = g.x,
+                 .y = p.y,
+                 .advance = g.advance,
+                 .scale_x = p.scale_x,
+                 .scale_y = p.scale_y,
+                 .offset = g.offset,
+                 .byte_len = p.byte_len,
+                 .glyph_id = std::uint32_t(p.glyph_high) << 16 | g.glyph_low,
+                 .style = p.style,
+                 .tcy = p.tcy,
+                 .source = p.source,
+                 .drawn = p.drawn,
+                 .upright = p.upright,
+                 .rtl = p.rtl});
+    }
     return out;
 }
 

@@ -181,6 +181,29 @@ private:
 };
 static_assert(LineGlyphs::packed_bytes() == 24);
 
+// Inline: the exporters and checks read every glyph of every line through it.
+inline PlacedGlyph LineGlyphs::operator[](std::size_t i) const {
+    const Data& d = *data_;
+    if (!d.whole.empty()) return d.whole[i];
+    const Packed& g = d.glyphs[i];
+    const Placement& p = d.placements[g.placement];
+    return {.face = p.face,
+            .x = g.x,
+            .y = p.y,
+            .advance = g.advance,
+            .scale_x = p.scale_x,
+            .scale_y = p.scale_y,
+            .offset = g.offset,
+            .byte_len = p.byte_len,
+            .glyph_id = std::uint32_t(p.glyph_high) << 16 | g.glyph_low,
+            .style = p.style,
+            .tcy = p.tcy,
+            .source = p.source,
+            .drawn = p.drawn,
+            .upright = p.upright,
+            .rtl = p.rtl};
+}
+
 // One composed line.
 struct Line {
     LineGlyphs glyphs;  // visual order, left to right; indents, tabs and justification applied

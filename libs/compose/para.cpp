@@ -103,7 +103,7 @@ ShapedPara shape_para(const fonts::ScopedFonts& fonts, const doc::Styles& styles
     ShapedPara out;
     out.start = start;
     out.end = end;
-    out.glyphs.reserve(end - start);
+    out.glyphs = reuse_glyphs(end - start);
 
     std::vector<Overlay> over(extra.begin(), extra.end());
     if (!nested.empty() || !grep.empty()) {

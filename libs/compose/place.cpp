@@ -46,6 +46,18 @@ double model_offset(const shape::Glyph& ref, const EmBox& box) {
     }
 }
 
+// std::fmax and std::fmin as the C library computes them (the other operand when one is NaN, the
+// second of two that compare equal), inline: a line's metrics call them three times a glyph.
+double lib_fmax(double a, double b) { return std::isnan(a) ? b : std::isnan(b) ? a : a > b ? a : b; }
+double lib_fmin(double a, double b) { return std::isnan(a) ? b : std::isnan(b) ? a : a < b ? a : b; }
+
+// Whether a glyph's alignment reads its em box.
+bool aligns_by_em_box(const shape::Glyph& g) {
+    const auto a = static_cast<doc::CharacterAlignment>(g.char_align);
+    return a == doc::CharacterAlignment::EmTop || a == doc::CharacterAlignment::EmCenter ||
+           a == doc::CharacterAlignment::EmBottom;
+}
+
 bool overlaps(const geom::Rect& r, double x0, double x1) { return r.x0 < x1 && r.x1 > x0; }
 
 // Cuts [a, b] out of every span.
@@ -120,11 +132,11 @@ LineMetrics line_metrics(std::span<const shape::Glyph> glyphs, const LineMetrics
     m.model_offset = model_offset(ref, rbox);
     m.shifts.reserve(glyphs.size());
     for (const shape::Glyph& g : glyphs) {
-        const double s = alignment_shift(g, em_box(g), ref, rbox);
+        const double s = alignment_shift(g, aligns_by_em_box(g) ? em_box(g) : EmBox{}, ref, rbox);
         const double t = s + g.baseline_shift;
-        m.ascent = std::fmax(m.ascent, g.ascent + std::fmax(t, 0.0));
-        m.descent = std::fmax(m.descent, g.descent - std::fmin(t, 0.0));
-        m.leading = std::fmax(m.leading, g.leading);
+        m.ascent = lib_fmax(m.ascent, g.ascent + lib_fmax(t, 0.0));
+        m.descent = lib_fmax(m.descent, g.descent - lib_fmin(t, 0.0));
+        m.leading = lib_fmax(m.leading, g.leading);
         m.shifts.push_back(s);
     }
     return m;

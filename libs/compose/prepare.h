@@ -85,6 +85,14 @@ struct ReadyLine {
 };
 
 struct Prepared {
+    Prepared() = default;
+    Prepared(const Prepared&) = default;
+    Prepared(Prepared&&) = default;
+    Prepared& operator=(const Prepared&) = default;
+    Prepared& operator=(Prepared&&) = default;
+    // Gives the glyph array back for the next paragraph to shape into (`shape::recycle_glyphs`).
+    ~Prepared() { shape::recycle_glyphs(std::move(glyphs)); }
+
     doc::ParaProps para;
     doc::CharProps base;
     std::vector<shape::Glyph> glyphs;  // labels first; logical order

@@ -1,5 +1,6 @@
 #include "compose/ruby.h"
 
+#include <cstdint>
 #include <limits>
 
 #include "compose/glyph_bounds.h"
@@ -87,9 +88,17 @@ std::vector<PlacedGlyph> kenten(const fonts::ScopedFonts& fonts, const PlacedGly
 void annotate(const fonts::ScopedFonts& fonts, std::span<const shape::RunStyle> styles, std::vector<PlacedGlyph>& glyphs,
               bool fallback, std::vector<std::string>& texts) {
     auto style_of = [&](const PlacedGlyph& g) { return g.style < styles.size() ? &styles[g.style] : nullptr; };
+    // Runs share their style: each style is asked once per run of it.
     bool any = false;
-    for (const PlacedGlyph& g : glyphs)
-        if (auto r = style_of(g); r && (r->ruby || r->kenten)) any = true;
+    std::uint32_t asked = UINT32_MAX;
+    for (const PlacedGlyph& g : glyphs) {
+        if (g.style == asked) continue;
+        asked = g.style;
+        if (auto r = style_of(g); r && (r->ruby || r->kenten)) {
+            any = true;
+            break;
+        }
+    }
     if (!any) return;
 
     std::vector<PlacedGlyph> added;

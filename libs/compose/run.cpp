@@ -227,8 +227,12 @@ void shape_run(const fonts::ScopedFonts& fonts, std::string_view text, std::size
     };
 
     for (std::size_t p = start; p < end;) {
-        std::size_t next = p;
-        char32_t c = json::utf8::next_or_replacement(text, next);
+        std::size_t next = p + 1;
+        char32_t c = static_cast<unsigned char>(text[p]);
+        if (c >= 0x80) {
+            next = p;
+            c = json::utf8::next_or_replacement(text, next);
+        }
         auto dir = u_charDirection(UChar32(c));
         doc::Digits mode = props.digits;
         if (dir == U_RIGHT_TO_LEFT_ARABIC) {
@@ -242,7 +246,9 @@ void shape_run(const fonts::ScopedFonts& fonts, std::string_view text, std::size
                    : context == Context::None ? doc::Digits::Native
                                               : arabic_default;
         }
-        char32_t m = doc::digits_map(mode, c, props.language);
+        // Only digits are mapped: the call is skipped for every other character.
+        const bool is_digit = (c >= U'0' && c <= U'9') || (c >= 0x0660 && c <= 0x0669) || (c >= 0x06F0 && c <= 0x06F9);
+        char32_t m = is_digit ? doc::digits_map(mode, c, props.language) : c;
         if (m != c) {
             close(p);
             std::string digit;

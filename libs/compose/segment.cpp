@@ -216,6 +216,56 @@ void WordCache::clear() {
     entries_.clear();
 }
 
+namespace {
+
+// Arrays below this many glyphs come cheaply from the allocator; above the other bound they are
+// rare and too big to keep.
+constexpr std::size_t REUSED_GLYPHS_MIN = 256;
+constexpr std::size_t REUSED_GLYPHS_MAX = 1 << 12;
+constexpr std::size_t KEPT_GLYPH_ARRAYS = 8;
+
+struct GlyphArrays {
+    std::mutex mutex;
+    std::vector<std::vector<Glyph>> kept;
+};
+
+// Never destroyed: paragraphs held by other statics may give their arrays back at exit.
+GlyphArrays& glyph_arrays() {
+    static GlyphArrays* arrays = new GlyphArrays;
+    return *arrays;
+}
+
+}  // namespace
+
+std::vector<Glyph> reuse_glyphs(std::size_t n) {
+    std::vector<Glyph> out;
+    if (n >= REUSED_GLYPHS_MIN && n <= REUSED_GLYPHS_MAX) {
+        GlyphArrays& a = glyph_arrays();
+        std::lock_guard lock(a.mutex);
+        // The smallest kept array with room enough.
+        auto best = a.kept.end();
+        for (auto it = a.kept.begin(); it != a.kept.end(); ++it)
+            if (it->capacity() >= n && (best == a.kept.end() || it->capacity() < best->capacity())) best = it;
+        if (best != a.kept.end()) {
+            out = std::move(*best);
+            a.kept.erase(best);
+        }
+    }
+    out.clear();
+    out.reserve(n);
+    return out;
+}
+
+void recycle_glyphs(std::vector<Glyph>&& glyphs) {
+    const std::size_t room = glyphs.capacity();
+    if (room < REUSED_GLYPHS_MIN || room > REUSED_GLYPHS_MAX) return;
+    std::vector<Glyph> taken = std::move(glyphs);
+    taken.clear();
+    GlyphArrays& a = glyph_arrays();
+    std::lock_guard lock(a.mutex);
+    if (a.kept.size() < KEPT_GLYPH_ARRAYS) a.kept.push_back(std::move(taken));
+}
+
 std::vector<ShapedGlyph> shape_cached(const fonts::FontFace& face, std::string_view text,
                                       std::span<const fonts::FeatureSetting> features, bool upright, bool all_caps,
                                       const fonts::ShapeContext& context, WordCache& cache) {
@@ -248,7 +298,28 @@ void shape_segment(std::string_view text, std::size_t start, std::size_t end,
         std::size_t end;
         bool upright;
     };
-    std::vector<ShapedGlyph> glyphs;
+    // The engine's glyphs and the cluster ends are working arrays, kept per thread from segment
+    // to segment; `busy` hands a nested call (none today) arrays of its own.
+    struct Work {
+        std::vector<ShapedGlyph> glyphs;
+        std::vector<std::size_t> cluster_end;
+        bool busy = false;
+    };
+    thread_local Work kept;
+    Work fresh;
+    Work& work = kept.busy ? fresh : kept;
+    work.busy = true;
+    struct Release {
+        Work& w;
+        ~Release() {
+            w.busy = false;
+            // A very long segment's arrays are given back rather than kept.
+            if (w.glyphs.capacity() > (1u << 16)) w.glyphs = {};
+            if (w.cluster_end.capacity() > (1u << 16)) w.cluster_end = {};
+        }
+    } release{work};
+    std::vector<ShapedGlyph>& glyphs = work.glyphs;
+    glyphs.clear();
     std::vector<RunEnd> run_ends;
     glyphs.reserve(shaped.size());
     for (const SegmentRun& run : segment_runs(shaped, vertical && !props.tateChuYoko)) {
@@ -268,15 +339,19 @@ void shape_segment(std::string_view text, std::size_t start, std::size_t end,
 
     // For each glyph, the cluster of the first later glyph with a greater one (the end of its
     // cluster's bytes), by a stack of the clusters seen from the back.
+    // The stack lives in the front of `cluster_end`'s second half: it never holds more than the
+    // glyphs seen.
     std::size_t n = glyphs.size();
-    std::vector<std::size_t> cluster_end(n);
+    std::vector<std::size_t>& cluster_end = work.cluster_end;
+    cluster_end.resize(2 * n);
     {
-        std::vector<std::size_t> stack;
+        std::size_t* const stack = cluster_end.data() + n;
+        std::size_t top = 0;
         for (std::size_t i = n; i-- > 0;) {
             std::size_t c = glyphs[i].cluster;
-            while (!stack.empty() && stack.back() <= c) stack.pop_back();
-            cluster_end[i] = stack.empty() ? SIZE_MAX : stack.back();
-            stack.push_back(c);
+            while (top > 0 && stack[top - 1] <= c) --top;
+            cluster_end[i] = top == 0 ? SIZE_MAX : stack[top - 1];
+            stack[top++] = c;
         }
     }
 
@@ -337,6 +412,8 @@ void shape_segment(std::string_view text, std::size_t start, std::size_t end,
         }
         if (g.byte_pos >= text.size()) {
             g.ch = U' ';
+        } else if (const auto b = static_cast<unsigned char>(text[g.byte_pos]); b < 0x80) {
+            g.ch = b;
         } else {
             std::size_t at = g.byte_pos;
             g.ch = json::utf8::next_or_replacement(text, at);

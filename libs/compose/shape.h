@@ -432,6 +432,13 @@ fonts::GlyphId hyphen_glyph(const fonts::FontFace& face);
 // The hyphen a line ending after `last` gets (`hyphen_glyph` of its face), and its advance.
 std::pair<Glyph, double> hyphen_after(const Glyph& last);
 
+// The glyph arrays of paragraphs that are done, kept for the next paragraphs to shape into: their
+// memory is mapped and warm, where a fresh array of a paragraph's size costs a page fault every
+// few glyphs. A few middle-sized arrays are kept, process-wide; `reuse_glyphs` gives an empty
+// array with room for `n` glyphs (a kept one when one is big enough), `recycle_glyphs` takes any.
+std::vector<Glyph> reuse_glyphs(std::size_t n);
+void recycle_glyphs(std::vector<Glyph>&& glyphs);
+
 // One shaped paragraph: its glyphs in logical order and its byte range.
 struct ShapedPara {
     std::vector<Glyph> glyphs;

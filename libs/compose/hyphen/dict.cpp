@@ -31,6 +31,9 @@ std::expected<std::string, std::string> inflate_raw(std::span<const unsigned cha
     z_stream zs{};
     if (inflateInit2(&zs, -MAX_WBITS) != Z_OK) return std::unexpected(std::string("out of memory"));
     std::string out;
+    // Word lists inflate to about six times their size: room for that at once spares the
+    // copies of growing step by step (the bytes are touched only as they are written).
+    out.reserve(std::min(std::max<std::size_t>(blob.size(), 1 << 13) * 8, Dictionary::MAX_INFLATED_BYTES));
     std::size_t in_pos = 0;
     std::string diag;
     for (;;) {
@@ -40,15 +43,18 @@ std::expected<std::string, std::string> inflate_raw(std::span<const unsigned cha
             zs.avail_in = static_cast<uInt>(chunk);
             in_pos += chunk;
         }
-        if (out.size() == out.capacity() || out.capacity() - out.size() < 4096) {
-            if (out.size() >= Dictionary::MAX_INFLATED_BYTES) {
-                diag = fmt::format("more than {} bytes", Dictionary::MAX_INFLATED_BYTES);
-                break;
-            }
+        if (out.size() >= Dictionary::MAX_INFLATED_BYTES) {
+            diag = fmt::format("more than {} bytes", Dictionary::MAX_INFLATED_BYTES);
+            break;
+        }
+        if (out.capacity() - out.size() < 4096) {
             out.reserve(std::min(std::max<std::size_t>(out.capacity() * 2, 1 << 16), Dictionary::MAX_INFLATED_BYTES));
         }
         const std::size_t before = out.size();
-        const std::size_t room = std::min<std::size_t>(out.capacity() - before, UINT_MAX);
+        // Filled a window at a time, so that the reserve is not written over before inflating.
+        // Never past the limit, whatever the string's growth rounds its capacity up to.
+        const std::size_t room =
+            std::min({out.capacity() - before, std::size_t{1} << 18, Dictionary::MAX_INFLATED_BYTES - before});
         out.resize(before + room);
         zs.next_out = reinterpret_cast<Bytef*>(out.data() + before);
         zs.avail_out = static_cast<uInt>(room);
@@ -90,25 +96,6 @@ std::uint64_t append_word(std::string_view form, std::string& text) {
     return mask;
 }
 
-// The same for a form known to be valid UTF-8 (a hyphen is never inside a character): the
-// letters between hyphens are appended a run at a time.
-std::uint64_t append_valid_word(std::string_view form, std::string& text) {
-    std::uint64_t mask = 0;
-    std::size_t chars = 0, run = 0;
-    for (std::size_t i = 0; i < form.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(form[i]);
-        if (byte == '-') {
-            text.append(form.substr(run, i - run));
-            run = i + 1;
-            if (chars > 0 && chars < 64) mask |= std::uint64_t{1} << chars;
-        } else if ((byte & 0xC0) != 0x80) {
-            ++chars;  // a character's first byte
-        }
-    }
-    text.append(form.substr(run));
-    return mask;
-}
-
 }  // namespace
 
 std::pair<std::string, std::uint64_t> parse_hyphenated(std::string_view form) {
@@ -124,28 +111,47 @@ std::expected<Dictionary, DictionaryError> Dictionary::from_bytes(std::span<cons
     if (data.size() < MAGIC.size() || !data.starts_with(MAGIC)) return std::unexpected(error("bad header"));
 
     Dictionary d;
-    d.text_.reserve(data.size());
     // A word a line: sized once, rather than grown (and copied) step by step.
     const auto words = static_cast<std::size_t>(std::count(data.begin() + MAGIC.size(), data.end(), '\n'));
     d.masks_.reserve(words);
     d.offsets_.reserve(words + 1);
-    std::string prev;
-    std::string form;
+    // The words' letters are written straight into the text; it grows only when the shared
+    // prefixes make the words longer than the blob.
+    std::string& text = d.text_;
+    text.resize(data.size());
+    std::size_t len = 0;
+    std::string form;  // the entry before, then this one: only its tail after the prefix changes
     std::size_t pos = MAGIC.size();
     while (pos < data.size()) {
         if (data.size() - pos == 1) return std::unexpected(error("truncated"));
         const std::size_t p = static_cast<unsigned char>(data[pos]);
         const std::size_t nl = data.find('\n', pos + 1);
         if (nl == std::string_view::npos) return std::unexpected(error("truncated"));
-        if (p > prev.size()) return std::unexpected(error("bad prefix"));
-        form.assign(prev, 0, p);
-        form.append(data.substr(pos + 1, nl - pos - 1));
-        if (!utf8::valid(form)) return std::unexpected(error("bad utf-8"));
-        d.masks_.push_back(append_valid_word(form, d.text_));
-        d.offsets_.push_back(static_cast<std::uint32_t>(d.text_.size()));
-        std::swap(prev, form);
+        if (p > form.size()) return std::unexpected(error("bad prefix"));
+        // The shared prefix was checked with the entry it came from, up to the character it may
+        // cut: the check starts there.
+        const std::size_t check = utf8::char_start(form, p);
+        form.resize(p);
+        form.append(data.data() + pos + 1, nl - pos - 1);
+        if (!utf8::valid(std::string_view(form).substr(check))) return std::unexpected(error("bad utf-8"));
+        if (text.size() - len < form.size()) text.resize(std::max(text.size() * 2, len + form.size()));
+        char* out = text.data();
+        std::uint64_t mask = 0;
+        std::size_t chars = 0;
+        for (const char c : form) {
+            const auto byte = static_cast<unsigned char>(c);
+            if (byte == '-') {
+                if (chars > 0 && chars < 64) mask |= std::uint64_t{1} << chars;
+            } else {
+                out[len++] = c;
+                chars += (byte & 0xC0) != 0x80;  // a character's first byte
+            }
+        }
+        d.masks_.push_back(mask);
+        d.offsets_.push_back(static_cast<std::uint32_t>(len));
         pos = nl + 1;
     }
+    text.resize(len);
     d.text_.shrink_to_fit();
     return d;
 }
