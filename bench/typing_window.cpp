@@ -186,31 +186,41 @@ public:
         return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE));
     }
 
-    // The processor seconds the program's threads have spent, from /proc: all of them, and
-    // those of its own (the software OpenGL's drawing threads, "llvmpipe-N", left out).
+    // The processor seconds the program has spent, from /proc: all of it, and its own (the
+    // software OpenGL's drawing threads, "llvmpipe-N", left out). The process's own record counts
+    // the threads that have ended too (a thread's time leaves its task's record with it); the
+    // drawing threads live as long as the window, so their records are taken from it.
     struct Cpu {
         double all = 0;
         double own = 0;
     };
     Cpu cpu_seconds() const {
-        Cpu out;
-        const fs::path tasks = "/proc/" + std::to_string(program_) + "/task";
-        std::error_code ec;
-        for (const auto& task : fs::directory_iterator(tasks, ec)) {
-            const std::string stat = slurp(task.path() / "stat");
+        // utime and stime, fields 14 and 15 of a stat record, and whether it is a drawing thread.
+        const auto read = [](const fs::path& path, bool& drawing) {
+            const std::string stat = slurp(path);
             const std::size_t open = stat.find('('), end = stat.rfind(')');
-            if (open == std::string::npos || end == std::string::npos || end < open) continue;
-            const bool drawing = stat.compare(open + 1, 9, "llvmpipe-") == 0;
+            drawing = false;
+            if (open == std::string::npos || end == std::string::npos || end < open) return 0.0;
+            drawing = stat.compare(open + 1, 9, "llvmpipe-") == 0;
             std::istringstream fields(stat.substr(end + 2));
             std::string field;
             double ticks = 0;
             // After the name: the state is field 3; utime and stime are fields 14 and 15.
             for (int k = 3; k <= 15 && fields >> field; ++k)
                 if (k == 14 || k == 15) ticks += std::strtod(field.c_str(), nullptr);
-            const double seconds = ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
-            out.all += seconds;
-            if (!drawing) out.own += seconds;
+            return ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
+        };
+        Cpu out;
+        const fs::path process = "/proc/" + std::to_string(program_);
+        bool drawing = false;
+        out.all = read(process / "stat", drawing);
+        double drawn = 0;
+        std::error_code ec;
+        for (const auto& task : fs::directory_iterator(process / "task", ec)) {
+            const double seconds = read(task.path() / "stat", drawing);
+            if (drawing) drawn += seconds;
         }
+        out.own = out.all - drawn;
         return out;
     }
 

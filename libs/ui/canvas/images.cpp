@@ -22,7 +22,7 @@ namespace canvas_images {
 
 constexpr double SAME_ZOOM = 1e-9;
 // The side, in pixels, that a patch's width and height are whole multiples of.
-constexpr std::int64_t PATCH_STEP = 64;
+constexpr std::int64_t PATCH_STEP = 16;
 
 bool same_state(const ViewKey& a, const ViewKey& b) {
     return a.doc == b.doc && a.snapshot == b.snapshot && a.version == b.version && a.clean == b.clean &&
@@ -285,8 +285,8 @@ bool patch_texture(BrivaneApp& app, CanvasCache& cache, const Request& request, 
     }
     if (double(u.x1 - u.x0) * double(u.y1 - u.y0) > 0.5 * double(W) * double(H)) return false;
     // The patch grows to whole steps of PATCH_STEP pixels (inside the image), so that the letters
-    // typed on one line give patches of one size and the patch renderer draws them all in the
-    // raster it keeps, instead of a new one (and its threads) for every letter.
+    // typed on one line give patches of a few sizes; a small step, since every line the patch
+    // meets is drawn again whole.
     const auto step = [](std::int64_t lo, std::int64_t hi, std::int64_t side) {
         const std::int64_t want = std::min(side, (hi - lo + canvas_images::PATCH_STEP - 1) / canvas_images::PATCH_STEP * canvas_images::PATCH_STEP);
         const std::int64_t from = std::clamp<std::int64_t>(lo - (want - (hi - lo)) / 2, 0, side - want);

@@ -100,7 +100,14 @@ struct CanvasCache {
     std::optional<kit::GlTexture> texture;  // the pane's page image, "canvas"
     std::optional<Worker> worker;
     render::Renderer renderer;        // full renders on the interface thread
-    render::Renderer patch_renderer;  // changed areas written into part of the texture
+    // Changed areas written into part of the texture: a typed letter's few lines, drawn in one
+    // piece on this thread. Bands on workers cost more than they save there: the workers woken
+    // and put to sleep for each letter, their heaps given back and taken again.
+    render::Renderer patch_renderer = [] {
+        render::Renderer r;
+        r.threads = 0;
+        return r;
+    }();
     std::optional<ViewKey> shown;     // what the texture shows
     std::optional<std::pair<std::uint64_t, ViewKey>> pending;  // the job in the worker's hands
     std::uint64_t next_seq = 0;       // the last job number handed out
