@@ -76,24 +76,7 @@ std::span<const PlacedGlyph> LineGlyphs::expand(std::vector<PlacedGlyph>& out) c
     if (!data_) return out;
     const Data& d = *data_;
     out.reserve(d.size);
-    for (const Packed& g : d.glyphs) {
-        const Placement& p = d.placements[g.placement];
-        out.push_back({.face = p.face,
-                 .x = g.x,
-                 .y = p.y,
-                 .advance = g.advance,
-                 .scale_x = p.scale_x,
-                 .scale_y = p.scale_y,
-                 .offset = g.offset,
-                 .byte_len = p.byte_len,
-                 .glyph_id = std::uint32_t(p.glyph_high) << 16 | g.glyph_low,
-                 .style = p.style,
-                 .tcy = p.tcy,
-                 .source = p.source,
-                 .drawn = p.drawn,
-                 .upright = p.upright,
-                 .rtl = p.rtl});
-    }
+    for (const Packed& g : d.glyphs) out.push_back(unpacked(g, d.placements[g.placement]));
     return out;
 }
 

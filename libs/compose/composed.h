@@ -168,6 +168,8 @@ private:
         bool rtl = false;
         std::uint8_t unused[3] = {};
     };
+    // The glyph that `g` and its placement `p` keep.
+    static PlacedGlyph unpacked(const Packed& g, const Placement& p);
     struct Data {
         std::size_t size = 0;
         bool missing = false;  // see `draws_missing`
@@ -186,7 +188,10 @@ inline PlacedGlyph LineGlyphs::operator[](std::size_t i) const {
     const Data& d = *data_;
     if (!d.whole.empty()) return d.whole[i];
     const Packed& g = d.glyphs[i];
-    const Placement& p = d.placements[g.placement];
+    return unpacked(g, d.placements[g.placement]);
+}
+
+inline PlacedGlyph LineGlyphs::unpacked(const Packed& g, const Placement& p) {
     return {.face = p.face,
             .x = g.x,
             .y = p.y,
