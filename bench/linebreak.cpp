@@ -168,7 +168,7 @@ std::size_t loose_lines(const Paragraph& p, const std::vector<breaker::LineBreak
         double natural = 0, stretch = 0;
         for (std::size_t g = l.start; g < l.end; ++g) {
             natural += p.glyphs[g].advance;
-            if (p.glyphs[g].ch == U' ') stretch += p.glyphs[g].space_width * (bp.wordSpaceMax - bp.wordSpaceDesired);
+            if (p.glyphs[g].ch == U' ') stretch += p.glyphs[g].look->space_width * (bp.wordSpaceMax - bp.wordSpaceDesired);
         }
         if (l.hyphenated) natural += 0.33 * SIZE;
         if (stretch <= 0 || (MEASURE - natural) / stretch > 1) ++n;

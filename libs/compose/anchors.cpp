@@ -12,7 +12,7 @@ void record_objects(FrameText& frame, std::size_t line, std::span<const shape::G
     if (objects.empty() || line >= frame.lines.size()) return;
     double ascent = 0;
     for (const shape::Glyph& g : shaped)
-        if (g.ch != 0xE00E) ascent = std::max(ascent, g.ascent);
+        if (g.ch != 0xE00E) ascent = std::max(ascent, g.look->ascent);
     if (!(ascent > 0)) ascent = 0.75 * base_size;
     const Line& l = frame.lines[line];
     for (const PlacedGlyph& g : l.glyphs) {

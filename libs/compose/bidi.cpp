@@ -66,11 +66,11 @@ std::string paragraph_text(std::span<Glyph> glyphs, std::string_view text) {
             continue;
         }
         in_cluster = false;
-        if (g.direction != d) {
+        if (g.look->direction != d) {
             if (d != DEFAULT) json::utf8::append(out, 0x202C);
-            if (g.direction == LEFT_TO_RIGHT) json::utf8::append(out, 0x202D);
-            if (g.direction == RIGHT_TO_LEFT) json::utf8::append(out, 0x202E);
-            d = g.direction;
+            if (g.look->direction == LEFT_TO_RIGHT) json::utf8::append(out, 0x202D);
+            if (g.look->direction == RIGHT_TO_LEFT) json::utf8::append(out, 0x202E);
+            d = g.look->direction;
         }
         g.bidi_start = out.size();
         std::size_t to = g.byte_pos + g.byte_len;
@@ -132,7 +132,7 @@ std::vector<std::size_t> word_spaces(std::span<const Glyph> line, std::size_t fi
     for (std::size_t i = 0; i < line.size(); ++i) {
         char32_t c = line[i].ch;
         bool space = c == U' ' || (c >= 0x2002 && c <= 0x200A) || (c == 0x3000 && line[i].ideographic_space);
-        if (space && !line[i].no_break) out.push_back(first + i);
+        if (space && !line[i].look->no_break) out.push_back(first + i);
     }
     return out;
 }
@@ -140,7 +140,7 @@ std::vector<std::size_t> word_spaces(std::span<const Glyph> line, std::size_t fi
 std::vector<std::size_t> spacing_points(std::span<const Glyph> line, std::size_t first, std::size_t count) {
     std::vector<std::size_t> out;
     for (std::size_t i = 0; i < std::min(count, line.size()); ++i)
-        if (!line[i].jidori || line[i].break_class != shape::BREAK_NEVER) out.push_back(first + i);
+        if (!line[i].look->jidori || line[i].break_class != shape::BREAK_NEVER) out.push_back(first + i);
     return out;
 }
 

@@ -53,7 +53,7 @@ bool is_han(char32_t c) {
 
 bool is_korean(const Glyph& g) {
     if (is_hangul(g.ch)) return true;
-    return is_han(g.ch) && g.lang && doc::language_subtag(*g.lang) == "ko";
+    return is_han(g.ch) && g.look->lang && doc::language_subtag(*g.look->lang) == "ko";
 }
 
 // No CJK break lies between two characters below the first CJK block.
@@ -215,15 +215,15 @@ std::vector<LineBreak> greedy(std::span<const Glyph> gs, std::span<const std::ui
         bool overflowing = false;
         for (std::size_t i = s; i < n; ++i) {
             const Glyph& g = gs[i];
-            if (is_space_char(g) && !g.no_break && g.break_class != shape::BREAK_NEVER) {
+            if (is_space_char(g) && !g.look->no_break && g.break_class != shape::BREAK_NEVER) {
                 kind = Kind::Plain;
                 cand = i;
                 space_m = m;
                 space_at = i;
-                if (p.justified && (g.ch == U' ' || g.ch == 0x3000)) z += g.space_width * space_shrink;
+                if (p.justified && (g.ch == U' ' || g.ch == 0x3000)) z += g.look->space_width * space_shrink;
             }
             m += g.advance;
-            if (p.justified && !g.jidori) z += g.space_width * letter_shrink + g.advance * scale_shrink;
+            if (p.justified && !g.look->jidori) z += g.look->space_width * letter_shrink + g.advance * scale_shrink;
             if (is_forced_break(g.ch)) {
                 at = i + 1;
                 forced = true;
@@ -240,7 +240,7 @@ std::vector<LineBreak> greedy(std::span<const Glyph> gs, std::span<const std::ui
                         at = cand;
                         hyphenated = true;
                     }
-                } else if (gs[i - 1].no_break || gs[i - 1].break_class == shape::BREAK_NEVER) {
+                } else if (gs[i - 1].look->no_break || gs[i - 1].break_class == shape::BREAK_NEVER) {
                     overflowing = true;  // nothing may break here: the line runs on to a candidate
                 } else {
                     at = 0;
@@ -258,7 +258,7 @@ std::vector<LineBreak> greedy(std::span<const Glyph> gs, std::span<const std::ui
                 hyphenated = kind == Kind::Hyphen;
                 break;
             }
-            if (i + 1 >= n || g.no_break || g.break_class == shape::BREAK_NEVER || is_space_char(gs[i + 1])) continue;
+            if (i + 1 >= n || g.look->no_break || g.break_class == shape::BREAK_NEVER || is_space_char(gs[i + 1])) continue;
             const Glyph& h = gs[i + 1];
             const bool dash = g.ch == U'-' || g.ch == 0x2010 || g.ch == 0x2013 || g.ch == 0x2014 || g.ch == U'/';
             if (dash || g.break_class == shape::BREAK_ALLOWED ||
@@ -406,13 +406,13 @@ void build_items(std::span<const Glyph> gs, std::span<const std::uint8_t> hyphen
             word_start = -1;
             continue;
         }
-        if (is_space_char(g) && !g.no_break && g.break_class != shape::BREAK_NEVER) {
+        if (is_space_char(g) && !g.look->no_break && g.break_class != shape::BREAK_NEVER) {
             if (p.justified) {
                 const bool fixed = in(g.ch, 0x2002, 0x200A);
                 word_start = index();
                 push(Item{.width = g.advance,
-                          .stretch = {fixed ? 0 : g.space_width * space_stretch, 0, 0},
-                          .shrink = {fixed ? 0 : g.space_width * space_shrink, 0, 0},
+                          .stretch = {fixed ? 0 : g.look->space_width * space_stretch, 0, 0},
+                          .shrink = {fixed ? 0 : g.look->space_width * space_shrink, 0, 0},
                           .hang = prev_hang(),
                           .kind = GLUE},
                      i);
@@ -425,7 +425,7 @@ void build_items(std::span<const Glyph> gs, std::span<const std::uint8_t> hyphen
             continue;
         }
         if (g.ch == SOFT_HYPHEN) {
-            double w = 0.33 * g.size;
+            double w = 0.33 * g.look->size;
             for (std::size_t k = i; k-- > 0;) {
                 if (gs[k].ch != SOFT_HYPHEN) {
                     w = hyphen_widths.of(gs[k]);
@@ -439,13 +439,13 @@ void build_items(std::span<const Glyph> gs, std::span<const std::uint8_t> hyphen
         list.map.push_back(i);
         box.width = g.advance;
         box.hang = p.opticalMargin ? hang_left(g.ch, g.advance) : 0;
-        if (p.justified && !g.jidori) {
-            box.stretch[1] = g.space_width * letter_stretch;
-            box.shrink[1] = g.space_width * letter_shrink;
+        if (p.justified && !g.look->jidori) {
+            box.stretch[1] = g.look->space_width * letter_stretch;
+            box.shrink[1] = g.look->space_width * letter_shrink;
             box.stretch[2] = g.advance * scale_stretch;
             box.shrink[2] = g.advance * scale_shrink;
         }
-        if (i + 1 >= n || is_space_char(gs[i + 1]) || g.no_break || g.break_class == shape::BREAK_NEVER) continue;
+        if (i + 1 >= n || is_space_char(gs[i + 1]) || g.look->no_break || g.break_class == shape::BREAK_NEVER) continue;
         const Glyph& h = gs[i + 1];
         if (g.ch == U'-' || g.ch == 0x2010) {
             push_inword(Item{.penalty = 50, .hang = right_hang(g, p.opticalMargin), .kind = PENALTY, .flagged = true},
@@ -732,7 +732,7 @@ std::vector<LineBreak> balanced(std::span<const Glyph> gs, std::span<const std::
             const LineBreak& l = trial[k];
             double a = 0;
             for (std::size_t g = l.start; g < l.end; ++g) a += gs[g].advance;
-            const double h = l.hyphenated && l.end > 0 ? 0.33 * gs[l.end - 1].size : 0;
+            const double h = l.hyphenated && l.end > 0 ? 0.33 * gs[l.end - 1].look->size : 0;
             ok = width(k) * f + 0.01 >= a + h;
         }
         if (ok) {

@@ -46,8 +46,8 @@ bool is_visible(const Glyph& g) { return g.advance > 0 && !breaker::is_word_spac
 bool is_measured_space(const Glyph& g) { return g.ch == U' ' || (g.ch == 0x3000 && g.ideographic_space); }
 
 // Letter spacing and glyph scaling leave the inner glyphs of a jidori run alone.
-bool takes_letter_spacing(const Glyph& g) { return !g.jidori || g.break_class != shape::BREAK_NEVER; }
-bool takes_glyph_scaling(const Glyph& g) { return !g.jidori; }
+bool takes_letter_spacing(const Glyph& g) { return !g.look->jidori || g.break_class != shape::BREAK_NEVER; }
+bool takes_glyph_scaling(const Glyph& g) { return !g.look->jidori; }
 
 // A cluster of glyphs that stays together when runs are reordered, with its pen position and
 // width along the line and the kashida that widens it.
@@ -184,7 +184,7 @@ double add_kashidas(std::span<const Glyph> g, std::span<const std::size_t> first
         const Glyph& a = g[j];
         const Glyph& b = g[j + 1];
         if (b.byte_pos == a.byte_pos || b.byte_len == 0 || a.face != b.face) continue;
-        if (!a.allow_kashidas || !b.allow_kashidas || !b.safe_to_insert_tatweel) continue;
+        if (!a.look->allow_kashidas || !b.look->allow_kashidas || !b.safe_to_insert_tatweel) continue;
         const char32_t ca = g[first[j]].ch, cb = b.ch;
         if (!is_arabic_letter(ca) || !is_arabic_letter(cb) || !joins_next(ca) || !joins_previous(cb)) continue;
         if (lam_alef(ca, cb) || a.face->glyph_for(TATWEEL) == 0) continue;
@@ -197,7 +197,7 @@ double add_kashidas(std::span<const Glyph> g, std::span<const std::size_t> first
     close_word();
     if (positions.empty()) return 0;
     double capacity = 0;
-    for (std::size_t j : positions) capacity += KASHIDA_PER_EM * g[j].size;
+    for (std::size_t j : positions) capacity += KASHIDA_PER_EM * g[j].look->size;
     const double extension = std::min(capacity, remaining);
     const double each = extension / double(positions.size());
     for (std::size_t j : positions) {
@@ -223,7 +223,7 @@ void distribute(std::span<const Glyph> g, std::span<const std::size_t> opportuni
         const Glyph& s = g[opportunities[k]];
         if (!is_measured_space(s)) continue;
         double range = stretch ? para.wordSpaceMax - para.wordSpaceDesired : para.wordSpaceDesired - para.wordSpaceMin;
-        word[k] = std::max(s.space_width * range, 0.0);
+        word[k] = std::max(s.look->space_width * range, 0.0);
         W += word[k];
     }
 
@@ -245,7 +245,7 @@ void distribute(std::span<const Glyph> g, std::span<const std::size_t> opportuni
     for (std::size_t i = 0; i < n; ++i) {
         if (!is_visible(g[i])) continue;
         if (i < last_visible && last_visible < n && takes_letter_spacing(g[i])) {
-            letter[i] = std::max(letter_range * g[i].space_width, 0.0);
+            letter[i] = std::max(letter_range * g[i].look->space_width, 0.0);
             L += letter[i];
         }
         if (takes_glyph_scaling(g[i])) {
@@ -308,7 +308,7 @@ FinishedLine finish_line(const FinishPara& fp, std::span<const Glyph> line, cons
         natural += x.advance;
         has_tab |= is_tab(x.ch);
         tatweels |= x.safe_to_insert_tatweel;
-        if (breaker::is_word_space(x) && !x.no_break) opportunities.push_back(i);
+        if (breaker::is_word_space(x) && !x.look->no_break) opportunities.push_back(i);
     }
     std::span<const Glyph> g = line;
     std::vector<Leader> leaders;
@@ -383,8 +383,8 @@ FinishedLine finish_line(const FinishPara& fp, std::span<const Glyph> line, cons
     double spaces = 0;
     std::size_t measured = 0;
     for (std::size_t k : opportunities)
-        if (g[k].ch == U' ' && g[k].space_width > 0) {
-            spaces += (g[k].advance + work.extra[k]) / g[k].space_width;
+        if (g[k].ch == U' ' && g[k].look->space_width > 0) {
+            spaces += (g[k].advance + work.extra[k]) / g[k].look->space_width;
             ++measured;
         }
     out.space_ratio = measured > 0 ? spaces / double(measured) : 1.0;
@@ -486,7 +486,7 @@ FinishedLine finish_line(const FinishPara& fp, std::span<const Glyph> line, cons
                 // The cluster's glyphs start `kashida` after its pen position: the tatweel fills
                 // that gap and reaches a little under the letters on both sides.
                 t.x = c.pen - KASHIDA_OVERLAP;
-                t.y = -g[c.end - 1].baseline_shift;
+                t.y = -g[c.end - 1].look->baseline_shift;
                 t.advance = 0;
                 t.scale_x = (c.kashida + 2 * KASHIDA_OVERLAP) / w * base.scale_x;
                 t.glyph_id = id;

@@ -44,7 +44,7 @@ void hidden_glyphs(const fonts::ScopedFonts& fonts, std::string_view text, const
                    const ShapeMetrics& metrics, std::uint32_t style, std::vector<Glyph>& out) {
     Glyph g = control_glyph(fonts.face(piece.props.fontFamily, piece.props.fontStyle), piece.props, metrics, style,
                             piece.start, 0x2060);
-    g.ascent = g.descent = g.leading = g.cap_height = g.x_height = 0;
+    g.look = g.look.with([](GlyphLook& l) { l.ascent = l.descent = l.leading = l.cap_height = l.x_height = 0; });
     for (std::size_t i = piece.start; i < piece.end;) {
         std::size_t at = i;
         char32_t c = json::utf8::next_or_replacement(text, i);
@@ -66,14 +66,14 @@ void set_tate_chu_yoko(std::vector<Glyph>& glyphs) {
         std::size_t end = i;
         double em = 0, total = 0;
         for (; end < glyphs.size() && glyphs[end].tcy; ++end) {
-            em = std::max(em, glyphs[end].size);
+            em = std::max(em, glyphs[end].look->size);
             total += glyphs[end].advance;
         }
         double n = double(end - i);
         double r = -total / 2;
         for (std::size_t k = 0; i + k < end; ++k) {
             Glyph& g = glyphs[i + k];
-            g.tcy = Tcy{em / 2 - double(k) * em / n + g.tcy_offset.y, r + g.offset_along + g.tcy_offset.x, em};
+            g.tcy = Tcy{em / 2 - double(k) * em / n + g.look->tcy_offset.y, r + g.offset_along + g.look->tcy_offset.x, em};
             r += g.advance;
             g.advance = em / n;
             g.offset_along = 0;

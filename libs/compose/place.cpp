@@ -19,25 +19,25 @@ struct EmBox {
 };
 
 EmBox em_box(const shape::Glyph& g) {
-    const double em = std::fabs(g.scale_y) * g.face->units_per_em;
-    const double top = -em * g.ascent / std::fmax(g.ascent + g.descent, 0.000000001);
+    const double em = std::fabs(g.look->scale_y) * g.face->units_per_em;
+    const double top = -em * g.look->ascent / std::fmax(g.look->ascent + g.look->descent, 0.000000001);
     return {top, em + top};
 }
 
 // The character-alignment shift of `g` against the line's reference glyph `ref` (up positive).
 double alignment_shift(const shape::Glyph& g, const EmBox& box, const shape::Glyph& ref, const EmBox& rbox) {
-    switch (static_cast<doc::CharacterAlignment>(g.char_align)) {
+    switch (static_cast<doc::CharacterAlignment>(g.look->char_align)) {
         case doc::CharacterAlignment::EmTop: return box.top - rbox.top;
         case doc::CharacterAlignment::EmCenter: return (box.top + box.bottom - rbox.top - rbox.bottom) * 0.5;
         case doc::CharacterAlignment::EmBottom: return box.bottom - rbox.bottom;
-        case doc::CharacterAlignment::IcfTop: return ref.ascent - g.ascent;
-        case doc::CharacterAlignment::IcfBottom: return g.descent - ref.descent;
+        case doc::CharacterAlignment::IcfTop: return ref.look->ascent - g.look->ascent;
+        case doc::CharacterAlignment::IcfBottom: return g.look->descent - ref.look->descent;
         default: return 0;
     }
 }
 
 double model_offset(const shape::Glyph& ref, const EmBox& box) {
-    switch (static_cast<doc::LeadingModel>(ref.leading_model)) {
+    switch (static_cast<doc::LeadingModel>(ref.look->leading_model)) {
         case doc::LeadingModel::AkiBelow: return box.bottom;
         case doc::LeadingModel::AkiAbove: return box.top;
         case doc::LeadingModel::Center:
@@ -53,7 +53,7 @@ double lib_fmin(double a, double b) { return std::isnan(a) ? b : std::isnan(b) ?
 
 // Whether a glyph's alignment reads its em box.
 bool aligns_by_em_box(const shape::Glyph& g) {
-    const auto a = static_cast<doc::CharacterAlignment>(g.char_align);
+    const auto a = static_cast<doc::CharacterAlignment>(g.look->char_align);
     return a == doc::CharacterAlignment::EmTop || a == doc::CharacterAlignment::EmCenter ||
            a == doc::CharacterAlignment::EmBottom;
 }
@@ -125,7 +125,7 @@ LineMetrics line_metrics(std::span<const shape::Glyph> glyphs, const LineMetrics
     if (glyphs.empty()) return empty;
     std::size_t r = 0;
     for (std::size_t i = 0; i < glyphs.size(); ++i)
-        if (glyphs[i].size >= glyphs[r].size) r = i;
+        if (glyphs[i].look->size >= glyphs[r].look->size) r = i;
     const shape::Glyph& ref = glyphs[r];
     const EmBox rbox = em_box(ref);
     LineMetrics m;
@@ -133,10 +133,10 @@ LineMetrics line_metrics(std::span<const shape::Glyph> glyphs, const LineMetrics
     m.shifts.reserve(glyphs.size());
     for (const shape::Glyph& g : glyphs) {
         const double s = alignment_shift(g, aligns_by_em_box(g) ? em_box(g) : EmBox{}, ref, rbox);
-        const double t = s + g.baseline_shift;
-        m.ascent = lib_fmax(m.ascent, g.ascent + lib_fmax(t, 0.0));
-        m.descent = lib_fmax(m.descent, g.descent - lib_fmin(t, 0.0));
-        m.leading = lib_fmax(m.leading, g.leading);
+        const double t = s + g.look->baseline_shift;
+        m.ascent = lib_fmax(m.ascent, g.look->ascent + lib_fmax(t, 0.0));
+        m.descent = lib_fmax(m.descent, g.look->descent - lib_fmin(t, 0.0));
+        m.leading = lib_fmax(m.leading, g.look->leading);
         m.shifts.push_back(s);
     }
     return m;

@@ -215,20 +215,21 @@ FinishedLine finish_prepared(const Prepared& p, std::span<const Glyph> glyphs, c
     // a glyph (most lines: a copy of each glyph record would cost more than finishing the line).
     const auto style_of = [&](const Glyph& g) { return g.style < remap.size() ? remap[g.style] : 0; };
     const auto shifted = [&](std::size_t g) {
-        return g < m.shifts.size() ? glyphs[g].baseline_shift + m.shifts[g] : glyphs[g].baseline_shift;
+        return g < m.shifts.size() ? glyphs[g].look->baseline_shift + m.shifts[g] : glyphs[g].look->baseline_shift;
     };
     bool as_is = true;
     for (std::size_t g = 0; g < glyphs.size() && as_is; ++g) {
         const double b = shifted(g);
-        as_is = style_of(glyphs[g]) == glyphs[g].style && b == glyphs[g].baseline_shift &&
-                std::signbit(b) == std::signbit(glyphs[g].baseline_shift);
+        as_is = style_of(glyphs[g]) == glyphs[g].style && b == glyphs[g].look->baseline_shift &&
+                std::signbit(b) == std::signbit(glyphs[g].look->baseline_shift);
     }
     std::vector<Glyph> own;
     if (!as_is) {
         own.assign(glyphs.begin(), glyphs.end());
         for (std::size_t g = 0; g < own.size(); ++g) {
             own[g].style = style_of(glyphs[g]);
-            own[g].baseline_shift = shifted(g);
+            const double b = shifted(g);
+            own[g].look = own[g].look.with([b](shape::GlyphLook& l) { l.baseline_shift = b; });
         }
     }
     const FinishPara fp{.para = p.para,

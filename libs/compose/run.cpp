@@ -79,12 +79,16 @@ void size_object(Glyph& g, const ObjectSpec& o, const doc::CharProps& props) {
     if (o.custom) return;
     if (o.inline_) {
         g.advance = o.width;
-        g.ascent = std::max(g.ascent, o.height + o.inline_offset);
-        g.descent = std::max(g.descent, -o.inline_offset);
-        if (props.leading.kind != doc::Leading::Kind::Points) g.leading = std::max(g.leading, g.ascent + g.descent);
+        g.look = g.look.with([&](GlyphLook& l) {
+            l.ascent = std::max(l.ascent, o.height + o.inline_offset);
+            l.descent = std::max(l.descent, -o.inline_offset);
+            if (props.leading.kind != doc::Leading::Kind::Points) l.leading = std::max(l.leading, l.ascent + l.descent);
+        });
     } else {
-        g.ascent += o.height + o.space;
-        g.leading = std::max(g.leading, g.descent + g.ascent);
+        g.look = g.look.with([&](GlyphLook& l) {
+            l.ascent += o.height + o.space;
+            l.leading = std::max(l.leading, l.descent + l.ascent);
+        });
     }
 }
 
@@ -141,30 +145,31 @@ Glyph control_glyph(const std::shared_ptr<fonts::FontFace>& face_ptr, const doc:
     const fonts::FontFace& face = *face_ptr;
     Glyph g{.tcy = props.tateChuYoko ? std::optional<Tcy>(Tcy{}) : std::nullopt, .face = fonts::FaceRef::of(face_ptr)};
     g.scale_x = scale * props.hScale;
-    g.scale_y = scale * props.vScale;
+    const double scale_y = scale * props.vScale;
     g.glyph_id = face.glyph_for(U' ');
-    g.space_width = face.advance(g.glyph_id) * g.scale_x;
-    g.ascent = face.ascent * g.scale_y;
-    g.descent = face.descent * g.scale_y;
-    g.cap_height = face.cap_height * g.scale_y;
-    g.x_height = face.x_height * g.scale_y;
-    g.leading = sizes.leading;
-    g.size = sizes.size;
-    g.baseline_shift = sizes.baseline_shift;
-    g.tcy_offset = {props.tateChuYokoXOffset, props.tateChuYokoYOffset};
+    g.look = LookRef::of({.scale_y = scale_y,
+                          .baseline_shift = sizes.baseline_shift,
+                          .ascent = face.ascent * scale_y,
+                          .descent = face.descent * scale_y,
+                          .leading = sizes.leading,
+                          .cap_height = face.cap_height * scale_y,
+                          .x_height = face.x_height * scale_y,
+                          .size = sizes.size,
+                          .tcy_offset = {props.tateChuYokoXOffset, props.tateChuYokoYOffset},
+                          .space_width = face.advance(g.glyph_id) * g.scale_x,
+                          .lang = language_tag_cached(props.language),
+                          .no_break = props.noBreak,
+                          .jidori = props.jidori != 0,
+                          .allow_kashidas = props.allowKashidas,
+                          .direction = static_cast<std::uint8_t>(props.characterDirection),
+                          .leading_model = static_cast<std::uint8_t>(props.leadingModel),
+                          .char_align = static_cast<std::uint8_t>(props.characterAlignment)});
     g.ch = g.text_ch = ch;
     g.byte_pos = byte_pos;
     std::string bytes;
     json::utf8::append(bytes, ch);
     g.byte_len = bytes.size();
-    g.lang = language_tag_cached(props.language);
     g.style = style;
-    g.no_break = props.noBreak;
-    g.jidori = props.jidori != 0;
-    g.allow_kashidas = props.allowKashidas;
-    g.direction = static_cast<std::uint8_t>(props.characterDirection);
-    g.leading_model = static_cast<std::uint8_t>(props.leadingModel);
-    g.char_align = static_cast<std::uint8_t>(props.characterAlignment);
     return g;
 }
 

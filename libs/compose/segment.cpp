@@ -367,27 +367,39 @@ void shape_segment(std::string_view text, std::size_t start, std::size_t end,
         replacement_ch = json::utf8::next_or_replacement(*replacement, i);
     }
 
-    // What every glyph of the segment shares, set once; each glyph starts as a copy of it.
+    // What every glyph of the segment shares, set once; each glyph starts as a copy of it. Upright
+    // glyphs stand in the em box, sideways ones on the face's ascent and descent: each kind has
+    // its look.
+    GlyphLook look{.scale_y = yf,
+                   .baseline_shift = sizes.baseline_shift,
+                   .ascent = face.ascent * yf,
+                   .descent = face.descent * yf,
+                   .leading = sizes.leading,
+                   .cap_height = face.cap_height * yf,
+                   .x_height = face.x_height * yf,
+                   .size = sizes.size,
+                   .tcy_offset = {props.tateChuYokoXOffset, props.tateChuYokoYOffset},
+                   .space_width = space_width,
+                   .lang = lang,
+                   .no_break = props.noBreak,
+                   .jidori = props.jidori != 0,
+                   .allow_kashidas = props.allowKashidas,
+                   .direction = static_cast<std::uint8_t>(props.characterDirection),
+                   .leading_model = static_cast<std::uint8_t>(props.leadingModel),
+                   .char_align = static_cast<std::uint8_t>(props.characterAlignment)};
+    const LookRef sideways_look = LookRef::of(look);
+    LookRef upright_look = sideways_look;
+    if (std::any_of(run_ends.begin(), run_ends.end(), [](const RunEnd& r) { return r.upright; })) {
+        look.ascent = em_top * yf;
+        look.descent = -em_bottom * yf;
+        upright_look = LookRef::of(look);
+    }
     Glyph common{.face = face_ref};
     if (props.tateChuYoko) common.tcy = Tcy{};
+    common.look = sideways_look;
     common.scale_x = xf;
-    common.scale_y = yf;
-    common.baseline_shift = sizes.baseline_shift;
-    common.leading = sizes.leading;
-    common.cap_height = face.cap_height * yf;
-    common.x_height = face.x_height * yf;
-    common.size = sizes.size;
-    common.tcy_offset = {props.tateChuYokoXOffset, props.tateChuYokoYOffset};
-    common.space_width = space_width;
-    common.lang = lang;
     common.style = style;
-    common.no_break = props.noBreak;
-    common.jidori = props.jidori != 0;
-    common.allow_kashidas = props.allowKashidas;
     common.break_class = BREAK_NORMAL;
-    common.direction = static_cast<std::uint8_t>(props.characterDirection);
-    common.leading_model = static_cast<std::uint8_t>(props.leadingModel);
-    common.char_align = static_cast<std::uint8_t>(props.characterAlignment);
 
     if (out.capacity() < out.size() + n) out.reserve(std::max(out.size() + n, out.capacity() * 2));
     std::size_t run = 0;
@@ -424,14 +436,11 @@ void shape_segment(std::string_view text, std::size_t start, std::size_t end,
             g.advance = -s.y_advance * yf;
             g.offset_along = -s.y_offset * yf;
             g.offset_across = -s.x_offset * xf;
-            g.ascent = em_top * yf;
-            g.descent = -em_bottom * yf;
+            g.look = upright_look;
         } else {
             g.advance = s.x_advance * xf;
             g.offset_along = s.x_offset * xf;
             g.offset_across = -s.y_offset * yf;
-            g.ascent = face.ascent * yf;
-            g.descent = face.descent * yf;
         }
         if (ends_cluster) g.advance += sizes.extra_advance;
         if (g.ch == 0xAD) g.advance = 0;

@@ -1,8 +1,13 @@
 #include "compose/shape.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <deque>
 #include <iterator>
+#include <mutex>
+#include <shared_mutex>
+#include <unordered_set>
 
 #include <unicode/uchar.h>
 
@@ -11,6 +16,101 @@
 #include "json/utf8.h"
 
 namespace brivane::compose::shape {
+
+namespace {
+
+// The values of a look as bits, in field order: two looks are one when these are equal.
+struct LookBits {
+    std::uint64_t words[11];
+    std::uintptr_t lang_data;
+    std::uint64_t lang_size_and_flags;
+
+    explicit LookBits(const GlyphLook& l)
+        : words{std::bit_cast<std::uint64_t>(l.scale_y),     std::bit_cast<std::uint64_t>(l.baseline_shift),
+                std::bit_cast<std::uint64_t>(l.ascent),      std::bit_cast<std::uint64_t>(l.descent),
+                std::bit_cast<std::uint64_t>(l.leading),     std::bit_cast<std::uint64_t>(l.cap_height),
+                std::bit_cast<std::uint64_t>(l.x_height),    std::bit_cast<std::uint64_t>(l.size),
+                std::bit_cast<std::uint64_t>(l.tcy_offset.x), std::bit_cast<std::uint64_t>(l.tcy_offset.y),
+                std::bit_cast<std::uint64_t>(l.space_width)},
+          lang_data(l.lang ? reinterpret_cast<std::uintptr_t>(l.lang->data()) : 0),
+          lang_size_and_flags((l.lang ? std::uint64_t(l.lang->size()) << 8 | 1u : 0) << 24 |
+                              std::uint64_t(l.no_break) << 23 | std::uint64_t(l.jidori) << 22 |
+                              std::uint64_t(l.allow_kashidas) << 21 | std::uint64_t(l.direction) << 16 |
+                              std::uint64_t(l.leading_model) << 8 | l.char_align) {}
+    friend bool operator==(const LookBits&, const LookBits&) = default;
+};
+
+struct LookHash {
+    using is_transparent = void;
+    std::size_t operator()(const LookBits& b) const {
+        std::uint64_t h = 0x9E3779B97F4A7C15ull;
+        const auto mix = [&h](std::uint64_t v) { h = (h ^ v) * 0x100000001B3ull + (h >> 29); };
+        for (std::uint64_t w : b.words) mix(w);
+        mix(b.lang_data);
+        mix(b.lang_size_and_flags);
+        return std::size_t(h);
+    }
+    std::size_t operator()(const GlyphLook* l) const { return (*this)(LookBits(*l)); }
+};
+
+struct LookEqual {
+    using is_transparent = void;
+    bool operator()(const GlyphLook* a, const GlyphLook* b) const { return LookBits(*a) == LookBits(*b); }
+    bool operator()(const LookBits& a, const GlyphLook* b) const { return a == LookBits(*b); }
+    bool operator()(const GlyphLook* a, const LookBits& b) const { return LookBits(*a) == b; }
+};
+
+const GlyphLook DEFAULT_LOOK{};
+
+struct Looks {
+    std::shared_mutex mutex;
+    std::deque<GlyphLook> kept;  // addresses stay put as it grows
+    std::unordered_set<const GlyphLook*, LookHash, LookEqual> index;
+};
+
+// Never destroyed: glyphs held by other statics may be read at exit.
+Looks& looks() {
+    static Looks* l = [] {
+        auto* made = new Looks;
+        made->index.insert(&DEFAULT_LOOK);
+        return made;
+    }();
+    return *l;
+}
+
+}  // namespace
+
+LookRef::LookRef() : look_(&DEFAULT_LOOK) {}
+
+LookRef LookRef::of(const GlyphLook& look) {
+    const LookBits bits(look);
+    // The last few looks this thread asked for: a segment's glyphs share one or two, and
+    // neighbouring segments usually repeat them. Interned looks never change or go, so these
+    // stay right.
+    constexpr std::size_t RECENT = 4;
+    thread_local const GlyphLook* recent[RECENT] = {};
+    thread_local std::size_t next = 0;
+    for (const GlyphLook* r : recent)
+        if (r && LookBits(*r) == bits) return LookRef(r);
+    Looks& l = looks();
+    const GlyphLook* found = nullptr;
+    {
+        std::shared_lock lock(l.mutex);
+        if (auto it = l.index.find(bits); it != l.index.end()) found = *it;
+    }
+    if (!found) {
+        std::unique_lock lock(l.mutex);
+        if (auto it = l.index.find(bits); it != l.index.end()) {
+            found = *it;
+        } else {
+            found = &l.kept.emplace_back(look);
+            l.index.insert(found);
+        }
+    }
+    recent[next] = found;
+    next = (next + 1) % RECENT;
+    return LookRef(found);
+}
 
 bool is_drawn(char32_t ch) {
     switch (ch) {
@@ -63,10 +163,10 @@ PlacedGlyph place(const Glyph& g, std::size_t line_start, double x, double advan
                   LineTables& tables, std::span<const std::string> texts) {
     PlacedGlyph p{.face = g.face};
     p.x = x;
-    p.y = g.offset_across - g.baseline_shift;
+    p.y = g.offset_across - g.look->baseline_shift;
     p.advance = advance;
     p.scale_x = scale_x;
-    p.scale_y = g.scale_y;
+    p.scale_y = g.look->scale_y;
     // Glyphs of a line lie at or after its start; labels and inserted glyphs carry the start.
     const std::size_t rel = g.byte_pos > line_start ? g.byte_pos - line_start : 0;
     p.offset = static_cast<std::uint32_t>(std::min<std::size_t>(rel, UINT32_MAX));

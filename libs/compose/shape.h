@@ -5,8 +5,9 @@
 // `ShapeMetrics`, `SubstCtx`, `ObjectSpec`).
 //
 // Text positions are byte offsets into the story's UTF-8 text; lengths are in points; font units
-// become points through a glyph's `scale_x` and `scale_y`. Every stage copies glyphs, so `Glyph`
-// stays trivially copyable: its face is a `FaceRef` and its language the interned tag view.
+// become points through a glyph's `scale_x` and its look's `scale_y`. Every stage copies and
+// streams glyphs, so `Glyph` stays trivially copyable and small: its face is a `FaceRef`, and
+// what its segment shares (sizes, metrics, language) an interned `LookRef`.
 
 #include <atomic>
 #include <cstddef>
@@ -65,17 +66,12 @@ inline constexpr std::uint8_t BREAK_NEVER = 0;
 inline constexpr std::uint8_t BREAK_ALLOWED = 1;
 inline constexpr std::uint8_t BREAK_NORMAL = 2;  // the breaker decides
 
-// One shaped glyph of a paragraph, in logical order.
-struct Glyph {
-    std::optional<Tcy> tcy{};  // present for tateChuYoko characters of a vertical story
-    fonts::FaceRef face;
-    std::size_t byte_pos = 0;  // story offset of the character or cluster
-    std::size_t byte_len = 0;  // cluster length on its first glyph; 0 on further and inserted glyphs
-    double advance = 0;        // along the line; 0 for control glyphs and hidden text
-    double offset_along = 0;
-    double offset_across = 0;
-    double scale_x = 0;  // points per font unit: effective size / units per em × horizontal scale
-    double scale_y = 0;  // the same with the vertical scale
+// What the glyphs of a shaped segment share: the size, the face's metrics at that size, the
+// baseline shift and the attributes breaking and spacing read. Looks are interned process-wide
+// and never freed (`LookRef`), so a glyph carries one pointer for them where it carried a
+// hundred bytes; a document has few distinct looks.
+struct GlyphLook {
+    double scale_y = 0;  // points per font unit: effective size / units per em × vertical scale
     double baseline_shift = 0;  // up positive: baselineShift plus the super/subscript position
     double ascent = 0;
     double descent = 0;  // a positive depth
@@ -85,26 +81,62 @@ struct Glyph {
     double size = 0;  // effective point size
     TcyOffset tcy_offset{};  // tateChuYokoXOffset and tateChuYokoYOffset as stored
     double space_width = 0;  // the face's space advance in points: the unit of word spacing
-    double hang = 0;         // set by desired spacing
+    std::optional<std::string_view> lang{};  // interned BCP 47 tag; lives for the whole run
+    bool no_break = false;
+    bool jidori = false;
+    bool allow_kashidas = false;
+    std::uint8_t direction = 0;
+    std::uint8_t leading_model = 0;
+    std::uint8_t char_align = 0;
+};
+
+// An interned `GlyphLook`. Two looks whose every value has the same bits are one reference (a
+// NaN equals itself, −0 and 0 differ), so comparing references compares looks. A default
+// reference is the look of every value zero.
+class LookRef {
+public:
+    LookRef();
+    static LookRef of(const GlyphLook& look);
+    const GlyphLook& operator*() const { return *look_; }
+    const GlyphLook* operator->() const { return look_; }
+    // This look with `edit` applied to a copy of it.
+    template <class F>
+    LookRef with(F&& edit) const {
+        GlyphLook l = *look_;
+        edit(l);
+        return of(l);
+    }
+    friend bool operator==(const LookRef&, const LookRef&) = default;
+
+private:
+    explicit LookRef(const GlyphLook* l) : look_(l) {}
+    const GlyphLook* look_;
+};
+
+// One shaped glyph of a paragraph, in logical order. What its segment shares is in `look`.
+struct Glyph {
+    std::optional<Tcy> tcy{};  // present for tateChuYoko characters of a vertical story
+    fonts::FaceRef face;
+    LookRef look{};
+    std::size_t byte_pos = 0;  // story offset of the character or cluster
+    std::size_t byte_len = 0;  // cluster length on its first glyph; 0 on further and inserted glyphs
+    double advance = 0;        // along the line; 0 for control glyphs and hidden text
+    double offset_along = 0;
+    double offset_across = 0;
+    double scale_x = 0;  // points per font unit: effective size / units per em × horizontal scale
+    double hang = 0;     // set by desired spacing
     std::size_t bidi_start = 0;  // set when the paragraph's bidirectional text is made
     std::size_t bidi_end = 0;
-    std::optional<std::string_view> lang{};  // interned BCP 47 tag; lives for the whole run
     char32_t ch = 0;       // what breaking and spacing see
     char32_t text_ch = 0;  // what the glyph represents (a substituted digit, hidden text's character)
     char32_t source = 0;   // `PlacedGlyph::source`: the character of generated text it was shaped from
     std::uint32_t glyph_id = 0;
     std::uint32_t style = 0;  // index of the glyph's `RunStyle`
-    bool no_break = false;
-    bool jidori = false;
     bool ideographic_space = false;
-    bool allow_kashidas = false;
     bool safe_to_insert_tatweel = false;
     bool rtl = false;
     bool upright = false;
     std::uint8_t break_class = BREAK_NORMAL;
-    std::uint8_t direction = 0;
-    std::uint8_t leading_model = 0;
-    std::uint8_t char_align = 0;
 };
 static_assert(std::is_trivially_copyable_v<Glyph>);
 

@@ -43,7 +43,8 @@ void apply_desired_spacing(std::span<shape::Glyph> glyphs, const doc::ParaProps&
         shape::Glyph& g = glyphs[i];
         if (hanging && member(set->hanging, g.ch)) g.hang = g.advance;
         g.ideographic_space = para.treatIdeographicSpaceAsSpace;
-        if (g.ch == 0x3000 && g.ideographic_space) g.space_width = g.advance;
+        if (g.ch == 0x3000 && g.ideographic_space)
+            g.look = g.look.with([w = g.advance](shape::GlyphLook& l) { l.space_width = w; });
         if (i + 1 >= glyphs.size() || g.break_class == shape::BREAK_NEVER) continue;
         const shape::Glyph& h = glyphs[i + 1];
         if (set) {
@@ -67,13 +68,13 @@ void apply_desired_spacing(std::span<shape::Glyph> glyphs, const doc::ParaProps&
     const double s = std::max(para.glyphScaleDesired, 0.01);
     if (std::abs(w) < 1e-9 && std::abs(l) < 1e-9 && std::abs(s - 1) < 1e-9) return;
     for (shape::Glyph& g : glyphs) {
-        if (g.jidori) continue;
+        if (g.look->jidori) continue;
         if (g.ch == U' ' || (g.ch == 0x3000 && g.ideographic_space)) {
-            g.advance += g.space_width * w;
+            g.advance += g.look->space_width * w;
         } else if (g.ch >= 0x2002 && g.ch <= 0x200A) {
             continue;
         } else if (g.advance > 0) {
-            g.advance = g.space_width * l + g.advance * s;
+            g.advance = g.look->space_width * l + g.advance * s;
             g.scale_x *= s;
             g.offset_along *= s;
         }

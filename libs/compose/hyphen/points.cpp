@@ -324,7 +324,7 @@ std::vector<std::uint8_t> hyphenation_points(std::string_view text, std::span<co
         }
         std::size_t k = j;
         bool soft = j > 0 && glyphs[j - 1].ch == SOFT_HYPHEN;
-        while (k < n && !glyphs[k].no_break &&
+        while (k < n && !glyphs[k].look->no_break &&
                (is_word_char(glyphs[k].ch) || glyphs[k].ch == SOFT_HYPHEN || glyphs[k].byte_len == 0)) {
             soft = soft || glyphs[k].ch == SOFT_HYPHEN;
             ++k;

@@ -18,7 +18,7 @@ shape::Glyph shaped(std::size_t at, char32_t ch, double ascent) {
     g.byte_pos = at;
     g.byte_len = 1;
     g.ch = ch;
-    g.ascent = ascent;
+    g.look = g.look.with([&](auto& l) { l.ascent = ascent; });
     return g;
 }
 

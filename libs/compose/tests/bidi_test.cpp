@@ -48,7 +48,7 @@ TEST(ParagraphText, DirectionOverrides) {
     };
     for (const Case& c : cases) {
         auto glyphs = glyphs_of("abc");
-        for (std::size_t i = 0; i < 3; ++i) glyphs[i].direction = c.directions[i];
+        for (std::size_t i = 0; i < 3; ++i) glyphs[i].look = glyphs[i].look.with([&](auto& l) { l.direction = c.directions[i]; });
         EXPECT_EQ(paragraph_text(glyphs, "abc"), c.expected) << c.what;
     }
 }
@@ -173,11 +173,11 @@ TEST(LineCollectors, SpacesAndSpacingPoints) {
     EXPECT_EQ(bidi::word_spaces(line, 10), (std::vector<std::size_t>{11, 17}));
     line[5].ideographic_space = true;
     EXPECT_EQ(bidi::word_spaces(line, 10), (std::vector<std::size_t>{11, 15, 17}));
-    line[1].no_break = true;
+    line[1].look = line[1].look.with([&](auto& l) { l.no_break = true; });
     EXPECT_EQ(bidi::word_spaces(line, 10), (std::vector<std::size_t>{15, 17}));
 
     // Inner glyphs of a jidori run take no letter spacing; its last glyph does.
-    for (std::size_t i = 0; i < 3; ++i) line[i].jidori = true;
+    for (std::size_t i = 0; i < 3; ++i) line[i].look = line[i].look.with([&](auto& l) { l.jidori = true; });
     line[0].break_class = line[1].break_class = BREAK_NEVER;
     EXPECT_EQ(bidi::spacing_points(line, 0, 4), (std::vector<std::size_t>{2, 3}));
     EXPECT_EQ(bidi::amounts(std::vector<std::size_t>{2, 3}, 0.5),

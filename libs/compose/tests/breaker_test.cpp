@@ -93,7 +93,7 @@ TEST(Choose, BreakerOfAParagraph) {
 TEST(Rules, CjkPairsAndHangs) {
     auto g = [](std::string_view s, std::optional<std::string_view> lang = {}) {
         auto gl = glyphs_of(s)[0];
-        gl.lang = lang;
+        gl.look = gl.look.with([&](auto& l) { l.lang = lang; });
         return gl;
     };
     struct Pair {
@@ -159,7 +159,7 @@ TEST(Greedy, Lines) {
         auto gs = glyphs_of(c.text);
         std::vector<std::uint8_t> flags(gs.size(), 0);
         for (auto f : c.flags) flags[f] = 1;
-        for (auto k : c.no_break) gs[k].no_break = true;
+        for (auto k : c.no_break) gs[k].look = gs[k].look.with([&](auto& l) { l.no_break = true; });
         EXPECT_EQ(greedy(gs, flags, c.params, fixed(c.width)), c.expected) << c.what;
     }
 }
@@ -428,7 +428,7 @@ TEST(Balanced, TrialWhoseHyphenOverflowsIsRejected) {
     cheap.hyphenPenalty = 0;
     auto with_size = [&](double size) {
         auto copy = gs;
-        for (auto& g : copy) g.size = size;
+        for (auto& g : copy) g.look = g.look.with([&](auto& l) { l.size = size; });
         return balanced(copy, flags, cheap, w);
     };
     const auto no_room = with_size(1);

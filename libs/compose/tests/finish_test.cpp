@@ -39,12 +39,13 @@ Glyph glyph(char32_t ch, double advance, std::size_t pos) {
     g.byte_len = bytes.size();
     g.bidi_start = pos;
     g.bidi_end = pos + bytes.size();
-    g.scale_x = g.scale_y = 10.0 / face->units_per_em;
-    g.size = 10;
-    g.space_width = 2.5;
-    g.ascent = 7.5;
-    g.descent = 2.5;
-    g.leading = 12;
+    g.scale_x = 10.0 / face->units_per_em;
+    g.look = g.look.with([&](auto& l) { l.scale_y = g.scale_x; });
+    g.look = g.look.with([&](auto& l) { l.size = 10; });
+    g.look = g.look.with([&](auto& l) { l.space_width = 2.5; });
+    g.look = g.look.with([&](auto& l) { l.ascent = 7.5; });
+    g.look = g.look.with([&](auto& l) { l.descent = 2.5; });
+    g.look = g.look.with([&](auto& l) { l.leading = 12; });
     g.glyph_id = face->glyph_for(ch);
     return g;
 }

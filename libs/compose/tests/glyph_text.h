@@ -32,9 +32,10 @@ inline std::vector<shape::Glyph> glyphs_of(std::string_view text, GlyphText m = 
         g.byte_pos = at;
         g.byte_len = i - at;
         g.ch = g.text_ch = c;
-        g.size = m.size;
-        g.scale_x = g.scale_y = m.size / face->units_per_em;
-        g.space_width = m.space;
+        g.look = g.look.with([&](auto& l) { l.size = m.size; });
+        g.scale_x = m.size / face->units_per_em;
+        g.look = g.look.with([&](auto& l) { l.scale_y = g.scale_x; });
+        g.look = g.look.with([&](auto& l) { l.space_width = m.space; });
         g.advance = c == U' ' ? m.space : (c == 0x00AD || c == 0x2028) ? 0 : m.letter;
         out.push_back(g);
     }

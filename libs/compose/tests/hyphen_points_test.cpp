@@ -92,7 +92,7 @@ TEST(HyphenationPoints, NoBreakGlyphSplitsWords) {
     const std::string text = "exampleXexample";
     for (std::size_t at : {std::size_t{0}, std::size_t{7}}) {
         auto glyphs = glyphs_of(text);
-        glyphs[at].no_break = true;
+        glyphs[at].look = glyphs[at].look.with([&](auto& l) { l.no_break = true; });
         const auto got = flagged(hyphenation_points(text, glyphs, {}, {}, {}));
         // Each side of the no-break glyph is a word of its own.
         std::vector<std::size_t> expected;

@@ -108,13 +108,13 @@ TEST(LineMetrics, AlignmentShiftsAndLeadingModels) {
     const double upm = face->units_per_em;
     auto glyph = [&](double size, doc::CharacterAlignment align, doc::LeadingModel model) {
         shape::Glyph g{.face = face};
-        g.size = size;
-        g.scale_y = size / upm;
-        g.ascent = 0.8 * size;
-        g.descent = 0.2 * size;
-        g.leading = 1.2 * size;
-        g.char_align = std::uint8_t(align);
-        g.leading_model = std::uint8_t(model);
+        g.look = g.look.with([&](auto& l) { l.size = size; });
+        g.look = g.look.with([&](auto& l) { l.scale_y = size / upm; });
+        g.look = g.look.with([&](auto& l) { l.ascent = 0.8 * size; });
+        g.look = g.look.with([&](auto& l) { l.descent = 0.2 * size; });
+        g.look = g.look.with([&](auto& l) { l.leading = 1.2 * size; });
+        g.look = g.look.with([&](auto& l) { l.char_align = std::uint8_t(align); });
+        g.look = g.look.with([&](auto& l) { l.leading_model = std::uint8_t(model); });
         return g;
     };
     struct Case {

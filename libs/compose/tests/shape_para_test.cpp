@@ -171,7 +171,7 @@ TEST(ShapePara, CompositeFonts) {
     auto glyphs = s.shape(story("a\u3042\u3042b"));
     ASSERT_EQ(glyphs.size(), 4u);
     std::vector<double> sizes;
-    for (const Glyph& g : glyphs) sizes.push_back(g.size);
+    for (const Glyph& g : glyphs) sizes.push_back(g.look->size);
     EXPECT_EQ(sizes, (std::vector<double>{12, 6, 6, 12}));
     EXPECT_EQ(glyphs[1].face->family, "Fixture CJK");
     EXPECT_EQ(glyphs[0].face->family, "Source Serif 4");
@@ -187,13 +187,13 @@ TEST(ShapePara, NoteReferenceMarks) {
     ASSERT_EQ(glyphs.size(), 5u);
     auto style = [&](std::size_t i) { return s.run_styles[glyphs[i].style]; };
     EXPECT_EQ(style(1).fill, "Blue");
-    EXPECT_NEAR(glyphs[1].size, 12 * 0.583, 1e-12);
-    EXPECT_GT(glyphs[1].baseline_shift, 0);
+    EXPECT_NEAR(glyphs[1].look->size, 12 * 0.583, 1e-12);
+    EXPECT_GT(glyphs[1].look->baseline_shift, 0);
     EXPECT_EQ(style(0).fill, "[Black]");
-    EXPECT_EQ(glyphs[2].size, 12);
+    EXPECT_EQ(glyphs[2].look->size, 12);
     EXPECT_EQ(style(3).fill, "[Black]");  // the endnote mark keeps the run's style, set superscript
-    EXPECT_NEAR(glyphs[3].size, 12 * 0.583, 1e-12);
-    EXPECT_EQ(glyphs[4].size, 12);
+    EXPECT_NEAR(glyphs[3].look->size, 12 * 0.583, 1e-12);
+    EXPECT_EQ(glyphs[4].look->size, 12);
 }
 
 TEST(ShapePara, TateChuYoko) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <thread>
 #include <vector>
 
 #include "compose/composed.h"
@@ -125,6 +126,51 @@ TEST(StyleTable, FamilyAnswersAreKept) {
     EXPECT_FALSE(families.contains(""));
 }
 
+// A glyph refers to its segment's look: looks with the same bits are one reference, from any
+// thread, so comparing references compares every value; a value that differs in a single bit
+// (−0, another NaN payload, another language view) is another look.
+TEST(LookRef, EqualBitsAreOneLook) {
+    EXPECT_EQ(LookRef(), LookRef::of(GlyphLook{}));
+    EXPECT_EQ(LookRef()->size, 0);
+    const GlyphLook a{.scale_y = 0.012, .ascent = 9, .descent = 3, .size = 12, .space_width = 3,
+                      .lang = std::string_view("en-US"), .direction = 1, .char_align = 2};
+    const LookRef ra = LookRef::of(a);
+    EXPECT_EQ(ra, LookRef::of(a));
+    EXPECT_EQ(ra->ascent, 9);
+    EXPECT_EQ(ra->lang, std::optional<std::string_view>("en-US"));
+    EXPECT_NE(ra, LookRef());
+
+    const auto other = [&](auto edit) { return ra.with(edit); };
+    EXPECT_EQ(other([](GlyphLook&) {}), ra);
+    EXPECT_NE(other([](GlyphLook& l) { l.baseline_shift = -0.0; }), ra);  // −0 keeps its sign
+    EXPECT_NE(other([](GlyphLook& l) { l.lang.reset(); }), ra);
+    EXPECT_NE(other([](GlyphLook& l) { l.no_break = true; }), ra);
+    EXPECT_NE(other([](GlyphLook& l) { l.jidori = true; }), other([](GlyphLook& l) { l.allow_kashidas = true; }));
+    EXPECT_NE(other([](GlyphLook& l) { l.leading_model = 1; }), other([](GlyphLook& l) { l.char_align = 1; }));
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const LookRef n = other([&](GlyphLook& l) { l.leading = nan; });
+    EXPECT_EQ(n, other([&](GlyphLook& l) { l.leading = nan; }));
+    EXPECT_TRUE(std::isnan(n->leading));
+    EXPECT_EQ(ra->leading, 0);  // the look it was made from is unchanged
+
+    // Many looks, asked for from several threads at once, each twice: one reference per look.
+    std::vector<LookRef> seen(4 * 300);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&seen, t] {
+            for (int k = 0; k < 300; ++k) {
+                const GlyphLook l{.size = 1000.0 + k};
+                seen[std::size_t(t * 300 + k)] = LookRef::of(l);
+                EXPECT_EQ(LookRef::of(l), seen[std::size_t(t * 300 + k)]);
+            }
+        });
+    for (std::thread& th : threads) th.join();
+    for (int k = 0; k < 300; ++k) {
+        EXPECT_EQ(seen[std::size_t(k)]->size, 1000.0 + k);
+        for (int t = 1; t < 4; ++t) EXPECT_EQ(seen[std::size_t(t * 300 + k)], seen[std::size_t(k)]);
+    }
+}
+
 TEST(PlacedGlyph, DrawnAndPlacedFromTheGlyph) {
     const std::pair<char32_t, bool> chars[] = {
         {U'a', true},       {U'\t', false},     {U'\n', false},     {U'\u00AD', false}, {U'\u2028', false},
@@ -136,12 +182,12 @@ TEST(PlacedGlyph, DrawnAndPlacedFromTheGlyph) {
     auto face = fonts::FaceRef::of(fonts::FontDb::global().scoped(0).face("Source Serif 4", "Regular"));
     Glyph g{.face = face};
     g.offset_across = 1;
-    g.baseline_shift = 3;
+    g.look = g.look.with([&](auto& l) { l.baseline_shift = 3; });
     g.byte_pos = 7;
     g.byte_len = 2;
     g.glyph_id = 42;
     g.style = 3;
-    g.scale_y = 0.01;
+    g.look = g.look.with([&](auto& l) { l.scale_y = 0.01; });
     g.rtl = true;
     g.ch = U'\u00AD';
     g.source = U'\u2019';

@@ -136,10 +136,10 @@ TEST(ShapeRun, SpecialCharacters) {
     auto glyphs = run("a\uE00E\uE00E", p, objects);
     ASSERT_EQ(glyphs.size(), 3u);
     EXPECT_EQ(glyphs[1].advance, 20);
-    EXPECT_EQ(glyphs[1].ascent, 30);
-    EXPECT_EQ(glyphs[1].leading, 30 + glyphs[1].descent);
+    EXPECT_EQ(glyphs[1].look->ascent, 30);
+    EXPECT_EQ(glyphs[1].look->leading, 30 + glyphs[1].look->descent);
     EXPECT_EQ(glyphs[2].advance, 0);
-    EXPECT_DOUBLE_EQ(glyphs[2].ascent, glyphs[0].ascent + 34);
+    EXPECT_DOUBLE_EQ(glyphs[2].look->ascent, glyphs[0].look->ascent + 34);
 }
 
 // Glyphs of generated text keep the characters they were shaped from, for the text an export
@@ -216,9 +216,9 @@ TEST(ShapeRun, ControlGlyphAndHyphen) {
     Glyph g = control_glyph(fixture, p, {}, 4, 9, 0xE005);
     EXPECT_EQ(g.glyph_id, fixture->glyph_for(U' '));
     EXPECT_EQ(g.advance, 0);
-    EXPECT_NEAR(g.size, 5.83, 1e-12);
-    EXPECT_NEAR(g.space_width, 250 * 5.83 / 1000, 1e-12);
-    EXPECT_NEAR(g.leading, 12, 1e-12);  // automatic leading of the nominal size
+    EXPECT_NEAR(g.look->size, 5.83, 1e-12);
+    EXPECT_NEAR(g.look->space_width, 250 * 5.83 / 1000, 1e-12);
+    EXPECT_NEAR(g.look->leading, 12, 1e-12);  // automatic leading of the nominal size
     EXPECT_EQ(g.byte_pos, 9u);
     EXPECT_EQ(g.byte_len, 3u);
     EXPECT_EQ(g.style, 4u);

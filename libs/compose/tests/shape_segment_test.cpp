@@ -55,9 +55,9 @@ TEST(ShapeSegment, MatchesTheEngine) {
         EXPECT_EQ(glyphs[i].ch, char32_t(text[i]));
         EXPECT_EQ(glyphs[i].style, 7u);
         EXPECT_EQ(glyphs[i].face, fonts::FaceRef::of(serif()));
-        EXPECT_DOUBLE_EQ(glyphs[i].ascent, serif()->ascent * scale);
-        EXPECT_DOUBLE_EQ(glyphs[i].space_width, serif()->advance(serif()->glyph_for(U' ')) * scale);
-        EXPECT_EQ(glyphs[i].lang, std::optional<std::string_view>("en-US"));
+        EXPECT_DOUBLE_EQ(glyphs[i].look->ascent, serif()->ascent * scale);
+        EXPECT_DOUBLE_EQ(glyphs[i].look->space_width, serif()->advance(serif()->glyph_for(U' ')) * scale);
+        EXPECT_EQ(glyphs[i].look->lang, std::optional<std::string_view>("en-US"));
         EXPECT_FALSE(glyphs[i].tcy || glyphs[i].upright || glyphs[i].rtl);
         EXPECT_EQ(glyphs[i].break_class, BREAK_NORMAL);
     }
@@ -70,9 +70,9 @@ TEST(ShapeSegment, SizesFollowTheNominalSize) {
     p.tracking = 100;
     auto glyphs = segment("x", p);
     ASSERT_EQ(glyphs.size(), 1u);
-    EXPECT_NEAR(glyphs[0].size, 6.996, 1e-12);
-    EXPECT_NEAR(glyphs[0].baseline_shift, 3.996, 1e-12);
-    EXPECT_NEAR(glyphs[0].leading, 14.4, 1e-12);
+    EXPECT_NEAR(glyphs[0].look->size, 6.996, 1e-12);
+    EXPECT_NEAR(glyphs[0].look->baseline_shift, 3.996, 1e-12);
+    EXPECT_NEAR(glyphs[0].look->leading, 14.4, 1e-12);
     double scale = 6.996 / serif()->units_per_em;
     EXPECT_NEAR(glyphs[0].scale_x, scale, 1e-15);
     EXPECT_NEAR(glyphs[0].advance, serif()->advance(glyphs[0].glyph_id) * scale + 1.2, 1e-9);  // 100/1000 × 12
@@ -166,7 +166,7 @@ TEST(ShapeSegment, VerticalRuns) {
     auto raw = fonts::shape_vertical(*face, "\u6F22\u5B57");
     double scale = 12 / face->units_per_em;
     EXPECT_DOUBLE_EQ(glyphs[0].advance, -raw[0].y_advance * scale);
-    EXPECT_DOUBLE_EQ(glyphs[0].ascent, face->em_box().first * scale);
+    EXPECT_DOUBLE_EQ(glyphs[0].look->ascent, face->em_box().first * scale);
     EXPECT_EQ(glyphs[3].byte_pos, 7u);
 
     p.tateChuYoko = true;

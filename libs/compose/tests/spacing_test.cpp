@@ -42,7 +42,7 @@ TEST(DesiredSpacing, DefaultsChangeNoAdvance) {
             EXPECT_EQ(gs[i].ideographic_space, flag) << i;
             EXPECT_EQ(gs[i].hang, 0) << i;
         }
-        EXPECT_EQ(gs[4].space_width, flag ? gs[4].advance : before[4].space_width);
+        EXPECT_EQ(gs[4].look->space_width, flag ? gs[4].advance : before[4].look->space_width);
     }
 }
 
@@ -131,7 +131,7 @@ TEST(DesiredSpacing, DesiredSpacingOfAdvances) {
     for (const Case& c : cases) {
         auto gs = glyphs_of("a \u2002\u3000\u0301j");
         gs[4].advance = 0;
-        gs[5].jidori = true;
+        gs[5].look = gs[5].look.with([&](auto& l) { l.jidori = true; });
         const double sx = gs[0].scale_x;
         apply_desired_spacing(gs, c.para);
         for (std::size_t i = 0; i < gs.size(); ++i) EXPECT_DOUBLE_EQ(gs[i].advance, c.advances[i]) << c.what << " " << i;
