@@ -59,13 +59,13 @@ void hidden_glyphs(const fonts::ScopedFonts& fonts, std::string_view text, const
 // Lays out each group of consecutive tate-chu-yoko glyphs across one em of the vertical line.
 void set_tate_chu_yoko(std::vector<Glyph>& glyphs) {
     for (std::size_t i = 0; i < glyphs.size();) {
-        if (!glyphs[i].tcy) {
+        if (!glyphs[i].has_tcy) {
             ++i;
             continue;
         }
         std::size_t end = i;
         double em = 0, total = 0;
-        for (; end < glyphs.size() && glyphs[end].tcy; ++end) {
+        for (; end < glyphs.size() && glyphs[end].has_tcy; ++end) {
             em = std::max(em, glyphs[end].look->size);
             total += glyphs[end].advance;
         }
@@ -207,7 +207,10 @@ ShapedPara shape_para(const fonts::ScopedFonts& fonts, const doc::Styles& styles
 
     if (subst.vertical) set_tate_chu_yoko(out.glyphs);
     else
-        for (Glyph& g : out.glyphs) g.tcy.reset();
+        for (Glyph& g : out.glyphs) {
+            g.has_tcy = false;
+            g.tcy = {};
+        }
     return out;
 }
 

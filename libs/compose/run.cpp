@@ -143,7 +143,8 @@ Glyph control_glyph(const std::shared_ptr<fonts::FontFace>& face_ptr, const doc:
     SegmentSizes sizes = segment_sizes(props, metrics);
     double scale = sizes.size / face_ptr->units_per_em;
     const fonts::FontFace& face = *face_ptr;
-    Glyph g{.tcy = props.tateChuYoko ? std::optional<Tcy>(Tcy{}) : std::nullopt, .face = fonts::FaceRef::of(face_ptr)};
+    Glyph g{.face = fonts::FaceRef::of(face_ptr)};
+    g.has_tcy = props.tateChuYoko;
     g.scale_x = scale * props.hScale;
     const double scale_y = scale * props.vScale;
     g.glyph_id = face.glyph_for(U' ');

@@ -395,7 +395,7 @@ void shape_segment(std::string_view text, std::size_t start, std::size_t end,
         upright_look = LookRef::of(look);
     }
     Glyph common{.face = face_ref};
-    if (props.tateChuYoko) common.tcy = Tcy{};
+    common.has_tcy = props.tateChuYoko;
     common.look = sideways_look;
     common.scale_x = xf;
     common.style = style;

@@ -177,8 +177,8 @@ PlacedGlyph place(const Glyph& g, std::size_t line_start, double x, double advan
     p.upright = g.upright;
     p.rtl = g.rtl;
     p.source = move_source(g.source, texts, tables.texts);
-    if (g.tcy && tables.tcys.size() < UINT32_MAX) {
-        tables.tcys.push_back(*g.tcy);
+    if (g.has_tcy && tables.tcys.size() < UINT32_MAX) {
+        tables.tcys.push_back(g.tcy);
         p.tcy = static_cast<std::uint32_t>(tables.tcys.size());
     }
     return p;

@@ -114,24 +114,27 @@ private:
 };
 
 // One shaped glyph of a paragraph, in logical order. What its segment shares is in `look`.
+// Offsets within a paragraph's bidirectional text and cluster lengths are 32 bits: a paragraph
+// of 4 GiB would need half a terabyte of glyphs.
 struct Glyph {
-    std::optional<Tcy> tcy{};  // present for tateChuYoko characters of a vertical story
     fonts::FaceRef face;
     LookRef look{};
     std::size_t byte_pos = 0;  // story offset of the character or cluster
-    std::size_t byte_len = 0;  // cluster length on its first glyph; 0 on further and inserted glyphs
     double advance = 0;        // along the line; 0 for control glyphs and hidden text
     double offset_along = 0;
     double offset_across = 0;
     double scale_x = 0;  // points per font unit: effective size / units per em × horizontal scale
     double hang = 0;     // set by desired spacing
-    std::size_t bidi_start = 0;  // set when the paragraph's bidirectional text is made
-    std::size_t bidi_end = 0;
+    Tcy tcy{};           // with `has_tcy`: the placement of a tateChuYoko character of a vertical story
+    std::uint32_t byte_len = 0;  // cluster length on its first glyph; 0 on further and inserted glyphs
+    std::uint32_t bidi_start = 0;  // set when the paragraph's bidirectional text is made
+    std::uint32_t bidi_end = 0;
     char32_t ch = 0;       // what breaking and spacing see
     char32_t text_ch = 0;  // what the glyph represents (a substituted digit, hidden text's character)
     char32_t source = 0;   // `PlacedGlyph::source`: the character of generated text it was shaped from
     std::uint32_t glyph_id = 0;
     std::uint32_t style = 0;  // index of the glyph's `RunStyle`
+    bool has_tcy = false;
     bool ideographic_space = false;
     bool safe_to_insert_tatweel = false;
     bool rtl = false;
@@ -139,6 +142,7 @@ struct Glyph {
     std::uint8_t break_class = BREAK_NORMAL;
 };
 static_assert(std::is_trivially_copyable_v<Glyph>);
+static_assert(sizeof(Glyph) <= 128);
 
 // `PlacedGlyph::source` of the first glyph of a cluster of several characters of generated text
 // (a ligature, a letter with a combining mark) whose text was not kept: no one character says it.

@@ -205,21 +205,21 @@ TEST(ShapePara, TateChuYoko) {
     auto text = story("a12b", {{1, format()}, {1, format("[None]", tcy)}, {1, format("[None]", tcy_offset)},
                                {1, format()}});
     auto flat = s.shape(text);
-    for (const Glyph& g : flat) EXPECT_FALSE(g.tcy);
+    for (const Glyph& g : flat) EXPECT_FALSE(g.has_tcy);
 
     s.subst.vertical = true;
     auto glyphs = s.shape(text);
     ASSERT_EQ(glyphs.size(), 4u);
-    EXPECT_FALSE(glyphs[0].tcy || glyphs[3].tcy);
-    ASSERT_TRUE(glyphs[1].tcy && glyphs[2].tcy);
+    EXPECT_FALSE(glyphs[0].has_tcy || glyphs[3].has_tcy);
+    ASSERT_TRUE(glyphs[1].has_tcy && glyphs[2].has_tcy);
     double total = flat[1].advance + flat[2].advance;
     EXPECT_DOUBLE_EQ(glyphs[1].advance, 6);
     EXPECT_DOUBLE_EQ(glyphs[2].advance, 6);
-    EXPECT_DOUBLE_EQ(glyphs[1].tcy->em, 12);
-    EXPECT_DOUBLE_EQ(glyphs[1].tcy->along, 6);
-    EXPECT_DOUBLE_EQ(glyphs[2].tcy->along, 1);  // 6 − 6 + the y offset
-    EXPECT_DOUBLE_EQ(glyphs[1].tcy->across, -total / 2 + flat[1].offset_along);
-    EXPECT_DOUBLE_EQ(glyphs[2].tcy->across, -total / 2 + flat[1].advance + flat[2].offset_along);
+    EXPECT_DOUBLE_EQ(glyphs[1].tcy.em, 12);
+    EXPECT_DOUBLE_EQ(glyphs[1].tcy.along, 6);
+    EXPECT_DOUBLE_EQ(glyphs[2].tcy.along, 1);  // 6 − 6 + the y offset
+    EXPECT_DOUBLE_EQ(glyphs[1].tcy.across, -total / 2 + flat[1].offset_along);
+    EXPECT_DOUBLE_EQ(glyphs[2].tcy.across, -total / 2 + flat[1].advance + flat[2].offset_along);
 }
 
 }  // namespace shape_para_test

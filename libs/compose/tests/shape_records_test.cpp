@@ -192,6 +192,7 @@ TEST(PlacedGlyph, DrawnAndPlacedFromTheGlyph) {
     g.ch = U'\u00AD';
     g.source = U'\u2019';
     g.tcy = Tcy{1, 2, 3};
+    g.has_tcy = true;
     LineTables tables;
     tables.tcys = {Tcy{}};
     PlacedGlyph pg = place(g, 5, 10, 4, 0.02, tables);
@@ -229,7 +230,7 @@ TEST(PlacedGlyph, DrawnAndPlacedFromTheGlyph) {
     for (const auto& [source, text] : said) EXPECT_EQ(source_text(source, texts), text) << std::hex << std::uint32_t(source);
 
     // Placed, a glyph of a cluster names its text in the line's table, which keeps each text once.
-    g.tcy.reset();
+    g.has_tcy = false;
     std::vector<std::string> para{"e\u0301", "fi"};
     LineTables line;
     line.texts = {"ffl"};

@@ -58,7 +58,7 @@ TEST(ShapeSegment, MatchesTheEngine) {
         EXPECT_DOUBLE_EQ(glyphs[i].look->ascent, serif()->ascent * scale);
         EXPECT_DOUBLE_EQ(glyphs[i].look->space_width, serif()->advance(serif()->glyph_for(U' ')) * scale);
         EXPECT_EQ(glyphs[i].look->lang, std::optional<std::string_view>("en-US"));
-        EXPECT_FALSE(glyphs[i].tcy || glyphs[i].upright || glyphs[i].rtl);
+        EXPECT_FALSE(glyphs[i].has_tcy || glyphs[i].upright || glyphs[i].rtl);
         EXPECT_EQ(glyphs[i].break_class, BREAK_NORMAL);
     }
     hb_buffer_destroy(buf);
@@ -172,7 +172,7 @@ TEST(ShapeSegment, VerticalRuns) {
     p.tateChuYoko = true;
     for (const Glyph& g : segment(text, p, face, true)) {
         EXPECT_FALSE(g.upright);
-        EXPECT_TRUE(g.tcy && g.tcy->em == 0);
+        EXPECT_TRUE(g.has_tcy && g.tcy.em == 0);
     }
     p.tateChuYoko = false;
     for (const Glyph& g : segment(text, p, face, false)) EXPECT_FALSE(g.upright);
