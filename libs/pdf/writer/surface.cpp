@@ -197,16 +197,8 @@ struct Surface::Impl {
                                        : doc.add_stream(Dict{}, content, false);
     }
 
-    // A stretch of a text run's glyphs standing for one range of its text, and whether the
-    // font's ToUnicode map says that text.
-    struct Cluster {
-        std::size_t first, last;  // glyph indices [first, last)
-        std::string_view text;
-        bool plain;
-    };
-    std::vector<Cluster> clusters;      // scratch of `text`
-    std::vector<std::uint32_t> ids;       // scratch of `text`: a cluster's glyph ids
-    std::vector<std::uint32_t> variants;  // scratch of `text`: by glyph, the font variant it is written in
+    std::vector<FontSet::Cluster> clusters;  // scratch of `text`
+    std::vector<std::uint32_t> variants;     // scratch of `text`: by glyph, the font variant it is written in
 
     Impl(Resources& r, Ref p, float w, float h) : res(r), doc(r.document()), page(p) {
         Frame f;
@@ -564,24 +556,8 @@ void Surface::Impl::text(PointF start, std::span<const GlyphRecord> glyphs, cons
 
     // Clusters (neighbours with one range), the font variant of each glyph, and whether the
     // variants' ToUnicode maps say the clusters' text.
-    clusters.clear();
     variants.resize(glyphs.size());
-    for (std::size_t i = 0; i < glyphs.size();) {
-        std::size_t j = i + 1;
-        while (j < glyphs.size() && glyphs[j].start == glyphs[i].start && glyphs[j].end == glyphs[i].end) ++j;
-        const std::size_t a = std::min(glyphs[i].start, text.size());
-        const std::size_t b = std::clamp(glyphs[i].end, a, text.size());
-        const std::string_view t = text.substr(a, b - a);
-        std::span<const std::uint32_t> cluster(&glyphs[i].id, 1);  // most clusters are one glyph
-        if (j > i + 1) {
-            ids.clear();
-            for (std::size_t k = i; k < j; ++k) ids.push_back(glyphs[k].id);
-            cluster = ids;
-        }
-        const bool plain = fonts.note(font, cluster, t, std::span(variants).subspan(i, j - i));
-        clusters.push_back({i, j, t, plain});
-        i = j;
-    }
+    fonts.note_run(font, glyphs, text, clusters, variants);
 
     const float fo = f ? f->opacity : 1.0f;
     const float so = s ? s->opacity : 1.0f;
