@@ -71,13 +71,15 @@ LineGlyphs::LineGlyphs(std::span<const PlacedGlyph> glyphs, std::vector<shape::T
 }
 
 std::span<const PlacedGlyph> LineGlyphs::expand(std::vector<PlacedGlyph>& out) const {
-    out.clear();
     if (data_ && !data_->whole.empty()) return data_->whole;
-    if (!data_) return out;
+    if (!data_ || data_->glyphs.empty()) return {};
     const Data& d = *data_;
-    out.reserve(d.size);
-    for (const Packed& g : d.glyphs) out.push_back(unpacked(g, d.placements[g.placement]));
-    return out;
+    // Over the start of `out`, grown only when short: a reader of line after line would
+    // otherwise fill it anew for each. Each glyph is written in its place (`unpack`).
+    if (out.size() < d.size) out.resize(d.size, unpacked(d.glyphs[0], d.placements[d.glyphs[0].placement]));
+    PlacedGlyph* to = out.data();
+    for (const Packed& g : d.glyphs) unpack(g, d.placements[g.placement], *to++);
+    return {out.data(), d.size};
 }
 
 std::vector<PlacedGlyph> LineGlyphs::expanded() const {

@@ -118,7 +118,7 @@ public:
     PlacedGlyph operator[](std::size_t i) const;
     PlacedGlyph front() const { return (*this)[0]; }
     PlacedGlyph back() const { return (*this)[size() - 1]; }
-    // The glyphs whole, into `out` (emptied first); returns them.
+    // The glyphs whole, written over the start of `out` (grown when short); returns them.
     std::span<const PlacedGlyph> expand(std::vector<PlacedGlyph>& out) const;
     std::vector<PlacedGlyph> expanded() const;
 
@@ -170,6 +170,9 @@ private:
     };
     // The glyph that `g` and its placement `p` keep.
     static PlacedGlyph unpacked(const Packed& g, const Placement& p);
+    // The same, written field by field into `to`: a whole glyph copied from a temporary reads
+    // back the bit fields just written, which the processor cannot forward and waits for.
+    static void unpack(const Packed& g, const Placement& p, PlacedGlyph& to);
     struct Data {
         std::size_t size = 0;
         bool missing = false;  // see `draws_missing`
@@ -192,21 +195,27 @@ inline PlacedGlyph LineGlyphs::operator[](std::size_t i) const {
 }
 
 inline PlacedGlyph LineGlyphs::unpacked(const Packed& g, const Placement& p) {
-    return {.face = p.face,
-            .x = g.x,
-            .y = p.y,
-            .advance = g.advance,
-            .scale_x = p.scale_x,
-            .scale_y = p.scale_y,
-            .offset = g.offset,
-            .byte_len = p.byte_len,
-            .glyph_id = std::uint32_t(p.glyph_high) << 16 | g.glyph_low,
-            .style = p.style,
-            .tcy = p.tcy,
-            .source = p.source,
-            .drawn = p.drawn,
-            .upright = p.upright,
-            .rtl = p.rtl};
+    PlacedGlyph out{.face = p.face};
+    unpack(g, p, out);
+    return out;
+}
+
+inline void LineGlyphs::unpack(const Packed& g, const Placement& p, PlacedGlyph& to) {
+    to.face = p.face;
+    to.x = g.x;
+    to.y = p.y;
+    to.advance = g.advance;
+    to.scale_x = p.scale_x;
+    to.scale_y = p.scale_y;
+    to.offset = g.offset;
+    to.byte_len = p.byte_len;
+    to.glyph_id = std::uint32_t(p.glyph_high) << 16 | g.glyph_low;
+    to.style = p.style;
+    to.tcy = p.tcy;
+    to.source = p.source;
+    to.drawn = p.drawn;
+    to.upright = p.upright;
+    to.rtl = p.rtl;
 }
 
 // One composed line.

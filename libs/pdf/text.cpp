@@ -337,7 +337,7 @@ void run_text(RunText& out, std::span<const PlacedGlyph> glyphs, std::size_t lin
         const std::size_t pos = line_start + g.offset;
         if (g.byte_len > 0 && pos <= text.size() && g.byte_len <= text.size() - pos && on_boundary(text, pos) &&
             on_boundary(text, pos + g.byte_len)) {
-            const std::string_view bytes = text.substr(pos, g.byte_len);
+            const std::string_view bytes(text.data() + pos, g.byte_len);  // within `text`, as checked
             if (!holds_mark(bytes)) {
                 const std::size_t start = out.text.size();
                 // Right-to-left glyphs stand in visual order, and text extraction reads such a
@@ -671,18 +671,22 @@ void Exporter::run(writer::Surface& surface, std::span<const RunStyle> styles, s
     std::vector<writer::GlyphRecord>& records = run_scratch.records;
     records.resize(glyphs.size());
     const double em = h * size;
+    // Dividing a zero by a positive size leaves it as it is, sign and all: a glyph on the run's
+    // height, as nearly every glyph is, is spared two divisions.
+    const bool sized = em > 0 && size > 0;
     for (std::size_t i = 0; i < glyphs.size(); ++i) {
         const double advance = i + 1 < glyphs.size() ? glyphs[i + 1].x - glyphs[i].x : glyphs[i].advance;
         // A glyph off the run's height (a mark of a right-to-left run) rises by the difference, up
         // positive in ems of the font's size, and is moved back by what the skew adds for it, so
         // that it stands where it was composed.
         const double dy = glyphs[i].y - first.y;
+        const bool level = dy == 0 && sized;
         records[i] = {glyphs[i].glyph_id,
                       rt.ranges[i].first,
                       rt.ranges[i].second,
                       static_cast<float>(advance / em),
-                      static_cast<float>(-skew * dy / em),
-                      static_cast<float>(-dy / size),
+                      static_cast<float>(level ? -skew * dy : -skew * dy / em),
+                      static_cast<float>(level ? -dy : -dy / size),
                       0};
     }
     surface.push_transform(xf);

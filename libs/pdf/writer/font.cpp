@@ -456,15 +456,20 @@ std::uint32_t assign_ahead(Speculation& ahead, const FontState& s, std::uint32_t
     return Speculation::NO_VARIANT;
 }
 
-// The entry of `first_notes` for `glyph` of `s` on the page drawn ahead, made on first use.
-std::uint32_t& first_note(Speculation& ahead, const FontState& s, std::uint32_t glyph) {
+// The entries of `first_notes` for the glyphs of `s` on the page drawn ahead, made on first use.
+std::uint32_t* first_notes(Speculation& ahead, const FontState& s) {
     auto& fonts = ahead.first_notes;
     auto it = std::ranges::find_if(fonts, [&](const auto& f) { return f.first == &s; });
     if (it == fonts.end()) {
         fonts.emplace_back(&s, std::vector<std::uint32_t>(s.glyph_count, 0));
         it = fonts.end() - 1;
     }
-    return it->second[glyph];
+    return it->second.data();
+}
+
+// The entry of `first_notes` for `glyph` of `s` on the page drawn ahead, made on first use.
+std::uint32_t& first_note(Speculation& ahead, const FontState& s, std::uint32_t glyph) {
+    return first_notes(ahead, s)[glyph];
 }
 
 // The parts of a cluster's text that its glyphs stand for: a glyph that is the font's own glyph
@@ -703,11 +708,18 @@ Ref FontSet::use(const Font& font, std::uint32_t variant) {
 std::uint32_t FontSet::note_one(FontState& s, std::uint32_t glyph, std::string_view text) {
     if (glyph >= s.glyph_count) return Speculation::NO_VARIANT;
     Speculation* ahead = speculation();
+    return note_one(s, glyph, text, ahead, ahead ? first_notes(*ahead, s) : nullptr);
+}
+
+// The same with the calling thread's speculation `ahead` and its `first_notes` of `s`, `firsts`,
+// looked up by the caller (once for a run), for a glyph of the font.
+std::uint32_t FontSet::note_one(FontState& s, std::uint32_t glyph, std::string_view text, Speculation* ahead,
+                                std::uint32_t* firsts) {
     if (!ahead) {
         s.used[glyph] = 1;
         return assign(s, glyph, text);
     }
-    std::uint32_t& first = first_note(*ahead, s, glyph);
+    std::uint32_t& first = firsts[glyph];
     if (first != 0 && same_text(ahead->notes[first - 1].text, text)) return ahead->notes[first - 1].variant;
     const std::uint32_t v = assign_ahead(*ahead, s, glyph, text);
     ahead->notes.push_back({&s, glyph, std::string(text), v});
@@ -759,6 +771,37 @@ bool FontSet::note(const Font& font, std::span<const std::uint32_t> glyphs, std:
         if (!whole) said += parts[k];
     }
     return plain && (whole || said == text);
+}
+
+void FontSet::note_run(const Font& font, std::span<const GlyphRecord> glyphs, std::string_view text,
+                       std::vector<Cluster>& clusters, std::span<std::uint32_t> variants) {
+    FontState& s = *font.state_;
+    Speculation* ahead = speculation();
+    std::uint32_t* firsts = ahead ? first_notes(*ahead, s) : nullptr;
+    clusters.clear();
+    std::vector<std::uint32_t> ids;  // a cluster's glyphs, when it has several
+    for (std::size_t i = 0; i < glyphs.size();) {
+        std::size_t j = i + 1;
+        while (j < glyphs.size() && glyphs[j].start == glyphs[i].start && glyphs[j].end == glyphs[i].end) ++j;
+        const std::size_t a = std::min(glyphs[i].start, text.size());
+        const std::size_t b = std::clamp(glyphs[i].end, a, text.size());
+        const std::string_view t(text.data() + a, b - a);
+        bool plain;
+        if (j == i + 1) {
+            // One glyph, as most clusters are: `note` of it, the run's lookups made once.
+            const std::uint32_t glyph = glyphs[i].id;
+            const std::uint32_t v =
+                glyph < s.glyph_count ? note_one(s, glyph, t, ahead, firsts) : Speculation::NO_VARIANT;
+            variants[i] = v != Speculation::NO_VARIANT ? v : 0;
+            plain = glyph < s.glyph_count && v != Speculation::NO_VARIANT && !t.empty();
+        } else {
+            ids.clear();
+            for (std::size_t k = i; k < j; ++k) ids.push_back(glyphs[k].id);
+            plain = note(font, ids, t, variants.subspan(i, j - i));
+        }
+        clusters.push_back({i, j, t, plain});
+        i = j;
+    }
 }
 
 bool FontSet::settle(std::span<const Speculation::Note> notes) {

@@ -100,6 +100,18 @@ public:
     bool note(const Font& font, std::span<const std::uint32_t> glyphs, std::string_view text,
               std::span<std::uint32_t> variants);
 
+    // A stretch of a run's glyphs standing for one range of its text, and whether the font's
+    // ToUnicode maps say that text.
+    struct Cluster {
+        std::size_t first, last;  // glyph indices [first, last)
+        std::string_view text;
+        bool plain;
+    };
+    // `note` for each cluster of a run drawn with `font` (neighbours with one range of `text`),
+    // into `clusters` (emptied first) and `variants` (one a glyph).
+    void note_run(const Font& font, std::span<const GlyphRecord> glyphs, std::string_view text,
+                  std::vector<Cluster>& clusters, std::span<std::uint32_t> variants);
+
     // Replays the notes of a page drawn ahead (see `Speculation`), in order: true when each
     // answers as it did there, so that the page's drawing stands.
     bool settle(std::span<const Speculation::Note> notes);
@@ -109,6 +121,8 @@ public:
 
 private:
     std::uint32_t note_one(FontState& s, std::uint32_t glyph, std::string_view text);
+    std::uint32_t note_one(FontState& s, std::uint32_t glyph, std::string_view text, Speculation* ahead,
+                           std::uint32_t* firsts);
     Document& doc_;
     std::vector<std::shared_ptr<FontState>> fonts_;
 };

@@ -23,6 +23,8 @@
 
 namespace brivane::pdf::writer {
 
+using namespace std::string_view_literals;
+
 // ---------------------------------------------------------------------------------------------
 // Paths
 
@@ -197,25 +199,17 @@ struct Surface::Impl {
                                        : doc.add_stream(Dict{}, content, false);
     }
 
-    // A stretch of a text run's glyphs standing for one range of its text, and whether the
-    // font's ToUnicode map says that text.
-    struct Cluster {
-        std::size_t first, last;  // glyph indices [first, last)
-        std::string_view text;
-        bool plain;
-    };
-    std::vector<Cluster> clusters;      // scratch of `text`
-    std::vector<std::uint32_t> ids;       // scratch of `text`: a cluster's glyph ids
-    std::vector<std::uint32_t> variants;  // scratch of `text`: by glyph, the font variant it is written in
+    std::vector<FontSet::Cluster> clusters;  // scratch of `text`
+    std::vector<std::uint32_t> variants;     // scratch of `text`: by glyph, the font variant it is written in
 
     Impl(Resources& r, Ref p, float w, float h) : res(r), doc(r.document()), page(p) {
         Frame f;
         f.base = geom::Affine(1, 0, 0, -1, 0, h);
         f.bbox = {0, 0, w, h};
         std::string& o = f.content;
-        o += "1 0 0 -1 0 ";
+        o += "1 0 0 -1 0 "sv;
         if (!append_real(o, h)) doc.fail("the page height cannot be written");
-        o += " cm\n";
+        o += " cm\n"sv;
         frames.push_back(std::move(f));
         states.push_back(State{geom::Affine::identity(), geom::Rect{0, 0, w, h}});
     }
@@ -250,12 +244,12 @@ struct Surface::Impl {
                 case Path::Verb::Move:
                     current = start = pts[i++];
                     write_point(current);
-                    out() += " m\n";
+                    out() += " m\n"sv;
                     break;
                 case Path::Verb::Line:
                     current = pts[i++];
                     write_point(current);
-                    out() += " l\n";
+                    out() += " l\n"sv;
                     break;
                 case Path::Verb::Quad: {
                     // The cubic of the same curve: controls two thirds of the way to the quad's.
@@ -265,19 +259,19 @@ struct Surface::Impl {
                                     current.y + 2.0f / 3.0f * (c.y - current.y)};
                     const PointF c2{p.x + 2.0f / 3.0f * (c.x - p.x), p.y + 2.0f / 3.0f * (c.y - p.y)};
                     write_point(c1), out().push_back(' '), write_point(c2), out().push_back(' '), write_point(p);
-                    out() += " c\n";
+                    out() += " c\n"sv;
                     current = p;
                     break;
                 }
                 case Path::Verb::Cubic:
                     write_point(pts[i]), out().push_back(' '), write_point(pts[i + 1]), out().push_back(' ');
                     write_point(pts[i + 2]);
-                    out() += " c\n";
+                    out() += " c\n"sv;
                     current = pts[i + 2];
                     i += 3;
                     break;
                 case Path::Verb::Close:
-                    out() += "h\n";
+                    out() += "h\n"sv;
                     current = start;
                     break;
             }
@@ -347,12 +341,12 @@ struct Surface::Impl {
 
     void write_stroke_state(const StrokeStyle& s) {
         write_real(s.width);
-        out() += " w\n";
+        out() += " w\n"sv;
         if (s.cap != LineCap::Butt) out() += s.cap == LineCap::Round ? "1 J\n" : "2 J\n";
         if (s.join != LineJoin::Miter) out() += s.join == LineJoin::Round ? "1 j\n" : "2 j\n";
         if (s.miter_limit != 10.0f) {
             write_real(std::max(1.0f, s.miter_limit));
-            out() += " M\n";
+            out() += " M\n"sv;
         }
         // PDF readers refuse a dash of no length (or a negative one): it draws solid. A viewer
         // drawing a pattern of microscopic dashes never finishes, so a dash or gap is at least
@@ -374,9 +368,9 @@ struct Surface::Impl {
                 if (i) out().push_back(' ');
                 write_real(raised(s.dash->array[i]));
             }
-            out() += "] ";
+            out() += "] "sv;
             write_real(s.dash->phase);
-            out() += " d\n";
+            out() += " d\n"sv;
         }
     }
 
@@ -393,10 +387,10 @@ struct Surface::Impl {
         const float fo = f ? f->opacity : 1.0f;
         const float so = s ? s->opacity : 1.0f;
         const bool fop = f && f->overprint, sop = s && s->overprint;
-        out() += "q\n";
+        out() += "q\n"sv;
         if (fo < 1.0f || so < 1.0f || mask || fop || sop) {
             use(GS, res.ext_gstate(fo, so, "", mask, fop, sop));
-            out() += " gs\n";
+            out() += " gs\n"sv;
         }
         if (f && !set_paint(f->paint, false)) f = nullptr;
         if (s && !set_paint(s->paint, true)) s = nullptr;
@@ -406,9 +400,9 @@ struct Surface::Impl {
             const bool even_odd = f && f->rule == FillRule::EvenOdd;
             if (f && s) out() += even_odd ? "B*\n" : "B\n";
             else if (f) out() += even_odd ? "f*\n" : "f\n";
-            else out() += "S\n";
+            else out() += "S\n"sv;
         }
-        out() += "Q\n";
+        out() += "Q\n"sv;
     }
 
     void push_state(State s) { states.push_back(s); }
@@ -431,7 +425,7 @@ struct Surface::Impl {
     }
 
     void close_marked(Frame& f) {
-        for (; f.marked > 0; --f.marked) f.content += "EMC\n";
+        for (; f.marked > 0; --f.marked) f.content += "EMC\n"sv;
     }
 
     // Writes the innermost frame as a form XObject and returns its number.
@@ -450,20 +444,20 @@ struct Surface::Impl {
         if (f.kind == Frame::Kind::Mask) return f.form;
         switch (f.kind) {
             case Frame::Kind::Opacity:
-                out() += "q\n";
+                out() += "q\n"sv;
                 use(GS, res.ext_gstate(f.opacity, f.opacity, "", std::nullopt));
-                out() += " gs\n";
+                out() += " gs\n"sv;
                 break;
             case Frame::Kind::Blend:
-                out() += "q\n";
+                out() += "q\n"sv;
                 use(GS, res.ext_gstate(1, 1, f.blend, std::nullopt));
-                out() += " gs\n";
+                out() += " gs\n"sv;
                 break;
             default: break;
         }
         use(XOBJ, f.form);
-        out() += " Do\n";
-        if (f.kind != Frame::Kind::Isolated) out() += "Q\n";
+        out() += " Do\n"sv;
+        if (f.kind != Frame::Kind::Isolated) out() += "Q\n"sv;
         return f.form;
     }
 
@@ -472,7 +466,7 @@ struct Surface::Impl {
         const State s = states.back();
         states.pop_back();
         if (s.frame) close_frame();
-        if (s.wrote_q) out() += "Q\n";
+        if (s.wrote_q) out() += "Q\n"sv;
     }
 };
 
@@ -564,61 +558,45 @@ void Surface::Impl::text(PointF start, std::span<const GlyphRecord> glyphs, cons
 
     // Clusters (neighbours with one range), the font variant of each glyph, and whether the
     // variants' ToUnicode maps say the clusters' text.
-    clusters.clear();
     variants.resize(glyphs.size());
-    for (std::size_t i = 0; i < glyphs.size();) {
-        std::size_t j = i + 1;
-        while (j < glyphs.size() && glyphs[j].start == glyphs[i].start && glyphs[j].end == glyphs[i].end) ++j;
-        const std::size_t a = std::min(glyphs[i].start, text.size());
-        const std::size_t b = std::clamp(glyphs[i].end, a, text.size());
-        const std::string_view t = text.substr(a, b - a);
-        std::span<const std::uint32_t> cluster(&glyphs[i].id, 1);  // most clusters are one glyph
-        if (j > i + 1) {
-            ids.clear();
-            for (std::size_t k = i; k < j; ++k) ids.push_back(glyphs[k].id);
-            cluster = ids;
-        }
-        const bool plain = fonts.note(font, cluster, t, std::span(variants).subspan(i, j - i));
-        clusters.push_back({i, j, t, plain});
-        i = j;
-    }
+    fonts.note_run(font, glyphs, text, clusters, variants);
 
     const float fo = f ? f->opacity : 1.0f;
     const float so = s ? s->opacity : 1.0f;
     const bool fop = f && f->overprint, sop = s && s->overprint;
-    out() += "q\n";
+    out() += "q\n"sv;
     if (fo < 1.0f || so < 1.0f || fop || sop) {
         use(GS, res.ext_gstate(fo, so, "", std::nullopt, fop, sop));
-        out() += " gs\n";
+        out() += " gs\n"sv;
     }
     if (f && !set_paint(f->paint, false)) f = nullptr;
     if (s && !set_paint(s->paint, true)) s = nullptr;
     if (s) write_stroke_state(*s);
     if (!f && !s && !invisible_text) {
-        out() += "Q\n";
+        out() += "Q\n"sv;
         return;
     }
-    out() += "BT\n";
+    out() += "BT\n"sv;
     std::uint32_t variant = variants.front();
     auto select_font = [&] {
         use(FONT, fonts.use(font, variant));
         out().push_back(' ');
         write_real(size);
-        out() += " Tf\n";
+        out() += " Tf\n"sv;
     };
     select_font();
-    if (invisible_text) out() += "3 Tr\n";
-    else if (!f) out() += "1 Tr\n";
-    else if (s) out() += "2 Tr\n";
+    if (invisible_text) out() += "3 Tr\n"sv;
+    else if (!f) out() += "1 Tr\n"sv;
+    else if (s) out() += "2 Tr\n"sv;
     // The text matrix undoes the page's flip, so that glyphs stand upright in y-down space.
-    out() += "1 0 0 -1 ";
+    out() += "1 0 0 -1 "sv;
     write_point(start);
-    out() += " Tm\n";
+    out() += " Tm\n"sv;
 
     if (actual) {
-        out() += "/Span<</ActualText";
+        out() += "/Span<</ActualText"sv;
         append_utf16_hex(out(), *actual, true);
-        out() += ">>BDC\n";
+        out() += ">>BDC\n"sv;
     }
     // Adjustments are whole multiples of 1, 0.1 or 0.01 thousandths of an em, so that a glyph lands
     // within 0.01 pt of its composed position (the error never accumulates: `at` follows the
@@ -638,9 +616,9 @@ void Surface::Impl::text(PointF start, std::span<const GlyphRecord> glyphs, cons
             std::string stretch;
             while (e < clusters.size() && !clusters[e].plain) stretch += clusters[e++].text;
             tj.flush();
-            out() += "/Span<</ActualText";
+            out() += "/Span<</ActualText"sv;
             append_utf16_hex(out(), stretch, true);
-            out() += ">>BDC\n";
+            out() += ">>BDC\n"sv;
             stretch_end = e;
         }
         for (std::size_t i = clusters[c].first; i < clusters[c].last; ++i) {
@@ -650,7 +628,7 @@ void Surface::Impl::text(PointF start, std::span<const GlyphRecord> glyphs, cons
                 tj.flush();
                 rise = r;
                 write_real(rise);
-                out() += " Ts\n";
+                out() += " Ts\n"sv;
             }
             const double target = pen + double(g.x_offset) * 1000.0;
             const double steps = (target - at) * scale;
@@ -673,12 +651,12 @@ void Surface::Impl::text(PointF start, std::span<const GlyphRecord> glyphs, cons
         }
         if (!actual && c + 1 == stretch_end) {
             tj.flush();
-            out() += "EMC\n";
+            out() += "EMC\n"sv;
         }
     }
     tj.flush();
-    if (actual) out() += "EMC\n";
-    out() += "ET\nQ\n";
+    if (actual) out() += "EMC\n"sv;
+    out() += "ET\nQ\n"sv;
 }
 
 Surface::Surface(Resources& resources, Ref page, float width, float height)
@@ -696,12 +674,12 @@ void Surface::push_transform(const geom::Affine& t) {
         s.hidden = true;
         return m.push_state(s);
     }
-    m.out() += "q\n";
+    m.out() += "q\n"sv;
     for (double v : t.as_coeffs()) {
         m.write_real(v);
         m.out().push_back(' ');
     }
-    m.out() += "cm\n";
+    m.out() += "cm\n"sv;
     s.ctm = ctm;
     s.wrote_q = true;
     m.push_state(s);
@@ -713,7 +691,7 @@ void Surface::push_clip(const Path& path, FillRule rule) {
     s.frame = false;
     s.wrote_q = false;
     if (!s.hidden) {
-        m.out() += "q\n";
+        m.out() += "q\n"sv;
         m.write_path(path);
         m.out() += rule == FillRule::EvenOdd ? "W* n\n" : "W n\n";
         s.clip = s.clip.intersect(s.ctm.transform_rect_bbox(path.bounds()));
@@ -753,9 +731,9 @@ void Surface::push_luminosity_mask(const std::function<void(Surface&)>& draw_mas
     m.states.pop_back();
     const Ref form = m.close_frame();
 
-    m.out() += "q\n";
+    m.out() += "q\n"sv;
     m.use(GS, m.res.ext_gstate(1, 1, "", form));
-    m.out() += " gs\n";
+    m.out() += " gs\n"sv;
     s.wrote_q = true;
     m.push_state(s);
 }
@@ -799,32 +777,32 @@ void Surface::draw_invisible_glyphs(PointF start, std::span<const GlyphRecord> g
 void Surface::draw_xobject(Ref xobject, const geom::Affine& transform) {
     auto& m = *impl_;
     if (m.cur().hidden || !invertible(transform) || !invertible(m.cur().ctm * transform)) return;
-    m.out() += "q\n";
+    m.out() += "q\n"sv;
     for (double v : transform.as_coeffs()) {
         m.write_real(v);
         m.out().push_back(' ');
     }
-    m.out() += "cm\n";
+    m.out() += "cm\n"sv;
     m.use(XOBJ, xobject);
-    m.out() += " Do\nQ\n";
+    m.out() += " Do\nQ\n"sv;
 }
 
 void Surface::begin_artifact() {
-    impl_->out() += "/Artifact BMC\n";
+    impl_->out() += "/Artifact BMC\n"sv;
     ++impl_->frames.back().marked;
 }
 
 void Surface::begin_page_artifact() {
-    impl_->out() += "/Artifact<</Type/Page>>BDC\n";
+    impl_->out() += "/Artifact<</Type/Page>>BDC\n"sv;
     ++impl_->frames.back().marked;
 }
 
 MarkedId Surface::begin_span() {
     auto& m = *impl_;
     const std::uint32_t id = m.next_mcid++;
-    m.out() += "/Span<</MCID ";
+    m.out() += "/Span<</MCID "sv;
     append_int(m.out(), id);
-    m.out() += ">>BDC\n";
+    m.out() += ">>BDC\n"sv;
     ++m.frames.back().marked;
     MarkedId r{m.page, std::nullopt, id};
     if (m.frames.size() > 1) r.form = m.frames.back().form;
@@ -833,9 +811,9 @@ MarkedId Surface::begin_span() {
 
 void Surface::begin_actual_text(std::string_view text) {
     auto& m = *impl_;
-    m.out() += "/Span<</ActualText";
+    m.out() += "/Span<</ActualText"sv;
     append_utf16_hex(m.out(), text, true);
-    m.out() += ">>BDC\n";
+    m.out() += ">>BDC\n"sv;
     ++m.frames.back().marked;
 }
 
@@ -843,7 +821,7 @@ void Surface::end_marked() {
     auto& f = impl_->frames.back();
     if (f.marked == 0) return;
     --f.marked;
-    f.content += "EMC\n";
+    f.content += "EMC\n"sv;
 }
 
 void Surface::finish(Page& page) {
