@@ -324,7 +324,8 @@ public:
     }
 
     // The processor time the program has used so far, user and system, in seconds (0 when unknown):
-    // steadier than wall time on a busy machine.
+    // steadier than wall time on a busy machine. The processes it started and waited for (the font
+    // subsetter) are its work too.
     double cpu_s() const {
         std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
         std::string text{std::istreambuf_iterator<char>(stat), {}};
@@ -333,8 +334,8 @@ public:
         std::istringstream fields(text.substr(close + 2));
         std::string field;
         double ticks = 0;
-        for (int i = 3; i <= 15 && fields >> field; ++i)
-            if (i == 14 || i == 15) ticks += std::atof(field.c_str());
+        for (int i = 3; i <= 17 && fields >> field; ++i)
+            if (i >= 14) ticks += std::atof(field.c_str());
         return ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
     }
 
