@@ -130,14 +130,15 @@ LineMetrics line_metrics(std::span<const shape::Glyph> glyphs, const LineMetrics
     const EmBox rbox = em_box(ref);
     LineMetrics m;
     m.model_offset = model_offset(ref, rbox);
-    m.shifts.reserve(glyphs.size());
-    for (const shape::Glyph& g : glyphs) {
+    for (std::size_t i = 0; i < glyphs.size(); ++i) {
+        const shape::Glyph& g = glyphs[i];
         const double s = alignment_shift(g, aligns_by_em_box(g) ? em_box(g) : EmBox{}, ref, rbox);
         const double t = s + g.baseline_shift;
         m.ascent = lib_fmax(m.ascent, g.ascent + lib_fmax(t, 0.0));
         m.descent = lib_fmax(m.descent, g.descent - lib_fmin(t, 0.0));
         m.leading = lib_fmax(m.leading, g.leading);
-        m.shifts.push_back(s);
+        if (s != 0 && m.shifts.empty()) m.shifts.assign(glyphs.size(), 0.0);
+        if (!m.shifts.empty()) m.shifts[i] = s;
     }
     return m;
 }
