@@ -111,22 +111,15 @@ std::expected<Dictionary, DictionaryError> Dictionary::from_bytes(std::span<cons
     if (data.size() < MAGIC.size() || !data.starts_with(MAGIC)) return std::unexpected(error("bad header"));
 
     Dictionary d;
-    // A word a line, its shared prefix's length in the line's first byte: the counts and a bound
-    // on the words' letters (each entry's whole form) size the arrays once, rather than growing
-    // (and copying) them step by step. The text is reserved, not filled: only the bytes written
-    // become memory, and a hostile blob's bound reserves no more than a few times its size.
-    std::size_t words = 0, bound = 0;
-    for (std::size_t at = MAGIC.size(); at < data.size();) {
-        const std::size_t nl = data.find('\n', at + 1);
-        if (nl == std::string_view::npos) break;
-        ++words;
-        bound += static_cast<unsigned char>(data[at]) + (nl - at - 1);
-        at = nl + 1;
-    }
+    // A word a line: sized once, rather than grown (and copied) step by step.
+    const auto words = static_cast<std::size_t>(std::count(data.begin() + MAGIC.size(), data.end(), '\n'));
     d.masks_.reserve(words);
     d.offsets_.reserve(words + 1);
+    // The words' letters are written straight into the text; it grows only when the shared
+    // prefixes make the words longer than the blob.
     std::string& text = d.text_;
-    text.reserve(std::min(bound, 4 * data.size()));
+    text.resize(data.size());
+    std::size_t len = 0;
     std::string form;  // the entry before, then this one: only its tail after the prefix changes
     std::size_t pos = MAGIC.size();
     while (pos < data.size()) {
@@ -141,22 +134,25 @@ std::expected<Dictionary, DictionaryError> Dictionary::from_bytes(std::span<cons
         form.resize(p);
         form.append(data.data() + pos + 1, nl - pos - 1);
         if (!utf8::valid(std::string_view(form).substr(check))) return std::unexpected(error("bad utf-8"));
-        // The letters between the hyphens go to the text a run at a time; a hyphen marks a break
-        // after the characters before it.
+        if (text.size() - len < form.size()) text.resize(std::max(text.size() * 2, len + form.size()));
+        char* out = text.data();
         std::uint64_t mask = 0;
         std::size_t chars = 0;
-        for (std::size_t i = 0; i < form.size();) {
-            const std::size_t run = std::min(form.find('-', i), form.size());
-            text.append(form, i, run - i);
-            for (; i < run; ++i) chars += (static_cast<unsigned char>(form[i]) & 0xC0) != 0x80;  // first bytes
-            if (run == form.size()) break;
-            if (chars > 0 && chars < 64) mask |= std::uint64_t{1} << chars;
-            i = run + 1;
+        for (const char c : form) {
+            const auto byte = static_cast<unsigned char>(c);
+            if (byte == '-') {
+                if (chars > 0 && chars < 64) mask |= std::uint64_t{1} << chars;
+            } else {
+                out[len++] = c;
+                chars += (byte & 0xC0) != 0x80;  // a character's first byte
+            }
         }
         d.masks_.push_back(mask);
-        d.offsets_.push_back(static_cast<std::uint32_t>(text.size()));
+        d.offsets_.push_back(static_cast<std::uint32_t>(len));
         pos = nl + 1;
     }
+    text.resize(len);
+    d.text_.shrink_to_fit();
     return d;
 }
 
