@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "compose/table.h"
 #include "doc/cjk.h"
@@ -130,14 +131,18 @@ LineMetrics line_metrics(std::span<const shape::Glyph> glyphs, const LineMetrics
     const EmBox rbox = em_box(ref);
     LineMetrics m;
     m.model_offset = model_offset(ref, rbox);
-    m.shifts.reserve(glyphs.size());
+    bool shifts = false;  // some glyph shifts: the line keeps every glyph's shift
     for (const shape::Glyph& g : glyphs) {
         const double s = alignment_shift(g, aligns_by_em_box(g) ? em_box(g) : EmBox{}, ref, rbox);
         const double t = s + g.look->baseline_shift;
         m.ascent = lib_fmax(m.ascent, g.look->ascent + lib_fmax(t, 0.0));
         m.descent = lib_fmax(m.descent, g.look->descent - lib_fmin(t, 0.0));
         m.leading = lib_fmax(m.leading, g.look->leading);
-        m.shifts.push_back(s);
+        if (s != 0 && !std::exchange(shifts, true)) {
+            m.shifts.reserve(glyphs.size());
+            m.shifts.assign(static_cast<std::size_t>(&g - glyphs.data()), 0.0);  // the glyphs before
+        }
+        if (shifts) m.shifts.push_back(s);
     }
     return m;
 }

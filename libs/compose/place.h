@@ -57,7 +57,9 @@ struct LineMetrics {
     double descent = 0;
     double leading = 0;
     double model_offset = 0;     // of the leading model of the line's largest glyph
-    std::vector<double> shifts;  // per glyph: the character-alignment shift (up positive)
+    // Per glyph: the character-alignment shift (up positive); empty where no glyph of the line
+    // shifts (most lines), which spares each line an array that would hold only zeros.
+    std::vector<double> shifts;
 };
 
 // The metrics of the glyphs of a line. A line without glyphs takes `empty` (the paragraph's base

@@ -180,11 +180,13 @@ void WordCache::shape_append(const fonts::FontFace& face, std::string_view text,
                 table = std::move(room);
             }
         }
-        for (std::size_t k = 0; k < fresh.size(); ++k) {
-            const std::string_view word = words[fresh[k]];
-            slices[fresh[k]] = kept && memo_keeps(word) ? &table->insert(word, std::move(made[k]))
-                                                        : &unkept.emplace_back(std::move(made[k]));
-        }
+        table->insert_all([&](auto&& insert) {
+            for (std::size_t k = 0; k < fresh.size(); ++k) {
+                const std::string_view word = words[fresh[k]];
+                slices[fresh[k]] = kept && memo_keeps(word) ? &insert(word, std::move(made[k]))
+                                                            : &unkept.emplace_back(std::move(made[k]));
+            }
+        });
     }
 
     for (std::size_t i = 0; i < words.size(); ++i) {

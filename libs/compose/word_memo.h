@@ -59,15 +59,18 @@ public:
     const V& insert(std::string_view word, V value) {
         const std::size_t h = hash(word);
         std::lock_guard lock(write_);
-        const Slots* slots = slots_.load(std::memory_order_relaxed);
-        if (const V* kept = find_in(*slots, word, h)) return *kept;
-        // At most half the slots full, so that a search always meets an empty one.
-        if ((nodes_.size() + 1) * 2 > slots->size) slots = grow(slots->size * 2);
-        const Node& node = nodes_.emplace_back(h, std::string(word), std::move(value));
-        place(*slots, &node);
-        size_.store(nodes_.size(), std::memory_order_relaxed);
-        bytes_.fetch_add(node_bytes(node), std::memory_order_relaxed);
-        return node.value;
+        return insert_locked(word, h, std::move(value));
+    }
+
+    // Calls `adding(insert)` with the lock taken once, where `insert(word, value)` does what
+    // `insert` does: a paragraph's new words are many, and threads adding theirs at once would
+    // otherwise hand the lock back and forth word by word. `adding` only adds words.
+    template <class F>
+    void insert_all(F&& adding) {
+        std::lock_guard lock(write_);
+        adding([this](std::string_view word, V value) -> const V& {
+            return insert_locked(word, hash(word), std::move(value));
+        });
     }
 
     std::size_t size() const { return size_.load(std::memory_order_relaxed); }
@@ -126,6 +129,19 @@ private:
     }
 
     static std::size_t node_bytes(const Node& node) { return bytes_of(node.word.size(), node.value); }
+
+    // `insert` with `write_` held and the word's hash `h`.
+    const V& insert_locked(std::string_view word, std::size_t h, V&& value) {
+        const Slots* slots = slots_.load(std::memory_order_relaxed);
+        if (const V* kept = find_in(*slots, word, h)) return *kept;
+        // At most half the slots full, so that a search always meets an empty one.
+        if ((nodes_.size() + 1) * 2 > slots->size) slots = grow(slots->size * 2);
+        const Node& node = nodes_.emplace_back(h, std::string(word), std::move(value));
+        place(*slots, &node);
+        size_.store(nodes_.size(), std::memory_order_relaxed);
+        bytes_.fetch_add(node_bytes(node), std::memory_order_relaxed);
+        return node.value;
+    }
 
     static void place(const Slots& slots, const Node* node) {
         const std::size_t mask = slots.size - 1;

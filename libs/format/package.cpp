@@ -511,15 +511,18 @@ FormatResult<std::vector<std::uint8_t>> read_file(const fs::path& path, std::uin
     std::size_t got = 0;
     while (true) {
         if (got == out.size()) {
-            if (got >= max_bytes) {  // it grew while being read: one byte more is too many
-                std::uint8_t extra;
-                ssize_t n;
-                while ((n = ::read(fd, &extra, 1)) < 0 && errno == EINTR) {
-                }
-                if (n > 0) return fail(too_large());
-                break;
+            // As many bytes as the file had: its end is told by a read of one byte more, into a
+            // byte of its own, so that a file that did not grow is not copied into a larger array.
+            std::uint8_t extra;
+            ssize_t n;
+            while ((n = ::read(fd, &extra, 1)) < 0 && errno == EINTR) {
             }
+            if (n < 0) return fail(reason(path, errno));
+            if (n == 0) break;
+            if (got >= max_bytes) return fail(too_large());  // it grew while being read
             out.resize(static_cast<std::size_t>(std::min<std::uint64_t>(out.size() + 65536, max_bytes)));
+            out[got++] = extra;
+            continue;
         }
         const ssize_t n = ::read(fd, out.data() + got, out.size() - got);
         if (n < 0) {

@@ -418,8 +418,10 @@ std::vector<std::uint8_t> hyphenation_points(std::string_view text, std::span<co
         }
         memo = entry->words;
     }
-    for (auto& [word, positions] : made)
-        if (memo_keeps(word)) memo->insert(word, std::move(positions));
+    memo->insert_all([&](auto&& insert) {
+        for (auto& [word, positions] : made)
+            if (memo_keeps(word)) insert(word, std::move(positions));
+    });
     return flags;
 }
 

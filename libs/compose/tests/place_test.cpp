@@ -134,8 +134,14 @@ TEST(LineMetrics, AlignmentShiftsAndLeadingModels) {
         const std::vector<shape::Glyph> line{glyph(10, c.align, doc::LeadingModel::Roman),
                                              glyph(20, doc::CharacterAlignment::Baseline, doc::LeadingModel::AkiBelow)};
         const LineMetrics m = line_metrics(line, {});
-        ASSERT_EQ(m.shifts.size(), 2u);
-        EXPECT_NEAR(m.shifts[0], c.shift, 1e-9) << c.what;
+        // No shift on the line: no array of zeros; else one shift per glyph.
+        if (c.shift == 0) {
+            EXPECT_TRUE(m.shifts.empty()) << c.what;
+        } else {
+            ASSERT_EQ(m.shifts.size(), 2u) << c.what;
+            EXPECT_NEAR(m.shifts[0], c.shift, 1e-9) << c.what;
+            EXPECT_EQ(m.shifts[1], 0) << c.what;
+        }
         EXPECT_NEAR(m.ascent, std::fmax(16, 8 + std::fmax(c.shift, 0)), 1e-9) << c.what;
         EXPECT_NEAR(m.descent, std::fmax(4, 2 - std::fmin(c.shift, 0)), 1e-9) << c.what;
         EXPECT_NEAR(m.leading, 24, 1e-9) << c.what;

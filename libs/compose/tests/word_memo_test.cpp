@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace word_memo_test {
@@ -27,6 +29,18 @@ TEST(WordMemo, KeepsTheFirstValueOfAWord) {
     memo.insert("", "empty");
     EXPECT_EQ(*memo.find(""), "empty");
     EXPECT_EQ(memo.size(), 2u);
+    // Added together: a word kept before, or met twice in the batch, keeps its first value.
+    std::vector<const std::string*> kept_now;
+    memo.insert_all([&](auto&& insert) {
+        for (const auto& [word, value] : {std::pair{"the ", "third"}, {"a ", "one"}, {"a ", "two"}})
+            kept_now.push_back(&insert(word, value));
+    });
+    ASSERT_EQ(kept_now.size(), 3u);
+    EXPECT_EQ(*kept_now[0], "first");
+    EXPECT_EQ(*kept_now[1], "one");
+    EXPECT_EQ(kept_now[2], kept_now[1]);
+    EXPECT_EQ(memo.find("a "), kept_now[1]);
+    EXPECT_EQ(memo.size(), 3u);
 }
 
 // The memo's count of its bytes grows by what each insertion says it adds, slots included, and
@@ -55,11 +69,24 @@ TEST(WordMemo, ReadersAndWritersAtOnce) {
     std::atomic<bool> done{false};
     std::atomic<int> wrong{0};
     std::vector<std::thread> threads;
+    // Two writers add word by word, two a paragraph's worth at once.
     for (int t = 0; t < 4; ++t)
         threads.emplace_back([&, t] {
-            for (int i = t; i < WORDS; i += 2) {
-                const std::vector<int>& kept = memo.insert(word(i), {i, i + 1});
-                if (kept != std::vector<int>{i, i + 1} || memo.find(word(i)) != &kept) ++wrong;
+            if (t < 2) {
+                for (int i = t; i < WORDS; i += 2) {
+                    const std::vector<int>& kept = memo.insert(word(i), {i, i + 1});
+                    if (kept != std::vector<int>{i, i + 1} || memo.find(word(i)) != &kept) ++wrong;
+                }
+                return;
+            }
+            for (int from = t - 2; from < WORDS; from += 2 * 50) {
+                std::vector<std::pair<int, const std::vector<int>*>> kept;
+                memo.insert_all([&](auto&& insert) {
+                    for (int i = from; i < std::min(WORDS, from + 2 * 50); i += 2)
+                        kept.emplace_back(i, &insert(word(i), {i, i + 1}));
+                });
+                for (const auto& [i, v] : kept)
+                    if (*v != std::vector<int>{i, i + 1} || memo.find(word(i)) != v) ++wrong;
             }
         });
     // Readers look words up one by one and a paragraph's worth at once.

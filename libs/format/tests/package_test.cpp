@@ -509,6 +509,16 @@ TEST(ReadFile, OnlyRegularFilesWithinTheBound) {
         auto r = read_file(c.path, c.max);
         EXPECT_EQ(r ? std::string("(read)") : r.error().message(), c.expected) << c.path;
     }
+    // A file that holds more than its size says (the system's own, sized 0) is read to its end,
+    // and still within the bound.
+    const auto status = read_file("/proc/self/status");
+    ASSERT_TRUE(status);
+    EXPECT_GT(status->size(), 100u);
+    EXPECT_TRUE(std::string(status->begin(), status->end()).starts_with("Name:"));
+    const auto bounded = read_file("/proc/self/status", 10);
+    ASSERT_FALSE(bounded);
+    EXPECT_EQ(bounded.error().message(), "/proc/self/status: larger than 10 bytes");
+    EXPECT_EQ(*read_file(small, 10), (Bytes{'0', '1', '2', '3', '4', '5', '6', '7', '8', '9'}));
 }
 
 std::string slurp(const fs::path& path) {
