@@ -135,12 +135,11 @@ const Pango* pango() {
     static const std::optional<Pango> loaded = []() -> std::optional<Pango> {
         namespace o = json::opened;
         const char* cairo_lib = BRIVANE_PANGOCAIRO_SONAME;
-        const Pango p{o::function<decltype(pango_cairo_font_map_new_for_font_type)>(
-                          cairo_lib, "pango_cairo_font_map_new_for_font_type"),
-                      o::function<decltype(pango_fc_font_map_set_config)>(BRIVANE_PANGOFC_SONAME,
-                                                                          "pango_fc_font_map_set_config"),
-                      o::function<decltype(pango_cairo_font_map_set_default)>(cairo_lib,
-                                                                              "pango_cairo_font_map_set_default")};
+        const Pango p{
+            o::function<decltype(pango_cairo_font_map_new_for_font_type)>(cairo_lib,
+                                                                          "pango_cairo_font_map_new_for_font_type"),
+            o::function<decltype(pango_fc_font_map_set_config)>(BRIVANE_PANGOFC_SONAME, "pango_fc_font_map_set_config"),
+            o::function<decltype(pango_cairo_font_map_set_default)>(cairo_lib, "pango_cairo_font_map_set_default")};
         if (!p.new_for_font_type || !p.set_config || !p.set_default) return std::nullopt;
         return p;
     }();
@@ -151,9 +150,9 @@ const Pango* pango() {
 
 void use_on_this_thread() {
     // Pango font maps are not shared between threads: each thread gets its own over the one
-    // font configuration. The map made for the FreeType font type is a fontconfig one, and a
-    // Pango cairo font map: the casts are those of Pango's own checked cast macros, which would
-    // call into Pango's type system at link time.
+    // font configuration. The map made for the FreeType font type is both a fontconfig and a
+    // cairo font map: plain casts stand for Pango's checked cast macros, which call Pango's type
+    // functions and so would link the library.
     thread_local const struct ThreadMap {
         PangoFontMap* map = nullptr;
         ThreadMap() {

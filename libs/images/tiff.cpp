@@ -106,7 +106,8 @@ constexpr std::uint16_t MAX_SAMPLES_PER_PIXEL = 8;
 
 std::optional<Layout> layout(TIFF* tif) {
     Layout l;
-    if (!tiff_lib().TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &l.width) || !tiff_lib().TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &l.height)) {
+    if (!tiff_lib().TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &l.width) ||
+        !tiff_lib().TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &l.height)) {
         return std::nullopt;
     }
     tiff_lib().TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &l.spp);
@@ -133,8 +134,8 @@ std::optional<Rows> plan_rows(TIFF* tif, const Layout& l, std::uint64_t row_byte
     p.scanline = tiff_lib().TIFFScanlineSize64(tif);
     if (p.scanline < row_bytes || p.scanline > MAX_DECODED_BYTES) return std::nullopt;
     if (!tiff_lib().TIFFIsTiled(tif)) return p;
-    if (!tiff_lib().TIFFGetField(tif, TIFFTAG_TILEWIDTH, &p.tw) || !tiff_lib().TIFFGetField(tif, TIFFTAG_TILELENGTH, &p.th) || p.tw == 0 ||
-        p.th == 0) {
+    if (!tiff_lib().TIFFGetField(tif, TIFFTAG_TILEWIDTH, &p.tw) ||
+        !tiff_lib().TIFFGetField(tif, TIFFTAG_TILELENGTH, &p.th) || p.tw == 0 || p.th == 0) {
         return std::nullopt;
     }
     p.tile_row = tiff_lib().TIFFTileRowSize64(tif);
@@ -250,7 +251,7 @@ std::optional<TiffDecoder> tiff_decoder(Bytes bytes) {
     tiff_lib().TIFFOpenOptionsSetErrorHandlerExtR(opts, tiff_quiet, nullptr);
     tiff_lib().TIFFOpenOptionsSetWarningHandlerExtR(opts, tiff_quiet, nullptr);
     TIFF* tif = tiff_lib().TIFFClientOpenExt("placed image", "rm", source, tiff_read, tiff_write, tiff_seek, tiff_close,
-                                  tiff_stream_size, tiff_map, tiff_unmap, opts);
+                                             tiff_stream_size, tiff_map, tiff_unmap, opts);
     tiff_lib().TIFFOpenOptionsFree(opts);
     if (!tif) {
         delete source;
@@ -405,7 +406,8 @@ std::optional<RgbaImage> decode_tiff(Bytes bytes, bool premultiplied) {
     if (!tiff_lib().TIFFRGBAImageOK(tif, message)) return std::nullopt;
     RgbaImage img = blank(l->width, l->height);
     auto* raster = reinterpret_cast<std::uint32_t*>(img.pixels.data());
-    if (!tiff_lib().TIFFReadRGBAImageOriented(tif, l->width, l->height, raster, ORIENTATION_TOPLEFT, 1)) return std::nullopt;
+    if (!tiff_lib().TIFFReadRGBAImageOriented(tif, l->width, l->height, raster, ORIENTATION_TOPLEFT, 1))
+        return std::nullopt;
     for (std::size_t i = 0; i < std::size_t(l->width) * l->height; ++i) {
         const std::uint32_t v = raster[i];
         std::uint8_t* p = img.pixels.data() + i * 4;
@@ -423,7 +425,8 @@ std::optional<Resolution> tiff_resolution(Bytes bytes) {
         TIFF* tif = dec->handle();
         float x = 0, y = 0;
         std::uint16_t unit = RESUNIT_INCH;
-        if (!tiff_lib().TIFFGetField(tif, TIFFTAG_XRESOLUTION, &x) || !tiff_lib().TIFFGetField(tif, TIFFTAG_YRESOLUTION, &y))
+        if (!tiff_lib().TIFFGetField(tif, TIFFTAG_XRESOLUTION, &x) ||
+            !tiff_lib().TIFFGetField(tif, TIFFTAG_YRESOLUTION, &y))
             return std::nullopt;
         tiff_lib().TIFFGetFieldDefaulted(tif, TIFFTAG_RESOLUTIONUNIT, &unit);
         if (unit == RESUNIT_NONE) return std::nullopt;
@@ -439,7 +442,8 @@ bool is_cmyk_tiff(Bytes bytes) {
         auto dec = tiff_decoder(bytes);
         if (!dec) return false;
         std::uint16_t photometric = 0;
-        return tiff_lib().TIFFGetField(dec->handle(), TIFFTAG_PHOTOMETRIC, &photometric) && photometric == PHOTOMETRIC_SEPARATED;
+        return tiff_lib().TIFFGetField(dec->handle(), TIFFTAG_PHOTOMETRIC, &photometric) &&
+               photometric == PHOTOMETRIC_SEPARATED;
     });
 }
 

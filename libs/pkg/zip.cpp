@@ -102,7 +102,9 @@ const Libzip* libzip() {
 // The library, once an archive exists (its opening went through libzip()).
 const Libzip& lz() { return *libzip(); }
 
-ZipError no_library() { return ZipError(ZipError::Kind::Library, warning("cannot open the library {}", BRIVANE_LIBZIP_SONAME)); }
+ZipError no_library() {
+    return ZipError(ZipError::Kind::Library, warning("cannot open the library {}", BRIVANE_LIBZIP_SONAME));
+}
 
 }  // namespace
 
@@ -373,8 +375,8 @@ void ZipWriter::add(std::string_view name, std::span<const std::uint8_t> bytes, 
     }
     const auto i = static_cast<zip_uint64_t>(index);
     const bool deflate = method == Method::Deflate;
-    if (lz().zip_set_file_compression(z, i, deflate ? ZIP_CM_DEFLATE : ZIP_CM_STORE, deflate ? s.options.level : 0) != 0)
-        return fail();
+    const std::uint32_t level = deflate ? s.options.level : 0;
+    if (lz().zip_set_file_compression(z, i, deflate ? ZIP_CM_DEFLATE : ZIP_CM_STORE, level) != 0) return fail();
     if (s.options.dos_time &&
         lz().zip_file_set_dostime(z, i, s.options.dos_time->first, s.options.dos_time->second, 0) != 0)
         return fail();

@@ -177,9 +177,7 @@ std::expected<Dictionary, DictionaryError> Dictionary::from_arrays(std::string_v
     return d;
 }
 
-Dictionary Dictionary::from_bytes_or_empty(std::span<const unsigned char> blob) {
-    return or_empty(from_bytes(blob));
-}
+Dictionary Dictionary::from_bytes_or_empty(std::span<const unsigned char> blob) { return or_empty(from_bytes(blob)); }
 
 Dictionary Dictionary::or_empty(std::expected<Dictionary, DictionaryError> d) {
     if (d) return std::move(*d);

@@ -83,7 +83,8 @@ struct Skyline {
             nodes[i]->next = i + 1 < x.size() ? nodes[i + 1] : nullptr;
         }
         c.active_head = nodes[0];
-        for (std::size_t i = x.size(); i < nodes.size(); ++i) nodes[i]->next = i + 1 < nodes.size() ? nodes[i + 1] : nullptr;
+        for (std::size_t i = x.size(); i < nodes.size(); ++i)
+            nodes[i]->next = i + 1 < nodes.size() ? nodes[i + 1] : nullptr;
         c.free_head = x.size() < nodes.size() ? nodes[x.size()] : nullptr;
     }
 };

@@ -276,11 +276,11 @@ TEST(InterfaceText, PackingPlacesRectanglesAsStbRectPack) {
         int batches;
     };
     const Case cases[] = {
-        {512, 32768, 400, 24, 3},  // glyph-like boxes in a tall atlas
-        {4096, 32768, 3000, 40, 4},
-        {64, 64, 80, 20, 2},  // more than fits: some are left out
-        {100, 1000, 300, 9, 5},  // a width nodes cannot cover in one-pixel steps
-        {7, 7, 30, 8, 1},  // wider and taller than the target
+        {512, 32768, 400, 24, 3},    // glyph-like boxes in a tall atlas
+        {4096, 32768, 3000, 40, 4},  // a wide atlas, many rectangles
+        {64, 64, 80, 20, 2},         // more than fits: some are left out
+        {100, 1000, 300, 9, 5},      // a width nodes cannot cover in one-pixel steps
+        {7, 7, 30, 8, 1},            // wider and taller than the target
     };
     std::mt19937 random(7);
     for (const Case& c : cases) {

@@ -239,7 +239,8 @@ std::string embed_source(const std::string& out_dir, std::uint64_t hash) {
         s += "    \".size " + sym + ", . - " + sym + "\\n\"\n";
     };
     for (const char* name : {"patterns", "dict", "text", "offsets", "masks"}) {
-        const std::string file = std::string(name) == "patterns" ? "hyphen_patterns.txt" : "hyphen_" + std::string(name) + ".bin";
+        const std::string file =
+            std::string(name) == "patterns" ? "hyphen_patterns.txt" : "hyphen_" + std::string(name) + ".bin";
         blob("brivane_hyphen_" + std::string(name), out_dir + "/" + file);
     }
     s += "    \".popsection\\n\");\n";
@@ -345,7 +346,8 @@ int main(int argc, char** argv) {
     write_file(out_dir + "/hyphen_offsets.bin", bytes_of(offsets));
     write_file(out_dir + "/hyphen_masks.bin", bytes_of(masks));
     std::uint64_t hash = fnv1a(ptext);
-    for (const std::string_view data : {std::string_view(blob), std::string_view(text), bytes_of(offsets), bytes_of(masks)}) {
+    for (const std::string_view data :
+         {std::string_view(blob), std::string_view(text), bytes_of(offsets), bytes_of(masks)}) {
         hash = fnv1a(data, hash);
     }
     write_file(out_dir + "/hyphen_data.cpp", embed_source(out_dir, hash));
