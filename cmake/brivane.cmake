@@ -160,11 +160,12 @@ function(brivane_library name)
     pkg_check_modules(PKG_${pkgid} REQUIRED IMPORTED_TARGET ${pkg})
     target_link_libraries(brivane_${name} ${scope} PkgConfig::PKG_${pkgid})
   endforeach()
-  # Packages opened at their first use (images/opened.h): their headers, not their libraries,
-  # and the run-time name of each library as BRIVANE_<PACKAGE>_SONAME.
+  # Packages opened at their first use (json/opened.h): their headers, not their libraries,
+  # and the run-time name of each library as BRIVANE_<PACKAGE>_SONAME. A test or benchmark that
+  # calls such a library itself links it as PkgConfig::PKG_<package> (e.g. PKG_libtiff_4).
   foreach(pkg ${ARG_OPENS})
     string(MAKE_C_IDENTIFIER ${pkg} pkgid)
-    pkg_check_modules(PKG_${pkgid} REQUIRED ${pkg})
+    pkg_check_modules(PKG_${pkgid} REQUIRED IMPORTED_TARGET GLOBAL ${pkg})
     target_include_directories(brivane_${name} SYSTEM ${scope} ${PKG_${pkgid}_INCLUDE_DIRS})
     target_compile_options(brivane_${name} ${scope} ${PKG_${pkgid}_CFLAGS_OTHER})
     brivane_soname(soname "${PKG_${pkgid}_LIBRARIES}" "${PKG_${pkgid}_LIBRARY_DIRS}")

@@ -5,11 +5,11 @@
 #include <cstring>
 
 #include <gif_lib.h>
-#include <tiffio.h>
 #include <turbojpeg.h>
 #include <webp/decode.h>
 
 #include "images/detail.h"
+#include "images/libtiff.h"
 #include "images/psd.h"
 #include "json/utf8.h"
 
@@ -73,7 +73,8 @@ std::optional<PixelSize> tiff_size(Bytes b) {
     auto dec = tiff_decoder(b);
     if (!dec) return std::nullopt;
     std::uint32_t w = 0, h = 0;
-    if (!TIFFGetField(dec->handle(), TIFFTAG_IMAGEWIDTH, &w) || !TIFFGetField(dec->handle(), TIFFTAG_IMAGELENGTH, &h)) {
+    const auto get = detail::libtiff()->TIFFGetField;  // open: the decoder was made through it
+    if (!get(dec->handle(), TIFFTAG_IMAGEWIDTH, &w) || !get(dec->handle(), TIFFTAG_IMAGELENGTH, &h)) {
         return std::nullopt;
     }
     return sized(w, h);

@@ -19,7 +19,7 @@
 #include "fonts/fonts.h"
 #include "images/cairo_copy.h"
 #include "images/detail.h"
-#include "images/opened.h"
+#include "json/opened.h"
 
 #include "json/sanitizers.h"
 
@@ -122,21 +122,51 @@ const Options& opts() {
     return *options;
 }
 
+namespace {
+
+// Pango's functions, opened with librsvg (which links Pango itself); null when one is missing.
+struct Pango {
+    decltype(&pango_cairo_font_map_new_for_font_type) new_for_font_type;
+    decltype(&pango_fc_font_map_set_config) set_config;
+    decltype(&pango_cairo_font_map_set_default) set_default;
+};
+
+const Pango* pango() {
+    static const std::optional<Pango> loaded = []() -> std::optional<Pango> {
+        namespace o = json::opened;
+        const char* cairo_lib = BRIVANE_PANGOCAIRO_SONAME;
+        const Pango p{
+            o::function<decltype(pango_cairo_font_map_new_for_font_type)>(cairo_lib,
+                                                                          "pango_cairo_font_map_new_for_font_type"),
+            o::function<decltype(pango_fc_font_map_set_config)>(BRIVANE_PANGOFC_SONAME, "pango_fc_font_map_set_config"),
+            o::function<decltype(pango_cairo_font_map_set_default)>(cairo_lib, "pango_cairo_font_map_set_default")};
+        if (!p.new_for_font_type || !p.set_config || !p.set_default) return std::nullopt;
+        return p;
+    }();
+    return loaded ? &*loaded : nullptr;
+}
+
+}  // namespace
+
 void use_on_this_thread() {
     // Pango font maps are not shared between threads: each thread gets its own over the one
-    // font configuration.
+    // font configuration. The map made for the FreeType font type is both a fontconfig and a
+    // cairo font map: plain casts stand for Pango's checked cast macros, which call Pango's type
+    // functions and so would link the library.
     thread_local const struct ThreadMap {
         PangoFontMap* map = nullptr;
         ThreadMap() {
             const Options& o = opts();
-            map = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
-            if (map && o.config) pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(map), o.config);
+            const Pango* api = pango();
+            if (!api) return;
+            map = api->new_for_font_type(CAIRO_FONT_TYPE_FT);
+            if (map && o.config) api->set_config(reinterpret_cast<PangoFcFontMap*>(map), o.config);
         }
         ~ThreadMap() {
             if (map) g_object_unref(map);
         }
     } mine;
-    if (mine.map) pango_cairo_font_map_set_default(PANGO_CAIRO_FONT_MAP(mine.map));
+    if (mine.map) pango()->set_default(reinterpret_cast<PangoCairoFontMap*>(mine.map));
 }
 
 }  // namespace svg_options
@@ -154,7 +184,7 @@ struct Rsvg {
 
 const Rsvg* rsvg() {
     static const std::optional<Rsvg> loaded = []() -> std::optional<Rsvg> {
-        namespace o = opened;
+        namespace o = json::opened;
         const char* lib = BRIVANE_LIBRSVG_SONAME;
         const Rsvg r{o::function<decltype(rsvg_handle_new_from_data)>(lib, "rsvg_handle_new_from_data"),
                      o::function<decltype(rsvg_handle_set_dpi)>(lib, "rsvg_handle_set_dpi"),

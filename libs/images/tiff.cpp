@@ -6,14 +6,48 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <utility>
-
-#include <tiffio.h>
 
 #include "color/cms.h"
 #include "images/detail.h"
+#include "images/libtiff.h"
+#include "json/opened.h"
 
 namespace brivane::images {
+
+namespace detail {
+
+const Libtiff* libtiff() {
+    static const std::optional<Libtiff> loaded = []() -> std::optional<Libtiff> {
+        const char* lib = BRIVANE_LIBTIFF_SONAME;
+        Libtiff t{};
+        bool found = true;
+        const auto get = [&](auto& slot, const char* name) { found = json::opened::resolve(slot, lib, name) && found; };
+        get(t.TIFFClientOpenExt, "TIFFClientOpenExt");
+        get(t.TIFFClose, "TIFFClose");
+        get(t.TIFFGetField, "TIFFGetField");
+        get(t.TIFFGetFieldDefaulted, "TIFFGetFieldDefaulted");
+        get(t.TIFFIsTiled, "TIFFIsTiled");
+        get(t.TIFFOpenOptionsAlloc, "TIFFOpenOptionsAlloc");
+        get(t.TIFFOpenOptionsFree, "TIFFOpenOptionsFree");
+        get(t.TIFFOpenOptionsSetErrorHandlerExtR, "TIFFOpenOptionsSetErrorHandlerExtR");
+        get(t.TIFFOpenOptionsSetMaxSingleMemAlloc, "TIFFOpenOptionsSetMaxSingleMemAlloc");
+        get(t.TIFFOpenOptionsSetWarningHandlerExtR, "TIFFOpenOptionsSetWarningHandlerExtR");
+        get(t.TIFFRGBAImageOK, "TIFFRGBAImageOK");
+        get(t.TIFFReadRGBAImageOriented, "TIFFReadRGBAImageOriented");
+        get(t.TIFFReadScanline, "TIFFReadScanline");
+        get(t.TIFFReadTile, "TIFFReadTile");
+        get(t.TIFFScanlineSize64, "TIFFScanlineSize64");
+        get(t.TIFFTileRowSize64, "TIFFTileRowSize64");
+        get(t.TIFFTileSize64, "TIFFTileSize64");
+        if (!found) return std::nullopt;
+        return t;
+    }();
+    return loaded ? &*loaded : nullptr;
+}
+
+}  // namespace detail
 
 struct TiffDecoder::Source {
     Bytes data;
@@ -23,6 +57,9 @@ struct TiffDecoder::Source {
 namespace {
 
 using Source = TiffDecoder::Source;
+
+// libtiff, once a decoder exists (tiff_decoder opened it through libtiff()).
+const detail::Libtiff& tiff_lib() { return *detail::libtiff(); }
 
 tmsize_t tiff_read(thandle_t h, void* buf, tmsize_t n) {
     auto* src = static_cast<Source*>(h);
@@ -69,16 +106,17 @@ constexpr std::uint16_t MAX_SAMPLES_PER_PIXEL = 8;
 
 std::optional<Layout> layout(TIFF* tif) {
     Layout l;
-    if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &l.width) || !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &l.height)) {
+    if (!tiff_lib().TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &l.width) ||
+        !tiff_lib().TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &l.height)) {
         return std::nullopt;
     }
-    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &l.spp);
+    tiff_lib().TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &l.spp);
     if (l.spp == 0 || l.spp > MAX_SAMPLES_PER_PIXEL) return std::nullopt;
-    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &l.bps);
-    TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &l.planar);
-    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &l.format);
-    l.has_photometric = TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &l.photometric);
-    if (!TIFFGetField(tif, TIFFTAG_EXTRASAMPLES, &l.extra_count, &l.extra)) l.extra_count = 0;
+    tiff_lib().TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &l.bps);
+    tiff_lib().TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &l.planar);
+    tiff_lib().TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &l.format);
+    l.has_photometric = tiff_lib().TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &l.photometric);
+    if (!tiff_lib().TIFFGetField(tif, TIFFTAG_EXTRASAMPLES, &l.extra_count, &l.extra)) l.extra_count = 0;
     return l;
 }
 
@@ -93,15 +131,15 @@ struct Rows {
 
 std::optional<Rows> plan_rows(TIFF* tif, const Layout& l, std::uint64_t row_bytes) {
     Rows p;
-    p.scanline = TIFFScanlineSize64(tif);
+    p.scanline = tiff_lib().TIFFScanlineSize64(tif);
     if (p.scanline < row_bytes || p.scanline > MAX_DECODED_BYTES) return std::nullopt;
-    if (!TIFFIsTiled(tif)) return p;
-    if (!TIFFGetField(tif, TIFFTAG_TILEWIDTH, &p.tw) || !TIFFGetField(tif, TIFFTAG_TILELENGTH, &p.th) || p.tw == 0 ||
-        p.th == 0) {
+    if (!tiff_lib().TIFFIsTiled(tif)) return p;
+    if (!tiff_lib().TIFFGetField(tif, TIFFTAG_TILEWIDTH, &p.tw) ||
+        !tiff_lib().TIFFGetField(tif, TIFFTAG_TILELENGTH, &p.th) || p.tw == 0 || p.th == 0) {
         return std::nullopt;
     }
-    p.tile_row = TIFFTileRowSize64(tif);
-    p.tile_size = TIFFTileSize64(tif);
+    p.tile_row = tiff_lib().TIFFTileRowSize64(tif);
+    p.tile_size = tiff_lib().TIFFTileSize64(tif);
     if (p.tile_row == 0 || p.tile_row > MAX_DECODED_BYTES || !detail::fits(p.tile_row, p.th, 1) ||
         p.tile_size < p.tile_row * p.th || p.tile_size > MAX_DECODED_BYTES) {
         return std::nullopt;
@@ -121,7 +159,7 @@ bool read_rows(TIFF* tif, const Layout& l, const Rows& plan, std::uint64_t row_b
     if (plan.tw == 0) {
         std::vector<std::uint8_t> line(plan.scanline);
         for (std::uint32_t y = 0; y < l.height; ++y) {
-            if (TIFFReadScanline(tif, line.data(), y, 0) < 0) return false;
+            if (tiff_lib().TIFFReadScanline(tif, line.data(), y, 0) < 0) return false;
             row(y, line.data());
         }
         return true;
@@ -131,7 +169,7 @@ bool read_rows(TIFF* tif, const Layout& l, const Rows& plan, std::uint64_t row_b
     std::vector<std::uint8_t> tile(plan.tile_size), band(row_bytes * th);
     for (std::uint32_t y0 = 0; y0 < l.height; y0 += th) {
         for (std::uint32_t x0 = 0; x0 < l.width; x0 += tw) {
-            if (TIFFReadTile(tif, tile.data(), x0, y0, 0, 0) < 0) return false;
+            if (tiff_lib().TIFFReadTile(tif, tile.data(), x0, y0, 0, 0) < 0) return false;
             const std::uint64_t cols = std::min<std::uint64_t>(tw, l.width - x0);
             for (std::uint32_t r = 0; r < th; ++r) {
                 std::memcpy(band.data() + r * row_bytes + x0 * pixel_bytes, tile.data() + r * tile_row,
@@ -197,24 +235,24 @@ TiffDecoder& TiffDecoder::operator=(TiffDecoder&& other) noexcept {
 }
 
 TiffDecoder::~TiffDecoder() {
-    if (tif_) TIFFClose(tif_);
+    if (tif_) tiff_lib().TIFFClose(tif_);
     delete source_;
 }
 
 std::optional<TiffDecoder> tiff_decoder(Bytes bytes) {
-    if (!is_tiff_signature(bytes)) return std::nullopt;
+    if (!is_tiff_signature(bytes) || !detail::libtiff()) return std::nullopt;
     auto* source = new TiffDecoder::Source{bytes, 0};
-    TIFFOpenOptions* opts = TIFFOpenOptionsAlloc();
+    TIFFOpenOptions* opts = tiff_lib().TIFFOpenOptionsAlloc();
     if (!opts) {
         delete source;
         return std::nullopt;
     }
-    TIFFOpenOptionsSetMaxSingleMemAlloc(opts, tmsize_t(MAX_DECODED_BYTES));
-    TIFFOpenOptionsSetErrorHandlerExtR(opts, tiff_quiet, nullptr);
-    TIFFOpenOptionsSetWarningHandlerExtR(opts, tiff_quiet, nullptr);
-    TIFF* tif = TIFFClientOpenExt("placed image", "rm", source, tiff_read, tiff_write, tiff_seek, tiff_close,
-                                  tiff_stream_size, tiff_map, tiff_unmap, opts);
-    TIFFOpenOptionsFree(opts);
+    tiff_lib().TIFFOpenOptionsSetMaxSingleMemAlloc(opts, tmsize_t(MAX_DECODED_BYTES));
+    tiff_lib().TIFFOpenOptionsSetErrorHandlerExtR(opts, tiff_quiet, nullptr);
+    tiff_lib().TIFFOpenOptionsSetWarningHandlerExtR(opts, tiff_quiet, nullptr);
+    TIFF* tif = tiff_lib().TIFFClientOpenExt("placed image", "rm", source, tiff_read, tiff_write, tiff_seek, tiff_close,
+                                             tiff_stream_size, tiff_map, tiff_unmap, opts);
+    tiff_lib().TIFFOpenOptionsFree(opts);
     if (!tif) {
         delete source;
         return std::nullopt;
@@ -365,10 +403,11 @@ std::optional<RgbaImage> decode_tiff(Bytes bytes, bool premultiplied) {
     // Everything else (palettes, YCbCr, other CMYK, bilevel, planar data...) through libtiff's RGBA
     // interface, whose output is premultiplied when the image has alpha.
     char message[1024];
-    if (!TIFFRGBAImageOK(tif, message)) return std::nullopt;
+    if (!tiff_lib().TIFFRGBAImageOK(tif, message)) return std::nullopt;
     RgbaImage img = blank(l->width, l->height);
     auto* raster = reinterpret_cast<std::uint32_t*>(img.pixels.data());
-    if (!TIFFReadRGBAImageOriented(tif, l->width, l->height, raster, ORIENTATION_TOPLEFT, 1)) return std::nullopt;
+    if (!tiff_lib().TIFFReadRGBAImageOriented(tif, l->width, l->height, raster, ORIENTATION_TOPLEFT, 1))
+        return std::nullopt;
     for (std::size_t i = 0; i < std::size_t(l->width) * l->height; ++i) {
         const std::uint32_t v = raster[i];
         std::uint8_t* p = img.pixels.data() + i * 4;
@@ -386,9 +425,10 @@ std::optional<Resolution> tiff_resolution(Bytes bytes) {
         TIFF* tif = dec->handle();
         float x = 0, y = 0;
         std::uint16_t unit = RESUNIT_INCH;
-        if (!TIFFGetField(tif, TIFFTAG_XRESOLUTION, &x) || !TIFFGetField(tif, TIFFTAG_YRESOLUTION, &y))
+        if (!tiff_lib().TIFFGetField(tif, TIFFTAG_XRESOLUTION, &x) ||
+            !tiff_lib().TIFFGetField(tif, TIFFTAG_YRESOLUTION, &y))
             return std::nullopt;
-        TIFFGetFieldDefaulted(tif, TIFFTAG_RESOLUTIONUNIT, &unit);
+        tiff_lib().TIFFGetFieldDefaulted(tif, TIFFTAG_RESOLUTIONUNIT, &unit);
         if (unit == RESUNIT_NONE) return std::nullopt;
         const double per_inch = unit == RESUNIT_CENTIMETER ? 2.54 : 1.0;
         return Resolution{x * per_inch, y * per_inch};
@@ -402,7 +442,8 @@ bool is_cmyk_tiff(Bytes bytes) {
         auto dec = tiff_decoder(bytes);
         if (!dec) return false;
         std::uint16_t photometric = 0;
-        return TIFFGetField(dec->handle(), TIFFTAG_PHOTOMETRIC, &photometric) && photometric == PHOTOMETRIC_SEPARATED;
+        return tiff_lib().TIFFGetField(dec->handle(), TIFFTAG_PHOTOMETRIC, &photometric) &&
+               photometric == PHOTOMETRIC_SEPARATED;
     });
 }
 
@@ -419,7 +460,7 @@ std::optional<CmykRaster> cmyk_of(Bytes bytes) {
     }
     if (l->planar != PLANARCONFIG_CONTIG) return std::nullopt;
     std::uint16_t inkset = INKSET_CMYK;
-    if (TIFFGetField(tif, TIFFTAG_INKSET, &inkset) && inkset != INKSET_CMYK) return std::nullopt;
+    if (tiff_lib().TIFFGetField(tif, TIFFTAG_INKSET, &inkset) && inkset != INKSET_CMYK) return std::nullopt;
     const bool with_alpha = l->spp == 5;
     if (with_alpha && (l->extra_count == 0 || l->extra[0] != EXTRASAMPLE_UNASSALPHA)) return std::nullopt;
     if (!detail::fits(l->width, l->height, with_alpha ? 5 : 4)) return std::nullopt;

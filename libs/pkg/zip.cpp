@@ -8,12 +8,105 @@
 #include <ctime>
 #include <deque>
 #include <map>
+#include <optional>
 
 #include <fmt/format.h>
 
+#include "json/opened.h"
 #include "json/utf8.h"
 
 namespace brivane::pkg {
+
+namespace {
+
+// libzip, opened at the first archive read or written (json/opened.h): most sessions never
+// touch one, and libzip brings libcrypto and libbz2, a sizeable share of the loading at start.
+struct Libzip {
+    decltype(&::zip_close) zip_close;
+    decltype(&::zip_discard) zip_discard;
+    decltype(&::zip_error_code_zip) zip_error_code_zip;
+    decltype(&::zip_error_fini) zip_error_fini;
+    decltype(&::zip_error_init) zip_error_init;
+    decltype(&::zip_error_strerror) zip_error_strerror;
+    decltype(&::zip_fclose) zip_fclose;
+    decltype(&::zip_file_add) zip_file_add;
+    decltype(&::zip_file_get_error) zip_file_get_error;
+    decltype(&::zip_file_get_external_attributes) zip_file_get_external_attributes;
+    decltype(&::zip_file_set_dostime) zip_file_set_dostime;
+    decltype(&::zip_file_strerror) zip_file_strerror;
+    decltype(&::zip_fopen_index) zip_fopen_index;
+    decltype(&::zip_fread) zip_fread;
+    decltype(&::zip_get_error) zip_get_error;
+    decltype(&::zip_get_name) zip_get_name;
+    decltype(&::zip_get_num_entries) zip_get_num_entries;
+    decltype(&::zip_open_from_source) zip_open_from_source;
+    decltype(&::zip_set_file_compression) zip_set_file_compression;
+    decltype(&::zip_source_buffer) zip_source_buffer;
+    decltype(&::zip_source_buffer_create) zip_source_buffer_create;
+    decltype(&::zip_source_close) zip_source_close;
+    decltype(&::zip_source_error) zip_source_error;
+    decltype(&::zip_source_free) zip_source_free;
+    decltype(&::zip_source_keep) zip_source_keep;
+    decltype(&::zip_source_open) zip_source_open;
+    decltype(&::zip_source_read) zip_source_read;
+    decltype(&::zip_source_stat) zip_source_stat;
+    decltype(&::zip_stat_index) zip_stat_index;
+    decltype(&::zip_stat_init) zip_stat_init;
+    decltype(&::zip_strerror) zip_strerror;
+};
+
+// Null when the library or one of its functions cannot be found.
+const Libzip* libzip() {
+    static const std::optional<Libzip> loaded = []() -> std::optional<Libzip> {
+        const char* lib = BRIVANE_LIBZIP_SONAME;
+        Libzip z{};
+        bool found = true;
+        const auto get = [&](auto& slot, const char* name) { found = json::opened::resolve(slot, lib, name) && found; };
+        get(z.zip_close, "zip_close");
+        get(z.zip_discard, "zip_discard");
+        get(z.zip_error_code_zip, "zip_error_code_zip");
+        get(z.zip_error_fini, "zip_error_fini");
+        get(z.zip_error_init, "zip_error_init");
+        get(z.zip_error_strerror, "zip_error_strerror");
+        get(z.zip_fclose, "zip_fclose");
+        get(z.zip_file_add, "zip_file_add");
+        get(z.zip_file_get_error, "zip_file_get_error");
+        get(z.zip_file_get_external_attributes, "zip_file_get_external_attributes");
+        get(z.zip_file_set_dostime, "zip_file_set_dostime");
+        get(z.zip_file_strerror, "zip_file_strerror");
+        get(z.zip_fopen_index, "zip_fopen_index");
+        get(z.zip_fread, "zip_fread");
+        get(z.zip_get_error, "zip_get_error");
+        get(z.zip_get_name, "zip_get_name");
+        get(z.zip_get_num_entries, "zip_get_num_entries");
+        get(z.zip_open_from_source, "zip_open_from_source");
+        get(z.zip_set_file_compression, "zip_set_file_compression");
+        get(z.zip_source_buffer, "zip_source_buffer");
+        get(z.zip_source_buffer_create, "zip_source_buffer_create");
+        get(z.zip_source_close, "zip_source_close");
+        get(z.zip_source_error, "zip_source_error");
+        get(z.zip_source_free, "zip_source_free");
+        get(z.zip_source_keep, "zip_source_keep");
+        get(z.zip_source_open, "zip_source_open");
+        get(z.zip_source_read, "zip_source_read");
+        get(z.zip_source_stat, "zip_source_stat");
+        get(z.zip_stat_index, "zip_stat_index");
+        get(z.zip_stat_init, "zip_stat_init");
+        get(z.zip_strerror, "zip_strerror");
+        if (!found) return std::nullopt;
+        return z;
+    }();
+    return loaded ? &*loaded : nullptr;
+}
+
+// The library, once an archive exists (its opening went through libzip()).
+const Libzip& lz() { return *libzip(); }
+
+ZipError no_library() {
+    return ZipError(ZipError::Kind::Library, warning("cannot open the library {}", BRIVANE_LIBZIP_SONAME));
+}
+
+}  // namespace
 
 std::uint64_t inflate_cap(const Limits& limits, std::uint64_t archive_bytes) {
     const unsigned __int128 relative = static_cast<unsigned __int128>(limits.ratio) * archive_bytes + limits.free_bytes;
@@ -58,7 +151,8 @@ Warning ZipError::reason() const {
         case Kind::Io: return {"i/o error", {}};
         case Kind::TooLarge:
         case Kind::NotRegular:
-        case Kind::Write: return said_;
+        case Kind::Write:
+        case Kind::Library: return said_;
     }
     return said_;
 }
@@ -67,7 +161,7 @@ namespace {
 
 struct Discard {
     void operator()(zip_t* z) const {
-        if (z) zip_discard(z);
+        if (z) lz().zip_discard(z);
     }
 };
 using ZipPtr = std::unique_ptr<zip_t, Discard>;
@@ -78,21 +172,21 @@ Warning too_large(std::string_view name) { return warning("`{}` is too large", s
 // The archive over `bytes`, or libzip's error code and text.
 std::expected<ZipPtr, std::pair<int, std::string>> open_archive(std::span<const std::uint8_t> bytes, int flags) {
     zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* src = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
+    lz().zip_error_init(&error);
+    zip_source_t* src = lz().zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
     if (!src) {
-        std::pair failure{zip_error_code_zip(&error), std::string(zip_error_strerror(&error))};
-        zip_error_fini(&error);
+        std::pair failure{lz().zip_error_code_zip(&error), std::string(lz().zip_error_strerror(&error))};
+        lz().zip_error_fini(&error);
         return std::unexpected(std::move(failure));
     }
-    ZipPtr archive(zip_open_from_source(src, flags, &error));
+    ZipPtr archive(lz().zip_open_from_source(src, flags, &error));
     if (!archive) {
-        zip_source_free(src);
-        std::pair failure{zip_error_code_zip(&error), std::string(zip_error_strerror(&error))};
-        zip_error_fini(&error);
+        lz().zip_source_free(src);
+        std::pair failure{lz().zip_error_code_zip(&error), std::string(lz().zip_error_strerror(&error))};
+        lz().zip_error_fini(&error);
         return std::unexpected(std::move(failure));
     }
-    zip_error_fini(&error);
+    lz().zip_error_fini(&error);
     return archive;
 }
 
@@ -102,10 +196,10 @@ Warning duplicate_reason(std::span<const std::uint8_t> bytes, std::string fallba
     auto archive = open_archive(bytes, ZIP_RDONLY);
     if (!archive) return plain(std::move(fallback));
     zip_t* z = archive->get();
-    const zip_int64_t count = zip_get_num_entries(z, 0);
+    const zip_int64_t count = lz().zip_get_num_entries(z, 0);
     std::map<std::string_view, zip_int64_t> seen;
     for (zip_int64_t i = 0; i < count; ++i) {
-        const char* name = zip_get_name(z, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
+        const char* name = lz().zip_get_name(z, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
         if (!name) continue;
         if (!seen.emplace(name, i).second) return warning("duplicate entry `{}`", shown(name));
     }
@@ -115,7 +209,7 @@ Warning duplicate_reason(std::span<const std::uint8_t> bytes, std::string fallba
 }  // namespace
 
 void ZipReader::Closer::operator()(zip* z) const {
-    if (z) zip_discard(z);
+    if (z) lz().zip_discard(z);
 }
 
 ZipReader::ZipReader(ZipReader&&) noexcept = default;
@@ -123,6 +217,7 @@ ZipReader& ZipReader::operator=(ZipReader&&) noexcept = default;
 ZipReader::~ZipReader() = default;
 
 ZipResult<ZipReader> ZipReader::open(std::span<const std::uint8_t> bytes, const Limits& limits) {
+    if (!libzip()) return std::unexpected(no_library());
     auto archive = open_archive(bytes, ZIP_RDONLY | ZIP_CHECKCONS);
     if (!archive) {
         auto [code, text] = std::move(archive.error());
@@ -131,7 +226,7 @@ ZipResult<ZipReader> ZipReader::open(std::span<const std::uint8_t> bytes, const 
         return std::unexpected(ZipError::from_libzip(code, std::move(text)));
     }
     zip_t* z = archive->get();
-    const zip_int64_t count = zip_get_num_entries(z, 0);
+    const zip_int64_t count = lz().zip_get_num_entries(z, 0);
     if (count < 0 || static_cast<std::uint64_t>(count) > limits.entries)
         return std::unexpected(ZipError(ZipError::Kind::TooLarge, warning("more than {} entries", limits.entries)));
 
@@ -139,15 +234,15 @@ ZipResult<ZipReader> ZipReader::open(std::span<const std::uint8_t> bytes, const 
     reader.entries_.reserve(static_cast<std::size_t>(count));
     for (zip_uint64_t i = 0; i < static_cast<zip_uint64_t>(count); ++i) {
         zip_stat_t st;
-        if (zip_stat_index(z, i, ZIP_FL_ENC_RAW, &st) != 0 || !(st.valid & ZIP_STAT_NAME) ||
+        if (lz().zip_stat_index(z, i, ZIP_FL_ENC_RAW, &st) != 0 || !(st.valid & ZIP_STAT_NAME) ||
             !(st.valid & ZIP_STAT_SIZE)) {
-            zip_error_t* e = zip_get_error(z);
-            return std::unexpected(ZipError::from_libzip(zip_error_code_zip(e), zip_strerror(z)));
+            zip_error_t* e = lz().zip_get_error(z);
+            return std::unexpected(ZipError::from_libzip(lz().zip_error_code_zip(e), lz().zip_strerror(z)));
         }
         ZipEntry e{st.name, st.size, true};
         zip_uint8_t opsys = 0;
         zip_uint32_t attributes = 0;
-        if (zip_file_get_external_attributes(z, i, 0, &opsys, &attributes) == 0 && opsys == ZIP_OPSYS_UNIX) {
+        if (lz().zip_file_get_external_attributes(z, i, 0, &opsys, &attributes) == 0 && opsys == ZIP_OPSYS_UNIX) {
             // Permission bits alone (Python's writestr gives 0600) say nothing of the type.
             const mode_t type = (attributes >> 16) & S_IFMT;
             if (type != 0 && type != S_IFREG) e.regular = false;
@@ -190,10 +285,10 @@ ZipResult<std::string> ZipReader::read(std::size_t index) {
     if (e.size > limits_.entry_bytes || e.size > cap_ - used_)
         return std::unexpected(ZipError(ZipError::Kind::TooLarge, too_large(e.name)));
     zip_t* z = archive_.get();
-    zip_file_t* f = zip_fopen_index(z, index, 0);
+    zip_file_t* f = lz().zip_fopen_index(z, index, 0);
     if (!f) {
-        zip_error_t* err = zip_get_error(z);
-        return std::unexpected(ZipError::from_libzip(zip_error_code_zip(err), zip_strerror(z)));
+        zip_error_t* err = lz().zip_get_error(z);
+        return std::unexpected(ZipError::from_libzip(lz().zip_error_code_zip(err), lz().zip_strerror(z)));
     }
     // Grown as bytes arrive, never past the declared size and one byte to tell a lie.
     std::string out;
@@ -205,16 +300,16 @@ ZipResult<std::string> ZipReader::read(std::size_t index) {
             if (got > e.size) break;
             out.resize(static_cast<std::size_t>(std::min<std::uint64_t>(e.size + 1, out.size() * 2)));
         }
-        const zip_int64_t n = zip_fread(f, out.data() + got, out.size() - got);
+        const zip_int64_t n = lz().zip_fread(f, out.data() + got, out.size() - got);
         if (n < 0) {
-            zip_error_t* err = zip_file_get_error(f);
-            failure = ZipError::from_libzip(zip_error_code_zip(err), zip_file_strerror(f));
+            zip_error_t* err = lz().zip_file_get_error(f);
+            failure = ZipError::from_libzip(lz().zip_error_code_zip(err), lz().zip_file_strerror(f));
             break;
         }
         if (n == 0) break;
         got += static_cast<std::uint64_t>(n);
     }
-    zip_fclose(f);
+    lz().zip_fclose(f);
     if (failure) return std::unexpected(std::move(*failure));
     if (got > e.size) return std::unexpected(ZipError(ZipError::Kind::Invalid, "larger than it says"));
     if (got < e.size) return std::unexpected(ZipError(ZipError::Kind::Invalid, "shorter than it says"));
@@ -237,19 +332,23 @@ ZipWriter::ZipWriter() : ZipWriter(Options{}) {}
 
 ZipWriter::ZipWriter(Options options) : state_(std::make_unique<State>()) {
     state_->options = options;
-    zip_error_t error;
-    zip_error_init(&error);
-    state_->buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
-    if (state_->buffer) {
-        zip_source_keep(state_->buffer);
-        state_->archive.reset(zip_open_from_source(state_->buffer, ZIP_TRUNCATE, &error));
+    if (!libzip()) {
+        state_->failure = no_library();
+        return;
     }
-    if (!state_->archive) state_->failure = ZipError(ZipError::Kind::Write, zip_error_strerror(&error));
-    zip_error_fini(&error);
+    zip_error_t error;
+    lz().zip_error_init(&error);
+    state_->buffer = lz().zip_source_buffer_create(nullptr, 0, 0, &error);
+    if (state_->buffer) {
+        lz().zip_source_keep(state_->buffer);
+        state_->archive.reset(lz().zip_open_from_source(state_->buffer, ZIP_TRUNCATE, &error));
+    }
+    if (!state_->archive) state_->failure = ZipError(ZipError::Kind::Write, lz().zip_error_strerror(&error));
+    lz().zip_error_fini(&error);
 }
 
 ZipWriter::~ZipWriter() {
-    if (state_->buffer) zip_source_free(state_->buffer);
+    if (state_->buffer) lz().zip_source_free(state_->buffer);
 }
 
 void ZipWriter::add(std::string_view name, std::string_view bytes, Method method) {
@@ -265,21 +364,21 @@ void ZipWriter::add(std::string_view name, std::span<const std::uint8_t> bytes, 
     State& s = *state_;
     if (s.failure) return;
     zip_t* z = s.archive.get();
-    const auto fail = [&] { s.failure = ZipError(ZipError::Kind::Write, zip_strerror(z)); };
-    zip_source_t* src = zip_source_buffer(z, bytes.data(), bytes.size(), 0);
+    const auto fail = [&] { s.failure = ZipError(ZipError::Kind::Write, lz().zip_strerror(z)); };
+    zip_source_t* src = lz().zip_source_buffer(z, bytes.data(), bytes.size(), 0);
     if (!src) return fail();
     const std::string key(name);
-    const zip_int64_t index = zip_file_add(z, key.c_str(), src, ZIP_FL_ENC_UTF_8);
+    const zip_int64_t index = lz().zip_file_add(z, key.c_str(), src, ZIP_FL_ENC_UTF_8);
     if (index < 0) {
-        zip_source_free(src);
+        lz().zip_source_free(src);
         return fail();
     }
     const auto i = static_cast<zip_uint64_t>(index);
     const bool deflate = method == Method::Deflate;
-    if (zip_set_file_compression(z, i, deflate ? ZIP_CM_DEFLATE : ZIP_CM_STORE, deflate ? s.options.level : 0) != 0)
-        return fail();
+    const std::uint32_t level = deflate ? s.options.level : 0;
+    if (lz().zip_set_file_compression(z, i, deflate ? ZIP_CM_DEFLATE : ZIP_CM_STORE, level) != 0) return fail();
     if (s.options.dos_time &&
-        zip_file_set_dostime(z, i, s.options.dos_time->first, s.options.dos_time->second, 0) != 0)
+        lz().zip_file_set_dostime(z, i, s.options.dos_time->first, s.options.dos_time->second, 0) != 0)
         return fail();
 }
 
@@ -287,8 +386,8 @@ ZipResult<std::vector<std::uint8_t>> ZipWriter::finish() {
     State& s = *state_;
     if (s.failure) return std::unexpected(*s.failure);
     zip_t* z = s.archive.get();
-    if (zip_close(z) != 0) {
-        s.failure = ZipError(ZipError::Kind::Write, zip_strerror(z));
+    if (lz().zip_close(z) != 0) {
+        s.failure = ZipError(ZipError::Kind::Write, lz().zip_strerror(z));
         return std::unexpected(*s.failure);  // the archive is discarded with the writer
     }
     s.archive.release();  // closed
@@ -296,25 +395,25 @@ ZipResult<std::vector<std::uint8_t>> ZipWriter::finish() {
 
     zip_source_t* buffer = s.buffer;
     const auto source_failure = [&] {
-        return std::unexpected(ZipError(ZipError::Kind::Write, zip_error_strerror(zip_source_error(buffer))));
+        return std::unexpected(ZipError(ZipError::Kind::Write, lz().zip_error_strerror(lz().zip_source_error(buffer))));
     };
-    if (zip_source_open(buffer) != 0) return source_failure();
+    if (lz().zip_source_open(buffer) != 0) return source_failure();
     std::vector<std::uint8_t> out;
     zip_stat_t st;
-    zip_stat_init(&st);
-    if (zip_source_stat(buffer, &st) == 0 && (st.valid & ZIP_STAT_SIZE)) out.resize(st.size);
+    lz().zip_stat_init(&st);
+    if (lz().zip_source_stat(buffer, &st) == 0 && (st.valid & ZIP_STAT_SIZE)) out.resize(st.size);
     std::size_t got = 0;
     while (true) {
         if (got == out.size()) out.resize(out.size() + 65536);
-        const zip_int64_t n = zip_source_read(buffer, out.data() + got, out.size() - got);
+        const zip_int64_t n = lz().zip_source_read(buffer, out.data() + got, out.size() - got);
         if (n < 0) {
-            zip_source_close(buffer);
+            lz().zip_source_close(buffer);
             return source_failure();
         }
         if (n == 0) break;
         got += static_cast<std::size_t>(n);
     }
-    zip_source_close(buffer);
+    lz().zip_source_close(buffer);
     out.resize(got);
     return out;
 }

@@ -48,6 +48,7 @@ public:
         TooLarge,       // a bound of `Limits` passed; the text says which
         NotRegular,     // a folder, link or device entry read as a file
         Write,          // the archive could not be written; libzip's text
+        Library,        // "cannot open the library {}": libzip is not installed
     };
 
     // A detail given as a finished text is its own template.

@@ -21,7 +21,7 @@
 #include <qpdf/QPDFWriter.hh>
 
 #include "images/images.h"
-#include "images/opened.h"
+#include "json/opened.h"
 #include "images/svg.h"
 #include "render/pdf_common.h"
 #include "render/pdf_layers.h"
@@ -227,7 +227,7 @@ struct Poppler {
 
 const Poppler* poppler() {
     static const std::optional<Poppler> loaded = []() -> std::optional<Poppler> {
-        namespace o = ::brivane::images::opened;
+        namespace o = ::brivane::json::opened;
         const char* lib = BRIVANE_POPPLER_GLIB_SONAME;
         const Poppler p{o::function<decltype(poppler_document_new_from_bytes)>(lib, "poppler_document_new_from_bytes"),
                         o::function<decltype(poppler_document_get_n_pages)>(lib, "poppler_document_get_n_pages"),

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <functional>
 #include <memory>
 
 #include <fmt/format.h>
@@ -110,14 +111,14 @@ std::expected<Dictionary, DictionaryError> Dictionary::from_bytes(std::span<cons
     const std::string_view data = *inflated;
     if (data.size() < MAGIC.size() || !data.starts_with(MAGIC)) return std::unexpected(error("bad header"));
 
-    Dictionary d;
+    auto e = std::make_shared<Expanded>();
     // A word a line: sized once, rather than grown (and copied) step by step.
     const auto words = static_cast<std::size_t>(std::count(data.begin() + MAGIC.size(), data.end(), '\n'));
-    d.masks_.reserve(words);
-    d.offsets_.reserve(words + 1);
+    e->masks.reserve(words);
+    e->offsets.reserve(words + 1);
     // The words' letters are written straight into the text; it grows only when the shared
     // prefixes make the words longer than the blob.
-    std::string& text = d.text_;
+    std::string& text = e->text;
     text.resize(data.size());
     std::size_t len = 0;
     std::string form;  // the entry before, then this one: only its tail after the prefix changes
@@ -147,17 +148,38 @@ std::expected<Dictionary, DictionaryError> Dictionary::from_bytes(std::span<cons
                 chars += (byte & 0xC0) != 0x80;  // a character's first byte
             }
         }
-        d.masks_.push_back(mask);
-        d.offsets_.push_back(static_cast<std::uint32_t>(len));
+        e->masks.push_back(mask);
+        e->offsets.push_back(static_cast<std::uint32_t>(len));
         pos = nl + 1;
     }
     text.resize(len);
-    d.text_.shrink_to_fit();
+    text.shrink_to_fit();
+    Dictionary d;
+    d.text_ = e->text;
+    d.offsets_ = e->offsets;
+    d.masks_ = e->masks;
+    d.expanded_ = std::move(e);
     return d;
 }
 
-Dictionary Dictionary::from_bytes_or_empty(std::span<const unsigned char> blob) {
-    auto d = from_bytes(blob);
+std::expected<Dictionary, DictionaryError> Dictionary::from_arrays(std::string_view text,
+                                                                   std::span<const std::uint32_t> offsets,
+                                                                   std::span<const std::uint64_t> masks) {
+    // word() reads offsets i and i + 1 into the text: they must rise from 0 to its end.
+    if (offsets.size() != masks.size() + 1 || offsets.front() != 0 || offsets.back() != text.size() ||
+        std::ranges::adjacent_find(offsets, std::greater<>{}) != offsets.end()) {
+        return std::unexpected(error("bad index"));
+    }
+    Dictionary d;
+    d.text_ = text;
+    d.offsets_ = offsets;
+    d.masks_ = masks;
+    return d;
+}
+
+Dictionary Dictionary::from_bytes_or_empty(std::span<const unsigned char> blob) { return or_empty(from_bytes(blob)); }
+
+Dictionary Dictionary::or_empty(std::expected<Dictionary, DictionaryError> d) {
     if (d) return std::move(*d);
     logger()->error("{}", d.error().message());
     return Dictionary{};

@@ -1,11 +1,13 @@
 #pragma once
-// The compiled-in list of hyphenated US English words. Stored as one raw-DEFLATE blob of
-// front-coded entries ("BVHYPH1\n", then per entry a prefix byte, the rest of the hyphenated
-// form and a line feed) and expanded once into one text, word offsets and break masks.
+// Lists of hyphenated words. A list is read from one raw-DEFLATE blob of front-coded entries
+// ("BVHYPH1\n", then per entry a prefix byte, the rest of the hyphenated form and a line feed),
+// expanded into one text, word offsets and break masks. The compiled-in US English list is
+// expanded that way at build time, so that the program only checks and views its arrays.
 
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -38,8 +40,19 @@ public:
     // empty dictionary.
     static Dictionary from_bytes_or_empty(std::span<const unsigned char> blob);
 
-    // The compiled-in US English word list, expanded on the first call (thread-safe).
+    // A list already expanded (text, offsets and masks as word(), mask() read them), viewed
+    // where it lies, not copied: the arrays must outlive the dictionary. Error: "hyphenation
+    // dictionary: bad index" when the offsets do not run from 0 up to the text's end, one more
+    // than the masks.
+    static std::expected<Dictionary, DictionaryError> from_arrays(std::string_view text,
+                                                                  std::span<const std::uint32_t> offsets,
+                                                                  std::span<const std::uint64_t> masks);
+
+    // The compiled-in US English word list (thread-safe); a damaged one is logged as from
+    // from_bytes_or_empty and gives an empty dictionary.
     static const Dictionary& en_us();
+    // The compressed file the compiled-in list was expanded from.
+    static std::span<const unsigned char> en_us_blob();
 
     std::size_t size() const noexcept { return masks_.size(); }
     bool empty() const noexcept { return masks_.empty(); }
@@ -55,9 +68,20 @@ public:
     std::optional<std::size_t> find(std::string_view word) const noexcept;
 
 private:
-    std::string text_;
-    std::vector<std::uint32_t> offsets_{0};
-    std::vector<std::uint64_t> masks_;
+    // The dictionary, or an empty one with the error logged.
+    static Dictionary or_empty(std::expected<Dictionary, DictionaryError> d);
+
+    struct Expanded {
+        std::string text;
+        std::vector<std::uint32_t> offsets{0};
+        std::vector<std::uint64_t> masks;
+    };
+
+    std::string_view text_;
+    std::span<const std::uint32_t> offsets_;
+    std::span<const std::uint64_t> masks_;
+    // The arrays the views show when the list was expanded at run time; shared by copies.
+    std::shared_ptr<const Expanded> expanded_;
 };
 
 // Splits a hyphenated form ("ab-cd-ef") into its word ("abcdef") and break mask (bits 2, 4):

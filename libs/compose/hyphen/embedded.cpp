@@ -1,5 +1,6 @@
 // The shared instances built from the data compiled into the library (see data/README.md).
 
+#include <cstdint>
 #include <string_view>
 
 #include "compose/hyphen/dict.h"
@@ -11,6 +12,13 @@ extern const unsigned char brivane_hyphen_patterns[];
 extern const unsigned char brivane_hyphen_patterns_end[];
 extern const unsigned char brivane_hyphen_dict[];
 extern const unsigned char brivane_hyphen_dict_end[];
+// The word list as the generator expanded it from brivane_hyphen_dict.
+extern const char brivane_hyphen_text[];
+extern const char brivane_hyphen_text_end[];
+extern const std::uint32_t brivane_hyphen_offsets[];
+extern const std::uint32_t brivane_hyphen_offsets_end[];
+extern const std::uint64_t brivane_hyphen_masks[];
+extern const std::uint64_t brivane_hyphen_masks_end[];
 }
 
 namespace brivane::compose {
@@ -23,9 +31,15 @@ const Patterns& Patterns::en_us() {
 }
 
 const Dictionary& Dictionary::en_us() {
-    static const Dictionary instance = Dictionary::from_bytes_or_empty(std::span<const unsigned char>(
-        brivane_hyphen_dict, static_cast<std::size_t>(brivane_hyphen_dict_end - brivane_hyphen_dict)));
+    static const Dictionary instance = or_empty(Dictionary::from_arrays(
+        std::string_view(brivane_hyphen_text, static_cast<std::size_t>(brivane_hyphen_text_end - brivane_hyphen_text)),
+        std::span<const std::uint32_t>(brivane_hyphen_offsets, brivane_hyphen_offsets_end),
+        std::span<const std::uint64_t>(brivane_hyphen_masks, brivane_hyphen_masks_end)));
     return instance;
+}
+
+std::span<const unsigned char> Dictionary::en_us_blob() {
+    return {brivane_hyphen_dict, static_cast<std::size_t>(brivane_hyphen_dict_end - brivane_hyphen_dict)};
 }
 
 }  // namespace brivane::compose

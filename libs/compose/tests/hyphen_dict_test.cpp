@@ -175,6 +175,44 @@ TEST(Dictionary, MalformedInputGivesItsError) {
     EXPECT_EQ(d.error().message(), prefix + "more than 67108864 bytes");
 }
 
+TEST(Dictionary, ExpandedArraysAreViewedOnlyWhenTheyAgree) {
+    const std::string_view text = "abcab";
+    const std::vector<std::uint32_t> offsets = {0, 2, 3, 5};
+    const std::vector<std::uint64_t> masks = {0, 0, 4};
+    auto d = Dictionary::from_arrays(text, offsets, masks);
+    ASSERT_TRUE(d);
+    ASSERT_EQ(d->size(), 3u);
+    EXPECT_EQ(d->word(0), "ab");
+    EXPECT_EQ(d->word(1), "c");
+    EXPECT_EQ(d->word(2), "ab");
+    EXPECT_EQ(d->mask(2), 4u);
+    EXPECT_EQ(d->word(1).data(), text.data() + 2);  // viewed, not copied
+    auto empty = Dictionary::from_arrays("", std::vector<std::uint32_t>{0}, {});
+    ASSERT_TRUE(empty);
+    EXPECT_TRUE(empty->empty());
+
+    struct Case {
+        std::string name;
+        std::string_view text;
+        std::vector<std::uint32_t> offsets;
+        std::vector<std::uint64_t> masks;
+    };
+    const std::vector<Case> cases = {
+        {"no offsets", "", {}, {}},
+        {"one offset short", "abc", {0, 2}, {0, 0}},
+        {"one mask short", "abc", {0, 2, 3}, {0}},
+        {"not from 0", "abc", {1, 2, 3}, {0, 0}},
+        {"past the text", "abc", {0, 2, 4}, {0, 0}},
+        {"short of the text", "abcd", {0, 2, 3}, {0, 0}},
+        {"backwards", "abc", {0, 3, 2, 3}, {0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        auto bad = Dictionary::from_arrays(c.text, c.offsets, c.masks);
+        ASSERT_FALSE(bad) << c.name;
+        EXPECT_EQ(bad.error().message(), "hyphenation dictionary: bad index") << c.name;
+    }
+}
+
 TEST(Dictionary, FailureIsLoggedAndGivesAnEmptyDictionary) {
     std::ostringstream log;
     auto sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(log);
@@ -219,6 +257,19 @@ TEST(Dictionary, CompiledInListIsSortedAndUsesItsAlphabet) {
         // bits only between characters
         ASSERT_EQ(d.mask(i) & 1, 0u) << w;
         ASSERT_LE(64 - std::countl_zero(d.mask(i)), static_cast<int>(chars)) << w;
+    }
+}
+
+// The list is expanded at build time: word for word and break for break what the program
+// would read from the compressed file.
+TEST(Dictionary, CompiledInListIsItsFileExpanded) {
+    const Dictionary& d = Dictionary::en_us();
+    auto read = Dictionary::from_bytes(Dictionary::en_us_blob());
+    ASSERT_TRUE(read) << read.error().message();
+    ASSERT_EQ(d.size(), read->size());
+    for (std::size_t i = 0; i < d.size(); ++i) {
+        ASSERT_EQ(d.word(i), read->word(i)) << i;
+        ASSERT_EQ(d.mask(i), read->mask(i)) << d.word(i);
     }
 }
 

@@ -17,6 +17,7 @@
 
 #include "json/utf8.h"
 #include "ui/kit/gl.h"
+#include "ui/kit/rect_pack.h"
 #include "ui/kit/text.h"
 
 namespace brivane::ui::kit {
@@ -256,7 +257,7 @@ bool build_without_pixels(ImFontAtlas* atlas) {
     ImFontAtlasBuildPackCustomRects(atlas, spc.pack_info);
     for (Source& s : sources) {
         if (s.rects.empty()) continue;
-        stbrp_pack_rects(static_cast<stbrp_context*>(spc.pack_info), s.rects.data(), static_cast<int>(s.rects.size()));
+        pack_rects(*static_cast<stbrp_context*>(spc.pack_info), s.rects);
         for (const stbrp_rect& r : s.rects)
             if (r.was_packed) atlas->TexHeight = std::max(atlas->TexHeight, static_cast<int>(r.y + r.h));
     }

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <hb.h>
 #include <imgui.h>
+#include <stb_rect_pack.h>
 #include <stb_truetype.h>
 
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "ui/i18n.h"
 #include "ui/kit/gl.h"
 #include "ui/kit/platform.h"
+#include "ui/kit/rect_pack.h"
 #include "ui/kit/text.h"
 #include "ui/kit/text_atlas.h"
 #include "ui/rtl.h"
@@ -262,6 +265,53 @@ TEST(InterfaceText, AtlasBakesAndGrows) {
     const auto atlas_tex = static_cast<kit::TextureId>(reinterpret_cast<std::uintptr_t>(ImGui::GetIO().Fonts->TexID));
     for (const auto& call : painter.calls) EXPECT_EQ(std::get<kit::RecordingPainter::Image>(call).texture, atlas_tex);
     EXPECT_EQ(f.ctx.pages().glyph_count(), 0u);
+}
+
+// The atlas's own packer places every rectangle where stb_rect_pack would, batch after batch
+// into one target, the rectangles that do not fit included, and leaves the target as stb's does
+// (a batch packed by stb afterwards lands alike).
+TEST(InterfaceText, PackingPlacesRectanglesAsStbRectPack) {
+    struct Case {
+        int width, height, count, largest;
+        int batches;
+    };
+    const Case cases[] = {
+        {512, 32768, 400, 24, 3},    // glyph-like boxes in a tall atlas
+        {4096, 32768, 3000, 40, 4},  // a wide atlas, many rectangles
+        {64, 64, 80, 20, 2},         // more than fits: some are left out
+        {100, 1000, 300, 9, 5},      // a width nodes cannot cover in one-pixel steps
+        {7, 7, 30, 8, 1},            // wider and taller than the target
+    };
+    std::mt19937 random(7);
+    for (const Case& c : cases) {
+        std::vector<stbrp_node> stb_nodes(static_cast<std::size_t>(c.width)), own_nodes(stb_nodes.size());
+        stbrp_context stb{}, own{};
+        // Fewer nodes than the width for one case, so that widths are rounded up to the alignment.
+        const int nodes = c.width == 100 ? 30 : c.width;
+        stbrp_init_target(&stb, c.width, c.height, stb_nodes.data(), nodes);
+        stbrp_init_target(&own, c.width, c.height, own_nodes.data(), nodes);
+        for (int b = 0; b <= c.batches; ++b) {
+            std::vector<stbrp_rect> rects(static_cast<std::size_t>(c.count));
+            for (std::size_t i = 0; i < rects.size(); ++i) {
+                rects[i].id = static_cast<int>(i);
+                // Repeated sizes (stb's order among equals must hold) and empty rectangles.
+                rects[i].w = static_cast<int>(random() % static_cast<unsigned>(c.largest / 2 + 1)) * 2;
+                rects[i].h = static_cast<int>(random() % static_cast<unsigned>(c.largest + 1));
+            }
+            std::vector<stbrp_rect> theirs = rects;
+            const bool last = b == c.batches;  // stb packs the last batch into both
+            const int stb_all = stbrp_pack_rects(&stb, theirs.data(), static_cast<int>(theirs.size()));
+            const int own_all = last ? stbrp_pack_rects(&own, rects.data(), static_cast<int>(rects.size()))
+                                     : static_cast<int>(kit::pack_rects(own, rects));
+            EXPECT_EQ(own_all, stb_all) << c.width << " batch " << b;
+            for (std::size_t i = 0; i < rects.size(); ++i) {
+                ASSERT_EQ(rects[i].id, theirs[i].id);
+                ASSERT_EQ(rects[i].was_packed, theirs[i].was_packed) << c.width << " batch " << b << " rect " << i;
+                ASSERT_EQ(rects[i].x, theirs[i].x) << c.width << " batch " << b << " rect " << i;
+                ASSERT_EQ(rects[i].y, theirs[i].y) << c.width << " batch " << b << " rect " << i;
+            }
+        }
+    }
 }
 
 // The atlas built without pixels gives every font and glyph of the interface's atlas (a merged

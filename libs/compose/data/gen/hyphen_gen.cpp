@@ -10,7 +10,12 @@
 // Writes to OUT_DIR:
 //   hyphen_patterns.txt  the pattern text
 //   hyphen_dict.bin      the word list, lower-cased, hyphenated, front-coded, raw DEFLATE
-//   hyphen_data.cpp      assembler that embeds both files into the library
+//   hyphen_text.bin, hyphen_offsets.bin, hyphen_masks.bin
+//                        the same list expanded as the program reads it (Dictionary): the words
+//                        without break marks end to end, the start of each word and the end of
+//                        the last (32 bits), each word's break mask (64 bits), in this
+//                        machine's byte order
+//   hyphen_data.cpp      assembler that embeds these files into the library
 //
 // Words are hyphenated with the patterns using TeX's US English minimums (two letters before a
 // break, three after), applied to each run of letters between apostrophes; accented letters
@@ -21,6 +26,8 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstdio>
 #include <fstream>
@@ -210,7 +217,7 @@ std::uint64_t fnv1a(std::string_view data, std::uint64_t h = 0xcbf29ce484222325U
     return h;
 }
 
-std::string embed_source(const std::string& patterns_path, const std::string& dict_path, std::uint64_t hash) {
+std::string embed_source(const std::string& out_dir, std::uint64_t hash) {
     char hex[17];
     std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
     std::string s =
@@ -231,8 +238,11 @@ std::string embed_source(const std::string& patterns_path, const std::string& di
         s += "    \".byte 0\\n\"\n";
         s += "    \".size " + sym + ", . - " + sym + "\\n\"\n";
     };
-    blob("brivane_hyphen_patterns", patterns_path);
-    blob("brivane_hyphen_dict", dict_path);
+    for (const char* name : {"patterns", "dict", "text", "offsets", "masks"}) {
+        const std::string file =
+            std::string(name) == "patterns" ? "hyphen_patterns.txt" : "hyphen_" + std::string(name) + ".bin";
+        blob("brivane_hyphen_" + std::string(name), out_dir + "/" + file);
+    }
     s += "    \".popsection\\n\");\n";
     return s;
 }
@@ -288,6 +298,10 @@ int main(int argc, char** argv) {
 
     std::string file("BVHYPH1\n");
     std::string prev;
+    // The expanded list, as Dictionary::from_bytes makes it from the file's entries.
+    std::string text;
+    std::vector<std::uint32_t> offsets{0};
+    std::vector<std::uint64_t> masks;
     for (const auto& w : words) {
         const std::u32string chars = utf8::decode(w);
         const auto pos = hyphenate(pat, ex, chars);
@@ -305,14 +319,38 @@ int main(int argc, char** argv) {
         file += static_cast<char>(p);
         file.append(form, p);
         file += '\n';
+        std::uint64_t mask = 0;
+        std::size_t count = 0;
+        for (const char c : form) {
+            const auto byte = static_cast<unsigned char>(c);
+            if (byte == '-') {
+                if (count > 0 && count < 64) mask |= std::uint64_t{1} << count;
+            } else {
+                text += c;
+                count += (byte & 0xC0) != 0x80;  // a character's first byte
+            }
+        }
+        masks.push_back(mask);
+        offsets.push_back(static_cast<std::uint32_t>(text.size()));
         prev = std::move(form);
     }
+    if (text.size() > UINT32_MAX) fail("the word list is too long for 32-bit offsets");
 
     const std::string blob = deflate_raw(file);
+    const auto bytes_of = [](const auto& v) {
+        return std::string_view(reinterpret_cast<const char*>(v.data()), v.size() * sizeof(v[0]));
+    };
     write_file(out_dir + "/hyphen_patterns.txt", ptext);
     write_file(out_dir + "/hyphen_dict.bin", blob);
-    write_file(out_dir + "/hyphen_data.cpp",
-               embed_source(out_dir + "/hyphen_patterns.txt", out_dir + "/hyphen_dict.bin", fnv1a(blob, fnv1a(ptext))));
+    write_file(out_dir + "/hyphen_text.bin", text);
+    write_file(out_dir + "/hyphen_offsets.bin", bytes_of(offsets));
+    write_file(out_dir + "/hyphen_masks.bin", bytes_of(masks));
+    std::uint64_t hash = fnv1a(ptext);
+    for (const std::string_view data :
+         {std::string_view(blob), std::string_view(text), bytes_of(offsets), bytes_of(masks)}) {
+        hash = fnv1a(data, hash);
+    }
+    write_file(out_dir + "/hyphen_data.cpp", embed_source(out_dir, hash));
     std::cout << "hyphen_gen: " << pat.size() << " patterns, " << ex.size() << " exceptions, " << words.size()
               << " words\n";
     return 0;

@@ -1,4 +1,4 @@
-#include "images/opened.h"
+#include "json/opened.h"
 
 #include <dlfcn.h>
 
@@ -7,7 +7,7 @@
 #include <mutex>
 #include <string>
 
-namespace brivane::images::opened {
+namespace brivane::json::opened {
 
 void* address(const char* soname, const char* name) {
     static std::mutex lock;
@@ -24,4 +24,4 @@ void* address(const char* soname, const char* name) {
     return found;
 }
 
-}  // namespace brivane::images::opened
+}  // namespace brivane::json::opened

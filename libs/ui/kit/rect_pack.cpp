@@ -1,0 +1,117 @@
+#include "ui/kit/rect_pack.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdlib>
+#include <vector>
+
+namespace brivane::ui::kit {
+
+namespace rect_pack {
+
+// stb_rect_pack's order: taller first, then wider. Sorted by the same qsort, rectangles of the
+// same size come in the order stb_rect_pack takes them.
+int height_order(const void* a, const void* b) {
+    const auto* p = static_cast<const stbrp_rect*>(a);
+    const auto* q = static_cast<const stbrp_rect*>(b);
+    if (p->h > q->h) return -1;
+    if (p->h < q->h) return 1;
+    return (p->w > q->w) ? -1 : (p->w < q->w);
+}
+
+// The skyline: the left edge and height of each segment, left to right, the last being the
+// sentinel at the context's width.
+struct Skyline {
+    std::vector<int> x, y;
+    std::size_t capacity = 0;  // the context's nodes, the two of its own included
+
+    explicit Skyline(const stbrp_context& c) : capacity(static_cast<std::size_t>(c.num_nodes) + 2) {
+        for (const stbrp_node* n = c.active_head; n; n = n->next) {
+            x.push_back(n->x);
+            y.push_back(n->y);
+        }
+    }
+
+    // Where a rectangle goes, as stbrp__skyline_pack_rectangle places it; false when it fits
+    // nowhere (or the context has no node left).
+    bool place(const stbrp_context& c, int w, int h, int& out_x, int& out_y) {
+        int width = w + c.align - 1;
+        width -= width % c.align;
+        if (width > c.width || h > c.height) return false;
+        // Bottom-left: the leftmost segment on which the rectangle rests lowest. It rests at least
+        // as high as the segment it starts on, so a segment no lower than the best is passed over,
+        // and a span stops being measured once it is no lower.
+        int best_y = 1 << 30;
+        std::size_t best = x.size();
+        for (std::size_t i = 0; x[i] + width <= c.width; ++i) {
+            if (y[i] >= best_y) continue;
+            const int end = x[i] + width;
+            int top = y[i];
+            for (std::size_t j = i + 1; x[j] < end && top < best_y; ++j) top = std::max(top, y[j]);
+            if (top < best_y) {
+                best_y = top;
+                best = i;
+            }
+        }
+        if (best == x.size() || best_y + h > c.height || x.size() >= capacity) return false;
+        // The new segment takes the place of those it covers whole; the last one it reaches, which
+        // goes on past it (or is the sentinel), now starts where it ends. As in stb_rect_pack, the
+        // search takes the width rounded up to the alignment, the skyline the width itself.
+        const int end = x[best] + w;
+        std::size_t last = best;
+        while (last + 1 < x.size() && x[last + 1] <= end) ++last;
+        out_x = x[best];
+        out_y = best_y;
+        const int after_x = std::max(x[last], end), after_y = y[last];
+        const auto from = static_cast<std::ptrdiff_t>(best), to = static_cast<std::ptrdiff_t>(last) + 1;
+        x.erase(x.begin() + from, x.begin() + to);
+        y.erase(y.begin() + from, y.begin() + to);
+        x.insert(x.begin() + from, {out_x, after_x});
+        y.insert(y.begin() + from, {best_y + h, after_y});
+        return true;
+    }
+
+    // Writes the skyline back into the context's nodes, the rest on its free list.
+    void store(stbrp_context& c) const {
+        std::vector<stbrp_node*> nodes;
+        nodes.reserve(capacity);
+        for (stbrp_node* n = c.active_head; n; n = n->next) nodes.push_back(n);
+        for (stbrp_node* n = c.free_head; n; n = n->next) nodes.push_back(n);
+        for (std::size_t i = 0; i < x.size(); ++i) {
+            nodes[i]->x = x[i];
+            nodes[i]->y = y[i];
+            nodes[i]->next = i + 1 < x.size() ? nodes[i + 1] : nullptr;
+        }
+        c.active_head = nodes[0];
+        for (std::size_t i = x.size(); i < nodes.size(); ++i)
+            nodes[i]->next = i + 1 < nodes.size() ? nodes[i + 1] : nullptr;
+        c.free_head = x.size() < nodes.size() ? nodes[x.size()] : nullptr;
+    }
+};
+
+}  // namespace rect_pack
+
+bool pack_rects(stbrp_context& context, std::span<stbrp_rect> rects) {
+    if (context.heuristic != STBRP_HEURISTIC_Skyline_BL_sortHeight)
+        return stbrp_pack_rects(&context, rects.data(), static_cast<int>(rects.size())) != 0;
+    std::vector<stbrp_rect> sorted(rects.begin(), rects.end());
+    for (std::size_t i = 0; i < sorted.size(); ++i) sorted[i].was_packed = static_cast<int>(i);
+    std::qsort(sorted.data(), sorted.size(), sizeof(stbrp_rect), rect_pack::height_order);
+    rect_pack::Skyline skyline(context);
+    bool all = true;
+    for (stbrp_rect& r : sorted) {
+        stbrp_rect& out = rects[static_cast<std::size_t>(r.was_packed)];
+        out = r;
+        if (r.w == 0 || r.h == 0) {
+            out.x = out.y = 0;  // an empty rectangle takes no room
+        } else if (!skyline.place(context, r.w, r.h, out.x, out.y)) {
+            out.x = out.y = STBRP__MAXVAL;
+        }
+        out.was_packed = !(out.x == STBRP__MAXVAL && out.y == STBRP__MAXVAL);
+        all = all && out.was_packed;
+    }
+    skyline.store(context);
+    return all;
+}
+
+}  // namespace brivane::ui::kit
