@@ -1268,6 +1268,12 @@ std::uint16_t Context::threads() const { return threads_; }
 
 void Context::reset() { list_->clear(); }
 
+void Context::reset(std::uint16_t width, std::uint16_t height) {
+    width_ = list_->width = std::max<std::uint16_t>(width, 1);
+    height_ = list_->height = std::max<std::uint16_t>(height, 1);
+    list_->clear();
+}
+
 void Context::set_transform(const Affine& xf) { list_->xf = xf; }
 const Affine& Context::transform() const { return list_->xf; }
 
