@@ -425,9 +425,15 @@ void BrivaneApp::before_input(bool held) {
     // The input the last frame took has been laid out: only what the toolkit holds back waits.
     requests_answered = false;
     if (!ui_ready) return;
+    frame_begins();
     input_in_frame = 0;
     input_held = held;
     answer_requests();
+}
+
+void BrivaneApp::frame_begins() {
+    replies_left = !widget_replies.empty();
+    page_images_asked = false;
 }
 
 void BrivaneApp::raw_input_hook(std::vector<input::Event>& events) {
@@ -489,8 +495,7 @@ void BrivaneApp::logic(Frame& frame) {
     window_height = frame.window[1];
     input_held = frame.input_held;
     if (input_log && !frame.events.empty()) input_log->push_back(frame.events);
-    const bool replies_left = !widget_replies.empty();
-    page_images_asked = false;
+    if (!requests_answered) frame_begins();
 
     // 1. The stored colour settings, on the first frame; a failure keeps the previous engine.
     note("colors");

@@ -300,6 +300,10 @@ public:
     // they set; whether this frame has done so.
     void answer_requests();
     bool requests_answered = false;
+    // What a frame starts from, before any of its requests is answered: whether widget replies an
+    // earlier layout left are waiting, and no report has asked for the page images yet.
+    void frame_begins();
+    bool replies_left = false;
     // The language flag and fonts of the interface's language, and a pending theme: followed at
     // the start of the logic and again after the control requests, so that the layout of the
     // frame that answered a change of language or theme already shows it.
