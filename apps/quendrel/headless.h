@@ -29,6 +29,7 @@ void serve_requests(brivane::ui::BrivaneApp& app, ControlRequests& requests);
 class Hooks : public brivane::ui::kit::App {
 public:
     Hooks(brivane::ui::BrivaneApp& app, const std::atomic<bool>& stop, bool ask = false);
+    void before_input(bool held) override { app_.before_input(held); }
     // The app's input, noting whether any of it is typing.
     void raw_input_hook(std::vector<brivane::ui::input::Event>& events) override;
     // The native menu bar's upkeep (installed on the first frame and again after a change of

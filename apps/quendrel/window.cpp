@@ -55,6 +55,14 @@ public:
         glfwSetScrollCallback(window_, on_scroll);
         glfwSetDropCallback(window_, on_drop);
         glfwSetWindowCloseCallback(window_, on_close);
+        // The window's sizes as the window system last reported them: asking the X server for them
+        // costs a round trip, and a frame needs them several times.
+        glfwGetFramebufferSize(window_, &framebuffer_[0], &framebuffer_[1]);
+        glfwGetWindowSize(window_, &size_[0], &size_[1]);
+        glfwSetFramebufferSizeCallback(window_, [](GLFWwindow* w, int width, int height) {
+            of(w).framebuffer_ = {width, height};
+        });
+        glfwSetWindowSizeCallback(window_, [](GLFWwindow* w, int width, int height) { of(w).size_ = {width, height}; });
         // The system lost the window's pixels (uncovered, restored): the next frame draws them.
         glfwSetWindowRefreshCallback(window_, [](GLFWwindow*) { kit::gl::forget_drawn(); });
     }
@@ -94,8 +102,10 @@ public:
 
     kit::Surface surface() const override {
         kit::Surface s;
-        glfwGetFramebufferSize(window_, &s.framebuffer_width, &s.framebuffer_height);
-        glfwGetWindowSize(window_, &s.window_width, &s.window_height);
+        s.framebuffer_width = framebuffer_[0];
+        s.framebuffer_height = framebuffer_[1];
+        s.window_width = size_[0];
+        s.window_height = size_[1];
         float y_scale = 1;
         glfwGetWindowContentScale(window_, &s.content_scale, &y_scale);
         return s;
@@ -123,8 +133,7 @@ public:
             apply_cursor(kit::requested_cursor());
             return;
         }
-        int w = 0, h = 0;
-        glfwGetFramebufferSize(window_, &w, &h);
+        const int w = framebuffer_[0], h = framebuffer_[1];
         // A frame that draws what the screen shows already (a control request answered, a key
         // taken before the frame that shows it) is not drawn again: software OpenGL spends a
         // millisecond a frame on the interface alone. A screenshot's frame is always drawn.
@@ -221,6 +230,7 @@ private:
     }
 
     GLFWwindow* window_;
+    std::array<int, 2> framebuffer_{}, size_{};
     bool layout_only_;
     std::vector<Raw> raw_;
     std::vector<std::string> dropped_;

@@ -24,7 +24,7 @@ struct ContextParts {
     ContextParts(const DocState& s, const StoryComposer* composer)
         : doc(s.doc),
           selection(s.selection),
-          layout(tools::CanvasLayout::new_(*doc, s.show_parents)),
+          layout(*tools::CanvasLayout::of(doc, s.show_parents)),
           cache(composer ? composer->shared_cache() : nullptr) {}
 };
 

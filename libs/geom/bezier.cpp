@@ -282,10 +282,15 @@ Rect QuadBez::bounding_box() const {
     Rect r = Rect::from_points(p0, p2);
     const Vec2 d0 = p1 - p0;
     const Vec2 d1 = p2 - p1;
-    std::vector<double>& ts = root_scratch();
-    deriv_roots(0.0, d1.x - d0.x, d0.x, ts);
-    deriv_roots(0.0, d1.y - d0.y, d0.y, ts);
-    for (double t : ts) r = r.union_pt(eval(t));
+    // Each axis of the derivative is linear in t: its one root, where it falls inside the segment
+    // (the x extremum first, then the y one). Text draws thousands of these a line.
+    const auto extremum = [&](double c0, double c1) {
+        if (c1 == 0.0) return;
+        const double t = -c0 / c1;
+        if (t >= 0.0 && t <= 1.0) r = r.union_pt(eval(t));
+    };
+    extremum(d0.x, d1.x - d0.x);
+    extremum(d0.y, d1.y - d0.y);
     return r;
 }
 
@@ -467,11 +472,32 @@ std::vector<PathSeg> BezPath::segments() const {
 }
 
 Rect BezPath::bounding_box() const {
+    // The segments as `for_each_segment` gives them, each box taken where it is met.
     std::optional<Rect> r;
-    for_each_segment([&](const PathSeg& s) {
-        const Rect b = geom::bounding_box(s);
-        r = r ? r->union_with(b) : b;
-    });
+    const auto add = [&](const Rect& b) { r = r ? r->union_with(b) : b; };
+    Point cur;
+    Point start;
+    for (const auto& el : els_) {
+        switch (el.kind) {
+            case PathElKind::MoveTo: cur = start = el.p0; break;
+            case PathElKind::LineTo:
+                add(Rect::from_points(cur, el.p0));
+                cur = el.p0;
+                break;
+            case PathElKind::QuadTo:
+                add(QuadBez{cur, el.p0, el.p1}.bounding_box());
+                cur = el.p1;
+                break;
+            case PathElKind::CurveTo:
+                add(CubicBez{cur, el.p0, el.p1, el.p2}.bounding_box());
+                cur = el.p2;
+                break;
+            case PathElKind::ClosePath:
+                if (cur.x != start.x || cur.y != start.y) add(Rect::from_points(cur, start));
+                cur = start;
+                break;
+        }
+    }
     return r.value_or(Rect{});
 }
 

@@ -1268,6 +1268,17 @@ std::uint16_t Context::threads() const { return threads_; }
 
 void Context::reset() { list_->clear(); }
 
+void Context::reset(std::uint16_t width, std::uint16_t height) {
+    // The room of a recording larger than the patches typing draws (a whole page) is let go,
+    // so that one such render does not hold it for as long as the context lives.
+    constexpr std::size_t KEPT_BYTES = std::size_t(1) << 20;
+    const List& l = *list_;
+    if (l.ops.capacity() * sizeof(Op) + l.els.capacity() * sizeof(PathEl) > KEPT_BYTES) list_ = std::make_unique<List>();
+    width_ = list_->width = std::max<std::uint16_t>(width, 1);
+    height_ = list_->height = std::max<std::uint16_t>(height, 1);
+    list_->clear();
+}
+
 void Context::set_transform(const Affine& xf) { list_->xf = xf; }
 const Affine& Context::transform() const { return list_->xf; }
 

@@ -177,6 +177,10 @@ public:
 
     // Drops everything recorded; identity transforms, opaque black, non-zero filling, no layers.
     void reset();
+    // The same at a new size (sides of 0 count as 1), keeping the room the recording took unless
+    // it was large, so that renders of changing sizes (the patches typing draws) do not start
+    // their lists afresh.
+    void reset(std::uint16_t width, std::uint16_t height);
 
     void set_transform(const geom::Affine& xf);
     const geom::Affine& transform() const;

@@ -93,7 +93,9 @@ Rendered Renderer::render(const doc::Document& doc, const compose::Cache& cache,
 
     std::unique_ptr<raster::Context> ctx = std::move(ctx_);
     reused_ = ctx && ctx->width() == w && ctx->height() == h && ctx->threads() == threads;
+    // A context of another size keeps its workers and its list's room.
     if (reused_) ctx->reset();
+    else if (ctx && ctx->threads() == threads) ctx->reset(w, h);
     else ctx = std::make_unique<raster::Context>(w, h, threads);
 
     RICH_BLACK = opts.rich_black;

@@ -1,5 +1,6 @@
 #include "tools/layout.h"
 
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -96,6 +97,23 @@ CanvasLayout CanvasLayout::new_(const doc::Document& document, bool parents) {
     }
     out.bounds = out.bounds.inflate(0.0, v / 2.0);
     return out;
+}
+
+std::shared_ptr<const CanvasLayout> CanvasLayout::of(const std::shared_ptr<const doc::Document>& document,
+                                                     bool parents) {
+    if (!document) return nullptr;
+    struct Kept {
+        std::weak_ptr<const doc::Document> document;  // an expired one matches nothing
+        bool parents = false;
+        std::shared_ptr<const CanvasLayout> layout;
+    };
+    thread_local std::array<Kept, 4> kept;
+    thread_local std::size_t next = 0;
+    for (const Kept& k : kept)
+        if (k.layout && k.parents == parents && k.document.lock() == document) return k.layout;
+    Kept& k = kept[next++ % kept.size()];
+    k = {document, parents, std::make_shared<const CanvasLayout>(new_(*document, parents))};
+    return k.layout;
 }
 
 const SpreadSlot* CanvasLayout::slot(doc::SpreadRef spread) const {

@@ -1,11 +1,12 @@
 #pragma once
 // Where each spread sits on the canvas: spreads stacked top to bottom 72 points apart, each
 // with its spine on x = 0 and turned by its first page's view rotation. Built from the document
-// alone whenever needed (nothing is kept between calls), so that the canvas, the tools and the
-// engine agree on it. Canvas coordinates are points with y growing downwards.
+// alone (`of` keeps those of the last snapshots asked for, which cannot change), so that the
+// canvas, the tools and the engine agree on it. Canvas coordinates are points with y growing downwards.
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -40,6 +41,10 @@ struct CanvasLayout {
 
     // Lays out the document's parent spreads when `parents`, else its spreads.
     static CanvasLayout new_(const doc::Document& document, bool parents);
+    // The same for a snapshot, which never changes: the last few laid out on this thread are
+    // kept while their snapshots live, so that the many asks of one frame (the canvas, the
+    // status bar, each tool call) lay it out once.
+    static std::shared_ptr<const CanvasLayout> of(const std::shared_ptr<const doc::Document>& document, bool parents);
 
     // The canvas box of document page `page` (counted over the document spreads); none past the
     // last page.

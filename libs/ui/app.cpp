@@ -419,6 +419,23 @@ ViewInfo BrivaneApp::view_info() const {
     return info;
 }
 
+void BrivaneApp::before_input(bool held) {
+    // The control requests come first once the interface is up, so that the input a request
+    // queues (a key, a click) reaches this frame rather than waiting a whole frame for the next.
+    // The input the last frame took has been laid out: only what the toolkit holds back waits.
+    requests_answered = false;
+    if (!ui_ready) return;
+    frame_begins();
+    input_in_frame = 0;
+    input_held = held;
+    answer_requests();
+}
+
+void BrivaneApp::frame_begins() {
+    replies_left = !widget_replies.empty();
+    page_images_asked = false;
+}
+
 void BrivaneApp::raw_input_hook(std::vector<input::Event>& events) {
     const std::size_t queued = input_queue.size();
     take_queued_input(events);
@@ -478,8 +495,7 @@ void BrivaneApp::logic(Frame& frame) {
     window_height = frame.window[1];
     input_held = frame.input_held;
     if (input_log && !frame.events.empty()) input_log->push_back(frame.events);
-    const bool replies_left = !widget_replies.empty();
-    page_images_asked = false;
+    if (!requests_answered) frame_begins();
 
     // 1. The stored colour settings, on the first frame; a failure keeps the previous engine.
     note("colors");
@@ -491,22 +507,6 @@ void BrivaneApp::logic(Frame& frame) {
     note("scale");
     const float scale = interface_zoom(ui_state.uiScale);
     if (std::fabs(frame.zoom - scale) > 0.001f) frame.zoom = scale;
-    // The language flag, the fonts of a changed language and a pending theme. Followed again
-    // after the control requests, so that the layout of the frame that answered a change of
-    // language or theme already shows it.
-    const auto follow_language = [this] {
-        i18n::french_flag() = !ui_state.language.empty();
-        if (fonts_ready && fonts_language != ui_state.language) {
-            theme::install_fonts(kit::text_context(), ui_state.language);
-            fonts_language = ui_state.language;
-        }
-    };
-    const auto follow_theme = [this] {
-        if (!theme_pending) return;
-        note("theme");
-        theme::apply(theme::Tokens::for_brightness(ui_state.brightness));
-        theme_pending = false;
-    };
     // 3. The language of this frame's texts.
     note("language");
     follow_language();
@@ -543,16 +543,8 @@ void BrivaneApp::logic(Frame& frame) {
     const double dt = time - last_frame_time;
     if (dt > 0) fps = 0.9 * fps + 0.1 * std::min(1.0 / dt, 240.0);
     last_frame_time = time;
-    // 7. Control requests: those held for the canvas first, then all that are queued.
-    note("control");
-    control::answer_held(*this);
-    if (control_requests) {
-        auto take = std::move(control_requests);
-        take(*this);
-        if (!control_requests) control_requests = std::move(take);
-        follow_language();
-        follow_theme();
-    }
+    // 7. Control requests, unless this frame's input step answered them.
+    if (!requests_answered) answer_requests();
     if (resize_request) {
         frame.resize = resize_request;
         resize_request.reset();
@@ -584,6 +576,35 @@ void BrivaneApp::logic(Frame& frame) {
     if (!frame.dropped.empty()) open_dropped(frame.dropped);
     // A refusal or cancellation shown goes once the document has changed since.
     follow_status();
+}
+
+void BrivaneApp::answer_requests() {
+    // Those held for the canvas first, then all that are queued; the language and theme they
+    // set hold from this frame's layout on.
+    note("control");
+    requests_answered = true;
+    control::answer_held(*this);
+    if (!control_requests) return;
+    auto take = std::move(control_requests);
+    take(*this);
+    if (!control_requests) control_requests = std::move(take);
+    follow_language();
+    follow_theme();
+}
+
+void BrivaneApp::follow_language() {
+    i18n::french_flag() = !ui_state.language.empty();
+    if (fonts_ready && fonts_language != ui_state.language) {
+        theme::install_fonts(kit::text_context(), ui_state.language);
+        fonts_language = ui_state.language;
+    }
+}
+
+void BrivaneApp::follow_theme() {
+    if (!theme_pending) return;
+    note("theme");
+    theme::apply(theme::Tokens::for_brightness(ui_state.brightness));
+    theme_pending = false;
 }
 
 void BrivaneApp::queue_screenshot(std::promise<json::Value> reply, std::optional<std::string> path) {

@@ -296,6 +296,19 @@ public:
     // Answers the control requests queued since the last frame; installed by the executable
     // when the control server runs.
     std::function<void(BrivaneApp&)> control_requests;
+    // Answers the held requests, then `control_requests`, and follows the language and theme
+    // they set; whether this frame has done so.
+    void answer_requests();
+    bool requests_answered = false;
+    // What a frame starts from, before any of its requests is answered: whether widget replies an
+    // earlier layout left are waiting, and no report has asked for the page images yet.
+    void frame_begins();
+    bool replies_left = false;
+    // The language flag and fonts of the interface's language, and a pending theme: followed at
+    // the start of the logic and again after the control requests, so that the layout of the
+    // frame that answered a change of language or theme already shows it.
+    void follow_language();
+    void follow_theme();
     // The wall clock of the screenshot deadlines; tests replace it.
     std::function<double()> clock = &now_ms;
 
@@ -372,6 +385,9 @@ public:
     View* view_mut();
     ViewInfo view_info() const;
 
+    // Before the frame takes its input (`held`: the toolkit still holds input back), once the
+    // interface is up: the control requests (`answer_requests`).
+    void before_input(bool held);
     // Appends one batch of queued synthetic input to the frame's events: a pointer event alone,
     // preceded by a move to its position; else the events up to the first key release.
     void raw_input_hook(std::vector<input::Event>& events);
@@ -379,7 +395,7 @@ public:
 
     // The frame's logic, in this order: colour settings (first frame), interface scale,
     // language flag, translation hook, fonts and theme, crash-recovery timer, frame rate,
-    // control requests, picked files, input repaint, screenshots, shortcuts, dropped files.
+    // control requests (unless `before_input` answered them), picked files, input repaint, screenshots, shortcuts, dropped files.
     void logic(Frame& frame);
     // The frame's layout: clipboard hand-off; nothing on the first frame; the bars, tools panel
     // and dock (none in presentation mode); the central area with one or two canvas panes; the

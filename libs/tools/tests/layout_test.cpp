@@ -90,6 +90,31 @@ TEST(CanvasLayout, Bounds) {
     EXPECT_FALSE(l.spread_at({0, 0}));
 }
 
+// A snapshot's layout is laid out once and shared while the snapshot lives; another snapshot,
+// the parents' list, or a snapshot made at the address of one let go gets its own.
+TEST(CanvasLayout, KeptPerSnapshot) {
+    auto one = std::make_shared<const doc::Document>(with_spreads({{page(0)}}));
+    const auto first = CanvasLayout::of(one, false);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(CanvasLayout::of(one, false), first);
+    EXPECT_NE(CanvasLayout::of(one, true), first);
+    EXPECT_EQ(CanvasLayout::of(one, true)->slots.size(), one->parents.size());
+    auto two = std::make_shared<const doc::Document>(
+        with_spreads({{page(0)}, {page(0, PageSide::Left), page(612, PageSide::Right)}}));
+    EXPECT_EQ(CanvasLayout::of(two, false)->slots.size(), 2u);
+    EXPECT_EQ(CanvasLayout::of(one, false), first);
+    EXPECT_EQ(CanvasLayout::of(one, false)->bounds, CanvasLayout::new_(*one, false).bounds);
+    // Let go, the snapshot's entry matches nothing, whatever comes at its address.
+    const doc::Document* was = one.get();
+    one.reset();
+    for (int i = 0; i < 8; ++i) {
+        auto again = std::make_shared<const doc::Document>(with_spreads({}));
+        const auto laid = CanvasLayout::of(again, false);
+        EXPECT_TRUE(laid->slots.empty()) << (again.get() == was ? "at the old address" : "elsewhere");
+    }
+    EXPECT_EQ(CanvasLayout::of(nullptr, false), nullptr);
+}
+
 TEST(CanvasLayout, SpreadAt) {
     const doc::Document d = with_spreads({{page(0)}, {page(0)}});
     const CanvasLayout l = CanvasLayout::new_(d, false);

@@ -132,7 +132,7 @@ void store_canvas_rect(BrivaneApp& app, kit::Rect area, std::uint8_t rotation) {
 std::optional<tools::CanvasLayout> current_layout(const BrivaneApp& app) {
     const engine::DocState* state = app.session.active_state();
     if (!state || !state->doc) return std::nullopt;
-    return tools::CanvasLayout::new_(*state->doc, state->show_parents);
+    return *tools::CanvasLayout::of(state->doc, state->show_parents);
 }
 
 void zoom_at(BrivaneApp& app, kit::Vec2 at, double factor) {

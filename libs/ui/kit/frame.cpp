@@ -123,6 +123,7 @@ void request_repaint_after(double ms) {
 FrameLoop::FrameLoop(Platform& platform, App& app) : platform_(platform), app_(app) {}
 
 void FrameLoop::frame(double time) {
+    if (!guarded("frame input", [&] { app_.before_input(feed_.pending()); })) ++failures_;
     Frame f;
     f.time = time;
     const Surface surface = platform_.surface();

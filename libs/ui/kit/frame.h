@@ -38,6 +38,9 @@ struct Frame {
 class App {
 public:
     virtual ~App() = default;
+    // First in a frame, before its input is taken; `input_held`: the toolkit still holds input
+    // of the last frame back for this one.
+    virtual void before_input(bool input_held) { (void)input_held; }
     // Appends the app's own events to the frame's input, before the toolkit sees it.
     virtual void raw_input_hook(std::vector<input::Event>& events) = 0;
     virtual void logic(Frame& frame) = 0;

@@ -91,6 +91,13 @@ TEST(FrameLogic, StepsInOrder) {
     const Names logic(trace.names.begin(), trace.names.begin() + 12);
     EXPECT_EQ(logic, (Names{"colors", "scale", "language", "fonts", "recovery", "fps", "control", "picked", "input",
                             "screenshots", "menus::shortcuts", "drops"}));
+    // Once the interface is up, the control requests are answered before the frame takes its
+    // input, so that the input they queue reaches the same frame.
+    trace.names.clear();
+    driver.step();
+    const Names later(trace.names.begin(), trace.names.begin() + 12);
+    EXPECT_EQ(later, (Names{"control", "colors", "scale", "language", "fonts", "recovery", "fps", "picked", "input",
+                            "screenshots", "menus::shortcuts", "drops"}));
 }
 
 TEST(FrameLogic, InterfaceScale) {
@@ -242,6 +249,26 @@ TEST(FrameLogic, InputPendingUntilALayoutHandledIt) {
         };
         driver.step(static_cast<int>(c.pending.size()));
         EXPECT_EQ(pending, c.pending) << c.method;
+    }
+}
+
+// The input a control request queues reaches the frame that answered it: a letter sent with
+// `ui.text` is in that frame's events and edits nothing in a later one.
+TEST(FrameLogic, InputOfARequestReachesTheFrameThatAnsweredIt) {
+    for (const char* method : {"ui.text", "ui.key"}) {
+        BrivaneApp app = make_app();
+        FrameDriver driver(app);
+        driver.step(2);
+        app.input_log.emplace();
+        bool sent = false;
+        app.control_requests = [&](BrivaneApp& a) {
+            if (std::exchange(sent, true)) return;
+            const Value params = std::string(method) == "ui.text" ? Value{{"text", "a"}} : Value{{"key", "A"}};
+            ASSERT_EQ(brivane::ui::control::handle(a, method, params).index(), 0u) << method;
+        };
+        driver.step();
+        ASSERT_EQ(app.input_log->size(), 1u) << method;
+        EXPECT_FALSE(app.input_log->front().empty()) << method;
     }
 }
 

@@ -40,6 +40,9 @@ public:
     BrivaneApp* app = nullptr;
     kit::WidgetLog own_log;
 
+    void before_input(bool held) override {
+        if (app) app->before_input(held);
+    }
     void raw_input_hook(std::vector<input::Event>& events) override {
         if (app) app->raw_input_hook(events);
     }
