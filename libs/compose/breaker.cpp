@@ -484,25 +484,30 @@ public:
         // penalty that does not forbid breaking), and whether the upper levels are in use.
         const std::size_t n = items_.size();
         sums_.resize(n + 1);
-        breaks_.clear();
-        breaks_.reserve(n / 2 + 1);
+        if (breaks_.size() < n) breaks_.resize(n);  // kept at its largest, like the items
+        std::size_t count = 0;
+        bool levels = false;
         Totals t;
         for (std::size_t i = 0; i < n; ++i) {
             const Item& it = items_[i];
             sums_[i] = t;
             if (it.kind == PENALTY) {
-                if (it.penalty < FORBID) breaks_.push_back(i);
+                breaks_[count] = i;
+                count += it.penalty < FORBID;
                 continue;
             }
-            if (it.kind == GLUE && i > 0 && items_[i - 1].kind == BOX) breaks_.push_back(i);
+            breaks_[count] = i;
+            count += it.kind == GLUE && i > 0 && items_[i - 1].kind == BOX;
             t.width += it.width;
             for (int k = 0; k < 3; ++k) {
                 t.stretch[k] += it.stretch[k];
                 t.shrink[k] += it.shrink[k];
             }
-            levels_ = levels_ || it.stretch[1] != 0 || it.stretch[2] != 0 || it.shrink[1] != 0 || it.shrink[2] != 0;
+            levels |= (it.stretch[1] != 0) | (it.stretch[2] != 0) | (it.shrink[1] != 0) | (it.shrink[2] != 0);
         }
         sums_[n] = t;
+        break_count_ = count;
+        levels_ = levels;
         states_ = p.hyphLimit == 0 ? 2 : p.hyphLimit <= 6 ? p.hyphLimit + 1 : 8;
     }
 
@@ -536,7 +541,7 @@ public:
         std::uint32_t filled = 0;  // bit k: slot k holds a candidate
         const std::size_t slot_count = 4 * states_;
 
-        for (const std::size_t b : breaks_) {
+        for (const std::size_t b : std::span(breaks_.data(), break_count_)) {
             const Item& item = items_[b];
             const bool forced = item.kind == PENALTY && item.penalty <= FORCE;
             filled = 0;
@@ -691,6 +696,7 @@ private:
     const WidthFn& width_;
     std::vector<Totals>& sums_;
     std::vector<std::size_t>& breaks_;
+    std::size_t break_count_ = 0;
     std::vector<Node>& arena_;
     std::vector<std::size_t>& active_;
     std::vector<std::size_t>& next_active_;
