@@ -235,14 +235,19 @@ void distribute(std::span<const Glyph> g, std::span<const std::size_t> opportuni
         }
     std::vector<double>& letter = adj.letter;
     std::vector<double>& scale = adj.scale;
-    letter.assign(n, 0.0);
-    scale.assign(n, 0.0);
     double L = 0, G = 0;
     const double letter_range =
         stretch ? bp.letterSpaceMax - bp.letterSpaceDesired : bp.letterSpaceDesired - bp.letterSpaceMin;
     const double scale_range = stretch ? bp.glyphScaleMax - bp.glyphScaleDesired : bp.glyphScaleDesired - bp.glyphScaleMin;
     const double desired_scale = std::max(bp.glyphScaleDesired, 0.01);
-    for (std::size_t i = 0; i < n; ++i) {
+    // Without a letter spacing or glyph scaling range every capacity is zero: the glyphs are
+    // not walked, and the arrays below are read only when a capacity is not.
+    const bool by_glyph = letter_range != 0 || scale_range != 0;
+    if (by_glyph) {
+        letter.assign(n, 0.0);
+        scale.assign(n, 0.0);
+    }
+    for (std::size_t i = 0; by_glyph && i < n; ++i) {
         if (!is_visible(g[i])) continue;
         if (i < last_visible && last_visible < n && takes_letter_spacing(g[i])) {
             letter[i] = std::max(letter_range * g[i].look->space_width, 0.0);
