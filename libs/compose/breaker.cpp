@@ -319,16 +319,29 @@ struct ItemList {
         count = 0;
         if (items.size() < expected) resize(expected);
     }
-    void push(const Item& it, std::size_t glyph) {
-        if (count == items.size()) resize(std::max<std::size_t>(64, 2 * count));
-        items[count] = it;
+    // Inlined and copied field by field, so that an item built at the call is stored straight
+    // into its slot rather than assembled on the stack and read back whole.
+    [[gnu::always_inline]] void push(const Item& it, std::size_t glyph) {
+        if (count == items.size()) [[unlikely]] resize(std::max<std::size_t>(64, 2 * count));
+        Item& to = items[count];
+        to.width = it.width;
+        for (int k = 0; k < 3; ++k) {
+            to.stretch[k] = it.stretch[k];
+            to.shrink[k] = it.shrink[k];
+        }
+        to.penalty = it.penalty;
+        to.hang = it.hang;
+        to.word_start = it.word_start;
+        to.kind = it.kind;
+        to.flagged = it.flagged;
+        to.auto_hyphen = it.auto_hyphen;
         map[count] = glyph;
         ++count;
     }
     std::span<const Item> view() const { return {items.data(), count}; }
 
 private:
-    void resize(std::size_t n) {
+    [[gnu::noinline]] void resize(std::size_t n) {
         items.resize(n);
         map.resize(n);
     }
@@ -379,19 +392,18 @@ void build_items(std::span<const Glyph> gs, std::span<const std::uint8_t> hyphen
                  ItemList& list) {
     const std::size_t n = gs.size();
     list.start(2 * n + 2);
-    auto push = [&](const Item& it, std::size_t glyph) { list.push(it, glyph); };
     const double rs = p.raggedStretch;
     // Justified text breaks at the penalty alone; ragged text makes a break inside a word cost
     // as much as at a space by surrounding it with the ragged stretch.
-    auto push_inword = [&](const Item& penalty, std::size_t glyph) {
+    auto push_inword = [&](const Item& penalty, std::size_t glyph) __attribute__((always_inline)) {
         if (p.justified) {
-            push(penalty, glyph);
+            list.push(penalty, glyph);
             return;
         }
-        push(Item{.penalty = FORBID, .kind = PENALTY}, glyph);
-        push(Item{.stretch = {rs, 0, 0}, .kind = GLUE}, glyph);
-        push(penalty, glyph);
-        push(Item{.stretch = {-rs, 0, 0}, .kind = GLUE}, glyph);
+        list.push(Item{.penalty = FORBID, .kind = PENALTY}, glyph);
+        list.push(Item{.stretch = {rs, 0, 0}, .kind = GLUE}, glyph);
+        list.push(penalty, glyph);
+        list.push(Item{.stretch = {-rs, 0, 0}, .kind = GLUE}, glyph);
     };
     HyphenWidths hyphen_widths;
     const double space_stretch = pos(p.wordSpaceMax - p.wordSpaceDesired);
@@ -417,8 +429,8 @@ void build_items(std::span<const Glyph> gs, std::span<const std::uint8_t> hyphen
         const Glyph& g = gs[i];
         auto prev_hang = [&] { return i == 0 ? 0 : right_hang(gs[i - 1], p.opticalMargin); };
         if (is_forced_break(g.ch)) {
-            push(Item{.stretch = {FORBID, 0, 0}, .kind = GLUE}, i);
-            push(Item{.penalty = FORCE, .hang = prev_hang(), .kind = PENALTY}, i + 1);
+            list.push(Item{.stretch = {FORBID, 0, 0}, .kind = GLUE}, i);
+            list.push(Item{.penalty = FORCE, .hang = prev_hang(), .kind = PENALTY}, i + 1);
             word_start = -1;
             continue;
         }
@@ -426,17 +438,17 @@ void build_items(std::span<const Glyph> gs, std::span<const std::uint8_t> hyphen
             if (p.justified) {
                 const bool fixed = in(g.ch, 0x2002, 0x200A);
                 word_start = index();
-                push(Item{.width = g.advance,
+                list.push(Item{.width = g.advance,
                           .stretch = {fixed ? 0 : g.look->space_width * space_stretch, 0, 0},
                           .shrink = {fixed ? 0 : g.look->space_width * space_shrink, 0, 0},
                           .hang = prev_hang(),
                           .kind = GLUE},
                      i);
             } else {
-                push(Item{.stretch = {rs, 0, 0}, .kind = GLUE}, i);
+                list.push(Item{.stretch = {rs, 0, 0}, .kind = GLUE}, i);
                 word_start = index();
-                push(Item{.hang = prev_hang(), .kind = PENALTY}, i);
-                push(Item{.width = g.advance, .stretch = {-rs, 0, 0}, .kind = GLUE}, i);
+                list.push(Item{.hang = prev_hang(), .kind = PENALTY}, i);
+                list.push(Item{.width = g.advance, .stretch = {-rs, 0, 0}, .kind = GLUE}, i);
             }
             continue;
         }
@@ -458,7 +470,7 @@ void build_items(std::span<const Glyph> gs, std::span<const std::uint8_t> hyphen
             box.stretch[2] = g.advance * scale_stretch;
             box.shrink[2] = g.advance * scale_shrink;
         }
-        push(box, i);
+        list.push(box, i);
         if (i + 1 >= n || is_space_char(gs[i + 1]) || g.look->no_break || g.break_class == shape::BREAK_NEVER) continue;
         const Glyph& h = gs[i + 1];
         if (g.ch == U'-' || g.ch == 0x2010) {
@@ -471,8 +483,8 @@ void build_items(std::span<const Glyph> gs, std::span<const std::uint8_t> hyphen
             push_inword(auto_hyphen(hyphen_widths.of(g)), i + 1);
         }
     }
-    push(Item{.stretch = {FORBID, 0, 0}, .kind = GLUE}, n);
-    push(Item{.penalty = FORCE, .hang = right_hang(gs[n - 1], p.opticalMargin), .kind = PENALTY}, n);
+    list.push(Item{.stretch = {FORBID, 0, 0}, .kind = GLUE}, n);
+    list.push(Item{.penalty = FORCE, .hang = right_hang(gs[n - 1], p.opticalMargin), .kind = PENALTY}, n);
 }
 
 class TotalFit {
