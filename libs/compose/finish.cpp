@@ -280,6 +280,18 @@ void distribute(std::span<const Glyph> g, std::span<const std::size_t> opportuni
             if (scale[i] > 0) adj.hscale[i] = (g[i].advance + sign * scale[i] * to_scale / G) / g[i].advance;
 }
 
+// A glyph's placement, made where the line's array constructs it: emplacing one converts it in
+// place, where pushing the placement returned would build it on the stack and copy it in.
+struct Placing {
+    const Glyph& glyph;
+    std::size_t line_start;
+    double x, advance, scale_x;
+    shape::LineTables& tables;
+    std::span<const std::string> texts;
+
+    operator PlacedGlyph() const { return shape::place(glyph, line_start, x, advance, scale_x, tables, texts); }
+};
+
 // The bidirectional class of a cluster's character, for the line rule.
 bool resets_to_paragraph(UCharDirection d) {
     return d == U_WHITE_SPACE_NEUTRAL || d == U_LEFT_TO_RIGHT_ISOLATE || d == U_RIGHT_TO_LEFT_ISOLATE ||
@@ -417,8 +429,8 @@ FinishedLine finish_line(const FinishPara& fp, std::span<const Glyph> line, cons
         for (std::size_t i = c.first; i < c.end; ++i) {
             const double h = work.hscale[i];
             const double advance = g[i].advance * h + work.extra[i];
-            placed.push_back(shape::place(g[i], span.start, pen + g[i].offset_along * h + c.kashida,
-                                          advance - work.kashida[i], g[i].scale_x * h, tables, fp.texts));
+            placed.emplace_back(Placing{g[i], span.start, pen + g[i].offset_along * h + c.kashida,
+                                        advance - work.kashida[i], g[i].scale_x * h, tables, fp.texts});
             placed.back().rtl = false;
             pen += advance;
         }
