@@ -76,7 +76,14 @@ std::span<const PlacedGlyph> LineGlyphs::expand(std::vector<PlacedGlyph>& out) c
     if (!data_) return out;
     const Data& d = *data_;
     out.reserve(d.size);
-    for (const Packed& g : d.glyphs) out.push_back(unpacked(g, d.placements[g.placement]));
+    // Emplaced through a conversion, each glyph is built in its slot: pushing the glyph unpacked
+    // would assemble it on the stack and copy it in.
+    struct Unpacking {
+        const Packed& g;
+        const Placement& p;
+        operator PlacedGlyph() const { return unpacked(g, p); }
+    };
+    for (const Packed& g : d.glyphs) out.emplace_back(Unpacking{g, d.placements[g.placement]});
     return out;
 }
 
