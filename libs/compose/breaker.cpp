@@ -307,9 +307,44 @@ struct Node {
     std::uint8_t fitness = 1;
 };
 
+// The items of a paragraph and the glyph index each belongs to. The arrays keep their largest
+// size from paragraph to paragraph and the first `count` entries are this paragraph's, so that an
+// item is written once, in place, rather than cleared and then filled.
 struct ItemList {
     std::vector<Item> items;
-    std::vector<std::size_t> map;  // the glyph index each item belongs to
+    std::vector<std::size_t> map;
+    std::size_t count = 0;
+
+    void start(std::size_t expected) {
+        count = 0;
+        if (items.size() < expected) resize(expected);
+    }
+    // Inlined and copied field by field, so that an item built at the call is stored straight
+    // into its slot rather than assembled on the stack and read back whole.
+    [[gnu::always_inline]] void push(const Item& it, std::size_t glyph) {
+        if (count == items.size()) [[unlikely]] resize(std::max<std::size_t>(64, 2 * count));
+        Item& to = items[count];
+        to.width = it.width;
+        for (int k = 0; k < 3; ++k) {
+            to.stretch[k] = it.stretch[k];
+            to.shrink[k] = it.shrink[k];
+        }
+        to.penalty = it.penalty;
+        to.hang = it.hang;
+        to.word_start = it.word_start;
+        to.kind = it.kind;
+        to.flagged = it.flagged;
+        to.auto_hyphen = it.auto_hyphen;
+        map[count] = glyph;
+        ++count;
+    }
+    std::span<const Item> view() const { return {items.data(), count}; }
+
+private:
+    [[gnu::noinline]] void resize(std::size_t n) {
+        items.resize(n);
+        map.resize(n);
+    }
 };
 
 // The working arrays of one Knuth–Plass call. Each thread keeps one and reuses it from paragraph
@@ -356,26 +391,19 @@ private:
 void build_items(std::span<const Glyph> gs, std::span<const std::uint8_t> hyphens, const BreakParams& p,
                  ItemList& list) {
     const std::size_t n = gs.size();
-    list.items.clear();
-    list.map.clear();
-    list.items.reserve(2 * n + 2);
-    list.map.reserve(2 * n + 2);
-    auto push = [&](const Item& it, std::size_t glyph) {
-        list.items.push_back(it);
-        list.map.push_back(glyph);
-    };
+    list.start(2 * n + 2);
     const double rs = p.raggedStretch;
     // Justified text breaks at the penalty alone; ragged text makes a break inside a word cost
     // as much as at a space by surrounding it with the ragged stretch.
-    auto push_inword = [&](const Item& penalty, std::size_t glyph) {
+    auto push_inword = [&](const Item& penalty, std::size_t glyph) __attribute__((always_inline)) {
         if (p.justified) {
-            push(penalty, glyph);
+            list.push(penalty, glyph);
             return;
         }
-        push(Item{.penalty = FORBID, .kind = PENALTY}, glyph);
-        push(Item{.stretch = {rs, 0, 0}, .kind = GLUE}, glyph);
-        push(penalty, glyph);
-        push(Item{.stretch = {-rs, 0, 0}, .kind = GLUE}, glyph);
+        list.push(Item{.penalty = FORBID, .kind = PENALTY}, glyph);
+        list.push(Item{.stretch = {rs, 0, 0}, .kind = GLUE}, glyph);
+        list.push(penalty, glyph);
+        list.push(Item{.stretch = {-rs, 0, 0}, .kind = GLUE}, glyph);
     };
     HyphenWidths hyphen_widths;
     const double space_stretch = pos(p.wordSpaceMax - p.wordSpaceDesired);
@@ -385,7 +413,7 @@ void build_items(std::span<const Glyph> gs, std::span<const std::uint8_t> hyphen
     const double scale_stretch = pos(p.glyphScaleMax - p.glyphScaleDesired) / p.glyphScaleDesired;
     const double scale_shrink = pos(p.glyphScaleDesired - p.glyphScaleMin) / p.glyphScaleDesired;
     std::ptrdiff_t word_start = -1;
-    auto index = [&] { return static_cast<std::ptrdiff_t>(list.items.size()); };
+    auto index = [&] { return static_cast<std::ptrdiff_t>(list.count); };
     // A soft hyphen or hyphenation point adding a hyphen of width w.
     auto auto_hyphen = [&](double w) {
         return Item{.width = w,
@@ -401,8 +429,8 @@ void build_items(std::span<const Glyph> gs, std::span<const std::uint8_t> hyphen
         const Glyph& g = gs[i];
         auto prev_hang = [&] { return i == 0 ? 0 : right_hang(gs[i - 1], p.opticalMargin); };
         if (is_forced_break(g.ch)) {
-            push(Item{.stretch = {FORBID, 0, 0}, .kind = GLUE}, i);
-            push(Item{.penalty = FORCE, .hang = prev_hang(), .kind = PENALTY}, i + 1);
+            list.push(Item{.stretch = {FORBID, 0, 0}, .kind = GLUE}, i);
+            list.push(Item{.penalty = FORCE, .hang = prev_hang(), .kind = PENALTY}, i + 1);
             word_start = -1;
             continue;
         }
@@ -410,17 +438,17 @@ void build_items(std::span<const Glyph> gs, std::span<const std::uint8_t> hyphen
             if (p.justified) {
                 const bool fixed = in(g.ch, 0x2002, 0x200A);
                 word_start = index();
-                push(Item{.width = g.advance,
+                list.push(Item{.width = g.advance,
                           .stretch = {fixed ? 0 : g.look->space_width * space_stretch, 0, 0},
                           .shrink = {fixed ? 0 : g.look->space_width * space_shrink, 0, 0},
                           .hang = prev_hang(),
                           .kind = GLUE},
                      i);
             } else {
-                push(Item{.stretch = {rs, 0, 0}, .kind = GLUE}, i);
+                list.push(Item{.stretch = {rs, 0, 0}, .kind = GLUE}, i);
                 word_start = index();
-                push(Item{.hang = prev_hang(), .kind = PENALTY}, i);
-                push(Item{.width = g.advance, .stretch = {-rs, 0, 0}, .kind = GLUE}, i);
+                list.push(Item{.hang = prev_hang(), .kind = PENALTY}, i);
+                list.push(Item{.width = g.advance, .stretch = {-rs, 0, 0}, .kind = GLUE}, i);
             }
             continue;
         }
@@ -435,16 +463,14 @@ void build_items(std::span<const Glyph> gs, std::span<const std::uint8_t> hyphen
             push_inword(auto_hyphen(w), i + 1);
             continue;
         }
-        Item& box = list.items.emplace_back();
-        list.map.push_back(i);
-        box.width = g.advance;
-        box.hang = p.opticalMargin ? hang_left(g.ch, g.advance) : 0;
+        Item box{.width = g.advance, .hang = p.opticalMargin ? hang_left(g.ch, g.advance) : 0};
         if (p.justified && !g.look->jidori) {
             box.stretch[1] = g.look->space_width * letter_stretch;
             box.shrink[1] = g.look->space_width * letter_shrink;
             box.stretch[2] = g.advance * scale_stretch;
             box.shrink[2] = g.advance * scale_shrink;
         }
+        list.push(box, i);
         if (i + 1 >= n || is_space_char(gs[i + 1]) || g.look->no_break || g.break_class == shape::BREAK_NEVER) continue;
         const Glyph& h = gs[i + 1];
         if (g.ch == U'-' || g.ch == 0x2010) {
@@ -457,38 +483,43 @@ void build_items(std::span<const Glyph> gs, std::span<const std::uint8_t> hyphen
             push_inword(auto_hyphen(hyphen_widths.of(g)), i + 1);
         }
     }
-    push(Item{.stretch = {FORBID, 0, 0}, .kind = GLUE}, n);
-    push(Item{.penalty = FORCE, .hang = right_hang(gs[n - 1], p.opticalMargin), .kind = PENALTY}, n);
+    list.push(Item{.stretch = {FORBID, 0, 0}, .kind = GLUE}, n);
+    list.push(Item{.penalty = FORCE, .hang = right_hang(gs[n - 1], p.opticalMargin), .kind = PENALTY}, n);
 }
 
 class TotalFit {
 public:
     TotalFit(FitScratch& scratch, const BreakParams& p, const WidthFn& width)
-        : items_(scratch.list.items), p_(p), width_(width), sums_(scratch.sums), breaks_(scratch.breaks),
+        : items_(scratch.list.view()), p_(p), width_(width), sums_(scratch.sums), breaks_(scratch.breaks),
           arena_(scratch.arena), active_(scratch.active), next_active_(scratch.next_active) {
         // One walk over the items: prefix sums, the legal breaks (glue right after a box, or a
         // penalty that does not forbid breaking), and whether the upper levels are in use.
         const std::size_t n = items_.size();
         sums_.resize(n + 1);
-        breaks_.clear();
-        breaks_.reserve(n / 2 + 1);
+        if (breaks_.size() < n) breaks_.resize(n);  // kept at its largest, like the items
+        std::size_t count = 0;
+        bool levels = false;
         Totals t;
         for (std::size_t i = 0; i < n; ++i) {
             const Item& it = items_[i];
             sums_[i] = t;
             if (it.kind == PENALTY) {
-                if (it.penalty < FORBID) breaks_.push_back(i);
+                breaks_[count] = i;
+                count += it.penalty < FORBID;
                 continue;
             }
-            if (it.kind == GLUE && i > 0 && items_[i - 1].kind == BOX) breaks_.push_back(i);
+            breaks_[count] = i;
+            count += it.kind == GLUE && i > 0 && items_[i - 1].kind == BOX;
             t.width += it.width;
             for (int k = 0; k < 3; ++k) {
                 t.stretch[k] += it.stretch[k];
                 t.shrink[k] += it.shrink[k];
             }
-            levels_ = levels_ || it.stretch[1] != 0 || it.stretch[2] != 0 || it.shrink[1] != 0 || it.shrink[2] != 0;
+            levels |= (it.stretch[1] != 0) | (it.stretch[2] != 0) | (it.shrink[1] != 0) | (it.shrink[2] != 0);
         }
         sums_[n] = t;
+        break_count_ = count;
+        levels_ = levels;
         states_ = p.hyphLimit == 0 ? 2 : p.hyphLimit <= 6 ? p.hyphLimit + 1 : 8;
     }
 
@@ -507,10 +538,13 @@ public:
             }
         }
         arena.push_back(root);
+        // The active nodes: the first `live` entries of `active`. Both arrays keep room for the
+        // nodes carried over plus those a break adds, so that they are written in place.
         std::vector<std::size_t>& active = active_;
         std::vector<std::size_t>& next_active = next_active_;
-        active.assign(1, 0);
-        next_active.clear();
+        std::size_t live = 1;
+        if (active.empty()) active.resize(64);
+        active[0] = 0;
         struct Slot {
             double total = 0;
             std::size_t node = 0;
@@ -519,15 +553,17 @@ public:
         std::uint32_t filled = 0;  // bit k: slot k holds a candidate
         const std::size_t slot_count = 4 * states_;
 
-        for (const std::size_t b : breaks_) {
+        for (const std::size_t b : std::span(breaks_.data(), break_count_)) {
             const Item& item = items_[b];
             const bool forced = item.kind == PENALTY && item.penalty <= FORCE;
             filled = 0;
-            next_active.clear();
+            if (next_active.size() < live + slot_count) next_active.resize(2 * (live + slot_count));
+            std::size_t kept = 0;
             std::optional<std::size_t> overfull;
             const Totals& at = sums_[b];
             const double extra = item.kind == PENALTY ? item.width : 0;
-            for (std::size_t a_index : active) {
+            for (std::size_t ai = 0; ai < live; ++ai) {
+                const std::size_t a_index = active[ai];
                 const Node& a = arena[a_index];
                 const double L = line_width(a.line);
                 const double N = at.width - a.totals.width + extra;
@@ -565,7 +601,7 @@ public:
                         r = d <= 1e-9 ? 10000 : r + rem / d;
                     }
                 }
-                if (!forced) next_active.push_back(a_index);
+                if (!forced) next_active[kept++] = a_index;
                 if (!forced && r > limit) continue;
                 if (item.flagged) {
                     if (p_.hyphLimit != 0 && a.hyphen_run >= p_.hyphLimit) continue;
@@ -590,12 +626,13 @@ public:
                 if (!(filled >> k & 1) || total < slots[k].total) slots[k] = {total, a_index};
                 filled |= 1u << k;
             }
-            if (unbounded && next_active.empty() && !filled && overfull) {
+            if (unbounded && kept == 0 && !filled && overfull) {
                 slots[0] = {arena[*overfull].demerits + 100000000.0, *overfull};
                 filled = 1;
             }
-            if (!filled && next_active.empty()) return std::nullopt;
+            if (!filled && kept == 0) return std::nullopt;
             std::swap(active, next_active);
+            live = kept;
             if (!filled) continue;
             double best = std::numeric_limits<double>::infinity();
             for (std::size_t k = 0; k < slot_count; ++k) {
@@ -616,11 +653,12 @@ public:
                 node.flagged = item.flagged;
                 node.fitness = static_cast<std::uint8_t>(k / states_);
                 arena.push_back(node);
-                active.push_back(arena.size() - 1);
+                active[live++] = arena.size() - 1;
             }
         }
         std::optional<std::size_t> best;
-        for (std::size_t a : active) {
+        for (std::size_t ai = 0; ai < live; ++ai) {
+            const std::size_t a = active[ai];
             if (arena[a].pos != n - 1) continue;
             if (!best || arena[a].demerits < arena[*best].demerits) best = a;
         }
@@ -665,11 +703,12 @@ private:
         return t;
     }
 
-    const std::vector<Item>& items_;
+    std::span<const Item> items_;
     const BreakParams& p_;
     const WidthFn& width_;
     std::vector<Totals>& sums_;
     std::vector<std::size_t>& breaks_;
+    std::size_t break_count_ = 0;
     std::vector<Node>& arena_;
     std::vector<std::size_t>& active_;
     std::vector<std::size_t>& next_active_;

@@ -235,14 +235,19 @@ void distribute(std::span<const Glyph> g, std::span<const std::size_t> opportuni
         }
     std::vector<double>& letter = adj.letter;
     std::vector<double>& scale = adj.scale;
-    letter.assign(n, 0.0);
-    scale.assign(n, 0.0);
     double L = 0, G = 0;
     const double letter_range =
         stretch ? bp.letterSpaceMax - bp.letterSpaceDesired : bp.letterSpaceDesired - bp.letterSpaceMin;
     const double scale_range = stretch ? bp.glyphScaleMax - bp.glyphScaleDesired : bp.glyphScaleDesired - bp.glyphScaleMin;
     const double desired_scale = std::max(bp.glyphScaleDesired, 0.01);
-    for (std::size_t i = 0; i < n; ++i) {
+    // Without a letter spacing or glyph scaling range every capacity is zero: the glyphs are
+    // not walked, and the arrays below are read only when a capacity is not.
+    const bool by_glyph = letter_range != 0 || scale_range != 0;
+    if (by_glyph) {
+        letter.assign(n, 0.0);
+        scale.assign(n, 0.0);
+    }
+    for (std::size_t i = 0; by_glyph && i < n; ++i) {
         if (!is_visible(g[i])) continue;
         if (i < last_visible && last_visible < n && takes_letter_spacing(g[i])) {
             letter[i] = std::max(letter_range * g[i].look->space_width, 0.0);
@@ -274,6 +279,18 @@ void distribute(std::span<const Glyph> g, std::span<const std::size_t> opportuni
         for (std::size_t i = 0; i < n; ++i)
             if (scale[i] > 0) adj.hscale[i] = (g[i].advance + sign * scale[i] * to_scale / G) / g[i].advance;
 }
+
+// A glyph's placement, made where the line's array constructs it: emplacing one converts it in
+// place, where pushing the placement returned would build it on the stack and copy it in.
+struct Placing {
+    const Glyph& glyph;
+    std::size_t line_start;
+    double x, advance, scale_x;
+    shape::LineTables& tables;
+    std::span<const std::string> texts;
+
+    operator PlacedGlyph() const { return shape::place(glyph, line_start, x, advance, scale_x, tables, texts); }
+};
 
 // The bidirectional class of a cluster's character, for the line rule.
 bool resets_to_paragraph(UCharDirection d) {
@@ -412,8 +429,8 @@ FinishedLine finish_line(const FinishPara& fp, std::span<const Glyph> line, cons
         for (std::size_t i = c.first; i < c.end; ++i) {
             const double h = work.hscale[i];
             const double advance = g[i].advance * h + work.extra[i];
-            placed.push_back(shape::place(g[i], span.start, pen + g[i].offset_along * h + c.kashida,
-                                          advance - work.kashida[i], g[i].scale_x * h, tables, fp.texts));
+            placed.emplace_back(Placing{g[i], span.start, pen + g[i].offset_along * h + c.kashida,
+                                        advance - work.kashida[i], g[i].scale_x * h, tables, fp.texts});
             placed.back().rtl = false;
             pen += advance;
         }
