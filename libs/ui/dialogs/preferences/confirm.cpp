@@ -103,6 +103,8 @@ std::expected<std::vector<std::pair<std::string, std::string>>, std::string> aut
     return pairs;
 }
 
+json::Value document_preference_args(const Dialog& d) { return document_preference_args(d, json::Value()); }
+
 json::Value document_preference_args(const Dialog& d, const json::Value& current) {
     using preferences_confirm::changed_m;
     using preferences_confirm::changed_n;

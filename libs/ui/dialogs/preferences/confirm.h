@@ -25,7 +25,8 @@ std::vector<std::string> text_lines(std::string_view text);
 // The "document.preferences" parameters the fields give, with the limits and omissions of each;
 // the numbers of a prefilled dialog only where the user changed them, the pasteboard side left
 // as shown taken from `current` (the settings as the engine gives them).
-json::Value document_preference_args(const Dialog& dialog, const json::Value& current = json::Value());
+json::Value document_preference_args(const Dialog& dialog, const json::Value& current);
+json::Value document_preference_args(const Dialog& dialog);  // with no settings
 
 Confirmed confirm_preferences(BrivaneApp& app, const Dialog& dialog);
 
