@@ -146,25 +146,8 @@ Glyph control_glyph(const std::shared_ptr<fonts::FontFace>& face_ptr, const doc:
     Glyph g{.face = fonts::FaceRef::of(face_ptr)};
     g.has_tcy = props.tateChuYoko;
     g.scale_x = scale * props.hScale;
-    const double scale_y = scale * props.vScale;
     g.glyph_id = face.glyph_for(U' ');
-    g.look = LookRef::of({.scale_y = scale_y,
-                          .baseline_shift = sizes.baseline_shift,
-                          .ascent = face.ascent * scale_y,
-                          .descent = face.descent * scale_y,
-                          .leading = sizes.leading,
-                          .cap_height = face.cap_height * scale_y,
-                          .x_height = face.x_height * scale_y,
-                          .size = sizes.size,
-                          .tcy_offset = {props.tateChuYokoXOffset, props.tateChuYokoYOffset},
-                          .space_width = face.advance(g.glyph_id) * g.scale_x,
-                          .lang = language_tag_cached(props.language),
-                          .no_break = props.noBreak,
-                          .jidori = props.jidori != 0,
-                          .allow_kashidas = props.allowKashidas,
-                          .direction = static_cast<std::uint8_t>(props.characterDirection),
-                          .leading_model = static_cast<std::uint8_t>(props.leadingModel),
-                          .char_align = static_cast<std::uint8_t>(props.characterAlignment)});
+    g.look = LookRef::of(segment_look(props, sizes, face, g.scale_x, scale * props.vScale));
     g.ch = g.text_ch = ch;
     g.byte_pos = byte_pos;
     std::string bytes;

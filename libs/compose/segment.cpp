@@ -358,7 +358,6 @@ void shape_segment(std::string_view text, std::size_t start, std::size_t end,
     }
 
     auto [em_top, em_bottom] = face.em_box();
-    double space_width = face.advance(face.glyph_for(U' ')) * xf;
     double diacritic_along = std::clamp(props.diacriticXOffset, -1000.0, 1000.0) / 1000 * props.size * props.hScale;
     double diacritic_across = std::clamp(props.diacriticYOffset, -1000.0, 1000.0) / 1000 * props.size * props.vScale;
     fonts::FaceRef face_ref = fonts::FaceRef::of(face_ptr);
@@ -372,23 +371,7 @@ void shape_segment(std::string_view text, std::size_t start, std::size_t end,
     // What every glyph of the segment shares, set once; each glyph starts as a copy of it. Upright
     // glyphs stand in the em box, sideways ones on the face's ascent and descent: each kind has
     // its look.
-    GlyphLook look{.scale_y = yf,
-                   .baseline_shift = sizes.baseline_shift,
-                   .ascent = face.ascent * yf,
-                   .descent = face.descent * yf,
-                   .leading = sizes.leading,
-                   .cap_height = face.cap_height * yf,
-                   .x_height = face.x_height * yf,
-                   .size = sizes.size,
-                   .tcy_offset = {props.tateChuYokoXOffset, props.tateChuYokoYOffset},
-                   .space_width = space_width,
-                   .lang = lang,
-                   .no_break = props.noBreak,
-                   .jidori = props.jidori != 0,
-                   .allow_kashidas = props.allowKashidas,
-                   .direction = static_cast<std::uint8_t>(props.characterDirection),
-                   .leading_model = static_cast<std::uint8_t>(props.leadingModel),
-                   .char_align = static_cast<std::uint8_t>(props.characterAlignment)};
+    GlyphLook look = segment_look(props, sizes, face, xf, yf);
     const LookRef sideways_look = LookRef::of(look);
     LookRef upright_look = sideways_look;
     if (std::any_of(run_ends.begin(), run_ends.end(), [](const RunEnd& r) { return r.upright; })) {

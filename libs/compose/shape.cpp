@@ -11,6 +11,7 @@
 
 #include <unicode/uchar.h>
 
+#include "compose/lang_cache.h"
 #include "doc/attrs/char_attrs.h"
 #include "doc/otf.h"
 #include "json/utf8.h"
@@ -258,6 +259,27 @@ SegmentSizes segment_sizes(const doc::CharProps& p, const ShapeMetrics& m) {
     s.extra_advance = p.tracking / 1000 * p.size;
     if (p.kerning.kind == doc::Kerning::Kind::Manual) s.extra_advance += p.kerning.value / 1000 * p.size;
     return s;
+}
+
+GlyphLook segment_look(const doc::CharProps& p, const SegmentSizes& sizes, const fonts::FontFace& face, double scale_x,
+                       double scale_y) {
+    return {.scale_y = scale_y,
+            .baseline_shift = sizes.baseline_shift,
+            .ascent = face.ascent * scale_y,
+            .descent = face.descent * scale_y,
+            .leading = sizes.leading,
+            .cap_height = face.cap_height * scale_y,
+            .x_height = face.x_height * scale_y,
+            .size = sizes.size,
+            .tcy_offset = {p.tateChuYokoXOffset, p.tateChuYokoYOffset},
+            .space_width = face.advance(face.glyph_for(U' ')) * scale_x,
+            .lang = language_tag_cached(p.language),
+            .no_break = p.noBreak,
+            .jidori = p.jidori != 0,
+            .allow_kashidas = p.allowKashidas,
+            .direction = static_cast<std::uint8_t>(p.characterDirection),
+            .leading_model = static_cast<std::uint8_t>(p.leadingModel),
+            .char_align = static_cast<std::uint8_t>(p.characterAlignment)};
 }
 
 bool is_cjk(char32_t c) {

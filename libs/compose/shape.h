@@ -329,6 +329,11 @@ struct SegmentSizes {
 };
 SegmentSizes segment_sizes(const doc::CharProps& p, const ShapeMetrics& m);
 
+// The look a segment's attributes give its glyphs set sideways, on the face's ascent and descent,
+// `scale_x` and `scale_y` being its points per font unit.
+GlyphLook segment_look(const doc::CharProps& p, const SegmentSizes& sizes, const fonts::FontFace& face, double scale_x,
+                       double scale_y);
+
 // Characters of the East Asian blocks: those that stand upright in vertical text.
 bool is_cjk(char32_t ch);
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <numbers>
+#include <type_traits>
 
 namespace brivane::geom {
 
@@ -439,10 +440,15 @@ std::optional<Point> PathEl::end_point() const {
     return std::nullopt;
 }
 
-void BezPath::for_each_segment(const std::function<void(const PathSeg&)>& fn) const {
+namespace {
+
+// Calls `fn` with each segment of `els` as its own type (Line, QuadBez, CubicBez): the lines that
+// close a subpath included, moves none.
+template <class F>
+void each_segment(const std::vector<PathEl>& els, F&& fn) {
     Point cur;
     Point start;
-    for (const auto& el : els_) {
+    for (const auto& el : els) {
         switch (el.kind) {
             case PathElKind::MoveTo: cur = start = el.p0; break;
             case PathElKind::LineTo:
@@ -465,6 +471,12 @@ void BezPath::for_each_segment(const std::function<void(const PathSeg&)>& fn) co
     }
 }
 
+}  // namespace
+
+void BezPath::for_each_segment(const std::function<void(const PathSeg&)>& fn) const {
+    each_segment(els_, [&](const auto& seg) { fn(seg); });
+}
+
 std::vector<PathSeg> BezPath::segments() const {
     std::vector<PathSeg> out;
     for_each_segment([&](const PathSeg& s) { out.push_back(s); });
@@ -472,32 +484,14 @@ std::vector<PathSeg> BezPath::segments() const {
 }
 
 Rect BezPath::bounding_box() const {
-    // The segments as `for_each_segment` gives them, each box taken where it is met.
+    // Each segment's box taken as it is met, with no `PathSeg` made for it.
     std::optional<Rect> r;
-    const auto add = [&](const Rect& b) { r = r ? r->union_with(b) : b; };
-    Point cur;
-    Point start;
-    for (const auto& el : els_) {
-        switch (el.kind) {
-            case PathElKind::MoveTo: cur = start = el.p0; break;
-            case PathElKind::LineTo:
-                add(Rect::from_points(cur, el.p0));
-                cur = el.p0;
-                break;
-            case PathElKind::QuadTo:
-                add(QuadBez{cur, el.p0, el.p1}.bounding_box());
-                cur = el.p1;
-                break;
-            case PathElKind::CurveTo:
-                add(CubicBez{cur, el.p0, el.p1, el.p2}.bounding_box());
-                cur = el.p2;
-                break;
-            case PathElKind::ClosePath:
-                if (cur.x != start.x || cur.y != start.y) add(Rect::from_points(cur, start));
-                cur = start;
-                break;
-        }
-    }
+    each_segment(els_, [&](const auto& seg) {
+        Rect b;
+        if constexpr (std::is_same_v<std::decay_t<decltype(seg)>, Line>) b = Rect::from_points(seg.p0, seg.p1);
+        else b = seg.bounding_box();
+        r = r ? r->union_with(b) : b;
+    });
     return r.value_or(Rect{});
 }
 

@@ -395,7 +395,8 @@ public:
 
     // The frame's logic, in this order: colour settings (first frame), interface scale,
     // language flag, translation hook, fonts and theme, crash-recovery timer, frame rate,
-    // control requests (unless `before_input` answered them), picked files, input repaint, screenshots, shortcuts, dropped files.
+    // control requests (unless `before_input` answered them), picked files, input repaint,
+    // screenshots, shortcuts, dropped files.
     void logic(Frame& frame);
     // The frame's layout: clipboard hand-off; nothing on the first frame; the bars, tools panel
     // and dock (none in presentation mode); the central area with one or two canvas panes; the

@@ -137,18 +137,7 @@ std::expected<Dictionary, DictionaryError> Dictionary::from_bytes(std::span<cons
         if (!utf8::valid(std::string_view(form).substr(check))) return std::unexpected(error("bad utf-8"));
         if (text.size() - len < form.size()) text.resize(std::max(text.size() * 2, len + form.size()));
         char* out = text.data();
-        std::uint64_t mask = 0;
-        std::size_t chars = 0;
-        for (const char c : form) {
-            const auto byte = static_cast<unsigned char>(c);
-            if (byte == '-') {
-                if (chars > 0 && chars < 64) mask |= std::uint64_t{1} << chars;
-            } else {
-                out[len++] = c;
-                chars += (byte & 0xC0) != 0x80;  // a character's first byte
-            }
-        }
-        e->masks.push_back(mask);
+        e->masks.push_back(form_letters(form, [&](char c) { out[len++] = c; }));
         e->offsets.push_back(static_cast<std::uint32_t>(len));
         pos = nl + 1;
     }

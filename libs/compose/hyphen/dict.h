@@ -17,6 +17,26 @@
 
 namespace brivane::compose {
 
+// The letters of a hyphenated form as a list keeps it ("hy-phen-ate"), every byte but the hyphens
+// handed to `letter` in order, and its break mask: bit k set for a hyphen before character k
+// (0 < k < 64). The build's expansion of the compiled-in list and `from_bytes` both read forms
+// with it, so that the two agree.
+template <class Letter>
+std::uint64_t form_letters(std::string_view form, Letter&& letter) {
+    std::uint64_t mask = 0;
+    std::size_t chars = 0;
+    for (const char c : form) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte == '-') {
+            if (chars > 0 && chars < 64) mask |= std::uint64_t{1} << chars;
+        } else {
+            letter(c);
+            chars += (byte & 0xC0) != 0x80;  // a character's first byte
+        }
+    }
+    return mask;
+}
+
 // A failure to expand a dictionary blob; message() is the full text.
 struct DictionaryError {
     std::string text;

@@ -45,14 +45,16 @@ void text_at(kit::Painter& painter, const MeasureText& measure, kit::Vec2 p, boo
 // canvas, T mapping the frame's text space to canvas coordinates.
 template <class Fn>
 void each_frame(const doc::Document& doc, const tools::CanvasLayout& layout, const compose::Cache& cache, Fn&& fn) {
+    std::optional<ItemPlaces> places;
     for (const auto& [id, story] : doc.stories) {
         if (!story) continue;
         const std::shared_ptr<const compose::ComposedStory> composed = cache.get(doc, id);
         for (const compose::FrameText& ft : composed->frames) {
-            const doc::Item* item = doc.item(ft.item);
-            const auto to_canvas = item ? item_canvas_xf(doc, layout.slots, ft.item) : std::nullopt;
-            if (!to_canvas) continue;
-            fn(*story, *item, ft, *to_canvas * doc.text_xf(*item));
+            if (!places) places.emplace(doc, layout.slots);
+            const ItemPlaces::Place* at = places->find(ft.item);
+            if (!at || !at->to_canvas) continue;
+            const doc::Item& item = *at->item;
+            fn(*story, item, ft, *at->to_canvas * doc.text_xf(item));
         }
     }
 }
@@ -155,16 +157,17 @@ void draw_dynamic_spelling(kit::Painter& painter, kit::IdMemory& memory, const X
     SpellingCache& spelling = *held;
     spelling.evict();
     static thread_local std::vector<kit::Vec2> points;
+    std::optional<ItemPlaces> places;
     for (const auto& [id, story] : doc.stories) {
         if (!story) continue;
         const std::shared_ptr<const Ranges> ranges = spelling.get(doc, story);
         if (ranges->empty()) continue;
         const std::shared_ptr<const compose::ComposedStory> composed = cache.get(doc, id);
         for (const compose::FrameText& ft : composed->frames) {
-            const doc::Item* item = doc.item(ft.item);
-            const auto to_canvas = item ? item_canvas_xf(doc, layout.slots, ft.item) : std::nullopt;
-            if (!to_canvas) continue;
-            const geom::Affine t = *to_canvas * doc.text_xf(*item);
+            if (!places) places.emplace(doc, layout.slots);
+            const ItemPlaces::Place* at = places->find(ft.item);
+            if (!at || !at->to_canvas) continue;
+            const geom::Affine t = *at->to_canvas * doc.text_xf(*at->item);
             for (const compose::Line& line : ft.lines)
                 for (const auto& [start, end] : *ranges) {
                     if (!(start < ft.lines.end_byte(line) && ft.lines.first_byte(line) < end)) continue;

@@ -153,6 +153,53 @@ std::optional<geom::Affine> item_canvas_xf(const doc::Document& doc, std::span<c
     return std::nullopt;
 }
 
+namespace {
+
+// Adds `items` and the members of their groups to `out`, depth first as `Document::find` meets
+// them, each with its parent space's transform `to_canvas`.
+void add_places(std::span<const doc::Shared<doc::Item>> items, const std::optional<geom::Affine>& to_canvas,
+                std::vector<std::pair<doc::ItemId, ItemPlaces::Place>>& out) {
+    for (const doc::Shared<doc::Item>& shared : items) {
+        const doc::Item& item = *shared;
+        out.push_back({item.id, {&item, to_canvas}});
+        if (const doc::Content::Group* g = item.content.group()) {
+            std::optional<geom::Affine> inner;
+            if (to_canvas) inner = *to_canvas * item.xf;
+            add_places(g->items, inner, out);
+        }
+    }
+}
+
+}  // namespace
+
+ItemPlaces::ItemPlaces(const doc::Document& doc, std::span<const tools::SpreadSlot> slots) {
+    for (doc::SpreadRef::Kind kind : {doc::SpreadRef::Kind::Doc, doc::SpreadRef::Kind::Parent}) {
+        const auto& list = kind == doc::SpreadRef::Kind::Doc ? doc.spreads : doc.parents;
+        // The first slot of each spread of the list, as `item_canvas_xf` takes it.
+        std::vector<const tools::SpreadSlot*> shown(list.size(), nullptr);
+        for (const tools::SpreadSlot& slot : slots)
+            if (slot.spread.kind == kind && slot.spread.index < shown.size() && !shown[slot.spread.index])
+                shown[slot.spread.index] = &slot;
+        std::size_t i = 0;
+        for (const doc::Shared<doc::Spread>& spread : list) {
+            std::optional<geom::Affine> to_canvas;
+            if (shown[i]) to_canvas = shown[i]->xf;
+            add_places(spread->items, to_canvas, places_);
+            ++i;
+        }
+    }
+    // The first place of an id wins, as the document's search finds it first.
+    std::stable_sort(places_.begin(), places_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    places_.erase(std::unique(places_.begin(), places_.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
+                  places_.end());
+}
+
+const ItemPlaces::Place* ItemPlaces::find(doc::ItemId id) const {
+    const auto it = std::lower_bound(places_.begin(), places_.end(), id,
+                                     [](const auto& p, doc::ItemId key) { return p.first < key; });
+    return it != places_.end() && it->first == id ? &it->second : nullptr;
+}
+
 void path_screen_into(const doc::Item& item, const Xf& xf, const geom::Affine& to_canvas, Polylines& out) {
     out.clear();
     // One path buffer for the interface thread, kept so that each frame reuses its room.
@@ -199,15 +246,29 @@ std::vector<std::vector<kit::Vec2>> path_screen(const doc::Item& item, const Xf&
     return out;
 }
 
+namespace {
+
+std::optional<geom::Point> port_at(const doc::Item& item, const geom::Affine& to_canvas, bool out) {
+    const geom::Rect b = canvas_selection::path_box(item);
+    const geom::Point local = out ? geom::Point{b.x1 - 10, b.y1} : geom::Point{b.x0 + 10, b.y0};
+    return (to_canvas * item.xf).apply(local);
+}
+
+}  // namespace
+
 std::optional<geom::Point> port_pos(const doc::Document& doc, std::span<const tools::SpreadSlot> slots,
                                     doc::ItemId id, bool out) {
     const doc::Item* item = doc.item(id);
     if (!item) return std::nullopt;
     const std::optional<geom::Affine> to_canvas = item_canvas_xf(doc, slots, id);
     if (!to_canvas) return std::nullopt;
-    const geom::Rect b = canvas_selection::path_box(*item);
-    const geom::Point local = out ? geom::Point{b.x1 - 10, b.y1} : geom::Point{b.x0 + 10, b.y0};
-    return (*to_canvas * item->xf).apply(local);
+    return port_at(*item, *to_canvas, out);
+}
+
+std::optional<geom::Point> port_pos(const ItemPlaces& places, doc::ItemId id, bool out) {
+    const ItemPlaces::Place* at = places.find(id);
+    if (!at || !at->to_canvas) return std::nullopt;
+    return port_at(*at->item, *at->to_canvas, out);
 }
 
 void draw_item_edges(kit::Painter& painter, const Xf& xf, std::span<const doc::Layer> layers, const doc::Item& item,
@@ -310,17 +371,19 @@ std::optional<kit::Rect> draw_selection(BrivaneApp& app, kit::Painter& painter, 
         }
     }
     // 5. Thread lines between the frames of the selected text frames' stories.
+    std::optional<ItemPlaces> places;
     for (const doc::ItemId id : sel.items) {
         const doc::Item* item = doc.item(id);
         const doc::TextFrame* tf = item ? item->content.text() : nullptr;
         const doc::Story* story = tf ? doc.story(tf->story) : nullptr;
-        if (!story) continue;
+        if (!story || story->frames.size() < 2) continue;
+        if (!places) places.emplace(doc, slots);
         for (std::size_t i = 0; i + 1 < story->frames.size(); ++i) {
-            const auto a = port_pos(doc, slots, story->frames[i], true);
-            const auto b = port_pos(doc, slots, story->frames[i + 1], false);
+            const auto a = port_pos(*places, story->frames[i], true);
+            const auto b = port_pos(*places, story->frames[i + 1], false);
             if (!a || !b) continue;
-            const doc::Item* from = doc.item(story->frames[i]);
-            const kit::Rgba c = from ? layer_colour(doc.layers, from->layer) : last_colour.value_or(DEFAULT_LAYER_COLOUR);
+            const ItemPlaces::Place* from = places->find(story->frames[i]);
+            const kit::Rgba c = from ? layer_colour(doc.layers, from->item->layer) : last_colour.value_or(DEFAULT_LAYER_COLOUR);
             painter.line(xf.to_screen(*a), xf.to_screen(*b), 1.0f, c);
         }
     }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "doc/ids.h"
@@ -73,6 +74,23 @@ struct Polylines {
 // spread.
 std::optional<geom::Affine> item_canvas_xf(const doc::Document& doc, std::span<const tools::SpreadSlot> slots,
                                            doc::ItemId id);
+
+// Every item of the document with its transform to the canvas, as `item_canvas_xf` gives it,
+// found in one walk over the spreads: a loop over a story's frames that searched the document
+// for each frame would cost the square of a long story's frames at every frame drawn.
+class ItemPlaces {
+public:
+    struct Place {
+        const doc::Item* item = nullptr;
+        std::optional<geom::Affine> to_canvas;  // none when the layout shows no slot for its spread
+    };
+    ItemPlaces(const doc::Document& doc, std::span<const tools::SpreadSlot> slots);
+    // The item `id` names and its transform; null when no spread holds it.
+    const Place* find(doc::ItemId id) const;
+
+private:
+    std::vector<std::pair<doc::ItemId, Place>> places_;  // by id
+};
 // The item's outline through its `xf`, `to_canvas` and the screen transform, one polyline per
 // subpath (a closed one ends on its first point); polylines under two points are dropped.
 void path_screen_into(const doc::Item& item, const Xf& xf, const geom::Affine& to_canvas, Polylines& out);
@@ -80,6 +98,7 @@ std::vector<std::vector<kit::Vec2>> path_screen(const doc::Item& item, const Xf&
 // The canvas point thread lines leave a text frame from (`out`) or enter it by.
 std::optional<geom::Point> port_pos(const doc::Document& doc, std::span<const tools::SpreadSlot> slots,
                                     doc::ItemId id, bool out);
+std::optional<geom::Point> port_pos(const ItemPlaces& places, doc::ItemId id, bool out);
 
 // The frame edge of one item (groups by their members), with the cross of an empty graphics
 // frame; nothing for a hidden item or one on a hidden layer.

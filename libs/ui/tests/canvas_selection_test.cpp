@@ -332,6 +332,36 @@ TEST(CanvasSelection, ItemsOnSpreadsNotShownAreSkipped) {
     EXPECT_TRUE(near(*got, {20, 2020, 100, 2100}));
 }
 
+// The places found in one walk are the ones searching the document for each item gives: a frame
+// inside a turned group, one on a spread not shown, and an id no spread holds.
+TEST(CanvasSelection, ItemPlacesAsEachItemsOwnSearch) {
+    Thread t("Short.", 2);
+    doc::Item inner = shape(t.d, doc::Shape::Rectangle, {200, 50, 300, 80});
+    inner.content = doc::TextFrame{t.story, {}};
+    inner.id = doc::ItemId{++t.d.nextId};
+    doc::Item group = shape(t.d, doc::Shape::Group, {0, 0, 0, 0});
+    doc::Content::Group members;
+    members.items = {std::make_shared<doc::Item>(inner)};
+    group.content = std::move(members);
+    group.xf = geom::Affine::translate({10, 200}) * geom::Affine::rotate(0.5);
+    const doc::ItemId group_id = add(t.d, std::move(group));
+    const doc::ItemId away = add(t.d, shape(t.d, doc::Shape::Rectangle, {350, 50, 450, 80}), doc::SpreadRef::parent(0));
+    Scene s(std::move(t.d));
+    s.slots[0].xf = geom::Affine::translate({5, 7});
+    const canvas::ItemPlaces places(s.document(), s.slots);
+    for (const doc::ItemId id : {t.frames[0], t.frames[1], inner.id, group_id, away}) {
+        const canvas::ItemPlaces::Place* at = places.find(id);
+        ASSERT_NE(at, nullptr) << id.value;
+        EXPECT_EQ(at->item, s.document().item(id)) << id.value;
+        const auto searched = canvas::item_canvas_xf(s.document(), s.slots, id);
+        ASSERT_EQ(at->to_canvas.has_value(), searched.has_value()) << id.value;
+        if (searched) EXPECT_EQ(at->to_canvas->as_coeffs(), searched->as_coeffs()) << id.value;
+        EXPECT_EQ(canvas::port_pos(places, id, true), canvas::port_pos(s.document(), s.slots, id, true)) << id.value;
+    }
+    EXPECT_FALSE(places.find(away)->to_canvas);
+    EXPECT_EQ(places.find(doc::ItemId{999999}), nullptr);
+}
+
 TEST(CanvasSelection, ItemEdges) {
     doc::Document d = brivane::engine::testing::document(1);
     doc::Layer hidden = d.layers.front();

@@ -38,6 +38,7 @@
 #include <string>
 #include <vector>
 
+#include "compose/hyphen/dict.h"
 #include "compose/hyphen/patterns.h"
 #include "json/utf8.h"
 
@@ -319,18 +320,7 @@ int main(int argc, char** argv) {
         file += static_cast<char>(p);
         file.append(form, p);
         file += '\n';
-        std::uint64_t mask = 0;
-        std::size_t count = 0;
-        for (const char c : form) {
-            const auto byte = static_cast<unsigned char>(c);
-            if (byte == '-') {
-                if (count > 0 && count < 64) mask |= std::uint64_t{1} << count;
-            } else {
-                text += c;
-                count += (byte & 0xC0) != 0x80;  // a character's first byte
-            }
-        }
-        masks.push_back(mask);
+        masks.push_back(brivane::compose::form_letters(form, [&](char c) { text += c; }));
         offsets.push_back(static_cast<std::uint32_t>(text.size()));
         prev = std::move(form);
     }
