@@ -1,6 +1,7 @@
 #include "compose/composed.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace brivane::compose {
@@ -11,6 +12,8 @@ namespace composed {
 // run of text shares; an unusual line may then hold a placement twice, never a wrong one.
 inline constexpr std::size_t PLACEMENT_SEARCH = 64;
 inline constexpr std::size_t MAX_PLACEMENTS = 1u << 16;
+// The most placements the table of a thread keeps between lines.
+inline constexpr std::size_t KEPT_PLACEMENTS = 1024;
 
 }  // namespace composed
 
@@ -19,30 +22,41 @@ LineGlyphs::LineGlyphs(std::span<const PlacedGlyph> glyphs, std::vector<shape::T
     static_assert(sizeof(Placement) == 56, "a placement without padding bytes");
     // Byte for byte, so a glyph reads back exactly what it was given (−0 stays −0).
     const auto same = [](const Placement& a, const Placement& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    const auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+    // The same test of a glyph against a placement, field by field: a placement built of narrow
+    // stores and read back whole would keep the processor waiting at every glyph.
+    const auto holds = [&](const Placement& p, const PlacedGlyph& g) {
+        return p.face == g.face && bits(p.y) == bits(g.y) && bits(p.scale_x) == bits(g.scale_x) &&
+               bits(p.scale_y) == bits(g.scale_y) && p.byte_len == g.byte_len && p.style == g.style &&
+               p.tcy == g.tcy && p.source == g.source && p.glyph_high == std::uint16_t(g.glyph_id >> 16) &&
+               p.drawn == g.drawn && p.upright == g.upright && p.rtl == g.rtl;
+    };
     auto data = std::make_shared<Data>();
     data->size = glyphs.size();
-    data->missing =
-        std::ranges::any_of(glyphs, [](const PlacedGlyph& g) { return g.glyph_id == 0 && g.byte_len != 0; });
     data->tcys = std::move(tcys);
     data->texts = std::move(texts);
     std::vector<Packed> packed;
     packed.reserve(glyphs.size());
-    std::vector<Placement> table;
+    // Gathered in a table kept per thread, then copied once at its size.
+    thread_local std::vector<Placement> table;
+    table.clear();
     std::size_t last = 0;
+    bool missing = false;
     for (const PlacedGlyph& g : glyphs) {
-        const Placement p{.face = g.face,
-                          .y = g.y,
-                          .scale_x = g.scale_x,
-                          .scale_y = g.scale_y,
-                          .byte_len = g.byte_len,
-                          .style = g.style,
-                          .tcy = g.tcy,
-                          .source = g.source,
-                          .glyph_high = std::uint16_t(g.glyph_id >> 16),
-                          .drawn = g.drawn,
-                          .upright = g.upright,
-                          .rtl = g.rtl};
-        if (table.empty() || !same(table[last], p)) {
+        missing |= g.glyph_id == 0 && g.byte_len != 0;
+        if (table.empty() || !holds(table[last], g)) {
+            const Placement p{.face = g.face,
+                              .y = g.y,
+                              .scale_x = g.scale_x,
+                              .scale_y = g.scale_y,
+                              .byte_len = g.byte_len,
+                              .style = g.style,
+                              .tcy = g.tcy,
+                              .source = g.source,
+                              .glyph_high = std::uint16_t(g.glyph_id >> 16),
+                              .drawn = g.drawn,
+                              .upright = g.upright,
+                              .rtl = g.rtl};
             const std::size_t from =
                 table.size() > composed::PLACEMENT_SEARCH ? table.size() - composed::PLACEMENT_SEARCH : 0;
             std::size_t k = table.size();  // one past the candidate, newest first
@@ -50,8 +64,11 @@ LineGlyphs::LineGlyphs(std::span<const PlacedGlyph> glyphs, std::vector<shape::T
             if (k > from) {
                 last = k - 1;
             } else if (table.size() == composed::MAX_PLACEMENTS) {
+                data->missing = std::ranges::any_of(
+                    glyphs, [](const PlacedGlyph& x) { return x.glyph_id == 0 && x.byte_len != 0; });
                 data->whole.assign(glyphs.begin(), glyphs.end());
                 data_ = std::move(data);
+                table = std::vector<Placement>();  // not kept at that size
                 return;
             } else {
                 last = table.size();
@@ -64,16 +81,23 @@ LineGlyphs::LineGlyphs(std::span<const PlacedGlyph> glyphs, std::vector<shape::T
                           .glyph_low = std::uint16_t(g.glyph_id & 0xffff),
                           .placement = std::uint16_t(last)});
     }
-    table.shrink_to_fit();
+    data->missing = missing;
     data->glyphs = std::move(packed);
-    data->placements = std::move(table);
+    data->placements.assign(table.begin(), table.end());
     data_ = std::move(data);
+    if (table.capacity() > composed::KEPT_PLACEMENTS) table = std::vector<Placement>();
 }
 
 std::span<const PlacedGlyph> LineGlyphs::expand(std::vector<PlacedGlyph>& out) const {
     if (data_ && !data_->whole.empty()) return data_->whole;
     if (!data_ || data_->glyphs.empty()) return {};
     const Data& d = *data_;
+    // A line read long after it was composed is out of the caches, and its glyphs are too few
+    // for the processor to learn to fetch them ahead: all are asked for at once, not one miss
+    // after another.
+    const char* const bytes = reinterpret_cast<const char*>(d.glyphs.data());
+    const std::size_t length = d.glyphs.size() * sizeof(Packed);
+    for (std::size_t at = 0; at < length; at += 64) __builtin_prefetch(bytes + at);
     // Over the start of `out`, grown only when short: a reader of line after line would
     // otherwise fill it anew for each. Each glyph is written in its place (`unpack`).
     if (out.size() < d.size) out.resize(d.size, unpacked(d.glyphs[0], d.placements[d.glyphs[0].placement]));

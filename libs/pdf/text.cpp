@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <tuple>
 
@@ -321,14 +322,53 @@ RunText run_text(std::span<const PlacedGlyph> glyphs, std::size_t line_start, st
     return out;
 }
 
+namespace {
+
+// A run's text written through a pointer into its string, grown ahead of the writing: a call
+// to append a byte or two for each glyph costs more than the bytes. `whole` gives the string at
+// its written size to the rarer writers that append to it, `taken` takes what they added.
+class TextOut {
+public:
+    TextOut(std::string& s, std::size_t room) : s_(s) {
+        s_.clear();
+        s_.resize(room);
+    }
+    std::size_t size() const { return n_; }
+    void add(std::string_view bytes) {
+        if (bytes.size() > s_.size() - n_) s_.resize(std::max(2 * s_.size(), n_ + bytes.size()));
+        char* to = s_.data() + n_;
+        if (bytes.size() <= 4) {  // a character: byte by byte, without a call
+            for (const char c : bytes) *to++ = c;
+        } else {
+            std::memcpy(to, bytes.data(), bytes.size());
+        }
+        n_ += bytes.size();
+    }
+    std::string& whole() {
+        s_.resize(n_);
+        return s_;
+    }
+    void taken() { n_ = s_.size(); }
+
+private:
+    std::string& s_;
+    std::size_t n_ = 0;
+};
+
+}  // namespace
+
 void run_text(RunText& out, std::span<const PlacedGlyph> glyphs, std::size_t line_start, std::string_view text,
               const GlyphChars& reverse, std::span<const std::string> texts) {
-    out.text.clear();
     out.ranges.clear();
     out.ranges.reserve(glyphs.size());
     std::size_t bytes = 0;
     for (const auto& g : glyphs) bytes += g.byte_len;
-    out.text.reserve(bytes + 8);         // a few more for characters from the reverse map
+    TextOut said_out(out.text, bytes + 8);  // a few more for characters from the reverse map
+    // The rarer writers append to the string itself.
+    const auto appended = [&](auto&& write) {
+        write(said_out.whole());
+        said_out.taken();
+    };
     bool prev_mapped = false;            // the previous glyph got story text (first or further glyph)
     std::optional<std::size_t> cluster;  // story offset of the last glyph that got its own bytes
     std::optional<std::size_t> prev_source;  // the story offset of the previous glyph of generated text
@@ -339,14 +379,14 @@ void run_text(RunText& out, std::span<const PlacedGlyph> glyphs, std::size_t lin
             on_boundary(text, pos + g.byte_len)) {
             const std::string_view bytes(text.data() + pos, g.byte_len);  // within `text`, as checked
             if (!holds_mark(bytes)) {
-                const std::size_t start = out.text.size();
+                const std::size_t start = said_out.size();
                 // Right-to-left glyphs stand in visual order, and text extraction reads such a
                 // line backwards to give it in logical order: a cluster of several characters
                 // (a ligature, a letter with its vowel marks) is said backwards too, so that it
                 // comes out as typed.
-                if (g.rtl) append_backwards(out.text, bytes);
-                else out.text += bytes;
-                out.ranges.emplace_back(start, out.text.size());
+                if (g.rtl) appended([&](std::string& t) { append_backwards(t, bytes); });
+                else said_out.add(bytes);
+                out.ranges.emplace_back(start, said_out.size());
                 prev_mapped = true;
                 cluster = pos;
                 prev_source.reset();
@@ -364,10 +404,10 @@ void run_text(RunText& out, std::span<const PlacedGlyph> glyphs, std::size_t lin
         const bool generated = g.source != 0;
         if (const std::string said = generated ? compose::shape::source_text(g.source, texts) : std::string();
             !said.empty()) {
-            const std::size_t start = out.text.size();
-            if (g.rtl) append_backwards(out.text, said);
-            else out.text += said;
-            out.ranges.emplace_back(start, out.text.size());
+            const std::size_t start = said_out.size();
+            if (g.rtl) appended([&](std::string& t) { append_backwards(t, said); });
+            else said_out.add(said);
+            out.ranges.emplace_back(start, said_out.size());
             prev_source = pos;
             continue;
         }
@@ -378,13 +418,14 @@ void run_text(RunText& out, std::span<const PlacedGlyph> glyphs, std::size_t lin
         prev_source = generated ? std::optional<std::size_t>(pos) : std::nullopt;
         const auto found = reverse.find(g.glyph_id);
         if (found != reverse.end() || i == 0) {
-            const std::size_t start = out.text.size();
-            json::utf8::append(out.text, found != reverse.end() ? found->second : U'\uFFFD');
-            out.ranges.emplace_back(start, out.text.size());
+            const std::size_t start = said_out.size();
+            appended([&](std::string& t) { json::utf8::append(t, found != reverse.end() ? found->second : U'\uFFFD'); });
+            out.ranges.emplace_back(start, said_out.size());
         } else {
             out.ranges.push_back(out.ranges.back());
         }
     }
+    said_out.whole();
 }
 
 std::string_view Exporter::flat_text(const doc::Story& story) {

@@ -790,8 +790,20 @@ void FontSet::note_run(const Font& font, std::span<const GlyphRecord> glyphs, st
         if (j == i + 1) {
             // One glyph, as most clusters are: `note` of it, the run's lookups made once.
             const std::uint32_t glyph = glyphs[i].id;
-            const std::uint32_t v =
-                glyph < s.glyph_count ? note_one(s, glyph, t, ahead, firsts) : Speculation::NO_VARIANT;
+            std::uint32_t v = Speculation::NO_VARIANT;
+            if (glyph < s.glyph_count) {
+                // A glyph met before for the same text, as nearly every one is, is answered here.
+                if (ahead) {
+                    const std::uint32_t first = firsts[glyph];
+                    if (first != 0 && same_text(ahead->notes[first - 1].text, t)) v = ahead->notes[first - 1].variant;
+                    else v = note_one(s, glyph, t, ahead, firsts);
+                } else if (s.named[glyph] && same_text(s.unicode[glyph], t)) {
+                    s.used[glyph] = 1;
+                    v = 0;
+                } else {
+                    v = note_one(s, glyph, t, ahead, firsts);
+                }
+            }
             variants[i] = v != Speculation::NO_VARIANT ? v : 0;
             plain = glyph < s.glyph_count && v != Speculation::NO_VARIANT && !t.empty();
         } else {

@@ -480,10 +480,13 @@ public:
 
     void glyph(std::uint32_t id) {
         room(6);
-        if (!open_) buf_[n_++] = '[', open_ = true;
-        if (!in_string_) buf_[n_++] = '(', in_string_ = true;
-        put(static_cast<char>(id >> 8));
-        put(static_cast<char>(id & 0xFF));
+        // Through a local pointer: the count is not read back after each byte stored.
+        char* p = buf_ + n_;
+        if (!open_) *p++ = '[', open_ = true;
+        if (!in_string_) *p++ = '(', in_string_ = true;
+        p = put(p, static_cast<char>(id >> 8));
+        p = put(p, static_cast<char>(id & 0xFF));
+        n_ = static_cast<std::size_t>(p - buf_);
     }
 
     // An adjustment of `units` × 10^-`decimals` (0 to 2) thousandths of an em: positive moves
@@ -523,10 +526,11 @@ public:
     }
 
 private:
-    void put(char c) {
-        if (c == '\\' || c == '(' || c == ')') buf_[n_++] = '\\', buf_[n_++] = c;
-        else if (c == '\r') buf_[n_++] = '\\', buf_[n_++] = 'r';
-        else buf_[n_++] = c;
+    static char* put(char* p, char c) {
+        if (c == '\\' || c == '(' || c == ')') *p++ = '\\', *p++ = c;
+        else if (c == '\r') *p++ = '\\', *p++ = 'r';
+        else *p++ = c;
+        return p;
     }
     void room(std::size_t n) {
         if (n_ + n > sizeof buf_) spill();
