@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -113,6 +114,12 @@ constexpr std::array<std::string_view, CATEGORIES> CATEGORY_KEY = {"ExtGState", 
                                                                    "Shading",   "XObject",    "Font"};
 constexpr std::array<char, CATEGORIES> CATEGORY_PREFIX = {'G', 'C', 'P', 'S', 'X', 'F'};
 
+// The size of the content stream written last (by any thread), as the room a new page's
+// starts with; at most `MAX_CONTENT_ROOM`, so that one huge page does not make every page after
+// it take as much.
+constexpr std::size_t MAX_CONTENT_ROOM = std::size_t(1) << 20;
+std::atomic<std::size_t> CONTENT_BYTES{0};
+
 // One content stream being written: the page's, or a group's form XObject.
 struct Frame {
     enum class Kind : std::uint8_t { Page, Opacity, Blend, Isolated, Mask };
@@ -184,6 +191,7 @@ struct Surface::Impl {
 
     // One content stream of the page; compressed on another thread while drawing goes on.
     Ref content_stream(std::string content) {
+        CONTENT_BYTES.store(std::min(content.size(), MAX_CONTENT_ROOM), std::memory_order_relaxed);
         if (Speculation* ahead = speculation()) {
             // Drawn ahead: compressed here, numbered and written when the page is settled.
             if (!doc.settings().compress) {
@@ -207,6 +215,10 @@ struct Surface::Impl {
         f.base = geom::Affine(1, 0, 0, -1, 0, h);
         f.bbox = {0, 0, w, h};
         std::string& o = f.content;
+        // Room for as much as the last stream written, and a little more: the page's text is
+        // appended a line at a time, and a string doubled again and again copies it each time.
+        const std::size_t last = CONTENT_BYTES.load(std::memory_order_relaxed);
+        o.reserve(last + last / 8);
         o += "1 0 0 -1 0 "sv;
         if (!append_real(o, h)) doc.fail("the page height cannot be written");
         o += " cm\n"sv;
