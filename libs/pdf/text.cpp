@@ -120,7 +120,7 @@ void add_rule(std::vector<RuleRect>& rects, const geom::Rect& r, const std::stri
 // so that the run is said as one span: cut in two, its text would extract out of order.
 bool joins(const PlacedGlyph& b, const PlacedGlyph& k, bool vertical) {
     const bool level = std::abs(k.y - b.y) <= 1e-6 || (!vertical && b.rtl && k.rtl);
-    return k.drawn && k.glyph_id != 0 && k.face->id == b.face->id && k.style == b.style &&
+    return k.drawn && k.glyph_id != 0 && (k.face == b.face || k.face->id == b.face->id) && k.style == b.style &&
            std::abs(k.scale_x - b.scale_x) <= 1e-9 && std::abs(k.scale_y - b.scale_y) <= 1e-9 && level &&
            !(vertical && (k.upright || k.tcy != 0));
 }
@@ -564,9 +564,31 @@ void Exporter::frame_text(writer::Surface& surface, const compose::ComposedStory
     for (const auto& line : frame.lines) {
         const std::span<const PlacedGlyph> glyphs = line.glyphs.expand(whole);
         const std::size_t n = glyphs.size();
+        // The underlines and strike-throughs of glyphs [b, e), which share a style: met in the
+        // glyphs' order, each glyph once, so that neighbouring rules join as they are made.
+        const auto rules_of = [&](std::size_t b, std::size_t e) {
+            const PlacedGlyph& first = glyphs[b];
+            if (first.style >= styles.size()) return;
+            const RunStyle& st = styles[first.style];
+            if (!st.underline && !st.strikethrough) return;
+            for (const PlacedGlyph& g : glyphs.subspan(b, e - b)) {
+                const double x0 = g.x, x1 = g.x + g.advance;
+                if (st.underline) {
+                    const double y0 = line.baseline + st.underline_offset;
+                    add_rule(rules, {x0, y0, x1, y0 + st.underline_weight}, st.underline_color, st.underline_offset,
+                             st.underline_weight, st.underline_tint);
+                }
+                if (st.strikethrough) {
+                    const double y0 = line.baseline + st.strike_offset;
+                    add_rule(rules, {x0, y0, x1, y0 + st.strike_weight}, st.strike_color, st.strike_offset,
+                             st.strike_weight, st.strike_tint);
+                }
+            }
+        };
         for (std::size_t b = 0; b < n;) {
             const PlacedGlyph& g = glyphs[b];
             if (!g.drawn || !(g.scale_x > 0) || !(g.scale_y > 0)) {
+                if (g.drawn) rules_of(b, b + 1);
                 ++b;
                 continue;
             }
@@ -576,6 +598,7 @@ void Exporter::frame_text(writer::Surface& surface, const compose::ComposedStory
                     tagged_run(surface, styles, glyphs.subspan(b, 1), line.glyphs.texts(), line.baseline,
                                frame.lines.first_byte(line), text);
                     surface.pop();
+                    rules_of(b, b + 1);
                     ++b;
                     continue;
                 }
@@ -585,22 +608,8 @@ void Exporter::frame_text(writer::Surface& surface, const compose::ComposedStory
                 while (e < n && joins(g, glyphs[e], frame.vertical)) ++e;
             tagged_run(surface, styles, glyphs.subspan(b, e - b), line.glyphs.texts(), line.baseline,
                        frame.lines.first_byte(line), text);
+            rules_of(b, e);
             b = e;
-        }
-        for (const auto& g : glyphs) {
-            if (!g.drawn || g.style >= styles.size()) continue;
-            const RunStyle& st = styles[g.style];
-            const double x0 = g.x, x1 = g.x + g.advance;
-            if (st.underline) {
-                const double y0 = line.baseline + st.underline_offset;
-                add_rule(rules, {x0, y0, x1, y0 + st.underline_weight}, st.underline_color, st.underline_offset,
-                         st.underline_weight, st.underline_tint);
-            }
-            if (st.strikethrough) {
-                const double y0 = line.baseline + st.strike_offset;
-                add_rule(rules, {x0, y0, x1, y0 + st.strike_weight}, st.strike_color, st.strike_offset,
-                         st.strike_weight, st.strike_tint);
-            }
         }
     }
 
@@ -663,12 +672,15 @@ void Exporter::tagged_run(writer::Surface& surface, std::span<const RunStyle> st
     paragraph_tags[{*story, para}].push_back(id);
     // What the story's marks of generated text were drawn as (a line-end hyphen or ruby stands at
     // a character of the story's own, not at a mark).
+    bool rtl = false;
     for (const PlacedGlyph& g : glyphs) {
+        rtl |= g.rtl;
+        if (g.source == 0) continue;
         const std::size_t pos = line_start + g.offset;
-        if (g.source != 0 && pos < text.size() && holds_mark(text.substr(pos, 3)))
+        if (pos < text.size() && holds_mark(text.substr(pos, 3)))
             generated_texts[{*story, pos}] += compose::shape::source_text(g.source, texts);
     }
-    if (std::ranges::any_of(glyphs, [](const PlacedGlyph& g) { return g.rtl; })) rtl_paragraphs.insert({*story, para});
+    if (rtl) rtl_paragraphs.insert({*story, para});
 }
 
 void Exporter::run(writer::Surface& surface, std::span<const RunStyle> styles, std::span<const PlacedGlyph> glyphs,
