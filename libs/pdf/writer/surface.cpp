@@ -510,11 +510,11 @@ public:
         in_string_ = false;
         if (units < 0) buf_[n_++] = '-', units = -units;
         if (decimals == 0) {  // the usual case, text under 20 pt: whole thousandths
-            n_ = static_cast<std::size_t>(std::to_chars(buf_ + n_, buf_ + sizeof buf_, units).ptr - buf_);
+            n_ = static_cast<std::size_t>(whole(buf_ + n_, units) - buf_);
             return;
         }
         static constexpr std::int64_t POW[] = {1, 10, 100};
-        n_ = static_cast<std::size_t>(std::to_chars(buf_ + n_, buf_ + sizeof buf_, units / POW[decimals]).ptr - buf_);
+        n_ = static_cast<std::size_t>(whole(buf_ + n_, units / POW[decimals]) - buf_);
         std::int64_t frac = units % POW[decimals];
         if (frac == 0) return;
         buf_[n_++] = '.';
@@ -538,6 +538,23 @@ public:
     }
 
 private:
+    // The digits of `v` (not negative) at `p`; the end. Adjustments are nearly always under a
+    // thousand thousandths of an em, written here without a call.
+    char* whole(char* p, std::int64_t v) {
+        if (v < 10) {
+            *p++ = static_cast<char>('0' + v);
+        } else if (v < 100) {
+            *p++ = static_cast<char>('0' + v / 10);
+            *p++ = static_cast<char>('0' + v % 10);
+        } else if (v < 1000) {
+            *p++ = static_cast<char>('0' + v / 100);
+            *p++ = static_cast<char>('0' + v / 10 % 10);
+            *p++ = static_cast<char>('0' + v % 10);
+        } else {
+            p = std::to_chars(p, buf_ + sizeof buf_, v).ptr;
+        }
+        return p;
+    }
     static char* put(char* p, char c) {
         if (c == '\\' || c == '(' || c == ')') *p++ = '\\', *p++ = c;
         else if (c == '\r') *p++ = '\\', *p++ = 'r';
