@@ -40,11 +40,15 @@ std::string feature_text(std::span<const fonts::FeatureSetting> features) {
 // (whose shaping needs the whole run).
 bool bypasses_cache(std::string_view text) {
     if (text.size() < 2 || text.find(' ') == std::string_view::npos) return true;
+    // Below U+0590 no character is R or AL: only characters led by a byte from 0xD6 are decoded.
+    // Such a byte is never a continuation byte, so it always starts a character.
     for (std::size_t i = 0; i < text.size();) {
-        auto b = static_cast<unsigned char>(text[i]);
-        char32_t ch = json::utf8::next_or_replacement(text, i);
-        if (b < 0xD6) continue;  // below U+0590 no character is R or AL
-        auto dir = u_charDirection(UChar32(ch));
+        if (static_cast<unsigned char>(text[i]) < 0xD6) {
+            ++i;
+            continue;
+        }
+        const char32_t ch = json::utf8::next_or_replacement(text, i);
+        const auto dir = u_charDirection(UChar32(ch));
         if (dir == U_RIGHT_TO_LEFT || dir == U_RIGHT_TO_LEFT_ARABIC) return true;
     }
     return false;
