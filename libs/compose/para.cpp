@@ -205,12 +205,15 @@ ShapedPara shape_para(const fonts::ScopedFonts& fonts, const doc::Styles& styles
         if (from < piece.end) shape_run(fonts, text, from, piece.end, piece.props, m, style, subst, out.glyphs, table.texts);
     }
 
+    // Only set_tate_chu_yoko gives a glyph a placement; outside a vertical story the few glyphs
+    // marked tate-chu-yoko are plain ones (the rest are left untouched: most paragraphs have none).
     if (subst.vertical) set_tate_chu_yoko(out.glyphs);
     else
-        for (Glyph& g : out.glyphs) {
-            g.has_tcy = false;
-            g.tcy = {};
-        }
+        for (Glyph& g : out.glyphs)
+            if (g.has_tcy) {
+                g.has_tcy = false;
+                g.tcy = {};
+            }
     return out;
 }
 

@@ -132,15 +132,21 @@ LineMetrics line_metrics(std::span<const shape::Glyph> glyphs, const LineMetrics
     LineMetrics m;
     m.model_offset = model_offset(ref, rbox);
     bool shifts = false;  // some glyph shifts: the line keeps every glyph's shift
-    for (const shape::Glyph& g : glyphs) {
-        const double s = alignment_shift(g, aligns_by_em_box(g) ? em_box(g) : EmBox{}, ref, rbox);
-        const double t = s + g.look->baseline_shift;
-        m.ascent = lib_fmax(m.ascent, g.look->ascent + lib_fmax(t, 0.0));
-        m.descent = lib_fmax(m.descent, g.look->descent - lib_fmin(t, 0.0));
-        m.leading = lib_fmax(m.leading, g.look->leading);
+    // A glyph's shift and share of the metrics come from its look and face alone: worked out once
+    // for each run of glyphs sharing both (taking the same maximum again changes nothing).
+    double s = 0;
+    for (std::size_t i = 0; i < glyphs.size(); ++i) {
+        const shape::Glyph& g = glyphs[i];
+        if (i == 0 || g.look != glyphs[i - 1].look || g.face != glyphs[i - 1].face) {
+            s = alignment_shift(g, aligns_by_em_box(g) ? em_box(g) : EmBox{}, ref, rbox);
+            const double t = s + g.look->baseline_shift;
+            m.ascent = lib_fmax(m.ascent, g.look->ascent + lib_fmax(t, 0.0));
+            m.descent = lib_fmax(m.descent, g.look->descent - lib_fmin(t, 0.0));
+            m.leading = lib_fmax(m.leading, g.look->leading);
+        }
         if (s != 0 && !std::exchange(shifts, true)) {
             m.shifts.reserve(glyphs.size());
-            m.shifts.assign(static_cast<std::size_t>(&g - glyphs.data()), 0.0);  // the glyphs before
+            m.shifts.assign(i, 0.0);  // the glyphs before
         }
         if (shifts) m.shifts.push_back(s);
     }

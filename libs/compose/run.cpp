@@ -4,6 +4,7 @@
 #include "compose/shape.h"
 
 #include <algorithm>
+#include <array>
 
 #include <fmt/format.h>
 #include <unicode/uchar.h>
@@ -27,6 +28,17 @@ bool is_control_range(char32_t c) { return c <= 0x1F || (c >= 0x7F && c <= 0x9F)
 
 bool is_special(char32_t c) {
     return c == U'\t' || c == 0x2028 || (c >= 0xE000 && c <= 0xE010) || (c >= 0xE100 && c <= 0xE1FF);
+}
+
+// u_charDirection, its answers for the ASCII characters asked once: a run asks for each of its
+// characters, and most are ASCII.
+UCharDirection direction_of(char32_t c) {
+    static const auto ascii = [] {
+        std::array<UCharDirection, 0x80> out{};
+        for (char32_t a = 0; a < 0x80; ++a) out[a] = u_charDirection(UChar32(a));
+        return out;
+    }();
+    return c < 0x80 ? ascii[c] : u_charDirection(UChar32(c));
 }
 
 bool on_boundary(std::string_view text, std::size_t at) {
@@ -222,7 +234,7 @@ void shape_run(const fonts::ScopedFonts& fonts, std::string_view text, std::size
             next = p;
             c = json::utf8::next_or_replacement(text, next);
         }
-        auto dir = u_charDirection(UChar32(c));
+        const UCharDirection dir = direction_of(c);
         doc::Digits mode = props.digits;
         if (dir == U_RIGHT_TO_LEFT_ARABIC) {
             context = Context::Arabic;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <deque>
 #include <mutex>
+#include <unordered_map>
 
 #include <fmt/format.h>
 #include <unicode/uchar.h>
@@ -39,11 +40,15 @@ std::string feature_text(std::span<const fonts::FeatureSetting> features) {
 // (whose shaping needs the whole run).
 bool bypasses_cache(std::string_view text) {
     if (text.size() < 2 || text.find(' ') == std::string_view::npos) return true;
+    // Below U+0590 no character is R or AL: only characters led by a byte from 0xD6 are decoded.
+    // Such a byte is never a continuation byte, so it always starts a character.
     for (std::size_t i = 0; i < text.size();) {
-        auto b = static_cast<unsigned char>(text[i]);
-        char32_t ch = json::utf8::next_or_replacement(text, i);
-        if (b < 0xD6) continue;  // below U+0590 no character is R or AL
-        auto dir = u_charDirection(UChar32(ch));
+        if (static_cast<unsigned char>(text[i]) < 0xD6) {
+            ++i;
+            continue;
+        }
+        const char32_t ch = json::utf8::next_or_replacement(text, i);
+        const auto dir = u_charDirection(UChar32(ch));
         if (dir == U_RIGHT_TO_LEFT || dir == U_RIGHT_TO_LEFT_ARABIC) return true;
     }
     return false;
@@ -72,7 +77,15 @@ struct WordCache::Key {
     friend bool operator==(const Key&, const Key&) = default;
 };
 
-struct WordCache::Table : WordMemo<std::vector<ShapedGlyph>> {};
+struct WordCache::Table : WordMemo<std::vector<ShapedGlyph>> {
+    // The new words threads are shaping for this table at the moment, each with the thread that
+    // shapes it. A thread meeting a word another is shaping shapes its own words first and then
+    // takes that one from the table, added meanwhile, rather than shape it too: threads starting
+    // at once meet the same new words. Reading the table takes no lock; this one is taken once
+    // a run with new words, and once more when it is done.
+    std::mutex shaping_mutex;
+    std::unordered_map<std::string_view, const void*> shaping;
+};
 
 struct WordCache::Entry {
     Key key;
@@ -149,8 +162,8 @@ void WordCache::shape_append(const fonts::FontFace& face, std::string_view text,
         words.push_back(text.substr(at, end - at));
         at = end;
     }
-    // The words' glyphs as the tables keep them; a table replaced meanwhile stays alive in `read`.
-    std::shared_ptr<Table> read;
+    // The words' glyphs as the tables keep them; a table replaced meanwhile stays alive in `held`.
+    std::vector<std::shared_ptr<Table>> held;
     std::vector<const std::vector<ShapedGlyph>*> slices(words.size());
     table->find_all(words, slices);
     std::vector<std::size_t> fresh;
@@ -159,14 +172,19 @@ void WordCache::shape_append(const fonts::FontFace& face, std::string_view text,
         else fresh.push_back(i);
     }
     std::deque<std::vector<ShapedGlyph>> unkept;  // the glyphs of words too long to keep
-    if (!fresh.empty()) {
-        fonts::ShapeContext alone;
-        alone.language = context.language;
-        shaped_.fetch_add(fresh.size(), std::memory_order_relaxed);
-        std::vector<std::vector<ShapedGlyph>> made(fresh.size());
+
+    // Shapes the words `which` (indexes into `words`) and keeps those short enough in the table.
+    fonts::ShapeContext alone;
+    alone.language = context.language;
+    std::vector<std::vector<ShapedGlyph>> made;
+    const auto shape_and_keep = [&](std::span<const std::size_t> which) {
+        if (which.empty()) return;
+        shaped_.fetch_add(which.size(), std::memory_order_relaxed);
+        made.clear();
+        made.resize(which.size());
         std::size_t adding = 0, kept = 0;
-        for (std::size_t k = 0; k < fresh.size(); ++k) {
-            const std::string_view word = words[fresh[k]];
+        for (std::size_t k = 0; k < which.size(); ++k) {
+            const std::string_view word = words[which[k]];
             made[k] = shape_direct(face, word, features, upright, all_caps, alone);
             if (!memo_keeps(word)) continue;
             adding += Table::bytes_of(word.size(), made[k]);
@@ -176,17 +194,58 @@ void WordCache::shape_append(const fonts::FontFace& face, std::string_view text,
             adding += table->slot_bytes_for(kept);
             if (adding > limits_.bytes) kept = 0;  // more than a whole cache: none is kept
             else if (std::shared_ptr<Table> room = room_for(key, table, adding); room != table) {
-                read = std::move(table);
+                held.push_back(std::move(table));
                 table = std::move(room);
             }
         }
         table->insert_all([&](auto&& insert) {
-            for (std::size_t k = 0; k < fresh.size(); ++k) {
-                const std::string_view word = words[fresh[k]];
-                slices[fresh[k]] = kept && memo_keeps(word) ? &insert(word, std::move(made[k]))
+            for (std::size_t k = 0; k < which.size(); ++k) {
+                const std::string_view word = words[which[k]];
+                slices[which[k]] = kept && memo_keeps(word) ? &insert(word, std::move(made[k]))
                                                             : &unkept.emplace_back(std::move(made[k]));
             }
         });
+    };
+
+    if (!fresh.empty()) {
+        // The new words this thread shapes and those another thread is shaping already.
+        thread_local const char self = 0;
+        const std::shared_ptr<Table> shared = table;
+        std::vector<std::size_t> mine, theirs;
+        {
+            std::lock_guard lock(shared->shaping_mutex);
+            for (std::size_t i : fresh) {
+                if (memo_keeps(words[i])) {
+                    const auto [at, added] = shared->shaping.try_emplace(words[i], &self);
+                    if (!added && at->second != &self) {
+                        theirs.push_back(i);
+                        continue;
+                    }
+                }
+                mine.push_back(i);
+            }
+        }
+        struct Done {
+            Table& table;
+            std::span<const std::string_view> words;
+            std::span<const std::size_t> mine;
+            ~Done() {
+                std::lock_guard lock(table.shaping_mutex);
+                for (std::size_t i : mine)
+                    if (auto at = table.shaping.find(words[i]); at != table.shaping.end() && at->second == &self)
+                        table.shaping.erase(at);
+            }
+        } done{*shared, words, mine};
+        // Kept in batches, so that the words reach the other threads early.
+        constexpr std::size_t BATCH = 16;
+        for (std::size_t from = 0; from < mine.size(); from += BATCH)
+            shape_and_keep(std::span(mine).subspan(from, std::min(BATCH, mine.size() - from)));
+        std::vector<std::size_t> missing;
+        for (std::size_t i : theirs) {
+            if (const std::vector<ShapedGlyph>* kept = table->find(words[i])) slices[i] = kept;
+            else missing.push_back(i);
+        }
+        shape_and_keep(missing);
     }
 
     for (std::size_t i = 0; i < words.size(); ++i) {

@@ -9,6 +9,8 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -117,7 +119,30 @@ private:
         std::unique_ptr<std::atomic<const Node*>[]> at;
     };
 
-    static std::size_t hash(std::string_view word) { return std::hash<std::string_view>{}(word); }
+    // Words are short: their bytes are taken eight at a time and mixed by multiplication, which
+    // costs less than the library's string hash and spreads them as well over the slots.
+    static std::size_t hash(std::string_view word) {
+        const auto mix = [](std::uint64_t x) {
+            x ^= x >> 30;
+            x *= 0xBF58476D1CE4E5B9ull;
+            x ^= x >> 27;
+            x *= 0x94D049BB133111EBull;
+            return x ^ (x >> 31);
+        };
+        std::uint64_t h = 0x9E3779B97F4A7C15ull ^ word.size();
+        std::size_t i = 0;
+        for (; i + 8 <= word.size(); i += 8) {
+            std::uint64_t v;
+            std::memcpy(&v, word.data() + i, 8);
+            h = mix(h ^ v);
+        }
+        if (i < word.size()) {
+            std::uint64_t v = 0;
+            std::memcpy(&v, word.data() + i, word.size() - i);
+            h = mix(h ^ v);
+        }
+        return std::size_t(h);
+    }
 
     static const V* find_in(const Slots& slots, std::string_view word, std::size_t h) {
         const std::size_t mask = slots.size - 1;

@@ -379,6 +379,9 @@ std::vector<std::uint8_t> hyphenation_points(std::string_view text, std::span<co
         for (std::size_t i = 0; i < words.size(); ++i) texts[i] = words[i].text;
         memo->find_all(texts, known);
     }
+    // The known words' positions are fetched side by side before any is read.
+    for (const BreakPositions* positions : known)
+        if (positions && !positions->empty()) __builtin_prefetch(positions->data());
     std::vector<const Word*> fresh;
     for (std::size_t i = 0; i < words.size(); ++i) {
         if (known[i]) flag(*known[i], words[i]);
