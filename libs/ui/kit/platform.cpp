@@ -30,6 +30,7 @@ double screen_per_point(const Surface& surface, float ppp) {
 
 Context::Context() {
     IMGUI_CHECKVERSION();
+    use_c_heap();
     ImGui::CreateContext();
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;  // nothing of the toolkit's own is written to disk

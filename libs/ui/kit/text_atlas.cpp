@@ -5,13 +5,19 @@
 #include <backends/imgui_impl_opengl3.h>
 #include <stb_rect_pack.h>
 #include <stb_truetype.h>
+#include <sys/mman.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 #include <utility>
 
@@ -175,6 +181,65 @@ namespace {
 // stb_truetype's sub-pixel shift for an oversampling factor.
 float oversample_shift(int oversample) { return oversample > 0 ? -float(oversample - 1) / (2.0f * float(oversample)) : 0.0f; }
 
+// ImGui's heap is the C heap (as its own default is), with one difference: a large block asked
+// for blank is mapped straight from the kernel, whose pages read as zero and cost nothing until
+// something writes into them (an atlas's pixels are mostly never written). Such blocks are few;
+// each is held in a slot until ImGui frees it.
+thread_local bool ASK_BLANK = false;
+constexpr std::size_t BLANK_MAPPED_FROM = std::size_t(1) << 20;
+struct BlankBlock {
+    std::atomic<void*> at{nullptr};
+    std::atomic<std::size_t> size{0};
+};
+BlankBlock BLANK_BLOCKS[8];
+
+void* heap_alloc(std::size_t size, void*) {
+    if (!ASK_BLANK) return std::malloc(size);
+    if (size >= BLANK_MAPPED_FROM)
+        for (BlankBlock& slot : BLANK_BLOCKS) {
+            void* none = nullptr;
+            // The slot is claimed with a placeholder before the mapping exists.
+            if (!slot.at.compare_exchange_strong(none, static_cast<void*>(&slot))) continue;
+            void* mapped = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (mapped == MAP_FAILED) {
+                slot.at.store(nullptr);
+                break;
+            }
+            slot.size.store(size);
+            slot.at.store(mapped);
+            return mapped;
+        }
+    return std::calloc(1, size);
+}
+
+void heap_free(void* block, void*) {
+    if (!block) return;
+    for (BlankBlock& slot : BLANK_BLOCKS)
+        if (slot.at.load(std::memory_order_acquire) == block) {
+            ::munmap(block, slot.size.load());
+            slot.at.store(nullptr);
+            return;
+        }
+    std::free(block);
+}
+
+// `bytes` zero bytes from ImGui's heap, for it to free.
+unsigned char* blank_pixels(std::size_t bytes) {
+    ImGuiMemAllocFunc alloc = nullptr;
+    ImGuiMemFreeFunc release = nullptr;
+    void* user = nullptr;
+    ImGui::GetAllocatorFunctions(&alloc, &release, &user);
+    if (alloc == heap_alloc) {
+        ASK_BLANK = true;
+        auto* out = static_cast<unsigned char*>(IM_ALLOC(bytes));
+        ASK_BLANK = false;
+        return out;
+    }
+    auto* out = static_cast<unsigned char*>(IM_ALLOC(bytes));
+    std::fill_n(out, bytes, static_cast<unsigned char>(0));
+    return out;
+}
+
 // What the standard stb_truetype builder does, step for step, but for drawing the glyphs: each
 // source's glyphs are chosen (a merged source only adds what the fonts before it lack), measured,
 // packed with the atlas's custom rectangles, and given the boxes, offsets and advances drawing
@@ -192,8 +257,10 @@ bool build_without_pixels(ImFontAtlas* atlas) {
         stbtt_fontinfo info{};
         int dst = -1;
         const ImWchar* ranges = nullptr;
-        std::vector<int> glyphs;  // code points, ascending
+        std::vector<int> glyphs;   // code points, ascending
+        std::vector<int> indices;  // their glyphs in the font
         std::vector<stbrp_rect> rects;
+        std::vector<std::array<int, 2>> corners;  // each glyph's box's top left, as measured for packing
         std::vector<stbtt_packedchar> packed;
     };
     const int n = atlas->ConfigData.Size;
@@ -211,19 +278,42 @@ bool build_without_pixels(ImFontAtlas* atlas) {
         s.ranges = cfg.GlyphRanges ? cfg.GlyphRanges : atlas->GetGlyphRangesDefault();
     }
     // The code points each source gives, in source order: the first source to have one keeps it.
-    for (Source& s : sources) {
+    // What a source gives depends only on its font, its ranges and the sources before it in the
+    // same font; the sizes of one face repeat that chain, so each chain is looked up once.
+    using Link = std::tuple<const void*, int, const ImWchar*>;
+    std::map<std::vector<Link>, std::size_t> chosen;  // a chain, and the source that chose for it
+    std::vector<std::vector<Link>> chains(static_cast<std::size_t>(atlas->Fonts.Size));
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        Source& s = sources[i];
+        const ImFontConfig& cfg = atlas->ConfigData[static_cast<int>(i)];
         std::vector<bool>& dst = taken[static_cast<std::size_t>(s.dst)];
-        std::vector<bool> mine;
+        std::vector<Link>& chain = chains[static_cast<std::size_t>(s.dst)];
+        chain.emplace_back(cfg.FontData, cfg.FontNo, s.ranges);
+        if (const auto same = chosen.find(chain); same != chosen.end()) {
+            s.glyphs = sources[same->second].glyphs;
+            s.indices = sources[same->second].indices;
+            if (!s.glyphs.empty() && dst.size() <= static_cast<std::size_t>(s.glyphs.back()))
+                dst.resize(static_cast<std::size_t>(s.glyphs.back()) + 1, false);
+            for (const int c : s.glyphs) dst[static_cast<std::size_t>(c)] = true;
+            continue;
+        }
+        std::vector<int> mine;  // per code point, its glyph when this source gives it
         for (const ImWchar* r = s.ranges; r[0] && r[1]; r += 2)
             for (unsigned int c = r[0]; c <= r[1]; ++c) {
                 if (c < dst.size() && dst[c]) continue;
-                if (!stbtt_FindGlyphIndex(&s.info, static_cast<int>(c))) continue;
+                const int glyph = stbtt_FindGlyphIndex(&s.info, static_cast<int>(c));
+                if (!glyph) continue;
                 if (c >= dst.size()) dst.resize(c + 1, false);
-                if (c >= mine.size()) mine.resize(c + 1, false);
-                dst[c] = mine[c] = true;
+                if (c >= mine.size()) mine.resize(c + 1, 0);
+                dst[c] = true;
+                mine[c] = glyph;
             }
         for (std::size_t c = 0; c < mine.size(); ++c)
-            if (mine[c]) s.glyphs.push_back(static_cast<int>(c));
+            if (mine[c]) {
+                s.glyphs.push_back(static_cast<int>(c));
+                s.indices.push_back(mine[c]);
+            }
+        chosen.emplace(chain, i);
     }
     // Their boxes, as the standard builder gathers them.
     int surface = 0;
@@ -232,15 +322,17 @@ bool build_without_pixels(ImFontAtlas* atlas) {
         Source& s = sources[static_cast<std::size_t>(i)];
         const ImFontConfig& cfg = atlas->ConfigData[i];
         s.rects.assign(s.glyphs.size(), stbrp_rect{});
+        s.corners.assign(s.glyphs.size(), {});
         s.packed.assign(s.glyphs.size(), stbtt_packedchar{});
         const float scale = cfg.SizePixels > 0 ? stbtt_ScaleForPixelHeight(&s.info, cfg.SizePixels)
                                                : stbtt_ScaleForMappingEmToPixels(&s.info, -cfg.SizePixels);
         for (std::size_t g = 0; g < s.glyphs.size(); ++g) {
             int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-            stbtt_GetGlyphBitmapBoxSubpixel(&s.info, stbtt_FindGlyphIndex(&s.info, s.glyphs[g]), scale * cfg.OversampleH,
-                                            scale * cfg.OversampleV, 0, 0, &x0, &y0, &x1, &y1);
+            stbtt_GetGlyphBitmapBoxSubpixel(&s.info, s.indices[g], scale * cfg.OversampleH, scale * cfg.OversampleV, 0,
+                                            0, &x0, &y0, &x1, &y1);
             s.rects[g].w = static_cast<stbrp_coord>(x1 - x0 + padding + cfg.OversampleH - 1);
             s.rects[g].h = static_cast<stbrp_coord>(y1 - y0 + padding + cfg.OversampleV - 1);
+            s.corners[g] = {x0, y0};
             surface += s.rects[g].w * s.rects[g].h;
         }
     }
@@ -266,8 +358,7 @@ bool build_without_pixels(ImFontAtlas* atlas) {
                                                                             : static_cast<int>(ImUpperPowerOfTwo(atlas->TexHeight));
     atlas->TexUvScale = ImVec2(1.0f / static_cast<float>(atlas->TexWidth), 1.0f / static_cast<float>(atlas->TexHeight));
     const std::size_t bytes = static_cast<std::size_t>(atlas->TexWidth) * static_cast<std::size_t>(atlas->TexHeight);
-    atlas->TexPixelsAlpha8 = static_cast<unsigned char*>(IM_ALLOC(bytes));
-    std::fill_n(atlas->TexPixelsAlpha8, bytes, static_cast<unsigned char>(0));
+    atlas->TexPixelsAlpha8 = blank_pixels(bytes);
     // Where drawing would have put each glyph, as stb_truetype records it after drawing.
     for (int i = 0; i < n; ++i) {
         Source& s = sources[static_cast<std::size_t>(i)];
@@ -279,14 +370,15 @@ bool build_without_pixels(ImFontAtlas* atlas) {
         for (std::size_t g = 0; g < s.glyphs.size(); ++g) {
             stbrp_rect r = s.rects[g];
             if (!r.was_packed || r.w == 0 || r.h == 0) continue;
-            const int glyph = stbtt_FindGlyphIndex(&s.info, s.glyphs[g]);
+            const int glyph = s.indices[g];
             r.x += padding;
             r.y += padding;
             r.w -= padding;
             r.h -= padding;
-            int advance = 0, lsb = 0, x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+            int advance = 0, lsb = 0;
             stbtt_GetGlyphHMetrics(&s.info, glyph, &advance, &lsb);
-            stbtt_GetGlyphBitmapBox(&s.info, glyph, scale * cfg.OversampleH, scale * cfg.OversampleV, &x0, &y0, &x1, &y1);
+            // The box drawing measures is the one measured for packing (same glyph, same scale).
+            const auto [x0, y0] = s.corners[g];
             stbtt_packedchar& bc = s.packed[g];
             bc.x0 = static_cast<unsigned short>(r.x);
             bc.y0 = static_cast<unsigned short>(r.y);
@@ -324,6 +416,8 @@ bool build_without_pixels(ImFontAtlas* atlas) {
 }
 
 }  // namespace
+
+void use_c_heap() { ImGui::SetAllocatorFunctions(heap_alloc, heap_free); }
 
 const ImFontBuilderIO* builder_without_pixels() {
     static const ImFontBuilderIO io{build_without_pixels};

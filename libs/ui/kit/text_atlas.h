@@ -64,6 +64,9 @@ private:
 // but draws none: the fonts lay text out alike and the atlas's pixels stay blank. For frames that
 // nothing ever shows.
 const ImFontBuilderIO* builder_without_pixels();
+// Makes ImGui's heap the C heap with a zeroed path for the atlas's blank pixels; before any ImGui
+// context is made.
+void use_c_heap();
 
 class FontAtlas {
 public:

@@ -355,7 +355,9 @@ TEST(CanvasSelection, ItemPlacesAsEachItemsOwnSearch) {
         EXPECT_EQ(at->item, s.document().item(id)) << id.value;
         const auto searched = canvas::item_canvas_xf(s.document(), s.slots, id);
         ASSERT_EQ(at->to_canvas.has_value(), searched.has_value()) << id.value;
-        if (searched) EXPECT_EQ(at->to_canvas->as_coeffs(), searched->as_coeffs()) << id.value;
+        if (searched) {
+            EXPECT_EQ(at->to_canvas->as_coeffs(), searched->as_coeffs()) << id.value;
+        }
         EXPECT_EQ(canvas::port_pos(places, id, true), canvas::port_pos(s.document(), s.slots, id, true)) << id.value;
     }
     EXPECT_FALSE(places.find(away)->to_canvas);
