@@ -1,6 +1,8 @@
 #include "compose/bidi.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 #include <unicode/uchar.h>
@@ -54,8 +56,27 @@ std::size_t utf8_length(char32_t c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 
 }  // namespace
 
 std::string paragraph_text(std::span<Glyph> glyphs, std::string_view text) {
-    std::string out;
-    out.reserve(glyphs.size() + 8);
+    // Written through a pointer into room made ahead, a byte a glyph as most glyphs take, and
+    // grown when a cluster or a mark needs more: a call for each byte costs more than the byte.
+    std::string out(glyphs.size() + 16, '\0');
+    char* p = out.data();
+    char* end = p + out.size();
+    const auto put = [&](std::string_view bytes) {
+        if (std::size_t(end - p) < bytes.size()) {
+            const std::size_t at = std::size_t(p - out.data());
+            out.resize(std::max(out.size() * 2, at + bytes.size()));
+            p = out.data() + at;
+            end = out.data() + out.size();
+        }
+        std::memcpy(p, bytes.data(), bytes.size());
+        p += bytes.size();
+    };
+    const auto put_char = [&](char32_t c) {
+        std::string bytes;
+        json::utf8::append(bytes, c);
+        put(bytes);
+    };
+    const auto at = [&] { return std::size_t(p - out.data()); };
     std::uint8_t d = DEFAULT;
     bool in_cluster = false;  // the glyph before began (or continued) a cluster with bytes
     std::size_t last_pos = 0, last_start = 0, last_end = 0;
@@ -67,22 +88,26 @@ std::string paragraph_text(std::span<Glyph> glyphs, std::string_view text) {
         }
         in_cluster = false;
         if (g.look->direction != d) {
-            if (d != DEFAULT) json::utf8::append(out, 0x202C);
-            if (g.look->direction == LEFT_TO_RIGHT) json::utf8::append(out, 0x202D);
-            if (g.look->direction == RIGHT_TO_LEFT) json::utf8::append(out, 0x202E);
+            if (d != DEFAULT) put_char(0x202C);
+            if (g.look->direction == LEFT_TO_RIGHT) put_char(0x202D);
+            if (g.look->direction == RIGHT_TO_LEFT) put_char(0x202E);
             d = g.look->direction;
         }
-        g.bidi_start = out.size();
+        g.bidi_start = at();
         std::size_t to = g.byte_pos + g.byte_len;
         // Most glyphs: one ASCII byte ending on a character boundary, taken as it is.
         if (g.byte_len == 1 && g.text_ch == g.ch && to <= text.size() &&
             static_cast<unsigned char>(text[g.byte_pos]) < 0x80 &&
-            (to == text.size() || (static_cast<unsigned char>(text[to]) & 0xC0) != 0x80))
-            out.push_back(text[g.byte_pos]);
-        else if (g.byte_len > 0 && g.text_ch == g.ch && to >= g.byte_pos && on_boundary(text, g.byte_pos) && on_boundary(text, to))
-            out.append(text.substr(g.byte_pos, g.byte_len));
-        else json::utf8::append(out, g.text_ch);
-        g.bidi_end = out.size();
+            (to == text.size() || (static_cast<unsigned char>(text[to]) & 0xC0) != 0x80)) {
+            if (p == end) put(text.substr(g.byte_pos, 1));
+            else *p++ = text[g.byte_pos];
+        } else if (g.byte_len > 0 && g.text_ch == g.ch && to >= g.byte_pos && on_boundary(text, g.byte_pos) &&
+                   on_boundary(text, to)) {
+            put(text.substr(g.byte_pos, g.byte_len));
+        } else {
+            put_char(g.text_ch);
+        }
+        g.bidi_end = at();
         if (g.byte_len > 0) {
             in_cluster = true;
             last_pos = g.byte_pos;
@@ -90,7 +115,8 @@ std::string paragraph_text(std::span<Glyph> glyphs, std::string_view text) {
             last_end = g.bidi_end;
         }
     }
-    if (d != DEFAULT) json::utf8::append(out, 0x202C);
+    if (d != DEFAULT) put_char(0x202C);
+    out.resize(at());
     return out;
 }
 

@@ -125,7 +125,9 @@ void bidi_prepare(const PrepareContext& ctx, Prepared& p) {
     const std::string text = bidi::paragraph_text(p.glyphs, ctx.text);
     p.levels = bidi_levels(text, p.para.direction == doc::TextDirection::RightToLeft ? 1 : 0);
     p.odd_levels = std::ranges::any_of(p.levels, [](std::uint8_t l) { return l % 2 == 1; });
-    bidi::resolve_mirroring(p.glyphs, p.levels);
+    // With every level even and no glyph shaped right to left, no glyph changes: most paragraphs.
+    if (p.odd_levels || std::ranges::any_of(p.glyphs, [](const Glyph& g) { return g.rtl; }))
+        bidi::resolve_mirroring(p.glyphs, p.levels);
 }
 
 // Finishes every line of `p`, broken for the job's width, in the span the job says they will

@@ -117,7 +117,12 @@ json::Value set(BrivaneApp& app, const json::Value& params) {
         }
     }
     if (auto d = bool_param(params, "dockExpanded")) app.ui_state.dockExpanded = *d;
-    if (auto l = string_param(params, "language")) app.ui_state.language = *l;
+    if (auto l = string_param(params, "language")) {
+        app.ui_state.language = *l;
+        // The texts told from now on are in the new language, before the next frame follows it
+        // with its fonts: a request answered in this frame would otherwise get the old one.
+        i18n::french_flag() = !l->empty();
+    }
     // Tests that hover every control wait no hover delay for its tooltip.
     if (auto d = number_param(params, "tooltipDelay")) kit::set_tooltip_delay(*d);
     return wrap(std::move(last));
