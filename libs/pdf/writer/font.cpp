@@ -773,7 +773,7 @@ bool FontSet::note(const Font& font, std::span<const std::uint32_t> glyphs, std:
     return plain && (whole || said == text);
 }
 
-void FontSet::note_run(const Font& font, std::span<const GlyphRecord> glyphs, std::string_view text,
+bool FontSet::note_run(const Font& font, std::span<const GlyphRecord> glyphs, std::string_view text,
                        std::vector<Cluster>& clusters, std::span<std::uint32_t> variants) {
     FontState& s = *font.state_;
     Speculation* ahead = speculation();
@@ -787,6 +787,7 @@ void FontSet::note_run(const Font& font, std::span<const GlyphRecord> glyphs, st
     clusters.resize(n);
     Cluster* const out = clusters.data();
     std::size_t made = 0;
+    bool all_plain = true;
     std::vector<std::uint32_t> ids;  // a cluster's glyphs, when it has several
     for (std::size_t i = 0; i < n;) {
         const std::size_t start = g[i].start, end = g[i].end;
@@ -822,9 +823,11 @@ void FontSet::note_run(const Font& font, std::span<const GlyphRecord> glyphs, st
             plain = note(font, ids, t, variants.subspan(i, j - i));
         }
         out[made++] = {i, j, t, plain};
+        all_plain &= plain;
         i = j;
     }
     clusters.resize(made);
+    return all_plain;
 }
 
 bool FontSet::settle(std::span<const Speculation::Note> notes) {

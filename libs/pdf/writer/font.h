@@ -108,8 +108,9 @@ public:
         bool plain;
     };
     // `note` for each cluster of a run drawn with `font` (neighbours with one range of `text`),
-    // into `clusters` (emptied first) and `variants` (one a glyph).
-    void note_run(const Font& font, std::span<const GlyphRecord> glyphs, std::string_view text,
+    // into `clusters` (emptied first) and `variants` (one a glyph). True when every cluster is
+    // plain.
+    bool note_run(const Font& font, std::span<const GlyphRecord> glyphs, std::string_view text,
                   std::vector<Cluster>& clusters, std::span<std::uint32_t> variants);
 
     // Replays the notes of a page drawn ahead (see `Speculation`), in order: true when each

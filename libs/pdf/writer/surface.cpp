@@ -594,7 +594,7 @@ void Surface::Impl::text(PointF start, std::span<const GlyphRecord> glyphs, cons
     // Clusters (neighbours with one range), the font variant of each glyph, and whether the
     // variants' ToUnicode maps say the clusters' text.
     variants.resize(glyphs.size());
-    fonts.note_run(font, glyphs, text, clusters, variants);
+    const bool all_plain = fonts.note_run(font, glyphs, text, clusters, variants);
 
     const float fo = f ? f->opacity : 1.0f;
     const float so = s ? s->opacity : 1.0f;
@@ -678,7 +678,7 @@ void Surface::Impl::text(PointF start, std::span<const GlyphRecord> glyphs, cons
     };
     // Without actual text to open, as nearly every run is, the clusters are only the glyphs in
     // order: one loop over the glyphs, which looks at the clusters only when a stretch needs it.
-    const bool stretches = !actual && std::ranges::any_of(clusters, [](const FontSet::Cluster& c) { return !c.plain; });
+    const bool stretches = !actual && !all_plain;
     std::size_t c = 0;            // the cluster of glyph `i`, followed only with stretches
     std::size_t stretch_end = 0;  // end of the open actual-text stretch, in clusters
     for (std::size_t i = 0; i < glyphs.size(); ++i) {
