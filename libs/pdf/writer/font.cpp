@@ -644,6 +644,8 @@ void write_unembedded(Document& doc, const FontState& s, const std::vector<std::
 double Font::units_per_em() const { return state_->upem; }
 std::uint32_t Font::glyph_count() const { return state_->glyph_count; }
 
+const float* Font::kept_widths() const { return state_->widths.data(); }
+
 float Font::width(std::uint32_t glyph) const {
     auto& s = *state_;
     if (glyph >= s.glyph_count) return 0;

@@ -71,6 +71,9 @@ public:
     double units_per_em() const;
     float width(std::uint32_t glyph) const;
     std::uint32_t glyph_count() const;
+    // The advances `width` has kept, one a glyph below `glyph_count`: NaN where none is kept yet
+    // (ask `width`). For a drawing that reads glyph after glyph.
+    const float* kept_widths() const;
     bool operator==(const Font& other) const { return state_ == other.state_; }
 
 private:

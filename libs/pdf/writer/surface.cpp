@@ -648,6 +648,7 @@ void Surface::Impl::text(PointF start, std::span<const GlyphRecord> glyphs, cons
     // Held here: the bytes stored into the array could otherwise be any of them, read again.
     const GlyphRecord* const records = glyphs.data();
     const std::uint32_t* const variant_of = variants.data();
+    const float* const widths = font.kept_widths();
     const auto glyph = [&](std::size_t i) {
         const GlyphRecord& g = records[i];
         const float r = g.y_offset * size;
@@ -672,7 +673,8 @@ void Surface::Impl::text(PointF start, std::span<const GlyphRecord> glyphs, cons
                 select_font();
             }
             tj.glyph(g.id);
-            at += font.width(g.id);
+            const float w = widths[g.id];
+            at += std::isnan(w) ? font.width(g.id) : w;
         }
         if (std::isfinite(g.x_advance)) pen += double(g.x_advance) * 1000.0;
     };
