@@ -780,35 +780,25 @@ bool FontSet::note_run(const Font& font, std::span<const GlyphRecord> glyphs, st
     FontState& s = *font.state_;
     Speculation* ahead = speculation();
     std::uint32_t* firsts = ahead ? first_notes(*ahead, s) : nullptr;
-    // Held here, and the clusters written through a pointer (at most one a glyph, trimmed at the
-    // end): stored variants and clusters could otherwise be any of these, read again per glyph.
-    const GlyphRecord* const g = glyphs.data();
-    const std::size_t n = glyphs.size();
-    const std::uint32_t glyph_count = s.glyph_count;
-    std::uint32_t* const variant_of = variants.data();
-    clusters.resize(n);
-    Cluster* const out = clusters.data();
-    std::size_t made = 0;
+    clusters.clear();
     bool all_plain = true;
     std::vector<std::uint32_t> ids;  // a cluster's glyphs, when it has several
-    for (std::size_t i = 0; i < n;) {
-        const std::size_t start = g[i].start, end = g[i].end;
+    for (std::size_t i = 0; i < glyphs.size();) {
         std::size_t j = i + 1;
-        while (j < n && g[j].start == start && g[j].end == end) ++j;
-        const std::size_t a = std::min(start, text.size());
-        const std::size_t b = std::clamp(end, a, text.size());
+        while (j < glyphs.size() && glyphs[j].start == glyphs[i].start && glyphs[j].end == glyphs[i].end) ++j;
+        const std::size_t a = std::min(glyphs[i].start, text.size());
+        const std::size_t b = std::clamp(glyphs[i].end, a, text.size());
         const std::string_view t(text.data() + a, b - a);
         bool plain;
         if (j == i + 1) {
             // One glyph, as most clusters are: `note` of it, the run's lookups made once.
-            const std::uint32_t glyph = g[i].id;
+            const std::uint32_t glyph = glyphs[i].id;
             std::uint32_t v = Speculation::NO_VARIANT;
-            if (glyph < glyph_count) {
+            if (glyph < s.glyph_count) {
                 // A glyph met before for the same text, as nearly every one is, is answered here.
                 if (ahead) {
                     const std::uint32_t first = firsts[glyph];
-                    const Speculation::Note* had = first != 0 ? &ahead->notes[first - 1] : nullptr;
-                    if (had && same_text(had->text, t)) v = had->variant;
+                    if (first != 0 && same_text(ahead->notes[first - 1].text, t)) v = ahead->notes[first - 1].variant;
                     else v = note_one(s, glyph, t, ahead, firsts);
                 } else if (s.named[glyph] && same_text(s.unicode[glyph], t)) {
                     s.used[glyph] = 1;
@@ -817,18 +807,17 @@ bool FontSet::note_run(const Font& font, std::span<const GlyphRecord> glyphs, st
                     v = note_one(s, glyph, t, ahead, firsts);
                 }
             }
-            variant_of[i] = v != Speculation::NO_VARIANT ? v : 0;
-            plain = glyph < glyph_count && v != Speculation::NO_VARIANT && !t.empty();
+            variants[i] = v != Speculation::NO_VARIANT ? v : 0;
+            plain = glyph < s.glyph_count && v != Speculation::NO_VARIANT && !t.empty();
         } else {
             ids.clear();
-            for (std::size_t k = i; k < j; ++k) ids.push_back(g[k].id);
+            for (std::size_t k = i; k < j; ++k) ids.push_back(glyphs[k].id);
             plain = note(font, ids, t, variants.subspan(i, j - i));
         }
-        out[made++] = {i, j, t, plain};
+        clusters.push_back({i, j, t, plain});
         all_plain &= plain;
         i = j;
     }
-    clusters.resize(made);
     return all_plain;
 }
 
