@@ -727,7 +727,9 @@ void Exporter::run(writer::Surface& surface, std::span<const RunStyle> styles, s
     // Dividing a zero by a positive size leaves it as it is, sign and all: a glyph on the run's
     // height, as nearly every glyph is, is spared two divisions.
     const bool sized = em > 0 && size > 0;
+    bool rtl = false;
     for (std::size_t i = 0; i < glyphs.size(); ++i) {
+        rtl |= glyphs[i].rtl;
         const double advance = i + 1 < glyphs.size() ? glyphs[i + 1].x - glyphs[i].x : glyphs[i].advance;
         // A glyph off the run's height (a mark of a right-to-left run) rises by the difference, up
         // positive in ems of the font's size, and is moved back by what the skew adds for it, so
@@ -744,7 +746,6 @@ void Exporter::run(writer::Surface& surface, std::span<const RunStyle> styles, s
     }
     surface.push_transform(xf);
     set_paints(surface, fill, stroke, st.stroke_weight);
-    const bool rtl = std::ranges::any_of(glyphs, [](const PlacedGlyph& g) { return g.rtl; });
     if (!rtl) {
         surface.draw_glyphs({0, 0}, records, *font, rt.text, static_cast<float>(size));
     } else {

@@ -412,7 +412,7 @@ const std::string* slot(const FontState& s, std::uint32_t glyph, std::uint32_t v
 // The variant whose text for `glyph` is `text`, the first free one taking it: variants fill in
 // order, so a free variant ends the search.
 // Whether two texts are the same; most are one character, compared without a call.
-bool same_text(std::string_view a, std::string_view b) {
+[[gnu::always_inline]] inline bool same_text(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     if (a.size() > 4) return a == b;
     for (std::size_t i = 0; i < a.size(); ++i)
@@ -644,6 +644,8 @@ void write_unembedded(Document& doc, const FontState& s, const std::vector<std::
 double Font::units_per_em() const { return state_->upem; }
 std::uint32_t Font::glyph_count() const { return state_->glyph_count; }
 
+const float* Font::kept_widths() const { return state_->widths.data(); }
+
 float Font::width(std::uint32_t glyph) const {
     auto& s = *state_;
     if (glyph >= s.glyph_count) return 0;
@@ -773,12 +775,13 @@ bool FontSet::note(const Font& font, std::span<const std::uint32_t> glyphs, std:
     return plain && (whole || said == text);
 }
 
-void FontSet::note_run(const Font& font, std::span<const GlyphRecord> glyphs, std::string_view text,
+bool FontSet::note_run(const Font& font, std::span<const GlyphRecord> glyphs, std::string_view text,
                        std::vector<Cluster>& clusters, std::span<std::uint32_t> variants) {
     FontState& s = *font.state_;
     Speculation* ahead = speculation();
     std::uint32_t* firsts = ahead ? first_notes(*ahead, s) : nullptr;
     clusters.clear();
+    bool all_plain = true;
     std::vector<std::uint32_t> ids;  // a cluster's glyphs, when it has several
     for (std::size_t i = 0; i < glyphs.size();) {
         std::size_t j = i + 1;
@@ -812,8 +815,10 @@ void FontSet::note_run(const Font& font, std::span<const GlyphRecord> glyphs, st
             plain = note(font, ids, t, variants.subspan(i, j - i));
         }
         clusters.push_back({i, j, t, plain});
+        all_plain &= plain;
         i = j;
     }
+    return all_plain;
 }
 
 bool FontSet::settle(std::span<const Speculation::Note> notes) {

@@ -71,6 +71,9 @@ public:
     double units_per_em() const;
     float width(std::uint32_t glyph) const;
     std::uint32_t glyph_count() const;
+    // The advances `width` has kept, one a glyph below `glyph_count`: NaN where none is kept yet
+    // (ask `width`). For a drawing that reads glyph after glyph.
+    const float* kept_widths() const;
     bool operator==(const Font& other) const { return state_ == other.state_; }
 
 private:
@@ -108,8 +111,9 @@ public:
         bool plain;
     };
     // `note` for each cluster of a run drawn with `font` (neighbours with one range of `text`),
-    // into `clusters` (emptied first) and `variants` (one a glyph).
-    void note_run(const Font& font, std::span<const GlyphRecord> glyphs, std::string_view text,
+    // into `clusters` (emptied first) and `variants` (one a glyph). True when every cluster is
+    // plain.
+    bool note_run(const Font& font, std::span<const GlyphRecord> glyphs, std::string_view text,
                   std::vector<Cluster>& clusters, std::span<std::uint32_t> variants);
 
     // Replays the notes of a page drawn ahead (see `Speculation`), in order: true when each

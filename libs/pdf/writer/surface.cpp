@@ -485,10 +485,12 @@ struct Surface::Impl {
 namespace {
 
 // One TJ array: glyph codes in literal strings, adjustments between them, gathered in a small
-// buffer and appended to the content a piece at a time.
+// buffer of the caller's and appended to the content a piece at a time. The buffer lies outside
+// the object, so that the object's count and flags stay in registers while bytes are stored.
 class TjArray {
 public:
-    explicit TjArray(std::string& out) : out_(out) {}
+    static constexpr std::size_t ROOM = 512;
+    TjArray(std::string& out, char* buf) : out_(out), buf_(buf) {}
 
     void glyph(std::uint32_t id) {
         room(6);
@@ -551,7 +553,7 @@ private:
             *p++ = static_cast<char>('0' + v / 10 % 10);
             *p++ = static_cast<char>('0' + v % 10);
         } else {
-            p = std::to_chars(p, buf_ + sizeof buf_, v).ptr;
+            p = std::to_chars(p, buf_ + ROOM, v).ptr;
         }
         return p;
     }
@@ -562,7 +564,7 @@ private:
         return p;
     }
     void room(std::size_t n) {
-        if (n_ + n > sizeof buf_) spill();
+        if (n_ + n > ROOM) spill();
     }
     void spill() {
         out_.append(buf_, n_);
@@ -570,7 +572,7 @@ private:
     }
 
     std::string& out_;
-    char buf_[512];
+    char* buf_;
     std::size_t n_ = 0;
     bool open_ = false;
     bool in_string_ = false;
@@ -592,7 +594,7 @@ void Surface::Impl::text(PointF start, std::span<const GlyphRecord> glyphs, cons
     // Clusters (neighbours with one range), the font variant of each glyph, and whether the
     // variants' ToUnicode maps say the clusters' text.
     variants.resize(glyphs.size());
-    fonts.note_run(font, glyphs, text, clusters, variants);
+    const bool all_plain = fonts.note_run(font, glyphs, text, clusters, variants);
 
     const float fo = f ? f->opacity : 1.0f;
     const float so = s ? s->opacity : 1.0f;
@@ -637,14 +639,52 @@ void Surface::Impl::text(PointF start, std::span<const GlyphRecord> glyphs, cons
     const double em = std::abs(size);
     const int decimals = em <= 20 ? 0 : em <= 200 ? 1 : 2;
     const double scale = decimals == 0 ? 1.0 : decimals == 1 ? 10.0 : 100.0;  // per thousandth of an em
-    TjArray tj(out());
+    char tj_buf[TjArray::ROOM];
+    TjArray tj(out(), tj_buf);
     double pen = 0;  // where the next glyph's origin belongs, thousandths of an em from `start`
     double at = 0;   // where the text position is
     float rise = 0;
     const std::uint32_t glyph_count = font.glyph_count();
+    // Held here: the bytes stored into the array could otherwise be any of them, read again.
+    const GlyphRecord* const records = glyphs.data();
+    const std::uint32_t* const variant_of = variants.data();
+    const float* const widths = font.kept_widths();
+    const auto glyph = [&](std::size_t i) {
+        const GlyphRecord& g = records[i];
+        const float r = g.y_offset * size;
+        if (std::isfinite(r) && r != rise) {
+            tj.flush();
+            rise = r;
+            write_real(rise);
+            out() += " Ts\n"sv;
+        }
+        const double target = pen + double(g.x_offset) * 1000.0;
+        const double steps = (target - at) * scale;
+        if (std::abs(steps) >= 0.5 && std::abs(steps) < 1e15) {
+            const auto units = static_cast<std::int64_t>(steps + (steps < 0 ? -0.5 : 0.5));  // to nearest
+            tj.adjust(-units, decimals);
+            // Whole thousandths (text up to 20 pt) need no division: the same value, sooner.
+            at += decimals == 0 ? static_cast<double>(units) : static_cast<double>(units) / scale;
+        }
+        if (g.id < glyph_count) {
+            if (variant_of[i] != variant) {
+                tj.flush();
+                variant = variant_of[i];
+                select_font();
+            }
+            tj.glyph(g.id);
+            const float w = widths[g.id];
+            at += std::isnan(w) ? font.width(g.id) : w;
+        }
+        if (std::isfinite(g.x_advance)) pen += double(g.x_advance) * 1000.0;
+    };
+    // Without actual text to open, as nearly every run is, the clusters are only the glyphs in
+    // order: one loop over the glyphs, which looks at the clusters only when a stretch needs it.
+    const bool stretches = !actual && !all_plain;
+    std::size_t c = 0;            // the cluster of glyph `i`, followed only with stretches
     std::size_t stretch_end = 0;  // end of the open actual-text stretch, in clusters
-    for (std::size_t c = 0; c < clusters.size(); ++c) {
-        if (!actual && c >= stretch_end && !clusters[c].plain) {
+    for (std::size_t i = 0; i < glyphs.size(); ++i) {
+        if (stretches && i == clusters[c].first && c >= stretch_end && !clusters[c].plain) {
             std::size_t e = c;
             std::string stretch;
             while (e < clusters.size() && !clusters[e].plain) stretch += clusters[e++].text;
@@ -654,37 +694,13 @@ void Surface::Impl::text(PointF start, std::span<const GlyphRecord> glyphs, cons
             out() += ">>BDC\n"sv;
             stretch_end = e;
         }
-        for (std::size_t i = clusters[c].first; i < clusters[c].last; ++i) {
-            const GlyphRecord& g = glyphs[i];
-            const float r = g.y_offset * size;
-            if (std::isfinite(r) && r != rise) {
+        glyph(i);
+        if (stretches && i + 1 == clusters[c].last) {
+            if (c + 1 == stretch_end) {
                 tj.flush();
-                rise = r;
-                write_real(rise);
-                out() += " Ts\n"sv;
+                out() += "EMC\n"sv;
             }
-            const double target = pen + double(g.x_offset) * 1000.0;
-            const double steps = (target - at) * scale;
-            if (std::abs(steps) >= 0.5 && std::abs(steps) < 1e15) {
-                const auto units = static_cast<std::int64_t>(steps + (steps < 0 ? -0.5 : 0.5));  // to nearest
-                tj.adjust(-units, decimals);
-                // Whole thousandths (text up to 20 pt) need no division: the same value, sooner.
-                at += decimals == 0 ? static_cast<double>(units) : static_cast<double>(units) / scale;
-            }
-            if (g.id < glyph_count) {
-                if (variants[i] != variant) {
-                    tj.flush();
-                    variant = variants[i];
-                    select_font();
-                }
-                tj.glyph(g.id);
-                at += font.width(g.id);
-            }
-            if (std::isfinite(g.x_advance)) pen += double(g.x_advance) * 1000.0;
-        }
-        if (!actual && c + 1 == stretch_end) {
-            tj.flush();
-            out() += "EMC\n"sv;
+            ++c;
         }
     }
     tj.flush();
