@@ -171,6 +171,20 @@ void WordCache::shape_append(const fonts::FontFace& face, std::string_view text,
         if (slices[i]) __builtin_prefetch(slices[i]->data());
         else fresh.push_back(i);
     }
+    // A new word met more than once in the run is shaped once: its later places take the glyphs
+    // of its first (a paragraph early in a story repeats many of its new words).
+    std::vector<std::pair<std::size_t, std::size_t>> again;  // a place and the first of its word
+    if (fresh.size() > 1) {
+        std::unordered_map<std::string_view, std::size_t> first;
+        first.reserve(fresh.size());
+        std::size_t n = 0;
+        for (std::size_t i : fresh) {
+            const auto [at, added] = first.try_emplace(words[i], i);
+            if (added) fresh[n++] = i;
+            else again.emplace_back(i, at->second);
+        }
+        fresh.resize(n);
+    }
     std::deque<std::vector<ShapedGlyph>> unkept;  // the glyphs of words too long to keep
 
     // Shapes the words `which` (indexes into `words`) and keeps those short enough in the table.
@@ -248,6 +262,7 @@ void WordCache::shape_append(const fonts::FontFace& face, std::string_view text,
         shape_and_keep(missing);
     }
 
+    for (const auto& [i, from] : again) slices[i] = slices[from];
     for (std::size_t i = 0; i < words.size(); ++i) {
         append(*slices[i], offset);
         offset += words[i].size();

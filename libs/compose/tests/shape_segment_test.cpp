@@ -204,8 +204,8 @@ TEST(WordCache, WhichRunsUseIt) {
 TEST(WordCache, ShapesWordByWord) {
     WordCache cache;
     auto glyphs = cached(cache, "the cat the ");
-    // Every word is looked up before any is inserted, so the repeated word is shaped twice.
-    EXPECT_EQ(cache.words_shaped(), 3u);
+    // A word repeated in the run is shaped once; its second place takes the first one's glyphs.
+    EXPECT_EQ(cache.words_shaped(), 2u);
     EXPECT_EQ(cache.table_sizes(), std::vector<std::size_t>{2});
     std::vector<fonts::ShapedGlyph> expected;
     std::size_t offset = 0;
@@ -219,10 +219,10 @@ TEST(WordCache, ShapesWordByWord) {
     }
     EXPECT_EQ(glyphs, expected);
     cached(cache, "the dog");
-    EXPECT_EQ(cache.words_shaped(), 4u);
+    EXPECT_EQ(cache.words_shaped(), 3u);
     EXPECT_EQ(cache.table_sizes(), std::vector<std::size_t>{3});
     EXPECT_EQ(cached(cache, "the cat the "), glyphs);
-    EXPECT_EQ(cache.words_shaped(), 4u);
+    EXPECT_EQ(cache.words_shaped(), 3u);
 }
 
 TEST(WordCache, KnownAndNewWordsKeepTextOrder) {
@@ -256,6 +256,10 @@ TEST(WordCache, KnownAndNewWordsKeepTextOrder) {
     EXPECT_EQ(cache.words_shaped(), shaped + 3);
     EXPECT_EQ(cache.table_sizes(), std::vector<std::size_t>{7});
     EXPECT_LT(cache.bytes() - bytes, 1024u);
+    // Twice in one run, a long word is shaped once and both places have its glyphs.
+    const std::string short_long = std::string(100, 'b') + " ";
+    EXPECT_EQ(cached(cache, short_long + "cat " + short_long), word_by_word({short_long, "cat ", short_long}));
+    EXPECT_EQ(cache.words_shaped(), shaped + 4);
 }
 
 TEST(WordCache, KeysAndLimits) {
