@@ -409,8 +409,6 @@ const std::string* slot(const FontState& s, std::uint32_t glyph, std::uint32_t v
     return &found->second[v - 1];
 }
 
-// The variant whose text for `glyph` is `text`, the first free one taking it: variants fill in
-// order, so a free variant ends the search.
 // Whether two texts are the same; most are one character, compared without a call.
 [[gnu::always_inline]] inline bool same_text(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -419,6 +417,24 @@ const std::string* slot(const FontState& s, std::uint32_t glyph, std::uint32_t v
         if (a[i] != b[i]) return false;
     return true;
 }
+
+// The variant `glyph` was noted in before for `text` as its first text (on the page drawn
+// `ahead`, through its `firsts`, when there is one): nearly every glyph of a run, answered
+// without a call. None when it was not, for `FontSet::note_one` to decide.
+[[gnu::always_inline]] inline std::optional<std::uint32_t> noted_before(FontState& s, std::uint32_t glyph, std::string_view text,
+                                                         const Speculation* ahead, const std::uint32_t* firsts) {
+    if (ahead) {
+        const std::uint32_t first = firsts[glyph];
+        if (first == 0 || !same_text(ahead->notes[first - 1].text, text)) return std::nullopt;
+        return ahead->notes[first - 1].variant;
+    }
+    if (!s.named[glyph] || !same_text(s.unicode[glyph], text)) return std::nullopt;
+    s.used[glyph] = 1;
+    return 0;
+}
+
+// The variant whose text for `glyph` is `text`, the first free one taking it: variants fill in
+// order, so a free variant ends the search.
 
 std::uint32_t assign(FontState& s, std::uint32_t glyph, std::string_view text) {
     for (std::uint32_t v = 0; v < MAX_VARIANTS; ++v) {
@@ -717,12 +733,12 @@ std::uint32_t FontSet::note_one(FontState& s, std::uint32_t glyph, std::string_v
 // looked up by the caller (once for a run), for a glyph of the font.
 std::uint32_t FontSet::note_one(FontState& s, std::uint32_t glyph, std::string_view text, Speculation* ahead,
                                 std::uint32_t* firsts) {
+    if (const auto v = noted_before(s, glyph, text, ahead, firsts)) return *v;
     if (!ahead) {
         s.used[glyph] = 1;
         return assign(s, glyph, text);
     }
     std::uint32_t& first = firsts[glyph];
-    if (first != 0 && same_text(ahead->notes[first - 1].text, text)) return ahead->notes[first - 1].variant;
     const std::uint32_t v = assign_ahead(*ahead, s, glyph, text);
     ahead->notes.push_back({&s, glyph, std::string(text), v});
     if (first == 0) first = static_cast<std::uint32_t>(ahead->notes.size());
@@ -795,17 +811,8 @@ bool FontSet::note_run(const Font& font, std::span<const GlyphRecord> glyphs, st
             const std::uint32_t glyph = glyphs[i].id;
             std::uint32_t v = Speculation::NO_VARIANT;
             if (glyph < s.glyph_count) {
-                // A glyph met before for the same text, as nearly every one is, is answered here.
-                if (ahead) {
-                    const std::uint32_t first = firsts[glyph];
-                    if (first != 0 && same_text(ahead->notes[first - 1].text, t)) v = ahead->notes[first - 1].variant;
-                    else v = note_one(s, glyph, t, ahead, firsts);
-                } else if (s.named[glyph] && same_text(s.unicode[glyph], t)) {
-                    s.used[glyph] = 1;
-                    v = 0;
-                } else {
-                    v = note_one(s, glyph, t, ahead, firsts);
-                }
+                const auto known = noted_before(s, glyph, t, ahead, firsts);
+                v = known ? *known : note_one(s, glyph, t, ahead, firsts);
             }
             variants[i] = v != Speculation::NO_VARIANT ? v : 0;
             plain = glyph < s.glyph_count && v != Speculation::NO_VARIANT && !t.empty();

@@ -181,11 +181,10 @@ namespace {
 // stb_truetype's sub-pixel shift for an oversampling factor.
 float oversample_shift(int oversample) { return oversample > 0 ? -float(oversample - 1) / (2.0f * float(oversample)) : 0.0f; }
 
-// ImGui's heap is the C heap (as its own default is), with one difference: a large block asked
-// for blank is mapped straight from the kernel, whose pages read as zero and cost nothing until
+// ImGui's heap is the C heap (as its own default is), with one difference: the atlas's blank
+// pixels are mapped straight from the kernel, whose pages read as zero and cost nothing until
 // something writes into them (an atlas's pixels are mostly never written). Such blocks are few;
 // each is held in a slot until ImGui frees it.
-thread_local bool ASK_BLANK = false;
 constexpr std::size_t BLANK_MAPPED_FROM = std::size_t(1) << 20;
 struct BlankBlock {
     std::atomic<void*> at{nullptr};
@@ -193,24 +192,7 @@ struct BlankBlock {
 };
 BlankBlock BLANK_BLOCKS[8];
 
-void* heap_alloc(std::size_t size, void*) {
-    if (!ASK_BLANK) return std::malloc(size);
-    if (size >= BLANK_MAPPED_FROM)
-        for (BlankBlock& slot : BLANK_BLOCKS) {
-            void* none = nullptr;
-            // The slot is claimed with a placeholder before the mapping exists.
-            if (!slot.at.compare_exchange_strong(none, static_cast<void*>(&slot))) continue;
-            void* mapped = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-            if (mapped == MAP_FAILED) {
-                slot.at.store(nullptr);
-                break;
-            }
-            slot.size.store(size);
-            slot.at.store(mapped);
-            return mapped;
-        }
-    return std::calloc(1, size);
-}
+void* heap_alloc(std::size_t size, void*) { return std::malloc(size); }
 
 void heap_free(void* block, void*) {
     if (!block) return;
@@ -223,18 +205,32 @@ void heap_free(void* block, void*) {
     std::free(block);
 }
 
+// `size` zero bytes mapped into a free slot; null when no slot is free or the mapping fails.
+void* map_blank(std::size_t size) {
+    for (BlankBlock& slot : BLANK_BLOCKS) {
+        void* none = nullptr;
+        // The slot is claimed with a placeholder before the mapping exists.
+        if (!slot.at.compare_exchange_strong(none, static_cast<void*>(&slot))) continue;
+        void* mapped = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapped == MAP_FAILED) {
+            slot.at.store(nullptr);
+            return nullptr;
+        }
+        slot.size.store(size);
+        slot.at.store(mapped);
+        return mapped;
+    }
+    return nullptr;
+}
+
 // `bytes` zero bytes from ImGui's heap, for it to free.
 unsigned char* blank_pixels(std::size_t bytes) {
     ImGuiMemAllocFunc alloc = nullptr;
     ImGuiMemFreeFunc release = nullptr;
     void* user = nullptr;
     ImGui::GetAllocatorFunctions(&alloc, &release, &user);
-    if (alloc == heap_alloc) {
-        ASK_BLANK = true;
-        auto* out = static_cast<unsigned char*>(IM_ALLOC(bytes));
-        ASK_BLANK = false;
-        return out;
-    }
+    if (release == heap_free && bytes >= BLANK_MAPPED_FROM)
+        if (void* mapped = map_blank(bytes)) return static_cast<unsigned char*>(mapped);
     auto* out = static_cast<unsigned char*>(IM_ALLOC(bytes));
     std::fill_n(out, bytes, static_cast<unsigned char>(0));
     return out;

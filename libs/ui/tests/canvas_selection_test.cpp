@@ -264,6 +264,19 @@ struct Thread {
             d.story_mut(story)->frames.push_back(frames[i]);
         }
     }
+    // Adds a frame of the story, not yet in its thread, inside a group turned and moved on the
+    // spread: the frame's id and the group's.
+    std::pair<doc::ItemId, doc::ItemId> add_turned_group() {
+        doc::Item inner = shape(d, doc::Shape::Rectangle, {200, 50, 300, 80});
+        inner.content = doc::TextFrame{story, {}};
+        inner.id = doc::ItemId{++d.nextId};
+        doc::Item group = shape(d, doc::Shape::Group, {0, 0, 0, 0});
+        doc::Content::Group members;
+        members.items = {std::make_shared<doc::Item>(inner)};
+        group.content = std::move(members);
+        group.xf = geom::Affine::translate({10, 200}) * geom::Affine::rotate(0.5);
+        return {inner.id, add(d, std::move(group))};
+    }
 };
 
 TEST(CanvasSelection, PortsAndThreadLines) {
@@ -336,20 +349,12 @@ TEST(CanvasSelection, ItemsOnSpreadsNotShownAreSkipped) {
 // inside a turned group, one on a spread not shown, and an id no spread holds.
 TEST(CanvasSelection, ItemPlacesAsEachItemsOwnSearch) {
     Thread t("Short.", 2);
-    doc::Item inner = shape(t.d, doc::Shape::Rectangle, {200, 50, 300, 80});
-    inner.content = doc::TextFrame{t.story, {}};
-    inner.id = doc::ItemId{++t.d.nextId};
-    doc::Item group = shape(t.d, doc::Shape::Group, {0, 0, 0, 0});
-    doc::Content::Group members;
-    members.items = {std::make_shared<doc::Item>(inner)};
-    group.content = std::move(members);
-    group.xf = geom::Affine::translate({10, 200}) * geom::Affine::rotate(0.5);
-    const doc::ItemId group_id = add(t.d, std::move(group));
+    const auto [inner, group] = t.add_turned_group();
     const doc::ItemId away = add(t.d, shape(t.d, doc::Shape::Rectangle, {350, 50, 450, 80}), doc::SpreadRef::parent(0));
     Scene s(std::move(t.d));
     s.slots[0].xf = geom::Affine::translate({5, 7});
     const canvas::ItemPlaces places(s.document(), s.slots);
-    for (const doc::ItemId id : {t.frames[0], t.frames[1], inner.id, group_id, away}) {
+    for (const doc::ItemId id : {t.frames[0], t.frames[1], inner, group, away}) {
         const canvas::ItemPlaces::Place* at = places.find(id);
         ASSERT_NE(at, nullptr) << id.value;
         EXPECT_EQ(at->item, s.document().item(id)) << id.value;
@@ -583,19 +588,11 @@ TEST(CanvasTextSelection, FramesPlacedAsTheirItems) {
     std::string longer;
     for (int i = 0; i < 300; ++i) longer += "word ";
     Thread t(longer, 1);
-    doc::Item inner = shape(t.d, doc::Shape::Rectangle, {200, 50, 300, 80});
-    inner.content = doc::TextFrame{t.story, {}};
-    inner.id = doc::ItemId{++t.d.nextId};
-    doc::Item group = shape(t.d, doc::Shape::Group, {0, 0, 0, 0});
-    doc::Content::Group members;
-    members.items = {std::make_shared<doc::Item>(inner)};
-    group.content = std::move(members);
-    group.xf = geom::Affine::translate({10, 200}) * geom::Affine::rotate(0.5);
-    add(t.d, std::move(group));
+    const doc::ItemId inner = t.add_turned_group().first;
     doc::Item away = shape(t.d, doc::Shape::Rectangle, {350, 50, 450, 80});
     away.content = doc::TextFrame{t.story, {}};
     const doc::ItemId away_id = add(t.d, std::move(away), doc::SpreadRef::parent(0));
-    for (const doc::ItemId id : {inner.id, away_id}) t.d.story_mut(t.story)->frames.push_back(id);
+    for (const doc::ItemId id : {inner, away_id}) t.d.story_mut(t.story)->frames.push_back(id);
     const doc::StoryId story = t.story;
     const doc::ItemId first = t.frames[0];
     Scene s(std::move(t.d));
@@ -606,7 +603,7 @@ TEST(CanvasTextSelection, FramesPlacedAsTheirItems) {
     EXPECT_EQ(canvas::SELECTION_FRAMES_DRAWN, 2u);
     EXPECT_EQ(calls<Rec::Image>(rec).size(), 1u);
     std::vector<std::vector<kit::Vec2>> want;
-    for (const doc::ItemId id : {first, inner.id}) {
+    for (const doc::ItemId id : {first, inner}) {
         const auto to_canvas = canvas::item_canvas_xf(s.document(), s.slots, id);
         ASSERT_TRUE(to_canvas);
         for (auto& line : canvas::path_screen(*s.document().item(id), xf, *to_canvas)) want.push_back(std::move(line));
