@@ -120,11 +120,13 @@ struct Document::Deflater {
     }
 };
 
-// A stream handed to `add_stream_soon`: its compressed body arrives from another thread.
+// A stream waiting for its turn to be written: its compressed body arrives from another thread
+// (`add_stream_soon`) or came compressed (`add_packed_stream`).
 struct Document::Pending {
     Ref ref;
     Dict dict;
     std::future<std::optional<std::string>> packed;
+    std::optional<std::string> given;
 };
 
 namespace {
@@ -362,9 +364,7 @@ Ref Document::add_packed_stream(Dict dict, std::string packed) {
     auto p = std::make_unique<Pending>();
     p->ref = r;
     p->dict = std::move(dict);
-    std::promise<std::optional<std::string>> ready;
-    ready.set_value(std::move(packed));
-    p->packed = ready.get_future();
+    p->given = std::move(packed);
     pending_.push_back(std::move(p));
     write_pending(pending_limit());
     return r;
@@ -374,7 +374,7 @@ void Document::write_pending(std::size_t keep) {
     while (pending_.size() > keep) {
         const std::unique_ptr<Pending> p = std::move(pending_.front());
         pending_.pop_front();
-        const std::optional<std::string> body = p->packed.get();
+        const std::optional<std::string> body = p->packed.valid() ? p->packed.get() : std::move(p->given);
         if (error_) continue;
         if (!body) {
             fail("Flate compression failed");

@@ -2,22 +2,15 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <cstdlib>
 #include <vector>
 
 namespace brivane::ui::kit {
 
 namespace rect_pack {
 
-// stb_rect_pack's order: taller first, then wider. Sorted by the same qsort, rectangles of the
-// same size come in the order stb_rect_pack takes them.
-int height_order(const void* a, const void* b) {
-    const auto* p = static_cast<const stbrp_rect*>(a);
-    const auto* q = static_cast<const stbrp_rect*>(b);
-    if (p->h > q->h) return -1;
-    if (p->h < q->h) return 1;
-    return (p->w > q->w) ? -1 : (p->w < q->w);
-}
+// stb_rect_pack's order: taller first, then wider. Rectangles of the same size keep their order,
+// as the C library's qsort (a stable merge sort) leaves them for stb_rect_pack.
+bool taller_first(const stbrp_rect& p, const stbrp_rect& q) { return p.h != q.h ? p.h > q.h : p.w > q.w; }
 
 // The skyline: the left edge and height of each segment, left to right, the last being the
 // sentinel at the context's width.
@@ -96,7 +89,8 @@ bool pack_rects(stbrp_context& context, std::span<stbrp_rect> rects) {
         return stbrp_pack_rects(&context, rects.data(), static_cast<int>(rects.size())) != 0;
     std::vector<stbrp_rect> sorted(rects.begin(), rects.end());
     for (std::size_t i = 0; i < sorted.size(); ++i) sorted[i].was_packed = static_cast<int>(i);
-    std::qsort(sorted.data(), sorted.size(), sizeof(stbrp_rect), rect_pack::height_order);
+    // The same sequence as that qsort, with the order inlined: an atlas packs thousands of glyphs.
+    std::stable_sort(sorted.begin(), sorted.end(), rect_pack::taller_first);
     rect_pack::Skyline skyline(context);
     bool all = true;
     for (stbrp_rect& r : sorted) {
