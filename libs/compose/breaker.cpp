@@ -307,22 +307,30 @@ struct Node {
     std::uint8_t fitness = 1;
 };
 
-// The items of a paragraph and the glyph index each belongs to. The arrays keep their largest
-// size from paragraph to paragraph and the first `count` entries are this paragraph's, so that an
-// item is written once, in place, rather than cleared and then filled.
+// The items of a paragraph, the glyph index each belongs to and the totals of the items before
+// each. A run of boxes is one item: its glyphs' widths, stretch and shrink go straight into the
+// running totals, glyph by glyph in order (so the sums are those of the boxes one by one), and
+// the item keeps what breaking reads of a box, the first glyph's left hang. The arrays keep
+// their largest size from paragraph to paragraph and the first `count` entries are this
+// paragraph's, so that an item is written once, in place, rather than cleared and then filled.
 struct ItemList {
     std::vector<Item> items;
     std::vector<std::size_t> map;
+    std::vector<Totals> sums;  // sums[i]: the totals of the items before item i; sums[count]: all
     std::size_t count = 0;
+    Totals totals;        // of the items so far
+    bool levels = false;  // some box stretches or shrinks by letter spacing or glyph scaling
 
     void start(std::size_t expected) {
         count = 0;
+        totals = {};
+        levels = false;
         if (items.size() < expected) resize(expected);
     }
     // Inlined and copied field by field, so that an item built at the call is stored straight
     // into its slot rather than assembled on the stack and read back whole.
     [[gnu::always_inline]] void push(const Item& it, std::size_t glyph) {
-        if (count == items.size()) [[unlikely]] resize(std::max<std::size_t>(64, 2 * count));
+        if (count + 1 >= items.size()) [[unlikely]] resize(std::max<std::size_t>(64, 2 * count + 2));
         Item& to = items[count];
         to.width = it.width;
         for (int k = 0; k < 3; ++k) {
@@ -336,14 +344,41 @@ struct ItemList {
         to.flagged = it.flagged;
         to.auto_hyphen = it.auto_hyphen;
         map[count] = glyph;
+        sums[count] = totals;
         ++count;
+        if (it.kind == GLUE) {
+            totals.width += it.width;
+            for (int k = 0; k < 3; ++k) {
+                totals.stretch[k] += it.stretch[k];
+                totals.shrink[k] += it.shrink[k];
+            }
+        }
     }
+    // A box of glyph `glyph`: its width goes into the totals, and a run of boxes starts with it
+    // unless the last item is a box.
+    [[gnu::always_inline]] void box(double width, double hang, std::size_t glyph) {
+        if (count == 0 || items[count - 1].kind != BOX) push(Item{.hang = hang, .kind = BOX}, glyph);
+        totals.width += width;
+    }
+    // A box that also stretches and shrinks by letter spacing and glyph scaling.
+    [[gnu::always_inline]] void box(double width, double hang, double letter_stretch, double scale_stretch,
+                                    double letter_shrink, double scale_shrink, std::size_t glyph) {
+        box(width, hang, glyph);
+        totals.stretch[1] += letter_stretch;
+        totals.stretch[2] += scale_stretch;
+        totals.shrink[1] += letter_shrink;
+        totals.shrink[2] += scale_shrink;
+        levels |= (letter_stretch != 0) | (scale_stretch != 0) | (letter_shrink != 0) | (scale_shrink != 0);
+    }
+    // Ends the list: the totals of every item.
+    void finish() { sums[count] = totals; }
     std::span<const Item> view() const { return {items.data(), count}; }
 
 private:
     [[gnu::noinline]] void resize(std::size_t n) {
         items.resize(n);
         map.resize(n);
+        sums.resize(n);
     }
 };
 
@@ -352,7 +387,6 @@ private:
 // and warm rather than in fresh pages; a nested call gets its own.
 struct FitScratch {
     ItemList list;
-    std::vector<Totals> sums;
     std::vector<std::size_t> breaks;
     std::vector<Node> arena;
     std::vector<std::size_t> active, next_active;
@@ -412,6 +446,7 @@ void build_items(std::span<const Glyph> gs, std::span<const std::uint8_t> hyphen
     const double letter_shrink = pos(p.letterSpaceDesired - p.letterSpaceMin);
     const double scale_stretch = pos(p.glyphScaleMax - p.glyphScaleDesired) / p.glyphScaleDesired;
     const double scale_shrink = pos(p.glyphScaleDesired - p.glyphScaleMin) / p.glyphScaleDesired;
+    const bool scalable = letter_stretch != 0 || letter_shrink != 0 || scale_stretch != 0 || scale_shrink != 0;
     std::ptrdiff_t word_start = -1;
     auto index = [&] { return static_cast<std::ptrdiff_t>(list.count); };
     // A soft hyphen or hyphenation point adding a hyphen of width w.
@@ -463,14 +498,15 @@ void build_items(std::span<const Glyph> gs, std::span<const std::uint8_t> hyphen
             push_inword(auto_hyphen(w), i + 1);
             continue;
         }
-        Item box{.width = g.advance, .hang = p.opticalMargin ? hang_left(g.ch, g.advance) : 0};
-        if (p.justified && !g.look->jidori) {
-            box.stretch[1] = g.look->space_width * letter_stretch;
-            box.shrink[1] = g.look->space_width * letter_shrink;
-            box.stretch[2] = g.advance * scale_stretch;
-            box.shrink[2] = g.advance * scale_shrink;
+        const double hang = p.opticalMargin ? hang_left(g.ch, g.advance) : 0;
+        // Without letter spacing or glyph scaling the upper levels of a finite glyph are zero.
+        if (p.justified && !g.look->jidori &&
+            (scalable || !std::isfinite(g.look->space_width) || !std::isfinite(g.advance))) {
+            list.box(g.advance, hang, g.look->space_width * letter_stretch, g.advance * scale_stretch,
+                     g.look->space_width * letter_shrink, g.advance * scale_shrink, i);
+        } else {
+            list.box(g.advance, hang, i);
         }
-        list.push(box, i);
         if (i + 1 >= n || is_space_char(gs[i + 1]) || g.look->no_break || g.break_class == shape::BREAK_NEVER) continue;
         const Glyph& h = gs[i + 1];
         if (g.ch == U'-' || g.ch == 0x2010) {
@@ -485,41 +521,25 @@ void build_items(std::span<const Glyph> gs, std::span<const std::uint8_t> hyphen
     }
     list.push(Item{.stretch = {FORBID, 0, 0}, .kind = GLUE}, n);
     list.push(Item{.penalty = FORCE, .hang = right_hang(gs[n - 1], p.opticalMargin), .kind = PENALTY}, n);
+    list.finish();
 }
 
 class TotalFit {
 public:
     TotalFit(FitScratch& scratch, const BreakParams& p, const WidthFn& width)
-        : items_(scratch.list.view()), p_(p), width_(width), sums_(scratch.sums), breaks_(scratch.breaks),
-          arena_(scratch.arena), active_(scratch.active), next_active_(scratch.next_active) {
-        // One walk over the items: prefix sums, the legal breaks (glue right after a box, or a
-        // penalty that does not forbid breaking), and whether the upper levels are in use.
+        : items_(scratch.list.view()), p_(p), width_(width), sums_(scratch.list.sums), breaks_(scratch.breaks),
+          arena_(scratch.arena), active_(scratch.active), next_active_(scratch.next_active),
+          levels_(scratch.list.levels) {
+        // The legal breaks: glue right after a box, or a penalty that does not forbid breaking.
         const std::size_t n = items_.size();
-        sums_.resize(n + 1);
         if (breaks_.size() < n) breaks_.resize(n);  // kept at its largest, like the items
         std::size_t count = 0;
-        bool levels = false;
-        Totals t;
         for (std::size_t i = 0; i < n; ++i) {
             const Item& it = items_[i];
-            sums_[i] = t;
-            if (it.kind == PENALTY) {
-                breaks_[count] = i;
-                count += it.penalty < FORBID;
-                continue;
-            }
             breaks_[count] = i;
-            count += it.kind == GLUE && i > 0 && items_[i - 1].kind == BOX;
-            t.width += it.width;
-            for (int k = 0; k < 3; ++k) {
-                t.stretch[k] += it.stretch[k];
-                t.shrink[k] += it.shrink[k];
-            }
-            levels |= (it.stretch[1] != 0) | (it.stretch[2] != 0) | (it.shrink[1] != 0) | (it.shrink[2] != 0);
+            count += it.kind == PENALTY ? it.penalty < FORBID : it.kind == GLUE && i > 0 && items_[i - 1].kind == BOX;
         }
-        sums_[n] = t;
         break_count_ = count;
-        levels_ = levels;
         states_ = p.hyphLimit == 0 ? 2 : p.hyphLimit <= 6 ? p.hyphLimit + 1 : 8;
     }
 
@@ -706,7 +726,7 @@ private:
     std::span<const Item> items_;
     const BreakParams& p_;
     const WidthFn& width_;
-    std::vector<Totals>& sums_;
+    const std::vector<Totals>& sums_;
     std::vector<std::size_t>& breaks_;
     std::size_t break_count_ = 0;
     std::vector<Node>& arena_;
