@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -300,6 +301,7 @@ struct Node {
     std::int64_t prev = -1;  // -1 for the root
     std::size_t pos = 0;
     std::size_t line = 0;
+    double width = 0;  // of the line after this break
     Totals totals;
     double demerits = 0;
     std::uint32_t hyphen_run = 0;
@@ -460,8 +462,13 @@ void build_items(std::span<const Glyph> gs, std::span<const std::uint8_t> hyphen
                     .auto_hyphen = true};
     };
 
+    // Whether the glyph is a word space, found once for each glyph: when it comes next, and when
+    // it is the glyph.
+    bool space_next = n > 0 && is_space_char(gs[0]);
     for (std::size_t i = 0; i < n; ++i) {
         const Glyph& g = gs[i];
+        const bool space = space_next;
+        space_next = i + 1 < n && is_space_char(gs[i + 1]);
         auto prev_hang = [&] { return i == 0 ? 0 : right_hang(gs[i - 1], p.opticalMargin); };
         if (is_forced_break(g.ch)) {
             list.push(Item{.stretch = {FORBID, 0, 0}, .kind = GLUE}, i);
@@ -469,7 +476,7 @@ void build_items(std::span<const Glyph> gs, std::span<const std::uint8_t> hyphen
             word_start = -1;
             continue;
         }
-        if (is_space_char(g) && !g.look->no_break && g.break_class != shape::BREAK_NEVER) {
+        if (space && !g.look->no_break && g.break_class != shape::BREAK_NEVER) {
             if (p.justified) {
                 const bool fixed = in(g.ch, 0x2002, 0x200A);
                 word_start = index();
@@ -507,7 +514,7 @@ void build_items(std::span<const Glyph> gs, std::span<const std::uint8_t> hyphen
         } else {
             list.box(g.advance, hang, i);
         }
-        if (i + 1 >= n || is_space_char(gs[i + 1]) || g.look->no_break || g.break_class == shape::BREAK_NEVER) continue;
+        if (i + 1 >= n || space_next || g.look->no_break || g.break_class == shape::BREAK_NEVER) continue;
         const Glyph& h = gs[i + 1];
         if (g.ch == U'-' || g.ch == 0x2010) {
             push_inword(Item{.penalty = 50, .hang = right_hang(g, p.opticalMargin), .kind = PENALTY, .flagged = true},
@@ -557,6 +564,7 @@ public:
                 break;
             }
         }
+        root.width = line_width(0);
         arena.push_back(root);
         // The active nodes: the first `live` entries of `active`. Both arrays keep room for the
         // nodes carried over plus those a break adds, so that they are written in place.
@@ -581,13 +589,19 @@ public:
             std::size_t kept = 0;
             std::optional<std::size_t> overfull;
             const Totals& at = sums_[b];
+            const double at_width = at.width;
+            const double hang = item.hang;
             const double extra = item.kind == PENALTY ? item.width : 0;
+            // The arrays as pointers: the loop stores through them, and nothing it stores moves them.
+            const std::size_t* const from = active.data();
+            std::size_t* const to = next_active.data();
+            const Node* const nodes = arena.data();
             for (std::size_t ai = 0; ai < live; ++ai) {
-                const std::size_t a_index = active[ai];
-                const Node& a = arena[a_index];
-                const double L = line_width(a.line);
-                const double N = at.width - a.totals.width + extra;
-                const double s = L + item.hang - N;
+                const std::size_t a_index = from[ai];
+                const Node& a = nodes[a_index];
+                const double L = a.width;
+                const double N = at_width - a.totals.width + extra;
+                const double s = L + hang - N;
                 double r = 0;
                 if (std::abs(s) >= 1e-9) {
                     const auto& avail = s > 0 ? at.stretch : at.shrink;
@@ -621,7 +635,7 @@ public:
                         r = d <= 1e-9 ? 10000 : r + rem / d;
                     }
                 }
-                if (!forced) next_active[kept++] = a_index;
+                if (!forced) to[kept++] = a_index;
                 if (!forced && r > limit) continue;
                 if (item.flagged) {
                     if (p_.hyphLimit != 0 && a.hyphen_run >= p_.hyphLimit) continue;
@@ -654,19 +668,20 @@ public:
             std::swap(active, next_active);
             live = kept;
             if (!filled) continue;
+            // The filled slots, lowest first.
             double best = std::numeric_limits<double>::infinity();
-            for (std::size_t k = 0; k < slot_count; ++k) {
-                if (filled >> k & 1) best = std::min(best, slots[k].total);
-            }
+            for (std::uint32_t f = filled; f != 0; f &= f - 1) best = std::min(best, slots[std::countr_zero(f)].total);
             const Totals after = after_break(b);
-            for (std::size_t k = 0; k < slot_count; ++k) {
+            for (std::uint32_t f = filled; f != 0; f &= f - 1) {
+                const auto k = static_cast<std::size_t>(std::countr_zero(f));
                 const Slot& slot = slots[k];
-                if (!(filled >> k & 1) || slot.total > best + 3000) continue;
+                if (slot.total > best + 3000) continue;
                 const Node& prev = arena[slot.node];
                 Node node;
                 node.prev = static_cast<std::int64_t>(slot.node);
                 node.pos = b;
                 node.line = prev.line + 1;
+                node.width = line_width(node.line);
                 node.totals = after;
                 node.demerits = slot.total;
                 node.hyphen_run = item.flagged ? prev.hyphen_run + 1 : 0;

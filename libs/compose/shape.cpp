@@ -114,6 +114,7 @@ LookRef LookRef::of(const GlyphLook& look) {
 }
 
 bool is_drawn(char32_t ch) {
+    if (ch >= U' ' && ch < U'\u00AD') return true;  // most text, and below every mark
     switch (ch) {
         case U'\t':
         case U'\n':
