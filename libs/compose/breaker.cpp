@@ -319,12 +319,17 @@ struct ItemList {
     std::vector<Item> items;
     std::vector<std::size_t> map;
     std::vector<Totals> sums;  // sums[i]: the totals of the items before item i; sums[count]: all
+    // The legal breaks, the first `break_count`: glue right after a box, or a penalty that does
+    // not forbid breaking.
+    std::vector<std::size_t> breaks;
     std::size_t count = 0;
+    std::size_t break_count = 0;
     Totals totals;        // of the items so far
     bool levels = false;  // some box stretches or shrinks by letter spacing or glyph scaling
 
     void start(std::size_t expected) {
         count = 0;
+        break_count = 0;
         totals = {};
         levels = false;
         if (items.size() < expected) resize(expected);
@@ -347,6 +352,8 @@ struct ItemList {
         to.auto_hyphen = it.auto_hyphen;
         map[count] = glyph;
         sums[count] = totals;
+        breaks[break_count] = count;
+        break_count += it.kind == PENALTY ? it.penalty < FORBID : it.kind == GLUE && count > 0 && items[count - 1].kind == BOX;
         ++count;
         if (it.kind == GLUE) {
             totals.width += it.width;
@@ -381,6 +388,7 @@ private:
         items.resize(n);
         map.resize(n);
         sums.resize(n);
+        breaks.resize(n);
     }
 };
 
@@ -389,7 +397,6 @@ private:
 // and warm rather than in fresh pages; a nested call gets its own.
 struct FitScratch {
     ItemList list;
-    std::vector<std::size_t> breaks;
     std::vector<Node> arena;
     std::vector<std::size_t> active, next_active;
     bool busy = false;
@@ -534,19 +541,10 @@ void build_items(std::span<const Glyph> gs, std::span<const std::uint8_t> hyphen
 class TotalFit {
 public:
     TotalFit(FitScratch& scratch, const BreakParams& p, const WidthFn& width)
-        : items_(scratch.list.view()), p_(p), width_(width), sums_(scratch.list.sums), breaks_(scratch.breaks),
+        : items_(scratch.list.view()), p_(p), width_(width), sums_(scratch.list.sums),
+          breaks_(scratch.list.breaks.data(), scratch.list.break_count),
           arena_(scratch.arena), active_(scratch.active), next_active_(scratch.next_active),
           levels_(scratch.list.levels) {
-        // The legal breaks: glue right after a box, or a penalty that does not forbid breaking.
-        const std::size_t n = items_.size();
-        if (breaks_.size() < n) breaks_.resize(n);  // kept at its largest, like the items
-        std::size_t count = 0;
-        for (std::size_t i = 0; i < n; ++i) {
-            const Item& it = items_[i];
-            breaks_[count] = i;
-            count += it.kind == PENALTY ? it.penalty < FORBID : it.kind == GLUE && i > 0 && items_[i - 1].kind == BOX;
-        }
-        break_count_ = count;
         states_ = p.hyphLimit == 0 ? 2 : p.hyphLimit <= 6 ? p.hyphLimit + 1 : 8;
     }
 
@@ -581,7 +579,7 @@ public:
         std::uint32_t filled = 0;  // bit k: slot k holds a candidate
         const std::size_t slot_count = 4 * states_;
 
-        for (const std::size_t b : std::span(breaks_.data(), break_count_)) {
+        for (const std::size_t b : breaks_) {
             const Item& item = items_[b];
             const bool forced = item.kind == PENALTY && item.penalty <= FORCE;
             filled = 0;
@@ -742,8 +740,7 @@ private:
     const BreakParams& p_;
     const WidthFn& width_;
     const std::vector<Totals>& sums_;
-    std::vector<std::size_t>& breaks_;
-    std::size_t break_count_ = 0;
+    std::span<const std::size_t> breaks_;
     std::vector<Node>& arena_;
     std::vector<std::size_t>& active_;
     std::vector<std::size_t>& next_active_;
