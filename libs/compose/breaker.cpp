@@ -61,7 +61,8 @@ bool is_korean(const Glyph& g) {
 bool may_be_cjk(const Glyph& a, const Glyph& b) { return a.ch >= 0x1100 || b.ch >= 0x1100; }
 
 bool is_space_char(const Glyph& g) {
-    return g.ch == U' ' || in(g.ch, 0x2002, 0x200A) || (g.ch == 0x3000 && g.ideographic_space);
+    if (g.ch < 0x2002) return g.ch == U' ';
+    return in(g.ch, 0x2002, 0x200A) || (g.ch == 0x3000 && g.ideographic_space);
 }
 
 // Right and left hang factors by character.
@@ -326,10 +327,12 @@ struct ItemList {
     std::size_t break_count = 0;
     Totals totals;        // of the items so far
     bool levels = false;  // some box stretches or shrinks by letter spacing or glyph scaling
+    bool after_box = false;  // the last item is a box
 
     void start(std::size_t expected) {
         count = 0;
         break_count = 0;
+        after_box = false;
         totals = {};
         levels = false;
         if (items.size() < expected) resize(expected);
@@ -353,7 +356,8 @@ struct ItemList {
         map[count] = glyph;
         sums[count] = totals;
         breaks[break_count] = count;
-        break_count += it.kind == PENALTY ? it.penalty < FORBID : it.kind == GLUE && count > 0 && items[count - 1].kind == BOX;
+        break_count += it.kind == PENALTY ? it.penalty < FORBID : it.kind == GLUE && after_box;
+        after_box = it.kind == BOX;
         ++count;
         if (it.kind == GLUE) {
             totals.width += it.width;
@@ -366,7 +370,7 @@ struct ItemList {
     // A box of glyph `glyph`: its width goes into the totals, and a run of boxes starts with it
     // unless the last item is a box.
     [[gnu::always_inline]] void box(double width, double hang, std::size_t glyph) {
-        if (count == 0 || items[count - 1].kind != BOX) push(Item{.hang = hang, .kind = BOX}, glyph);
+        if (!after_box) push(Item{.hang = hang, .kind = BOX}, glyph);
         totals.width += width;
     }
     // A box that also stretches and shrinks by letter spacing and glyph scaling.
