@@ -125,14 +125,8 @@ std::optional<Span> free_slot(std::span<const Exclusion> exclusions, double x0, 
 LineMetrics line_metrics(std::span<const shape::Glyph> glyphs, const LineMetrics& empty) {
     if (glyphs.empty()) return empty;
     std::size_t r = 0;
-    double r_size = glyphs[0].look->size;
-    for (std::size_t i = 0; i < glyphs.size(); ++i) {
-        const double size = glyphs[i].look->size;
-        if (size >= r_size) {
-            r = i;
-            r_size = size;
-        }
-    }
+    for (std::size_t i = 0; i < glyphs.size(); ++i)
+        if (glyphs[i].look->size >= glyphs[r].look->size) r = i;
     const shape::Glyph& ref = glyphs[r];
     const EmBox rbox = em_box(ref);
     LineMetrics m;
