@@ -438,7 +438,9 @@ private:
 void build_items(std::span<const Glyph> gs, std::span<const std::uint8_t> hyphens, const BreakParams& p,
                  ItemList& list) {
     const std::size_t n = gs.size();
-    list.start(2 * n + 2);
+    // A run of boxes being one item, a paragraph takes about an item a glyph or fewer; the list
+    // grows for more.
+    list.start(n + 2);
     const double rs = p.raggedStretch;
     // Justified text breaks at the penalty alone; ragged text makes a break inside a word cost
     // as much as at a space by surrounding it with the ragged stretch.
