@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -60,7 +61,8 @@ bool is_korean(const Glyph& g) {
 bool may_be_cjk(const Glyph& a, const Glyph& b) { return a.ch >= 0x1100 || b.ch >= 0x1100; }
 
 bool is_space_char(const Glyph& g) {
-    return g.ch == U' ' || in(g.ch, 0x2002, 0x200A) || (g.ch == 0x3000 && g.ideographic_space);
+    if (g.ch < 0x2002) return g.ch == U' ';
+    return in(g.ch, 0x2002, 0x200A) || (g.ch == 0x3000 && g.ideographic_space);
 }
 
 // Right and left hang factors by character.
@@ -300,6 +302,7 @@ struct Node {
     std::int64_t prev = -1;  // -1 for the root
     std::size_t pos = 0;
     std::size_t line = 0;
+    double width = 0;  // of the line after this break
     Totals totals;
     double demerits = 0;
     std::uint32_t hyphen_run = 0;
@@ -307,22 +310,37 @@ struct Node {
     std::uint8_t fitness = 1;
 };
 
-// The items of a paragraph and the glyph index each belongs to. The arrays keep their largest
-// size from paragraph to paragraph and the first `count` entries are this paragraph's, so that an
-// item is written once, in place, rather than cleared and then filled.
+// The items of a paragraph, the glyph index each belongs to and the totals of the items before
+// each. A run of boxes is one item: its glyphs' widths, stretch and shrink go straight into the
+// running totals, glyph by glyph in order (so the sums are those of the boxes one by one), and
+// the item keeps what breaking reads of a box, the first glyph's left hang. The arrays keep
+// their largest size from paragraph to paragraph and the first `count` entries are this
+// paragraph's, so that an item is written once, in place, rather than cleared and then filled.
 struct ItemList {
     std::vector<Item> items;
     std::vector<std::size_t> map;
+    std::vector<Totals> sums;  // sums[i]: the totals of the items before item i; sums[count]: all
+    // The legal breaks, the first `break_count`: glue right after a box, or a penalty that does
+    // not forbid breaking.
+    std::vector<std::size_t> breaks;
     std::size_t count = 0;
+    std::size_t break_count = 0;
+    Totals totals;        // of the items so far
+    bool levels = false;  // some box stretches or shrinks by letter spacing or glyph scaling
+    bool after_box = false;  // the last item is a box
 
     void start(std::size_t expected) {
         count = 0;
+        break_count = 0;
+        after_box = false;
+        totals = {};
+        levels = false;
         if (items.size() < expected) resize(expected);
     }
     // Inlined and copied field by field, so that an item built at the call is stored straight
     // into its slot rather than assembled on the stack and read back whole.
     [[gnu::always_inline]] void push(const Item& it, std::size_t glyph) {
-        if (count == items.size()) [[unlikely]] resize(std::max<std::size_t>(64, 2 * count));
+        if (count + 1 >= items.size()) [[unlikely]] resize(std::max<std::size_t>(64, 2 * count + 2));
         Item& to = items[count];
         to.width = it.width;
         for (int k = 0; k < 3; ++k) {
@@ -336,14 +354,45 @@ struct ItemList {
         to.flagged = it.flagged;
         to.auto_hyphen = it.auto_hyphen;
         map[count] = glyph;
+        sums[count] = totals;
+        breaks[break_count] = count;
+        break_count += it.kind == PENALTY ? it.penalty < FORBID : it.kind == GLUE && after_box;
+        after_box = it.kind == BOX;
         ++count;
+        if (it.kind == GLUE) {
+            totals.width += it.width;
+            for (int k = 0; k < 3; ++k) {
+                totals.stretch[k] += it.stretch[k];
+                totals.shrink[k] += it.shrink[k];
+            }
+        }
     }
+    // A box of glyph `glyph`: its width goes into the totals, and a run of boxes starts with it
+    // unless the last item is a box.
+    [[gnu::always_inline]] void box(double width, double hang, std::size_t glyph) {
+        if (!after_box) push(Item{.hang = hang, .kind = BOX}, glyph);
+        totals.width += width;
+    }
+    // A box that also stretches and shrinks by letter spacing and glyph scaling.
+    [[gnu::always_inline]] void box(double width, double hang, double letter_stretch, double scale_stretch,
+                                    double letter_shrink, double scale_shrink, std::size_t glyph) {
+        box(width, hang, glyph);
+        totals.stretch[1] += letter_stretch;
+        totals.stretch[2] += scale_stretch;
+        totals.shrink[1] += letter_shrink;
+        totals.shrink[2] += scale_shrink;
+        levels |= (letter_stretch != 0) | (scale_stretch != 0) | (letter_shrink != 0) | (scale_shrink != 0);
+    }
+    // Ends the list: the totals of every item.
+    void finish() { sums[count] = totals; }
     std::span<const Item> view() const { return {items.data(), count}; }
 
 private:
     [[gnu::noinline]] void resize(std::size_t n) {
         items.resize(n);
         map.resize(n);
+        sums.resize(n);
+        breaks.resize(n);
     }
 };
 
@@ -352,8 +401,6 @@ private:
 // and warm rather than in fresh pages; a nested call gets its own.
 struct FitScratch {
     ItemList list;
-    std::vector<Totals> sums;
-    std::vector<std::size_t> breaks;
     std::vector<Node> arena;
     std::vector<std::size_t> active, next_active;
     bool busy = false;
@@ -391,7 +438,9 @@ private:
 void build_items(std::span<const Glyph> gs, std::span<const std::uint8_t> hyphens, const BreakParams& p,
                  ItemList& list) {
     const std::size_t n = gs.size();
-    list.start(2 * n + 2);
+    // A run of boxes being one item, a paragraph takes about an item a glyph or fewer; the list
+    // grows for more.
+    list.start(n + 2);
     const double rs = p.raggedStretch;
     // Justified text breaks at the penalty alone; ragged text makes a break inside a word cost
     // as much as at a space by surrounding it with the ragged stretch.
@@ -412,6 +461,7 @@ void build_items(std::span<const Glyph> gs, std::span<const std::uint8_t> hyphen
     const double letter_shrink = pos(p.letterSpaceDesired - p.letterSpaceMin);
     const double scale_stretch = pos(p.glyphScaleMax - p.glyphScaleDesired) / p.glyphScaleDesired;
     const double scale_shrink = pos(p.glyphScaleDesired - p.glyphScaleMin) / p.glyphScaleDesired;
+    const bool scalable = letter_stretch != 0 || letter_shrink != 0 || scale_stretch != 0 || scale_shrink != 0;
     std::ptrdiff_t word_start = -1;
     auto index = [&] { return static_cast<std::ptrdiff_t>(list.count); };
     // A soft hyphen or hyphenation point adding a hyphen of width w.
@@ -425,8 +475,13 @@ void build_items(std::span<const Glyph> gs, std::span<const std::uint8_t> hyphen
                     .auto_hyphen = true};
     };
 
+    // Whether the glyph is a word space, found once for each glyph: when it comes next, and when
+    // it is the glyph.
+    bool space_next = n > 0 && is_space_char(gs[0]);
     for (std::size_t i = 0; i < n; ++i) {
         const Glyph& g = gs[i];
+        const bool space = space_next;
+        space_next = i + 1 < n && is_space_char(gs[i + 1]);
         auto prev_hang = [&] { return i == 0 ? 0 : right_hang(gs[i - 1], p.opticalMargin); };
         if (is_forced_break(g.ch)) {
             list.push(Item{.stretch = {FORBID, 0, 0}, .kind = GLUE}, i);
@@ -434,7 +489,7 @@ void build_items(std::span<const Glyph> gs, std::span<const std::uint8_t> hyphen
             word_start = -1;
             continue;
         }
-        if (is_space_char(g) && !g.look->no_break && g.break_class != shape::BREAK_NEVER) {
+        if (space && !g.look->no_break && g.break_class != shape::BREAK_NEVER) {
             if (p.justified) {
                 const bool fixed = in(g.ch, 0x2002, 0x200A);
                 word_start = index();
@@ -463,15 +518,16 @@ void build_items(std::span<const Glyph> gs, std::span<const std::uint8_t> hyphen
             push_inword(auto_hyphen(w), i + 1);
             continue;
         }
-        Item box{.width = g.advance, .hang = p.opticalMargin ? hang_left(g.ch, g.advance) : 0};
-        if (p.justified && !g.look->jidori) {
-            box.stretch[1] = g.look->space_width * letter_stretch;
-            box.shrink[1] = g.look->space_width * letter_shrink;
-            box.stretch[2] = g.advance * scale_stretch;
-            box.shrink[2] = g.advance * scale_shrink;
+        const double hang = p.opticalMargin ? hang_left(g.ch, g.advance) : 0;
+        // Without letter spacing or glyph scaling the upper levels of a finite glyph are zero.
+        if (p.justified && !g.look->jidori &&
+            (scalable || !std::isfinite(g.look->space_width) || !std::isfinite(g.advance))) {
+            list.box(g.advance, hang, g.look->space_width * letter_stretch, g.advance * scale_stretch,
+                     g.look->space_width * letter_shrink, g.advance * scale_shrink, i);
+        } else {
+            list.box(g.advance, hang, i);
         }
-        list.push(box, i);
-        if (i + 1 >= n || is_space_char(gs[i + 1]) || g.look->no_break || g.break_class == shape::BREAK_NEVER) continue;
+        if (i + 1 >= n || space_next || g.look->no_break || g.break_class == shape::BREAK_NEVER) continue;
         const Glyph& h = gs[i + 1];
         if (g.ch == U'-' || g.ch == 0x2010) {
             push_inword(Item{.penalty = 50, .hang = right_hang(g, p.opticalMargin), .kind = PENALTY, .flagged = true},
@@ -485,41 +541,16 @@ void build_items(std::span<const Glyph> gs, std::span<const std::uint8_t> hyphen
     }
     list.push(Item{.stretch = {FORBID, 0, 0}, .kind = GLUE}, n);
     list.push(Item{.penalty = FORCE, .hang = right_hang(gs[n - 1], p.opticalMargin), .kind = PENALTY}, n);
+    list.finish();
 }
 
 class TotalFit {
 public:
     TotalFit(FitScratch& scratch, const BreakParams& p, const WidthFn& width)
-        : items_(scratch.list.view()), p_(p), width_(width), sums_(scratch.sums), breaks_(scratch.breaks),
-          arena_(scratch.arena), active_(scratch.active), next_active_(scratch.next_active) {
-        // One walk over the items: prefix sums, the legal breaks (glue right after a box, or a
-        // penalty that does not forbid breaking), and whether the upper levels are in use.
-        const std::size_t n = items_.size();
-        sums_.resize(n + 1);
-        if (breaks_.size() < n) breaks_.resize(n);  // kept at its largest, like the items
-        std::size_t count = 0;
-        bool levels = false;
-        Totals t;
-        for (std::size_t i = 0; i < n; ++i) {
-            const Item& it = items_[i];
-            sums_[i] = t;
-            if (it.kind == PENALTY) {
-                breaks_[count] = i;
-                count += it.penalty < FORBID;
-                continue;
-            }
-            breaks_[count] = i;
-            count += it.kind == GLUE && i > 0 && items_[i - 1].kind == BOX;
-            t.width += it.width;
-            for (int k = 0; k < 3; ++k) {
-                t.stretch[k] += it.stretch[k];
-                t.shrink[k] += it.shrink[k];
-            }
-            levels |= (it.stretch[1] != 0) | (it.stretch[2] != 0) | (it.shrink[1] != 0) | (it.shrink[2] != 0);
-        }
-        sums_[n] = t;
-        break_count_ = count;
-        levels_ = levels;
+        : items_(scratch.list.view()), p_(p), width_(width), sums_(scratch.list.sums),
+          breaks_(scratch.list.breaks.data(), scratch.list.break_count),
+          arena_(scratch.arena), active_(scratch.active), next_active_(scratch.next_active),
+          levels_(scratch.list.levels) {
         states_ = p.hyphLimit == 0 ? 2 : p.hyphLimit <= 6 ? p.hyphLimit + 1 : 8;
     }
 
@@ -537,6 +568,7 @@ public:
                 break;
             }
         }
+        root.width = line_width(0);
         arena.push_back(root);
         // The active nodes: the first `live` entries of `active`. Both arrays keep room for the
         // nodes carried over plus those a break adds, so that they are written in place.
@@ -553,7 +585,7 @@ public:
         std::uint32_t filled = 0;  // bit k: slot k holds a candidate
         const std::size_t slot_count = 4 * states_;
 
-        for (const std::size_t b : std::span(breaks_.data(), break_count_)) {
+        for (const std::size_t b : breaks_) {
             const Item& item = items_[b];
             const bool forced = item.kind == PENALTY && item.penalty <= FORCE;
             filled = 0;
@@ -561,13 +593,19 @@ public:
             std::size_t kept = 0;
             std::optional<std::size_t> overfull;
             const Totals& at = sums_[b];
+            const double at_width = at.width;
+            const double hang = item.hang;
             const double extra = item.kind == PENALTY ? item.width : 0;
+            // The arrays as pointers: the loop stores through them, and nothing it stores moves them.
+            const std::size_t* const from = active.data();
+            std::size_t* const to = next_active.data();
+            const Node* const nodes = arena.data();
             for (std::size_t ai = 0; ai < live; ++ai) {
-                const std::size_t a_index = active[ai];
-                const Node& a = arena[a_index];
-                const double L = line_width(a.line);
-                const double N = at.width - a.totals.width + extra;
-                const double s = L + item.hang - N;
+                const std::size_t a_index = from[ai];
+                const Node& a = nodes[a_index];
+                const double L = a.width;
+                const double N = at_width - a.totals.width + extra;
+                const double s = L + hang - N;
                 double r = 0;
                 if (std::abs(s) >= 1e-9) {
                     const auto& avail = s > 0 ? at.stretch : at.shrink;
@@ -601,7 +639,7 @@ public:
                         r = d <= 1e-9 ? 10000 : r + rem / d;
                     }
                 }
-                if (!forced) next_active[kept++] = a_index;
+                if (!forced) to[kept++] = a_index;
                 if (!forced && r > limit) continue;
                 if (item.flagged) {
                     if (p_.hyphLimit != 0 && a.hyphen_run >= p_.hyphLimit) continue;
@@ -634,19 +672,20 @@ public:
             std::swap(active, next_active);
             live = kept;
             if (!filled) continue;
+            // The filled slots, lowest first.
             double best = std::numeric_limits<double>::infinity();
-            for (std::size_t k = 0; k < slot_count; ++k) {
-                if (filled >> k & 1) best = std::min(best, slots[k].total);
-            }
+            for (std::uint32_t f = filled; f != 0; f &= f - 1) best = std::min(best, slots[std::countr_zero(f)].total);
             const Totals after = after_break(b);
-            for (std::size_t k = 0; k < slot_count; ++k) {
+            for (std::uint32_t f = filled; f != 0; f &= f - 1) {
+                const auto k = static_cast<std::size_t>(std::countr_zero(f));
                 const Slot& slot = slots[k];
-                if (!(filled >> k & 1) || slot.total > best + 3000) continue;
+                if (slot.total > best + 3000) continue;
                 const Node& prev = arena[slot.node];
                 Node node;
                 node.prev = static_cast<std::int64_t>(slot.node);
                 node.pos = b;
                 node.line = prev.line + 1;
+                node.width = line_width(node.line);
                 node.totals = after;
                 node.demerits = slot.total;
                 node.hyphen_run = item.flagged ? prev.hyphen_run + 1 : 0;
@@ -706,9 +745,8 @@ private:
     std::span<const Item> items_;
     const BreakParams& p_;
     const WidthFn& width_;
-    std::vector<Totals>& sums_;
-    std::vector<std::size_t>& breaks_;
-    std::size_t break_count_ = 0;
+    const std::vector<Totals>& sums_;
+    std::span<const std::size_t> breaks_;
     std::vector<Node>& arena_;
     std::vector<std::size_t>& active_;
     std::vector<std::size_t>& next_active_;

@@ -220,10 +220,15 @@ FinishedLine finish_prepared(const Prepared& p, std::span<const Glyph> glyphs, c
         return g < m.shifts.size() ? glyphs[g].look->baseline_shift + m.shifts[g] : glyphs[g].look->baseline_shift;
     };
     bool as_is = true;
-    for (std::size_t g = 0; g < glyphs.size() && as_is; ++g) {
-        const double b = shifted(g);
-        as_is = style_of(glyphs[g]) == glyphs[g].style && b == glyphs[g].look->baseline_shift &&
-                std::signbit(b) == std::signbit(glyphs[g].look->baseline_shift);
+    if (m.shifts.empty()) {
+        // Every glyph keeps its look: a look made again with its own baseline shift is the same.
+        for (std::size_t g = 0; g < glyphs.size() && as_is; ++g) as_is = style_of(glyphs[g]) == glyphs[g].style;
+    } else {
+        for (std::size_t g = 0; g < glyphs.size() && as_is; ++g) {
+            const double b = shifted(g);
+            as_is = style_of(glyphs[g]) == glyphs[g].style && b == glyphs[g].look->baseline_shift &&
+                    std::signbit(b) == std::signbit(glyphs[g].look->baseline_shift);
+        }
     }
     std::vector<Glyph> own;
     if (!as_is) {

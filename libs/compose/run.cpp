@@ -221,6 +221,13 @@ void shape_run(const fonts::ScopedFonts& fonts, std::string_view text, std::size
     auto close = [&](std::size_t p) {
         if (seg_start < p) segment(seg_start, p, std::nullopt, current);
     };
+    // Whether the run's face covers an ASCII character, asked of the face once per character.
+    std::array<std::uint8_t, 0x80> ascii_covered{};  // 0: not asked yet, 1: no, 2: yes
+    const auto run_face_covers = [&](char32_t c) {
+        if (c >= 0x80) return run_face->covers(c);
+        if (ascii_covered[c] == 0) ascii_covered[c] = run_face->covers(c) ? 2 : 1;
+        return ascii_covered[c] == 2;
+    };
     auto face_with = [&](char32_t c) {
         if (!fallback) return run_face;
         auto other = fonts.fallback_for(c, run_face->id, lang);
@@ -271,8 +278,8 @@ void shape_run(const fonts::ScopedFonts& fonts, std::string_view text, std::size
             // stays with the face before it
         } else {
             // The face is only looked at here; a new segment takes its own reference.
-            const bool own = c <= 0x20 || json::utf8::is_white_space(c) || (c >= 0x7F && c <= 0x9F) || c == 0xAD ||
-                             run_face->covers(c);
+            const bool own = c <= 0x20 || (c >= 0x7F && (c <= 0x9F || c == 0xAD || json::utf8::is_white_space(c))) ||
+                             run_face_covers(c);
             if (!own || run_face->id != current->id) {
                 std::shared_ptr<fonts::FontFace> face = own ? run_face : face_with(c);
                 if (face->id != current->id) {

@@ -489,8 +489,10 @@ void shape_segment(std::string_view text, std::size_t start, std::size_t end,
             std::size_t at = g.byte_pos;
             g.ch = json::utf8::next_or_replacement(text, at);
         }
-        bool digit = (g.ch >= U'0' && g.ch <= U'9') || (g.ch >= 0x660 && g.ch <= 0x669) || (g.ch >= 0x6F0 && g.ch <= 0x6F9);
-        g.text_ch = has_replacement_text && digit ? replacement_ch : g.ch;
+        const auto digit = [](char32_t c) {
+            return (c >= U'0' && c <= U'9') || (c >= 0x660 && c <= 0x669) || (c >= 0x6F0 && c <= 0x6F9);
+        };
+        g.text_ch = has_replacement_text && digit(g.ch) ? replacement_ch : g.ch;
         if (upright) {
             g.advance = -s.y_advance * yf;
             g.offset_along = -s.y_offset * yf;

@@ -114,6 +114,7 @@ LookRef LookRef::of(const GlyphLook& look) {
 }
 
 bool is_drawn(char32_t ch) {
+    if (ch >= U' ' && ch < U'\u00AD') return true;  // most text, and below every mark
     switch (ch) {
         case U'\t':
         case U'\n':
@@ -162,22 +163,25 @@ char32_t move_source(char32_t source, std::span<const std::string> from, std::ve
 
 PlacedGlyph place(const Glyph& g, std::size_t line_start, double x, double advance, double scale_x,
                   LineTables& tables, std::span<const std::string> texts) {
-    PlacedGlyph p{.face = g.face};
-    p.x = x;
-    p.y = g.offset_across - g.look->baseline_shift;
-    p.advance = advance;
-    p.scale_x = scale_x;
-    p.scale_y = g.look->scale_y;
     // Glyphs of a line lie at or after its start; labels and inserted glyphs carry the start.
     const std::size_t rel = g.byte_pos > line_start ? g.byte_pos - line_start : 0;
-    p.offset = static_cast<std::uint32_t>(std::min<std::size_t>(rel, UINT32_MAX));
-    p.byte_len = static_cast<std::uint32_t>(std::min<std::size_t>(g.byte_len, UINT32_MAX));
-    p.glyph_id = g.glyph_id;
-    p.style = g.style;
-    p.drawn = is_drawn(g.ch);
-    p.upright = g.upright;
-    p.rtl = g.rtl;
-    p.source = move_source(g.source, texts, tables.texts);
+    const char32_t source = move_source(g.source, texts, tables.texts);
+    // Every field at once: the bit fields are then written together rather than one by one.
+    PlacedGlyph p{.face = g.face,
+                  .x = x,
+                  .y = g.offset_across - g.look->baseline_shift,
+                  .advance = advance,
+                  .scale_x = scale_x,
+                  .scale_y = g.look->scale_y,
+                  .offset = static_cast<std::uint32_t>(std::min<std::size_t>(rel, UINT32_MAX)),
+                  .byte_len = static_cast<std::uint32_t>(std::min<std::size_t>(g.byte_len, UINT32_MAX)),
+                  .glyph_id = g.glyph_id,
+                  .style = g.style,
+                  .tcy = 0,
+                  .source = source,
+                  .drawn = is_drawn(g.ch),
+                  .upright = g.upright,
+                  .rtl = g.rtl};
     if (g.has_tcy && tables.tcys.size() < UINT32_MAX) {
         tables.tcys.push_back(g.tcy);
         p.tcy = static_cast<std::uint32_t>(tables.tcys.size());

@@ -132,6 +132,16 @@ std::size_t char_count(std::string_view s) {
     return n;
 }
 
+// Whether `s` holds `n` characters or more, counted only as far as needed.
+bool holds_chars(std::string_view s, std::size_t n) {
+    if (n == 0) return true;
+    if (s.size() < n) return false;  // a character takes a byte at least
+    std::size_t count = 0;
+    for (unsigned char b : s)
+        if ((b & 0xC0) != 0x80 && ++count == n) return true;
+    return false;
+}
+
 using PointsMemo = WordMemo<BreakPositions>;
 
 // Per settings, the filtered positions of each word by its exact text.
@@ -352,7 +362,7 @@ std::vector<std::uint8_t> hyphenation_points(std::string_view text, std::span<co
         const auto* exception = exceptions.empty() ? nullptr : find_exception(exceptions, word);
         if (exception) {
             flag_positions(*exception, word, start, glyphs.subspan(j, k - j), std::span(flags).subspan(j, k - j));
-        } else if (char_count(word) >= fewest_chars) {
+        } else if (holds_chars(word, fewest_chars)) {
             words.push_back({j, k, start, word});
         }
         j = next;

@@ -361,6 +361,38 @@ TEST(KnuthPlass, HyphenLimit) {
     EXPECT_EQ(longest_run(1), 1u);
 }
 
+TEST(KnuthPlass, LetterSpacingAndGlyphScalingShrinkALine) {
+    // 42.5 points of glyphs, of which the word space gives 0.5: 41 points hold them only when the
+    // letters give room too (eight letters, a quarter point each by spacing, half by scaling).
+    const auto gs = glyphs_of("aaaa bbbb");
+    const std::vector<std::uint8_t> flags(gs.size(), 0);
+    BreakParams letters = justified();
+    letters.letterSpaceMin = -0.1;
+    BreakParams scaled = justified();
+    scaled.glyphScaleMin = 0.9;
+    auto jidori = gs;
+    for (auto& g : jidori) g.look = g.look.with([](auto& l) { l.jidori = true; });
+    struct Case {
+        const char* what;
+        const std::vector<shape::Glyph>& glyphs;
+        BreakParams params;
+        std::size_t lines;
+    };
+    const Case cases[] = {
+        {"word spacing alone", gs, justified(), 2},
+        {"letter spacing", gs, letters, 1},
+        {"glyph scaling", gs, scaled, 1},
+        {"letters set by jidori keep their size", jidori, scaled, 2},
+    };
+    for (const Case& c : cases) {
+        const auto lines = knuth_plass(c.glyphs, flags, c.params, fixed(41));
+        EXPECT_EQ(lines.size(), c.lines) << c.what;
+        if (c.lines == 1 && lines.size() == 1) {
+            EXPECT_EQ(lines[0], (LineBreak{0, 9, 9, false, true})) << c.what;
+        }
+    }
+}
+
 TEST(KnuthPlass, EqualDemeritsKeepTheEarlierNode) {
     // A zero-width glyph between two equally good breaks: breaking before or after it costs the same.
     auto gs = glyphs_of("aaaaXbbbb");
