@@ -792,40 +792,46 @@ bool FontSet::note(const Font& font, std::span<const std::uint32_t> glyphs, std:
 }
 
 bool FontSet::note_run(const Font& font, std::span<const GlyphRecord> glyphs, std::string_view text,
-                       std::vector<Cluster>& clusters, std::span<std::uint32_t> variants) {
+                       std::vector<Stretch>& stretches, std::span<std::uint32_t> variants) {
     FontState& s = *font.state_;
     Speculation* ahead = speculation();
     std::uint32_t* firsts = ahead ? first_notes(*ahead, s) : nullptr;
-    clusters.clear();
-    bool all_plain = true;
+    stretches.clear();
     std::vector<std::uint32_t> ids;  // a cluster's glyphs, when it has several
-    for (std::size_t i = 0; i < glyphs.size();) {
+    const std::size_t n = glyphs.size();
+    for (std::size_t i = 0; i < n;) {
+        const GlyphRecord& g = glyphs[i];
         std::size_t j = i + 1;
-        while (j < glyphs.size() && glyphs[j].start == glyphs[i].start && glyphs[j].end == glyphs[i].end) ++j;
-        const std::size_t a = std::min(glyphs[i].start, text.size());
-        const std::size_t b = std::clamp(glyphs[i].end, a, text.size());
+        while (j < n && glyphs[j].start == g.start && glyphs[j].end == g.end) ++j;
+        const std::size_t a = std::min(g.start, text.size());
+        const std::size_t b = std::clamp(g.end, a, text.size());
         const std::string_view t(text.data() + a, b - a);
         bool plain;
         if (j == i + 1) {
             // One glyph, as most clusters are: `note` of it, the run's lookups made once.
-            const std::uint32_t glyph = glyphs[i].id;
             std::uint32_t v = Speculation::NO_VARIANT;
-            if (glyph < s.glyph_count) {
-                const auto known = noted_before(s, glyph, t, ahead, firsts);
-                v = known ? *known : note_one(s, glyph, t, ahead, firsts);
+            if (g.id < s.glyph_count) {
+                const auto known = noted_before(s, g.id, t, ahead, firsts);
+                v = known ? *known : note_one(s, g.id, t, ahead, firsts);
             }
             variants[i] = v != Speculation::NO_VARIANT ? v : 0;
-            plain = glyph < s.glyph_count && v != Speculation::NO_VARIANT && !t.empty();
+            plain = v != Speculation::NO_VARIANT && !t.empty();
         } else {
             ids.clear();
             for (std::size_t k = i; k < j; ++k) ids.push_back(glyphs[k].id);
             plain = note(font, ids, t, variants.subspan(i, j - i));
         }
-        clusters.push_back({i, j, t, plain});
-        all_plain &= plain;
+        if (!plain) {
+            if (!stretches.empty() && stretches.back().last == i) {
+                stretches.back().last = j;
+                stretches.back().text += t;
+            } else {
+                stretches.push_back({i, j, std::string(t)});
+            }
+        }
         i = j;
     }
-    return all_plain;
+    return stretches.empty();
 }
 
 bool FontSet::settle(std::span<const Speculation::Note> notes) {

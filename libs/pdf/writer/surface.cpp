@@ -207,7 +207,7 @@ struct Surface::Impl {
                                        : doc.add_stream(Dict{}, content, false);
     }
 
-    std::vector<FontSet::Cluster> clusters;  // scratch of `text`
+    std::vector<FontSet::Stretch> stretches;  // scratch of `text`
     std::vector<std::uint32_t> variants;     // scratch of `text`: by glyph, the font variant it is written in
 
     Impl(Resources& r, Ref p, float w, float h) : res(r), doc(r.document()), page(p) {
@@ -591,10 +591,10 @@ void Surface::Impl::text(PointF start, std::span<const GlyphRecord> glyphs, cons
         return doc.fail("a drawing holds a number PDF cannot write");
     FontSet& fonts = doc.fonts();
 
-    // Clusters (neighbours with one range), the font variant of each glyph, and whether the
-    // variants' ToUnicode maps say the clusters' text.
+    // The font variant of each glyph, and the stretches of clusters (neighbours with one range)
+    // whose text the variants' ToUnicode maps do not say.
     variants.resize(glyphs.size());
-    const bool all_plain = fonts.note_run(font, glyphs, text, clusters, variants);
+    fonts.note_run(font, glyphs, text, stretches, variants);
 
     const float fo = f ? f->opacity : 1.0f;
     const float so = s ? s->opacity : 1.0f;
@@ -678,29 +678,21 @@ void Surface::Impl::text(PointF start, std::span<const GlyphRecord> glyphs, cons
         }
         if (std::isfinite(g.x_advance)) pen += double(g.x_advance) * 1000.0;
     };
-    // Without actual text to open, as nearly every run is, the clusters are only the glyphs in
-    // order: one loop over the glyphs, which looks at the clusters only when a stretch needs it.
-    const bool stretches = !actual && !all_plain;
-    std::size_t c = 0;            // the cluster of glyph `i`, followed only with stretches
-    std::size_t stretch_end = 0;  // end of the open actual-text stretch, in clusters
+    // Each stretch the maps do not say carries its text as actual text, unless the whole run does.
+    const std::size_t spans = actual ? 0 : stretches.size();
+    std::size_t next = 0;  // the next stretch to open or close
     for (std::size_t i = 0; i < glyphs.size(); ++i) {
-        if (stretches && i == clusters[c].first && c >= stretch_end && !clusters[c].plain) {
-            std::size_t e = c;
-            std::string stretch;
-            while (e < clusters.size() && !clusters[e].plain) stretch += clusters[e++].text;
+        if (next < spans && i == stretches[next].first) {
             tj.flush();
             out() += "/Span<</ActualText"sv;
-            append_utf16_hex(out(), stretch, true);
+            append_utf16_hex(out(), stretches[next].text, true);
             out() += ">>BDC\n"sv;
-            stretch_end = e;
         }
         glyph(i);
-        if (stretches && i + 1 == clusters[c].last) {
-            if (c + 1 == stretch_end) {
-                tj.flush();
-                out() += "EMC\n"sv;
-            }
-            ++c;
+        if (next < spans && i + 1 == stretches[next].last) {
+            tj.flush();
+            out() += "EMC\n"sv;
+            ++next;
         }
     }
     tj.flush();
