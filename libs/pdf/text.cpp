@@ -603,9 +603,21 @@ void Exporter::frame_text(writer::Surface& surface, const compose::ComposedStory
                     continue;
                 }
             }
+            // The glyphs that share the placement of one that joins differ from it only in
+            // their glyph ids: only those are compared.
             std::size_t e = b + 1;
-            if (g.glyph_id != 0)
-                while (e < n && joins(g, glyphs[e], frame.vertical)) ++e;
+            if (g.glyph_id != 0) {
+                std::size_t alike = line.glyphs.alike_until(b);
+                while (e < n) {
+                    if (e < alike) {
+                        if (glyphs[e].glyph_id == 0) break;
+                    } else {
+                        if (!joins(g, glyphs[e], frame.vertical)) break;
+                        alike = line.glyphs.alike_until(e);
+                    }
+                    ++e;
+                }
+            }
             tagged_run(surface, styles, glyphs.subspan(b, e - b), line.glyphs.texts(), line.baseline,
                        frame.lines.first_byte(line), text);
             rules_of(b, e);
