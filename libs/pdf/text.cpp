@@ -359,8 +359,8 @@ private:
 
 void run_text(RunText& out, std::span<const PlacedGlyph> glyphs, std::size_t line_start, std::string_view text,
               const GlyphChars& reverse, std::span<const std::string> texts) {
-    out.ranges.clear();
-    out.ranges.reserve(glyphs.size());
+    // Each glyph's range written in its place: what the ranges held before is overwritten.
+    out.ranges.resize(glyphs.size());
     std::size_t bytes = 0;
     for (const auto& g : glyphs) bytes += g.byte_len;
     TextOut said_out(out.text, bytes + 8);  // a few more for characters from the reverse map
@@ -386,7 +386,7 @@ void run_text(RunText& out, std::span<const PlacedGlyph> glyphs, std::size_t lin
                 // comes out as typed.
                 if (g.rtl) appended([&](std::string& t) { append_backwards(t, bytes); });
                 else said_out.add(bytes);
-                out.ranges.emplace_back(start, said_out.size());
+                out.ranges[i] = {start, said_out.size()};
                 prev_mapped = true;
                 cluster = pos;
                 prev_source.reset();
@@ -394,7 +394,7 @@ void run_text(RunText& out, std::span<const PlacedGlyph> glyphs, std::size_t lin
             }
         }
         if (g.byte_len == 0 && prev_mapped && cluster == pos) {
-            out.ranges.push_back(out.ranges.back());
+            out.ranges[i] = out.ranges[i - 1];
             continue;
         }
         prev_mapped = false;
@@ -407,12 +407,12 @@ void run_text(RunText& out, std::span<const PlacedGlyph> glyphs, std::size_t lin
             const std::size_t start = said_out.size();
             if (g.rtl) appended([&](std::string& t) { append_backwards(t, said); });
             else said_out.add(said);
-            out.ranges.emplace_back(start, said_out.size());
+            out.ranges[i] = {start, said_out.size()};
             prev_source = pos;
             continue;
         }
         if (!generated && g.byte_len == 0 && prev_source == pos) {
-            out.ranges.push_back(out.ranges.back());
+            out.ranges[i] = out.ranges[i - 1];
             continue;
         }
         prev_source = generated ? std::optional<std::size_t>(pos) : std::nullopt;
@@ -420,9 +420,9 @@ void run_text(RunText& out, std::span<const PlacedGlyph> glyphs, std::size_t lin
         if (found != reverse.end() || i == 0) {
             const std::size_t start = said_out.size();
             appended([&](std::string& t) { json::utf8::append(t, found != reverse.end() ? found->second : U'\uFFFD'); });
-            out.ranges.emplace_back(start, said_out.size());
+            out.ranges[i] = {start, said_out.size()};
         } else {
-            out.ranges.push_back(out.ranges.back());
+            out.ranges[i] = out.ranges[i - 1];
         }
     }
     said_out.whole();

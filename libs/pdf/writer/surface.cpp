@@ -498,8 +498,14 @@ public:
         char* p = buf_ + n_;
         if (!open_) *p++ = '[', open_ = true;
         if (!in_string_) *p++ = '(', in_string_ = true;
-        p = put(p, static_cast<char>(id >> 8));
-        p = put(p, static_cast<char>(id & 0xFF));
+        const auto high = static_cast<char>(id >> 8), low = static_cast<char>(id & 0xFF);
+        if (!SPECIAL[static_cast<unsigned char>(high)] && !SPECIAL[static_cast<unsigned char>(low)]) {
+            *p++ = high;  // as nearly every code is: its two bytes as they are
+            *p++ = low;
+        } else {
+            p = put(p, high);
+            p = put(p, low);
+        }
         n_ = static_cast<std::size_t>(p - buf_);
     }
 
@@ -557,6 +563,12 @@ private:
         }
         return p;
     }
+    // The bytes a literal string escapes.
+    static constexpr auto SPECIAL = [] {
+        std::array<bool, 256> special{};
+        for (const unsigned char c : {'\\', '(', ')', '\r'}) special[c] = true;
+        return special;
+    }();
     static char* put(char* p, char c) {
         if (c == '\\' || c == '(' || c == ')') *p++ = '\\', *p++ = c;
         else if (c == '\r') *p++ = '\\', *p++ = 'r';
