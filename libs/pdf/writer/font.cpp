@@ -791,13 +791,38 @@ bool FontSet::note(const Font& font, std::span<const std::uint32_t> glyphs, std:
     return plain && (whole || said == text);
 }
 
+namespace {
+
+// The rarer cases of `note_run`, out of its loop, whose registers stay with the single glyphs.
+
+// `FontSet::note` of a cluster of several glyphs.
+[[gnu::noinline]] bool note_cluster(FontSet& set, const Font& font, std::span<const GlyphRecord> glyphs,
+                                    std::string_view text, std::span<std::uint32_t> variants) {
+    std::vector<std::uint32_t> ids;
+    ids.reserve(glyphs.size());
+    for (const GlyphRecord& g : glyphs) ids.push_back(g.id);
+    return set.note(font, ids, text, variants);
+}
+
+// Glyphs [first, last), standing for `text`, added to the stretches the maps do not say.
+[[gnu::noinline]] void add_stretch(std::vector<FontSet::Stretch>& stretches, std::size_t first, std::size_t last,
+                                   std::string_view text) {
+    if (!stretches.empty() && stretches.back().last == first) {
+        stretches.back().last = last;
+        stretches.back().text += text;
+    } else {
+        stretches.push_back({first, last, std::string(text)});
+    }
+}
+
+}  // namespace
+
 bool FontSet::note_run(const Font& font, std::span<const GlyphRecord> glyphs, std::string_view text,
                        std::vector<Stretch>& stretches, std::span<std::uint32_t> variants) {
     FontState& s = *font.state_;
     Speculation* ahead = speculation();
     std::uint32_t* firsts = ahead ? first_notes(*ahead, s) : nullptr;
     stretches.clear();
-    std::vector<std::uint32_t> ids;  // a cluster's glyphs, when it has several
     const std::size_t n = glyphs.size();
     for (std::size_t i = 0; i < n;) {
         const GlyphRecord& g = glyphs[i];
@@ -807,7 +832,7 @@ bool FontSet::note_run(const Font& font, std::span<const GlyphRecord> glyphs, st
         const std::size_t b = std::clamp(g.end, a, text.size());
         const std::string_view t(text.data() + a, b - a);
         bool plain;
-        if (j == i + 1) {
+        if (j == i + 1) [[likely]] {
             // One glyph, as most clusters are: `note` of it, the run's lookups made once.
             std::uint32_t v = Speculation::NO_VARIANT;
             if (g.id < s.glyph_count) {
@@ -817,18 +842,9 @@ bool FontSet::note_run(const Font& font, std::span<const GlyphRecord> glyphs, st
             variants[i] = v != Speculation::NO_VARIANT ? v : 0;
             plain = v != Speculation::NO_VARIANT && !t.empty();
         } else {
-            ids.clear();
-            for (std::size_t k = i; k < j; ++k) ids.push_back(glyphs[k].id);
-            plain = note(font, ids, t, variants.subspan(i, j - i));
+            plain = note_cluster(*this, font, glyphs.subspan(i, j - i), t, variants.subspan(i, j - i));
         }
-        if (!plain) {
-            if (!stretches.empty() && stretches.back().last == i) {
-                stretches.back().last = j;
-                stretches.back().text += t;
-            } else {
-                stretches.push_back({i, j, std::string(t)});
-            }
-        }
+        if (!plain) [[unlikely]] add_stretch(stretches, i, j, t);
         i = j;
     }
     return stretches.empty();
