@@ -325,34 +325,52 @@ RunText run_text(std::span<const PlacedGlyph> glyphs, std::size_t line_start, st
 namespace {
 
 // A run's text written through a pointer into its string, grown ahead of the writing: a call
-// to append a byte or two for each glyph costs more than the bytes. `whole` gives the string at
-// its written size to the rarer writers that append to it, `taken` takes what they added.
+// to append a byte or two for each glyph costs more than the bytes. The string's bytes and room
+// are held here, not read from it again after every byte stored. `whole` gives the string at its
+// written size to the rarer writers that append to it, `taken` takes what they added.
 class TextOut {
 public:
     TextOut(std::string& s, std::size_t room) : s_(s) {
         s_.clear();
         s_.resize(room);
+        hold(0);
     }
-    std::size_t size() const { return n_; }
+    std::size_t size() const { return static_cast<std::size_t>(at_ - base_); }
     void add(std::string_view bytes) {
-        if (bytes.size() > s_.size() - n_) s_.resize(std::max(2 * s_.size(), n_ + bytes.size()));
-        char* to = s_.data() + n_;
+        if (bytes.size() > static_cast<std::size_t>(end_ - at_)) grow(bytes.size());
         if (bytes.size() <= 4) {  // a character: byte by byte, without a call
-            for (const char c : bytes) *to++ = c;
+            for (const char c : bytes) *at_++ = c;
         } else {
-            std::memcpy(to, bytes.data(), bytes.size());
+            std::memcpy(at_, bytes.data(), bytes.size());
+            at_ += bytes.size();
         }
-        n_ += bytes.size();
+    }
+    void add(char c) {
+        if (at_ == end_) grow(1);
+        *at_++ = c;
     }
     std::string& whole() {
-        s_.resize(n_);
+        s_.resize(size());
         return s_;
     }
-    void taken() { n_ = s_.size(); }
+    void taken() { hold(s_.size()); }
 
 private:
+    // The string's bytes held, `written` of them written.
+    void hold(std::size_t written) {
+        base_ = s_.data();
+        at_ = base_ + written;
+        end_ = base_ + s_.size();
+    }
+    void grow(std::size_t more) {
+        const std::size_t written = size();
+        s_.resize(std::max(2 * s_.size(), written + more));
+        hold(written);
+    }
     std::string& s_;
-    std::size_t n_ = 0;
+    char* base_ = nullptr;
+    char* at_ = nullptr;
+    char* end_ = nullptr;
 };
 
 }  // namespace
@@ -361,6 +379,7 @@ void run_text(RunText& out, std::span<const PlacedGlyph> glyphs, std::size_t lin
               const GlyphChars& reverse, std::span<const std::string> texts) {
     // Each glyph's range written in its place: what the ranges held before is overwritten.
     out.ranges.resize(glyphs.size());
+    std::pair<std::size_t, std::size_t>* const ranges = out.ranges.data();
     std::size_t bytes = 0;
     for (const auto& g : glyphs) bytes += g.byte_len;
     TextOut said_out(out.text, bytes + 8);  // a few more for characters from the reverse map
@@ -375,6 +394,18 @@ void run_text(RunText& out, std::span<const PlacedGlyph> glyphs, std::size_t lin
     for (std::size_t i = 0; i < glyphs.size(); ++i) {
         const PlacedGlyph& g = glyphs[i];
         const std::size_t pos = line_start + g.offset;
+        // A glyph of one ASCII character of its own, read left to right, as nearly every glyph
+        // is: said at once, as below.
+        if (g.byte_len == 1 && !g.rtl && pos < text.size() && static_cast<unsigned char>(text[pos]) < 0x80 &&
+            on_boundary(text, pos + 1)) {
+            const std::size_t start = said_out.size();
+            said_out.add(text[pos]);
+            ranges[i] = {start, start + 1};
+            prev_mapped = true;
+            cluster = pos;
+            prev_source.reset();
+            continue;
+        }
         if (g.byte_len > 0 && pos <= text.size() && g.byte_len <= text.size() - pos && on_boundary(text, pos) &&
             on_boundary(text, pos + g.byte_len)) {
             const std::string_view bytes(text.data() + pos, g.byte_len);  // within `text`, as checked
@@ -386,7 +417,7 @@ void run_text(RunText& out, std::span<const PlacedGlyph> glyphs, std::size_t lin
                 // comes out as typed.
                 if (g.rtl) appended([&](std::string& t) { append_backwards(t, bytes); });
                 else said_out.add(bytes);
-                out.ranges[i] = {start, said_out.size()};
+                ranges[i] = {start, said_out.size()};
                 prev_mapped = true;
                 cluster = pos;
                 prev_source.reset();
@@ -394,7 +425,7 @@ void run_text(RunText& out, std::span<const PlacedGlyph> glyphs, std::size_t lin
             }
         }
         if (g.byte_len == 0 && prev_mapped && cluster == pos) {
-            out.ranges[i] = out.ranges[i - 1];
+            ranges[i] = ranges[i - 1];
             continue;
         }
         prev_mapped = false;
@@ -407,12 +438,12 @@ void run_text(RunText& out, std::span<const PlacedGlyph> glyphs, std::size_t lin
             const std::size_t start = said_out.size();
             if (g.rtl) appended([&](std::string& t) { append_backwards(t, said); });
             else said_out.add(said);
-            out.ranges[i] = {start, said_out.size()};
+            ranges[i] = {start, said_out.size()};
             prev_source = pos;
             continue;
         }
         if (!generated && g.byte_len == 0 && prev_source == pos) {
-            out.ranges[i] = out.ranges[i - 1];
+            ranges[i] = ranges[i - 1];
             continue;
         }
         prev_source = generated ? std::optional<std::size_t>(pos) : std::nullopt;
@@ -420,9 +451,9 @@ void run_text(RunText& out, std::span<const PlacedGlyph> glyphs, std::size_t lin
         if (found != reverse.end() || i == 0) {
             const std::size_t start = said_out.size();
             appended([&](std::string& t) { json::utf8::append(t, found != reverse.end() ? found->second : U'\uFFFD'); });
-            out.ranges[i] = {start, said_out.size()};
+            ranges[i] = {start, said_out.size()};
         } else {
-            out.ranges[i] = out.ranges[i - 1];
+            ranges[i] = ranges[i - 1];
         }
     }
     said_out.whole();
