@@ -664,7 +664,7 @@ void Surface::Impl::text(PointF start, std::span<const GlyphRecord> glyphs, cons
     const auto glyph = [&](std::size_t i) {
         const GlyphRecord& g = records[i];
         const float r = g.y_offset * size;
-        if (std::isfinite(r) && r != rise) {
+        if (std::isfinite(r) && r != rise) [[unlikely]] {
             tj.flush();
             rise = r;
             write_real(rise);
@@ -679,14 +679,15 @@ void Surface::Impl::text(PointF start, std::span<const GlyphRecord> glyphs, cons
             at += decimals == 0 ? static_cast<double>(units) : static_cast<double>(units) / scale;
         }
         if (g.id < glyph_count) {
-            if (variant_of[i] != variant) {
+            if (variant_of[i] != variant) [[unlikely]] {
                 tj.flush();
                 variant = variant_of[i];
                 select_font();
             }
             tj.glyph(g.id);
-            const float w = widths[g.id];
-            at += std::isnan(w) ? font.width(g.id) : w;
+            float w = widths[g.id];
+            if (std::isnan(w)) [[unlikely]] w = font.width(g.id);
+            at += w;
         }
         if (std::isfinite(g.x_advance)) pen += double(g.x_advance) * 1000.0;
     };
@@ -694,14 +695,14 @@ void Surface::Impl::text(PointF start, std::span<const GlyphRecord> glyphs, cons
     const std::size_t spans = actual ? 0 : stretches.size();
     std::size_t next = 0;  // the next stretch to open or close
     for (std::size_t i = 0; i < glyphs.size(); ++i) {
-        if (next < spans && i == stretches[next].first) {
+        if (next < spans && i == stretches[next].first) [[unlikely]] {
             tj.flush();
             out() += "/Span<</ActualText"sv;
             append_utf16_hex(out(), stretches[next].text, true);
             out() += ">>BDC\n"sv;
         }
         glyph(i);
-        if (next < spans && i + 1 == stretches[next].last) {
+        if (next < spans && i + 1 == stretches[next].last) [[unlikely]] {
             tj.flush();
             out() += "EMC\n"sv;
             ++next;
