@@ -418,19 +418,24 @@ const std::string* slot(const FontState& s, std::uint32_t glyph, std::uint32_t v
     return true;
 }
 
-// The variant `glyph` was noted in before for `text` as its first text (on the page drawn
-// `ahead`, through its `firsts`, when there is one): nearly every glyph of a run, answered
-// without a call. None when it was not, for `FontSet::note_one` to decide.
-[[gnu::always_inline]] inline std::optional<std::uint32_t> noted_before(FontState& s, std::uint32_t glyph, std::string_view text,
-                                                         const Speculation* ahead, const std::uint32_t* firsts) {
+// Whether `glyph` was noted before for `text` as its first text (on the page drawn `ahead`,
+// through its `firsts`, when there is one), and then in which `variant`: nearly every glyph of a
+// run, answered without a call. When it was not, `FontSet::note_one` decides.
+[[gnu::always_inline]] inline bool noted_before(FontState& s, std::uint32_t glyph, std::string_view text,
+                                                const Speculation* ahead, const std::uint32_t* firsts,
+                                                std::uint32_t& variant) {
     if (ahead) {
         const std::uint32_t first = firsts[glyph];
-        if (first == 0 || !same_text(ahead->notes[first - 1].text, text)) return std::nullopt;
-        return ahead->notes[first - 1].variant;
+        if (first == 0) return false;
+        const Speculation::Note& note = ahead->notes[first - 1];
+        if (!same_text(note.text, text)) return false;
+        variant = note.variant;
+        return true;
     }
-    if (!s.named[glyph] || !same_text(s.unicode[glyph], text)) return std::nullopt;
+    if (!s.named[glyph] || !same_text(s.unicode[glyph], text)) return false;
     s.used[glyph] = 1;
-    return 0;
+    variant = 0;
+    return true;
 }
 
 // The variant whose text for `glyph` is `text`, the first free one taking it: variants fill in
@@ -733,7 +738,7 @@ std::uint32_t FontSet::note_one(FontState& s, std::uint32_t glyph, std::string_v
 // looked up by the caller (once for a run), for a glyph of the font.
 std::uint32_t FontSet::note_one(FontState& s, std::uint32_t glyph, std::string_view text, Speculation* ahead,
                                 std::uint32_t* firsts) {
-    if (const auto v = noted_before(s, glyph, text, ahead, firsts)) return *v;
+    if (std::uint32_t v; noted_before(s, glyph, text, ahead, firsts, v)) return v;
     if (!ahead) {
         s.used[glyph] = 1;
         return assign(s, glyph, text);
@@ -824,6 +829,7 @@ bool FontSet::note_run(const Font& font, std::span<const GlyphRecord> glyphs, st
     std::uint32_t* firsts = ahead ? first_notes(*ahead, s) : nullptr;
     stretches.clear();
     const std::size_t n = glyphs.size();
+    const std::uint32_t glyph_count = s.glyph_count;
     for (std::size_t i = 0; i < n;) {
         const GlyphRecord& g = glyphs[i];
         std::size_t j = i + 1;
@@ -835,10 +841,7 @@ bool FontSet::note_run(const Font& font, std::span<const GlyphRecord> glyphs, st
         if (j == i + 1) [[likely]] {
             // One glyph, as most clusters are: `note` of it, the run's lookups made once.
             std::uint32_t v = Speculation::NO_VARIANT;
-            if (g.id < s.glyph_count) {
-                const auto known = noted_before(s, g.id, t, ahead, firsts);
-                v = known ? *known : note_one(s, g.id, t, ahead, firsts);
-            }
+            if (g.id < glyph_count && !noted_before(s, g.id, t, ahead, firsts, v)) v = note_one(s, g.id, t, ahead, firsts);
             variants[i] = v != Speculation::NO_VARIANT ? v : 0;
             plain = v != Speculation::NO_VARIANT && !t.empty();
         } else {
