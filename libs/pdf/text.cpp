@@ -638,15 +638,10 @@ void Exporter::frame_text(writer::Surface& surface, const compose::ComposedStory
             // their glyph ids: only those are compared.
             std::size_t e = b + 1;
             if (g.glyph_id != 0) {
-                std::size_t alike = line.glyphs.alike_until(b);
-                while (e < n) {
-                    if (e < alike) {
-                        if (glyphs[e].glyph_id == 0) break;
-                    } else {
-                        if (!joins(g, glyphs[e], frame.vertical)) break;
-                        alike = line.glyphs.alike_until(e);
-                    }
-                    ++e;
+                for (std::size_t alike = line.glyphs.alike_until(b);;) {
+                    while (e < alike && glyphs[e].glyph_id != 0) ++e;
+                    if (e < alike || e == n || !joins(g, glyphs[e], frame.vertical)) break;
+                    alike = line.glyphs.alike_until(e++);
                 }
             }
             tagged_run(surface, styles, glyphs.subspan(b, e - b), line.glyphs.texts(), line.baseline,
