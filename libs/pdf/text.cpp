@@ -373,16 +373,14 @@ private:
     char* end_ = nullptr;
 };
 
-}  // namespace
-
-void run_text(RunText& out, std::span<const PlacedGlyph> glyphs, std::size_t line_start, std::string_view text,
-              const GlyphChars& reverse, std::span<const std::string> texts) {
-    // Each glyph's range written in its place: what the ranges held before is overwritten.
-    out.ranges.resize(glyphs.size());
-    std::pair<std::size_t, std::size_t>* const ranges = out.ranges.data();
+// Says a run's glyphs one after another into `into` (see `run_text`), handing each glyph's
+// range of it to `put(i, range)` in order.
+template <class Put>
+void say_run(std::string& into, std::span<const PlacedGlyph> glyphs, std::size_t line_start, std::string_view text,
+             const GlyphChars& reverse, std::span<const std::string> texts, Put&& put) {
     std::size_t bytes = 0;
     for (const auto& g : glyphs) bytes += g.byte_len;
-    TextOut said_out(out.text, bytes + 8);  // a few more for characters from the reverse map
+    TextOut said_out(into, bytes + 8);  // a few more for characters from the reverse map
     // The rarer writers append to the string itself.
     const auto appended = [&](auto&& write) {
         write(said_out.whole());
@@ -391,7 +389,8 @@ void run_text(RunText& out, std::span<const PlacedGlyph> glyphs, std::size_t lin
     bool prev_mapped = false;            // the previous glyph got story text (first or further glyph)
     std::optional<std::size_t> cluster;  // story offset of the last glyph that got its own bytes
     std::optional<std::size_t> prev_source;  // the story offset of the previous glyph of generated text
-    for (std::size_t i = 0; i < glyphs.size(); ++i) {
+    std::pair<std::size_t, std::size_t> range{};  // the previous glyph's
+    const auto range_of = [&](std::size_t i) -> std::pair<std::size_t, std::size_t> {
         const PlacedGlyph& g = glyphs[i];
         const std::size_t pos = line_start + g.offset;
         // A glyph of one ASCII character of its own, read left to right, as nearly every glyph
@@ -400,11 +399,10 @@ void run_text(RunText& out, std::span<const PlacedGlyph> glyphs, std::size_t lin
             on_boundary(text, pos + 1)) {
             const std::size_t start = said_out.size();
             said_out.add(text[pos]);
-            ranges[i] = {start, start + 1};
             prev_mapped = true;
             cluster = pos;
             prev_source.reset();
-            continue;
+            return {start, start + 1};
         }
         if (g.byte_len > 0 && pos <= text.size() && g.byte_len <= text.size() - pos && on_boundary(text, pos) &&
             on_boundary(text, pos + g.byte_len)) {
@@ -417,17 +415,13 @@ void run_text(RunText& out, std::span<const PlacedGlyph> glyphs, std::size_t lin
                 // comes out as typed.
                 if (g.rtl) appended([&](std::string& t) { append_backwards(t, bytes); });
                 else said_out.add(bytes);
-                ranges[i] = {start, said_out.size()};
                 prev_mapped = true;
                 cluster = pos;
                 prev_source.reset();
-                continue;
+                return {start, said_out.size()};
             }
         }
-        if (g.byte_len == 0 && prev_mapped && cluster == pos) {
-            ranges[i] = ranges[i - 1];
-            continue;
-        }
+        if (g.byte_len == 0 && prev_mapped && cluster == pos) return range;
         prev_mapped = false;
         // Generated text: the character or the cluster the glyph was shaped from, backwards for
         // a right-to-left glyph as the story's clusters are; a further glyph of its cluster
@@ -438,25 +432,33 @@ void run_text(RunText& out, std::span<const PlacedGlyph> glyphs, std::size_t lin
             const std::size_t start = said_out.size();
             if (g.rtl) appended([&](std::string& t) { append_backwards(t, said); });
             else said_out.add(said);
-            ranges[i] = {start, said_out.size()};
             prev_source = pos;
-            continue;
+            return {start, said_out.size()};
         }
-        if (!generated && g.byte_len == 0 && prev_source == pos) {
-            ranges[i] = ranges[i - 1];
-            continue;
-        }
+        if (!generated && g.byte_len == 0 && prev_source == pos) return range;
         prev_source = generated ? std::optional<std::size_t>(pos) : std::nullopt;
         const auto found = reverse.find(g.glyph_id);
-        if (found != reverse.end() || i == 0) {
-            const std::size_t start = said_out.size();
-            appended([&](std::string& t) { json::utf8::append(t, found != reverse.end() ? found->second : U'\uFFFD'); });
-            ranges[i] = {start, said_out.size()};
-        } else {
-            ranges[i] = ranges[i - 1];
-        }
+        if (found == reverse.end() && i != 0) return range;
+        const std::size_t start = said_out.size();
+        appended([&](std::string& t) { json::utf8::append(t, found != reverse.end() ? found->second : U'\uFFFD'); });
+        return {start, said_out.size()};
+    };
+    for (std::size_t i = 0; i < glyphs.size(); ++i) {
+        range = range_of(i);
+        put(i, range);
     }
     said_out.whole();
+}
+
+}  // namespace
+
+void run_text(RunText& out, std::span<const PlacedGlyph> glyphs, std::size_t line_start, std::string_view text,
+              const GlyphChars& reverse, std::span<const std::string> texts) {
+    // Each glyph's range written in its place: what the ranges held before is overwritten.
+    out.ranges.resize(glyphs.size());
+    std::pair<std::size_t, std::size_t>* const ranges = out.ranges.data();
+    say_run(out.text, glyphs, line_start, text, reverse, texts,
+            [&](std::size_t i, std::pair<std::size_t, std::size_t> range) { ranges[i] = range; });
 }
 
 std::string_view Exporter::flat_text(const doc::Story& story) {
@@ -751,41 +753,38 @@ void Exporter::run(writer::Surface& surface, std::span<const RunStyle> styles, s
         const auto chars = face.chars();
         reverse = std::make_shared<const GlyphChars>(reverse_map(chars));
     }
-    // Scratch kept from run to run: a run's glyphs are drawn before the next run is read.
-    RunText rt{std::move(run_scratch.text), std::move(run_scratch.ranges)};
-    const struct GiveBack {
-        RunText& rt;
-        RunScratch& to;
-        ~GiveBack() { to.text = std::move(rt.text), to.ranges = std::move(rt.ranges); }
-    } give_back{rt, run_scratch};
-    run_text(rt, glyphs, line_start, text, *reverse, texts);
+    // Scratch kept from run to run: a run's glyphs are drawn before the next run is read. Each
+    // glyph's record is made as its text is said.
+    std::string& said = run_scratch.text;
     std::vector<writer::GlyphRecord>& records = run_scratch.records;
     records.resize(glyphs.size());
+    writer::GlyphRecord* const record = records.data();
     const double em = h * size;
     // Dividing a zero by a positive size leaves it as it is, sign and all: a glyph on the run's
     // height, as nearly every glyph is, is spared two divisions.
     const bool sized = em > 0 && size > 0;
     bool rtl = false;
-    for (std::size_t i = 0; i < glyphs.size(); ++i) {
-        rtl |= glyphs[i].rtl;
-        const double advance = i + 1 < glyphs.size() ? glyphs[i + 1].x - glyphs[i].x : glyphs[i].advance;
+    say_run(said, glyphs, line_start, text, *reverse, texts, [&](std::size_t i, std::pair<std::size_t, std::size_t> range) {
+        const PlacedGlyph& g = glyphs[i];
+        rtl |= g.rtl;
+        const double advance = i + 1 < glyphs.size() ? glyphs[i + 1].x - g.x : g.advance;
         // A glyph off the run's height (a mark of a right-to-left run) rises by the difference, up
         // positive in ems of the font's size, and is moved back by what the skew adds for it, so
         // that it stands where it was composed.
-        const double dy = glyphs[i].y - first.y;
+        const double dy = g.y - first.y;
         const bool level = dy == 0 && sized;
-        records[i] = {glyphs[i].glyph_id,
-                      rt.ranges[i].first,
-                      rt.ranges[i].second,
-                      static_cast<float>(advance / em),
-                      static_cast<float>(level ? -skew * dy : -skew * dy / em),
-                      static_cast<float>(level ? -dy : -dy / size),
-                      0};
-    }
+        record[i] = {g.glyph_id,
+                     range.first,
+                     range.second,
+                     static_cast<float>(advance / em),
+                     static_cast<float>(level ? -skew * dy : -skew * dy / em),
+                     static_cast<float>(level ? -dy : -dy / size),
+                     0};
+    });
     surface.push_transform(xf);
     set_paints(surface, fill, stroke, st.stroke_weight);
     if (!rtl) {
-        surface.draw_glyphs({0, 0}, records, *font, rt.text, static_cast<float>(size));
+        surface.draw_glyphs({0, 0}, records, *font, said, static_cast<float>(size));
     } else {
         // A right-to-left run says its text as the story stores it, which replaces its glyphs
         // for readers that take the outermost actual text. Poppler takes the innermost, which
@@ -794,7 +793,7 @@ void Exporter::run(writer::Surface& surface, std::span<const RunStyle> styles, s
         surface.begin_actual_text(stored);
         if (reads_left_to_right()) {
             // One span, one word to poppler.
-            surface.draw_glyphs({0, 0}, records, *font, rt.text, static_cast<float>(size), ltr_page_actual(stored));
+            surface.draw_glyphs({0, 0}, records, *font, said, static_cast<float>(size), ltr_page_actual(stored));
         } else {
             // On a page read right to left poppler orders a line's words by where they stand,
             // and its raw order follows the drawing: each stretch of one direction is a span of
@@ -809,13 +808,13 @@ void Exporter::run(writer::Surface& surface, std::span<const RunStyle> styles, s
                 const std::size_t pos = line_start + glyphs[i].offset;
                 if (i == 0 || glyphs[i].rtl != glyphs[i - 1].rtl) {
                     stretches.push_back({i, i + 1, pos});
-                    cuts.push_back(rt.ranges[i].first);
+                    cuts.push_back(records[i].start);
                 } else {
                     stretches.back() = {stretches.back().from, i + 1, std::min(stretches.back().pos, pos)};
                 }
             }
             std::vector<std::size_t> marked;
-            const std::string actual = rtl_actual(rt.text, cuts, marked);
+            const std::string actual = rtl_actual(said, cuts, marked);
             // Where offset `at` of the run's text lands in `actual`, past the marks put before it.
             constexpr std::size_t mark_bytes = std::string_view("\u200F").size();
             auto out_at = [&](std::size_t at) {
@@ -823,10 +822,10 @@ void Exporter::run(writer::Surface& surface, std::span<const RunStyle> styles, s
             };
             std::ranges::stable_sort(stretches, {}, &Stretch::pos);
             for (const Stretch& s : stretches) {
-                const std::size_t a = out_at(rt.ranges[s.from].first);
-                const std::size_t b = s.to < glyphs.size() ? out_at(rt.ranges[s.to].first) : actual.size();
+                const std::size_t a = out_at(records[s.from].start);
+                const std::size_t b = s.to < glyphs.size() ? out_at(records[s.to].start) : actual.size();
                 const float x = static_cast<float>((glyphs[s.from].x - first.x) / h);
-                surface.draw_glyphs({x, 0}, std::span(records).subspan(s.from, s.to - s.from), *font, rt.text,
+                surface.draw_glyphs({x, 0}, std::span(records).subspan(s.from, s.to - s.from), *font, said,
                                     static_cast<float>(size), std::string_view(actual).substr(a, b - a));
             }
         }
