@@ -386,8 +386,8 @@ void say_run(std::string& into, std::span<const PlacedGlyph> glyphs, std::size_t
         write(said_out.whole());
         said_out.taken();
     };
-    bool prev_mapped = false;            // the previous glyph got story text (first or further glyph)
-    std::optional<std::size_t> cluster;  // story offset of the last glyph that got its own bytes
+    bool prev_mapped = false;  // the previous glyph got story text (first or further glyph)
+    std::size_t cluster = 0;   // then: the story offset of the last glyph that got its own bytes
     std::optional<std::size_t> prev_source;  // the story offset of the previous glyph of generated text
     std::pair<std::size_t, std::size_t> range{};  // the previous glyph's
     const auto range_of = [&](std::size_t i) -> std::pair<std::size_t, std::size_t> {
@@ -396,7 +396,7 @@ void say_run(std::string& into, std::span<const PlacedGlyph> glyphs, std::size_t
         // A glyph of one ASCII character of its own, read left to right, as nearly every glyph
         // is: said at once, as below.
         if (g.byte_len == 1 && !g.rtl && pos < text.size() && static_cast<unsigned char>(text[pos]) < 0x80 &&
-            on_boundary(text, pos + 1)) {
+            on_boundary(text, pos + 1)) [[likely]] {
             const std::size_t start = said_out.size();
             said_out.add(text[pos]);
             prev_mapped = true;
