@@ -345,10 +345,12 @@ public:
             at_ += bytes.size();
         }
     }
-    void add(char c) {
-        if (at_ == end_) grow(1);
-        *at_++ = c;
+    // Room for `n` bytes more, at the pointer returned; `wrote` takes those written there.
+    char* room(std::size_t n) {
+        if (n > static_cast<std::size_t>(end_ - at_)) grow(n);
+        return at_;
     }
+    void wrote(std::size_t n) { at_ += n; }
     std::string& whole() {
         s_.resize(size());
         return s_;
@@ -390,20 +392,15 @@ void say_run(std::string& into, std::span<const PlacedGlyph> glyphs, std::size_t
     std::size_t cluster = 0;   // then: the story offset of the last glyph that got its own bytes
     std::optional<std::size_t> prev_source;  // the story offset of the previous glyph of generated text
     std::pair<std::size_t, std::size_t> range{};  // the previous glyph's
+    // A glyph of one ASCII character of its own, read left to right, as nearly every glyph is:
+    // such glyphs are said in a loop of their own (below), as `range_of` would say them.
+    const auto ascii = [&](const PlacedGlyph& g, std::size_t pos) {
+        return g.byte_len == 1 && !g.rtl && pos < text.size() && static_cast<unsigned char>(text[pos]) < 0x80 &&
+               on_boundary(text, pos + 1);
+    };
     const auto range_of = [&](std::size_t i) -> std::pair<std::size_t, std::size_t> {
         const PlacedGlyph& g = glyphs[i];
         const std::size_t pos = line_start + g.offset;
-        // A glyph of one ASCII character of its own, read left to right, as nearly every glyph
-        // is: said at once, as below.
-        if (g.byte_len == 1 && !g.rtl && pos < text.size() && static_cast<unsigned char>(text[pos]) < 0x80 &&
-            on_boundary(text, pos + 1)) [[likely]] {
-            const std::size_t start = said_out.size();
-            said_out.add(text[pos]);
-            prev_mapped = true;
-            cluster = pos;
-            prev_source.reset();
-            return {start, start + 1};
-        }
         if (g.byte_len > 0 && pos <= text.size() && g.byte_len <= text.size() - pos && on_boundary(text, pos) &&
             on_boundary(text, pos + g.byte_len)) {
             const std::string_view bytes(text.data() + pos, g.byte_len);  // within `text`, as checked
@@ -443,9 +440,27 @@ void say_run(std::string& into, std::span<const PlacedGlyph> glyphs, std::size_t
         appended([&](std::string& t) { json::utf8::append(t, found != reverse.end() ? found->second : U'\uFFFD'); });
         return {start, said_out.size()};
     };
-    for (std::size_t i = 0; i < glyphs.size(); ++i) {
+    for (std::size_t i = 0; i < glyphs.size();) {
+        const std::size_t start = said_out.size();
+        char* const to = said_out.room(glyphs.size() - i);
+        std::size_t k = 0;
+        for (; i < glyphs.size(); ++i, ++k) {
+            const std::size_t pos = line_start + glyphs[i].offset;
+            if (!ascii(glyphs[i], pos)) break;
+            to[k] = text[pos];
+            cluster = pos;
+            put(i, std::pair(start + k, start + k + 1));
+        }
+        said_out.wrote(k);
+        if (k > 0) {
+            prev_mapped = true;
+            prev_source.reset();
+            range = {start + k - 1, start + k};
+        }
+        if (i == glyphs.size()) break;
         range = range_of(i);
         put(i, range);
+        ++i;
     }
     said_out.whole();
 }
