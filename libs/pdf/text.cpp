@@ -388,8 +388,8 @@ void say_run(std::string& into, std::span<const PlacedGlyph> glyphs, std::size_t
         write(said_out.whole());
         said_out.taken();
     };
-    bool prev_mapped = false;  // the previous glyph got story text (first or further glyph)
-    std::size_t cluster = 0;   // then: the story offset of the last glyph that got its own bytes
+    bool prev_mapped = false;                // the previous glyph got story text (first or further glyph)
+    std::size_t cluster = 0;                 // then: the story offset of the last glyph that got its own bytes
     std::optional<std::size_t> prev_source;  // the story offset of the previous glyph of generated text
     std::pair<std::size_t, std::size_t> range{};  // the previous glyph's
     // A glyph of one ASCII character of its own, read left to right, as nearly every glyph is:
@@ -779,7 +779,7 @@ void Exporter::run(writer::Surface& surface, std::span<const RunStyle> styles, s
     // height, as nearly every glyph is, is spared two divisions.
     const bool sized = em > 0 && size > 0;
     bool rtl = false;
-    say_run(said, glyphs, line_start, text, *reverse, texts, [&](std::size_t i, std::pair<std::size_t, std::size_t> range) {
+    const auto make_record = [&](std::size_t i, std::pair<std::size_t, std::size_t> range) {
         const PlacedGlyph& g = glyphs[i];
         rtl |= g.rtl;
         const double advance = i + 1 < glyphs.size() ? glyphs[i + 1].x - g.x : g.advance;
@@ -795,7 +795,8 @@ void Exporter::run(writer::Surface& surface, std::span<const RunStyle> styles, s
                      static_cast<float>(level ? -skew * dy : -skew * dy / em),
                      static_cast<float>(level ? -dy : -dy / size),
                      0};
-    });
+    };
+    say_run(said, glyphs, line_start, text, *reverse, texts, make_record);
     surface.push_transform(xf);
     set_paints(surface, fill, stroke, st.stroke_weight);
     if (!rtl) {

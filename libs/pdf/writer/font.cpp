@@ -841,13 +841,15 @@ bool FontSet::note_run(const Font& font, std::span<const GlyphRecord> glyphs, st
         if (j == i + 1) [[likely]] {
             // One glyph, as most clusters are: `note` of it, the run's lookups made once.
             std::uint32_t v = Speculation::NO_VARIANT;
-            if (g.id < glyph_count && !noted_before(s, g.id, t, ahead, firsts, v)) v = note_one(s, g.id, t, ahead, firsts);
+            if (g.id < glyph_count && !noted_before(s, g.id, t, ahead, firsts, v))
+                v = note_one(s, g.id, t, ahead, firsts);
             variants[i] = v != Speculation::NO_VARIANT ? v : 0;
             plain = v != Speculation::NO_VARIANT && !t.empty();
         } else {
             plain = note_cluster(*this, font, glyphs.subspan(i, j - i), t, variants.subspan(i, j - i));
         }
-        if (!plain) [[unlikely]] add_stretch(stretches, i, j, t);
+        if (!plain) [[unlikely]]
+            add_stretch(stretches, i, j, t);
         i = j;
     }
     return stretches.empty();

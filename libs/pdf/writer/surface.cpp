@@ -686,7 +686,8 @@ void Surface::Impl::text(PointF start, std::span<const GlyphRecord> glyphs, cons
             }
             tj.glyph(g.id);
             float w = widths[g.id];
-            if (std::isnan(w)) [[unlikely]] w = font.width(g.id);
+            if (std::isnan(w)) [[unlikely]]
+                w = font.width(g.id);
             at += w;
         }
         if (std::isfinite(g.x_advance)) pen += double(g.x_advance) * 1000.0;
