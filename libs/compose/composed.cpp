@@ -99,17 +99,40 @@ std::span<const PlacedGlyph> LineGlyphs::expand(std::vector<PlacedGlyph>& out) c
     const std::size_t length = d.glyphs.size() * sizeof(Packed);
     for (std::size_t at = 0; at < length; at += 64) __builtin_prefetch(bytes + at);
     // Over the start of `out`, grown only when short: a reader of line after line would
-    // otherwise fill it anew for each. Each glyph is written in its place (`unpack`).
-    if (out.size() < d.size) out.resize(d.size, unpacked(d.glyphs[0], d.placements[d.glyphs[0].placement]));
+    // otherwise fill it anew for each. Each placement is first unpacked whole past the glyphs'
+    // room (`unpack`), then each glyph is a copy of its placement's with its own fields written
+    // over it: the copy reads a placement written long before, never a glyph just written.
+    const std::size_t shared = d.placements.size();
+    if (out.size() < d.size + shared) out.resize(d.size + shared, unpacked(Packed{}, d.placements[0]));
+    PlacedGlyph* const placed = out.data() + d.size;
+    for (std::size_t k = 0; k < shared; ++k) unpack(Packed{}, d.placements[k], placed[k]);
     PlacedGlyph* to = out.data();
-    for (const Packed& g : d.glyphs) unpack(g, d.placements[g.placement], *to++);
+    for (const Packed& g : d.glyphs) {
+        const PlacedGlyph& p = placed[g.placement];
+        *to = p;
+        to->x = g.x;
+        to->advance = g.advance;
+        to->offset = g.offset;
+        to->glyph_id = p.glyph_id | g.glyph_low;
+        ++to;
+    }
     return {out.data(), d.size};
+}
+
+std::size_t LineGlyphs::alike_until(std::size_t i) const {
+    const Data& d = *data_;
+    if (!d.whole.empty()) return i + 1;
+    const std::uint16_t p = d.glyphs[i].placement;
+    std::size_t e = i + 1;
+    while (e < d.glyphs.size() && d.glyphs[e].placement == p) ++e;
+    return e;
 }
 
 std::vector<PlacedGlyph> LineGlyphs::expanded() const {
     std::vector<PlacedGlyph> out;
     if (data_ && !data_->whole.empty()) return data_->whole;
-    expand(out);
+    const std::size_t n = expand(out).size();
+    out.erase(out.begin() + std::ptrdiff_t(n), out.end());  // less the placements unpacked past the glyphs
     return out;
 }
 

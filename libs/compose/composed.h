@@ -118,8 +118,13 @@ public:
     PlacedGlyph operator[](std::size_t i) const;
     PlacedGlyph front() const { return (*this)[0]; }
     PlacedGlyph back() const { return (*this)[size() - 1]; }
-    // The glyphs whole, written over the start of `out` (grown when short); returns them.
+    // The glyphs whole, written over the start of `out` (grown when short; what lies beyond them
+    // is scratch); returns them.
     std::span<const PlacedGlyph> expand(std::vector<PlacedGlyph>& out) const;
+    // One past the last of the glyphs from `i` on that share glyph `i`'s placement: all but their
+    // position, advance, text offset and glyph id's low 16 bits are its own (`i` + 1 for a line
+    // kept whole). A reader comparing neighbours field by field may skip such glyphs.
+    std::size_t alike_until(std::size_t i) const;
     std::vector<PlacedGlyph> expanded() const;
 
     // The tate-chu-yoko placement of `g`, a glyph of this line; null when it has none.

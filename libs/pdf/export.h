@@ -212,7 +212,6 @@ public:
     // What `run` reads a run into, kept from run to run.
     struct RunScratch {
         std::string text;
-        std::vector<std::pair<std::size_t, std::size_t>> ranges;
         std::vector<writer::GlyphRecord> records;
     } run_scratch;
     // Face id to its reverse character map (glyph to the lowest character mapping to it).

@@ -325,54 +325,80 @@ RunText run_text(std::span<const PlacedGlyph> glyphs, std::size_t line_start, st
 namespace {
 
 // A run's text written through a pointer into its string, grown ahead of the writing: a call
-// to append a byte or two for each glyph costs more than the bytes. `whole` gives the string at
-// its written size to the rarer writers that append to it, `taken` takes what they added.
+// to append a byte or two for each glyph costs more than the bytes. The string's bytes and room
+// are held here, not read from it again after every byte stored. `whole` gives the string at its
+// written size to the rarer writers that append to it, `taken` takes what they added.
 class TextOut {
 public:
     TextOut(std::string& s, std::size_t room) : s_(s) {
         s_.clear();
         s_.resize(room);
+        hold(0);
     }
-    std::size_t size() const { return n_; }
+    std::size_t size() const { return static_cast<std::size_t>(at_ - base_); }
     void add(std::string_view bytes) {
-        if (bytes.size() > s_.size() - n_) s_.resize(std::max(2 * s_.size(), n_ + bytes.size()));
-        char* to = s_.data() + n_;
+        if (bytes.size() > static_cast<std::size_t>(end_ - at_)) grow(bytes.size());
         if (bytes.size() <= 4) {  // a character: byte by byte, without a call
-            for (const char c : bytes) *to++ = c;
+            for (const char c : bytes) *at_++ = c;
         } else {
-            std::memcpy(to, bytes.data(), bytes.size());
+            std::memcpy(at_, bytes.data(), bytes.size());
+            at_ += bytes.size();
         }
-        n_ += bytes.size();
     }
+    // Room for `n` bytes more, at the pointer returned; `wrote` takes those written there.
+    char* room(std::size_t n) {
+        if (n > static_cast<std::size_t>(end_ - at_)) grow(n);
+        return at_;
+    }
+    void wrote(std::size_t n) { at_ += n; }
     std::string& whole() {
-        s_.resize(n_);
+        s_.resize(size());
         return s_;
     }
-    void taken() { n_ = s_.size(); }
+    void taken() { hold(s_.size()); }
 
 private:
+    // The string's bytes held, `written` of them written.
+    void hold(std::size_t written) {
+        base_ = s_.data();
+        at_ = base_ + written;
+        end_ = base_ + s_.size();
+    }
+    void grow(std::size_t more) {
+        const std::size_t written = size();
+        s_.resize(std::max(2 * s_.size(), written + more));
+        hold(written);
+    }
     std::string& s_;
-    std::size_t n_ = 0;
+    char* base_ = nullptr;
+    char* at_ = nullptr;
+    char* end_ = nullptr;
 };
 
-}  // namespace
-
-void run_text(RunText& out, std::span<const PlacedGlyph> glyphs, std::size_t line_start, std::string_view text,
-              const GlyphChars& reverse, std::span<const std::string> texts) {
-    out.ranges.clear();
-    out.ranges.reserve(glyphs.size());
+// Says a run's glyphs one after another into `into` (see `run_text`), handing each glyph's
+// range of it to `put(i, range)` in order.
+template <class Put>
+void say_run(std::string& into, std::span<const PlacedGlyph> glyphs, std::size_t line_start, std::string_view text,
+             const GlyphChars& reverse, std::span<const std::string> texts, Put&& put) {
     std::size_t bytes = 0;
     for (const auto& g : glyphs) bytes += g.byte_len;
-    TextOut said_out(out.text, bytes + 8);  // a few more for characters from the reverse map
+    TextOut said_out(into, bytes + 8);  // a few more for characters from the reverse map
     // The rarer writers append to the string itself.
     const auto appended = [&](auto&& write) {
         write(said_out.whole());
         said_out.taken();
     };
-    bool prev_mapped = false;            // the previous glyph got story text (first or further glyph)
-    std::optional<std::size_t> cluster;  // story offset of the last glyph that got its own bytes
+    bool prev_mapped = false;                // the previous glyph got story text (first or further glyph)
+    std::size_t cluster = 0;                 // then: the story offset of the last glyph that got its own bytes
     std::optional<std::size_t> prev_source;  // the story offset of the previous glyph of generated text
-    for (std::size_t i = 0; i < glyphs.size(); ++i) {
+    std::pair<std::size_t, std::size_t> range{};  // the previous glyph's
+    // A glyph of one ASCII character of its own, read left to right, as nearly every glyph is:
+    // such glyphs are said in a loop of their own (below), as `range_of` would say them.
+    const auto ascii = [&](const PlacedGlyph& g, std::size_t pos) {
+        return g.byte_len == 1 && !g.rtl && pos < text.size() && static_cast<unsigned char>(text[pos]) < 0x80 &&
+               on_boundary(text, pos + 1);
+    };
+    const auto range_of = [&](std::size_t i) -> std::pair<std::size_t, std::size_t> {
         const PlacedGlyph& g = glyphs[i];
         const std::size_t pos = line_start + g.offset;
         if (g.byte_len > 0 && pos <= text.size() && g.byte_len <= text.size() - pos && on_boundary(text, pos) &&
@@ -386,17 +412,13 @@ void run_text(RunText& out, std::span<const PlacedGlyph> glyphs, std::size_t lin
                 // comes out as typed.
                 if (g.rtl) appended([&](std::string& t) { append_backwards(t, bytes); });
                 else said_out.add(bytes);
-                out.ranges.emplace_back(start, said_out.size());
                 prev_mapped = true;
                 cluster = pos;
                 prev_source.reset();
-                continue;
+                return {start, said_out.size()};
             }
         }
-        if (g.byte_len == 0 && prev_mapped && cluster == pos) {
-            out.ranges.push_back(out.ranges.back());
-            continue;
-        }
+        if (g.byte_len == 0 && prev_mapped && cluster == pos) return range;
         prev_mapped = false;
         // Generated text: the character or the cluster the glyph was shaped from, backwards for
         // a right-to-left glyph as the story's clusters are; a further glyph of its cluster
@@ -407,25 +429,51 @@ void run_text(RunText& out, std::span<const PlacedGlyph> glyphs, std::size_t lin
             const std::size_t start = said_out.size();
             if (g.rtl) appended([&](std::string& t) { append_backwards(t, said); });
             else said_out.add(said);
-            out.ranges.emplace_back(start, said_out.size());
             prev_source = pos;
-            continue;
+            return {start, said_out.size()};
         }
-        if (!generated && g.byte_len == 0 && prev_source == pos) {
-            out.ranges.push_back(out.ranges.back());
-            continue;
-        }
+        if (!generated && g.byte_len == 0 && prev_source == pos) return range;
         prev_source = generated ? std::optional<std::size_t>(pos) : std::nullopt;
         const auto found = reverse.find(g.glyph_id);
-        if (found != reverse.end() || i == 0) {
-            const std::size_t start = said_out.size();
-            appended([&](std::string& t) { json::utf8::append(t, found != reverse.end() ? found->second : U'\uFFFD'); });
-            out.ranges.emplace_back(start, said_out.size());
-        } else {
-            out.ranges.push_back(out.ranges.back());
+        if (found == reverse.end() && i != 0) return range;
+        const std::size_t start = said_out.size();
+        appended([&](std::string& t) { json::utf8::append(t, found != reverse.end() ? found->second : U'\uFFFD'); });
+        return {start, said_out.size()};
+    };
+    for (std::size_t i = 0; i < glyphs.size();) {
+        const std::size_t start = said_out.size();
+        char* const to = said_out.room(glyphs.size() - i);
+        std::size_t k = 0;
+        for (; i < glyphs.size(); ++i, ++k) {
+            const std::size_t pos = line_start + glyphs[i].offset;
+            if (!ascii(glyphs[i], pos)) break;
+            to[k] = text[pos];
+            cluster = pos;
+            put(i, std::pair(start + k, start + k + 1));
         }
+        said_out.wrote(k);
+        if (k > 0) {
+            prev_mapped = true;
+            prev_source.reset();
+            range = {start + k - 1, start + k};
+        }
+        if (i == glyphs.size()) break;
+        range = range_of(i);
+        put(i, range);
+        ++i;
     }
     said_out.whole();
+}
+
+}  // namespace
+
+void run_text(RunText& out, std::span<const PlacedGlyph> glyphs, std::size_t line_start, std::string_view text,
+              const GlyphChars& reverse, std::span<const std::string> texts) {
+    // Each glyph's range written in its place: what the ranges held before is overwritten.
+    out.ranges.resize(glyphs.size());
+    std::pair<std::size_t, std::size_t>* const ranges = out.ranges.data();
+    say_run(out.text, glyphs, line_start, text, reverse, texts,
+            [&](std::size_t i, std::pair<std::size_t, std::size_t> range) { ranges[i] = range; });
 }
 
 std::string_view Exporter::flat_text(const doc::Story& story) {
@@ -603,9 +651,16 @@ void Exporter::frame_text(writer::Surface& surface, const compose::ComposedStory
                     continue;
                 }
             }
+            // The glyphs that share the placement of one that joins differ from it only in
+            // their glyph ids: only those are compared.
             std::size_t e = b + 1;
-            if (g.glyph_id != 0)
-                while (e < n && joins(g, glyphs[e], frame.vertical)) ++e;
+            if (g.glyph_id != 0) {
+                for (std::size_t alike = line.glyphs.alike_until(b);;) {
+                    while (e < alike && glyphs[e].glyph_id != 0) ++e;
+                    if (e < alike || e == n || !joins(g, glyphs[e], frame.vertical)) break;
+                    alike = line.glyphs.alike_until(e++);
+                }
+            }
             tagged_run(surface, styles, glyphs.subspan(b, e - b), line.glyphs.texts(), line.baseline,
                        frame.lines.first_byte(line), text);
             rules_of(b, e);
@@ -713,41 +768,39 @@ void Exporter::run(writer::Surface& surface, std::span<const RunStyle> styles, s
         const auto chars = face.chars();
         reverse = std::make_shared<const GlyphChars>(reverse_map(chars));
     }
-    // Scratch kept from run to run: a run's glyphs are drawn before the next run is read.
-    RunText rt{std::move(run_scratch.text), std::move(run_scratch.ranges)};
-    const struct GiveBack {
-        RunText& rt;
-        RunScratch& to;
-        ~GiveBack() { to.text = std::move(rt.text), to.ranges = std::move(rt.ranges); }
-    } give_back{rt, run_scratch};
-    run_text(rt, glyphs, line_start, text, *reverse, texts);
+    // Scratch kept from run to run: a run's glyphs are drawn before the next run is read. Each
+    // glyph's record is made as its text is said.
+    std::string& said = run_scratch.text;
     std::vector<writer::GlyphRecord>& records = run_scratch.records;
     records.resize(glyphs.size());
+    writer::GlyphRecord* const record = records.data();
     const double em = h * size;
     // Dividing a zero by a positive size leaves it as it is, sign and all: a glyph on the run's
     // height, as nearly every glyph is, is spared two divisions.
     const bool sized = em > 0 && size > 0;
     bool rtl = false;
-    for (std::size_t i = 0; i < glyphs.size(); ++i) {
-        rtl |= glyphs[i].rtl;
-        const double advance = i + 1 < glyphs.size() ? glyphs[i + 1].x - glyphs[i].x : glyphs[i].advance;
+    const auto make_record = [&](std::size_t i, std::pair<std::size_t, std::size_t> range) {
+        const PlacedGlyph& g = glyphs[i];
+        rtl |= g.rtl;
+        const double advance = i + 1 < glyphs.size() ? glyphs[i + 1].x - g.x : g.advance;
         // A glyph off the run's height (a mark of a right-to-left run) rises by the difference, up
         // positive in ems of the font's size, and is moved back by what the skew adds for it, so
         // that it stands where it was composed.
-        const double dy = glyphs[i].y - first.y;
+        const double dy = g.y - first.y;
         const bool level = dy == 0 && sized;
-        records[i] = {glyphs[i].glyph_id,
-                      rt.ranges[i].first,
-                      rt.ranges[i].second,
-                      static_cast<float>(advance / em),
-                      static_cast<float>(level ? -skew * dy : -skew * dy / em),
-                      static_cast<float>(level ? -dy : -dy / size),
-                      0};
-    }
+        record[i] = {g.glyph_id,
+                     range.first,
+                     range.second,
+                     static_cast<float>(advance / em),
+                     static_cast<float>(level ? -skew * dy : -skew * dy / em),
+                     static_cast<float>(level ? -dy : -dy / size),
+                     0};
+    };
+    say_run(said, glyphs, line_start, text, *reverse, texts, make_record);
     surface.push_transform(xf);
     set_paints(surface, fill, stroke, st.stroke_weight);
     if (!rtl) {
-        surface.draw_glyphs({0, 0}, records, *font, rt.text, static_cast<float>(size));
+        surface.draw_glyphs({0, 0}, records, *font, said, static_cast<float>(size));
     } else {
         // A right-to-left run says its text as the story stores it, which replaces its glyphs
         // for readers that take the outermost actual text. Poppler takes the innermost, which
@@ -756,7 +809,7 @@ void Exporter::run(writer::Surface& surface, std::span<const RunStyle> styles, s
         surface.begin_actual_text(stored);
         if (reads_left_to_right()) {
             // One span, one word to poppler.
-            surface.draw_glyphs({0, 0}, records, *font, rt.text, static_cast<float>(size), ltr_page_actual(stored));
+            surface.draw_glyphs({0, 0}, records, *font, said, static_cast<float>(size), ltr_page_actual(stored));
         } else {
             // On a page read right to left poppler orders a line's words by where they stand,
             // and its raw order follows the drawing: each stretch of one direction is a span of
@@ -771,13 +824,13 @@ void Exporter::run(writer::Surface& surface, std::span<const RunStyle> styles, s
                 const std::size_t pos = line_start + glyphs[i].offset;
                 if (i == 0 || glyphs[i].rtl != glyphs[i - 1].rtl) {
                     stretches.push_back({i, i + 1, pos});
-                    cuts.push_back(rt.ranges[i].first);
+                    cuts.push_back(records[i].start);
                 } else {
                     stretches.back() = {stretches.back().from, i + 1, std::min(stretches.back().pos, pos)};
                 }
             }
             std::vector<std::size_t> marked;
-            const std::string actual = rtl_actual(rt.text, cuts, marked);
+            const std::string actual = rtl_actual(said, cuts, marked);
             // Where offset `at` of the run's text lands in `actual`, past the marks put before it.
             constexpr std::size_t mark_bytes = std::string_view("\u200F").size();
             auto out_at = [&](std::size_t at) {
@@ -785,10 +838,10 @@ void Exporter::run(writer::Surface& surface, std::span<const RunStyle> styles, s
             };
             std::ranges::stable_sort(stretches, {}, &Stretch::pos);
             for (const Stretch& s : stretches) {
-                const std::size_t a = out_at(rt.ranges[s.from].first);
-                const std::size_t b = s.to < glyphs.size() ? out_at(rt.ranges[s.to].first) : actual.size();
+                const std::size_t a = out_at(records[s.from].start);
+                const std::size_t b = s.to < glyphs.size() ? out_at(records[s.to].start) : actual.size();
                 const float x = static_cast<float>((glyphs[s.from].x - first.x) / h);
-                surface.draw_glyphs({x, 0}, std::span(records).subspan(s.from, s.to - s.from), *font, rt.text,
+                surface.draw_glyphs({x, 0}, std::span(records).subspan(s.from, s.to - s.from), *font, said,
                                     static_cast<float>(size), std::string_view(actual).substr(a, b - a));
             }
         }

@@ -256,7 +256,19 @@ bool same_bits(const PlacedGlyph& a, const PlacedGlyph& b) {
            a.source == b.source && a.drawn == b.drawn && a.upright == b.upright && a.rtl == b.rtl;
 }
 
-// A line reads back exactly the glyphs it was made of, by index, by iteration and whole.
+// Whether two glyphs differ only in their own fields: position, advance, text offset and the
+// glyph id's low 16 bits.
+bool alike(const PlacedGlyph& a, const PlacedGlyph& b) {
+    PlacedGlyph c = b;
+    c.x = a.x;
+    c.advance = a.advance;
+    c.offset = a.offset;
+    c.glyph_id = (b.glyph_id & ~0xFFFFu) | (a.glyph_id & 0xFFFFu);
+    return same_bits(a, c);
+}
+
+// A line reads back exactly the glyphs it was made of, by index, by iteration and whole (also
+// over a buffer a longer line filled), and tells each glyph's stretch of alike neighbours.
 void expect_kept(const std::vector<PlacedGlyph>& glyphs, const compose::LineGlyphs& line, const char* what) {
     ASSERT_EQ(line.size(), glyphs.size()) << what;
     std::size_t i = 0;
@@ -269,6 +281,18 @@ void expect_kept(const std::vector<PlacedGlyph>& glyphs, const compose::LineGlyp
     ASSERT_EQ(whole.size(), glyphs.size()) << what;
     for (std::size_t k = 0; k < whole.size(); ++k)
         ASSERT_TRUE(same_bits(whole[k], glyphs[k])) << what << " glyph " << k;
+    std::vector<PlacedGlyph> reused(glyphs.size() + 5, glyphs.back());
+    reused[0].x = 1234;
+    const std::span<const PlacedGlyph> again = line.expand(reused);
+    ASSERT_EQ(again.size(), glyphs.size()) << what;
+    for (std::size_t k = 0; k < again.size(); ++k)
+        ASSERT_TRUE(same_bits(again[k], glyphs[k])) << what << " glyph " << k << " expanded again";
+    // Neighbours share a placement exactly when they are alike.
+    for (std::size_t i = 0; i < glyphs.size(); ++i) {
+        std::size_t e = i + 1;
+        while (e < glyphs.size() && alike(glyphs[i], glyphs[e])) ++e;
+        ASSERT_EQ(line.alike_until(i), e) << what << " glyph " << i;
+    }
 }
 
 TEST(LineGlyphs, KeepEveryGlyphBitForBit) {

@@ -258,6 +258,11 @@ TEST(RunText, GlyphRanges) {
     };
     const Case cases[] = {
         {"own bytes", {g(1, 0, 1), g(2, 1, 1)}, 0, "ab", {{0, 1}, {1, 2}}},
+        // Letters of one ASCII byte and the glyphs between and after them in any other case.
+        {"letters around a two-byte one", {g(1, 0, 1), g(2, 1, 1), g(4, 2, 2), g(8, 7, 1)}, 0, "ab\xC3\xA9x",
+         {{0, 1}, {1, 2}, {2, 4}, {4, 5}}},
+        {"a letter's further glyph", {g(1, 0, 1), g(5, 0, 0), g(2, 1, 1)}, 0, "ab", {{0, 1}, {0, 1}, {1, 2}}},
+        {"right to left among letters", {g(1, 0, 1), rtl(g(2, 1, 1)), g(8, 7, 1)}, 0, "abx", {{0, 1}, {1, 2}, {2, 3}}},
         {"ligature", {g(3, 0, 2)}, 0, "ab", {{0, 2}}},
         {"decomposed cluster", {g(4, 2, 2), g(5, 2, 0)}, 0, "\xC3\xA9", {{0, 2}, {0, 2}}},
         {"line start", {g(2, 0, 1)}, 1, "b", {{0, 1}}},

@@ -418,19 +418,24 @@ const std::string* slot(const FontState& s, std::uint32_t glyph, std::uint32_t v
     return true;
 }
 
-// The variant `glyph` was noted in before for `text` as its first text (on the page drawn
-// `ahead`, through its `firsts`, when there is one): nearly every glyph of a run, answered
-// without a call. None when it was not, for `FontSet::note_one` to decide.
-[[gnu::always_inline]] inline std::optional<std::uint32_t> noted_before(FontState& s, std::uint32_t glyph, std::string_view text,
-                                                         const Speculation* ahead, const std::uint32_t* firsts) {
+// Whether `glyph` was noted before for `text` as its first text (on the page drawn `ahead`,
+// through its `firsts`, when there is one), and then in which `variant`: nearly every glyph of a
+// run, answered without a call. When it was not, `FontSet::note_one` decides.
+[[gnu::always_inline]] inline bool noted_before(FontState& s, std::uint32_t glyph, std::string_view text,
+                                                const Speculation* ahead, const std::uint32_t* firsts,
+                                                std::uint32_t& variant) {
     if (ahead) {
         const std::uint32_t first = firsts[glyph];
-        if (first == 0 || !same_text(ahead->notes[first - 1].text, text)) return std::nullopt;
-        return ahead->notes[first - 1].variant;
+        if (first == 0) return false;
+        const Speculation::Note& note = ahead->notes[first - 1];
+        if (!same_text(note.text, text)) return false;
+        variant = note.variant;
+        return true;
     }
-    if (!s.named[glyph] || !same_text(s.unicode[glyph], text)) return std::nullopt;
+    if (!s.named[glyph] || !same_text(s.unicode[glyph], text)) return false;
     s.used[glyph] = 1;
-    return 0;
+    variant = 0;
+    return true;
 }
 
 // The variant whose text for `glyph` is `text`, the first free one taking it: variants fill in
@@ -733,7 +738,7 @@ std::uint32_t FontSet::note_one(FontState& s, std::uint32_t glyph, std::string_v
 // looked up by the caller (once for a run), for a glyph of the font.
 std::uint32_t FontSet::note_one(FontState& s, std::uint32_t glyph, std::string_view text, Speculation* ahead,
                                 std::uint32_t* firsts) {
-    if (const auto v = noted_before(s, glyph, text, ahead, firsts)) return *v;
+    if (std::uint32_t v; noted_before(s, glyph, text, ahead, firsts, v)) return v;
     if (!ahead) {
         s.used[glyph] = 1;
         return assign(s, glyph, text);
@@ -791,41 +796,63 @@ bool FontSet::note(const Font& font, std::span<const std::uint32_t> glyphs, std:
     return plain && (whole || said == text);
 }
 
+namespace {
+
+// The rarer cases of `note_run`, out of its loop, whose registers stay with the single glyphs.
+
+// `FontSet::note` of a cluster of several glyphs.
+[[gnu::noinline]] bool note_cluster(FontSet& set, const Font& font, std::span<const GlyphRecord> glyphs,
+                                    std::string_view text, std::span<std::uint32_t> variants) {
+    std::vector<std::uint32_t> ids;
+    ids.reserve(glyphs.size());
+    for (const GlyphRecord& g : glyphs) ids.push_back(g.id);
+    return set.note(font, ids, text, variants);
+}
+
+// Glyphs [first, last), standing for `text`, added to the stretches the maps do not say.
+[[gnu::noinline]] void add_stretch(std::vector<FontSet::Stretch>& stretches, std::size_t first, std::size_t last,
+                                   std::string_view text) {
+    if (!stretches.empty() && stretches.back().last == first) {
+        stretches.back().last = last;
+        stretches.back().text += text;
+    } else {
+        stretches.push_back({first, last, std::string(text)});
+    }
+}
+
+}  // namespace
+
 bool FontSet::note_run(const Font& font, std::span<const GlyphRecord> glyphs, std::string_view text,
-                       std::vector<Cluster>& clusters, std::span<std::uint32_t> variants) {
+                       std::vector<Stretch>& stretches, std::span<std::uint32_t> variants) {
     FontState& s = *font.state_;
     Speculation* ahead = speculation();
     std::uint32_t* firsts = ahead ? first_notes(*ahead, s) : nullptr;
-    clusters.clear();
-    bool all_plain = true;
-    std::vector<std::uint32_t> ids;  // a cluster's glyphs, when it has several
-    for (std::size_t i = 0; i < glyphs.size();) {
+    stretches.clear();
+    const std::size_t n = glyphs.size();
+    const std::uint32_t glyph_count = s.glyph_count;
+    for (std::size_t i = 0; i < n;) {
+        const GlyphRecord& g = glyphs[i];
         std::size_t j = i + 1;
-        while (j < glyphs.size() && glyphs[j].start == glyphs[i].start && glyphs[j].end == glyphs[i].end) ++j;
-        const std::size_t a = std::min(glyphs[i].start, text.size());
-        const std::size_t b = std::clamp(glyphs[i].end, a, text.size());
+        while (j < n && glyphs[j].start == g.start && glyphs[j].end == g.end) ++j;
+        const std::size_t a = std::min(g.start, text.size());
+        const std::size_t b = std::clamp(g.end, a, text.size());
         const std::string_view t(text.data() + a, b - a);
         bool plain;
-        if (j == i + 1) {
+        if (j == i + 1) [[likely]] {
             // One glyph, as most clusters are: `note` of it, the run's lookups made once.
-            const std::uint32_t glyph = glyphs[i].id;
             std::uint32_t v = Speculation::NO_VARIANT;
-            if (glyph < s.glyph_count) {
-                const auto known = noted_before(s, glyph, t, ahead, firsts);
-                v = known ? *known : note_one(s, glyph, t, ahead, firsts);
-            }
+            if (g.id < glyph_count && !noted_before(s, g.id, t, ahead, firsts, v))
+                v = note_one(s, g.id, t, ahead, firsts);
             variants[i] = v != Speculation::NO_VARIANT ? v : 0;
-            plain = glyph < s.glyph_count && v != Speculation::NO_VARIANT && !t.empty();
+            plain = v != Speculation::NO_VARIANT && !t.empty();
         } else {
-            ids.clear();
-            for (std::size_t k = i; k < j; ++k) ids.push_back(glyphs[k].id);
-            plain = note(font, ids, t, variants.subspan(i, j - i));
+            plain = note_cluster(*this, font, glyphs.subspan(i, j - i), t, variants.subspan(i, j - i));
         }
-        clusters.push_back({i, j, t, plain});
-        all_plain &= plain;
+        if (!plain) [[unlikely]]
+            add_stretch(stretches, i, j, t);
         i = j;
     }
-    return all_plain;
+    return stretches.empty();
 }
 
 bool FontSet::settle(std::span<const Speculation::Note> notes) {

@@ -103,18 +103,17 @@ public:
     bool note(const Font& font, std::span<const std::uint32_t> glyphs, std::string_view text,
               std::span<std::uint32_t> variants);
 
-    // A stretch of a run's glyphs standing for one range of its text, and whether the font's
-    // ToUnicode maps say that text.
-    struct Cluster {
+    // Neighbouring clusters of a run (each a stretch of glyphs standing for one range of its
+    // text) whose text the font's ToUnicode maps do not say: their glyphs and their texts in order.
+    struct Stretch {
         std::size_t first, last;  // glyph indices [first, last)
-        std::string_view text;
-        bool plain;
+        std::string text;
     };
     // `note` for each cluster of a run drawn with `font` (neighbours with one range of `text`),
-    // into `clusters` (emptied first) and `variants` (one a glyph). True when every cluster is
-    // plain.
+    // each glyph's variant into `variants` (one a glyph) and the clusters the maps do not say into
+    // `stretches` (emptied first). True when the maps say every cluster.
     bool note_run(const Font& font, std::span<const GlyphRecord> glyphs, std::string_view text,
-                  std::vector<Cluster>& clusters, std::span<std::uint32_t> variants);
+                  std::vector<Stretch>& stretches, std::span<std::uint32_t> variants);
 
     // Replays the notes of a page drawn ahead (see `Speculation`), in order: true when each
     // answers as it did there, so that the page's drawing stands.

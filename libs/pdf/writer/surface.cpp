@@ -207,7 +207,7 @@ struct Surface::Impl {
                                        : doc.add_stream(Dict{}, content, false);
     }
 
-    std::vector<FontSet::Cluster> clusters;  // scratch of `text`
+    std::vector<FontSet::Stretch> stretches;  // scratch of `text`
     std::vector<std::uint32_t> variants;     // scratch of `text`: by glyph, the font variant it is written in
 
     Impl(Resources& r, Ref p, float w, float h) : res(r), doc(r.document()), page(p) {
@@ -498,8 +498,14 @@ public:
         char* p = buf_ + n_;
         if (!open_) *p++ = '[', open_ = true;
         if (!in_string_) *p++ = '(', in_string_ = true;
-        p = put(p, static_cast<char>(id >> 8));
-        p = put(p, static_cast<char>(id & 0xFF));
+        const auto high = static_cast<char>(id >> 8), low = static_cast<char>(id & 0xFF);
+        if (!SPECIAL[static_cast<unsigned char>(high)] && !SPECIAL[static_cast<unsigned char>(low)]) {
+            *p++ = high;  // as nearly every code is: its two bytes as they are
+            *p++ = low;
+        } else {
+            p = put(p, high);
+            p = put(p, low);
+        }
         n_ = static_cast<std::size_t>(p - buf_);
     }
 
@@ -557,6 +563,12 @@ private:
         }
         return p;
     }
+    // The bytes a literal string escapes.
+    static constexpr auto SPECIAL = [] {
+        std::array<bool, 256> special{};
+        for (const unsigned char c : {'\\', '(', ')', '\r'}) special[c] = true;
+        return special;
+    }();
     static char* put(char* p, char c) {
         if (c == '\\' || c == '(' || c == ')') *p++ = '\\', *p++ = c;
         else if (c == '\r') *p++ = '\\', *p++ = 'r';
@@ -591,10 +603,10 @@ void Surface::Impl::text(PointF start, std::span<const GlyphRecord> glyphs, cons
         return doc.fail("a drawing holds a number PDF cannot write");
     FontSet& fonts = doc.fonts();
 
-    // Clusters (neighbours with one range), the font variant of each glyph, and whether the
-    // variants' ToUnicode maps say the clusters' text.
+    // The font variant of each glyph, and the stretches of clusters (neighbours with one range)
+    // whose text the variants' ToUnicode maps do not say.
     variants.resize(glyphs.size());
-    const bool all_plain = fonts.note_run(font, glyphs, text, clusters, variants);
+    fonts.note_run(font, glyphs, text, stretches, variants);
 
     const float fo = f ? f->opacity : 1.0f;
     const float so = s ? s->opacity : 1.0f;
@@ -652,7 +664,7 @@ void Surface::Impl::text(PointF start, std::span<const GlyphRecord> glyphs, cons
     const auto glyph = [&](std::size_t i) {
         const GlyphRecord& g = records[i];
         const float r = g.y_offset * size;
-        if (std::isfinite(r) && r != rise) {
+        if (std::isfinite(r) && r != rise) [[unlikely]] {
             tj.flush();
             rise = r;
             write_real(rise);
@@ -667,40 +679,34 @@ void Surface::Impl::text(PointF start, std::span<const GlyphRecord> glyphs, cons
             at += decimals == 0 ? static_cast<double>(units) : static_cast<double>(units) / scale;
         }
         if (g.id < glyph_count) {
-            if (variant_of[i] != variant) {
+            if (variant_of[i] != variant) [[unlikely]] {
                 tj.flush();
                 variant = variant_of[i];
                 select_font();
             }
             tj.glyph(g.id);
-            const float w = widths[g.id];
-            at += std::isnan(w) ? font.width(g.id) : w;
+            float w = widths[g.id];
+            if (std::isnan(w)) [[unlikely]]
+                w = font.width(g.id);
+            at += w;
         }
         if (std::isfinite(g.x_advance)) pen += double(g.x_advance) * 1000.0;
     };
-    // Without actual text to open, as nearly every run is, the clusters are only the glyphs in
-    // order: one loop over the glyphs, which looks at the clusters only when a stretch needs it.
-    const bool stretches = !actual && !all_plain;
-    std::size_t c = 0;            // the cluster of glyph `i`, followed only with stretches
-    std::size_t stretch_end = 0;  // end of the open actual-text stretch, in clusters
+    // Each stretch the maps do not say carries its text as actual text, unless the whole run does.
+    const std::size_t spans = actual ? 0 : stretches.size();
+    std::size_t next = 0;  // the next stretch to open or close
     for (std::size_t i = 0; i < glyphs.size(); ++i) {
-        if (stretches && i == clusters[c].first && c >= stretch_end && !clusters[c].plain) {
-            std::size_t e = c;
-            std::string stretch;
-            while (e < clusters.size() && !clusters[e].plain) stretch += clusters[e++].text;
+        if (next < spans && i == stretches[next].first) [[unlikely]] {
             tj.flush();
             out() += "/Span<</ActualText"sv;
-            append_utf16_hex(out(), stretch, true);
+            append_utf16_hex(out(), stretches[next].text, true);
             out() += ">>BDC\n"sv;
-            stretch_end = e;
         }
         glyph(i);
-        if (stretches && i + 1 == clusters[c].last) {
-            if (c + 1 == stretch_end) {
-                tj.flush();
-                out() += "EMC\n"sv;
-            }
-            ++c;
+        if (next < spans && i + 1 == stretches[next].last) [[unlikely]] {
+            tj.flush();
+            out() += "EMC\n"sv;
+            ++next;
         }
     }
     tj.flush();

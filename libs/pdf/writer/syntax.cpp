@@ -36,8 +36,9 @@ bool append_real(std::string& out, float value) {
         return true;
     }
     // A whole number below 2^24 is exact in single precision and its shortest form is its
-    // digits: written as an integer, which is much faster than the general conversion.
-    if (std::abs(value) < 16777216.0f && value == std::trunc(value)) {
+    // digits: written as an integer, which is much faster than the general conversion. (Whole
+    // when it survives the round trip through an integer: `std::trunc` may be a call.)
+    if (std::abs(value) < 16777216.0f && static_cast<float>(static_cast<std::int32_t>(value)) == value) {
         append_int(out, static_cast<std::int64_t>(value));
         return true;
     }
@@ -48,6 +49,10 @@ bool append_real(std::string& out, float value) {
 }
 
 void append_int(std::string& out, std::int64_t value) {
+    if (value >= 0 && value < 10) {  // a single digit (a transform's 1), without a call
+        out.push_back(static_cast<char>('0' + value));
+        return;
+    }
     char buf[24];
     const auto r = std::to_chars(buf, buf + sizeof buf, value);
     out.append(buf, r.ptr);
