@@ -33,6 +33,10 @@ void futex_wake(std::atomic<std::uint32_t>& word, int n) {
 
 }  // namespace
 
+void wait_while(std::atomic<std::uint32_t>& word, std::uint32_t seen) { futex_wait(word, seen); }
+
+void wake_all(std::atomic<std::uint32_t>& word) { futex_wake(word, INT_MAX); }
+
 WorkerPool& WorkerPool::global() {
     static WorkerPool pool([] {
         const unsigned n = std::thread::hardware_concurrency();

@@ -8,10 +8,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -66,6 +68,53 @@ private:
     // earlier to run before it returns, which stalls the posting thread on a busy machine.)
     std::atomic<std::uint32_t> posted_{0};
     std::atomic<int> sleeping_{0};
+};
+
+// Sleeps while `word` holds `seen`; returns at once when it no longer does, and may return early.
+void wait_while(std::atomic<std::uint32_t>& word, std::uint32_t seen);
+// Wakes every thread sleeping on `word`.
+void wake_all(std::atomic<std::uint32_t>& word);
+
+// A value one thread makes and another takes. The maker enters the kernel only when the taker
+// sleeps on it, and the taker only when the value is not there yet, where a promise makes a
+// system call for every value it is given: a long story hands over a prepared paragraph hundreds
+// of times.
+template <class T>
+class Handoff {
+public:
+    void set_value(T value) {
+        value_.emplace(std::move(value));
+        publish();
+    }
+    void set_exception(std::exception_ptr error) {
+        error_ = std::move(error);
+        publish();
+    }
+    bool ready() const { return state_.load(std::memory_order_acquire) == READY; }
+    // Waits until the value or the error is there.
+    void wait() {
+        for (std::uint32_t s = state_.load(std::memory_order_acquire); s != READY;
+             s = state_.load(std::memory_order_acquire)) {
+            if (s == EMPTY && !state_.compare_exchange_weak(s, ASLEEP, std::memory_order_acq_rel)) continue;
+            wait_while(state_, ASLEEP);
+        }
+    }
+    // The value, taken out once it is there; or what its maker threw.
+    T take() {
+        wait();
+        if (error_) std::rethrow_exception(error_);
+        return std::move(*value_);
+    }
+
+private:
+    enum : std::uint32_t { EMPTY, ASLEEP, READY };
+    void publish() {
+        if (state_.exchange(READY, std::memory_order_acq_rel) == ASLEEP) wake_all(state_);
+    }
+
+    std::atomic<std::uint32_t> state_{EMPTY};
+    std::optional<T> value_;
+    std::exception_ptr error_;
 };
 
 // Makes, once, what every composition needs and would otherwise make on its first use: the

@@ -83,7 +83,7 @@ struct WordCache::Table : WordMemo<std::vector<ShapedGlyph>> {
     // takes that one from the table, added meanwhile, rather than shape it too: threads starting
     // at once meet the same new words. Reading the table takes no lock; this one is taken once
     // a run with new words, and once more when it is done.
-    std::mutex shaping_mutex;
+    BriefLock shaping_mutex;
     std::unordered_map<std::string_view, const void*> shaping;
 };
 

@@ -495,8 +495,7 @@ void settle(std::vector<Snapshot>& checkpoints, std::span<const std::pair<std::s
 // waits for a queue.
 struct Ahead {
     std::atomic<bool> claimed{false};
-    std::promise<Prepared> result;
-    std::future<Prepared> ready = result.get_future();
+    Handoff<Prepared> result;
     ParaJob job;
 };
 
@@ -553,7 +552,7 @@ public:
         std::uint64_t unused = 0;
         for (auto& [k, a] : ahead_)
             if (a->claimed.exchange(true)) {
-                a->ready.wait();
+                a->result.wait();
                 ++unused;
             }
         TRACED_STATS.prepared_unused.fetch_add(unused, std::memory_order_relaxed);
@@ -1018,9 +1017,9 @@ Prepared Composer::prepared(std::size_t i) {
     if (!ahead->claimed.exchange(true)) return prepare(ctx_, ahead->job);
     // While a worker is still at it, this thread prepares the last paragraph no worker has
     // started rather than wait: placement has little else to do then.
-    while (ahead->ready.wait_for(std::chrono::seconds(0)) != std::future_status::ready && prepare_last()) {
+    while (!ahead->result.ready() && prepare_last()) {
     }
-    return ahead->ready.get();
+    return ahead->result.take();
 }
 
 bool Composer::prepare_last() {

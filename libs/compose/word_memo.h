@@ -20,6 +20,8 @@
 #include <string_view>
 #include <vector>
 
+#include "compose/brief_lock.h"
+
 namespace brivane::compose {
 
 // Words longer than this (in bytes) are worked out each time they are met, never kept: long words
@@ -186,7 +188,7 @@ private:
     }
 
     std::atomic<const Slots*> slots_{nullptr};
-    std::mutex write_;
+    BriefLock write_;
     std::deque<Node> nodes_;  // never moved: the slots point at them
     std::vector<std::unique_ptr<Slots>> tables_;
     std::atomic<std::size_t> size_{0};

@@ -56,6 +56,26 @@ TEST(WorkerPool, SleepingWorkersWakeForALateTaskAndPassItsException) {
     }
 }
 
+// The taker asleep on the value, arriving before it, or arriving after it: each gets the value
+// or the error, once, whichever side comes first.
+TEST(Handoff, TheTakerGetsTheValueOrTheErrorWhoeverComesFirst) {
+    for (int round = 0; round < 200; ++round) {
+        Handoff<std::vector<int>> value;
+        Handoff<int> error;
+        std::thread maker([&, round] {
+            if (round % 3 == 0) std::this_thread::sleep_for(1ms);  // the taker sleeps on it first
+            value.set_value(std::vector<int>(round % 5 + 1, round));
+            error.set_exception(std::make_exception_ptr(std::runtime_error("no")));
+        });
+        if (round % 3 == 1) std::this_thread::sleep_for(1ms);  // the value is there before the taker
+        const std::vector<int> got = value.take();
+        EXPECT_EQ(got, std::vector<int>(round % 5 + 1, round));
+        EXPECT_THROW(error.take(), std::runtime_error);
+        EXPECT_TRUE(value.ready());
+        maker.join();
+    }
+}
+
 TEST(WorkerPool, WithoutWorkersTasksRunOnTheCaller) {
     WorkerPool pool(0);
     const auto caller = std::this_thread::get_id();
