@@ -15,6 +15,8 @@ inline constexpr std::size_t MAX_PLACEMENTS = 1u << 16;
 // The most placements the table of a thread keeps between lines.
 inline constexpr std::size_t KEPT_PLACEMENTS = 1024;
 
+namespace {
+
 // Whether `b` is placed as `a` is: each field a placement keeps, the floating ones bit for bit
 // (−0 stays −0). Both are read from memory as they stand, nothing is gathered first.
 bool shares_placement(const shape::PlacedGlyph& a, const shape::PlacedGlyph& b) {
@@ -24,6 +26,8 @@ bool shares_placement(const shape::PlacedGlyph& a, const shape::PlacedGlyph& b) 
            a.tcy == b.tcy && a.source == b.source && (a.glyph_id >> 16) == (b.glyph_id >> 16) &&
            a.drawn == b.drawn && a.upright == b.upright && a.rtl == b.rtl;
 }
+
+}  // namespace
 
 }  // namespace composed
 
