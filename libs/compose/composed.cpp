@@ -15,6 +15,20 @@ inline constexpr std::size_t MAX_PLACEMENTS = 1u << 16;
 // The most placements the table of a thread keeps between lines.
 inline constexpr std::size_t KEPT_PLACEMENTS = 1024;
 
+namespace {
+
+// Whether `b` is placed as `a` is: each field a placement keeps, the floating ones bit for bit
+// (−0 stays −0). Both are read from memory as they stand, nothing is gathered first.
+bool shares_placement(const shape::PlacedGlyph& a, const shape::PlacedGlyph& b) {
+    const auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+    return a.face == b.face && bits(a.y) == bits(b.y) && bits(a.scale_x) == bits(b.scale_x) &&
+           bits(a.scale_y) == bits(b.scale_y) && a.byte_len == b.byte_len && a.style == b.style &&
+           a.tcy == b.tcy && a.source == b.source && (a.glyph_id >> 16) == (b.glyph_id >> 16) &&
+           a.drawn == b.drawn && a.upright == b.upright && a.rtl == b.rtl;
+}
+
+}  // namespace
+
 }  // namespace composed
 
 LineGlyphs::LineGlyphs(std::span<const PlacedGlyph> glyphs, std::vector<shape::Tcy> tcys,
@@ -22,15 +36,6 @@ LineGlyphs::LineGlyphs(std::span<const PlacedGlyph> glyphs, std::vector<shape::T
     static_assert(sizeof(Placement) == 56, "a placement without padding bytes");
     // Byte for byte, so a glyph reads back exactly what it was given (−0 stays −0).
     const auto same = [](const Placement& a, const Placement& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
-    const auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
-    // The same test of a glyph against a placement, field by field: a placement built of narrow
-    // stores and read back whole would keep the processor waiting at every glyph.
-    const auto holds = [&](const Placement& p, const PlacedGlyph& g) {
-        return p.face == g.face && bits(p.y) == bits(g.y) && bits(p.scale_x) == bits(g.scale_x) &&
-               bits(p.scale_y) == bits(g.scale_y) && p.byte_len == g.byte_len && p.style == g.style &&
-               p.tcy == g.tcy && p.source == g.source && p.glyph_high == std::uint16_t(g.glyph_id >> 16) &&
-               p.drawn == g.drawn && p.upright == g.upright && p.rtl == g.rtl;
-    };
     auto data = std::make_shared<Data>();
     data->size = glyphs.size();
     data->tcys = std::move(tcys);
@@ -42,9 +47,13 @@ LineGlyphs::LineGlyphs(std::span<const PlacedGlyph> glyphs, std::vector<shape::T
     table.clear();
     std::size_t last = 0;
     bool missing = false;
+    // A glyph is most often placed as the one before it, whose placement is `last`: it is
+    // tested against that glyph, not against the placement, which a search or a new entry of
+    // narrow stores just wrote and the processor would wait to read back whole.
+    const PlacedGlyph* previous = nullptr;
     for (const PlacedGlyph& g : glyphs) {
         missing |= g.glyph_id == 0 && g.byte_len != 0;
-        if (table.empty() || !holds(table[last], g)) {
+        if (!previous || !composed::shares_placement(*previous, g)) {
             const Placement p{.face = g.face,
                               .y = g.y,
                               .scale_x = g.scale_x,
@@ -80,6 +89,7 @@ LineGlyphs::LineGlyphs(std::span<const PlacedGlyph> glyphs, std::vector<shape::T
                           .offset = g.offset,
                           .glyph_low = std::uint16_t(g.glyph_id & 0xffff),
                           .placement = std::uint16_t(last)});
+        previous = &g;
     }
     data->missing = missing;
     data->glyphs = std::move(packed);

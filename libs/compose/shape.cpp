@@ -161,32 +161,50 @@ char32_t move_source(char32_t source, std::span<const std::string> from, std::ve
     return source - SOURCE_TEXT < from.size() ? source_of_text(from[source - SOURCE_TEXT], to) : SOURCE_CLUSTER;
 }
 
-PlacedGlyph place(const Glyph& g, std::size_t line_start, double x, double advance, double scale_x,
-                  LineTables& tables, std::span<const std::string> texts) {
+namespace {
+
+// The placed form of `g` with its source `source` and no tate-chu-yoko entry.
+PlacedGlyph placed(const Glyph& g, std::size_t line_start, double x, double advance, double scale_x, char32_t source) {
     // Glyphs of a line lie at or after its start; labels and inserted glyphs carry the start.
     const std::size_t rel = g.byte_pos > line_start ? g.byte_pos - line_start : 0;
-    const char32_t source = move_source(g.source, texts, tables.texts);
     // Every field at once: the bit fields are then written together rather than one by one.
-    PlacedGlyph p{.face = g.face,
-                  .x = x,
-                  .y = g.offset_across - g.look->baseline_shift,
-                  .advance = advance,
-                  .scale_x = scale_x,
-                  .scale_y = g.look->scale_y,
-                  .offset = static_cast<std::uint32_t>(std::min<std::size_t>(rel, UINT32_MAX)),
-                  .byte_len = static_cast<std::uint32_t>(std::min<std::size_t>(g.byte_len, UINT32_MAX)),
-                  .glyph_id = g.glyph_id,
-                  .style = g.style,
-                  .tcy = 0,
-                  .source = source,
-                  .drawn = is_drawn(g.ch),
-                  .upright = g.upright,
-                  .rtl = g.rtl};
+    return PlacedGlyph{.face = g.face,
+                       .x = x,
+                       .y = g.offset_across - g.look->baseline_shift,
+                       .advance = advance,
+                       .scale_x = scale_x,
+                       .scale_y = g.look->scale_y,
+                       .offset = static_cast<std::uint32_t>(std::min<std::size_t>(rel, UINT32_MAX)),
+                       .byte_len = static_cast<std::uint32_t>(std::min<std::size_t>(g.byte_len, UINT32_MAX)),
+                       .glyph_id = g.glyph_id,
+                       .style = g.style,
+                       .tcy = 0,
+                       .source = source,
+                       .drawn = is_drawn(g.ch),
+                       .upright = g.upright,
+                       .rtl = g.rtl};
+}
+
+// A glyph that adds to the line's side tables; out of line, so that the others are placed
+// without a call or a frame of their own.
+[[gnu::noinline]] PlacedGlyph place_in_tables(const Glyph& g, std::size_t line_start, double x, double advance,
+                                              double scale_x, LineTables& tables, std::span<const std::string> texts) {
+    PlacedGlyph p = placed(g, line_start, x, advance, scale_x, move_source(g.source, texts, tables.texts));
     if (g.has_tcy && tables.tcys.size() < UINT32_MAX) {
         tables.tcys.push_back(g.tcy);
         p.tcy = static_cast<std::uint32_t>(tables.tcys.size());
     }
     return p;
+}
+
+}  // namespace
+
+PlacedGlyph place(const Glyph& g, std::size_t line_start, double x, double advance, double scale_x,
+                  LineTables& tables, std::span<const std::string> texts) {
+    // `move_source` keeps a character or a cluster not kept as it is.
+    if (g.has_tcy || (g.source >= SOURCE_TEXT && g.source != SOURCE_CLUSTER))
+        return place_in_tables(g, line_start, x, advance, scale_x, tables, texts);
+    return placed(g, line_start, x, advance, scale_x, g.source);
 }
 
 RunStyle RunStyle::from(const doc::CharProps& p, bool missing_font) {

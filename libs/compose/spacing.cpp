@@ -39,10 +39,14 @@ bool is_bunri(char32_t c) { return c == 0x2014 || c == 0x2015 || c == 0x2025 || 
 void apply_desired_spacing(std::span<shape::Glyph> glyphs, const doc::ParaProps& para) {
     const doc::Kinsoku* set = para.kinsoku ? &*para.kinsoku : nullptr;
     const bool hanging = set && para.kinsokuHang != doc::KinsokuHang::None;
+    // Read once: each flag stored into a glyph could otherwise have changed them.
+    const bool ideographic_space = para.treatIdeographicSpaceAsSpace;
+    const bool bunri_kinshi = para.bunriKinshi;
+    const bool rensuuji = para.rensuuji;
     for (std::size_t i = 0; i < glyphs.size(); ++i) {
         shape::Glyph& g = glyphs[i];
         if (hanging && member(set->hanging, g.ch)) g.hang = g.advance;
-        g.ideographic_space = para.treatIdeographicSpaceAsSpace;
+        g.ideographic_space = ideographic_space;
         if (g.ch == 0x3000 && g.ideographic_space)
             g.look = g.look.with([w = g.advance](shape::GlyphLook& l) { l.space_width = w; });
         if (i + 1 >= glyphs.size() || g.break_class == shape::BREAK_NEVER) continue;
@@ -56,9 +60,9 @@ void apply_desired_spacing(std::span<shape::Glyph> glyphs, const doc::ParaProps&
                 if (f == shape::BREAK_NEVER || breaker::cjk_pair(g, h, para.koreanCharBreaks)) g.break_class = f;
             }
         }
-        if (g.ch == h.ch && para.bunriKinshi && is_bunri(g.ch)) {
+        if (g.ch == h.ch && bunri_kinshi && is_bunri(g.ch)) {
             g.break_class = shape::BREAK_NEVER;
-        } else if (para.rensuuji && is_numeric(g.ch) && is_numeric(h.ch)) {
+        } else if (rensuuji && is_numeric(g.ch) && is_numeric(h.ch)) {
             g.break_class = shape::BREAK_NEVER;
         }
     }
