@@ -37,10 +37,16 @@ void wait_while(std::atomic<std::uint32_t>& word, std::uint32_t seen) { futex_wa
 
 void wake_all(std::atomic<std::uint32_t>& word) { futex_wake(word, INT_MAX); }
 
+// Workers past five shorten a long story's placing and export little and cost them processor
+// time: each brings the word tables, the hyphenation list and the fonts into its own caches, and
+// the cores run slower the more of them are busy. On a 252-page book five workers take 0.06 s
+// where eight take 0.05 s, for a twentieth less processor time.
+constexpr std::size_t MAX_WORKERS = 5;
+
 WorkerPool& WorkerPool::global() {
     static WorkerPool pool([] {
         const unsigned n = std::thread::hardware_concurrency();
-        return std::min<std::size_t>(n > 1 ? n - 1 : 0, 8);
+        return std::min<std::size_t>(n > 1 ? n - 1 : 0, MAX_WORKERS);
     }());
     return pool;
 }
