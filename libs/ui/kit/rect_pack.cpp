@@ -17,12 +17,21 @@ bool taller_first(const stbrp_rect& p, const stbrp_rect& q) { return p.h != q.h 
 struct Skyline {
     std::vector<int> x, y;
     std::size_t capacity = 0;  // the context's nodes, the two of its own included
+    // No segment is lower than the floor; floor_count of them stand on it (none: not yet raised).
+    int floor = 0;
+    std::size_t floor_count = 0;
 
     explicit Skyline(const stbrp_context& c) : capacity(static_cast<std::size_t>(c.num_nodes) + 2) {
         for (const stbrp_node* n = c.active_head; n; n = n->next) {
             x.push_back(n->x);
             y.push_back(n->y);
         }
+        raise_floor();
+    }
+
+    void raise_floor() {
+        floor = *std::min_element(y.begin(), y.end());
+        floor_count = static_cast<std::size_t>(std::count(y.begin(), y.end(), floor));
     }
 
     // Where a rectangle goes, as stbrp__skyline_pack_rectangle places it; false when it fits
@@ -33,18 +42,29 @@ struct Skyline {
         if (width > c.width || h > c.height) return false;
         // Bottom-left: the leftmost segment on which the rectangle rests lowest. It rests at least
         // as high as the segment it starts on, so a segment no lower than the best is passed over,
-        // and a span stops being measured once it is no lower.
+        // and a span stops being measured once it is no lower, with the starts that reach as far.
+        const std::size_t starts =  // the segments the rectangle can start on
+            static_cast<std::size_t>(std::upper_bound(x.begin(), x.end(), c.width - width) - x.begin());
         int best_y = 1 << 30;
         std::size_t best = x.size();
-        for (std::size_t i = 0; x[i] + width <= c.width; ++i) {
-            if (y[i] >= best_y) continue;
+        for (std::size_t i = 0; i < starts;) {
+            if (y[i] >= best_y) {
+                ++i;
+                continue;
+            }
             const int end = x[i] + width;
             int top = y[i];
-            for (std::size_t j = i + 1; x[j] < end && top < best_y; ++j) top = std::max(top, y[j]);
-            if (top < best_y) {
-                best_y = top;
-                best = i;
+            std::size_t j = i + 1;
+            for (; x[j] < end && top < best_y; ++j) top = std::max(top, y[j]);
+            if (top >= best_y) {
+                // Segment j - 1 is no lower than the best, and every start up to it reaches it.
+                i = j;
+                continue;
             }
+            best_y = top;
+            best = i;
+            if (best_y <= floor) break;  // on the floor: nothing further right rests lower
+            ++i;
         }
         if (best == x.size() || best_y + h > c.height || x.size() >= capacity) return false;
         // The new segment takes the place of those it covers whole; the last one it reaches, which
@@ -55,12 +75,23 @@ struct Skyline {
         while (last + 1 < x.size() && x[last + 1] <= end) ++last;
         out_x = x[best];
         out_y = best_y;
+        for (std::size_t i = best; i < last; ++i) floor_count -= y[i] == floor;
         const int after_x = std::max(x[last], end), after_y = y[last];
-        const auto from = static_cast<std::ptrdiff_t>(best), to = static_cast<std::ptrdiff_t>(last) + 1;
-        x.erase(x.begin() + from, x.begin() + to);
-        y.erase(y.begin() + from, y.begin() + to);
-        x.insert(x.begin() + from, {out_x, after_x});
-        y.insert(y.begin() + from, {best_y + h, after_y});
+        // best .. last become the new segment and the one after it.
+        x[best] = out_x;
+        y[best] = best_y + h;
+        const auto from = static_cast<std::ptrdiff_t>(best) + 1;
+        if (last == best) {
+            x.insert(x.begin() + from, after_x);
+            y.insert(y.begin() + from, after_y);
+        } else {
+            x[best + 1] = after_x;
+            y[best + 1] = after_y;
+            const auto to = static_cast<std::ptrdiff_t>(last) + 1;
+            x.erase(x.begin() + from + 1, x.begin() + to);
+            y.erase(y.begin() + from + 1, y.begin() + to);
+        }
+        if (floor_count == 0) raise_floor();
         return true;
     }
 
