@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <limits>
 #include <vector>
 
 namespace brivane::ui::kit {
@@ -47,11 +48,14 @@ struct Skyline {
             static_cast<std::size_t>(std::upper_bound(x.begin(), x.end(), c.width - width) - x.begin());
         int best_y = 1 << 30;
         std::size_t best = x.size();
+        // The first segment that cannot be started on stands lowest while the starts are passed
+        // over, ending that loop without a bound of its own; spans see its own height.
+        const int kept = y[starts];
         for (std::size_t i = 0; i < starts;) {
-            if (y[i] >= best_y) {
-                ++i;
-                continue;
-            }
+            y[starts] = std::numeric_limits<int>::min();
+            while (y[i] >= best_y) ++i;
+            y[starts] = kept;
+            if (i == starts) break;
             const int end = x[i] + width;
             int top = y[i];
             std::size_t j = i + 1;
