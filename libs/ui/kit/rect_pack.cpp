@@ -13,6 +13,36 @@ namespace rect_pack {
 // as the C library's qsort (a stable merge sort) leaves them for stb_rect_pack.
 bool taller_first(const stbrp_rect& p, const stbrp_rect& q) { return p.h != q.h ? p.h > q.h : p.w > q.w; }
 
+// Sorts stably by one size, largest first, counting: glyph sizes are small numbers.
+template <class Size>
+void by_size(std::vector<stbrp_rect>& rects, std::vector<stbrp_rect>& spare, int largest, Size size) {
+    std::vector<std::size_t> at(static_cast<std::size_t>(largest) + 2, 0);
+    for (const stbrp_rect& r : rects) ++at[static_cast<std::size_t>(largest - size(r)) + 1];
+    for (std::size_t k = 1; k < at.size(); ++k) at[k] += at[k - 1];
+    spare.resize(rects.size());
+    for (const stbrp_rect& r : rects) spare[at[static_cast<std::size_t>(largest - size(r))]++] = r;
+    rects.swap(spare);
+}
+
+// The order of taller_first, as a stable sort gives it: by width, then by height.
+void sort_taller_first(std::vector<stbrp_rect>& rects) {
+    constexpr int COUNTED = 4096;  // larger sizes are left to the comparison sort
+    int widest = 0, tallest = 0;
+    bool counted = true;
+    for (const stbrp_rect& r : rects) {
+        counted = counted && r.w >= 0 && r.h >= 0 && r.w <= COUNTED && r.h <= COUNTED;
+        widest = std::max(widest, r.w);
+        tallest = std::max(tallest, r.h);
+    }
+    if (!counted) {
+        std::stable_sort(rects.begin(), rects.end(), taller_first);
+        return;
+    }
+    std::vector<stbrp_rect> spare;
+    by_size(rects, spare, widest, [](const stbrp_rect& r) { return r.w; });
+    by_size(rects, spare, tallest, [](const stbrp_rect& r) { return r.h; });
+}
+
 // The skyline: the left edge and height of each segment, left to right, the last being the
 // sentinel at the context's width.
 struct Skyline {
@@ -124,8 +154,8 @@ bool pack_rects(stbrp_context& context, std::span<stbrp_rect> rects) {
         return stbrp_pack_rects(&context, rects.data(), static_cast<int>(rects.size())) != 0;
     std::vector<stbrp_rect> sorted(rects.begin(), rects.end());
     for (std::size_t i = 0; i < sorted.size(); ++i) sorted[i].was_packed = static_cast<int>(i);
-    // The same sequence as that qsort, with the order inlined: an atlas packs thousands of glyphs.
-    std::stable_sort(sorted.begin(), sorted.end(), rect_pack::taller_first);
+    // The same sequence as that qsort: an atlas packs thousands of glyphs.
+    rect_pack::sort_taller_first(sorted);
     rect_pack::Skyline skyline(context);
     bool all = true;
     for (stbrp_rect& r : sorted) {
