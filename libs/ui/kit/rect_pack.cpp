@@ -48,7 +48,8 @@ void sort_taller_first(std::vector<stbrp_rect>& rects) {
 struct Skyline {
     std::vector<int> x, y;
     std::size_t capacity = 0;  // the context's nodes, the two of its own included
-    // No segment is lower than the floor; floor_count of them stand on it (none: not yet raised).
+    // No segment is lower than the floor; floor_count of them stand on it, and once none does the
+    // floor is raised.
     int floor = 0;
     std::size_t floor_count = 0;
 
