@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <limits>
 #include <vector>
 
 namespace brivane::ui::kit {
@@ -12,17 +13,57 @@ namespace rect_pack {
 // as the C library's qsort (a stable merge sort) leaves them for stb_rect_pack.
 bool taller_first(const stbrp_rect& p, const stbrp_rect& q) { return p.h != q.h ? p.h > q.h : p.w > q.w; }
 
+// Sorts stably by one size, largest first, counting: glyph sizes are small numbers.
+template <class Size>
+void by_size(std::vector<stbrp_rect>& rects, std::vector<stbrp_rect>& spare, int largest, Size size) {
+    std::vector<std::size_t> at(static_cast<std::size_t>(largest) + 2, 0);
+    for (const stbrp_rect& r : rects) ++at[static_cast<std::size_t>(largest - size(r)) + 1];
+    for (std::size_t k = 1; k < at.size(); ++k) at[k] += at[k - 1];
+    spare.resize(rects.size());
+    for (const stbrp_rect& r : rects) spare[at[static_cast<std::size_t>(largest - size(r))]++] = r;
+    rects.swap(spare);
+}
+
+// The order of taller_first, as a stable sort gives it: by width, then by height.
+void sort_taller_first(std::vector<stbrp_rect>& rects) {
+    constexpr int COUNTED = 4096;  // larger sizes are left to the comparison sort
+    int widest = 0, tallest = 0;
+    bool counted = true;
+    for (const stbrp_rect& r : rects) {
+        counted = counted && r.w >= 0 && r.h >= 0 && r.w <= COUNTED && r.h <= COUNTED;
+        widest = std::max(widest, r.w);
+        tallest = std::max(tallest, r.h);
+    }
+    if (!counted) {
+        std::stable_sort(rects.begin(), rects.end(), taller_first);
+        return;
+    }
+    std::vector<stbrp_rect> spare;
+    by_size(rects, spare, widest, [](const stbrp_rect& r) { return r.w; });
+    by_size(rects, spare, tallest, [](const stbrp_rect& r) { return r.h; });
+}
+
 // The skyline: the left edge and height of each segment, left to right, the last being the
 // sentinel at the context's width.
 struct Skyline {
     std::vector<int> x, y;
     std::size_t capacity = 0;  // the context's nodes, the two of its own included
+    // No segment is lower than the floor; floor_count of them stand on it, and once none does the
+    // floor is raised.
+    int floor = 0;
+    std::size_t floor_count = 0;
 
     explicit Skyline(const stbrp_context& c) : capacity(static_cast<std::size_t>(c.num_nodes) + 2) {
         for (const stbrp_node* n = c.active_head; n; n = n->next) {
             x.push_back(n->x);
             y.push_back(n->y);
         }
+        raise_floor();
+    }
+
+    void raise_floor() {
+        floor = *std::min_element(y.begin(), y.end());
+        floor_count = static_cast<std::size_t>(std::count(y.begin(), y.end(), floor));
     }
 
     // Where a rectangle goes, as stbrp__skyline_pack_rectangle places it; false when it fits
@@ -33,18 +74,32 @@ struct Skyline {
         if (width > c.width || h > c.height) return false;
         // Bottom-left: the leftmost segment on which the rectangle rests lowest. It rests at least
         // as high as the segment it starts on, so a segment no lower than the best is passed over,
-        // and a span stops being measured once it is no lower.
+        // and a span stops being measured once it is no lower, with the starts that reach as far.
+        const std::size_t starts =  // the segments the rectangle can start on
+            static_cast<std::size_t>(std::upper_bound(x.begin(), x.end(), c.width - width) - x.begin());
         int best_y = 1 << 30;
         std::size_t best = x.size();
-        for (std::size_t i = 0; x[i] + width <= c.width; ++i) {
-            if (y[i] >= best_y) continue;
+        // The first segment that cannot be started on stands lowest while the starts are passed
+        // over, ending that loop without a bound of its own; spans see its own height.
+        const int kept = y[starts];
+        for (std::size_t i = 0; i < starts;) {
+            y[starts] = std::numeric_limits<int>::min();
+            while (y[i] >= best_y) ++i;
+            y[starts] = kept;
+            if (i == starts) break;
             const int end = x[i] + width;
             int top = y[i];
-            for (std::size_t j = i + 1; x[j] < end && top < best_y; ++j) top = std::max(top, y[j]);
-            if (top < best_y) {
-                best_y = top;
-                best = i;
+            std::size_t j = i + 1;
+            for (; x[j] < end && top < best_y; ++j) top = std::max(top, y[j]);
+            if (top >= best_y) {
+                // Segment j - 1 is no lower than the best, and every start up to it reaches it.
+                i = j;
+                continue;
             }
+            best_y = top;
+            best = i;
+            if (best_y <= floor) break;  // on the floor: nothing further right rests lower
+            ++i;
         }
         if (best == x.size() || best_y + h > c.height || x.size() >= capacity) return false;
         // The new segment takes the place of those it covers whole; the last one it reaches, which
@@ -55,12 +110,23 @@ struct Skyline {
         while (last + 1 < x.size() && x[last + 1] <= end) ++last;
         out_x = x[best];
         out_y = best_y;
+        for (std::size_t i = best; i < last; ++i) floor_count -= y[i] == floor;
         const int after_x = std::max(x[last], end), after_y = y[last];
-        const auto from = static_cast<std::ptrdiff_t>(best), to = static_cast<std::ptrdiff_t>(last) + 1;
-        x.erase(x.begin() + from, x.begin() + to);
-        y.erase(y.begin() + from, y.begin() + to);
-        x.insert(x.begin() + from, {out_x, after_x});
-        y.insert(y.begin() + from, {best_y + h, after_y});
+        // best .. last become the new segment and the one after it.
+        x[best] = out_x;
+        y[best] = best_y + h;
+        const auto from = static_cast<std::ptrdiff_t>(best) + 1;
+        if (last == best) {
+            x.insert(x.begin() + from, after_x);
+            y.insert(y.begin() + from, after_y);
+        } else {
+            x[best + 1] = after_x;
+            y[best + 1] = after_y;
+            const auto to = static_cast<std::ptrdiff_t>(last) + 1;
+            x.erase(x.begin() + from + 1, x.begin() + to);
+            y.erase(y.begin() + from + 1, y.begin() + to);
+        }
+        if (floor_count == 0) raise_floor();
         return true;
     }
 
@@ -89,8 +155,8 @@ bool pack_rects(stbrp_context& context, std::span<stbrp_rect> rects) {
         return stbrp_pack_rects(&context, rects.data(), static_cast<int>(rects.size())) != 0;
     std::vector<stbrp_rect> sorted(rects.begin(), rects.end());
     for (std::size_t i = 0; i < sorted.size(); ++i) sorted[i].was_packed = static_cast<int>(i);
-    // The same sequence as that qsort, with the order inlined: an atlas packs thousands of glyphs.
-    std::stable_sort(sorted.begin(), sorted.end(), rect_pack::taller_first);
+    // The same sequence as that qsort: an atlas packs thousands of glyphs.
+    rect_pack::sort_taller_first(sorted);
     rect_pack::Skyline skyline(context);
     bool all = true;
     for (stbrp_rect& r : sorted) {

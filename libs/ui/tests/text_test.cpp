@@ -281,6 +281,7 @@ TEST(InterfaceText, PackingPlacesRectanglesAsStbRectPack) {
         {64, 64, 80, 20, 2},         // more than fits: some are left out
         {100, 1000, 300, 9, 5},      // a width nodes cannot cover in one-pixel steps
         {7, 7, 30, 8, 1},            // wider and taller than the target
+        {8192, 32768, 60, 6000, 2},  // sizes too large to be sorted by counting
     };
     std::mt19937 random(7);
     for (const Case& c : cases) {
