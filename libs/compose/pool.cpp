@@ -37,11 +37,11 @@ void wait_while(std::atomic<std::uint32_t>& word, std::uint32_t seen) { futex_wa
 
 void wake_all(std::atomic<std::uint32_t>& word) { futex_wake(word, INT_MAX); }
 
-// Workers past five shorten a long story's placing and export little and cost them processor
+// Workers past four shorten a long story's placing and export little and cost them processor
 // time: each brings the word tables, the hyphenation list and the fonts into its own caches, and
-// the cores run slower the more of them are busy. On a 252-page book five workers take 0.06 s
-// where eight take 0.05 s, for a twentieth less processor time.
-constexpr std::size_t MAX_WORKERS = 5;
+// the cores run slower the more of them are busy. A 252-page book takes 0.059 s with four workers
+// where it takes 0.048 s with eight, for 13 % less processor time.
+constexpr std::size_t MAX_WORKERS = 4;
 
 WorkerPool& WorkerPool::global() {
     static WorkerPool pool([] {

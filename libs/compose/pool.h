@@ -21,7 +21,7 @@ namespace brivane::compose {
 
 class WorkerPool {
 public:
-    // The shared pool: one thread fewer than the processors, at most five.
+    // The shared pool: one thread fewer than the processors, at most four.
     static WorkerPool& global();
 
     explicit WorkerPool(std::size_t workers);
