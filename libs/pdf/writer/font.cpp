@@ -440,7 +440,6 @@ const std::string* slot(const FontState& s, std::uint32_t glyph, std::uint32_t v
 
 // The variant whose text for `glyph` is `text`, the first free one taking it: variants fill in
 // order, so a free variant ends the search.
-
 std::uint32_t assign(FontState& s, std::uint32_t glyph, std::string_view text) {
     for (std::uint32_t v = 0; v < MAX_VARIANTS; ++v) {
         const std::string* had = slot(s, glyph, v);
