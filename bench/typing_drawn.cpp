@@ -99,7 +99,7 @@ void Letters(benchmark::State& state) {
         prepared = static_cast<double>(measured.prepared) / count;
         unused = static_cast<double>(measured.prepared_unused) / count;
         glyph_bytes = static_cast<double>(renderer.glyph_cache().total());
-        composed_bytes = static_cast<double>(renderer.glyph_cache().composition_bytes());
+        composed_bytes = static_cast<double>(renderer.glyph_cache().lines_bytes());
     }
     const char* label = japanese ? "japanese" : "latin";
     state.SetLabel(label);
@@ -111,7 +111,7 @@ void Letters(benchmark::State& state) {
     state.counters["prepared_unused_per_letter"] = unused;
     std::printf("typing drawn, %s: %d letters at page %zu of %zu: heap %.0f B a letter, resident +%.2f MB "
                 "(%.0f B a letter; target at most 8 MB, 8 KB a letter); glyph cache %.1f MB (%.1f MB of it "
-                "compositions); %.1f paragraphs prepared a letter (%.1f of them ahead and never placed)\n",
+                "composed lines); %.1f paragraphs prepared a letter (%.1f of them ahead and never placed)\n",
                 label, count, page + 1, PAGES, heap_per_letter, resident_growth / 1e6,
                 resident_growth / count, glyph_bytes / 1e6, composed_bytes / 1e6, prepared, unused);
 }

@@ -138,7 +138,7 @@ std::size_t vector_bytes(const std::vector<T>& v) {
 }
 
 std::size_t glyphs_bytes(const FrameGlyphs& g) {
-    std::size_t n = sizeof(FrameGlyphs) + vector_bytes(g.lines) + vector_bytes(g.styles);
+    std::size_t n = sizeof(FrameGlyphs) + vector_bytes(g.lines) + vector_bytes(g.styles) + vector_bytes(g.style_values);
     for (const auto& line : g.lines) {
         const LineGlyphs& l = *line;
         n += sizeof(LineGlyphs) + 16 + vector_bytes(l.paths) + vector_bytes(l.decos);  // with its control block
@@ -191,18 +191,28 @@ std::shared_ptr<const FrameGlyphs> build(const compose::ComposedStory& story, co
     std::sort(glyphs->styles.begin(), glyphs->styles.end());
     glyphs->styles.erase(std::unique(glyphs->styles.begin(), glyphs->styles.end()), glyphs->styles.end());
     glyphs->styles.shrink_to_fit();
+    for (const std::uint32_t i : glyphs->styles) {
+        if (i < story.styles.size()) glyphs->style_values.push_back(story.styles[i]);
+    }
     glyphs->cost = glyphs_bytes(*glyphs);
     return glyphs;
 }
 
-// Whether glyphs built with the run styles `was` at `used` are those `now` gives.
-bool same_styles(const std::vector<compose::RunStyle>& was, const std::vector<compose::RunStyle>& now,
-                 const std::vector<std::uint32_t>& used) {
-    if (&was == &now) return true;
-    return std::all_of(used.begin(), used.end(), [&](std::uint32_t i) {
-        const bool in_was = i < was.size(), in_now = i < now.size();
-        return in_was == in_now && (!in_was || was[i] == now[i]);
-    });
+// Whether `glyphs` draw with `now` as with the run styles they were built from.
+bool same_styles(const FrameGlyphs& glyphs, const std::vector<compose::RunStyle>& now) {
+    // Indices inside the list they were built from come first, sorted, with their values.
+    for (std::size_t k = 0; k < glyphs.styles.size(); ++k) {
+        const std::uint32_t i = glyphs.styles[k];
+        const bool in_was = k < glyphs.style_values.size(), in_now = i < now.size();
+        if (in_was != in_now || (in_was && glyphs.style_values[k] != now[i])) return false;
+    }
+    return true;
+}
+
+// Whether `a` and `b` name one composition: alive or not, its control block stays while either lives.
+template <class A, class B>
+bool same_owner(const A& a, const B& b) {
+    return !a.owner_before(b) && !b.owner_before(a);
 }
 
 }  // namespace
@@ -229,14 +239,14 @@ std::shared_ptr<const FrameGlyphs> GlyphCache::get(const std::shared_ptr<const c
     if (const auto it = entries_.find(Key{story->story.value, frame.item}); it != entries_.end()) {
         std::vector<Entry>& list = it->second;
         for (Entry& e : list) {
-            if (e.story != story) continue;
+            if (!same_owner(e.story, story)) continue;
             e.stamp = stamp;
             return e.glyphs;
         }
         // An earlier composition's glyphs of the very lines this one took over.
         for (const Entry& e : list) {
-            if (lines && e.lines == lines && e.vertical == frame.vertical &&
-                same_styles(e.story->styles, story->styles, e.glyphs->styles)) {
+            if (lines && e.lines.identity() == lines && e.vertical == frame.vertical &&
+                same_styles(*e.glyphs, story->styles)) {
                 glyphs = e.glyphs;
                 break;
             }
@@ -246,36 +256,34 @@ std::shared_ptr<const FrameGlyphs> GlyphCache::get(const std::shared_ptr<const c
         if (!glyphs) {
             std::erase_if(list, [&](Entry& e) {
                 if (e.stamp >= stamp) return false;
-                if (e.vertical == frame.vertical && same_styles(e.story->styles, story->styles, e.glyphs->styles)) {
-                    was = e.glyphs;
-                }
+                if (e.vertical == frame.vertical && same_styles(*e.glyphs, story->styles)) was = e.glyphs;
                 drop(e);
                 return true;
             });
         }
     }
     if (!glyphs) glyphs = build(*story, frame, std::move(was));
-    add(story, frame.item, Entry{nullptr, glyphs, lines, frame.vertical, stamp});
+    add(story, frame.item, Entry{{}, glyphs, frame.lines, frame.vertical, stamp});
     return glyphs;
 }
 
-void GlyphCache::insert(std::shared_ptr<const compose::ComposedStory> story, doc::ItemId item,
+void GlyphCache::insert(const std::shared_ptr<const compose::ComposedStory>& story, doc::ItemId item,
                         std::shared_ptr<const FrameGlyphs> glyphs) {
-    add(std::move(story), item, Entry{nullptr, std::move(glyphs), nullptr, false, stamp});
+    add(story, item, Entry{{}, std::move(glyphs), {}, false, stamp});
 }
 
-void GlyphCache::add(std::shared_ptr<const compose::ComposedStory> story, doc::ItemId item, Entry entry) {
+void GlyphCache::add(const std::shared_ptr<const compose::ComposedStory>& story, doc::ItemId item, Entry entry) {
     std::vector<Entry>& list = entries_[Key{story->story.value, item}];
     // The same composition's entry, and those of compositions this render no longer draws.
     std::erase_if(list, [&](Entry& e) {
-        if (e.story != story && e.stamp >= stamp) return false;
+        if (!same_owner(e.story, story) && e.stamp >= stamp) return false;
         drop(e);
         return true;
     });
-    hold(*story);
+    hold(entry.lines);
     total_ += entry.glyphs->cost;
     ++count_;
-    entry.story = std::move(story);
+    entry.story = story;
     entry.stamp = stamp;
     list.push_back(std::move(entry));
     if (total_ > EVICT_ABOVE) evict();
@@ -283,87 +291,54 @@ void GlyphCache::add(std::shared_ptr<const compose::ComposedStory> story, doc::I
 
 bool GlyphCache::contains(const compose::ComposedStory* story, doc::ItemId item) const {
     const auto it = entries_.find(Key{story->story.value, item});
-    return it != entries_.end() &&
-           std::any_of(it->second.begin(), it->second.end(), [&](const Entry& e) { return e.story.get() == story; });
+    return it != entries_.end() && std::any_of(it->second.begin(), it->second.end(),
+                                               [&](const Entry& e) { return e.story.lock().get() == story; });
 }
 
 void GlyphCache::clear() {
     entries_.clear();
-    held_.clear();
     bodies_.clear();
-    count_ = total_ = composed_ = 0;
+    count_ = total_ = lines_bytes_ = 0;
 }
 
-std::size_t GlyphCache::visit(const compose::ComposedStory& story, bool add) {
-    std::size_t own = sizeof(compose::ComposedStory) + vector_bytes(story.frames) + vector_bytes(story.styles);
-    for (const compose::FrameText& f : story.frames) {
-        own += vector_bytes(f.decos) + vector_bytes(f.columns) + vector_bytes(f.tables) + vector_bytes(f.notes) +
-               vector_bytes(f.objects);
-        if (const void* id = f.lines.identity()) {
-            auto it = bodies_.find(id);
-            if (add) {
-                if (it == bodies_.end()) {
-                    std::size_t bytes = sizeof(std::vector<compose::Line>) + f.lines.capacity() * sizeof(compose::Line);
-                    for (const compose::Line& l : f.lines) bytes += l.glyphs.heap_bytes();
-                    it = bodies_.emplace(id, Body{0, bytes}).first;
-                    composed_ += bytes;
-                    total_ += bytes;
-                }
-                ++it->second.refs;
-            } else if (it != bodies_.end() && --it->second.refs == 0) {
-                composed_ -= it->second.bytes;
-                total_ -= it->second.bytes;
-                bodies_.erase(it);
-            }
-        }
-        for (const compose::TableFrag& t : f.tables) {
-            own += vector_bytes(t.cells) + vector_bytes(t.strokes);
-            for (const compose::PlacedCell& c : t.cells) {
-                if (c.composed) own += visit(*c.composed, add);
-                if (c.text) own += c.text->capacity();
-            }
-        }
-        for (const compose::PlacedNote& n : f.notes) {
-            if (n.composed) own += visit(*n.composed, add);
-            if (n.text) own += n.text->capacity();
-        }
+void GlyphCache::hold(const compose::FrameLines& lines) {
+    const void* id = lines.identity();
+    if (!id) return;
+    auto [it, fresh] = bodies_.try_emplace(id);
+    if (fresh) {
+        std::size_t bytes = sizeof(std::vector<compose::Line>) + lines.capacity() * sizeof(compose::Line);
+        for (const compose::Line& l : lines) bytes += l.glyphs.heap_bytes();
+        it->second.bytes = bytes;
+        lines_bytes_ += bytes;
+        total_ += bytes;
     }
-    return own;
+    ++it->second.refs;
 }
 
-void GlyphCache::hold(const compose::ComposedStory& story) {
-    Held& h = held_[&story];
-    if (h.entries++ > 0) return;
-    h.bytes = visit(story, true);
-    composed_ += h.bytes;
-    total_ += h.bytes;
-}
-
-void GlyphCache::release(const compose::ComposedStory& story) {
-    const auto it = held_.find(&story);
-    if (it == held_.end() || --it->second.entries > 0) return;
-    composed_ -= it->second.bytes;
+void GlyphCache::release(const compose::FrameLines& lines) {
+    const auto it = bodies_.find(lines.identity());
+    if (it == bodies_.end() || --it->second.refs > 0) return;
+    lines_bytes_ -= it->second.bytes;
     total_ -= it->second.bytes;
-    held_.erase(it);
-    visit(story, false);
+    bodies_.erase(it);
 }
 
 void GlyphCache::drop(Entry& e) {
     total_ -= e.glyphs->cost;
     --count_;
-    release(*e.story);
+    release(e.lines);
 }
 
 void GlyphCache::evict() {
     struct Aged {
         std::uint64_t stamp;
         Key key;
-        const compose::ComposedStory* story;
+        std::weak_ptr<const compose::ComposedStory> story;
     };
     std::vector<Aged> list;
     list.reserve(count_);
     for (const auto& [key, entries] : entries_) {
-        for (const Entry& e : entries) list.push_back({e.stamp, key, e.story.get()});
+        for (const Entry& e : entries) list.push_back({e.stamp, key, e.story});
     }
     std::sort(list.begin(), list.end(), [](const Aged& a, const Aged& b) { return a.stamp < b.stamp; });
     for (const Aged& a : list) {
@@ -371,7 +346,7 @@ void GlyphCache::evict() {
         const auto it = entries_.find(a.key);
         if (it == entries_.end()) continue;
         std::erase_if(it->second, [&](Entry& e) {
-            if (e.story.get() != a.story) return false;
+            if (!same_owner(e.story, a.story)) return false;
             drop(e);
             return true;
         });

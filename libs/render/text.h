@@ -67,7 +67,10 @@ struct FrameGlyphs {
     // composition's list included), sorted: a later composition sharing the frame's lines draws
     // the same glyphs when its styles at these indices are the same.
     std::vector<std::uint32_t> styles;
-    std::size_t cost = 0;  // heap bytes of `lines` (shared ones too), their paths and decorations, `styles`
+    // The composition's run styles at the first of `styles` (those inside its list), as they were:
+    // what a later composition's styles are compared with, the first one gone or not.
+    std::vector<compose::RunStyle> style_values;
+    std::size_t cost = 0;  // heap bytes of `lines` (shared ones too), their paths and decorations, the styles
 };
 
 // `line` of `story` placed into drawable outlines (outlines from `db`); `vertical` is the frame's.
@@ -75,8 +78,10 @@ LineGlyphs build_line(const fonts::FontDb& db, const compose::ComposedStory& sto
                       bool vertical);
 
 // Each renderer's cache of composed frames' glyphs: per story and frame item, the glyphs built
-// from the compositions drawn lately. An entry holds its composition, so the address that names
-// it cannot be reused while it lives.
+// from the compositions drawn lately. An entry names its composition without keeping it alive,
+// and holds the frame's composed lines it was built from, so that neither the composition's nor
+// the lines' identity can be reused while it lives. A frame drawn from a composition that typing
+// has since replaced keeps its own lines, not the whole story's.
 //
 // A frame drawn from a new composition (the person typed) replaces the entries of that frame made
 // from compositions not drawn in the current render, so typing keeps one entry per frame; entries
@@ -84,8 +89,8 @@ LineGlyphs build_line(const fonts::FontDb& db, const compose::ComposedStory& sto
 // composition that took a frame's lines unchanged from one drawn before (typing on another page)
 // takes that frame's glyphs too, and one that changed some of its lines builds only those.
 //
-// Memory is bounded in bytes: the glyphs' paths and the compositions the entries keep alive, each
-// shared array of composed lines counted once however many compositions share it.
+// Memory is bounded in bytes: the glyphs' paths and the composed lines the entries hold, each
+// shared array of lines counted once however many entries hold it.
 class GlyphCache {
 public:
     // Above this many bytes an insertion evicts the entries used longest ago, down to `EVICT_TO`,
@@ -99,19 +104,19 @@ public:
     // on the first ask for this composition and frame, shared afterwards.
     std::shared_ptr<const FrameGlyphs> get(const std::shared_ptr<const compose::ComposedStory>& story,
                                            const compose::FrameText& frame);
-    // Stores `glyphs` as the entry of (`story`, `item`) in the current render, replacing what
-    // `get` replaces, then evicts as `get` does after a build.
-    void insert(std::shared_ptr<const compose::ComposedStory> story, doc::ItemId item,
+    // Stores `glyphs` as the entry of (`story`, `item`) in the current render, without lines,
+    // replacing what `get` replaces, then evicts as `get` does after a build.
+    void insert(const std::shared_ptr<const compose::ComposedStory>& story, doc::ItemId item,
                 std::shared_ptr<const FrameGlyphs> glyphs);
     bool contains(const compose::ComposedStory* story, doc::ItemId item) const;
     // Drops every entry (the stamp stays).
     void clear();
 
     std::size_t size() const { return count_; }
-    // The bytes counted against the bound: glyphs and the compositions kept alive.
+    // The bytes counted against the bound: glyphs and the composed lines held.
     std::size_t total() const { return total_; }
-    // Of `total`, the compositions' part.
-    std::size_t composition_bytes() const { return composed_; }
+    // Of `total`, the composed lines' part.
+    std::size_t lines_bytes() const { return lines_bytes_; }
 
     // The current render; the renderer adds 1 at the start of every render.
     std::uint64_t stamp = 0;
@@ -127,39 +132,30 @@ private:
         std::size_t operator()(const Key& k) const;
     };
     struct Entry {
-        std::shared_ptr<const compose::ComposedStory> story;
+        std::weak_ptr<const compose::ComposedStory> story;
         std::shared_ptr<const FrameGlyphs> glyphs;
-        const void* lines = nullptr;  // the identity of the frame's shared lines
+        compose::FrameLines lines;  // the frame's lines the glyphs were drawn for
         bool vertical = false;
         std::uint64_t stamp = 0;
     };
-    // What a held composition costs: its entries, and its bytes outside the shared line arrays.
-    struct Held {
-        std::size_t entries = 0;
-        std::size_t bytes = 0;
-    };
-    // A shared array of composed lines: how many held compositions read it, and its bytes.
+    // A shared array of composed lines: how many entries hold it, and its bytes.
     struct Body {
         std::size_t refs = 0;
         std::size_t bytes = 0;
     };
 
     // Stores the entry, replacing and evicting as `insert` says.
-    void add(std::shared_ptr<const compose::ComposedStory> story, doc::ItemId item, Entry entry);
-    void hold(const compose::ComposedStory& story);
-    void release(const compose::ComposedStory& story);
-    // Walks `story` (and the cell and note compositions its frames hold), counting or uncounting
-    // each shared line array; returns the bytes outside those arrays.
-    std::size_t visit(const compose::ComposedStory& story, bool add);
+    void add(const std::shared_ptr<const compose::ComposedStory>& story, doc::ItemId item, Entry entry);
+    void hold(const compose::FrameLines& lines);
+    void release(const compose::FrameLines& lines);
     void drop(Entry& e);
     void evict();
 
     std::unordered_map<Key, std::vector<Entry>, Hash> entries_;
-    std::unordered_map<const compose::ComposedStory*, Held> held_;
     std::unordered_map<const void*, Body> bodies_;
     std::size_t count_ = 0;
     std::size_t total_ = 0;
-    std::size_t composed_ = 0;
+    std::size_t lines_bytes_ = 0;
 };
 
 // One highlight mark: a filled outline (text space) in one of the overlays' fixed colours.

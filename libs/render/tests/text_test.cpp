@@ -146,8 +146,8 @@ TEST(GlyphCache, OneBuildPerFramePerComposition) {
     EXPECT_GE(a->cost,
               (a->lines[0]->paths[0].second.size() + a->lines[1]->paths[0].second.size()) * sizeof(geom::PathEl))
         << "the paths' bytes at least";
-    EXPECT_GT(cache.composition_bytes(), 0u);
-    EXPECT_EQ(cache.total(), a->cost + cache.composition_bytes());
+    EXPECT_GT(cache.lines_bytes(), 0u);
+    EXPECT_EQ(cache.total(), a->cost + cache.lines_bytes());
 
     // Recomposed within one render (a parent page's frame per page name): both stay, the copy
     // (which shares the frame's lines) with the same glyphs.
@@ -156,7 +156,7 @@ TEST(GlyphCache, OneBuildPerFramePerComposition) {
     EXPECT_EQ(a, c);
     EXPECT_EQ(cache.size(), 2u);
     EXPECT_TRUE(cache.contains(s.get(), s->frames[0].item));
-    const std::size_t one = cache.composition_bytes();
+    const std::size_t one = cache.lines_bytes();
 
     // Recomposed in a later render (typing): the new one replaces those no longer drawn, and the
     // compositions they kept are no longer counted.
@@ -167,8 +167,8 @@ TEST(GlyphCache, OneBuildPerFramePerComposition) {
     EXPECT_FALSE(cache.contains(s.get(), s->frames[0].item));
     EXPECT_FALSE(cache.contains(again.get(), again->frames[0].item));
     EXPECT_TRUE(cache.contains(typed.get(), typed->frames[0].item));
-    EXPECT_LT(cache.composition_bytes(), one) << "one composition held, its shared lines counted once";
-    EXPECT_EQ(cache.total(), a->cost + cache.composition_bytes());
+    EXPECT_EQ(cache.lines_bytes(), one) << "the shared lines held and counted once";
+    EXPECT_EQ(cache.total(), a->cost + cache.lines_bytes());
 
     cache.clear();
     EXPECT_EQ(cache.size(), 0u);
@@ -217,17 +217,51 @@ TEST(GlyphCache, ANewCompositionBuildsOnlyTheLinesItChanged) {
 
 TEST(GlyphCache, CountsSharedLinesOnce) {
     // Two compositions of one story sharing their frame's lines (the second took the first's as
-    // they were): the lines' bytes count once, each composition's own part twice.
+    // they were): the lines' bytes count once.
     GlyphCache cache;
     const auto s = story({line(word("Hello", 0), 20), line(word("world", 0), 40)}, {style("Red")});
     auto other = std::make_shared<compose::ComposedStory>(*s);
     other->frames[0].item = doc::ItemId{s->frames[0].item.value + 1};
     cache.get(s, s->frames[0]);
-    const std::size_t first = cache.composition_bytes();
+    const std::size_t first = cache.lines_bytes();
+    EXPECT_GT(first, 0u);
     cache.get(other, other->frames[0]);
-    const std::size_t both = cache.composition_bytes();
-    EXPECT_GT(both, first);
-    EXPECT_LT(both, 2 * first);
+    EXPECT_EQ(cache.lines_bytes(), first);
+}
+
+TEST(GlyphCache, AnEntryKeepsItsFrameLinesNotItsComposition) {
+    // Two frames drawn from one composition, then one of them from the next (typing): the other's
+    // entry lets the first composition go but keeps its glyphs and lines, and a composition that
+    // took those lines unchanged takes its glyphs.
+    GlyphCache cache;
+    auto s = story({line(word("Hello", 0), 20)}, {style("Red")});
+    auto two = std::make_shared<compose::ComposedStory>(*s);
+    compose::FrameText second = two->frames[0];
+    second.item = doc::ItemId{s->frames[0].item.value + 1};
+    second.lines = compose::FrameLines{line(word("world", 0), 20)};
+    two->frames.push_back(second);
+    std::shared_ptr<const compose::ComposedStory> first = two;
+    const auto drawn = cache.get(first, first->frames[1]);
+    cache.get(first, first->frames[0]);
+    std::weak_ptr<const compose::ComposedStory> gone = first;
+
+    ++cache.stamp;
+    auto typed = std::make_shared<compose::ComposedStory>(*first);
+    typed->frames[0].lines = compose::FrameLines{line(word("Hellos", 0), 20)};
+    cache.get(typed, typed->frames[0]);
+    first.reset();
+    two.reset();
+    EXPECT_TRUE(gone.expired()) << "the cache holds no composition";
+    EXPECT_EQ(cache.size(), 2u);
+
+    ++cache.stamp;
+    auto next = std::make_shared<compose::ComposedStory>(*typed);
+    typed.reset();
+    EXPECT_EQ(cache.get(next, next->frames[1]), drawn) << "the second frame's lines unchanged: its glyphs";
+    auto blue = std::make_shared<compose::ComposedStory>(*next);
+    blue->styles = {style("Blue")};
+    ++cache.stamp;
+    EXPECT_NE(cache.get(blue, blue->frames[1]), drawn) << "its run style changed: built again";
 }
 
 TEST(GlyphCache, EvictsTheOldestDownToTheLowMark) {
@@ -258,7 +292,7 @@ TEST(GlyphCache, EvictsTheOldestDownToTheLowMark) {
         EXPECT_FALSE(cache.contains(a.get(), doc::ItemId{1})) << "the oldest goes first";
         EXPECT_TRUE(cache.contains(d.get(), doc::ItemId{1}));
         EXPECT_EQ(cache.size(), 2u) << "one of the second oldest is enough";
-        EXPECT_EQ(cache.total() - cache.composition_bytes(),
+        EXPECT_EQ(cache.total() - cache.lines_bytes(),
                   high / 10 + (cache.contains(b.get(), doc::ItemId{1}) ? high / 5 : high / 4));
     }
     {
