@@ -163,12 +163,18 @@ Request make_request(const BrivaneApp& app, const View& view, kit::Rect canvas, 
     return r;
 }
 
-bool covers(const ViewKey& have, const Request& want, double tolerance) {
-    if (!canvas_images::same_state(have, want.key) || !canvas_images::same_zoom(have, want.key)) return false;
+bool takes_in(const ViewKey& have, const Request& want, double tolerance) {
+    if (have.doc != want.key.doc || have.clean != want.key.clean || have.spreads != want.key.spreads ||
+        !canvas_images::same_zoom(have, want.key))
+        return false;
     const double dx = have.zoom * (want.view_x - have.origin_x);
     const double dy = have.zoom * (want.view_y - have.origin_y);
     return dx >= -tolerance && dy >= -tolerance && dx + want.covered_w <= have.width + tolerance &&
            dy + want.covered_h <= have.height + tolerance;
+}
+
+bool covers(const ViewKey& have, const Request& want, double tolerance) {
+    return canvas_images::same_state(have, want.key) && takes_in(have, want, tolerance);
 }
 
 Request ahead(Request r, double vx, double vy) {
@@ -387,7 +393,10 @@ void render_texture(BrivaneApp& app, CanvasCache& cache, kit::Painter& painter, 
         // after a scroll or zoom, and after an edit too large to repair in place (a story placed
         // or reflowed), whose render would otherwise hold up the next input or request.
         if (!done && cache.worker && cache.shown) {
-            if (!(cache.pending && covers(cache.pending->second, request, 0))) send_ahead();
+            // A job in flight for this view is waited for even when edits came after it was
+            // asked: its image is patched in turn. Asking again at every letter would show none
+            // while typing outpaces the render.
+            if (!(cache.pending && takes_in(cache.pending->second, request, 0))) send_ahead();
             done = true;
         }
         // 7.2. Rendered at once.

@@ -55,6 +55,9 @@ Request make_request(const BrivaneApp& app, const View& view, kit::Rect canvas, 
 // Whether an image with key `have` serves the request: same document state and zoom, and the
 // covered view inside it, with `tolerance` points to spare.
 bool covers(const ViewKey& have, const Request& want, double tolerance);
+// As `covers`, but of the document perhaps edited since: the same document, spreads and display
+// mode, so that a patch brings the image up to date.
+bool takes_in(const ViewKey& have, const Request& want, double tolerance);
 
 // Frames of travel the image is pushed ahead of a moving view.
 inline constexpr double AHEAD_FRAMES = 8;

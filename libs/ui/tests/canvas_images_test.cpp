@@ -2,8 +2,12 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -319,6 +323,57 @@ TEST(CanvasImages, ScrollingAsksForTheNextImageAhead) {
     // A view that stands still asks for nothing more.
     f.frame();
     EXPECT_FALSE(f.cache().pending);
+}
+
+// Edits made while the worker draws a moved view keep its job in flight: the image comes and is
+// patched to the document as it now is. Asking again at each edit would show no image while
+// edits come faster than renders.
+TEST(CanvasImages, EditsDuringARenderKeepItsJob) {
+    Fixture f;
+    f.frame();
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable opened;
+        bool open = false;
+        std::atomic<int> renders{0};
+    };
+    const auto gate = std::make_shared<Gate>();
+    f.cache().worker = canvas::Worker::spawn({}, [gate](brivane::render::Renderer& r, const canvas::Job& job) {
+        ++gate->renders;
+        std::unique_lock lock(gate->mutex);
+        gate->opened.wait(lock, [&] { return gate->open; });
+        return canvas::render_job(r, job);
+    });
+    ASSERT_TRUE(f.cache().worker);
+    f.view().zoom = 2;  // the image cannot serve: the worker draws the view
+    f.frame();
+    ASSERT_TRUE(f.cache().pending);
+    const std::uint64_t asked = f.cache().pending->first;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(f.app.run("transform.move", {{"ids", {f.box.value}}, {"dx", 5}}));
+        f.frame();
+        ASSERT_TRUE(f.cache().pending);
+        EXPECT_EQ(f.cache().pending->first, asked) << "edit " << i;
+    }
+    {
+        std::lock_guard lock(gate->mutex);
+        gate->open = true;
+    }
+    gate->opened.notify_all();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (f.cache().pending && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        f.frame();
+    }
+    EXPECT_FALSE(f.cache().pending);
+    ASSERT_TRUE(f.cache().shown);
+    EXPECT_NEAR(f.cache().shown->zoom, 2, 1e-9);
+    EXPECT_EQ(f.cache().patches, 1u) << "the image of the older document patched";
+    EXPECT_EQ(gate->renders.load(), 1);
+    const int uploads = f.store.uploads;
+    f.frame();
+    EXPECT_EQ(f.store.uploads, uploads) << "up to date: the image serves";
+    EXPECT_EQ(f.cache().patches, 1u);
 }
 
 }  // namespace canvas_images_test
