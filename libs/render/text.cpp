@@ -287,6 +287,20 @@ void GlyphCache::add(const std::shared_ptr<const compose::ComposedStory>& story,
     entry.stamp = stamp;
     list.push_back(std::move(entry));
     if (total_ > EVICT_ABOVE) evict();
+    if (aged_at_ != stamp) age();
+}
+
+void GlyphCache::age() {
+    aged_at_ = stamp;
+    if (stamp <= KEEP_RENDERS) return;
+    for (auto it = entries_.begin(); it != entries_.end();) {
+        std::erase_if(it->second, [&](Entry& e) {
+            if (e.stamp + KEEP_RENDERS >= stamp) return false;
+            drop(e);
+            return true;
+        });
+        it = it->second.empty() ? entries_.erase(it) : std::next(it);
+    }
 }
 
 bool GlyphCache::contains(const compose::ComposedStory* story, doc::ItemId item) const {

@@ -97,6 +97,9 @@ public:
     // never one used in the current render.
     static constexpr std::size_t EVICT_ABOVE = std::size_t(96) << 20;
     static constexpr std::size_t EVICT_TO = std::size_t(48) << 20;
+    // An entry not drawn in this many renders goes: a frame drawn once by a patch, or scrolled
+    // past, does not keep its glyphs for the rest of the session.
+    static constexpr std::uint64_t KEEP_RENDERS = 64;
 
     GlyphCache();
 
@@ -150,12 +153,15 @@ private:
     void release(const compose::FrameLines& lines);
     void drop(Entry& e);
     void evict();
+    // Drops the entries not drawn in the last `KEEP_RENDERS` renders, once a render.
+    void age();
 
     std::unordered_map<Key, std::vector<Entry>, Hash> entries_;
     std::unordered_map<const void*, Body> bodies_;
     std::size_t count_ = 0;
     std::size_t total_ = 0;
     std::size_t lines_bytes_ = 0;
+    std::uint64_t aged_at_ = 0;  // the render `age` last ran in
 };
 
 // One highlight mark: a filled outline (text space) in one of the overlays' fixed colours.

@@ -303,6 +303,22 @@ TEST(GlyphCache, EvictsTheOldestDownToTheLowMark) {
         EXPECT_EQ(cache.size(), 2u) << "entries of the current render stay";
         EXPECT_GT(cache.total(), high);
     }
+    {
+        // Far below the bound, an entry not drawn for `KEEP_RENDERS` renders goes all the same.
+        GlyphCache cache;
+        const auto once = composed(), kept = composed();
+        cache.stamp = 1;
+        cache.insert(once, doc::ItemId{1}, costing(MB));
+        cache.insert(kept, doc::ItemId{2}, costing(MB));
+        cache.stamp = 1 + GlyphCache::KEEP_RENDERS;
+        cache.insert(kept, doc::ItemId{2}, costing(MB));
+        EXPECT_TRUE(cache.contains(once.get(), doc::ItemId{1})) << "drawn within the span";
+        ++cache.stamp;
+        cache.insert(kept, doc::ItemId{2}, costing(MB));
+        EXPECT_FALSE(cache.contains(once.get(), doc::ItemId{1}));
+        EXPECT_EQ(cache.size(), 1u);
+        EXPECT_EQ(cache.total(), MB);
+    }
 }
 
 // ---- overlays
