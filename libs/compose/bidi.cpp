@@ -120,6 +120,45 @@ std::string paragraph_text(std::span<Glyph> glyphs, std::string_view text) {
     return out;
 }
 
+std::optional<std::size_t> plain_ranges(std::span<Glyph> glyphs, std::string_view text) {
+    // The same walk as `paragraph_text`, counting the bytes it would write in place of writing them.
+    std::size_t at = 0;
+    bool in_cluster = false;
+    std::size_t last_pos = 0, last_start = 0, last_end = 0;
+    for (Glyph& g : glyphs) {
+        if (in_cluster && g.byte_len == 0 && g.byte_pos == last_pos) {
+            g.bidi_start = last_start;
+            g.bidi_end = last_end;
+            continue;
+        }
+        in_cluster = false;
+        if (g.look->direction != DEFAULT) return std::nullopt;
+        g.bidi_start = at;
+        std::size_t to = g.byte_pos + g.byte_len;
+        if (g.byte_len == 1 && g.text_ch == g.ch && to <= text.size() &&
+            static_cast<unsigned char>(text[g.byte_pos]) < 0x80 &&
+            (to == text.size() || (static_cast<unsigned char>(text[to]) & 0xC0) != 0x80)) {
+            at += 1;
+        } else if (g.byte_len > 0 && g.text_ch == g.ch && to >= g.byte_pos && on_boundary(text, g.byte_pos) &&
+                   on_boundary(text, to)) {
+            for (char c : text.substr(g.byte_pos, g.byte_len))
+                if (static_cast<unsigned char>(c) >= 0xD6) return std::nullopt;
+            at += g.byte_len;
+        } else {
+            if (g.text_ch >= 0x580) return std::nullopt;  // its first byte is 0xD6 or more
+            at += utf8_length(g.text_ch);
+        }
+        g.bidi_end = at;
+        if (g.byte_len > 0) {
+            in_cluster = true;
+            last_pos = g.byte_pos;
+            last_start = g.bidi_start;
+            last_end = g.bidi_end;
+        }
+    }
+    return at;
+}
+
 void resolve_mirroring(std::span<Glyph> glyphs, std::span<const std::uint8_t> levels) {
     for (std::size_t i = 0; i < glyphs.size(); ++i) {
         Glyph& g = glyphs[i];

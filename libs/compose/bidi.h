@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -24,6 +25,13 @@ using shape::Glyph;
 // wrapped in overrides. Sets every glyph's `bidi_start` and `bidi_end`; glyphs of one cluster
 // share the cluster's range.
 std::string paragraph_text(std::span<Glyph> glyphs, std::string_view text);
+
+// The ranges of `paragraph_text` without its text, for the common paragraph the algorithm has
+// nothing to do in: when no glyph has an explicit direction and every byte the text would hold is
+// below 0xD6 (no character from U+0580 on, so none right to left and no embedding), sets every
+// glyph's `bidi_start` and `bidi_end` as `paragraph_text` does and gives the text's length in
+// bytes. Otherwise nullopt, some ranges left unset: `paragraph_text` is then needed.
+std::optional<std::size_t> plain_ranges(std::span<Glyph> glyphs, std::string_view text);
 
 // Gives the glyphs of mirrored characters (brackets, comparison signs) that stand alone in their
 // cluster the form of their resolved direction: `levels` has one level per byte of the paragraph

@@ -121,10 +121,23 @@ std::vector<Glyph> shape_with_line_styles(const PrepareContext& ctx, const ParaJ
     return glyphs;
 }
 
-void bidi_prepare(const PrepareContext& ctx, Prepared& p) {
+// The levels through the paragraph's whole bidirectional text.
+void levels_from_text(const PrepareContext& ctx, Prepared& p, bool rtl) {
     const std::string text = bidi::paragraph_text(p.glyphs, ctx.text);
-    p.levels = bidi_levels(text, p.para.direction == doc::TextDirection::RightToLeft ? 1 : 0);
+    p.levels = bidi_levels(text, rtl ? 1 : 0);
     p.odd_levels = std::ranges::any_of(p.levels, [](std::uint8_t l) { return l % 2 == 1; });
+}
+
+void bidi_prepare(const PrepareContext& ctx, Prepared& p) {
+    const bool rtl = p.para.direction == doc::TextDirection::RightToLeft;
+    // A left-to-right paragraph whose text holds nothing the algorithm acts on is all at level 0:
+    // its glyphs' ranges are set without making the text.
+    if (const auto size = rtl ? std::nullopt : bidi::plain_ranges(p.glyphs, ctx.text)) {
+        p.levels.assign(*size, 0);
+        p.odd_levels = false;
+    } else {
+        levels_from_text(ctx, p, rtl);
+    }
     // With every level even and no glyph shaped right to left, no glyph changes: most paragraphs.
     if (p.odd_levels || std::ranges::any_of(p.glyphs, [](const Glyph& g) { return g.rtl; }))
         bidi::resolve_mirroring(p.glyphs, p.levels);

@@ -224,10 +224,13 @@ BreakPositions core_breaks(std::u32string_view segment) {
     return vowel_consonant(segment);
 }
 
-BreakPositions word_breaks(std::string_view word) {
+namespace {
+
+// `word_breaks` of a word already decoded.
+BreakPositions breaks_of(const std::u32string& chars) {
     BreakPositions out;
-    const std::u32string chars = utf8::decode(word);
     std::u32string mapped;
+    mapped.reserve(chars.size());
     std::size_t i = 0;
     while (i < chars.size()) {
         while (i < chars.size() && !in_word_run(chars[i])) ++i;
@@ -250,6 +253,10 @@ BreakPositions word_breaks(std::string_view word) {
     return out;
 }
 
+}  // namespace
+
+BreakPositions word_breaks(std::string_view word) { return breaks_of(utf8::decode(word)); }
+
 namespace points {
 
 struct Minimums {
@@ -267,9 +274,9 @@ Minimums minimums(const HyphenSettings& settings) {
 
 BreakPositions hyphen_points(std::string_view word, const HyphenSettings& settings) {
     BreakPositions out;
-    const BreakPositions candidates = word_breaks(word);
-    if (candidates.empty()) return out;
     const std::u32string chars = utf8::decode(word);
+    const BreakPositions candidates = breaks_of(chars);
+    if (candidates.empty()) return out;
     const auto [min_word, after_first, before_last] = points::minimums(settings);
     auto counts_as_letter = [](char32_t c) { return c != 0x27 && c != 0x2019 && is_letter(c); };
     for (std::size_t p : candidates) {
@@ -334,9 +341,13 @@ std::vector<std::uint8_t> hyphenation_points(std::string_view text, std::span<co
         }
         std::size_t k = j;
         bool soft = j > 0 && glyphs[j - 1].ch == SOFT_HYPHEN;
-        while (k < n && !glyphs[k].look->no_break &&
-               (is_word_char(glyphs[k].ch) || glyphs[k].ch == SOFT_HYPHEN || glyphs[k].byte_len == 0)) {
-            soft = soft || glyphs[k].ch == SOFT_HYPHEN;
+        // Letters, the common case, are taken with one test (a soft hyphen is no word character).
+        while (k < n && !glyphs[k].look->no_break) {
+            const char32_t c = glyphs[k].ch;
+            if (!is_word_char(c)) {
+                if (c == SOFT_HYPHEN) soft = true;
+                else if (glyphs[k].byte_len != 0) break;
+            }
             ++k;
         }
         const std::size_t next = std::max(j + 1, k);
@@ -346,7 +357,9 @@ std::vector<std::uint8_t> hyphenation_points(std::string_view text, std::span<co
         }
         const std::size_t start = first.byte_pos;
         const std::size_t end = glyphs[k - 1].byte_pos + glyphs[k - 1].byte_len;
-        if (end <= start || end > text.size() || utf8::char_start(text, start) != start ||
+        // Without exceptions, a word of fewer bytes than the fewest characters a point needs has
+        // nothing to look up: most words of running text.
+        if (end <= start || (exceptions.empty() && end - start < fewest_chars) || end > text.size() || utf8::char_start(text, start) != start ||
             (end < text.size() && utf8::char_start(text, end) != end)) {
             j = next;
             continue;

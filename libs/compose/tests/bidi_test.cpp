@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -76,6 +78,50 @@ TEST(ParagraphText, ClustersHiddenTextAndSubstitutes) {
     hidden[2].text_ch = 0x0663;
     EXPECT_EQ(paragraph_text(hidden, "ab3"), "ab\u0663");
     EXPECT_EQ(hidden[2].bidi_end, 4u);
+}
+
+TEST(ParagraphText, PlainRangesMatchTheText) {
+    // Where the text holds nothing the algorithm acts on, the ranges are those of the text and
+    // its length is given; otherwise the text must be made.
+    struct Case {
+        const char* what;
+        std::string text;
+        std::function<void(std::vector<Glyph>&)> change;
+        bool plain;
+    };
+    const Case cases[] = {
+        {"ASCII", "Gen 1:1, (3)!", {}, true},
+        {"Latin-1 letters", "caf\xC3\xA9 na\xC3\xAFve", {}, true},
+        {"last character below U+0580", "a\xD5\x8F", {}, true},
+        {"Hebrew", "a \xD7\x90", {}, false},
+        {"an override character", "ab\xE2\x80\xAE" "cd", {}, false},
+        {"explicit direction", "abc", [](auto& g) { g[1].look = g[1].look.with([](auto& l) { l.direction = LTR; }); }, false},
+        {"ligature and continuation", "fix",
+         [](auto& g) {
+             g[0].byte_len = 2;
+             g[1].byte_len = 0;
+             g[1].byte_pos = 0;
+         },
+         true},
+        {"hidden text", "ab3", [](auto& g) { g[0].ch = 0x2060; g[1].byte_pos = 99; }, true},
+        {"Arabic-Indic substitute", "ab3", [](auto& g) { g[2].text_ch = 0x0663; }, false},
+    };
+    for (const Case& c : cases) {
+        auto glyphs = glyphs_of(c.text);
+        if (c.change) c.change(glyphs);
+        auto plain = glyphs;
+        const auto size = plain_ranges(plain, c.text);
+        const std::string text = paragraph_text(glyphs, c.text);
+        const bool low = std::ranges::all_of(text, [](char b) { return static_cast<unsigned char>(b) < 0xD6; });
+        EXPECT_EQ(size.has_value(), c.plain) << c.what;
+        if (!size) continue;
+        EXPECT_TRUE(low) << c.what;
+        EXPECT_EQ(*size, text.size()) << c.what;
+        for (std::size_t i = 0; i < glyphs.size(); ++i) {
+            EXPECT_EQ(plain[i].bidi_start, glyphs[i].bidi_start) << c.what << " glyph " << i;
+            EXPECT_EQ(plain[i].bidi_end, glyphs[i].bidi_end) << c.what << " glyph " << i;
+        }
+    }
 }
 
 TEST(ResolveMirroring, BracketsFollowTheLevel) {

@@ -80,6 +80,9 @@ TEST(HyphenationPoints, ParagraphRules) {
         {"exception", "example", {}, ex, {}, {1, 3}},
         {"exception ignores the settings", "Example", no_caps, ex, {}, {1, 3}},
         {"exception without breaks", "example", {}, {{"example", {}}}, {}, {}},
+        {"exception for a word too short for automatic points", "ab cd example", {}, {{"cd", {1}}}, {},
+         concat({3}, shifted("example", 6))},
+        {"short words around", "an example of it", {}, {}, {}, shifted("example", 3)},
         {"foreign word", "example information", {}, {}, french, shifted("example", 0)},
         {"apostrophe word", "information's", {}, {}, {}, shifted("information's", 0)},
     };
