@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <optional>
+#include <utility>
 
 #include <unicode/uchar.h>
 
@@ -55,6 +57,57 @@ std::size_t utf8_length(char32_t c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 
 
 }  // namespace
 
+namespace {
+
+// How a glyph's text enters the paragraph's text.
+enum class Said : std::uint8_t {
+    Byte,   // one ASCII byte ending on a character boundary, as nearly every glyph
+    Bytes,  // its cluster's bytes as the story holds them
+    Char,   // its character (hidden text, a substituted digit, a mark)
+};
+
+Said said_as(const Glyph& g, std::string_view text) {
+    const std::size_t to = g.byte_pos + g.byte_len;
+    if (g.byte_len == 1 && g.text_ch == g.ch && to <= text.size() &&
+        static_cast<unsigned char>(text[g.byte_pos]) < 0x80 &&
+        (to == text.size() || (static_cast<unsigned char>(text[to]) & 0xC0) != 0x80))
+        return Said::Byte;
+    if (g.byte_len > 0 && g.text_ch == g.ch && to >= g.byte_pos && on_boundary(text, g.byte_pos) &&
+        on_boundary(text, to))
+        return Said::Bytes;
+    return Said::Char;
+}
+
+// Sets every glyph's `bidi_start` and `bidi_end` to what `say` gives for it (it says the glyph
+// and returns where its text starts and ends, or nothing to stop); glyphs continuing a cluster
+// share the cluster's range. False when `say` stopped.
+template <class Say>
+bool set_ranges(std::span<Glyph> glyphs, Say&& say) {
+    bool in_cluster = false;  // the glyph before began (or continued) a cluster with bytes
+    std::size_t last_pos = 0, last_start = 0, last_end = 0;
+    for (Glyph& g : glyphs) {
+        if (in_cluster && g.byte_len == 0 && g.byte_pos == last_pos) {
+            g.bidi_start = last_start;
+            g.bidi_end = last_end;
+            continue;
+        }
+        in_cluster = false;
+        const std::optional<std::pair<std::size_t, std::size_t>> range = say(g);
+        if (!range) return false;
+        g.bidi_start = range->first;
+        g.bidi_end = range->second;
+        if (g.byte_len > 0) {
+            in_cluster = true;
+            last_pos = g.byte_pos;
+            last_start = range->first;
+            last_end = range->second;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 std::string paragraph_text(std::span<Glyph> glyphs, std::string_view text) {
     // Written through a pointer into room made ahead, a byte a glyph as most glyphs take, and
     // grown when a cluster or a mark needs more: a call for each byte costs more than the byte.
@@ -78,84 +131,50 @@ std::string paragraph_text(std::span<Glyph> glyphs, std::string_view text) {
     };
     const auto at = [&] { return std::size_t(p - out.data()); };
     std::uint8_t d = DEFAULT;
-    bool in_cluster = false;  // the glyph before began (or continued) a cluster with bytes
-    std::size_t last_pos = 0, last_start = 0, last_end = 0;
-    for (Glyph& g : glyphs) {
-        if (in_cluster && g.byte_len == 0 && g.byte_pos == last_pos) {
-            g.bidi_start = last_start;
-            g.bidi_end = last_end;
-            continue;
-        }
-        in_cluster = false;
+    set_ranges(glyphs, [&](const Glyph& g) -> std::optional<std::pair<std::size_t, std::size_t>> {
         if (g.look->direction != d) {
             if (d != DEFAULT) put_char(0x202C);
             if (g.look->direction == LEFT_TO_RIGHT) put_char(0x202D);
             if (g.look->direction == RIGHT_TO_LEFT) put_char(0x202E);
             d = g.look->direction;
         }
-        g.bidi_start = at();
-        std::size_t to = g.byte_pos + g.byte_len;
-        // Most glyphs: one ASCII byte ending on a character boundary, taken as it is.
-        if (g.byte_len == 1 && g.text_ch == g.ch && to <= text.size() &&
-            static_cast<unsigned char>(text[g.byte_pos]) < 0x80 &&
-            (to == text.size() || (static_cast<unsigned char>(text[to]) & 0xC0) != 0x80)) {
-            if (p == end) put(text.substr(g.byte_pos, 1));
-            else *p++ = text[g.byte_pos];
-        } else if (g.byte_len > 0 && g.text_ch == g.ch && to >= g.byte_pos && on_boundary(text, g.byte_pos) &&
-                   on_boundary(text, to)) {
-            put(text.substr(g.byte_pos, g.byte_len));
-        } else {
-            put_char(g.text_ch);
+        const std::size_t start = at();
+        switch (said_as(g, text)) {
+            case Said::Byte:
+                if (p == end) put(text.substr(g.byte_pos, 1));
+                else *p++ = text[g.byte_pos];
+                break;
+            case Said::Bytes: put(text.substr(g.byte_pos, g.byte_len)); break;
+            case Said::Char: put_char(g.text_ch); break;
         }
-        g.bidi_end = at();
-        if (g.byte_len > 0) {
-            in_cluster = true;
-            last_pos = g.byte_pos;
-            last_start = g.bidi_start;
-            last_end = g.bidi_end;
-        }
-    }
+        return std::pair{start, at()};
+    });
     if (d != DEFAULT) put_char(0x202C);
     out.resize(at());
     return out;
 }
 
 std::optional<std::size_t> plain_ranges(std::span<Glyph> glyphs, std::string_view text) {
-    // The same walk as `paragraph_text`, counting the bytes it would write in place of writing them.
+    // The walk of `paragraph_text`, counting the bytes it would write in place of writing them.
     std::size_t at = 0;
-    bool in_cluster = false;
-    std::size_t last_pos = 0, last_start = 0, last_end = 0;
-    for (Glyph& g : glyphs) {
-        if (in_cluster && g.byte_len == 0 && g.byte_pos == last_pos) {
-            g.bidi_start = last_start;
-            g.bidi_end = last_end;
-            continue;
-        }
-        in_cluster = false;
+    const bool plain = set_ranges(glyphs, [&](const Glyph& g) -> std::optional<std::pair<std::size_t, std::size_t>> {
         if (g.look->direction != DEFAULT) return std::nullopt;
-        g.bidi_start = at;
-        std::size_t to = g.byte_pos + g.byte_len;
-        if (g.byte_len == 1 && g.text_ch == g.ch && to <= text.size() &&
-            static_cast<unsigned char>(text[g.byte_pos]) < 0x80 &&
-            (to == text.size() || (static_cast<unsigned char>(text[to]) & 0xC0) != 0x80)) {
-            at += 1;
-        } else if (g.byte_len > 0 && g.text_ch == g.ch && to >= g.byte_pos && on_boundary(text, g.byte_pos) &&
-                   on_boundary(text, to)) {
-            for (char c : text.substr(g.byte_pos, g.byte_len))
-                if (static_cast<unsigned char>(c) >= 0xD6) return std::nullopt;
-            at += g.byte_len;
-        } else {
-            if (g.text_ch >= 0x580) return std::nullopt;  // its first byte is 0xD6 or more
-            at += utf8_length(g.text_ch);
+        const std::size_t start = at;
+        switch (said_as(g, text)) {
+            case Said::Byte: at += 1; break;
+            case Said::Bytes:
+                for (char c : text.substr(g.byte_pos, g.byte_len))
+                    if (static_cast<unsigned char>(c) >= 0xD6) return std::nullopt;
+                at += g.byte_len;
+                break;
+            case Said::Char:
+                if (g.text_ch >= 0x580) return std::nullopt;  // its first byte is 0xD6 or more
+                at += utf8_length(g.text_ch);
+                break;
         }
-        g.bidi_end = at;
-        if (g.byte_len > 0) {
-            in_cluster = true;
-            last_pos = g.byte_pos;
-            last_start = g.bidi_start;
-            last_end = g.bidi_end;
-        }
-    }
+        return std::pair{start, at};
+    });
+    if (!plain) return std::nullopt;
     return at;
 }
 
