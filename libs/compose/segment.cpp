@@ -197,9 +197,17 @@ void WordCache::shape_append(const fonts::FontFace& face, std::string_view text,
         made.clear();
         made.resize(which.size());
         std::size_t adding = 0, kept = 0;
+        if (upright) {
+            for (std::size_t k = 0; k < which.size(); ++k)
+                made[k] = shape_direct(face, words[which[k]], features, upright, all_caps, alone);
+        } else {
+            std::vector<std::string_view> texts(which.size());
+            for (std::size_t k = 0; k < which.size(); ++k) texts[k] = words[which[k]];
+            made = fonts::shape_words(face, texts, features,
+                                      all_caps ? fonts::all_caps_mapping : fonts::identity_mapping, alone.language);
+        }
         for (std::size_t k = 0; k < which.size(); ++k) {
             const std::string_view word = words[which[k]];
-            made[k] = shape_direct(face, word, features, upright, all_caps, alone);
             if (!memo_keeps(word)) continue;
             adding += Table::bytes_of(word.size(), made[k]);
             ++kept;

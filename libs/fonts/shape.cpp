@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <limits>
 #include <memory>
+#include <string>
 
 #include "fonts/bidi.h"
 #include "fonts/fontdb.h"
@@ -154,6 +155,114 @@ std::vector<ShapedGlyph> shape_with_context(const FontFace& face, std::string_vi
         }
         if (run.right_to_left) to_logical_order(std::span(out).subspan(first));
     }
+    return out;
+}
+
+namespace {
+
+// The words `group` (indexes into `words`, one left-to-right run of `script` each) shaped in one
+// engine call, each word's glyphs put in `out` when both its ends are safe to break at.
+void shape_group(const FontFace& face, std::span<const std::string_view> words, std::span<const std::size_t> group,
+                 Tag script, std::span<const hb_feature_t> feats, CharMapping mapping,
+                 const std::optional<std::string_view>& language, std::vector<std::vector<ShapedGlyph>>& out,
+                 std::vector<bool>& shaped) {
+    std::string joined;
+    std::vector<std::size_t> starts;
+    starts.reserve(group.size() + 1);
+    for (const std::size_t k : group) {
+        starts.push_back(joined.size());
+        joined += words[k];
+    }
+    starts.push_back(joined.size());
+    // Together they must still be one run of that script, as each is alone.
+    const std::vector<DirectionRun> runs = direction_runs(joined);
+    if (runs.size() != 1 || runs[0].right_to_left || runs[0].script != script) return;
+
+    hb_buffer_t* buf = thread_buffer();
+    fill(buf, joined, mapping, {}, {});
+    hb_script_t hb_script = hb_script_from_iso15924_tag(script.u32());
+    if (hb_script != HB_SCRIPT_UNKNOWN && hb_script != HB_SCRIPT_INVALID) hb_buffer_set_script(buf, hb_script);
+    set_language(buf, language);
+    hb_buffer_set_flags(buf, HB_BUFFER_FLAG_PRODUCE_SAFE_TO_INSERT_TATWEEL);
+    hb_buffer_guess_segment_properties(buf);
+    hb_buffer_set_direction(buf, HB_DIRECTION_LTR);
+    hb_shape(face.hb_font(), buf, feats.data(), unsigned(feats.size()));
+
+    unsigned n = 0;
+    const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf, &n);
+    const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, nullptr);
+    // Which word each glyph belongs to, and whether each word's ends are safe to break at.
+    std::vector<std::size_t> ends(group.size(), 0);  // one past each word's last glyph
+    std::vector<bool> whole(group.size(), true);
+    std::size_t w = 0;
+    for (unsigned i = 0; i < n; ++i) {
+        const std::size_t c = info[i].cluster;
+        if (i > 0 && c < info[i - 1].cluster) return;  // out of order: no word can be told apart
+        while (w + 1 < group.size() && c >= starts[w + 1]) {
+            ends[w] = i;
+            ++w;
+            // A word starts with a glyph of its first byte that the engine would give alone too.
+            if (c != starts[w] || (hb_glyph_info_get_glyph_flags(&info[i]) & HB_GLYPH_FLAG_UNSAFE_TO_BREAK))
+                whole[w - 1] = whole[w] = false;
+        }
+    }
+    if (w + 1 < group.size()) whole.back() = whole[w] = false;  // the last words gave no glyph
+    ends[w] = n;
+    std::size_t from = 0;
+    for (std::size_t j = 0; j < group.size(); from = std::max(from, ends[j]), ++j) {
+        if (!whole[j] || ends[j] <= from) continue;
+        std::vector<ShapedGlyph>& glyphs = out[group[j]];
+        glyphs.reserve(ends[j] - from);
+        for (std::size_t i = from; i < ends[j]; ++i) {
+            const bool tatweel = hb_glyph_info_get_glyph_flags(&info[i]) & HB_GLYPH_FLAG_SAFE_TO_INSERT_TATWEEL;
+            glyphs.push_back({.cluster = info[i].cluster - starts[j],
+                              .glyph_id = info[i].codepoint,
+                              .x_advance = pos[i].x_advance,
+                              .y_advance = 0,
+                              .x_offset = pos[i].x_offset,
+                              .y_offset = pos[i].y_offset,
+                              .safe_to_insert_tatweel = tatweel,
+                              .rtl = false});
+        }
+        shaped[group[j]] = true;
+    }
+}
+
+}  // namespace
+
+std::vector<std::vector<ShapedGlyph>> shape_words(const FontFace& face, std::span<const std::string_view> words,
+                                                  std::span<const FeatureSetting> features, CharMapping mapping,
+                                                  std::optional<std::string_view> language) {
+    std::vector<std::vector<ShapedGlyph>> out(words.size());
+    std::vector<bool> shaped(words.size(), false);
+    const bool global = std::ranges::all_of(features, [](const FeatureSetting& f) {
+        return f.start == 0 && f.end == std::numeric_limits<std::uint32_t>::max();
+    });
+    // Each engine call pays a set-up of its own (the plan, the buffer, every lookup's start),
+    // which words shaped one by one pay once each.
+    if (words.size() > 1 && global && !face.data.bytes().empty() && engine_can_open(face)) {
+        std::vector<std::pair<std::uint32_t, std::size_t>> runs;  // the script of each word of one run
+        runs.reserve(words.size());
+        for (std::size_t k = 0; k < words.size(); ++k) {
+            if (words[k].empty()) continue;
+            const std::vector<DirectionRun> r = direction_runs(words[k]);
+            if (r.size() == 1 && !r[0].right_to_left) runs.emplace_back(r[0].script.u32(), k);
+        }
+        std::ranges::stable_sort(runs, {}, &std::pair<std::uint32_t, std::size_t>::first);
+        const std::vector<hb_feature_t> feats = engine_features(features);
+        std::vector<std::size_t> group;
+        for (std::size_t from = 0; from < runs.size();) {
+            std::size_t to = from;
+            group.clear();
+            for (; to < runs.size() && runs[to].first == runs[from].first; ++to) group.push_back(runs[to].second);
+            if (group.size() > 1)
+                shape_group(face, words, group, Tag::from_u32(runs[from].first), feats, mapping, language, out, shaped);
+            from = to;
+        }
+    }
+    const ShapeContext alone{.language = language};
+    for (std::size_t k = 0; k < words.size(); ++k)
+        if (!shaped[k]) out[k] = shape_with_context(face, words[k], features, mapping, alone);
     return out;
 }
 

@@ -65,6 +65,14 @@ std::vector<ShapedGlyph> shape_with_context(const FontFace& face, std::string_vi
                                             std::span<const FeatureSetting> features = {},
                                             CharMapping mapping = identity_mapping, const ShapeContext& context = {});
 
+// Each of `words` shaped horizontally as `shape_with_context` shapes it alone, with `language`
+// as its only context. Words of one script and direction are shaped together in one engine call
+// and cut apart where the engine says a break changes nothing; a word at a boundary it marks
+// unsafe, or that cannot share a call (features over a part of the text), is shaped alone.
+std::vector<std::vector<ShapedGlyph>> shape_words(const FontFace& face, std::span<const std::string_view> words,
+                                                  std::span<const FeatureSetting> features, CharMapping mapping,
+                                                  std::optional<std::string_view> language);
+
 // Upright vertical shaping of the whole text top to bottom through the face's vertical metrics;
 // offsets are relative to the horizontal origin (the vertical origin added in).
 std::vector<ShapedGlyph> shape_vertical(const FontFace& face, std::string_view text,

@@ -231,4 +231,40 @@ TEST(ShapeWithContext, ThreadsShapeAlike) {
     for (bool s : same) EXPECT_TRUE(s);
 }
 
+// Words shaped together come apart as each shapes alone: across spaces, and across boundaries
+// the engine marks unsafe (a kerning pair, a ligature, a mark cut from its letter), which shape alone.
+TEST(ShapeWords, EachWordAsItShapesAlone) {
+    struct Case {
+        const char* name;
+        std::vector<std::string_view> words;
+    };
+    const Case cases[] = {
+        {"plain words", {"The ", "quick ", "brown ", "fox ", "jumps ", "over ", "the ", "lazy ", "dog."}},
+        {"ligatures and kerning", {"office ", "affluent ", "AVATAR ", "To ", "Wave, ", "\"quoted\" ", "(x) "}},
+        {"digits and punctuation", {"1984 ", "3.14 ", "-- ", "... ", "a1b2 ", "x"}},
+        {"a kerning pair cut", {"A", "V", "A", "T", "o"}},
+        {"a ligature cut", {"f", "i", "f", "f", "l"}},
+        {"a mark cut from its letter", {"e", "\xCC\x81 ", "cafe\xCC\x81 ", "caf\xC3\xA9 "}},
+        {"scripts mixed", {"word ", "\xD1\x81\xD0\xBB\xD0\xBE\xD0\xB2\xD0\xBE ", "\xCE\xBB\xCF\x8C\xCE\xB3\xCE\xBF\xCF\x82 ",
+                           "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D ", "again ", "\xD0\xB4\xD0\xB0 "}},
+        {"empty and lone spaces", {"", " ", "a ", "", "  "}},
+    };
+    const FeatureSetting part{Tag("smcp"), 1, 0, 2};
+    const FeatureSetting whole{Tag("liga"), 0};
+    for (const FontFace* face : {&serif(), &dejavu()})
+        for (CharMapping mapping : {CharMapping(identity_mapping), CharMapping(all_caps_mapping)})
+            for (const std::vector<FeatureSetting>& features :
+                 {std::vector<FeatureSetting>{}, std::vector{whole}, std::vector{part}})
+                for (const Case& c : cases) {
+                    SCOPED_TRACE(c.name);
+                    const auto together = shape_words(*face, c.words, features, mapping, "en");
+                    ASSERT_EQ(together.size(), c.words.size());
+                    ShapeContext alone;
+                    alone.language = "en";
+                    for (std::size_t k = 0; k < c.words.size(); ++k)
+                        EXPECT_EQ(together[k], shape_with_context(*face, c.words[k], features, mapping, alone))
+                            << "word " << k;
+                }
+}
+
 }  // namespace shape_test
