@@ -194,10 +194,10 @@ void WordCache::shape_append(const fonts::FontFace& face, std::string_view text,
     const auto shape_and_keep = [&](std::span<const std::size_t> which) {
         if (which.empty()) return;
         shaped_.fetch_add(which.size(), std::memory_order_relaxed);
-        made.clear();
-        made.resize(which.size());
         std::size_t adding = 0, kept = 0;
         if (upright) {
+            made.clear();
+            made.resize(which.size());
             for (std::size_t k = 0; k < which.size(); ++k)
                 made[k] = shape_direct(face, words[which[k]], features, upright, all_caps, alone);
         } else {
