@@ -110,6 +110,36 @@ void cmap_fallback(const FontFace& face, std::string_view text, std::size_t base
     }
 }
 
+// Shapes `text`, one run of `script` in one direction between its context texts, into the
+// thread's buffer, which it returns holding the engine's glyphs.
+hb_buffer_t* shape_run(const FontFace& face, std::string_view text, CharMapping mapping, std::string_view before,
+                       std::string_view after, Tag script, bool right_to_left,
+                       const std::optional<std::string_view>& language, std::span<const hb_feature_t> feats) {
+    hb_buffer_t* buf = thread_buffer();
+    fill(buf, text, mapping, before, after);
+    const hb_script_t hb_script = hb_script_from_iso15924_tag(script.u32());
+    if (hb_script != HB_SCRIPT_UNKNOWN && hb_script != HB_SCRIPT_INVALID) hb_buffer_set_script(buf, hb_script);
+    set_language(buf, language);
+    hb_buffer_set_flags(buf, HB_BUFFER_FLAG_PRODUCE_SAFE_TO_INSERT_TATWEEL);
+    hb_buffer_guess_segment_properties(buf);
+    hb_buffer_set_direction(buf, right_to_left ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
+    hb_shape(face.hb_font(), buf, feats.data(), unsigned(feats.size()));
+    return buf;
+}
+
+// The engine's glyph `info` placed at `pos`, as a glyph of cluster `cluster`.
+ShapedGlyph shaped_glyph(const hb_glyph_info_t& info, const hb_glyph_position_t& pos, std::size_t cluster,
+                         bool right_to_left) {
+    return {.cluster = cluster,
+            .glyph_id = info.codepoint,
+            .x_advance = pos.x_advance,
+            .y_advance = 0,
+            .x_offset = pos.x_offset,
+            .y_offset = pos.y_offset,
+            .safe_to_insert_tatweel = bool(hb_glyph_info_get_glyph_flags(&info) & HB_GLYPH_FLAG_SAFE_TO_INSERT_TATWEEL),
+            .rtl = right_to_left};
+}
+
 }  // namespace
 
 std::vector<ShapedGlyph> shape_with_context(const FontFace& face, std::string_view text,
@@ -128,31 +158,14 @@ std::vector<ShapedGlyph> shape_with_context(const FontFace& face, std::string_vi
         }
         std::string_view before = run.start == 0 ? context.before : text.substr(0, run.start);
         std::string_view after = run.end == text.size() ? context.after : text.substr(run.end);
-        hb_buffer_t* buf = thread_buffer();
-        fill(buf, part, mapping, before, after);
-        hb_script_t script = hb_script_from_iso15924_tag(run.script.u32());
-        if (script != HB_SCRIPT_UNKNOWN && script != HB_SCRIPT_INVALID) hb_buffer_set_script(buf, script);
-        set_language(buf, context.language);
-        hb_buffer_set_flags(buf, HB_BUFFER_FLAG_PRODUCE_SAFE_TO_INSERT_TATWEEL);
-        hb_buffer_guess_segment_properties(buf);
-        hb_buffer_set_direction(buf, run.right_to_left ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
-        hb_shape(face.hb_font(), buf, feats.data(), unsigned(feats.size()));
-
+        hb_buffer_t* buf = shape_run(face, part, mapping, before, after, run.script, run.right_to_left,
+                                     context.language, feats);
         unsigned n = 0;
         const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf, &n);
         const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, nullptr);
         std::size_t first = out.size();
-        for (unsigned i = 0; i < n; ++i) {
-            bool tatweel = hb_glyph_info_get_glyph_flags(&info[i]) & HB_GLYPH_FLAG_SAFE_TO_INSERT_TATWEEL;
-            out.push_back({.cluster = info[i].cluster + run.start,
-                           .glyph_id = info[i].codepoint,
-                           .x_advance = pos[i].x_advance,
-                           .y_advance = 0,
-                           .x_offset = pos[i].x_offset,
-                           .y_offset = pos[i].y_offset,
-                           .safe_to_insert_tatweel = tatweel,
-                           .rtl = run.right_to_left});
-        }
+        for (unsigned i = 0; i < n; ++i)
+            out.push_back(shaped_glyph(info[i], pos[i], info[i].cluster + run.start, run.right_to_left));
         if (run.right_to_left) to_logical_order(std::span(out).subspan(first));
     }
     return out;
@@ -178,16 +191,7 @@ void shape_group(const FontFace& face, std::span<const std::string_view> words, 
     const std::vector<DirectionRun> runs = direction_runs(joined);
     if (runs.size() != 1 || runs[0].right_to_left || runs[0].script != script) return;
 
-    hb_buffer_t* buf = thread_buffer();
-    fill(buf, joined, mapping, {}, {});
-    hb_script_t hb_script = hb_script_from_iso15924_tag(script.u32());
-    if (hb_script != HB_SCRIPT_UNKNOWN && hb_script != HB_SCRIPT_INVALID) hb_buffer_set_script(buf, hb_script);
-    set_language(buf, language);
-    hb_buffer_set_flags(buf, HB_BUFFER_FLAG_PRODUCE_SAFE_TO_INSERT_TATWEEL);
-    hb_buffer_guess_segment_properties(buf);
-    hb_buffer_set_direction(buf, HB_DIRECTION_LTR);
-    hb_shape(face.hb_font(), buf, feats.data(), unsigned(feats.size()));
-
+    hb_buffer_t* buf = shape_run(face, joined, mapping, {}, {}, script, false, language, feats);
     unsigned n = 0;
     const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf, &n);
     const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, nullptr);
@@ -206,24 +210,15 @@ void shape_group(const FontFace& face, std::span<const std::string_view> words, 
                 whole[w - 1] = whole[w] = false;
         }
     }
-    if (w + 1 < group.size()) whole.back() = whole[w] = false;  // the last words gave no glyph
+    if (w + 1 < group.size()) whole[w] = false;  // the words after it gave no glyph: its end is unknown
     ends[w] = n;
     std::size_t from = 0;
     for (std::size_t j = 0; j < group.size(); from = std::max(from, ends[j]), ++j) {
         if (!whole[j] || ends[j] <= from) continue;
         std::vector<ShapedGlyph>& glyphs = out[group[j]];
         glyphs.reserve(ends[j] - from);
-        for (std::size_t i = from; i < ends[j]; ++i) {
-            const bool tatweel = hb_glyph_info_get_glyph_flags(&info[i]) & HB_GLYPH_FLAG_SAFE_TO_INSERT_TATWEEL;
-            glyphs.push_back({.cluster = info[i].cluster - starts[j],
-                              .glyph_id = info[i].codepoint,
-                              .x_advance = pos[i].x_advance,
-                              .y_advance = 0,
-                              .x_offset = pos[i].x_offset,
-                              .y_offset = pos[i].y_offset,
-                              .safe_to_insert_tatweel = tatweel,
-                              .rtl = false});
-        }
+        for (std::size_t i = from; i < ends[j]; ++i)
+            glyphs.push_back(shaped_glyph(info[i], pos[i], info[i].cluster - starts[j], false));
         shaped[group[j]] = true;
     }
 }
@@ -260,7 +255,8 @@ std::vector<std::vector<ShapedGlyph>> shape_words(const FontFace& face, std::spa
             from = to;
         }
     }
-    const ShapeContext alone{.language = language};
+    ShapeContext alone;
+    alone.language = language;
     for (std::size_t k = 0; k < words.size(); ++k)
         if (!shaped[k]) out[k] = shape_with_context(face, words[k], features, mapping, alone);
     return out;
